@@ -1,0 +1,3 @@
+#include "framework/BuildNo.h"
+
+extern "C" int engineGetBuildNo() { return 60928; }
