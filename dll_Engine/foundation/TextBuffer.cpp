@@ -1,0 +1,261 @@
+#include "foundation/TextBuffer.h"
+
+#include "graphics/Font.h"
+
+#include <cstring>
+
+// One pooled line buffer ("IO.TextLine").
+struct TextBuffer::Line {
+    char text[LINE_CHARS];
+};
+
+TextBuffer::TextBuffer(int lineSize)
+    : numBuffers(0), lastLine(-1), capacity(0), lines(nullptr), lineSize(lineSize), fontSize(1.0f),
+      raw_(false) {}
+
+TextBuffer::TextBuffer(const TextBuffer& other)
+    : numBuffers(0), lastLine(-1), capacity(0), lines(nullptr), lineSize(0), fontSize(1.0f), raw_(false) {
+    copyFrom(other);
+}
+
+TextBuffer& TextBuffer::operator=(const TextBuffer& other) {
+    if (this != &other) {
+        Clear();
+        copyFrom(other);
+    }
+    return *this;
+}
+
+TextBuffer::~TextBuffer() {
+    Clear();
+    delete[] lines;
+}
+
+void TextBuffer::copyFrom(const TextBuffer& other) {
+    lineSize = other.lineSize;
+    fontSize = other.fontSize;
+    raw_ = other.raw_;
+    for (int i = 0; i < other.numBuffers; ++i) {
+        char* buffer = allocateLine();
+        std::memcpy(buffer, other.lines[i]->text, LINE_CHARS);
+    }
+    lastLine = other.lastLine;
+}
+
+void TextBuffer::init() { lastLine = -1; }
+
+void TextBuffer::Clear() {
+    for (int i = 0; i < numBuffers; ++i)
+        delete lines[i];
+    numBuffers = 0;
+    lastLine = -1;
+}
+
+char* TextBuffer::allocateLine() {
+    int index = lastLine + 1;
+    if (index == numBuffers) {
+        if (numBuffers == capacity) {
+            int newCapacity = capacity ? capacity * 2 : 8;
+            Line** grown = new Line*[newCapacity];
+            for (int i = 0; i < numBuffers; ++i)
+                grown[i] = lines[i];
+            delete[] lines;
+            lines = grown;
+            capacity = newCapacity;
+        }
+        lines[numBuffers] = new Line;
+        lines[numBuffers]->text[0] = 0;
+        ++numBuffers;
+    }
+    lastLine = index;
+    return lines[index]->text;
+}
+
+const char* TextBuffer::getLine(int index) const {
+    if (index < 0 || index > lastLine)
+        return nullptr;
+    return lines[index]->text;
+}
+
+char* TextBuffer::getLine(int index) {
+    if (index < 0 || index > lastLine)
+        return nullptr;
+    return lines[index]->text;
+}
+
+void TextBuffer::setLines(const char* const* texts, int count) {
+    init();
+    for (int i = 0; i < count; ++i) {
+        char* line = allocateLine();
+        const char* text = texts[i] ? texts[i] : "";
+        std::strncpy(line, text, LINE_CHARS - 1);
+        line[LINE_CHARS - 1] = 0;
+    }
+}
+
+void TextBuffer::newLine(int& pos, float& used) {
+    allocateLine()[0] = 0;
+    pos = 0;
+    used = 0;
+}
+
+// Characters beyond what a line buffer holds are dropped.
+void TextBuffer::append(int& pos, const char* text, int count) {
+    char* line = lines[lastLine]->text;
+    for (int i = 0; i < count && pos < LINE_CHARS - 1; ++i)
+        line[pos++] = text[i];
+    line[pos] = 0;
+}
+
+static bool isWrapSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+void TextBuffer::fromFormattedString(const char* text, const Font* font) {
+    const float W = (float)lineSize;
+    const float s = fontSize;
+    const float space = font ? font->getSpaceWidth() * s : 1.0f;
+    init();
+    int pos = 0;
+    float used = 0;
+    newLine(pos, used);
+    if (!text)
+        return;
+    const char* p = text;
+    const char* blanks = "    ";
+    for (;;) {
+        int n = 0;
+        while (isWrapSpace(*p)) {
+            ++n;
+            ++p;
+        }
+        if (!*p)
+            break;
+        const char* word = p;
+        int len = 0;
+        if (!raw_ && *p == '\\') {
+            char c = p[1];
+            if (c == 'n') {
+                newLine(pos, used);
+                p += 2;
+                continue;
+            }
+            if (c == 't') {
+                float tab = 4 * space;
+                if (used + tab > W)
+                    newLine(pos, used);
+                append(pos, blanks, 4);
+                used += tab;
+                p += 2;
+                continue;
+            }
+            if (c == 0) { // a lone backslash at the end stays a backslash
+                len = 1;
+                p += 1;
+            } else {
+                word = p + 1;
+                len = 1;
+                p += 2;
+            }
+        } else {
+            while (*p && !isWrapSpace(*p) && (raw_ || *p != '\\'))
+                ++p;
+            len = (int)(p - word);
+        }
+
+        // Place the word, cutting it when it is wider than a whole line.
+        while (len > 0) {
+            float w = font ? font->calcWidth(word, len) * s : (float)len;
+            bool startsLine = pos > 0 || lastLine == 0;
+            float lead = startsLine ? n * space : 0.0f;
+            int count = len;
+            if (w > W && W > s) {
+                float avail = W - (lead + used);
+                int fit = font ? font->calcFit(word, avail, s) : (int)avail;
+                if (fit < 0)
+                    fit = 0;
+                if (fit > len)
+                    fit = len;
+                if (fit == 0 && pos == 0)
+                    fit = 1;
+                count = fit;
+                w = font ? font->calcWidth(word, count) * s : (float)count;
+            }
+            if (count == 0 || lead + w + used > W) {
+                newLine(pos, used);
+            } else if (startsLine) {
+                for (int i = 0; i < n; ++i)
+                    append(pos, " ", 1);
+            }
+            append(pos, word, count);
+            used += n * space + w;
+            word += count;
+            len -= count;
+            n = 0;
+        }
+    }
+}
+
+void TextBuffer::toFormattedString(char* out, int size) const {
+    if (!out || size <= 0)
+        return;
+    int o = 0;
+    for (int i = 0; i <= lastLine; ++i) {
+        for (const char* c = lines[i]->text; *c && o < size - 1; ++c)
+            out[o++] = *c;
+        if (o + 2 > size - 1)
+            break;
+        out[o++] = '\\';
+        out[o++] = 'n';
+    }
+    out[o] = 0;
+}
+
+void TextBuffer::toCFormatedString(char* out, int size) const {
+    if (!out || size <= 0)
+        return;
+    int o = 0;
+    for (int i = 0; i <= lastLine; ++i) {
+        if (i > 0 && o < size - 1)
+            out[o++] = '\n';
+        for (const char* c = lines[i]->text; *c && o < size - 1; ++c)
+            out[o++] = *c;
+    }
+    out[o] = 0;
+}
+
+void TextBuffer::toString(char* out, int size) const {
+    if (!out || size <= 0)
+        return;
+    int o = 0;
+    for (int i = 0; i <= lastLine && size - o >= 2; ++i) {
+        int room = size - o - 2;
+        int len = (int)std::strlen(lines[i]->text);
+        if (len > room)
+            len = room;
+        std::memcpy(out + o, lines[i]->text, len);
+        o += len;
+        out[o++] = '\n';
+    }
+    out[o] = 0;
+}
+
+int TextBuffer::getMaxLineSize() const {
+    int longest = 0;
+    for (int i = 0; i <= lastLine; ++i) {
+        int len = (int)std::strlen(lines[i]->text);
+        if (len > longest)
+            longest = len;
+    }
+    return longest;
+}
+
+float TextBuffer::calcMaxLineWidth(const Font* font) const {
+    if (!font)
+        return (float)getMaxLineSize();
+    float widest = 0;
+    for (int i = 0; i <= lastLine; ++i) {
+        float w = font->calcWidth(lines[i]->text);
+        if (w > widest)
+            widest = w;
+    }
+    return widest;
+}

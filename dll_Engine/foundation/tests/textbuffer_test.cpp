@@ -1,0 +1,145 @@
+#include "foundation/TextBuffer.h"
+#include "graphics/Font.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every character is 2 units wide, a blank 1; calcFit as a real font does it.
+class FixedFont : public Font {
+public:
+    float calcWidth(const char* text) const override { return 2.0f * (float)std::strlen(text); }
+    float calcWidth(const char* text, int count) const override {
+        int len = (int)std::strlen(text);
+        return 2.0f * (float)(count < len ? count : len);
+    }
+    int calcFit(const char* text, float width, float scale) const override {
+        float sum = 0;
+        int n = 0;
+        for (; text[n]; ++n) {
+            sum += 2.0f * scale;
+            if (sum >= width)
+                break;
+        }
+        return n;
+    }
+    float getSpaceWidth() const override { return 1.0f; }
+};
+
+std::vector<std::string> linesOf(const TextBuffer& b) {
+    std::vector<std::string> out;
+    for (int i = 0; i < b.getNumLines(); ++i)
+        out.push_back(b.getLine(i));
+    return out;
+}
+
+using Lines = std::vector<std::string>;
+
+} // namespace
+
+TEST(TextBuffer, WrapsFormattedText) {
+    struct Case {
+        const char* text;
+        int lineSize;
+        bool raw;
+        bool font;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"", 10, false, false, {""}},
+        {"   ", 10, false, false, {""}},
+        // the blank dropped before "three" still counts, so "four" no longer fits
+        {"one two three four", 10, false, false, {"one two", "three", "four"}},
+        {"abcdefghijkl", 5, false, false, {"abcde", "fghij", "kl"}},
+        {"a\\nb", 10, false, false, {"a", "b"}},
+        {"a\\nb", 10, true, false, {"a\\nb"}},
+        {"  lead\\n  next", 20, false, false, {"  lead", "next"}},
+        {"x\\ty", 20, false, false, {"x    y"}},
+        {"a\\\\b", 10, false, false, {"a\\b"}},
+        // with the font: words are 2 a character, blanks 1
+        {"ab cd ef", 10, false, true, {"ab cd", "ef"}},
+        {"abcdefgh", 6, false, true, {"ab", "cd", "ef", "gh"}},
+    };
+    FixedFont font;
+    for (const Case& c : cases) {
+        TextBuffer b(c.lineSize);
+        b.rawMode(c.raw);
+        b.fromFormattedString(c.text, c.font ? &font : nullptr);
+        EXPECT_EQ(linesOf(b), c.expected) << '"' << c.text << "\" at " << c.lineSize;
+    }
+}
+
+TEST(TextBuffer, FontSizeScalesWidths) {
+    FixedFont font;
+    TextBuffer b(12);
+    b.setFontSize(2.0f);
+    b.fromFormattedString("ab cd", &font);
+    EXPECT_EQ(linesOf(b), (Lines{"ab", "cd"}));
+    EXPECT_FLOAT_EQ(b.calcMaxLineWidth(&font), 4.0f); // not times the font size
+    EXPECT_FLOAT_EQ(b.calcMaxLineWidth(nullptr), 2.0f);
+}
+
+TEST(TextBuffer, TextFormsAreSizedAndRoundTrip) {
+    TextBuffer b(40);
+    const char* ab[] = {"a", "b"};
+    b.setLines(ab, 2);
+    char out[64];
+    b.toFormattedString(out, sizeof out);
+    EXPECT_STREQ(out, "a\\nb\\n");
+    TextBuffer back(40);
+    back.fromFormattedString(out, nullptr);
+    EXPECT_EQ(linesOf(back), (Lines{"a", "b", ""}));
+
+    b.toCFormatedString(out, sizeof out);
+    EXPECT_STREQ(out, "a\nb");
+    b.toString(out, sizeof out);
+    EXPECT_STREQ(out, "a\nb\n");
+
+    // outputs too small are cut and still end with a zero
+    const char* longer[] = {"hello", "world"};
+    b.setLines(longer, 2);
+    b.toString(out, 5);
+    EXPECT_STREQ(out, "hel\n");
+    b.toFormattedString(out, 8);
+    EXPECT_STREQ(out, "hello\\n");
+    b.toCFormatedString(out, 8);
+    EXPECT_STREQ(out, "hello\nw");
+
+    TextBuffer empty(10);
+    empty.toCFormatedString(out, sizeof out);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(b.getMaxLineSize(), 5);
+}
+
+TEST(TextBuffer, BuffersAreKeptAndCopied) {
+    TextBuffer b(10);
+    std::strcpy(b.allocateLine(), "first");
+    std::strcpy(b.allocateLine(), "second");
+    EXPECT_EQ(b.getLine(2), nullptr);
+    EXPECT_EQ(b.getLine(-1), nullptr);
+
+    TextBuffer copy(b);
+    std::strcpy(b.getLine(0), "changed");
+    EXPECT_STREQ(copy.getLine(0), "first");
+    EXPECT_EQ(copy.getNumLines(), 2);
+
+    b.init(); // keeps the buffers with their old content
+    EXPECT_EQ(b.getNumLines(), 0);
+    EXPECT_STREQ(b.allocateLine(), "changed");
+    b.Clear();
+    EXPECT_EQ(b.getNumLines(), 0);
+
+    // a line holds at most 499 characters
+    std::string huge(700, 'x');
+    b.setLineSize(1000);
+    b.fromFormattedString(huge.c_str(), nullptr);
+    ASSERT_EQ(b.getNumLines(), 1);
+    EXPECT_EQ(std::strlen(b.getLine(0)), 499u);
+    const char* texts[] = {huge.c_str()};
+    b.setLines(texts, 1);
+    EXPECT_EQ(std::strlen(b.getLine(0)), 499u);
+}
