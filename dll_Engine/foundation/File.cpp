@@ -1,6 +1,7 @@
 #include "foundation/File.h"
 
 #include "foundation/CacheFile.h"
+#include "framework/Application.h"
 #include "platform/FileSystem.h"
 
 #include <cctype>
@@ -146,6 +147,7 @@ char* File::getLine(bool all) {
 void File::ungetLine() { unget_ = true; }
 
 int File::read(void* buffer, int itemSize, int itemCount) {
+    Application::processEvents();
     if (!buffer || itemSize <= 0 || itemCount <= 0)
         return 0;
     if (!stream_)
@@ -172,6 +174,7 @@ int File::read(void* buffer, int itemSize, int itemCount) {
 }
 
 int File::write(const void* data, int itemSize, int itemCount) {
+    Application::processEvents();
     if (!stream_ || !data || itemSize <= 0 || itemCount <= 0)
         return 0;
     return (int)fwrite(data, (size_t)itemSize, (size_t)itemCount, stream_);
