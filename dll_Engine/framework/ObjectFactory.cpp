@@ -1,0 +1,123 @@
+#include "framework/ObjectFactory.h"
+
+#include "framework/PluginLibrary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void copyName(char (&dst)[64], const char* src) {
+    std::snprintf(dst, sizeof dst, "%s", src ? src : "");
+}
+
+bool sameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+} // namespace
+
+ObjectFactory* ObjectFactory::instance() {
+    // A function-local static: made on first use, destroyed at process exit.
+    static ObjectFactory factory;
+    return &factory;
+}
+
+// Plug-in libraries stay loaded: classes they registered may still be in use
+// by objects that outlive the registry's owner.
+ObjectFactory::~ObjectFactory() = default;
+
+int ObjectFactory::find(const char* name) const {
+    if (!name)
+        return -1;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (std::strcmp(records[i].name, name) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool ObjectFactory::registerClass(const char* name, const char* parent, void* (*create)(void*)) {
+    if (name && find(name) < 0) {
+        ClassRecord r{};
+        copyName(r.name, name);
+        copyName(r.parent, parent);
+        r.create = create;
+        records.push_back(r);
+    }
+    return !records.empty();
+}
+
+bool ObjectFactory::unregisterClass(const char* name) {
+    int i = find(name);
+    if (i >= 0) {
+        records.erase(records.begin() + i);
+        update();
+    }
+    return !records.empty();
+}
+
+void ObjectFactory::update() {
+    std::stable_sort(records.begin(), records.end(), [](const ClassRecord& a, const ClassRecord& b) {
+        return std::strcmp(a.name, b.name) < 0;
+    });
+}
+
+void* ObjectFactory::create(const char* name, void* arg) {
+    HCreateFunc h = getHandle(name);
+    return create(h, arg);
+}
+
+HCreateFunc ObjectFactory::getHandle(const char* name) { return HCreateFunc(find(name)); }
+
+void* ObjectFactory::create(HCreateFunc& h, void* arg) {
+    if (h.index < 0 || h.index >= static_cast<int>(records.size()) || !records[h.index].create)
+        return nullptr;
+    return records[h.index].create(arg);
+}
+
+int ObjectFactory::queryNumber(const char* parent) {
+    int n = 0;
+    for (const ClassRecord& r : records)
+        if (sameName(r.parent, parent))
+            ++n;
+    return n;
+}
+
+const char* ObjectFactory::queryName(const char* parent, int n) {
+    if (n < 0)
+        return nullptr;
+    for (const ClassRecord& r : records)
+        if (sameName(r.parent, parent) && n-- == 0)
+            return r.name;
+    return nullptr;
+}
+
+int ObjectFactory::queryIndex(const char* parent, const char* name) {
+    int n = 0;
+    for (const ClassRecord& r : records) {
+        if (!sameName(r.parent, parent))
+            continue;
+        if (sameName(r.name, name))
+            return n;
+        ++n;
+    }
+    return -1;
+}
+
+bool ObjectFactory::init() {
+    for (const std::string& file : pluginLibrary::list()) {
+        std::string path = "plugins/" + file;
+        void* lib = pluginLibrary::open(path.c_str());
+        if (!lib)
+            continue;
+        void* entry = pluginLibrary::symbol(lib, "initialize");
+        if (!entry) {
+            pluginLibrary::close(lib);
+            continue;
+        }
+        libraries.push_back(lib);
+        reinterpret_cast<void (*)()>(entry)();
+    }
+    update();
+    return true;
+}

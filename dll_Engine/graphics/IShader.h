@@ -1,0 +1,7 @@
+#pragma once
+
+// A shader program of the renderer.
+class IShader {
+public:
+    virtual ~IShader() = default;
+};
