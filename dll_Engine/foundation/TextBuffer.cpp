@@ -1,11 +1,13 @@
 #include "foundation/TextBuffer.h"
 
+#include "foundation/TRecycled.h"
 #include "graphics/Font.h"
 
 #include <cstring>
 
-// One pooled line buffer ("IO.TextLine").
-struct TextBuffer::Line {
+// One pooled line buffer.
+struct TextBuffer::Line : TRecycled<TextBuffer::Line> {
+    static const char* getClassName() { return "IO.TextLine"; }
     char text[LINE_CHARS];
 };
 
