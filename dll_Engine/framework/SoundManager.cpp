@@ -81,6 +81,41 @@ static void copy3(float* out, const float* v) {
   for (int i = 0; i < 3; ++i) out[i] = v ? v[i] : 0.0f;
 }
 
+void SoundManager::stopAllSounds(int mask) {
+  for (size_t i = 0; i < slotIds.size(); ++i) {
+    if (slotIds[i] == -1) continue;
+    const ProtoSound* p = getPrototype(slots[i].prototype);
+    if (!p) continue;
+    // A prototype of an unknown category has no id: only "all" reaches it.
+    bool match = p->categoryIndex >= 0 ? (categories[p->categoryIndex].id & mask) != 0 : mask == -1;
+    if (match) slots[i].state = PlayingSound::STOP_REQUESTED;
+  }
+  advance();
+}
+
+void SoundManager::resetIterator() { iterator = -1; }
+
+PlayingSound* SoundManager::nextPlayingSound() {
+  if (iterator == -2) return nullptr;
+  for (int i = iterator + 1; i < (int)slotIds.size(); ++i) {
+    if (slotIds[i] != -1) {
+      iterator = i;
+      return &slots[i];
+    }
+  }
+  iterator = -2;
+  return nullptr;
+}
+
+void SoundManager::deleteSound(int slot) {
+  if (slot >= 0 && slot < (int)slotIds.size()) slotIds[slot] = -1;
+}
+
+PlayingSound* SoundManager::getSlot(int slot) {
+  if (slot < 0 || slot >= (int)slots.size()) return nullptr;
+  return &slots[slot];
+}
+
 void SoundManager::setListenerPos(const float* v) { copy3(listenerPos, v); }
 void SoundManager::setListenerVel(const float* v) { copy3(listenerVel, v); }
 void SoundManager::setListenerOrient(const float* forward, const float* up) {
