@@ -17,13 +17,13 @@
 
 #include <vector>
 
+#include "foundation/Handle.h"
 #include "framework/ExtendedProtoSound.h"
 #include "framework/PlayingSound.h"
 #include "framework/ProtoSound.h"
 #include "framework/SoundMixer.h"
 
 class File;
-class Handle;
 class TextBuffer;
 
 class SoundManager {
@@ -135,8 +135,12 @@ private:
   SoundManager(const SoundManager&) = delete;
   SoundManager& operator=(const SoundManager&) = delete;
 
-  int resolveSlot(const Handle& h);
+  // The slot a handle names while its sound lives, else -1.
+  int resolveSlot(const Handle& h) const;
   bool replayFrame();
+  void replayLine(const char* command, const char* values);
+  bool recording() const;
+  void writeFrame();
 
   int nextUniqueId = 0;
   int iterator = -1;  // -1 after a reset, -2 past the end
@@ -144,8 +148,9 @@ private:
   char* textArea = nullptr;  // 500 characters for the back-end
   TextBuffer* textBuffer = nullptr;
   Mode mode = RECORD;
-  int unitResponseIndex = -1;  // the handle of the last unit response
-  int unitResponseId = -1;
+  Handle unitResponse;  // the last unit response
+  bool replaying = false;     // inside a replayed line
+  bool stoppingAll = false;   // inside stopAllSounds
   float listenerPos[3] = {};
   float listenerVel[3] = {};
   float listenerForward[3] = {};
