@@ -2,6 +2,7 @@
 
 #include "foundation/Config.h"
 #include "foundation/Log.h"
+#include "foundation/RTProfiler.h"
 #include "foundation/Random.h"
 #include "framework/ISystem.h"
 #include "framework/ObjectFactory.h"
@@ -74,7 +75,7 @@ Framework::~Framework() {
     messenger = nullptr;
     delete random;
     random = nullptr;
-    // The profiler is deleted here when it lands (it is never created before).
+    delete profiler;
     profiler = nullptr;
 
     delete FontManager::manager;
