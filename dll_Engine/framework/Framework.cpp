@@ -1,6 +1,7 @@
 #include "framework/Framework.h"
 
 #include "foundation/Config.h"
+#include "foundation/FileServer.h"
 #include "foundation/Log.h"
 #include "foundation/RTProfiler.h"
 #include "foundation/Random.h"
@@ -50,7 +51,7 @@ Framework::Framework(const char* path)
     platform::setMessageBoxLogSink(logMessageBox);
     log->append("%s()\n", "Framework::Framework");
 
-    // Indexing the archives: wired here when the file server lands.
+    FileServer::instance().init();
 
     messenger = new Messenger();
     system = ISystem::create();
