@@ -1,6 +1,7 @@
 #include "framework/Framework.h"
 
 #include "foundation/Config.h"
+#include "foundation/FileServer.h"
 #include "foundation/Log.h"
 #include "foundation/RTProfiler.h"
 #include "foundation/Random.h"
@@ -50,7 +51,7 @@ Framework::Framework(const char* path)
     platform::setMessageBoxLogSink(logMessageBox);
     log->append("%s()\n", "Framework::Framework");
 
-    // Indexing the archives: wired here when the file server lands.
+    FileServer::instance().init();
 
     messenger = new Messenger();
     system = ISystem::create();
@@ -59,9 +60,8 @@ Framework::Framework(const char* path)
 
     // A missing "rtProfiling" reads as off.
     CfgVar* profiling = config->get("rtProfiling");
-    if (profiling && profiling->getBool()) {
-        // The profiler is created here when it lands.
-    }
+    if (profiling && profiling->getBool())
+        profiler = new RTProfiler();
 
     timeInTick = 0.0f;
     tickCount = 0;
