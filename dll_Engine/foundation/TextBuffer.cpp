@@ -1,11 +1,14 @@
 #include "foundation/TextBuffer.h"
 
+#include "foundation/File.h"
+#include "foundation/TRecycled.h"
 #include "graphics/Font.h"
 
 #include <cstring>
 
-// One pooled line buffer ("IO.TextLine").
-struct TextBuffer::Line {
+// One pooled line buffer.
+struct TextBuffer::Line : TRecycled<TextBuffer::Line> {
+    static const char* getClassName() { return "IO.TextLine"; }
     char text[LINE_CHARS];
 };
 
@@ -91,6 +94,29 @@ void TextBuffer::setLines(const char* const* texts, int count) {
         std::strncpy(line, text, LINE_CHARS - 1);
         line[LINE_CHARS - 1] = 0;
     }
+}
+
+bool TextBuffer::load(File* file, int count) {
+    init();
+    if (!file)
+        return true;
+    for (int i = 0; count < 0 || i < count; ++i) {
+        const char* text = file->getLine(false);
+        if (!text)
+            break;
+        char* line = allocateLine();
+        std::strncpy(line, text, LINE_CHARS - 1);
+        line[LINE_CHARS - 1] = 0;
+    }
+    return true;
+}
+
+bool TextBuffer::save(File* file) const {
+    if (!file)
+        return true;
+    for (int i = 0; i <= lastLine; ++i)
+        file->putLine(lines[i]->text);
+    return true;
 }
 
 void TextBuffer::newLine(int& pos, float& used) {

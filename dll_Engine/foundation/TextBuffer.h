@@ -1,5 +1,6 @@
 #pragma once
 
+class File;
 class Font;
 
 // A list of text lines in pooled line buffers of LINE_CHARS characters, with
@@ -31,6 +32,12 @@ public:
     char* getLine(int index);
     // The list becomes a copy of the texts (each cut to a line buffer).
     void setLines(const char* const* texts, int count);
+
+    // Empties the list and appends up to count lines of the file (blank lines
+    // skipped, each cut to a line buffer; a negative count reads to the end); true.
+    bool load(File* file, int count);
+    // Writes every line as a line of the file; true.
+    bool save(File* file) const;
 
     int getLineSize() const { return lineSize; }
     void setLineSize(int size) { lineSize = size; }

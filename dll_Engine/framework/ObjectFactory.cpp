@@ -1,6 +1,8 @@
 #include "framework/ObjectFactory.h"
 
-#include "framework/PluginLibrary.h"
+#include "foundation/FileEntry.h"
+#include "platform/FileSystem.h"
+#include "platform/Library.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -105,14 +107,21 @@ int ObjectFactory::queryIndex(const char* parent, const char* name) {
 }
 
 bool ObjectFactory::init() {
-    for (const std::string& file : pluginLibrary::list()) {
+    std::vector<FileEntry> entries;
+    platform::listFiles("plugins/*.so", entries);
+    std::vector<std::string> files;
+    for (const FileEntry& e : entries)
+        if (!e.isFolder())
+            files.push_back(e.name);
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
         std::string path = "plugins/" + file;
-        void* lib = pluginLibrary::open(path.c_str());
+        unsigned lib = platform::loadLibrary(path.c_str());
         if (!lib)
             continue;
-        void* entry = pluginLibrary::symbol(lib, "initialize");
+        void* entry = platform::getProcAddress(lib, "initialize");
         if (!entry) {
-            pluginLibrary::close(lib);
+            platform::freeLibrary(lib);
             continue;
         }
         libraries.push_back(lib);

@@ -61,5 +61,5 @@ private:
     int find(const char* name) const;
 
     std::vector<ClassRecord> records;
-    std::vector<void*> libraries;
+    std::vector<unsigned> libraries;
 };

@@ -17,13 +17,13 @@
 
 #include <vector>
 
+#include "foundation/Handle.h"
 #include "framework/ExtendedProtoSound.h"
 #include "framework/PlayingSound.h"
 #include "framework/ProtoSound.h"
 #include "framework/SoundMixer.h"
 
 class File;
-class Handle;
 class TextBuffer;
 
 class SoundManager {
@@ -123,6 +123,10 @@ protected:
   int getSlotCount() const { return (int)slotIds.size(); }
   // The slot's record, whether in use or not (null outside the slots).
   PlayingSound* getSlot(int slot);
+  // The slot's current id, -1 for a free slot or outside the slots.
+  int getSlotId(int slot) const {
+    return slot >= 0 && slot < (int)slotIds.size() ? slotIds[slot] : -1;
+  }
   // The record file, null while closed. A recording back-end writes its
   // frame lines there.
   File* getRecordFile() { return recordFile; }
@@ -131,8 +135,12 @@ private:
   SoundManager(const SoundManager&) = delete;
   SoundManager& operator=(const SoundManager&) = delete;
 
-  int resolveSlot(const Handle& h);
+  // The slot a handle names while its sound lives, else -1.
+  int resolveSlot(const Handle& h) const;
   bool replayFrame();
+  void replayLine(const char* command, const char* values);
+  bool recording() const;
+  void writeFrame();
 
   int nextUniqueId = 0;
   int iterator = -1;  // -1 after a reset, -2 past the end
@@ -140,8 +148,9 @@ private:
   char* textArea = nullptr;  // 500 characters for the back-end
   TextBuffer* textBuffer = nullptr;
   Mode mode = RECORD;
-  int unitResponseIndex = -1;  // the handle of the last unit response
-  int unitResponseId = -1;
+  Handle unitResponse;  // the last unit response
+  bool replaying = false;     // inside a replayed line
+  bool stoppingAll = false;   // inside stopAllSounds
   float listenerPos[3] = {};
   float listenerVel[3] = {};
   float listenerForward[3] = {};

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "graphics/ResourceHandle.h"
+
 class Image;
+class ITexture;
+
+// The texture manager's reference counter, defined in the engine library.
+template <> IResourceRefCounter* ResourceHandle<ITexture>::m_rcManager;
 
 // A texture of the renderer. width and height tell whether the storage must
 // be made again for a new image size.

@@ -5,3 +5,5 @@
 ITextureManager* ITextureManager::manager = nullptr;
 GeomDataManager* GeomDataManager::manager = nullptr;
 IShaderManager* IShaderManager::manager = nullptr;
+
+template <> IResourceRefCounter* ResourceHandle<ITexture>::m_rcManager = nullptr;

@@ -12,6 +12,7 @@ public:
 // A counted reference to a managed resource by its slot index; -1 is the null
 // handle. Copy, assignment and destruction add and drop one reference through
 // m_rcManager (nothing for the null handle).
+// m_rcManager is defined once per resource kind (see ITexture.h).
 template <class T> class ResourceHandle {
 public:
     static IResourceRefCounter* m_rcManager;
@@ -45,4 +46,6 @@ private:
     int index = -1;
 };
 
-template <class T> IResourceRefCounter* ResourceHandle<T>::m_rcManager = nullptr;
+// Each resource kind defines its one counter pointer in the engine library
+// (an explicit specialisation), so that the engine, the game module and the
+// plug-ins share it.

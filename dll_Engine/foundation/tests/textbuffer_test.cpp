@@ -1,5 +1,10 @@
+#include "foundation/File.h"
+#include "foundation/IRecycler.h"
+#include "foundation/RecycleStats.h"
 #include "foundation/TextBuffer.h"
 #include "graphics/Font.h"
+
+#include "RunTree.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +147,39 @@ TEST(TextBuffer, BuffersAreKeptAndCopied) {
     const char* texts[] = {huge.c_str()};
     b.setLines(texts, 1);
     EXPECT_EQ(std::strlen(b.getLine(0)), 499u);
+}
+
+TEST(TextBuffer, LinesComeFromTheirPoolAndFiles) {
+    IRecycler* pool = nullptr;
+    for (int i = 0; i < RecycleStats::instance()->getCount(); ++i) {
+        IRecycler* r = RecycleStats::instance()->get(i);
+        if (std::string(r->getFolderName()) == "IO" && std::string(r->getClassName()) == "TextLine")
+            pool = r;
+    }
+    ASSERT_NE(pool, nullptr);
+    int alive = pool->getAlive();
+    {
+        TextBuffer b(10);
+        b.allocateLine();
+        b.allocateLine();
+        EXPECT_EQ(pool->getAlive(), alive + 2);
+    }
+    EXPECT_EQ(pool->getAlive(), alive);
+
+    RunTree tree;
+    tree.write("data/in.txt", "one\n\n  two\nthree\n");
+    TextBuffer b(10);
+    {
+        File in("../data/in.txt", File::READ, File::TEXT);
+        EXPECT_TRUE(b.load(&in, 2));
+    }
+    EXPECT_EQ(linesOf(b), (Lines{"one", "  two"}));
+    {
+        File out("../data/out.txt", File::WRITE, File::TEXT);
+        EXPECT_TRUE(b.save(&out));
+    }
+    EXPECT_EQ(tree.read("data/out.txt"), "one\n  two\n");
+    File again("../data/in.txt", File::READ, File::TEXT);
+    b.load(&again, -1);
+    EXPECT_EQ(b.getNumLines(), 3);
 }

@@ -1,0 +1,196 @@
+#include "foundation/NamedValueLine.h"
+
+#include "foundation/LineTokens.h"
+#include "platform/MessageBox.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The line is taken apart in a copy of at most this many characters.
+const int LINE_COPY = 499;
+
+// Splits the line and checks its name; the value token comes next.
+bool matchName(LineTokens& tokens, const char* line, const char* name, bool show) {
+    if (!line)
+        return false;
+    const char* found = tokens.next();
+    if (!found)
+        return false;
+    return checkVarName(found, name, show);
+}
+
+void finish(char* out, int size, int written) {
+    if (written < 0 && size > 0)
+        out[0] = 0;
+}
+
+const char* commentTab(const char* comment) { return comment ? "\t" : ""; }
+const char* commentText(const char* comment) { return comment ? comment : ""; }
+
+} // namespace
+
+bool checkVarName(const char* found, const char* expected, bool show) {
+    if (found && expected && LineTokens::sameNoCase(found, expected))
+        return true;
+    if (show) {
+        char text[1100];
+        std::snprintf(text, sizeof text, "Error loading field: expected %s, found %s", expected ? expected : "",
+                      found ? found : "");
+        platform::showMessageBox(text, "Load error", MB_OK);
+    }
+    return false;
+}
+
+bool loadBool(const char* line, const char* name, bool& out, bool show) {
+    LineTokens tokens(line, LINE_COPY);
+    if (!matchName(tokens, line, name, show))
+        return false;
+    const char* value = tokens.next();
+    if (!value)
+        return false;
+    out = LineTokens::sameNoCase(value, "yes");
+    return true;
+}
+
+bool loadInt(const char* line, const char* name, int& out, bool show) {
+    LineTokens tokens(line, LINE_COPY);
+    if (!matchName(tokens, line, name, show))
+        return false;
+    const char* value = tokens.next();
+    if (!value)
+        return false;
+    out = (int)std::strtol(value, nullptr, 10);
+    return true;
+}
+
+bool loadLong(const char* line, const char* name, long& out, bool show) {
+    LineTokens tokens(line, LINE_COPY);
+    if (!matchName(tokens, line, name, show))
+        return false;
+    const char* value = tokens.next();
+    if (!value)
+        return false;
+    out = std::strtol(value, nullptr, 10);
+    return true;
+}
+
+bool loadSeed(const char* line, const char* name, uint64_t& out, bool show) {
+    LineTokens tokens(line, LINE_COPY);
+    if (!matchName(tokens, line, name, show))
+        return false;
+    const char* value = tokens.next();
+    if (!value)
+        return false;
+    out = (uint64_t)std::strtoull(value, nullptr, 10);
+    return true;
+}
+
+bool loadFloat(const char* line, const char* name, float& out, bool show) {
+    LineTokens tokens(line, LINE_COPY);
+    if (!matchName(tokens, line, name, show))
+        return false;
+    const char* value = tokens.next();
+    if (!value)
+        return false;
+    out = (float)std::atof(value);
+    return true;
+}
+
+bool loadVector3(const char* line, const char* name, float out[3], bool show) {
+    LineTokens tokens(line, LINE_COPY);
+    if (!matchName(tokens, line, name, show))
+        return false;
+    float v[3];
+    if (!parseVector3(v, tokens.text().c_str() + tokens.offset(), false))
+        return false;
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+    return true;
+}
+
+bool loadString(const char* line, const char* name, char* out, int size, bool show) {
+    LineTokens tokens(line, LINE_COPY);
+    if (!matchName(tokens, line, name, show) || !out || size <= 0)
+        return false;
+    out[0] = 0;
+    const char* rest = tokens.text().c_str() + tokens.offset();
+    const char* open = std::strchr(rest, '"');
+    if (!open)
+        return false;
+    ++open;
+    const char* close = std::strchr(open, '"');
+    int n = close ? (int)(close - open) : (int)std::strlen(open);
+    if (n > size - 1)
+        n = size - 1;
+    std::memcpy(out, open, n);
+    out[n] = 0;
+    return true;
+}
+
+void saveBool(char* out, int size, const char* name, bool value, const char* comment) {
+    finish(out, size,
+           std::snprintf(out, size, "%-25s %-3s%s%s", name, value ? "yes" : "no", commentTab(comment),
+                         commentText(comment)));
+}
+
+void saveInt(char* out, int size, const char* name, int value, const char* comment) {
+    finish(out, size,
+           std::snprintf(out, size, "%-25s %-5d%s%s", name, value, commentTab(comment), commentText(comment)));
+}
+
+void saveLong(char* out, int size, const char* name, long value, const char* comment) {
+    finish(out, size,
+           std::snprintf(out, size, "%-25s %-5ld%s%s", name, value, commentTab(comment), commentText(comment)));
+}
+
+void saveSeed(char* out, int size, const char* name, uint64_t value, const char* comment) {
+    finish(out, size,
+           std::snprintf(out, size, "%-25s %-5" PRId64 "%s%s", name, (int64_t)value, commentTab(comment),
+                         commentText(comment)));
+}
+
+void saveFloat(char* out, int size, const char* name, float value, const char* comment) {
+    finish(out, size,
+           std::snprintf(out, size, "%-25s %-5f%s%s", name, (double)value, commentTab(comment),
+                         commentText(comment)));
+}
+
+void saveString(char* out, int size, const char* name, const char* value, const char* comment) {
+    finish(out, size,
+           std::snprintf(out, size, "%-25s \"%s\"%s%s", name, value ? value : "", commentTab(comment),
+                         commentText(comment)));
+}
+
+const char* parseVector3(float out[3], const char* text, bool bits) {
+    if (!text)
+        return nullptr;
+    const char* p = text;
+    char token[64];
+    for (int i = 0; i < 3; ++i) {
+        while (LineTokens::isSeparator(*p))
+            ++p;
+        if (!*p)
+            return nullptr;
+        const char* start = p;
+        while (*p && !LineTokens::isSeparator(*p))
+            ++p;
+        int n = (int)(p - start);
+        if (n > (int)sizeof token - 1)
+            n = (int)sizeof token - 1;
+        std::memcpy(token, start, n);
+        token[n] = 0;
+        if (bits) {
+            // the 32 bits of the number, written signed or unsigned
+            uint32_t pattern = (uint32_t)std::strtoll(token, nullptr, 10);
+            std::memcpy(&out[i], &pattern, sizeof pattern);
+        } else {
+            out[i] = (float)std::atof(token);
+        }
+    }
+    return p;
+}

@@ -1,0 +1,112 @@
+#include "foundation/PropertySet.h"
+#include "foundation/RTDebugger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Engine : PropertySet {
+    int power = 3;
+    Engine() { registerProperty("power", &power, Property::INT); }
+};
+
+struct OtherEngine : Engine {};
+
+struct Ship : PropertySet {
+    int count = 7;
+    float speeds[3] = {1.0f, 2.5f, 3.0f};
+    char name[8] = "abc";
+    Engine* engine = nullptr;
+    Ship() {
+        registerProperty("count", &count, Property::INT);
+        registerProperty("speeds", speeds, Property::FLOAT, 3);
+        registerProperty("name", name, Property::STRING, 1, nullptr, sizeof name);
+        registerProperty("engine", &engine, Property::PS_POINTER);
+    }
+};
+
+std::vector<std::string> column(TextBuffer& b) {
+    std::vector<std::string> out;
+    for (int i = 0; i < b.getNumLines(); ++i)
+        out.push_back(b.getLine(i));
+    return out;
+}
+
+using Lines = std::vector<std::string>;
+
+} // namespace
+
+TEST(RTDebugger, BrowsesAndEditsAReflectedObject) {
+    Engine first;
+    Ship ship;
+    ship.engine = &first;
+    RTDebugger dbg(&ship);
+
+    ASSERT_EQ(dbg.print(), 4);
+    EXPECT_EQ(column(dbg.getNameColumn()), (Lines{"count", "speeds", "name", "engine"}));
+    EXPECT_EQ(column(dbg.getTypeColumn()), (Lines{"int", "array of floats", "string", "ps pointer"}));
+    EXPECT_EQ(dbg.getValueColumn().getLine(0), std::string("7 "));
+    EXPECT_EQ(dbg.getValueColumn().getLine(1), std::string(""));
+    EXPECT_EQ(dbg.getValueColumn().getLine(2), std::string("abc"));
+
+    // open the array: its elements are indented below it
+    EXPECT_TRUE(dbg.toggle(1));
+    ASSERT_EQ(dbg.print(), 7);
+    EXPECT_EQ(column(dbg.getNameColumn()),
+              (Lines{"count", "speeds", "   speeds[0]", "   speeds[1]", "   speeds[2]", "name", "engine"}));
+    EXPECT_EQ(dbg.getValueColumn().getLine(3), std::string("2.500 "));
+
+    // edit values through their lines; a header and a missing line refuse
+    EXPECT_TRUE(dbg.edit(0, "42"));
+    EXPECT_EQ(ship.count, 42);
+    EXPECT_TRUE(dbg.edit(4, "-1.25"));
+    EXPECT_FLOAT_EQ(ship.speeds[2], -1.25f);
+    EXPECT_TRUE(dbg.edit(5, "longer")); // the string keeps its current length
+    EXPECT_STREQ(ship.name, "lon");
+    EXPECT_TRUE(dbg.edit(5, "x"));
+    EXPECT_STREQ(ship.name, "x");
+    EXPECT_FALSE(dbg.edit(1, "9"));
+    EXPECT_FALSE(dbg.edit(99, "9"));
+    EXPECT_FALSE(dbg.toggle(99));
+
+    // the pointed-to engine opens as a child set
+    EXPECT_TRUE(dbg.toggle(6));
+    ASSERT_EQ(dbg.print(), 8);
+    EXPECT_EQ(dbg.getNameColumn().getLine(7), std::string("   power"));
+    EXPECT_EQ(dbg.getValueColumn().getLine(7), std::string("3 "));
+    EXPECT_TRUE(dbg.edit(7, "12"));
+    EXPECT_EQ(first.power, 12);
+
+    // an unchanged object stays open; a replaced one closes
+    dbg.refresh();
+    EXPECT_EQ(dbg.print(), 8);
+    OtherEngine second;
+    ship.engine = &second;
+    dbg.refresh();
+    EXPECT_EQ(dbg.print(), 7);
+
+    // closing the array removes its lines
+    EXPECT_TRUE(dbg.toggle(1));
+    EXPECT_EQ(dbg.print(), 4);
+    // a null pointer opens to nothing
+    ship.engine = nullptr;
+    dbg.refresh();
+    EXPECT_FALSE(dbg.toggle(3));
+}
+
+TEST(PropertySet, KeepsAtMostTwentyProperties) {
+    PropertySet set;
+    int values[21] = {};
+    for (int i = 0; i < 21; ++i)
+        set.registerProperty("v", &values[i], Property::INT);
+    int count = 0;
+    Property** props = set.getProperties(count);
+    EXPECT_EQ(count, 20);
+    EXPECT_EQ(props[19]->getData(), &values[19]);
+    set.emptyPropertySet();
+    set.getProperties(count);
+    EXPECT_EQ(count, 0);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "graphics/Scene.h"
+
+class World;
+
+// The 3D scene of a play. Least form: built over the world when a play
+// starts; the graphics subsystem fills it in.
+class Scene3DSpace : public Scene {
+public:
+    explicit Scene3DSpace(World* w) : world(w) {}
+    ~Scene3DSpace() override = default;
+    bool init() override { return true; }
+    World* getWorld() const { return world; }
+
+private:
+    World* world;
+};

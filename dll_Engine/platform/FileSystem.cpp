@@ -1,0 +1,337 @@
+#include "platform/FileSystem.h"
+
+#include "foundation/FileEntry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+bool lexists(const std::string& p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of folder dir whose name equals name without regard to case.
+bool findNoCase(const std::string& dir, const std::string& name, std::string& found) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return false;
+    bool ok = false;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            ok = true;
+            break;
+        }
+    }
+    closedir(d);
+    return ok;
+}
+
+bool isIgnoredName(const char* n) {
+    return !strcmp(n, ".") || !strcmp(n, "..") || !strcasecmp(n, ".svn") || !strcasecmp(n, "cvs");
+}
+
+} // namespace
+
+std::string resolvePath(const char* path) {
+    std::string p = path ? path : "";
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (p.empty() || lexists(p))
+        return p;
+    // Walk the components, keeping what exists and matching the rest without case.
+    std::string out;
+    size_t i = 0;
+    if (p[0] == '/') {
+        out = "/";
+        i = 1;
+    }
+    bool missing = false;
+    while (i <= p.size()) {
+        size_t j = p.find('/', i);
+        if (j == std::string::npos)
+            j = p.size();
+        std::string comp = p.substr(i, j - i);
+        if (!comp.empty()) {
+            std::string next = out + comp;
+            std::string found;
+            if (!missing && comp != "." && comp != ".." && !lexists(next)) {
+                if (findNoCase(out.empty() ? "." : out, comp, found))
+                    next = out + found;
+                else
+                    missing = true;
+            }
+            out = next;
+        }
+        if (j < p.size())
+            out += '/';
+        i = j + 1;
+    }
+    return out;
+}
+
+bool filePathExists(const char* path) {
+    struct stat st;
+    return path && stat(resolvePath(path).c_str(), &st) == 0;
+}
+
+bool isDirectory(const char* path) {
+    struct stat st;
+    return path && stat(resolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool createDirectory(const char* path) { return path && mkdir(resolvePath(path).c_str(), 0777) == 0; }
+
+bool createDirectories(const char* path) {
+    if (!path)
+        return false;
+    std::string p = resolvePath(path);
+    for (size_t i = 1; i <= p.size(); ++i) {
+        if (i == p.size() || p[i] == '/') {
+            std::string part = p.substr(0, i);
+            struct stat st;
+            if (stat(part.c_str(), &st) != 0 && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+                return false;
+        }
+    }
+    return isDirectory(p.c_str());
+}
+
+bool copyFile(const char* destination, const char* source, bool overwrite) {
+    if (!destination || !source)
+        return false;
+    std::string src = resolvePath(source), dst = resolvePath(destination);
+    int in = open(src.c_str(), O_RDONLY);
+    if (in < 0)
+        return false;
+    struct stat st;
+    if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(in);
+        return false;
+    }
+    int out = open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | (overwrite ? 0 : O_EXCL), st.st_mode & 0777);
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t off = 0; off < n;) {
+            ssize_t w = ::write(out, buf + off, n - off);
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            off += w;
+        }
+        if (!ok)
+            break;
+    }
+    close(in);
+    if (close(out) != 0)
+        ok = false;
+    return ok;
+}
+
+bool moveFile(const char* destination, const char* source) {
+    return destination && source && rename(resolvePath(source).c_str(), resolvePath(destination).c_str()) == 0;
+}
+
+bool deleteFile(const char* file) { return file && unlink(resolvePath(file).c_str()) == 0; }
+
+void getCurrentDir(char* buffer, int size) {
+    if (!buffer || size <= 0)
+        return;
+    if (!getcwd(buffer, size))
+        buffer[0] = 0;
+}
+
+bool setCurrentDir(const char* path) { return path && chdir(resolvePath(path).c_str()) == 0; }
+
+bool setFileTime(const char* path, int64_t seconds) {
+    if (!path)
+        return false;
+    struct timespec t[2];
+    t[0].tv_sec = t[1].tv_sec = (time_t)seconds;
+    t[0].tv_nsec = t[1].tv_nsec = 0;
+    return utimensat(AT_FDCWD, resolvePath(path).c_str(), t, 0) == 0;
+}
+
+int64_t getFileTime(const char* path) {
+    struct stat st;
+    if (!path || stat(resolvePath(path).c_str(), &st) != 0)
+        return -1;
+    return (int64_t)st.st_mtime;
+}
+
+bool matchWildcard(const char* pattern, const char* name) {
+    // Iterative match with one backtrack point: '*' never crosses a slash.
+    const char* p = pattern;
+    const char* n = name;
+    const char* starP = nullptr;
+    const char* starN = nullptr;
+    auto isSlash = [](char c) { return c == '/' || c == '\\'; };
+    while (*n) {
+        if (*p == '*') {
+            while (*p == '*')
+                ++p;
+            starP = p;
+            starN = n;
+            continue;
+        }
+        if (*p && ((*p == '?' && !isSlash(*n)) ||
+                   (*p != '?' && std::tolower((unsigned char)*p) == std::tolower((unsigned char)*n)))) {
+            ++p;
+            ++n;
+            continue;
+        }
+        if (starP && !isSlash(*starN)) {
+            p = starP;
+            n = ++starN;
+            continue;
+        }
+        return false;
+    }
+    while (*p == '*')
+        ++p;
+    return *p == 0;
+}
+
+bool listFiles(const char* pattern, std::vector<FileEntry>& out) {
+    if (!pattern)
+        return false;
+    std::string pat = pattern;
+    std::replace(pat.begin(), pat.end(), '\\', '/');
+    size_t slash = pat.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : pat.substr(0, slash);
+    if (folder.empty())
+        folder = "/";
+    std::string mask = slash == std::string::npos ? pat : pat.substr(slash + 1);
+    if (mask == "*.*" || mask.empty())
+        mask = "*";
+    std::string dir = resolvePath(folder.c_str());
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return false;
+    while (dirent* e = readdir(d)) {
+        if (isIgnoredName(e->d_name) || !matchWildcard(mask.c_str(), e->d_name))
+            continue;
+        std::string full = dir + "/" + e->d_name;
+        struct stat lst, st;
+        if (lstat(full.c_str(), &lst) != 0)
+            continue;
+        bool link = S_ISLNK(lst.st_mode);
+        if (!link || stat(full.c_str(), &st) != 0)
+            st = lst;
+        FileEntry fe;
+        if (S_ISDIR(st.st_mode))
+            fe.attributes |= FileEntry::ATTRIBUTE_FOLDER;
+        else {
+            fe.attributes |= FILE_ATTRIBUTE_ARCHIVE;
+            fe.size = st.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)st.st_size;
+        }
+        if (link)
+            fe.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        if (access(full.c_str(), W_OK) != 0)
+            fe.attributes |= FILE_ATTRIBUTE_READONLY;
+        snprintf(fe.name, sizeof fe.name, "%s", e->d_name);
+        out.push_back(fe);
+    }
+    closedir(d);
+    return true;
+}
+
+bool listDir(const char* folder, std::vector<FileEntry>& out) {
+    if (!folder)
+        return false;
+    return listFiles((std::string(folder) + "/*").c_str(), out);
+}
+
+bool copyDirectory(const char* destination, const char* source) {
+    std::vector<FileEntry> entries;
+    if (!listDir(source, entries))
+        return false;
+    if (!filePathExists(destination))
+        createDirectory(destination);
+    for (const FileEntry& e : entries) {
+        std::string from = std::string(source) + "/" + e.name;
+        std::string to = std::string(destination) + "/" + e.name;
+        if (e.isFolder()) {
+            if (!copyDirectory(to.c_str(), from.c_str()))
+                return false;
+        } else {
+            copyFile(to.c_str(), from.c_str(), true);
+        }
+    }
+    return true;
+}
+
+bool deleteDirectory(const char* path, bool keepFolder) {
+    if (!path)
+        return false;
+    std::string dir = resolvePath(path);
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0)
+        return true;
+    // A link to a folder is not the folder: remove the link, never what it points to.
+    if (!S_ISDIR(st.st_mode))
+        return keepFolder ? true : unlink(dir.c_str()) == 0;
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return false;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+            names.push_back(e->d_name);
+    }
+    closedir(d);
+    for (const std::string& n : names) {
+        std::string full = dir + "/" + n;
+        struct stat est;
+        if (lstat(full.c_str(), &est) != 0)
+            continue;
+        if (S_ISDIR(est.st_mode)) {
+            if (!deleteDirectory(full.c_str(), false))
+                return false;
+        } else if (unlink(full.c_str()) != 0) {
+            return false;
+        }
+    }
+    if (!keepFolder)
+        return rmdir(dir.c_str()) == 0;
+    return true;
+}
+
+const char* getTimeString(char* buffer) {
+    time_t now = time(nullptr);
+    struct tm t;
+    localtime_r(&now, &t);
+    char text[64];
+    snprintf(text, sizeof text, "%04d-%02d-%02d %02d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+             t.tm_hour, t.tm_min, t.tm_sec);
+    memcpy(buffer, text, 20);
+    buffer[19] = 0;
+    return buffer;
+}
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FileEntry;
+
+// File and folder operations on the disk. The data is case-insensitive and
+// Linux is not: every path is resolved case-insensitively when the exact name
+// does not exist, and backslashes become slashes. Failures are bool results.
+namespace platform {
+
+// Attribute bits of disk entries in a listing (besides FileEntry's folder bit).
+enum : uint32_t {
+    FILE_ATTRIBUTE_READONLY = 0x01,
+    FILE_ATTRIBUTE_ARCHIVE = 0x20,
+    FILE_ATTRIBUTE_REPARSE_POINT = 0x400, // a symbolic link
+};
+
+// The path with '\' turned into '/', each component that does not exist as
+// spelled replaced by the one existing entry that matches it without regard to
+// case. Components that exist in no case are kept as given.
+std::string resolvePath(const char* path);
+
+// Whether the path names an existing file or folder on disk (no archives).
+bool filePathExists(const char* path);
+bool isDirectory(const char* path);
+// One folder (its parent must exist).
+bool createDirectory(const char* path);
+// Every missing folder along the path.
+bool createDirectories(const char* path);
+bool copyFile(const char* destination, const char* source, bool overwrite);
+bool moveFile(const char* destination, const char* source);
+bool deleteFile(const char* file);
+void getCurrentDir(char* buffer, int size);
+bool setCurrentDir(const char* path);
+// Sets the last access and last write times, seconds since 1970 (UTC).
+bool setFileTime(const char* path, int64_t seconds);
+// Last write time, seconds since 1970 (UTC); -1 when missing.
+int64_t getFileTime(const char* path);
+
+// Wildcard match of a name against a pattern: '*' any run without '/' or '\',
+// '?' one such character, letters without regard to case, whole name.
+bool matchWildcard(const char* pattern, const char* name);
+
+// Appends every entry of the pattern's folder whose name matches the pattern's
+// last component, except ".", "..", ".svn" and "cvs" (any case); true when the
+// folder could be listed.
+bool listFiles(const char* pattern, std::vector<FileEntry>& out);
+bool listDir(const char* folder, std::vector<FileEntry>& out);
+// Copies a folder tree, files overwritten.
+bool copyDirectory(const char* destination, const char* source);
+// Deletes a folder tree (or only its content with keepFolder). A symbolic link
+// inside is removed itself: what it points to is never touched.
+bool deleteDirectory(const char* path, bool keepFolder);
+
+// Local time as "YYYY-MM-DD hh-mm-ss"; returns buffer (at least 20 characters).
+const char* getTimeString(char* buffer);
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#include "platform/Time.h"
+
+#include <cerrno>
+#include <time.h>
+
+namespace platform {
+
+int64_t monotonicMicros() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+double monotonicSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+uint32_t monotonicMillis() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec / 1000000));
+}
+
+void sleepMillis(int ms) {
+    if (ms <= 0)
+        return;
+    timespec req;
+    req.tv_sec = ms / 1000;
+    req.tv_nsec = long(ms % 1000) * 1000000L;
+    while (nanosleep(&req, &req) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,157 @@
+#include "foundation/FileEntry.h"
+#include "platform/FileSystem.h"
+#include "platform/Library.h"
+
+#include "RunTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> names(const std::vector<FileEntry>& entries) {
+    std::vector<std::string> out;
+    for (const FileEntry& e : entries)
+        out.push_back(e.name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST(PlatformFiles, CaseInsensitiveResolution) {
+    RunTree run;
+    run.write("data/Objects/Ship.TXT", "x");
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"../data/objects/ship.txt", "../data/Objects/Ship.TXT"},
+        {"..\\DATA\\OBJECTS\\SHIP.txt", "../data/Objects/Ship.TXT"},
+        {"../data/Objects/Ship.TXT", "../data/Objects/Ship.TXT"},
+        {"../data/objects/new.txt", "../data/Objects/new.txt"}, // missing leaf kept as given
+        {"../nothere/Sub/x", "../nothere/Sub/x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::resolvePath(c.in), c.out) << c.in;
+    EXPECT_TRUE(platform::filePathExists("../DATA/objects/SHIP.TXT"));
+    EXPECT_FALSE(platform::filePathExists("../data/objects/none.txt"));
+}
+
+TEST(PlatformFiles, ListingSkipsVersionControlFolders) {
+    RunTree run;
+    run.write("data/l/a.txt", "12345");
+    run.write("data/l/b.set", "");
+    run.write("data/l/.SVN/x", "");
+    run.write("data/l/Cvs/x", "");
+    run.write("data/l/sub/c.txt", "");
+    std::vector<FileEntry> all;
+    ASSERT_TRUE(platform::listDir("../data/l", all));
+    EXPECT_EQ(names(all), (std::vector<std::string>{"a.txt", "b.set", "sub"}));
+    for (const FileEntry& e : all) {
+        EXPECT_EQ(e.isFolder(), std::string(e.name) == "sub") << e.name;
+        if (std::string(e.name) == "a.txt") {
+            EXPECT_EQ(e.size, 5);
+        }
+    }
+    std::vector<FileEntry> txt;
+    ASSERT_TRUE(platform::listFiles("../DATA/L/*.TXT", txt));
+    EXPECT_EQ(names(txt), (std::vector<std::string>{"a.txt"}));
+    std::vector<FileEntry> none;
+    EXPECT_FALSE(platform::listFiles("../data/missing/*", none));
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(PlatformFiles, Wildcards) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*", "abc", true},          {"*.zip", "World.ZIP", true}, {"*.zip", "a.zipx", false},
+        {"a?c", "abc", true},        {"a?c", "a/c", false},        {"*", "a/b", false},
+        {"../w/*", "../w/x", true},  {"../w/*", "../w/x/y", false}, {"**.t", "a.t", true},
+        {"a*b*c", "axxbyyc", true},  {"a*b", "ab/b", false},       {"", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::matchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(PlatformFiles, DeleteDirectoryDoesNotFollowLinks) {
+    RunTree run;
+    run.write("outside/keep.txt", "precious");
+    run.write("outside/deep/keep2.txt", "precious");
+    run.write("doomed/a.txt", "x");
+    run.write("doomed/sub/b.txt", "x");
+    fs::create_directory_symlink(run.path("outside"), run.path("doomed/sub/linkdir"));
+    fs::create_symlink(run.path("outside/keep.txt"), run.path("doomed/linkfile"));
+
+    ASSERT_TRUE(platform::deleteDirectory("../doomed", true));
+    EXPECT_TRUE(run.exists("doomed"));
+    EXPECT_TRUE(fs::is_empty(run.path("doomed")));
+    EXPECT_EQ(run.read("outside/keep.txt"), "precious");
+    EXPECT_EQ(run.read("outside/deep/keep2.txt"), "precious");
+
+    // A link given as the folder itself is removed, not emptied.
+    fs::create_directory_symlink(run.path("outside"), run.path("alias"));
+    EXPECT_TRUE(platform::deleteDirectory("../alias", false));
+    EXPECT_FALSE(fs::is_symlink(run.path("alias")));
+    EXPECT_EQ(run.read("outside/keep.txt"), "precious");
+
+    EXPECT_TRUE(platform::deleteDirectory("../doomed", false));
+    EXPECT_FALSE(run.exists("doomed"));
+    EXPECT_TRUE(platform::deleteDirectory("../never", false));
+}
+
+TEST(PlatformFiles, CopyMoveAndTimes) {
+    RunTree run;
+    run.write("src/a.txt", "alpha");
+    run.write("src/sub/b.txt", "beta");
+    ASSERT_TRUE(platform::copyDirectory("../dst", "../src"));
+    EXPECT_EQ(run.read("dst/a.txt"), "alpha");
+    EXPECT_EQ(run.read("dst/sub/b.txt"), "beta");
+    EXPECT_FALSE(platform::copyDirectory("../dst2", "../nosrc"));
+    EXPECT_FALSE(run.exists("dst2"));
+
+    EXPECT_FALSE(platform::copyFile("../dst/a.txt", "../src/sub/b.txt", false));
+    EXPECT_TRUE(platform::copyFile("../dst/a.txt", "../src/sub/b.txt", true));
+    EXPECT_EQ(run.read("dst/a.txt"), "beta");
+    EXPECT_TRUE(platform::moveFile("../dst/c.txt", "../dst/a.txt"));
+    EXPECT_FALSE(run.exists("dst/a.txt"));
+    EXPECT_TRUE(platform::deleteFile("../DST/C.TXT"));
+    EXPECT_FALSE(run.exists("dst/c.txt"));
+
+    EXPECT_TRUE(platform::createDirectories("../x/y/z"));
+    EXPECT_TRUE(platform::isDirectory("../x/y/z"));
+    EXPECT_TRUE(platform::setFileTime("../src/a.txt", 1000000000));
+    EXPECT_EQ(platform::getFileTime("../src/a.txt"), 1000000000);
+
+    char t[32];
+    std::string s = platform::getTimeString(t);
+    ASSERT_EQ(s.size(), 19u);
+    EXPECT_EQ(s[4], '-');
+    EXPECT_EQ(s[10], ' ');
+    EXPECT_EQ(s[13], '-');
+}
+
+TEST(PlatformLibrary, LoadLookUpAndFree) {
+    // ".dll" names mean the ".so" of the same name, found without regard to case.
+    unsigned m = platform::loadLibrary(VX_BIN_DIR "/LIBENGINE.dll");
+    ASSERT_NE(m, 0u) << platform::lastLibraryError();
+    auto buildNo = reinterpret_cast<int (*)()>(platform::getProcAddress(m, "engineGetBuildNo"));
+    ASSERT_NE(buildNo, nullptr);
+    EXPECT_EQ(buildNo(), 60928);
+    EXPECT_EQ(platform::getProcAddress(m, "noSuchSymbol"), nullptr);
+    EXPECT_TRUE(platform::freeLibrary(m));
+    EXPECT_FALSE(platform::freeLibrary(m));
+    EXPECT_EQ(platform::getProcAddress(m, "engineGetBuildNo"), nullptr);
+
+    EXPECT_EQ(platform::loadLibrary("../plugins/missing.dll"), 0u);
+    EXPECT_STRNE(platform::lastLibraryError(), "");
+}

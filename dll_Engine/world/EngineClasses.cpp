@@ -1,0 +1,4 @@
+#include "world/EngineClasses.h"
+
+void registerEngineClasses() {}
+void unregisterEngineClasses() {}

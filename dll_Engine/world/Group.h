@@ -1,0 +1,13 @@
+#pragma once
+
+// A list of entity handles. Least form for the game flow's save; the world
+// subsystem gives it the collection operations.
+class Group {
+public:
+    Group() = default;
+    virtual ~Group() = default;
+    int size() const { return count; }
+
+private:
+    int count = 0;
+};

@@ -1,0 +1,112 @@
+#include "GLRenderer.h"
+
+#include "GLManagers.h"
+#include "framework/ObjectFactory.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void* createRenderer(void* arg) { return GLRenderer::create(arg); }
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void initialize() {
+    ObjectFactory::instance()->registerClass("GLRenderer", "IRenderer", createRenderer);
+}
+
+GLRenderer* GLRenderer::create(void* windowHandle) {
+    if (!windowHandle)
+        return nullptr;
+    SDL_Window* w = SDL_GetWindowFromID(*static_cast<unsigned*>(windowHandle));
+    if (!w)
+        return nullptr;
+    SDL_GLContext c = SDL_GL_GetCurrentContext();
+    bool own = false;
+    if (!c || SDL_GL_GetCurrentWindow() != w) {
+        c = SDL_GL_CreateContext(w);
+        own = true;
+    }
+    if (!c || SDL_GL_MakeCurrent(w, c) != 0) {
+        if (own && c)
+            SDL_GL_DeleteContext(c);
+        return nullptr;
+    }
+    return new GLRenderer(w, c, own);
+}
+
+GLRenderer::GLRenderer(SDL_Window* w, SDL_GLContext c, bool own)
+    : window(w), context(c), ownsContext(own), textures(new GLTextureManager), geometry(new GLGeomDataManager),
+      shaders(new GLShaderManager) {
+    ITextureManager::manager = textures;
+    GeomDataManager::manager = geometry;
+    IShaderManager::manager = shaders;
+    lastFrameEnd = SDL_GetPerformanceCounter();
+}
+
+GLRenderer::~GLRenderer() {
+    if (ITextureManager::manager == textures)
+        ITextureManager::manager = nullptr;
+    if (GeomDataManager::manager == geometry)
+        GeomDataManager::manager = nullptr;
+    if (IShaderManager::manager == shaders)
+        IShaderManager::manager = nullptr;
+    // Textures go while their context is still current.
+    delete textures;
+    delete geometry;
+    delete shaders;
+    if (ownsContext)
+        SDL_GL_DeleteContext(context);
+}
+
+float GLRenderer::getLastFrameTime() { return lastFrameTime; }
+
+void GLRenderer::setViewport(int x, int y, int width, int height) { glViewport(x, y, width, height); }
+
+void GLRenderer::beginFrame(int clearColor, int clearDepth, int clearStencil) {
+    GLbitfield bits = 0;
+    if (clearColor) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (clearDepth) {
+        glClearDepth(1.0);
+        glDepthMask(GL_TRUE);
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (clearStencil) {
+        glClearStencil(0);
+        glStencilMask(~0u);
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (bits)
+        glClear(bits);
+}
+
+void GLRenderer::endFrame() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    if (w > 0 && h > 0 && (grab.getWidth() == w && grab.getHeight() == h ? true : grab.create(w, h, 4))) {
+        // GL's rows run bottom-up; the image's top-down.
+        std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        size_t stride = static_cast<size_t>(w) * 4;
+        uint8_t* out = grab.getData();
+        for (int y = 0; y < h; ++y)
+            std::memcpy(out + stride * y, rows.data() + stride * (h - 1 - y), stride);
+        haveGrab = true;
+    }
+    SDL_GL_SwapWindow(window);
+    uint64_t now = SDL_GetPerformanceCounter();
+    lastFrameTime = static_cast<float>(static_cast<double>(now - lastFrameEnd) / SDL_GetPerformanceFrequency());
+    lastFrameEnd = now;
+}
+
+Image* GLRenderer::screenGrab() { return haveGrab ? &grab : nullptr; }
+
+void GLRenderer::registerLuaFunctions() {}

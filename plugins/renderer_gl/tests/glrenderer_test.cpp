@@ -1,0 +1,117 @@
+#include "framework/ObjectFactory.h"
+#include "graphics/GeomDataManager.h"
+#include "graphics/IRenderer.h"
+#include "graphics/IShaderManager.h"
+#include "graphics/ITextureManager.h"
+#include "graphics/Image.h"
+
+#include "RunTree.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// A hidden GL window on the test's display (xvfb-run in CI).
+struct TestWindow {
+    SDL_Window* window = nullptr;
+    unsigned id = 0;
+    TestWindow() {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return;
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        window = SDL_CreateWindow("test", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window)
+            id = SDL_GetWindowID(window);
+    }
+    ~TestWindow() {
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+IRenderer* loadAndCreate(unsigned* handle) {
+    namespace fs = std::filesystem;
+    fs::create_directories("plugins");
+    fs::copy_file(VX_BIN_DIR "/plugins/renderer_gl.so", "plugins/renderer_gl.so");
+    ObjectFactory::instance()->init();
+    return static_cast<IRenderer*>(ObjectFactory::instance()->create("GLRenderer", handle));
+}
+
+} // namespace
+
+TEST(GLRenderer, ClearsDrawsPresentsAndGrabsTheFrame) {
+    RunTree tree;
+    TestWindow tw;
+    if (!tw.window)
+        GTEST_SKIP() << "no GL display: " << SDL_GetError();
+
+    unsigned noWindow = 987654;
+    IRenderer* r = loadAndCreate(&tw.id);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(ObjectFactory::instance()->create("GLRenderer", &noWindow), nullptr);
+    EXPECT_EQ(ObjectFactory::instance()->create("GLRenderer", nullptr), nullptr);
+    EXPECT_NE(ITextureManager::manager, nullptr);
+    EXPECT_NE(GeomDataManager::manager, nullptr);
+    EXPECT_NE(IShaderManager::manager, nullptr);
+    EXPECT_EQ(r->screenGrab(), nullptr); // no frame yet
+
+    r->setViewport(0, 0, 64, 48);
+    // Paint everything green before the frame: beginFrame must clear it.
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    r->beginFrame(1, 1, 1);
+    // A red block in the top-left 8 x 4 pixels (GL's y runs upwards).
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 48 - 4, 8, 4);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    r->endFrame();
+
+    Image* img = r->screenGrab();
+    ASSERT_NE(img, nullptr);
+    ASSERT_EQ(img->getWidth(), 64);
+    ASSERT_EQ(img->getHeight(), 48);
+    ASSERT_EQ(img->getBytesPerPixel(), 4);
+    auto px = [&](int x, int y) { return img->getData() + (y * 64 + x) * 4; };
+    struct Case {
+        int x, y;
+        uint8_t r, g, b;
+    } cases[] = {{0, 0, 255, 0, 0}, {7, 3, 255, 0, 0}, {8, 3, 0, 0, 0}, {0, 4, 0, 0, 0}, {63, 47, 0, 0, 0}};
+    for (const Case& c : cases) {
+        const uint8_t* p = px(c.x, c.y);
+        EXPECT_EQ(p[0], c.r) << c.x << "," << c.y;
+        EXPECT_EQ(p[1], c.g) << c.x << "," << c.y;
+        EXPECT_EQ(p[2], c.b) << c.x << "," << c.y;
+    }
+    EXPECT_GE(r->getLastFrameTime(), 0.0f);
+
+    // A texture through the manager: made, filled, refused for another size,
+    // purged once no handle refers to it.
+    {
+        ResourceHandle<ITexture> h = ITextureManager::manager->create(TextureCreateParams("t", 3, true, true));
+        ITexture* t = ITextureManager::manager->getResource(h);
+        ASSERT_NE(t, nullptr);
+        Image small, other;
+        small.create(4, 4, 4);
+        other.create(8, 4, 4);
+        EXPECT_TRUE(t->create(small, 0, 0));
+        EXPECT_EQ(t->width, 4);
+        EXPECT_TRUE(t->upload(small));
+        EXPECT_FALSE(t->upload(other));
+        ITextureManager::manager->deleteUnusedResources();
+        EXPECT_EQ(ITextureManager::manager->count(), 1);
+    }
+    ITextureManager::manager->deleteUnusedResources();
+    EXPECT_EQ(ITextureManager::manager->count(), 0);
+
+    delete r;
+    EXPECT_EQ(ITextureManager::manager, nullptr);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <sndfile.h>
+
+#include <string>
+#include <vector>
+
+// A sound file (WAV, Ogg Vorbis and whatever else libsndfile reads) opened
+// for decoding into 16-bit samples.
+class SampleFile {
+public:
+  SampleFile() = default;
+  ~SampleFile();
+  SampleFile(const SampleFile&) = delete;
+  SampleFile& operator=(const SampleFile&) = delete;
+
+  bool open(const std::string& path);
+  void close();
+  bool isOpen() const { return file != nullptr; }
+
+  int getChannels() const { return info.channels; }
+  int getRate() const { return info.samplerate; }
+  long long getFrames() const { return info.frames; }
+  float getDuration() const {
+    return info.samplerate > 0 ? (float)((double)info.frames / info.samplerate) : 0.0f;
+  }
+
+  // Decodes up to frames frames, interleaved; returns the frames read.
+  long long read(short* out, long long frames);
+  // Decodes the whole file, mixed down to one channel when mono is true.
+  bool readAll(std::vector<short>& out, bool mono);
+  void rewind();
+
+private:
+  SNDFILE* file = nullptr;
+  SF_INFO info = {};
+};
