@@ -6,6 +6,7 @@ class CrashHandler;
 class SdlInputDevice;
 class SdlVideoDevice;
 class SdlWindow;
+class Timer;
 
 // The platform object over SDL2: the game window with its OpenGL context, the
 // display device, the keyboard and mouse, the system timer and the crash
@@ -42,5 +43,8 @@ private:
     SdlVideoDevice* video_ = nullptr;
     SdlInputDevice* input_ = nullptr;
     CrashHandler* crashHandler_ = nullptr;
-    double timerStart_ = 0;
+    Timer* timer_ = nullptr;
 };
+
+// The game window's procedure: one window message of the main thread's queue.
+void sdlWindowProcedure(SdlSystem* system, unsigned message, long long wParam);
