@@ -1,5 +1,6 @@
 #include "framework/Application.h"
 
+#include "framework/Timer.h"
 #include "platform/MessageQueue.h"
 #include "platform/Process.h"
 
@@ -15,6 +16,7 @@ bool Application::processEvents() {
 
 bool Application::defaultProcessEvents() {
     platform::pumpNativeEvents();
+    Timer::runTimerCallbacks();
     platform::ThreadMessage msg;
     while (platform::peekThreadMessage(&msg, true)) {
         if (msg.message == platform::TM_QUIT)
