@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/Framework.h"
 #include "framework/IInput.h"
 #include "platform/InputClock.h"
 
@@ -40,6 +41,13 @@ void FilteredInput::init() {
 }
 
 void FilteredInput::update() {
+    // At most one update a frame.
+    if (Framework::framework) {
+        int frame = Framework::framework->frameCount;
+        if (frame == lastUpdateFrame)
+            return;
+        lastUpdateFrame = frame;
+    }
     if (device)
         getInput();
 

@@ -16,11 +16,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "framework/Framework.h"
 #include "framework/ISystem.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemConfig.h"
-
-void (*CrashHandler::saveOrderReplay)() = nullptr;
 
 namespace {
 
@@ -285,8 +284,9 @@ void crashFilter(int sig, siginfo_t* info, void* context) {
 
     if (!gReplaySaved) {
         gReplaySaved = true;
-        if (CrashHandler::saveOrderReplay)
-            CrashHandler::saveOrderReplay();
+        // So that the match can be replayed up to the crash.
+        if (Framework::framework)
+            Framework::framework->saveOrderReplay();
     }
     if (gDumpFile >= 0) {
         ::close(gDumpFile);

@@ -47,10 +47,6 @@ public:
     bool filterInstalled() const { return filterInstalled_; }
     bool loadSymbols() const { return loadSymbols_; }
 
-    // Called once by the filter to save the order replay (the framework
-    // points it at its own).
-    static void (*saveOrderReplay)();
-
     struct Module {
         char name[512];
         uintptr_t base;

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "framework/Framework.h"
+#include "framework/SoundManager.h"
 #include "framework/Timer.h"
 #include "gui/MCursor.h"
 #include "gui/MGUIInterface.h"
@@ -42,12 +44,23 @@ void guiSetCursorPosition(int x, int y) {
         globalCursor->SetPosition(x, y, 0);
 }
 
+bool rendererExists() {
+    return Framework::framework && Framework::framework->renderer;
+}
+
+void muteAllSounds(bool mute) {
+    if (Framework::framework && Framework::framework->soundManager)
+        Framework::framework->soundManager->muteAllSounds(mute);
+}
+
 WindowHooks makeDefaultHooks() {
     WindowHooks hooks;
     hooks.character = guiCharacter;
     hooks.lostMessages = guiLostMessages;
     hooks.cursorExists = guiCursorExists;
     hooks.setCursorPosition = guiSetCursorPosition;
+    hooks.rendererExists = rendererExists;
+    hooks.muteAllSounds = muteAllSounds;
     return hooks;
 }
 

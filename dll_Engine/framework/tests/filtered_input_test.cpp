@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "RunTree.h"
+#include "framework/Framework.h"
 #include "framework/IInput.h"
 #include "platform/InputClock.h"
 
@@ -248,4 +250,25 @@ TEST(FilteredInput, WithoutADeviceNothingArrives) {
     EXPECT_FALSE(input.isLeftMousePressed());
     EXPECT_EQ(input.getIInput(), nullptr);
     EXPECT_TRUE(input.save(nullptr));
+}
+
+TEST(FilteredInput, OneUpdateAFrame) {
+    RunTree tree;
+    tree.write("data/Demo.cfg", "rtProfiling = false\n");
+    Framework fw("../data/Demo.cfg");
+    FakeInput device;
+    FilteredInput input(&device, nullptr);
+    input.init();
+    fw.frameCount = 5;
+    device.move(0, 10);
+    input.update();
+    device.move(0, 20);
+    input.update();  // the same frame: nothing read, nothing changed
+    MousePos pos;
+    input.getMousePosDelta(&pos);
+    EXPECT_EQ(pos.x, 10);
+    fw.frameCount = 6;
+    input.update();
+    input.getMousePosDelta(&pos);
+    EXPECT_EQ(pos.x, 20);
 }
