@@ -16,6 +16,7 @@ bool Application::processEvents() {
 
 bool Application::defaultProcessEvents() {
     platform::pumpNativeEvents();
+    // Thread timers fire while the thread pumps, as window-system timers do.
     Timer::runTimerCallbacks();
     platform::ThreadMessage msg;
     while (platform::peekThreadMessage(&msg, true)) {
