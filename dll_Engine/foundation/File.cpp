@@ -1,12 +1,16 @@
 #include "foundation/File.h"
 
 #include "foundation/CacheFile.h"
+#include "foundation/FileServer.h"
+#include "foundation/ZipArchive.h"
+#include "foundation/ZipFile.h"
+#include "framework/Application.h"
 #include "platform/FileSystem.h"
 
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
-#include <strings.h>
+#include <string>
 
 namespace {
 
@@ -49,7 +53,10 @@ bool File::openSources(const char* path, Access access, Type type, bool useCache
     snprintf(name_, sizeof name_, "%s", path);
     for (char* c = name_; *c; ++c)
         *c = *c == '\\' ? '/' : (char)tolower((unsigned char)*c);
-    if ((n && (path[n - 1] == '/' || path[n - 1] == '\\')) || strcasestr(path, ".svn"))
+    std::string lower(path);
+    for (char& c : lower)
+        c = (char)tolower((unsigned char)c);
+    if ((n && (path[n - 1] == '/' || path[n - 1] == '\\')) || lower.find(".svn") != std::string::npos)
         return false;
     type_ = type;
 
@@ -58,6 +65,7 @@ bool File::openSources(const char* path, Access access, Type type, bool useCache
         if (hit) {
             cached_ = hit;
             hit->open();
+            FileServer::addFileToFileList(name_);
             return true;
         }
     }
@@ -75,10 +83,29 @@ bool File::openSources(const char* path, Access access, Type type, bool useCache
             return true;
         }
     }
+
+    if (access == READ) {
+        // The name as the caller gave it; archives compare without regard to case.
+        if (ZipArchive* archive = FileServer::instance().getArchiveForFile(path)) {
+            zip_ = archive->openFile(archive->findFileInfo(path));
+            if (zip_ && zip_->open()) {
+                size_ = zip_->getSize();
+                FileServer::addFileToFileList(name_);
+                return true;
+            }
+            delete zip_;
+            zip_ = nullptr;
+        }
+    }
     return false;
 }
 
 void File::close() {
+    if (zip_) {
+        zip_->close();
+        delete zip_;
+        zip_ = nullptr;
+    }
     cached_ = nullptr;
     if (stream_) {
         fclose(stream_);
@@ -103,6 +130,17 @@ char* File::readLine() {
         if (len >= 2 && line_[len - 2] == '\r')
             line_[len - 2] = 0;
         else if (len >= 1 && (line_[len - 1] == '\r' || line_[len - 1] == '\n'))
+            line_[len - 1] = 0;
+        return line_;
+    }
+    if (zip_) {
+        int n = zip_->getLine(line_, LINE_SIZE);
+        if (n <= 0) {
+            line_[0] = 0;
+            return nullptr;
+        }
+        size_t len = strlen(line_);
+        if (len && line_[len - 1] == '\r')
             line_[len - 1] = 0;
         return line_;
     }
@@ -146,8 +184,11 @@ char* File::getLine(bool all) {
 void File::ungetLine() { unget_ = true; }
 
 int File::read(void* buffer, int itemSize, int itemCount) {
+    Application::processEvents();
     if (!buffer || itemSize <= 0 || itemCount <= 0)
         return 0;
+    if (zip_)
+        return zip_->read(buffer, itemSize * itemCount);
     if (!stream_)
         return 0;
     if (type_ == BINARY)
@@ -172,6 +213,7 @@ int File::read(void* buffer, int itemSize, int itemCount) {
 }
 
 int File::write(const void* data, int itemSize, int itemCount) {
+    Application::processEvents();
     if (!stream_ || !data || itemSize <= 0 || itemCount <= 0)
         return 0;
     return (int)fwrite(data, (size_t)itemSize, (size_t)itemCount, stream_);
@@ -258,4 +300,4 @@ const char* File::getShortPath(const char* path) {
     return before ? before + 1 : nullptr;
 }
 
-bool File::exists(const char* path) { return platform::filePathExists(path); }
+bool File::exists(const char* path) { return FileServer::instance().filePathExists(path); }

@@ -69,7 +69,10 @@ public:
             std::free(node);
             return block;
         }
-        return engineAlloc(int(size));
+        void* fresh = engineAlloc(int(size));
+        if (!fresh)
+            --alive; // the user gave up: nothing was handed out
+        return fresh;
     }
 
     void release(void* block, std::size_t size) {

@@ -1,5 +1,6 @@
 #include "framework/Application.h"
 
+#include "framework/Timer.h"
 #include "platform/MessageQueue.h"
 #include "platform/Process.h"
 
@@ -15,6 +16,8 @@ bool Application::processEvents() {
 
 bool Application::defaultProcessEvents() {
     platform::pumpNativeEvents();
+    // Thread timers fire while the thread pumps, as window-system timers do.
+    Timer::runTimerCallbacks();
     platform::ThreadMessage msg;
     while (platform::peekThreadMessage(&msg, true)) {
         if (msg.message == platform::TM_QUIT)

@@ -184,6 +184,25 @@ int64_t getFileTime(const char* path) {
     return (int64_t)st.st_mtime;
 }
 
+bool getDiskFileInfo(const char* path, DiskFileInfo& out) {
+    struct stat st;
+    if (!path)
+        return false;
+    std::string p = resolvePath(path);
+    if (stat(p.c_str(), &st) != 0)
+        return false;
+    out = DiskFileInfo();
+    out.folder = S_ISDIR(st.st_mode);
+    out.readOnly = access(p.c_str(), W_OK) != 0;
+    out.executable = !out.folder && (st.st_mode & S_IXUSR);
+    out.size = out.folder ? 0 : (int64_t)st.st_size;
+    out.lastWrite = (int64_t)st.st_mtime;
+    out.attributes = out.folder ? (uint32_t)FileEntry::ATTRIBUTE_FOLDER : (uint32_t)FILE_ATTRIBUTE_ARCHIVE;
+    if (out.readOnly)
+        out.attributes |= FILE_ATTRIBUTE_READONLY;
+    return true;
+}
+
 bool matchWildcard(const char* pattern, const char* name) {
     // Iterative match with one backtrack point: '*' never crosses a slash.
     const char* p = pattern;

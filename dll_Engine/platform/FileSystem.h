@@ -40,6 +40,17 @@ bool setFileTime(const char* path, int64_t seconds);
 // Last write time, seconds since 1970 (UTC); -1 when missing.
 int64_t getFileTime(const char* path);
 
+// What the archiver needs of a disk entry.
+struct DiskFileInfo {
+    bool folder = false;
+    bool readOnly = false;
+    bool executable = false;
+    int64_t size = 0;
+    int64_t lastWrite = 0; // seconds since 1970 (UTC)
+    uint32_t attributes = 0; // listing attribute bits (folder, read-only, archive)
+};
+bool getDiskFileInfo(const char* path, DiskFileInfo& out);
+
 // Wildcard match of a name against a pattern: '*' any run without '/' or '\',
 // '?' one such character, letters without regard to case, whole name.
 bool matchWildcard(const char* pattern, const char* name);

@@ -1,3 +1,4 @@
+#include "framework/Application.h"
 #include "framework/Timer.h"
 #include "framework/TimerCallback.h"
 
@@ -91,4 +92,16 @@ TEST(Timer, CallbacksRunAtTheirInterval) {
     EXPECT_EQ(fast.calls, 4);
     EXPECT_EQ(slow.calls, 3);
     Timer::removeTimerCallback(idSlow);
+}
+
+TEST(Timer, ThePumpRunsCallbacks) {
+    TestClock clock;
+    Counter c;
+    int id = Timer::addTimerCallback(100, &c);
+    for (int i = 0; i < 10; ++i) {
+        clock.add(25);
+        Application::defaultProcessEvents();
+    }
+    EXPECT_EQ(c.calls, 2); // 250 ms at 100 ms a period
+    Timer::removeTimerCallback(id);
 }

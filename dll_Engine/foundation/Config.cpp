@@ -1,0 +1,151 @@
+#include "foundation/Config.h"
+
+#include "foundation/File.h"
+#include "framework/Application.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+Config::Config(const char* p) {
+    path[0] = 0;
+    if (p) {
+        std::strncpy(path, p, sizeof(path) - 1);
+        path[sizeof(path) - 1] = 0;
+    }
+    if (!init(p)) {
+        char folder[256];
+        folder[0] = 0;
+        platform::getCurrentDir(folder, sizeof(folder));
+        char text[600];
+        std::snprintf(text, sizeof(text), "Cannot read config file : %s\nCurrent dir : %s\n", p, folder);
+        platform::showMessageBox(text, "Error", MB_ICONERROR | MB_OK);
+        Application::exit(-1);
+    }
+}
+
+Config::~Config() {}
+
+bool Config::init(const char* p) {
+    if (!p)
+        return true;
+    File file;
+    if (!file.open(p, File::READ, File::TEXT)) {
+        platform::showMessageBox("Cannot open config file", "Error", MB_ICONERROR | MB_OK);
+        return false;
+    }
+    if (p != path) {
+        std::strncpy(path, p, sizeof(path) - 1);
+        path[sizeof(path) - 1] = 0;
+    }
+    order.clear();
+    while (char* line = file.getLine()) {
+        if (line[0] == ';' || line[0] == '\n')
+            continue;
+        const char* seps = "= \t\n";
+        char* save = nullptr;
+        char* name = strtok_r(line, seps, &save);
+        char* value = name ? strtok_r(nullptr, seps, &save) : nullptr;
+        // A name without a value has nothing to store; a name the record
+        // cannot hold is not a setting of this system.
+        if (!name || !value || std::strlen(name) >= CfgVar::NAME_SIZE)
+            continue;
+        order.push_back(name);
+        if (vars.count(name))
+            continue; // the first occurrence wins
+        if (std::strchr(value, '"')) {
+            const char* text = "";
+            char* s2 = nullptr;
+            if (char* piece = strtok_r(value, "\"", &s2))
+                text = piece;
+            vars.emplace(name, CfgVar(name, text));
+        } else if (std::strcmp(value, "false") == 0) {
+            vars.emplace(name, CfgVar(name, false));
+        } else if (std::strcmp(value, "true") == 0) {
+            vars.emplace(name, CfgVar(name, true));
+        } else if (std::strchr(value, '.')) {
+            vars.emplace(name, CfgVar(name, float(std::atof(value))));
+        } else {
+            vars.emplace(name, CfgVar(name, std::atoi(value)));
+        }
+    }
+    return true;
+}
+
+CfgVar* Config::get(const char* name) {
+    if (!name)
+        return nullptr;
+    auto it = vars.find(name);
+    return it == vars.end() ? nullptr : &it->second;
+}
+
+void Config::add(const CfgVar& var, bool flag) {
+    auto it = vars.find(var.name);
+    if (it == vars.end()) {
+        vars.emplace(var.name, var);
+    } else {
+        it->second = var;
+        it->second.flag = flag ? 1 : 0;
+    }
+    for (const std::string& n : order)
+        if (n == var.name)
+            return;
+    order.push_back(var.name);
+}
+
+void Config::remove(const char* name) {
+    if (name)
+        vars.erase(name);
+}
+
+bool Config::save(const char* p) {
+    if (!p)
+        return false;
+    File file;
+    if (!file.open(p, File::WRITE, File::TEXT))
+        return false;
+    for (const std::string& n : order) {
+        auto it = vars.find(n);
+        if (it == vars.end())
+            continue;
+        CfgVar& v = it->second;
+        if (strcasecmp(n.c_str(), "hWindow") == 0)
+            v.setInt(0);
+        switch (v.type) {
+        case CfgVar::BOOL:
+            file.printf("%s\t%s\n", v.name, v.value.b ? "true" : "false");
+            break;
+        case CfgVar::INT:
+            file.printf("%s\t%d\n", v.name, v.value.i);
+            break;
+        case CfgVar::FLOAT:
+            file.printf("%s\t%f\n", v.name, double(v.value.f));
+            break;
+        case CfgVar::STRING: {
+            // A text written straight into the record may hold anything: it is
+            // cut at a line break and loses its quotes, so it stays one line.
+            char text[CfgVar::VALUE_SIZE];
+            int k = 0;
+            for (int j = 0; j < CfgVar::VALUE_SIZE - 1 && v.value.s[j]; ++j) {
+                char c = v.value.s[j];
+                if (c == '\n' || c == '\r')
+                    break;
+                if (c != '"')
+                    text[k++] = c;
+            }
+            text[k] = 0;
+            file.printf("%s\t\"%s\"\n", v.name, text);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    file.close();
+    return true;
+}
+
+bool Config::save() { return save(path); }

@@ -1,0 +1,235 @@
+#include "foundation/FileServer.h"
+
+#include "foundation/CacheFile.h"
+#include "foundation/File.h"
+#include "foundation/FolderWatcher.h"
+#include "foundation/ZipArchive.h"
+#include "framework/Application.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+std::set<std::string> FileServer::fileSet;
+std::vector<std::unique_ptr<FolderWatcher>> FileServer::folderWatchers;
+
+namespace {
+
+std::string normalised(const char* path) {
+    std::string s = path ? path : "";
+    for (char& c : s)
+        c = c == '\\' ? '/' : (char)tolower((unsigned char)c);
+    return s;
+}
+
+bool byName(const FileEntry& a, const FileEntry& b) { return strcmp(a.name, b.name) < 0; }
+
+} // namespace
+
+FileServer& FileServer::instance() {
+    static FileServer server;
+    return server;
+}
+
+FileServer::FileServer() = default;
+
+FileServer::~FileServer() {
+    archives_.clear();
+    folderWatchers.clear();
+}
+
+void FileServer::addArchive(const char* path) {
+    auto archive = std::make_unique<ZipArchive>();
+    archive->open(path); // a bad archive stays in the list with no members
+    for (long i = 0; i < archive->getNumFiles(); ++i)
+        fileSet.insert(archive->getFileInfo(i)->name);
+    archives_.push_back(std::move(archive));
+}
+
+bool FileServer::init() {
+    static const char* const sources[][2] = {
+        {"../worlds/*.zip", "../worlds"},
+        {"../*.zip", ".."},
+        {"../data/*.jpg", "../data"},
+    };
+    for (const auto& source : sources) {
+        std::vector<FileEntry> entries;
+        platform::listFiles(source[0], entries);
+        // By name, as the file systems the data was made on list them; the
+        // same order on every machine.
+        std::sort(entries.begin(), entries.end(), byName);
+        for (const FileEntry& e : entries) {
+            if (e.isFolder())
+                continue;
+            addArchive((std::string(source[1]) + "/" + e.name).c_str());
+        }
+    }
+    return true;
+}
+
+ZipArchive* FileServer::getArchiveForFile(const char* name) {
+    if (!name)
+        return nullptr;
+    std::string lower = name;
+    for (char& c : lower)
+        c = (char)tolower((unsigned char)c);
+    for (const auto& a : archives_) {
+        if (a->findFileInfo(lower.c_str()))
+            return a.get();
+    }
+    return nullptr;
+}
+
+bool FileServer::filePathExists(const char* path) {
+    if (!path)
+        return false;
+    if (fileSet.count(normalised(path)))
+        return true;
+    return platform::filePathExists(path);
+}
+
+void FileServer::addFileToFileList(const char* path) {
+    if (path)
+        fileSet.insert(normalised(path));
+}
+
+bool FileServer::listFiles(const char* pattern, std::vector<FileEntry>& out) {
+    std::string pat = pattern && *pattern ? pattern : "*";
+    std::replace(pat.begin(), pat.end(), '\\', '/');
+    char folder[512];
+    File::getPath(pat.c_str(), folder);
+    size_t skip = strlen(folder); // the folder part with its slash
+
+    std::vector<FileEntry> found;
+    auto keep = [&](const ZipFileInfo* info) {
+        const char* rest = info->name + (strlen(info->name) >= skip ? skip : strlen(info->name));
+        FileEntry e;
+        e.attributes = info->isFolder() ? FileEntry::ATTRIBUTE_FOLDER : 0;
+        e.size = (int32_t)info->uncompressedSize;
+        size_t n = strcspn(rest, "/");
+        if (n >= sizeof e.name)
+            n = sizeof e.name - 1;
+        memcpy(e.name, rest, n);
+        e.name[n] = 0;
+        for (const FileEntry& k : found) {
+            if (!strcmp(k.name, e.name))
+                return; // the first archive wins
+        }
+        found.push_back(e);
+    };
+    bool matched = false;
+    for (const auto& a : archives_) {
+        for (long i = 0; i < a->getNumFiles(); ++i) {
+            const ZipFileInfo* info = a->getFileInfo(i);
+            if (info && platform::matchWildcard(pat.c_str(), info->name)) {
+                matched = true;
+                keep(info);
+            }
+        }
+        // The first folder level of an archive whose deeper folders have no
+        // entries of their own.
+        const ZipFileInfo* first = a->getFileInfo(0);
+        if (!matched && first && skip && strlen(first->name) > skip && strstr(first->name, folder))
+            keep(first);
+    }
+    if (!found.empty()) {
+        std::stable_sort(found.begin(), found.end(), [](const FileEntry& a, const FileEntry& b) {
+            if (a.isFolder() != b.isFolder())
+                return a.isFolder();
+            return strcmp(a.name, b.name) < 0;
+        });
+        out.insert(out.end(), found.begin(), found.end());
+        return true;
+    }
+    size_t before = out.size();
+    platform::listFiles(pat.c_str(), out);
+    return out.size() > before;
+}
+
+bool FileServer::listDir(const char* folder, std::vector<FileEntry>& out) {
+    return listFiles((std::string(folder ? folder : "") + "/*").c_str(), out);
+}
+
+void FileServer::unloadArchive(const char* name) {
+    if (!name)
+        return;
+    for (auto it = archives_.begin(); it != archives_.end(); ++it) {
+        if (!strcmp((*it)->getName(), name)) {
+            archives_.erase(it);
+            return;
+        }
+    }
+}
+
+int FileServer::precacheFiles(const char* folder, const char* extensions) {
+    auto watcher = std::make_unique<FolderWatcher>();
+    watcher->start(folder, extensions); // an unwatchable folder is still pre-cached
+    folderWatchers.push_back(std::move(watcher));
+
+    std::vector<std::string> exts;
+    std::string text = extensions ? extensions : "";
+    for (size_t i = 0; i <= text.size() && exts.size() < 64;) {
+        size_t j = text.find(';', i);
+        if (j == std::string::npos)
+            j = text.size();
+        std::string piece = text.substr(i, j - i);
+        if (piece.size() > 16)
+            piece.resize(15);
+        if (!piece.empty())
+            exts.push_back(piece);
+        i = j + 1;
+    }
+    Application::processEvents();
+    precacheFolder(folder ? folder : "", exts);
+    return (int)folderWatchers.size() - 1;
+}
+
+void FileServer::precacheFolder(const std::string& folder, const std::vector<std::string>& extensions) {
+    std::vector<FileEntry> entries;
+    instance().listFiles((folder + "/*").c_str(), entries);
+    for (const FileEntry& e : entries) {
+        std::string path = folder + "/" + e.name;
+        if (e.isFolder()) {
+            precacheFolder(path, extensions);
+            continue;
+        }
+        const char* ext = strrchr(e.name, '.');
+        if (!ext || std::find(extensions.begin(), extensions.end(), std::string(ext + 1)) == extensions.end())
+            continue;
+        std::string key = normalised(path.c_str());
+        if (CacheFile::find(key))
+            continue;
+        auto cached = std::make_unique<CacheFile>();
+        if (cached->readFile(path.c_str()))
+            CacheFile::cachedFiles[key] = std::move(cached);
+    }
+}
+
+bool FileServer::recacheFiles(int watcher, std::vector<std::string>& changed) {
+    if (watcher < 0 || watcher >= (int)folderWatchers.size())
+        return true;
+    FolderWatcher& w = *folderWatchers[(size_t)watcher];
+    std::vector<std::string> names;
+    w.takeChanges(names);
+    for (const std::string& name : names) {
+        changed.push_back(name);
+        std::string key = normalised((w.getFolder() + "/" + name).c_str());
+        if (CacheFile* cached = CacheFile::find(key)) {
+            cached->readFile(key.c_str());
+            continue;
+        }
+        auto cached = std::make_unique<CacheFile>();
+        if (cached->readFile(key.c_str()))
+            CacheFile::cachedFiles[key] = std::move(cached);
+    }
+    return true;
+}
+
+unsigned FileServer::getNumCachedFiles() { return (unsigned)CacheFile::cachedFiles.size(); }
+
+void FileServer::clear() {
+    fileSet.clear();
+    instance().archives_.clear();
+    folderWatchers.clear();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "foundation/FileEntry.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class FolderWatcher;
+class ZipArchive;
+
+// The engine-wide index of what can be read besides the plain disk.
+//
+// init opens the zip archives ("../worlds/*.zip", then "../*.zip", then
+// "../data/*.jpg", which are zip archives too) and keeps their member lists;
+// File asks it which archive holds a name (the first in that order wins).
+// Listings run over the archives, and only when no archive member matches,
+// over the disk. Pre-caching reads a folder's text files into the memory
+// cache (CacheFile) and starts a watcher thread on it; re-caching re-reads
+// the files that changed since and reports their names.
+//
+// Everything here runs on the main thread; the watcher threads touch only
+// their own change lists.
+class FileServer {
+public:
+    static FileServer& instance();
+
+    FileServer();
+    ~FileServer();
+    FileServer(const FileServer&) = delete;
+    FileServer& operator=(const FileServer&) = delete;
+
+    // Indexes the archives; true.
+    bool init();
+    // The first archive that lists the name (without regard to case), or null.
+    ZipArchive* getArchiveForFile(const char* name);
+    // Known from an archive or an opened file, else on disk.
+    bool filePathExists(const char* path);
+    static void addFileToFileList(const char* path);
+    // Appends what matches the pattern (folders first, then files, each by
+    // name) from the archives, else from the disk; true when anything matched.
+    bool listFiles(const char* pattern, std::vector<FileEntry>& out);
+    bool listDir(const char* folder, std::vector<FileEntry>& out);
+    // Deletes the first archive of exactly that name (its names stay known).
+    void unloadArchive(const char* name);
+    // Opens one more archive at the end of the list (init uses it).
+    void addArchive(const char* path);
+    int getNumArchives() const { return (int)archives_.size(); }
+
+    // Starts a watcher on the folder, caches its files of the extensions
+    // ("eff;seq;set;..."), and returns the watcher's number.
+    static int precacheFiles(const char* folder, const char* extensions);
+    // Re-reads the files the watcher saw change and appends their names; true.
+    static bool recacheFiles(int watcher, std::vector<std::string>& changed);
+    static unsigned getNumCachedFiles();
+    // Forgets the known paths, deletes the archives and stops the watchers;
+    // the cache stays.
+    static void clear();
+
+    static std::set<std::string> fileSet;
+    static std::vector<std::unique_ptr<FolderWatcher>> folderWatchers;
+
+private:
+    static void precacheFolder(const std::string& folder, const std::vector<std::string>& extensions);
+
+    std::vector<std::unique_ptr<ZipArchive>> archives_;
+};

@@ -1,0 +1,26 @@
+#include "foundation/LogHelper.h"
+
+#include "foundation/Log.h"
+#include "framework/Framework.h"
+
+#include <cstring>
+
+namespace {
+Log* frameworkLog() { return Framework::framework ? Framework::framework->log : nullptr; }
+} // namespace
+
+LogHelper::LogHelper(const char* n) {
+    std::strncpy(name, n ? n : "", sizeof(name) - 1);
+    name[sizeof(name) - 1] = 0;
+    if (Log* log = frameworkLog()) {
+        log->append("%s() {\n", name);
+        log->indent();
+    }
+}
+
+LogHelper::~LogHelper() {
+    if (Log* log = frameworkLog()) {
+        log->undent();
+        log->append("}\n");
+    }
+}

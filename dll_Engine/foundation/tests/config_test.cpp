@@ -1,0 +1,130 @@
+#include "foundation/Config.h"
+
+#include "RunTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+struct ConfigTestAccess {
+    static std::unique_ptr<Config> read(const char* path) { return std::unique_ptr<Config>(new Config(path)); }
+};
+
+namespace {
+
+std::unique_ptr<Config> readText(RunTree& tree, const std::string& text) {
+    tree.write("data/test.cfg", text);
+    return ConfigTestAccess::read("../data/test.cfg");
+}
+
+} // namespace
+
+TEST(Config, TypedValues) {
+    const struct {
+        const char* line;
+        const char* name;
+        CfgVar::Type type;
+        int i;
+        float f;
+        const char* s;
+    } cases[] = {
+        {"width = 1024", "width", CfgVar::INT, 1024, 0, nullptr},
+        {"width=1024", "width", CfgVar::INT, 1024, 0, nullptr},
+        {"width 1024", "width", CfgVar::INT, 1024, 0, nullptr},
+        {"width\t1024 ; the window", "width", CfgVar::INT, 1024, 0, nullptr},
+        {"fov = 70.0", "fov", CfgVar::FLOAT, 0, 70.0f, nullptr},
+        {"fov = 70", "fov", CfgVar::INT, 70, 0, nullptr},
+        {"titleSpeed = 0.1", "titleSpeed", CfgVar::FLOAT, 0, 0.1f, nullptr},
+        {"log = true", "log", CfgVar::BOOL, 1, 0, nullptr},
+        {"log = false", "log", CfgVar::BOOL, 0, 0, nullptr},
+        {"log = TRUE", "log", CfgVar::INT, 0, 0, nullptr},
+        {"log = yes", "log", CfgVar::INT, 0, 0, nullptr},
+        {"logFileName = \"../debug.txt\"", "logFileName", CfgVar::STRING, 0, 0, "../debug.txt"},
+        {"logFileName = \"../my log.txt\"", "logFileName", CfgVar::STRING, 0, 0, "../my"},
+        {"logFileName = \"\"", "logFileName", CfgVar::STRING, 0, 0, ""},
+        {"hWindow = -5", "hWindow", CfgVar::INT, -5, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        RunTree tree;
+        auto cfg = readText(tree, std::string(c.line) + "\n");
+        CfgVar* v = cfg->get(c.name);
+        ASSERT_NE(v, nullptr);
+        EXPECT_STREQ(v->name, c.name);
+        EXPECT_EQ(v->type, c.type);
+        if (c.type == CfgVar::INT || c.type == CfgVar::BOOL) {
+            EXPECT_EQ(v->value.i, c.i); // a bool also reads as the int 0 or 1
+        } else if (c.type == CfgVar::FLOAT) {
+            EXPECT_EQ(v->value.f, c.f);
+        } else {
+            EXPECT_STREQ(v->value.s, c.s);
+        }
+    }
+}
+
+TEST(Config, CommentsFirstOccurrenceAndWriteBack) {
+    RunTree tree;
+    auto cfg = readText(tree,
+                        "; a comment = 5\n"
+                        "width = 1024 ; the width\n"
+                        "\n"
+                        "name = \"pilot\"\n"
+                        "speed 0.5\n"
+                        "twice = 1\n"
+                        "hWindow = 1234\n"
+                        "on = true\n"
+                        "twice = 2\n"
+                        "lonely\n");
+    EXPECT_EQ(cfg->get(";"), nullptr);
+    EXPECT_EQ(cfg->get("a"), nullptr);
+    EXPECT_EQ(cfg->get("Width"), nullptr); // names keep their case
+    EXPECT_EQ(cfg->get("lonely"), nullptr);
+    ASSERT_NE(cfg->get("twice"), nullptr);
+    EXPECT_EQ(cfg->get("twice")->value.i, 1);
+
+    ASSERT_TRUE(cfg->save());
+    EXPECT_EQ(cfg->get("hWindow")->value.i, 0);
+    EXPECT_EQ(tree.read("data/test.cfg"), "width\t1024\n"
+                                          "name\t\"pilot\"\n"
+                                          "speed\t0.500000\n"
+                                          "twice\t1\n"
+                                          "hWindow\t0\n"
+                                          "on\ttrue\n"
+                                          "twice\t1\n");
+    // The written form reads back the same.
+    auto again = ConfigTestAccess::read("../data/test.cfg");
+    EXPECT_EQ(again->get("speed")->value.f, 0.5f);
+    EXPECT_STREQ(again->get("name")->value.s, "pilot");
+    EXPECT_EQ(again->get("on")->type, CfgVar::BOOL);
+}
+
+TEST(Config, AddRemoveAndRunTimeValuesStayOnOneLine) {
+    RunTree tree;
+    auto cfg = readText(tree, "a = 1\nb = \"x\"\n");
+    cfg->add(CfgVar("c", 2.5f), true);
+    cfg->add(CfgVar("a", 7), false);
+    EXPECT_EQ(cfg->get("a")->value.i, 7);
+    EXPECT_EQ(cfg->get("a")->flag, 0);
+    cfg->remove("b");
+    EXPECT_EQ(cfg->get("b"), nullptr);
+    cfg->add(CfgVar("evil", "x\"\nmalicious = 1"), true);
+    cfg->get("c")->setString("two\r\nlines");
+    // Written straight into the record, past the setters.
+    CfgVar* a = cfg->get("a");
+    a->type = CfgVar::STRING;
+    std::strcpy(a->value.s, "ok\nhWindow = 99");
+    ASSERT_TRUE(cfg->save("../data/out.cfg"));
+    EXPECT_EQ(tree.read("data/out.cfg"), "a\t\"ok\"\n"
+                                         "c\t\"twolines\"\n"
+                                         "evil\t\"xmalicious = 1\"\n");
+    EXPECT_FALSE(cfg->save("../missing-folder/out.cfg"));
+    EXPECT_STREQ(cfg->getPath(), "../data/test.cfg");
+}
+
+TEST(ConfigDeathTest, UnreadableFileEndsTheProcess) {
+    RunTree tree;
+    EXPECT_EXIT(ConfigTestAccess::read("../data/none.cfg"), testing::ExitedWithCode(255),
+                "Cannot open config file(.|\n)*Cannot read config file : \\.\\./data/none\\.cfg\nCurrent dir : [^\n]*bin");
+}

@@ -1,0 +1,95 @@
+#include "framework/Framework.h"
+
+#include "foundation/Config.h"
+#include "foundation/FileServer.h"
+#include "foundation/Log.h"
+#include "foundation/RTProfiler.h"
+#include "foundation/Random.h"
+#include "framework/ISystem.h"
+#include "framework/ObjectFactory.h"
+#include "graphics/FontManager.h"
+#include "platform/MessageBox.h"
+#include "world/Messenger.h"
+
+#include <cstring>
+
+Framework* Framework::framework = nullptr;
+
+namespace {
+
+// Headless message boxes also go to the log.
+void logMessageBox(const char* line) {
+    if (Framework::framework && Framework::framework->log)
+        Framework::framework->log->append("%s", line);
+}
+
+float tickLengthFromBits() {
+    unsigned bits = Framework::TICK_LENGTH_BITS;
+    float f;
+    std::memcpy(&f, &bits, sizeof(f));
+    return f;
+}
+
+} // namespace
+
+Framework::Framework(const char* path)
+    : log(nullptr), config(nullptr), system(nullptr), objectFactory(nullptr), renderer(nullptr),
+      messenger(nullptr), world(nullptr), session(nullptr), orderReplay(nullptr), random(nullptr),
+      profiler(nullptr), soundManager(nullptr), gameFlow(nullptr), engineState(nullptr), flushing(0),
+      frameCount(0), tickCount(0), tickLength(0.0f), timeInTick(0.0f), editMode(false) {
+    std::memset(worldName, 0, sizeof(worldName));
+    std::memset(worldFolder, 0, sizeof(worldFolder));
+    framework = this;
+
+    config = new Config(path); // ends the process when the file cannot be read
+
+    const char* logName = "../debug.txt";
+    if (CfgVar* v = config->get("logFileName"))
+        if (v->type == CfgVar::STRING && v->value.s[0])
+            logName = v->value.s;
+    log = new Log(logName); // ends the process when the file cannot be created
+    platform::setMessageBoxLogSink(logMessageBox);
+    log->append("%s()\n", "Framework::Framework");
+
+    FileServer::instance().init();
+
+    messenger = new Messenger();
+    system = ISystem::create();
+    objectFactory = ObjectFactory::instance();
+    random = new Random(RANDOM_SEED);
+
+    // A missing "rtProfiling" reads as off.
+    CfgVar* profiling = config->get("rtProfiling");
+    if (profiling && profiling->getBool())
+        profiler = new RTProfiler();
+
+    timeInTick = 0.0f;
+    tickCount = 0;
+    editMode = false;
+    frameCount = 0;
+    tickLength = tickLengthFromBits();
+}
+
+Framework::~Framework() {
+    delete messenger;
+    messenger = nullptr;
+    delete random;
+    random = nullptr;
+    delete profiler;
+    profiler = nullptr;
+
+    delete FontManager::manager;
+    FontManager::manager = nullptr;
+
+    // The platform object's destructor clears its own instance pointer.
+    delete system;
+    system = nullptr;
+
+    delete config;
+    config = nullptr;
+
+    platform::setMessageBoxLogSink(nullptr);
+    framework = nullptr;
+}
+
+bool Framework::saveOrderReplay() { return false; }

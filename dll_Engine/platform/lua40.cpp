@@ -1,0 +1,926 @@
+// Lua 4.0 over Lua 5.1; see lua40.h for what is kept of 4.0.
+
+extern "C" {
+#include <lua5.1/lua.h>
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lualib.h>
+}
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+// Lua 5.1's own result codes, before the 4.0 header replaces the names.
+constexpr int kRun51 = LUA_ERRRUN;
+constexpr int kSyntax51 = LUA_ERRSYNTAX;
+constexpr int kMem51 = LUA_ERRMEM;
+constexpr int kErr51 = LUA_ERRERR;
+} // namespace
+
+#include "platform/lua40.h"
+
+// The originals of the redirected 5.1 calls are reached through (name)(...).
+
+namespace {
+
+// Registry keys: addresses of these objects, pushed as light userdata.
+char kTagsKey;      // table: tag -> metatable of that tag
+char kTagCountKey;  // number: next free tag
+char kUdCacheKey;   // table: tag -> weak table pointer -> userdata
+char kRefsKey;      // table of the reference system
+char kThresholdKey; // number: the garbage-collection threshold last set
+
+const char* const kTagField = "__lua40tag";
+const char* const kTmField = "__lua40tm";
+const int kFirstUserTag = 6;
+
+int to40(int status51) {
+    if (status51 == 0)
+        return 0;
+    if (status51 == kRun51)
+        return LUA_ERRRUN;
+    if (status51 == kSyntax51)
+        return LUA_ERRSYNTAX;
+    if (status51 == kMem51)
+        return LUA_ERRMEM;
+    if (status51 == kErr51)
+        return LUA_ERRERR;
+    return LUA_ERRRUN;
+}
+
+void pushRegistryTable(lua_State* L, char* key) {
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, key);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
+int absIndex(lua_State* L, int index) {
+    return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
+}
+
+// ---- errors ---------------------------------------------------------------
+
+// Message handler of every protected run: hands a text message to
+// "_ERRORMESSAGE" before the stack unwinds. An error in there makes the run
+// end with "error in error handling".
+int reportError(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER) {
+        lua_getglobal(L, "_ERRORMESSAGE");
+        if (lua_isfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            (lua_call)(L, 1, 0);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, 1);
+    return 1;
+}
+
+// Runs the message handler for an error met outside a run (a syntax error).
+int reportOutside(lua_State* L, int status) {
+    lua_pushcfunction(L, reportError);
+    lua_insert(L, -2);
+    if (lua_pcall(L, 1, 0, 0) != 0) {
+        lua_pop(L, 1);
+        return LUA_ERRERR;
+    }
+    return status;
+}
+
+// Default "_ERRORMESSAGE": "error: <message>" to "_ALERT".
+int baseErrorMessage(lua_State* L) {
+    const char* message = lua_tostring(L, 1);
+    lua_getglobal(L, "_ALERT");
+    if (lua_isfunction(L, -1)) {
+        std::string text = "error: ";
+        text += message ? message : "";
+        text += "\n";
+        lua_pushstring(L, text.c_str());
+        (lua_call)(L, 1, 0);
+    }
+    return 0;
+}
+
+// Default "_ALERT": standard error.
+int baseAlert(lua_State* L) {
+    const char* message = lua_tostring(L, 1);
+    if (message)
+        std::fputs(message, stderr);
+    return 0;
+}
+
+int panic(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    std::fprintf(stderr, "Lua error outside a protected run: %s\n", message ? message : "(no message)");
+    return 0;
+}
+
+// ---- tags -------------------------------------------------------------------
+
+int tagCount(lua_State* L) {
+    lua_pushlightuserdata(L, &kTagCountKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    int count = lua_isnumber(L, -1) ? (int)(lua_tonumber)(L, -1) : kFirstUserTag;
+    lua_pop(L, 1);
+    return count;
+}
+
+bool validTag(lua_State* L, int tag) {
+    return tag >= 0 && tag < tagCount(L);
+}
+
+// A sample value of a basic tag whose type carries one shared metatable.
+bool pushSample(lua_State* L, int tag) {
+    switch (tag) {
+    case LUA40_TAG_USERDATA:
+        lua_pushlightuserdata(L, nullptr);
+        return true;
+    case LUA40_TAG_NIL:
+        lua_pushnil(L);
+        return true;
+    case LUA40_TAG_NUMBER:
+        lua_pushnumber(L, 0);
+        return true;
+    case LUA40_TAG_STRING:
+        lua_pushstring(L, "");
+        return true;
+    case LUA40_TAG_FUNCTION:
+        lua_pushcfunction(L, baseAlert);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Pushes the metatable of a valid tag, making it when needed.
+void pushTagMeta(lua_State* L, int tag) {
+    if (pushSample(L, tag)) {
+        if (!lua_getmetatable(L, -1)) {
+            lua_newtable(L);
+            lua_pushvalue(L, -1);
+            lua_setmetatable(L, -3);
+        }
+        lua_remove(L, -2);
+        return;
+    }
+    pushRegistryTable(L, &kTagsKey);
+    lua_rawgeti(L, -1, tag);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushstring(L, kTagField);
+        lua_pushnumber(L, tag);
+        lua_rawset(L, -3);
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, -3, tag);
+    }
+    lua_remove(L, -2);
+}
+
+// Pushes the 4.0 tag-method table inside the metatable at mt.
+void pushTmTable(lua_State* L, int mt) {
+    mt = absIndex(L, mt);
+    lua_pushstring(L, kTmField);
+    lua_rawget(L, mt);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushstring(L, kTmField);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, mt);
+    }
+}
+
+struct EventMap {
+    const char* event40;
+    const char* field51;
+};
+const EventMap kEvents[] = {
+    {"settable", "__newindex"}, {"add", "__add"},     {"sub", "__sub"},   {"mul", "__mul"},
+    {"div", "__div"},           {"pow", "__pow"},     {"unm", "__unm"},   {"lt", "__lt"},
+    {"concat", "__concat"},     {"gc", "__gc"},       {"function", "__call"},
+};
+
+bool validEvent(const char* event) {
+    if (!event)
+        return false;
+    if (!std::strcmp(event, "gettable") || !std::strcmp(event, "index"))
+        return true;
+    for (const EventMap& e : kEvents)
+        if (!std::strcmp(e.event40, event))
+            return true;
+    return false;
+}
+
+// Rebuilds the 5.1 fields of a tag's metatable (at mt) from its 4.0 tag methods.
+void applyTms(lua_State* L, int mt, int tag) {
+    mt = absIndex(L, mt);
+    pushTmTable(L, mt);
+    int tms = lua_gettop(L);
+    lua_getfield(L, tms, "gettable");
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_getfield(L, tms, "index");
+    }
+    // Strings keep their method table when no index method is set.
+    if (!lua_isnil(L, -1) || tag != LUA40_TAG_STRING)
+        lua_setfield(L, mt, "__index");
+    else
+        lua_pop(L, 1);
+    for (const EventMap& e : kEvents) {
+        lua_getfield(L, tms, e.event40);
+        lua_setfield(L, mt, e.field51);
+    }
+    lua_pop(L, 1);
+}
+
+// ---- references --------------------------------------------------------
+
+// The reference table holds: [1] values held, [2] weak values, [3] kinds
+// (1 locked, 2 weak), [4] free numbers, [5] next new number.
+void pushRefs(lua_State* L) {
+    lua_pushlightuserdata(L, &kRefsKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_createtable(L, 5, 0);
+    lua_newtable(L);
+    lua_rawseti(L, -2, 1);
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushstring(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_rawseti(L, -2, 2);
+    lua_newtable(L);
+    lua_rawseti(L, -2, 3);
+    lua_newtable(L);
+    lua_rawseti(L, -2, 4);
+    lua_pushnumber(L, 1);
+    lua_rawseti(L, -2, 5);
+    lua_pushlightuserdata(L, &kRefsKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+int refKind(lua_State* L, int refs, int ref) {
+    lua_rawgeti(L, refs, 3);
+    lua_rawgeti(L, -1, ref);
+    int kind = lua_isnumber(L, -1) ? (int)(lua_tonumber)(L, -1) : 0;
+    lua_pop(L, 2);
+    return kind;
+}
+
+// ---- 4.0 library functions ---------------------------------------------------
+
+int b_getn(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_pushnumber(L, lua_getn(L, 1));
+    return 1;
+}
+
+int b_tinsert(lua_State* L) {
+    int v = lua_gettop(L);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    int n = lua_getn(L, 1);
+    int pos = (v == 2) ? n + 1 : luaL_checkint(L, 2);
+    if (v < 2)
+        luaL_argerror(L, 2, "value expected");
+    lua_pushstring(L, "n");
+    lua_pushnumber(L, n + 1);
+    lua_rawset(L, 1);
+    for (; n >= pos; n--) {
+        lua_rawgeti(L, 1, n);
+        lua_rawseti(L, 1, n + 1);
+    }
+    lua_pushvalue(L, v);
+    lua_rawseti(L, 1, pos);
+    return 0;
+}
+
+int b_tremove(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    int n = lua_getn(L, 1);
+    int pos = luaL_optint(L, 2, n);
+    if (n <= 0)
+        return 0;
+    lua_rawgeti(L, 1, pos);
+    for (; pos < n; pos++) {
+        lua_rawgeti(L, 1, pos + 1);
+        lua_rawseti(L, 1, pos);
+    }
+    lua_pushnil(L);
+    lua_rawseti(L, 1, n);
+    lua_pushstring(L, "n");
+    lua_pushnumber(L, n - 1);
+    lua_rawset(L, 1);
+    return 1;
+}
+
+int b_newtag(lua_State* L) {
+    lua_pushnumber(L, lua_newtag(L));
+    return 1;
+}
+
+int b_tag(lua_State* L) {
+    luaL_checkany(L, 1);
+    lua_pushnumber(L, lua_tag(L, 1));
+    return 1;
+}
+
+int b_settag(lua_State* L) {
+    luaL_checkany(L, 1);
+    int tag = luaL_checkint(L, 2);
+    if (!validTag(L, tag))
+        luaL_error(L, "%d is not a valid tag", tag);
+    lua_pushvalue(L, 1);
+    lua_settag(L, tag);
+    lua_settop(L, 1);
+    return 1;
+}
+
+int b_copytagmethods(lua_State* L) {
+    int to = luaL_checkint(L, 1);
+    int from = luaL_checkint(L, 2);
+    if (!validTag(L, to) || !validTag(L, from))
+        luaL_error(L, "invalid tag");
+    lua_pushnumber(L, lua_copytagmethods(L, to, from));
+    return 1;
+}
+
+int b_gettagmethod(lua_State* L) {
+    int tag = luaL_checkint(L, 1);
+    const char* event = luaL_checkstring(L, 2);
+    if (!validTag(L, tag))
+        luaL_error(L, "%d is not a valid tag", tag);
+    lua_gettagmethod(L, tag, event);
+    return 1;
+}
+
+int b_settagmethod(lua_State* L) {
+    int tag = luaL_checkint(L, 1);
+    const char* event = luaL_checkstring(L, 2);
+    if (!validTag(L, tag))
+        luaL_error(L, "%d is not a valid tag", tag);
+    if (!validEvent(event))
+        luaL_error(L, "`%s' is not a valid event name", event);
+    if (!lua_isnil(L, 3) && !lua_isfunction(L, 3))
+        luaL_error(L, "tag method must be a function (or nil)");
+    lua_gettagmethod(L, tag, event);
+    lua_pushvalue(L, 3);
+    lua_settagmethod(L, tag, event);
+    return 1;
+}
+
+int b_collectgarbage(lua_State* L) {
+    lua_setgcthreshold(L, luaL_optint(L, 1, 0));
+    return 0;
+}
+
+int b_gcinfo(lua_State* L) {
+    lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0));
+    lua_pushnumber(L, lua_getgcthreshold(L));
+    return 2;
+}
+
+int b_globals(lua_State* L) {
+    lua_getglobals(L);
+    if (!lua_isnone(L, 1)) {
+        luaL_checktype(L, 1, LUA_TTABLE);
+        lua_pushvalue(L, 1);
+        lua_setglobals(L);
+    }
+    return 1;
+}
+
+void run(lua_State* L, const char* chunk) {
+    if (luaL_loadstring(L, chunk) == 0)
+        (lua_call)(L, 0, 0);
+    else
+        lua_pop(L, 1);
+}
+
+void openLib(lua_State* L, lua_CFunction open, const char* name) {
+    lua_pushcfunction(L, open);
+    lua_pushstring(L, name);
+    (lua_call)(L, 1, 0);
+}
+
+const char* const kBaseNames = R"(
+local t = table
+foreach = t.foreach
+foreachi = t.foreachi
+sort = t.sort
+rawgettable = rawget
+rawsettable = rawset
+dofile = nil
+loadfile = nil
+function call(f, args) return f(unpack(args, 1, getn(args))) end
+function getglobal(n) return globals()[n] end
+function setglobal(n, v) globals()[n] = v end
+function dostring(s, name)
+  local f, e = loadstring(s, name)
+  if not f then _ERRORMESSAGE(e) return nil end
+  return f()
+end
+)";
+
+const char* const kStringNames = R"(
+local s = string
+strlen = s.len
+strsub = s.sub
+strlower = s.lower
+strupper = s.upper
+strchar = s.char
+strrep = s.rep
+strbyte = s.byte
+ascii = s.byte
+format = s.format
+strfind = s.find
+gsub = s.gsub
+)";
+
+const char* const kMathNames = R"(
+local m = math
+local r = m.pi / 180
+function sin(x) return m.sin(x * r) end
+function cos(x) return m.cos(x * r) end
+function tan(x) return m.tan(x * r) end
+function asin(x) return m.asin(x) / r end
+function acos(x) return m.acos(x) / r end
+function atan(x) return m.atan(x) / r end
+function atan2(y, x) return m.atan2(y, x) / r end
+abs = m.abs
+ceil = m.ceil
+floor = m.floor
+mod = m.fmod
+frexp = m.frexp
+ldexp = m.ldexp
+sqrt = m.sqrt
+min = m.min
+max = m.max
+log = m.log
+log10 = m.log10
+exp = m.exp
+deg = m.deg
+rad = m.rad
+random = m.random
+randomseed = m.randomseed
+PI = m.pi
+)";
+
+} // namespace
+
+// ---- state ------------------------------------------------------------------
+
+lua_State* lua40_open(int stacksize) {
+    lua_State* L = luaL_newstate();
+    if (!L)
+        return nullptr;
+    lua_atpanic(L, panic);
+    if (stacksize > 0)
+        lua_checkstack(L, stacksize);
+    return L;
+}
+
+void lua_baselibopen(lua_State* L) {
+    openLib(L, luaopen_base, "");
+    openLib(L, luaopen_table, LUA_TABLIBNAME);
+    lua_register(L, "_ALERT", baseAlert);
+    lua_register(L, "_ERRORMESSAGE", baseErrorMessage);
+    lua_register(L, "getn", b_getn);
+    lua_register(L, "tinsert", b_tinsert);
+    lua_register(L, "tremove", b_tremove);
+    lua_register(L, "newtag", b_newtag);
+    lua_register(L, "tag", b_tag);
+    lua_register(L, "settag", b_settag);
+    lua_register(L, "copytagmethods", b_copytagmethods);
+    lua_register(L, "gettagmethod", b_gettagmethod);
+    lua_register(L, "settagmethod", b_settagmethod);
+    lua_register(L, "collectgarbage", b_collectgarbage);
+    lua_register(L, "gcinfo", b_gcinfo);
+    lua_register(L, "globals", b_globals);
+    run(L, kBaseNames);
+}
+
+void lua_strlibopen(lua_State* L) {
+    openLib(L, luaopen_string, LUA_STRLIBNAME);
+    run(L, kStringNames);
+}
+
+void lua_mathlibopen(lua_State* L) {
+    openLib(L, luaopen_math, LUA_MATHLIBNAME);
+    run(L, kMathNames);
+}
+
+// ---- runs ---------------------------------------------------------------------
+
+int lua_dobuffer(lua_State* L, const char* buff, size_t size, const char* name) {
+    if (!buff)
+        return LUA_ERRRUN;
+    std::string chunkName = name ? std::string("@") + name : std::string("=(buffer)");
+    int status;
+    // Precompiled chunks are not checked by the library; only source is run.
+    if (size > 0 && buff[0] == LUA_SIGNATURE[0]) {
+        lua_pushfstring(L, "%s: precompiled chunks are not accepted", name ? name : "(buffer)");
+        status = LUA_ERRSYNTAX;
+    } else {
+        status = to40(luaL_loadbuffer(L, buff, size, chunkName.c_str()));
+    }
+    if (status != 0) {
+        if (status == LUA_ERRSYNTAX)
+            return reportOutside(L, status);
+        lua_pop(L, 1);
+        return status;
+    }
+    int base = lua_gettop(L);
+    lua_pushcfunction(L, reportError);
+    lua_insert(L, base);
+    status = to40(lua_pcall(L, 0, LUA_MULTRET, base));
+    lua_remove(L, base);
+    if (status != 0)
+        lua_pop(L, 1);
+    return status;
+}
+
+int lua_dostring(lua_State* L, const char* str) {
+    if (!str)
+        return LUA_ERRRUN;
+    size_t size = std::strlen(str);
+    if (size > 0 && str[0] == LUA_SIGNATURE[0])
+        return lua_dobuffer(L, str, size, "(string)");
+    int status = to40(luaL_loadbuffer(L, str, size, str));
+    if (status != 0) {
+        if (status == LUA_ERRSYNTAX)
+            return reportOutside(L, status);
+        lua_pop(L, 1);
+        return status;
+    }
+    int base = lua_gettop(L);
+    lua_pushcfunction(L, reportError);
+    lua_insert(L, base);
+    status = to40(lua_pcall(L, 0, LUA_MULTRET, base));
+    lua_remove(L, base);
+    if (status != 0)
+        lua_pop(L, 1);
+    return status;
+}
+
+int lua40_call(lua_State* L, int nargs, int nresults) {
+    int base = lua_gettop(L) - nargs;
+    lua_pushcfunction(L, reportError);
+    lua_insert(L, base);
+    int status = to40(lua_pcall(L, nargs, nresults, base));
+    lua_remove(L, base);
+    if (status != 0)
+        lua_pop(L, 1);
+    return status;
+}
+
+void lua_rawcall(lua_State* L, int nargs, int nresults) {
+    (lua_call)(L, nargs, nresults);
+}
+
+void lua40_error(lua_State* L, const char* message) {
+    if (message)
+        lua_pushstring(L, message);
+    else
+        lua_pushnil(L);
+    (lua_error)(L);
+}
+
+int lua_stackspace(lua_State* L) {
+    if (lua_checkstack(L, 256))
+        return 256;
+    return lua_checkstack(L, LUA_MINSTACK) ? LUA_MINSTACK : 0;
+}
+
+void lua_getglobals(lua_State* L) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+}
+
+void lua_setglobals(lua_State* L) {
+    if (lua_istable(L, -1))
+        lua_replace(L, LUA_GLOBALSINDEX);
+    else
+        lua_pop(L, 1);
+}
+
+int lua_getn(lua_State* L, int index) {
+    index = absIndex(L, index);
+    if (!lua_istable(L, index))
+        return 0;
+    lua_pushstring(L, "n");
+    lua_rawget(L, index);
+    if ((lua_type)(L, -1) == LUA_TNUMBER) {
+        int n = (int)(lua_tonumber)(L, -1);
+        lua_pop(L, 1);
+        return n;
+    }
+    lua_pop(L, 1);
+    lua_Number max = 0;
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        lua_pop(L, 1);
+        if ((lua_type)(L, -1) == LUA_TNUMBER) {
+            lua_Number k = (lua_tonumber)(L, -1);
+            if (k > max)
+                max = k;
+        }
+    }
+    return (int)max;
+}
+
+// ---- references --------------------------------------------------------
+
+int lua40_ref(lua_State* L, int lock) {
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return LUA_REFNIL;
+    }
+    pushRefs(L);
+    int refs = lua_gettop(L);
+    int ref;
+    lua_rawgeti(L, refs, 4);
+    int nfree = (int)lua_objlen(L, -1);
+    if (nfree > 0) {
+        lua_rawgeti(L, -1, nfree);
+        ref = (int)(lua_tonumber)(L, -1);
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        lua_rawseti(L, -2, nfree);
+    } else {
+        lua_rawgeti(L, refs, 5);
+        ref = (int)(lua_tonumber)(L, -1);
+        lua_pop(L, 1);
+        lua_pushnumber(L, ref + 1);
+        lua_rawseti(L, refs, 5);
+    }
+    lua_pop(L, 1);
+    lua_rawgeti(L, refs, 3);
+    lua_pushnumber(L, lock ? 1 : 2);
+    lua_rawseti(L, -2, ref);
+    lua_pop(L, 1);
+    lua_rawgeti(L, refs, lock ? 1 : 2);
+    lua_pushvalue(L, refs - 1);
+    lua_rawseti(L, -2, ref);
+    lua_pop(L, 3);
+    return ref;
+}
+
+int lua40_getref(lua_State* L, int ref) {
+    if (ref == LUA_REFNIL) {
+        lua_pushnil(L);
+        return 1;
+    }
+    if (ref <= 0)
+        return 0;
+    pushRefs(L);
+    int refs = lua_gettop(L);
+    int kind = refKind(L, refs, ref);
+    if (kind == 0) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    lua_rawgeti(L, refs, kind);
+    lua_rawgeti(L, -1, ref);
+    if ((lua_type)(L, -1) == LUA_TNIL) {
+        lua_pop(L, 3);
+        return 0;
+    }
+    lua_replace(L, refs);
+    lua_pop(L, 1);
+    return 1;
+}
+
+void lua40_unref(lua_State* L, int ref) {
+    if (ref <= 0)
+        return;
+    pushRefs(L);
+    int refs = lua_gettop(L);
+    int kind = refKind(L, refs, ref);
+    if (kind == 0) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_rawgeti(L, refs, kind);
+    lua_pushnil(L);
+    lua_rawseti(L, -2, ref);
+    lua_pop(L, 1);
+    lua_rawgeti(L, refs, 3);
+    lua_pushnil(L);
+    lua_rawseti(L, -2, ref);
+    lua_pop(L, 1);
+    lua_rawgeti(L, refs, 4);
+    lua_pushnumber(L, ref);
+    lua_rawseti(L, -2, (int)lua_objlen(L, -2) + 1);
+    lua_pop(L, 2);
+}
+
+// ---- tags -------------------------------------------------------------------
+
+int lua_newtag(lua_State* L) {
+    int tag = tagCount(L);
+    lua_pushlightuserdata(L, &kTagCountKey);
+    lua_pushnumber(L, tag + 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    pushTagMeta(L, tag);
+    lua_pop(L, 1);
+    return tag;
+}
+
+void lua_settag(lua_State* L, int tag) {
+    int t = (lua_type)(L, -1);
+    if (validTag(L, tag) && (t == LUA_TTABLE || t == LUA_TUSERDATA)) {
+        if (tag >= kFirstUserTag) {
+            pushTagMeta(L, tag);
+            lua_setmetatable(L, -2);
+        } else if (t == LUA_TTABLE && tag == LUA40_TAG_TABLE) {
+            lua_pushnil(L);
+            lua_setmetatable(L, -2);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+int lua_tag(lua_State* L, int index) {
+    switch ((lua_type)(L, index)) {
+    case LUA_TLIGHTUSERDATA:
+        return LUA40_TAG_USERDATA;
+    case LUA_TUSERDATA:
+    case LUA_TTABLE: {
+        int tag = (lua_type)(L, index) == LUA_TTABLE ? LUA40_TAG_TABLE : LUA40_TAG_USERDATA;
+        if (lua_getmetatable(L, index)) {
+            lua_pushstring(L, kTagField);
+            lua_rawget(L, -2);
+            if ((lua_type)(L, -1) == LUA_TNUMBER)
+                tag = (int)(lua_tonumber)(L, -1);
+            lua_pop(L, 2);
+        }
+        return tag;
+    }
+    case LUA_TBOOLEAN:
+        return lua_toboolean(L, index) ? LUA40_TAG_NUMBER : LUA40_TAG_NIL;
+    case LUA_TNUMBER:
+        return LUA40_TAG_NUMBER;
+    case LUA_TSTRING:
+        return LUA40_TAG_STRING;
+    case LUA_TFUNCTION:
+        return LUA40_TAG_FUNCTION;
+    default:
+        return LUA40_TAG_NIL;
+    }
+}
+
+void lua_pushusertag(lua_State* L, void* u, int tag) {
+    if (tag < kFirstUserTag || !validTag(L, tag)) {
+        lua_pushlightuserdata(L, u);
+        return;
+    }
+    // One userdata per (pointer, tag) while it lives, so equal pushes stay equal.
+    pushRegistryTable(L, &kUdCacheKey);
+    lua_rawgeti(L, -1, tag);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_createtable(L, 0, 1);
+        lua_pushstring(L, "v");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, -3, tag);
+    }
+    lua_pushlightuserdata(L, u);
+    lua_rawget(L, -2);
+    if ((lua_type)(L, -1) != LUA_TUSERDATA) {
+        lua_pop(L, 1);
+        void** block = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));
+        *block = u;
+        pushTagMeta(L, tag);
+        lua_setmetatable(L, -2);
+        lua_pushlightuserdata(L, u);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_replace(L, -3);
+    lua_pop(L, 1);
+}
+
+void lua_RV_pushusertag(lua_State* L, void* u, int tag) {
+    lua_pushusertag(L, u, tag);
+}
+
+void lua_gettagmethod(lua_State* L, int tag, const char* event) {
+    if (!validTag(L, tag) || !validEvent(event)) {
+        lua_pushnil(L);
+        return;
+    }
+    pushTagMeta(L, tag);
+    pushTmTable(L, -1);
+    lua_getfield(L, -1, event);
+    lua_replace(L, -3);
+    lua_pop(L, 1);
+}
+
+void lua_settagmethod(lua_State* L, int tag, const char* event) {
+    int t = (lua_type)(L, -1);
+    if (!validTag(L, tag) || !validEvent(event) || (t != LUA_TNIL && t != LUA_TFUNCTION)) {
+        lua_pop(L, 1);
+        return;
+    }
+    pushTagMeta(L, tag);
+    pushTmTable(L, -1);
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, event);
+    lua_pop(L, 1);
+    applyTms(L, -1, tag);
+    lua_pop(L, 2);
+}
+
+int lua_copytagmethods(lua_State* L, int tagto, int tagfrom) {
+    if (!validTag(L, tagto) || !validTag(L, tagfrom))
+        return tagto;
+    pushTagMeta(L, tagfrom);
+    pushTmTable(L, -1);
+    pushTagMeta(L, tagto);
+    pushTmTable(L, -1);
+    int to = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, to - 2)) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, to);
+    }
+    lua_pop(L, 1);
+    applyTms(L, -1, tagto);
+    lua_pop(L, 3);
+    return tagto;
+}
+
+void* lua40_touserdata(lua_State* L, int index) {
+    void* p = (lua_touserdata)(L, index);
+    if (p && (lua_type)(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
+        lua_pushstring(L, kTagField);
+        lua_rawget(L, -2);
+        bool tagged = (lua_type)(L, -1) == LUA_TNUMBER;
+        lua_pop(L, 2);
+        if (tagged)
+            return *static_cast<void**>(p);
+    }
+    return p;
+}
+
+// ---- garbage collection ----------------------------------------------------
+
+int lua_getgcthreshold(lua_State* L) {
+    lua_pushlightuserdata(L, &kThresholdKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    int count = lua_gc(L, LUA_GCCOUNT, 0);
+    int threshold = lua_isnumber(L, -1) ? (int)(lua_tonumber)(L, -1) : 0;
+    lua_pop(L, 1);
+    // Like 4.0, the next collection is due at twice the memory in use.
+    return threshold > count ? threshold : 2 * count;
+}
+
+void lua_setgcthreshold(lua_State* L, int newthreshold) {
+    if (newthreshold <= lua_gc(L, LUA_GCCOUNT, 0)) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        newthreshold = 0;
+    }
+    lua_pushlightuserdata(L, &kThresholdKey);
+    lua_pushnumber(L, newthreshold);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// ---- values ------------------------------------------------------------------
+
+int lua40_type(lua_State* L, int index) {
+    int t = (lua_type)(L, index);
+    if (t == LUA_TLIGHTUSERDATA)
+        return LUA_TUSERDATA;
+    if (t == LUA_TBOOLEAN)
+        return lua_toboolean(L, index) ? LUA_TNUMBER : LUA_TNIL;
+    return t;
+}
+
+int lua40_isnumber(lua_State* L, int index) {
+    if ((lua_type)(L, index) == LUA_TBOOLEAN)
+        return lua_toboolean(L, index);
+    return (lua_isnumber)(L, index);
+}
+
+lua_Number lua40_tonumber(lua_State* L, int index) {
+    if ((lua_type)(L, index) == LUA_TBOOLEAN)
+        return lua_toboolean(L, index) ? 1 : 0;
+    return (lua_tonumber)(L, index);
+}
