@@ -112,6 +112,8 @@ bool FileServer::listFiles(const char* pattern, std::vector<FileEntry>& out) {
             n = sizeof e.name - 1;
         memcpy(e.name, rest, n);
         e.name[n] = 0;
+        if (!n)
+            return; // a folder member of the listed folder itself
         for (const FileEntry& k : found) {
             if (!strcmp(k.name, e.name))
                 return; // the first archive wins

@@ -81,6 +81,9 @@ bool ZipArchive::open(const char* path) {
         info.externalAttributes = (uint32_t)fi.external_fa;
         std::string member = lower(rawName);
         copyName(info.memberName, member);
+        // A name ending in a slash is a folder, whatever tool made the archive.
+        if (!member.empty() && (member.back() == '/' || member.back() == '\\'))
+            info.externalAttributes |= ZipFileInfo::FOLDER;
 
         // The cumulative folder paths of the member: a, a/b, ...
         char memberFolder[512];
