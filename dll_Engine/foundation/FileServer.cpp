@@ -23,7 +23,9 @@ std::string normalised(const char* path) {
     return s;
 }
 
-bool byName(const FileEntry& a, const FileEntry& b) { return strcmp(a.name, b.name) < 0; }
+bool byName(const FileEntry& a, const FileEntry& b) {
+    return strcmp(a.name, b.name) < 0;
+}
 
 } // namespace
 
@@ -228,7 +230,9 @@ bool FileServer::recacheFiles(int watcher, std::vector<std::string>& changed) {
     return true;
 }
 
-unsigned FileServer::getNumCachedFiles() { return (unsigned)CacheFile::cachedFiles.size(); }
+unsigned FileServer::getNumCachedFiles() {
+    return (unsigned)CacheFile::cachedFiles.size();
+}
 
 void FileServer::clear() {
     fileSet.clear();

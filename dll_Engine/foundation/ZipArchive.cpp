@@ -20,7 +20,9 @@ std::string lower(const char* s) {
     return out;
 }
 
-void copyName(char (&out)[256], const std::string& s) { snprintf(out, sizeof out, "%s", s.c_str()); }
+void copyName(char (&out)[256], const std::string& s) {
+    snprintf(out, sizeof out, "%s", s.c_str());
+}
 
 } // namespace
 

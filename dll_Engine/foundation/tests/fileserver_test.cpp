@@ -69,7 +69,7 @@ TEST(FileServer, ReadingOrderCacheDiskArchives) {
         const char* line;
     } cases[] = {
         {"../worlds/alpha/order.txt", "world archive"}, // worlds before top
-        {"../data/pic.txt", "top"},                      // top before pictures
+        {"../data/pic.txt", "top"},                     // top before pictures
         {"../DATA/Own.TXT", "pictures"},
     };
     for (const Case& c : cases)
@@ -108,7 +108,10 @@ TEST(FileServer, ListingsOverArchivesAndDisk) {
     RunTree run;
     // Folder members without the folder attribute, as some tools write them.
     writeZip(run, "worlds/alpha.zip",
-             {{"alpha/", ""}, {"alpha/sets/", ""}, {"alpha/def.txt", "d"}, {"alpha/sets/a.set", "abc"},
+             {{"alpha/", ""},
+              {"alpha/sets/", ""},
+              {"alpha/def.txt", "d"},
+              {"alpha/sets/a.set", "abc"},
               {"alpha/sets/b.set", ""}});
     writeZip(run, "one.zip", {{"data/x.txt", "first"}, {"data/y.txt", "y"}});
     writeZip(run, "two.zip", {{"data/x.txt", "second"}, {"data/texts/t.txt", "t"}});
