@@ -55,6 +55,9 @@ bool FileServer::init() {
         {"../*.zip", ".."},
         {"../data/*.jpg", "../data"},
     };
+    // A second start-up (a new Framework in one process) indexes afresh.
+    archives_.clear();
+    fileSet.clear();
     for (const auto& source : sources) {
         std::vector<FileEntry> entries;
         platform::listFiles(source[0], entries);

@@ -71,6 +71,7 @@ TEST(FileServer, ReadingOrderCacheDiskArchives) {
         {"../worlds/alpha/order.txt", "world archive"}, // worlds before top
         {"../data/pic.txt", "top"},                     // top before pictures
         {"../DATA/Own.TXT", "pictures"},
+        {"..\\data\\own.txt", "pictures"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(firstLine(c.path), c.line) << c.path;
