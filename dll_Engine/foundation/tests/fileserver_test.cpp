@@ -133,6 +133,8 @@ TEST(FileServer, ListingsOverArchivesAndDisk) {
         {"../data/*", true, {"texts/", "x.txt", "y.txt"}}, // x.txt once: the first archive wins
         {"..\\data\\?.txt", true, {"x.txt", "y.txt"}},
         {"../disk/*", true, {"a.txt", "sub/"}},
+        // The world archive's first member shows its first folder level; the disk is not listed.
+        {"../*", true, {"data/", "worlds/"}},
         {"../nowhere/*", false, {}},
     };
     for (const Case& c : cases) {
