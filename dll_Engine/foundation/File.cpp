@@ -34,11 +34,17 @@ File::File() {
     name_[0] = 0;
 }
 
-File::File(const char* path, Access access, Type type) : File() { open(path, access, type); }
+File::File(const char* path, Access access, Type type) : File() {
+    open(path, access, type);
+}
 
-File::~File() { close(); }
+File::~File() {
+    close();
+}
 
-bool File::open(const char* path, Access access, Type type) { return openSources(path, access, type, true); }
+bool File::open(const char* path, Access access, Type type) {
+    return openSources(path, access, type, true);
+}
 
 bool File::openSources(const char* path, Access access, Type type, bool useCache) {
     close();
@@ -114,9 +120,13 @@ void File::close() {
     size_ = 0;
 }
 
-bool File::isOpen() const { return stream_ || zip_ || cached_; }
+bool File::isOpen() const {
+    return stream_ || zip_ || cached_;
+}
 
-int File::getSize() const { return cached_ ? 0 : size_; }
+int File::getSize() const {
+    return cached_ ? 0 : size_;
+}
 
 char* File::readLine() {
     if (cached_) {
@@ -181,7 +191,9 @@ char* File::getLine(bool all) {
     }
 }
 
-void File::ungetLine() { unget_ = true; }
+void File::ungetLine() {
+    unget_ = true;
+}
 
 int File::read(void* buffer, int itemSize, int itemCount) {
     Application::processEvents();
@@ -240,7 +252,9 @@ void File::flush() {
         fflush(stream_);
 }
 
-long File::getFilePos() const { return stream_ ? ftell(stream_) : 0; }
+long File::getFilePos() const {
+    return stream_ ? ftell(stream_) : 0;
+}
 
 void File::getPath(const char* path, char* out) {
     if (!out)
@@ -300,4 +314,6 @@ const char* File::getShortPath(const char* path) {
     return before ? before + 1 : nullptr;
 }
 
-bool File::exists(const char* path) { return FileServer::instance().filePathExists(path); }
+bool File::exists(const char* path) {
+    return FileServer::instance().filePathExists(path);
+}

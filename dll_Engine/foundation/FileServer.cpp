@@ -23,7 +23,9 @@ std::string normalised(const char* path) {
     return s;
 }
 
-bool byName(const FileEntry& a, const FileEntry& b) { return strcmp(a.name, b.name) < 0; }
+bool byName(const FileEntry& a, const FileEntry& b) {
+    return strcmp(a.name, b.name) < 0;
+}
 
 } // namespace
 
@@ -112,6 +114,8 @@ bool FileServer::listFiles(const char* pattern, std::vector<FileEntry>& out) {
             n = sizeof e.name - 1;
         memcpy(e.name, rest, n);
         e.name[n] = 0;
+        if (!n)
+            return; // a folder member of the listed folder itself
         for (const FileEntry& k : found) {
             if (!strcmp(k.name, e.name))
                 return; // the first archive wins
@@ -226,7 +230,9 @@ bool FileServer::recacheFiles(int watcher, std::vector<std::string>& changed) {
     return true;
 }
 
-unsigned FileServer::getNumCachedFiles() { return (unsigned)CacheFile::cachedFiles.size(); }
+unsigned FileServer::getNumCachedFiles() {
+    return (unsigned)CacheFile::cachedFiles.size();
+}
 
 void FileServer::clear() {
     fileSet.clear();

@@ -52,7 +52,7 @@ EventData& EventData::operator=(double v) {
     return *this;
 }
 
-EventData& EventData::operator=(uint64_t v) {
+EventData& EventData::operator=(unsigned long long v) {
     clear();
     type = INT64;
     int64 = v;

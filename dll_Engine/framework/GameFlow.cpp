@@ -2,6 +2,8 @@
 #include "framework/GameFlow.h"
 
 #include "foundation/Config.h"
+#include "foundation/Console.h"
+#include "foundation/File.h"
 #include "foundation/FileChecksum.h"
 #include "foundation/Log.h"
 #include "framework/CreateGameParams.h"
@@ -89,19 +91,14 @@ GameFlow::GameFlow() {
 }
 
 void GameFlow::showIntroductionNotes() {
-    FILE* f = std::fopen("../data/systemRequirements.txt", "r");
-    if (!f)
+    File f;
+    if (!f.open("../data/systemRequirements.txt", File::READ, File::TEXT))
         return;
     std::string text;
-    char line[1024];
-    while (std::fgets(line, sizeof line, f)) {
-        size_t n = std::strlen(line);
-        while (n && (line[n - 1] == '\n' || line[n - 1] == '\r'))
-            line[--n] = 0;
+    while (const char* line = f.getLine()) {
         text += line;
         text += "\n";
     }
-    std::fclose(f);
     ISystem::showMsgBox(text.c_str(), "VEXTRAL DEMO NOTES", MB_OK);
 }
 
@@ -259,7 +256,7 @@ void GameFlow::signalLaunchPlay() {
 }
 
 bool GameFlow::createGame(const CreateGameParams& params) {
-    // GAP(Console): Console::Instance()->clear();
+    Console::Instance()->clear();
     resetNetwork();
     if (!isSafeName(params.worldName))
         return false;
@@ -276,7 +273,7 @@ bool GameFlow::createGame(const CreateGameParams& params) {
 }
 
 bool GameFlow::joinGame(const char* address, int port, void* data, unsigned short size, const char* password) {
-    // GAP(Console): Console::Instance()->clear();
+    Console::Instance()->clear();
     resetNetwork();
     isMultiplayer = true;
     playerId = -1;

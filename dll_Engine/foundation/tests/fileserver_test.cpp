@@ -69,7 +69,7 @@ TEST(FileServer, ReadingOrderCacheDiskArchives) {
         const char* line;
     } cases[] = {
         {"../worlds/alpha/order.txt", "world archive"}, // worlds before top
-        {"../data/pic.txt", "top"},                      // top before pictures
+        {"../data/pic.txt", "top"},                     // top before pictures
         {"../DATA/Own.TXT", "pictures"},
     };
     for (const Case& c : cases)
@@ -106,7 +106,13 @@ TEST(FileServer, ReadingOrderCacheDiskArchives) {
 
 TEST(FileServer, ListingsOverArchivesAndDisk) {
     RunTree run;
-    writeZip(run, "worlds/alpha.zip", {{"alpha/def.txt", "d"}, {"alpha/sets/a.set", "abc"}, {"alpha/sets/b.set", ""}});
+    // Folder members without the folder attribute, as some tools write them.
+    writeZip(run, "worlds/alpha.zip",
+             {{"alpha/", ""},
+              {"alpha/sets/", ""},
+              {"alpha/def.txt", "d"},
+              {"alpha/sets/a.set", "abc"},
+              {"alpha/sets/b.set", ""}});
     writeZip(run, "one.zip", {{"data/x.txt", "first"}, {"data/y.txt", "y"}});
     writeZip(run, "two.zip", {{"data/x.txt", "second"}, {"data/texts/t.txt", "t"}});
     run.write("worlds/alpha/disk_only.txt", "not consulted");

@@ -19,6 +19,7 @@
 #include "world/World.h"
 
 #include "RunTree.h"
+#include "TestGameFlow.h"
 
 #include <gtest/gtest.h>
 
@@ -87,38 +88,8 @@ public:
     }
 };
 
-// A headless platform object: no window, no devices.
-class TestSystem : public ISystem {
-public:
-    TestSystem() { instance_ = this; }
-    ~TestSystem() override {
-        if (instance_ == this)
-            instance_ = nullptr;
-    }
-    bool init() override { return true; }
-    IWindow* getWindow() override { return nullptr; }
-    IVideoDevice* getVideoDevice() override { return nullptr; }
-    IInput* getInput() override { return nullptr; }
-    double getTime() override { return static_cast<double>(fakeNow) / 1e6; }
-    void showCursor(bool) override {}
-    void writeStackDump(char* text, int, unsigned, bool) override { text[0] = 0; }
-    int logStackDump(unsigned, bool) override { return 0; }
-    void processMessages() override {}
-};
-
 void* makeRenderer(void*) { return new TestRenderer; }
 void* makeSound(void*) { return new TestSound; }
-
-class TestChecksum : public IChecksum {
-public:
-    static uint32_t nextValue;
-    void compute(bool) override { value = nextValue; }
-    void reportMismatch(const IChecksum* computed, int tick) override {
-        trace.push_back("mismatch " + std::to_string(value) + " " + std::to_string(computed->value) + " at " +
-                        std::to_string(tick));
-    }
-};
-uint32_t TestChecksum::nextValue = 7;
 
 class TestEngineState : public EngineState {
 public:
@@ -126,42 +97,13 @@ public:
 };
 
 // Implements what the game module must; records the calls the engine makes.
-class TestFlow : public GameFlow {
+class TestFlow : public TestGameFlow {
 public:
     TestFlow() = default;
     ~TestFlow() override { trace.push_back("flow deleted"); }
 
-    IChecksum* createEmptyChecksum() override { return new TestChecksum; }
-    bool getRegistryKey(const char*, std::string&) override { return false; }
-    bool setRegistryKey(const char*, const char*) override { return false; }
-    void sendChatMsg(const char*) override {}
-    void searchForGames(sfg_type) override {}
-    bool getListOfGameServers(std::list<GameServerInfo>&) override { return false; }
-    const char* getSessionId() override { return ""; }
-    int getGameOverviewSize() override { return 0; }
-    int getHostSettingsSize() override { return 0; }
-    int getParticipantInfoSize() override { return 0; }
-    bool processJoiningGranted() override { return false; }
-    void processNegotiationUpdate() override {}
-    void processChatMsg(int, const char*, int) override {}
-    void sendCheat(const char*) override {}
-    void processCheat(const char*) override {}
-    bool canJoinNewParticipant() override { return false; }
-    bool fillParticipantInfo(void*, void*, unsigned long) override { return false; }
-    void freeParticipantSlot(Participant*) override {}
-    void processRequestForParticipantInfoChange(int, void*) override {}
-    void processParticipantLeftNegotiation(int) override {}
-    void participantLeftGameOrDisconnected(int, bool) override {}
-    void updateParticipantInfo(int, void*) override {}
-    const char* getBuildNumber() override { return "1"; }
-    const char* getVersion() override { return "test"; }
-    HostSettings* getHostSettings() override { return nullptr; }
     void beginGameStats() override { trace.push_back("beginGameStats"); }
-    void updateGameStats(bool) override {}
     void endGameStats() override { trace.push_back("endGameStats"); }
-    bool IsGameCreator() override { return true; }
-    bool IsMultiplayer() override { return false; }
-
     void registerGameClasses() override { trace.push_back("registerGameClasses"); }
     void registerGameFunctions() override { trace.push_back("registerGameFunctions"); }
     void registerGameProfileSamples() override { trace.push_back("registerGameProfileSamples"); }
@@ -188,10 +130,7 @@ public:
     bool nestOnce = false;
 };
 
-const char* CONFIG = "width = 640\nheight = 480\nbpp = 32\nfrequency = 60\nfullscreen = false\n"
-                     "defaultRenderer = \"TestRenderer\"\nsoundReplay = false\nkindWarnings = false\n"
-                     "log = true\nrtProfiling = false\nhWindow = 0\nshowWindow = false\ncreateInput = false\n"
-                     "createVideoDevice = false\nlogFileName = \"../debug.txt\"\n";
+const std::string CONFIG = testConfig("TestRenderer");
 
 class GameFlowTest : public ::testing::Test {
 protected:
@@ -306,6 +245,16 @@ TEST_F(GameFlowTest, RendererAndSoundFailures) {
     EXPECT_NE(dynamic_cast<SilentSoundManager*>(Framework::framework->soundManager), nullptr);
     EXPECT_EQ(dynamic_cast<TestSound*>(Framework::framework->soundManager), nullptr);
     EXPECT_NE(tree.read("debug.txt").find("silent sound manager"), std::string::npos);
+
+    // With "kindWarnings" the notes box shows every line of the requirements.
+    TearDown();
+    SetUp();
+    cfg = CONFIG;
+    cfg.replace(cfg.find("kindWarnings = false"), 20, "kindWarnings = true ");
+    tree.write("data/systemRequirements.txt", "first line\r\n\nsecond line\n");
+    startEngine(cfg.c_str());
+    EXPECT_NE(tree.read("debug.txt").find("[VEXTRAL DEMO NOTES] first line\nsecond line -> OK"), std::string::npos)
+        << tree.read("debug.txt");
 
     // A missing required key stops the start-up.
     TearDown();
@@ -519,8 +468,7 @@ TEST_F(GameFlowTest, ReplayChecksAgainstTheRecordedPlay) {
     TestChecksum::nextValue = 8;
     flow->singlePlayerOrReplayLoop(); // tick 1 differs
     EXPECT_TRUE(flow->endReplayRequested);
-    ASSERT_FALSE(trace.empty());
-    EXPECT_EQ(trace[0], "mismatch 7 8 at 1");
+    EXPECT_EQ(TestChecksum::lastMismatch, "mismatch 7 8 at 1");
 
     // Past the recorded ticks the replay ends instead of reading beyond them.
     flow->endReplayRequested = false;

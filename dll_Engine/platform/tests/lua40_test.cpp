@@ -64,6 +64,10 @@ TEST_F(Lua40, ResultCodesAndAlerts) {
         {"loadfile('/etc/passwd')", LUA_ERRRUN, "loadfile"},
         {"require('x')", LUA_ERRRUN, "require"},
         {"debug.traceback()", LUA_ERRRUN, "debug"},
+        {"assert(loadstring(strchar(27) .. 'Lua'))", LUA_ERRRUN, "precompiled"},
+        {"string.dump(print)", LUA_ERRRUN, "dump"},
+        {"load(function() end)", LUA_ERRRUN, "load"},
+        {"assert(loadstring('return 1'))()", 0, nullptr},
     };
     for (const Case& c : cases) {
         clearAlerts();
@@ -262,6 +266,19 @@ TEST_F(Lua40, ReferencesLockedAndWeak) {
 }
 
 TEST_F(Lua40, NoBooleansStackAndGarbage) {
+    // Type numbers of 4.0, booleans read as nil or 1.
+    EXPECT_EQ(lua_dostring(L, "return nil, 1, 's', {}, print, false, true"), 0);
+    lua_pushusertag(L, &L, 0);
+    lua_pushusertag(L, &L, lua_newtag(L));
+    const int types[] = {1, 2, 3, 4, 5, 1, 2, 0, 0};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(lua_type(L, i + 1), types[i]) << i + 1;
+    EXPECT_EQ(lua_type(L, 10), -1);
+    EXPECT_STREQ(lua_typename(L, lua_type(L, 8)), "userdata");
+    EXPECT_TRUE(lua_isnoneornil(L, 6));
+    EXPECT_FALSE(lua_isnoneornil(L, 8));
+    lua_settop(L, 0);
+
     lua_dostring(L, "return 1 == 2, 1 == 1");
     ASSERT_EQ(lua_gettop(L), 2);
     EXPECT_TRUE(lua_isnil(L, 1));
