@@ -161,9 +161,13 @@ int EventReactor::QueueSize() {
     return (int)p->queue.size();
 }
 
-void EventReactor::pause() { ++p->pauseCount; }
+void EventReactor::pause() {
+    ++p->pauseCount;
+}
 
-void EventReactor::resume() { --p->pauseCount; }
+void EventReactor::resume() {
+    --p->pauseCount;
+}
 
 void EventReactor::registerHandler(const char* name, const char* luaFunction) {
     if (!name || !luaFunction)
@@ -214,4 +218,6 @@ void EventReactor::unregisterHandler(const char* name, Handler handler) {
     }
 }
 
-void EventReactor::unregisterAll() { p->handlers.clear(); }
+void EventReactor::unregisterAll() {
+    p->handlers.clear();
+}

@@ -214,9 +214,9 @@ struct EventMap {
     const char* field51;
 };
 const EventMap kEvents[] = {
-    {"settable", "__newindex"}, {"add", "__add"},     {"sub", "__sub"},   {"mul", "__mul"},
-    {"div", "__div"},           {"pow", "__pow"},     {"unm", "__unm"},   {"lt", "__lt"},
-    {"concat", "__concat"},     {"gc", "__gc"},       {"function", "__call"},
+    {"settable", "__newindex"}, {"add", "__add"}, {"sub", "__sub"},       {"mul", "__mul"},
+    {"div", "__div"},           {"pow", "__pow"}, {"unm", "__unm"},       {"lt", "__lt"},
+    {"concat", "__concat"},     {"gc", "__gc"},   {"function", "__call"},
 };
 
 bool validEvent(const char* event) {
@@ -831,7 +831,8 @@ void lua_pushusertag(lua_State* L, void* u, int tag) {
     }
     lua_pushlightuserdata(L, u);
     lua_rawget(L, -2);
-    if ((lua_type)(L, -1) != kUserdata51) {
+    // A cached userdata given another tag since (lua_settag) no longer counts.
+    if ((lua_type)(L, -1) != kUserdata51 || lua_tag(L, -1) != tag) {
         lua_pop(L, 1);
         void** block = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));
         *block = u;
