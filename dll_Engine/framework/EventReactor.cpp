@@ -170,7 +170,7 @@ void EventReactor::resume() {
 }
 
 void EventReactor::registerHandler(const char* name, const char* luaFunction) {
-    if (!name || !luaFunction)
+    if (!p || !name || !luaFunction)
         return;
     std::vector<HandlerEntry>& list = p->handlers[name];
     for (const HandlerEntry& entry : list)
@@ -182,7 +182,7 @@ void EventReactor::registerHandler(const char* name, const char* luaFunction) {
 }
 
 void EventReactor::registerHandler(const char* name, Handler handler, void* user) {
-    if (!name || !handler)
+    if (!p || !name || !handler)
         return;
     std::vector<HandlerEntry>& list = p->handlers[name];
     for (const HandlerEntry& entry : list)
@@ -195,7 +195,7 @@ void EventReactor::registerHandler(const char* name, Handler handler, void* user
 }
 
 void EventReactor::unregisterHandler(const char* name, const char* luaFunction) {
-    if (!name || !luaFunction)
+    if (!p || !name || !luaFunction)
         return;
     std::vector<HandlerEntry>& list = p->handlers[name];
     for (auto it = list.begin(); it != list.end(); ++it) {
@@ -207,7 +207,7 @@ void EventReactor::unregisterHandler(const char* name, const char* luaFunction) 
 }
 
 void EventReactor::unregisterHandler(const char* name, Handler handler) {
-    if (!name)
+    if (!p || !name)
         return;
     std::vector<HandlerEntry>& list = p->handlers[name];
     for (auto it = list.begin(); it != list.end(); ++it) {

@@ -391,7 +391,16 @@ int b_settagmethod(lua_State* L) {
     return 1;
 }
 
+// collectgarbage([limit]) of 4.0; the 5.1 option texts still collect or count.
 int b_collectgarbage(lua_State* L) {
+    if ((lua_type)(L, 1) == kString51) {
+        if (!std::strcmp(lua_tostring(L, 1), "count")) {
+            lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0));
+            return 1;
+        }
+        lua_setgcthreshold(L, 0);
+        return 0;
+    }
     lua_setgcthreshold(L, luaL_optint(L, 1, 0));
     return 0;
 }
@@ -607,6 +616,8 @@ int lua_dostring(lua_State* L, const char* str) {
 
 int lua40_call(lua_State* L, int nargs, int nresults) {
     int base = lua_gettop(L) - nargs;
+    if (nargs < 0 || base < 1)
+        return LUA_ERRRUN;
     lua_pushcfunction(L, reportError);
     lua_insert(L, base);
     int status = to40(lua_pcall(L, nargs, nresults, base));
