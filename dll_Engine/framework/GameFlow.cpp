@@ -10,6 +10,7 @@
 #include "framework/EngineState.h"
 #include "framework/EngineLuaFunctions.h"
 #include "framework/EventReactor.h"
+#include "framework/FilteredInput.h"
 #include "framework/LuaScript.h"
 #include "foundation/FileEntry.h"
 #include "foundation/FileServer.h"
@@ -85,9 +86,8 @@ GameFlow::GameFlow() {
     heartbeatTimer = new Timer();
     // 7.
     fw()->orderReplay = new OrderReplay();
-    // 8. Floating-point exceptions stay masked: the C++ default on this
-    // platform; make sure no earlier code unmasked them.
-    std::feclearexcept(FE_ALL_EXCEPT);
+    // 8. Every floating-point exception is masked.
+    fedisableexcept(FE_ALL_EXCEPT);
 }
 
 void GameFlow::showIntroductionNotes() {
@@ -126,6 +126,7 @@ bool GameFlow::init() {
         log->pop();
         return false;
     }
+    logf("plug-ins loaded");
     FontManager::init();
 
     std::string rendererName;
@@ -139,7 +140,7 @@ bool GameFlow::init() {
         log->pop();
         return false;
     }
-    logf("renderer created");
+    log->append("renderer \"%s\" created\n", rendererName.c_str());
 
     bool soundReplay = cfgBool("soundReplay", false);
     SoundManager* sound = static_cast<SoundManager*>(ObjectFactory::instance()->create("FModSoundManager", nullptr));
@@ -153,7 +154,7 @@ bool GameFlow::init() {
     sound->setSoundsPath("../data/resources/sounds");
     if (!sound->init(true))
         sound->init(false);
-    logf("sound manager created");
+    logf("sound back-end ready");
 
     registerEngineClasses();
     registerGameClasses();
@@ -164,6 +165,7 @@ bool GameFlow::init() {
     registerGameProfileSamples();
     initPermanentGameTables();
     setSoundCategories();
+    logf("class and script tables ready");
 
     if (fw()->engineState)
         fw()->engineState->initAppStart();
@@ -201,7 +203,8 @@ bool GameFlow::init() {
         gameState = SOUNDREPLAY;
     }
 
-    // GAP(FilteredInput): input = new FilteredInput(sys->getInput(), nullptr); input->init();
+    input = new FilteredInput(sys->getInput(), nullptr);
+    input->init();
     globalCursor = new MsGUI::MCursor(input);
 
     std::vector<unsigned> ids;
@@ -209,7 +212,7 @@ bool GameFlow::init() {
     localProfile->load(ids.empty() ? 1u : ids[0], nullptr);
     if (!localProfile->isValid())
         localProfile->create();
-    logf("profiles listed");
+    log->append("local profile %u\n", localProfile->getId());
 
     log->pop();
     return true;
@@ -391,7 +394,8 @@ bool GameFlow::synchroStart() {
     } else {
         markLoadPhase("");
     }
-    // GAP(FilteredInput): input->init();
+    if (input)
+        input->init();
     playTimer->reset();
     playTimer->advance(fw()->tickCount * fw()->tickLength);
     tickAccumulator = 0.0;
@@ -456,12 +460,12 @@ GameFlow::~GameFlow() {
     delete playTimer;
     delete heartbeatTimer;
     playTimer = heartbeatTimer = nullptr;
-    // The framework keeps its (now dangling) pointer, as the engine always did;
-    // nothing uses it after the game flow is gone.
+    // Cleared too, so that nothing reaches the deleted record.
     delete fw()->orderReplay;
+    fw()->orderReplay = nullptr;
     delete playChecksum;
     delete replayChecksum;
-    // GAP(FilteredInput): delete input;
+    delete input;
     input = nullptr;
     delete globalCursor;
     globalCursor = nullptr;

@@ -214,9 +214,9 @@ struct EventMap {
     const char* field51;
 };
 const EventMap kEvents[] = {
-    {"settable", "__newindex"}, {"add", "__add"},     {"sub", "__sub"},   {"mul", "__mul"},
-    {"div", "__div"},           {"pow", "__pow"},     {"unm", "__unm"},   {"lt", "__lt"},
-    {"concat", "__concat"},     {"gc", "__gc"},       {"function", "__call"},
+    {"settable", "__newindex"}, {"add", "__add"}, {"sub", "__sub"},       {"mul", "__mul"},
+    {"div", "__div"},           {"pow", "__pow"}, {"unm", "__unm"},       {"lt", "__lt"},
+    {"concat", "__concat"},     {"gc", "__gc"},   {"function", "__call"},
 };
 
 bool validEvent(const char* event) {
@@ -391,7 +391,16 @@ int b_settagmethod(lua_State* L) {
     return 1;
 }
 
+// collectgarbage([limit]) of 4.0; the 5.1 option texts still collect or count.
 int b_collectgarbage(lua_State* L) {
+    if ((lua_type)(L, 1) == kString51) {
+        if (!std::strcmp(lua_tostring(L, 1), "count")) {
+            lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0));
+            return 1;
+        }
+        lua_setgcthreshold(L, 0);
+        return 0;
+    }
     lua_setgcthreshold(L, luaL_optint(L, 1, 0));
     return 0;
 }
@@ -607,6 +616,8 @@ int lua_dostring(lua_State* L, const char* str) {
 
 int lua40_call(lua_State* L, int nargs, int nresults) {
     int base = lua_gettop(L) - nargs;
+    if (nargs < 0 || base < 1)
+        return LUA_ERRRUN;
     lua_pushcfunction(L, reportError);
     lua_insert(L, base);
     int status = to40(lua_pcall(L, nargs, nresults, base));
@@ -831,7 +842,8 @@ void lua_pushusertag(lua_State* L, void* u, int tag) {
     }
     lua_pushlightuserdata(L, u);
     lua_rawget(L, -2);
-    if ((lua_type)(L, -1) != kUserdata51) {
+    // A cached userdata given another tag since (lua_settag) no longer counts.
+    if ((lua_type)(L, -1) != kUserdata51 || lua_tag(L, -1) != tag) {
         lua_pop(L, 1);
         void** block = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));
         *block = u;

@@ -191,6 +191,17 @@ TEST_F(GameFlowTest, StartsInOrderAndTearsDownInOrder) {
         "registerGameProfileSamples", "initPermanentGameTables", "setSoundCategories", "engine state initAppStart",
         "viewport 0 0 640 480"};
     EXPECT_EQ(trace, expected);
+    // The same order in the log.
+    std::string log = tree.read("debug.txt");
+    size_t at = 0;
+    for (const char* line : {"GameFlow::init", "plug-ins loaded", "renderer \"TestRenderer\" created",
+                             "sound back-end ready", "class and script tables ready",
+                             "No video device: display mode not set", "display set", "local profile 1"}) {
+        size_t found = log.find(std::string(line) + "\n", at);
+        EXPECT_NE(found, std::string::npos) << line << " in\n" << log;
+        if (found != std::string::npos)
+            at = found;
+    }
     EXPECT_NE(dynamic_cast<TestSound*>(Framework::framework->soundManager), nullptr);
     ASSERT_NE(flow->getLocalProfile(), nullptr);
     EXPECT_TRUE(flow->getLocalProfile()->isValid());

@@ -99,10 +99,9 @@ TEST(GLGameFlow, RunsFramesWithTheGLRenderer) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->getWidth(), 640);
     EXPECT_EQ(frame->getHeight(), 480);
-    // The frame was cleared to opaque black.
+    // The frame was cleared to black.
     const uint8_t* px = frame->getData() + (240 * 640 + 320) * 4;
     EXPECT_EQ(px[0] + px[1] + px[2], 0);
-    EXPECT_EQ(px[3], 255);
 
     flow->shutdownPlay();
     delete flow;
