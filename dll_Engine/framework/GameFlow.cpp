@@ -10,6 +10,7 @@
 #include "framework/EngineState.h"
 #include "framework/EngineLuaFunctions.h"
 #include "framework/EventReactor.h"
+#include "framework/FilteredInput.h"
 #include "framework/LuaScript.h"
 #include "foundation/FileEntry.h"
 #include "foundation/FileServer.h"
@@ -202,7 +203,8 @@ bool GameFlow::init() {
         gameState = SOUNDREPLAY;
     }
 
-    // GAP(FilteredInput): input = new FilteredInput(sys->getInput(), nullptr); input->init();
+    input = new FilteredInput(sys->getInput(), nullptr);
+    input->init();
     globalCursor = new MsGUI::MCursor(input);
 
     std::vector<unsigned> ids;
@@ -392,7 +394,8 @@ bool GameFlow::synchroStart() {
     } else {
         markLoadPhase("");
     }
-    // GAP(FilteredInput): input->init();
+    if (input)
+        input->init();
     playTimer->reset();
     playTimer->advance(fw()->tickCount * fw()->tickLength);
     tickAccumulator = 0.0;
@@ -462,7 +465,7 @@ GameFlow::~GameFlow() {
     fw()->orderReplay = nullptr;
     delete playChecksum;
     delete replayChecksum;
-    // GAP(FilteredInput): delete input;
+    delete input;
     input = nullptr;
     delete globalCursor;
     globalCursor = nullptr;

@@ -6,6 +6,7 @@
 #include "foundation/Random.h"
 #include "framework/EngineState.h"
 #include "framework/EventReactor.h"
+#include "framework/FilteredInput.h"
 #include "framework/Framework.h"
 #include "framework/ISystem.h"
 #include "framework/PlayerProfile.h"
@@ -289,7 +290,8 @@ bool GameFlow::saveReplay(const char* name) {
         if (!f.open(path, File::WRITE, File::TEXT))
             return false;
         // The filtered input records nothing: the file stays empty.
-        // GAP(FilteredInput): if (input) input->save(&f);
+        if (input)
+            input->save(&f);
     }
     recordedReplay = name;
     return saveLaunchParams(folder);
