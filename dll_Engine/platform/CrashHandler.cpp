@@ -358,8 +358,14 @@ bool CrashHandler::captureCurrent() {
     int count = backtrace(frames.data(), MAX_FRAMES);
     if (count <= 0)
         return false;
-    // Leave out the frames of the dump itself: this one and its caller.
-    int skip = count > 2 ? 2 : 0;
+    // Leave out the frames of the dump itself.
+    int skip = 0;
+    while (skip < count - 1) {
+        Dl_info info;
+        if (!dladdr(frames[skip], &info) || !info.dli_sname || std::strncmp(info.dli_sname, "_ZN12CrashHandler", 17))
+            break;
+        ++skip;
+    }
     frames.erase(frames.begin(), frames.begin() + skip);
     frames.resize(count - skip);
     captured_.push_back(std::move(frames));
