@@ -91,9 +91,14 @@ bool File::openSources(const char* path, Access access, Type type, bool useCache
     }
 
     if (access == READ) {
-        // The name as the caller gave it; archives compare without regard to case.
-        if (ZipArchive* archive = FileServer::instance().getArchiveForFile(path)) {
-            zip_ = archive->openFile(archive->findFileInfo(path));
+        // The whole name as the caller gave it, '\\' read as '/' like everywhere
+        // else; archives compare without regard to case.
+        std::string member(path);
+        for (char& c : member)
+            if (c == '\\')
+                c = '/';
+        if (ZipArchive* archive = FileServer::instance().getArchiveForFile(member.c_str())) {
+            zip_ = archive->openFile(archive->findFileInfo(member.c_str()));
             if (zip_ && zip_->open()) {
                 size_ = zip_->getSize();
                 FileServer::addFileToFileList(name_);

@@ -55,6 +55,9 @@ bool FileServer::init() {
         {"../*.zip", ".."},
         {"../data/*.jpg", "../data"},
     };
+    // A second start-up (a new Framework in one process) indexes afresh.
+    archives_.clear();
+    fileSet.clear();
     for (const auto& source : sources) {
         std::vector<FileEntry> entries;
         platform::listFiles(source[0], entries);
@@ -102,6 +105,7 @@ bool FileServer::listFiles(const char* pattern, std::vector<FileEntry>& out) {
     char folder[512];
     File::getPath(pat.c_str(), folder);
     size_t skip = strlen(folder); // the folder part with its slash
+    std::string lowerFolder = normalised(folder);
 
     std::vector<FileEntry> found;
     auto keep = [&](const ZipFileInfo* info) {
@@ -134,7 +138,8 @@ bool FileServer::listFiles(const char* pattern, std::vector<FileEntry>& out) {
         // The first folder level of an archive whose deeper folders have no
         // entries of their own.
         const ZipFileInfo* first = a->getFileInfo(0);
-        if (!matched && first && skip && strlen(first->name) > skip && strstr(first->name, folder))
+        if (!matched && first && skip && strlen(first->name) > skip &&
+            strstr(first->name, lowerFolder.c_str()))
             keep(first);
     }
     if (!found.empty()) {

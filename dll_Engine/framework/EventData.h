@@ -79,7 +79,7 @@ private:
     union {
         char* text;
         double number;
-        uint64_t int64;
+        uint64_t int64 = 0;
         Table* table;
     };
 };

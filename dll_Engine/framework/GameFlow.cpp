@@ -199,7 +199,9 @@ bool GameFlow::init() {
 
     if (soundReplay) {
         fw()->tickCount = 0;
-        sound->setMode(SoundManager::REPLAY);
+        // Set at creation already; setting it again would reopen the record.
+        if (sound->getMode() != SoundManager::REPLAY)
+            sound->setMode(SoundManager::REPLAY);
         gameState = SOUNDREPLAY;
     }
 

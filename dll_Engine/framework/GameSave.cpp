@@ -4,6 +4,7 @@
 #include "foundation/File.h"
 #include "foundation/NamedValueLine.h"
 #include "foundation/Random.h"
+#include "framework/Capturer.h"
 #include "framework/EngineState.h"
 #include "framework/EventReactor.h"
 #include "framework/FilteredInput.h"
@@ -265,10 +266,7 @@ bool GameFlow::launchState(const char* folderName) {
 
 void GameFlow::saveStatePreview() {
     if (savePreviewPending && platform::isDirectory(savePreviewPath)) {
-        char path[600];
-        makePath(path, sizeof path, "%s/preview.jpg", savePreviewPath);
-        // GAP(Capturer): Capturer::preview_snap(savePreviewPath);
-        (void)path;
+        Capturer::preview_snap(savePreviewPath);
     }
     savePreviewPending = false;
 }

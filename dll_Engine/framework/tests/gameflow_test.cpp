@@ -418,8 +418,19 @@ TEST_F(GameFlowTest, SaveAndLoadRoundTrip) {
     for (const char* f : {"launch_params.txt", "subsystems_state.txt", "engine_state.txt", "global.var",
                           "entities.set", "temp/scratch.txt"})
         EXPECT_TRUE(tree.exists(root + "/" + saveFolder + "/" + f)) << f;
-    // The same name at the same time: the folder exists already.
-    EXPECT_FALSE(flow->saveState("first"));
+    // The same name at the same time: the folder exists already. (Retried
+    // when the clock's second turns between the two readings.)
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        char before[64], after[64];
+        ISystem::getTimeString(before);
+        std::filesystem::create_directories(tree.path(root + "/again@" + before));
+        bool saved = flow->saveState("again");
+        ISystem::getTimeString(after);
+        if (std::string(before) == after) {
+            EXPECT_FALSE(saved);
+            break;
+        }
+    }
 
     // Names that would leave the save folder are refused.
     for (const char* bad : {"", "a/b", "a\\b", "..", "x..y", "c:d", "tab\tname", "../../etc"}) {
@@ -495,4 +506,36 @@ TEST_F(GameFlowTest, ReplayChecksAgainstTheRecordedPlay) {
     EXPECT_TRUE(flow->tickChecksums.empty());
     flow->singlePlayerOrReplayLoop();
     EXPECT_TRUE(flow->endReplayRequested);
+}
+
+TEST_F(GameFlowTest, LaunchParameters) {
+    startEngine();
+    ASSERT_TRUE(flow->init());
+    struct Case {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"gWorldName                \"test\"\nisMultiplayer             no \nplayerId                  3    \n"
+         "initialRandomSeed         -1   \n",
+         true},
+        {"GWORLDNAME \"test\"\nISMULTIPLAYER yes\nplayerid -1\ninitialrandomseed 5\n", true},
+        {"gWorldName \"test\"\nisNetwork no\nplayerId 3\ninitialRandomSeed 1\n", false},
+        {"gWorldName \"test\"\nisMultiplayer no\nplayerId 3\n", false},
+        {"gWorldName \"../../etc\"\nisMultiplayer no\nplayerId 3\ninitialRandomSeed 1\n", false},
+        {"gWorldName test\nisMultiplayer no\nplayerId 3\ninitialRandomSeed 1\n", false},
+    };
+    for (const Case& c : cases) {
+        tree.write("replay/params/launch_params.txt", c.text);
+        EXPECT_EQ(flow->loadLaunchParams("../replay/params"), c.ok) << c.text;
+    }
+    // The first case again: a seed written signed reads back as its pattern,
+    // and saving writes the same lines back.
+    tree.write("replay/params/launch_params.txt", cases[0].text);
+    ASSERT_TRUE(flow->loadLaunchParams("../replay/params"));
+    EXPECT_EQ(flow->initialRandomSeed, ~0ull);
+    EXPECT_EQ(flow->playerId, 3);
+    EXPECT_FALSE(flow->isMultiplayer);
+    EXPECT_STREQ(Framework::framework->worldFolder, "../worlds/test");
+    ASSERT_TRUE(flow->saveLaunchParams("../replay/params"));
+    EXPECT_EQ(tree.read("replay/params/launch_params.txt"), cases[0].text);
 }
