@@ -1,0 +1,23 @@
+#include "foundation/collision/MCollisionEnv.h"
+
+namespace MCore {
+namespace MCollision {
+
+namespace {
+bool noTagPose(const CollisionTag*, int, MMath::MQuat&, MMath::MVector3&) { return false; }
+bool tagAlwaysEnabled(const CollisionTag*) { return true; }
+Entity* noOwner(const Handle&) { return nullptr; }
+MOcTree* noOcTree() { return nullptr; }
+int tickZero() { return 0; }
+float timeZero() { return 0.0f; }
+} // namespace
+
+bool (*MCollisionEnv::tagPose)(const CollisionTag*, int, MMath::MQuat&, MMath::MVector3&) = noTagPose;
+bool (*MCollisionEnv::tagEnabled)(const CollisionTag*) = tagAlwaysEnabled;
+Entity* (*MCollisionEnv::resolveOwner)(const Handle&) = noOwner;
+MOcTree* (*MCollisionEnv::worldOcTree)() = noOcTree;
+int (*MCollisionEnv::tickCount)() = tickZero;
+float (*MCollisionEnv::timeInTick)() = timeZero;
+
+} // namespace MCollision
+} // namespace MCore
