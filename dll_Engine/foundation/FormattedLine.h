@@ -14,10 +14,10 @@ struct InsertedText {
 // list until clear() and are addressed by index.
 class FormattedLine {
 public:
-    static const int NAME_CHARS = 300;
-    static const int TEXT_CHARS = 500;
-    static const int SECOND_CHARS = 300;
-    static const int MAX_PLACEHOLDERS = 4;
+    static constexpr int NAME_CHARS = 300;
+    static constexpr int TEXT_CHARS = 500;
+    static constexpr int SECOND_CHARS = 300;
+    static constexpr int MAX_PLACEHOLDERS = 4;
 
     char name[NAME_CHARS];
     char text[TEXT_CHARS]; // the first line without its placeholders

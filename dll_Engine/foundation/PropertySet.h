@@ -7,7 +7,7 @@
 // original's properties (it does not own them).
 class PropertySet {
 public:
-    static const int MAX_PROPERTIES = 20;
+    static constexpr int MAX_PROPERTIES = 20;
 
     PropertySet();
     PropertySet(const PropertySet& other);

@@ -17,8 +17,8 @@
 // written before the second. Main thread only.
 class RTProfiler {
 public:
-    static const int MAX_SAMPLES = 150;
-    static const int NAME_CHARS = 64;
+    static constexpr int MAX_SAMPLES = 150;
+    static constexpr int NAME_CHARS = 64;
 
     enum DisplayStats {
         COUNT = 0,

@@ -17,7 +17,7 @@ struct ColumnInfo {
 // to case; each result times the key's direction (1 ascending, -1 descending).
 class Table {
 public:
-    static const int MAX_COLUMNS = 100;
+    static constexpr int MAX_COLUMNS = 100;
 
     struct Row {
         std::vector<std::string> cells; // one per column

@@ -135,6 +135,28 @@ void TextBuffer::append(int& pos, const char* text, int count) {
 
 static bool isWrapSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
+static bool isUtf8Continuation(char c) { return ((unsigned char)c & 0xC0) == 0x80; }
+
+// UTF-8 characters in the first len bytes.
+static int utf8Chars(const char* text, int len) {
+    int n = 0;
+    for (int i = 0; i < len; ++i)
+        n += !isUtf8Continuation(text[i]);
+    return n;
+}
+
+// Bytes of the first chars characters of the first len bytes.
+static int utf8Bytes(const char* text, int len, int chars) {
+    int i = 0;
+    while (i < len && chars > 0) {
+        ++i;
+        while (i < len && isUtf8Continuation(text[i]))
+            ++i;
+        --chars;
+    }
+    return i;
+}
+
 void TextBuffer::fromFormattedString(const char* text, const Font* font) {
     const float W = (float)lineSize;
     const float s = fontSize;
@@ -187,9 +209,11 @@ void TextBuffer::fromFormattedString(const char* text, const Font* font) {
             len = (int)(p - word);
         }
 
-        // Place the word, cutting it when it is wider than a whole line.
+        // Place the word, cutting it when it is wider than a whole line. A
+        // font counts UTF-8 characters; without one every byte is a character.
         while (len > 0) {
-            float w = font ? font->calcWidth(word, len) * s : (float)len;
+            int chars = font ? utf8Chars(word, len) : len;
+            float w = font ? font->calcWidth(word, chars) * s : (float)len;
             bool startsLine = pos > 0 || lastLine == 0;
             float lead = startsLine ? n * space : 0.0f;
             int count = len;
@@ -198,12 +222,12 @@ void TextBuffer::fromFormattedString(const char* text, const Font* font) {
                 int fit = font ? font->calcFit(word, avail, s) : (int)avail;
                 if (fit < 0)
                     fit = 0;
-                if (fit > len)
-                    fit = len;
+                if (fit > chars)
+                    fit = chars;
                 if (fit == 0 && pos == 0)
                     fit = 1;
-                count = fit;
-                w = font ? font->calcWidth(word, count) * s : (float)count;
+                count = font ? utf8Bytes(word, len, fit) : fit;
+                w = font ? font->calcWidth(word, fit) * s : (float)fit;
             }
             if (count == 0 || lead + w + used > W) {
                 newLine(pos, used);

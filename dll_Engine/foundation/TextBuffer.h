@@ -11,7 +11,7 @@ class Font;
 class TextBuffer {
 public:
     // A line buffer holds LINE_CHARS characters, so a line at most LINE_CHARS - 1.
-    static const int LINE_CHARS = 500;
+    static constexpr int LINE_CHARS = 500;
 
     explicit TextBuffer(int lineSize = 0);
     TextBuffer(const TextBuffer& other);

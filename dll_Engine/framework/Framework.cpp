@@ -60,9 +60,8 @@ Framework::Framework(const char* path)
 
     // A missing "rtProfiling" reads as off.
     CfgVar* profiling = config->get("rtProfiling");
-    if (profiling && profiling->getBool()) {
-        // The profiler is created here when it lands.
-    }
+    if (profiling && profiling->getBool())
+        profiler = new RTProfiler();
 
     timeInTick = 0.0f;
     tickCount = 0;

@@ -1,9 +1,9 @@
 #include "framework/ISystem.h"
 
-#include <cstdio>
-#include <ctime>
 #include <new>
 
+#include "platform/FileSystem.h"
+#include "platform/Library.h"
 #include "platform/MessageBox.h"
 #include "platform/SdlSystem.h"
 
@@ -19,12 +19,64 @@ ISystem* ISystem::instance() {
     return instance_;
 }
 
+unsigned ISystem::loadLibrary(const char* file) {
+    return platform::loadLibrary(file);
+}
+
+bool ISystem::unloadLibrary(unsigned module) {
+    return platform::freeLibrary(module);
+}
+
+void* ISystem::getProcAddress(unsigned module, const char* name) {
+    return platform::getProcAddress(module, name);
+}
+
+bool ISystem::filePathExists(const char* path) {
+    return platform::filePathExists(path);
+}
+
+bool ISystem::createDirectory(const char* path) {
+    return platform::createDirectory(path);
+}
+
+bool ISystem::copyFile(const char* destination, const char* source, bool overwrite) {
+    return platform::copyFile(destination, source, overwrite);
+}
+
+bool ISystem::moveFile(const char* destination, const char* source) {
+    return platform::moveFile(destination, source);
+}
+
+bool ISystem::deleteFile(const char* file) {
+    return platform::deleteFile(file);
+}
+
+void ISystem::getCurrentDir(char* buffer, int size) {
+    platform::getCurrentDir(buffer, size);
+}
+
+bool ISystem::setCurrentDir(char* path) {
+    return platform::setCurrentDir(path);
+}
+
+bool ISystem::listFiles(const char* pattern, std::vector<FileEntry>& out) {
+    return platform::listFiles(pattern, out);
+}
+
+bool ISystem::listDir(const char* folder, std::vector<FileEntry>& out) {
+    return platform::listDir(folder, out);
+}
+
+bool ISystem::copyDirectory(const char* destination, const char* source) {
+    return platform::copyDirectory(destination, source);
+}
+
+bool ISystem::deleteDirectory(const char* path, bool keepFolder) {
+    return platform::deleteDirectory(path, keepFolder);
+}
+
 const char* ISystem::getTimeString(char* buffer) {
-    std::time_t now = std::time(nullptr);
-    std::tm local = *std::localtime(&now);
-    std::sprintf(buffer, "%04d-%02d-%02d %02d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
-                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return buffer;
+    return platform::getTimeString(buffer);
 }
 
 int ISystem::showMsgBox(const char* text, const char* caption, int style) {

@@ -1,7 +1,7 @@
 #include "framework/ObjectFactory.h"
 
 #include "foundation/FileEntry.h"
-#include "platform/FileSystem.h"
+#include "foundation/FileServer.h"
 #include "platform/Library.h"
 
 #include <algorithm>
@@ -108,13 +108,11 @@ int ObjectFactory::queryIndex(const char* parent, const char* name) {
 
 bool ObjectFactory::init() {
     std::vector<FileEntry> entries;
-    platform::listFiles("plugins/*.so", entries);
-    std::vector<std::string> files;
-    for (const FileEntry& e : entries)
-        if (!e.isFolder())
-            files.push_back(e.name);
-    std::sort(files.begin(), files.end());
-    for (const std::string& file : files) {
+    FileServer::instance().listFiles("plugins/*.so", entries);
+    for (const FileEntry& e : entries) {
+        if (e.isFolder())
+            continue;
+        std::string file = e.name;
         std::string path = "plugins/" + file;
         unsigned lib = platform::loadLibrary(path.c_str());
         if (!lib)

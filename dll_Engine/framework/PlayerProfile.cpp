@@ -2,6 +2,7 @@
 
 #include "foundation/File.h"
 #include "foundation/FileEntry.h"
+#include "foundation/FileServer.h"
 #include "platform/FileSystem.h"
 
 #include <cstdio>
@@ -138,7 +139,7 @@ void PlayerProfile::remove() {
 
 void PlayerProfile::listProfiles(std::vector<unsigned>& ids) {
     std::vector<FileEntry> entries;
-    platform::listFiles("../users/*.profile", entries);
+    FileServer::instance().listFiles("../users/*.profile", entries);
     const size_t suffix = std::strlen(".profile");
     for (const FileEntry& e : entries) {
         if (e.isFolder())

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
 #include "foundation/File.h"
 #include "foundation/TextBuffer.h"
+#include "framework/Framework.h"
 
 namespace {
 
@@ -17,7 +20,13 @@ void copy3(float* out, const float* v) {
 }
 
 // The simulation tick at which a sound starts.
-int currentTick() { return 0; }
+int currentTick() { return Framework::framework ? Framework::framework->getTickCount() : 0; }
+
+Config* config() { return Framework::framework ? Framework::framework->config : nullptr; }
+
+const char* const VOLUME_KEYS[4] = {"sndMusicVol", "sndSpeechVol", "sndSfxVol", "sndMasterVol"};
+
+int clampPercent(int v) { return v < 0 ? 0 : v > 100 ? 100 : v; }
 
 }  // namespace
 
@@ -27,6 +36,7 @@ SoundManager::SoundManager() {
   prototypes.reserve(100);
   slots.reserve(500);
   slotIds.reserve(500);
+  loadCfgSoundSettings();
 }
 
 SoundManager::~SoundManager() {
@@ -258,6 +268,25 @@ void SoundManager::setListenerOrient(const float* forward, const float* up) {
 }
 
 void SoundManager::setGlobalVolume(float volume) { mixer.setMasterVolume(volume); }
+
+void SoundManager::loadCfgSoundSettings() {
+  Config* c = config();
+  if (!c) return;
+  void (SoundMixer::*setters[4])(float) = {&SoundMixer::setMusicVolume, &SoundMixer::setSpeechVolume,
+                                           &SoundMixer::setSfxVolume, &SoundMixer::setMasterVolume};
+  for (int i = 0; i < 4; ++i)
+    if (CfgVar* v = c->get(VOLUME_KEYS[i])) (mixer.*setters[i])(clampPercent(v->getInt()) * 0.01f);
+}
+
+void SoundManager::saveCfgSoundSettings() {
+  Config* c = config();
+  if (!c) return;
+  float volumes[4];
+  mixer.getVolumes(&volumes[0], &volumes[1], &volumes[2], &volumes[3]);
+  for (int i = 0; i < 4; ++i)
+    if (CfgVar* v = c->get(VOLUME_KEYS[i])) v->setInt(clampPercent((int)(volumes[i] * 100.0f)));
+  c->save();
+}
 
 // ---- record and replay --------------------------------------------------------
 

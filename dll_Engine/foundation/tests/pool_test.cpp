@@ -125,6 +125,12 @@ struct BiggerChild : Pooled {
     char payload[256];
 };
 
+// A derived class with its own pool.
+struct PooledChild : TRecycled<PooledChild, Pooled> {
+    char extra[40];
+    static const char* getClassName() { return "TestPools.PooledChild"; }
+};
+
 struct Camera : TRecycled<Camera> {
     int32_t x = 0;
     static const char* getClassName() { return "Camera"; }
@@ -199,6 +205,24 @@ TEST(Pool, DerivedClassWithoutPoolGetsItsOwnSize) {
     EXPECT_EQ(pool.getDead(), 1);
     EXPECT_EQ(pool.getAlive(), 0);
     pool.freeMemory();
+}
+
+TEST(Pool, DerivedClassWithItsOwnPool) {
+    TRecycler<Pooled>& base = Pooled::recycler;
+    TRecycler<PooledChild>& own = PooledChild::recycler;
+    base.freeMemory();
+    own.freeMemory();
+    EXPECT_EQ(own.getObjectSize(), int(sizeof(PooledChild)));
+    Pooled* child = new PooledChild;
+    EXPECT_EQ(own.getAlive(), 1);
+    EXPECT_EQ(base.getAlive(), 0);
+    delete child; // through the base: back to the child's pool
+    EXPECT_EQ(own.getDead(), 1);
+    EXPECT_EQ(base.getDead(), 0);
+    Pooled* again = new PooledChild;
+    EXPECT_EQ(again, child);
+    delete again;
+    own.freeMemory();
 }
 
 TEST(Pool, PlacementFormsAndStatisticsTable) {

@@ -97,6 +97,32 @@ TEST(RTDebugger, BrowsesAndEditsAReflectedObject) {
     EXPECT_FALSE(dbg.toggle(3));
 }
 
+TEST(RTDebugger, OpensSetsHeldInPlaceAndStringArrays) {
+    struct Fleet : PropertySet {
+        Engine engines[2];
+        char a[4] = "one", b[4] = "two";
+        char* names[2] = {a, b};
+        Fleet() {
+            engines[1].power = 8;
+            registerProperty("engines", engines, Property::PS, 2, nullptr, sizeof(Engine));
+            registerProperty("names", names, Property::STRINGS, 2);
+        }
+    } fleet;
+    RTDebugger dbg(&fleet);
+    EXPECT_TRUE(dbg.toggle(0));  // engines[0], engines[1]
+    EXPECT_TRUE(dbg.toggle(2));  // engines[1] holds power
+    EXPECT_TRUE(dbg.toggle(4));  // names[0], names[1]
+    ASSERT_EQ(dbg.print(), 7);
+    EXPECT_EQ(column(dbg.getNameColumn()),
+              (Lines{"engines", "   engines[0]", "   engines[1]", "      power", "names", "   names[0]", "   names[1]"}));
+    EXPECT_EQ(column(dbg.getTypeColumn())[0], "array of pss");
+    EXPECT_EQ(dbg.getValueColumn().getLine(3), std::string("8 "));
+    EXPECT_EQ(dbg.getValueColumn().getLine(6), std::string("two"));
+    EXPECT_TRUE(dbg.edit(6, "t"));
+    EXPECT_STREQ(fleet.b, "t");
+    EXPECT_FALSE(dbg.edit(1, "x")); // a set held in place has no text form to write
+}
+
 TEST(PropertySet, KeepsAtMostTwentyProperties) {
     PropertySet set;
     int values[21] = {};

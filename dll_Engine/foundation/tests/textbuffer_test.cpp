@@ -14,18 +14,24 @@
 
 namespace {
 
-// Every character is 2 units wide, a blank 1; calcFit as a real font does it.
+// Every UTF-8 character is 2 units wide, a blank 1; calcFit as a real font does it.
 class FixedFont : public Font {
 public:
-    float calcWidth(const char* text) const override { return 2.0f * (float)std::strlen(text); }
+    static int chars(const char* text) {
+        int n = 0;
+        for (; *text; ++text)
+            n += ((unsigned char)*text & 0xC0) != 0x80;
+        return n;
+    }
+    float calcWidth(const char* text) const override { return 2.0f * (float)chars(text); }
     float calcWidth(const char* text, int count) const override {
-        int len = (int)std::strlen(text);
-        return 2.0f * (float)(count < len ? count : len);
+        int n = chars(text);
+        return 2.0f * (float)(count < n ? count : n);
     }
     int calcFit(const char* text, float width, float scale) const override {
         float sum = 0;
         int n = 0;
-        for (; text[n]; ++n) {
+        for (int i = 0; i < chars(text); ++i, ++n) {
             sum += 2.0f * scale;
             if (sum >= width)
                 break;
@@ -68,6 +74,7 @@ TEST(TextBuffer, WrapsFormattedText) {
         // with the font: words are 2 a character, blanks 1
         {"ab cd ef", 10, false, true, {"ab cd", "ef"}},
         {"abcdefgh", 6, false, true, {"ab", "cd", "ef", "gh"}},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9", 4, false, true, {"\xc3\xa9", "\xc3\xa9\xc3\xa9"}}, // never inside a character
     };
     FixedFont font;
     for (const Case& c : cases) {

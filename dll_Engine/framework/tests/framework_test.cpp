@@ -92,3 +92,16 @@ TEST(Framework, ShippedConfigurationHoldsEveryRequiredKey) {
     EXPECT_EQ(c.get("tooltipFont")->type, CfgVar::STRING);
     EXPECT_EQ(tree.read("debug.txt"), "Framework::Framework()\n");
 }
+
+TEST(Framework, ProfilerOnlyWhenAskedFor) {
+    const struct {
+        const char* line;
+        bool profiler;
+    } cases[] = {{"rtProfiling = true\n", true}, {"rtProfiling = false\n", false}, {"width = 1\n", false}};
+    for (const auto& c : cases) {
+        RunTree tree;
+        tree.write("data/Demo.cfg", c.line);
+        Framework fw("../data/Demo.cfg");
+        EXPECT_EQ(fw.profiler != nullptr, c.profiler) << c.line;
+    }
+}

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "RunTree.h"
+
 #include <regex>
 
 TEST(ISystem, CreateReturnsTheOneInstance) {
+    RunTree tree;
     ISystem* first = ISystem::create();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(ISystem::create(), first);

@@ -302,3 +302,36 @@ TEST(SilentSoundManager, SoundsEndInTheNextFrame) {
 }
 
 }  // namespace
+
+#include "foundation/Config.h"
+#include "framework/Framework.h"
+
+namespace {
+
+TEST(SoundManager, VolumesFromAndToTheConfiguration) {
+  RunTree tree;
+  tree.write("data/Demo.cfg",
+             "rtProfiling = false\nsndMusicVol = 150\nsndSpeechVol = -5\nsndSfxVol = 40\nsndMasterVol = 100\n");
+  Framework fw("../data/Demo.cfg");
+  TestSound s;
+  float v[4];
+  s.getMixer().getVolumes(&v[0], &v[1], &v[2], &v[3]);
+  EXPECT_FLOAT_EQ(v[0], 1.0f);
+  EXPECT_FLOAT_EQ(v[1], 0.0f);
+  EXPECT_FLOAT_EQ(v[2], 0.4f);
+  EXPECT_FLOAT_EQ(v[3], 1.0f);
+  s.getMixer().setVolumes(0.905f, 1.5f, 0.0f, 0.339f);
+  s.saveCfgSoundSettings();
+  std::string cfg = tree.read("data/Demo.cfg");
+  EXPECT_NE(cfg.find("sndMusicVol\t90\n"), std::string::npos) << cfg;
+  EXPECT_NE(cfg.find("sndSpeechVol\t100\n"), std::string::npos);
+  EXPECT_NE(cfg.find("sndSfxVol\t0\n"), std::string::npos);
+  EXPECT_NE(cfg.find("sndMasterVol\t33\n"), std::string::npos);
+
+  // A sound remembers the tick at which it started.
+  fw.tickCount = 12;
+  Handle h = s.play(s.getPrototype("t.wav", 1));
+  EXPECT_EQ(s.getPlayingSound(h)->startTick, 12);
+}
+
+}  // namespace

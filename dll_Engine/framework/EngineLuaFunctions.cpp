@@ -1,0 +1,3 @@
+#include "framework/EngineLuaFunctions.h"
+
+void RegisterEngineLuaFunctions(GameFlow*) {}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+// Configuration reads of the game flow. The required keys report a missing
+// key in the log and give false; the others fall back to their default.
+bool cfgRequireInt(const char* name, int& out);
+bool cfgRequireBool(const char* name, bool& out);
+bool cfgRequireString(const char* name, std::string& out);
+bool cfgBool(const char* name, bool fallback);

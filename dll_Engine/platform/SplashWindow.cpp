@@ -1,0 +1,84 @@
+#include "platform/SplashWindow.h"
+
+#include "platform/FileSystem.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+bool headless() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (!std::strcmp(driver, "dummy") || !std::strcmp(driver, "offscreen")))
+        return true;
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return !(x && *x) && !(w && *w);
+}
+
+} // namespace
+
+bool SplashWindow::create(const char* title, const char* bitmapFile, int width, int height) {
+    destroy();
+    if (headless())
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return true; // no splash is no failure
+    videoStarted_ = true;
+    if (bitmapFile) {
+        std::string path = resolvePath(bitmapFile);
+        bitmap_ = SDL_LoadBMP(path.c_str());
+    }
+    if (bitmap_) {
+        width = static_cast<SDL_Surface*>(bitmap_)->w;
+        height = static_cast<SDL_Surface*>(bitmap_)->h;
+    }
+    window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+    return true;
+}
+
+void SplashWindow::show() {
+    if (!window_)
+        return;
+    SDL_Window* w = static_cast<SDL_Window*>(window_);
+    SDL_SetWindowPosition(w, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_ShowWindow(w);
+    paint();
+}
+
+void SplashWindow::hide() {
+    if (window_)
+        SDL_HideWindow(static_cast<SDL_Window*>(window_));
+}
+
+void SplashWindow::paint() {
+    SDL_Window* w = static_cast<SDL_Window*>(window_);
+    SDL_Surface* screen = SDL_GetWindowSurface(w);
+    if (!screen)
+        return;
+    if (bitmap_)
+        SDL_BlitSurface(static_cast<SDL_Surface*>(bitmap_), nullptr, screen, nullptr);
+    else
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(w);
+}
+
+void SplashWindow::destroy() {
+    if (window_)
+        SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+    window_ = nullptr;
+    if (bitmap_)
+        SDL_FreeSurface(static_cast<SDL_Surface*>(bitmap_));
+    bitmap_ = nullptr;
+    if (videoStarted_)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted_ = false;
+}
+
+} // namespace platform

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "framework/GameFlow.h"
+#include "framework/IChecksum.h"
+#include "framework/ISystem.h"
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+class IWindow;
+
+// A game flow that does nothing: every operation the game module must supply
+// answers as a single-player game with no rules would. Tests derive from it.
+class TestGameFlow : public GameFlow {
+public:
+    TestGameFlow() = default;
+
+    IChecksum* createEmptyChecksum() override;
+    bool getRegistryKey(const char*, std::string&) override { return false; }
+    bool setRegistryKey(const char*, const char*) override { return false; }
+    void sendChatMsg(const char*) override {}
+    void searchForGames(sfg_type) override {}
+    bool getListOfGameServers(std::list<GameServerInfo>&) override { return false; }
+    const char* getSessionId() override { return ""; }
+    int getGameOverviewSize() override { return 0; }
+    int getHostSettingsSize() override { return 0; }
+    int getParticipantInfoSize() override { return 0; }
+    bool processJoiningGranted() override { return false; }
+    void processNegotiationUpdate() override {}
+    void processChatMsg(int, const char*, int) override {}
+    void sendCheat(const char*) override {}
+    void processCheat(const char*) override {}
+    bool canJoinNewParticipant() override { return false; }
+    bool fillParticipantInfo(void*, void*, unsigned long) override { return false; }
+    void freeParticipantSlot(Participant*) override {}
+    void processRequestForParticipantInfoChange(int, void*) override {}
+    void processParticipantLeftNegotiation(int) override {}
+    void participantLeftGameOrDisconnected(int, bool) override {}
+    void updateParticipantInfo(int, void*) override {}
+    const char* getBuildNumber() override { return "1"; }
+    const char* getVersion() override { return "test"; }
+    HostSettings* getHostSettings() override { return nullptr; }
+    void beginGameStats() override {}
+    void updateGameStats(bool) override {}
+    void endGameStats() override {}
+    bool IsGameCreator() override { return true; }
+    bool IsMultiplayer() override { return false; }
+};
+
+// A checksum whose value the test sets through nextValue.
+class TestChecksum : public IChecksum {
+public:
+    static uint32_t nextValue;
+    static std::string lastMismatch;
+    void compute(bool) override { value = nextValue; }
+    void reportMismatch(const IChecksum* computed, int tick) override;
+};
+
+// A headless platform object: devices absent, time from the test clock
+// (Timer::now), an optional window given by the test.
+class TestSystem : public ISystem {
+public:
+    explicit TestSystem(IWindow* window = nullptr);
+    ~TestSystem() override;
+    bool init() override { return true; }
+    IWindow* getWindow() override { return window_; }
+    IVideoDevice* getVideoDevice() override { return nullptr; }
+    IInput* getInput() override { return nullptr; }
+    double getTime() override;
+    void showCursor(bool) override {}
+    void writeStackDump(char* text, int, unsigned, bool) override;
+    int logStackDump(unsigned, bool) override { return 0; }
+    void processMessages() override {}
+
+private:
+    IWindow* window_;
+};
+
+// The configuration of a headless run; renderer names the renderer class.
+std::string testConfig(const char* renderer);
