@@ -1,5 +1,7 @@
 #include "foundation/collision/MCollisionEnv.h"
 
+#include "framework/Framework.h"
+
 namespace MCore {
 namespace MCollision {
 
@@ -8,16 +10,16 @@ bool noTagPose(const CollisionTag*, int, MMath::MQuat&, MMath::MVector3&) { retu
 bool tagAlwaysEnabled(const CollisionTag*) { return true; }
 Entity* noOwner(const Handle&) { return nullptr; }
 MOcTree* noOcTree() { return nullptr; }
-int tickZero() { return 0; }
-float timeZero() { return 0.0f; }
+int frameworkTick() { return Framework::framework ? Framework::framework->getTickCount() : 0; }
+float frameworkTimeInTick() { return Framework::framework ? Framework::framework->getTimeInTick() : 0.0f; }
 } // namespace
 
 bool (*MCollisionEnv::tagPose)(const CollisionTag*, int, MMath::MQuat&, MMath::MVector3&) = noTagPose;
 bool (*MCollisionEnv::tagEnabled)(const CollisionTag*) = tagAlwaysEnabled;
 Entity* (*MCollisionEnv::resolveOwner)(const Handle&) = noOwner;
 MOcTree* (*MCollisionEnv::worldOcTree)() = noOcTree;
-int (*MCollisionEnv::tickCount)() = tickZero;
-float (*MCollisionEnv::timeInTick)() = timeZero;
+int (*MCollisionEnv::tickCount)() = frameworkTick;
+float (*MCollisionEnv::timeInTick)() = frameworkTimeInTick;
 
 } // namespace MCollision
 } // namespace MCore

@@ -15,8 +15,8 @@ class MOcTree;
 // What the collision volumes need of the world around them: the body tags a
 // volume sits on, the entity that owns a skin, the world's octree and the
 // simulation clock. The world and the framework fill these in; until they do
-// a volume has no tag pose, a skin no owner, the world no octree and the
-// clock stands at tick 0.
+// a volume has no tag pose, a skin no owner and the world no octree; the
+// clock is the framework's (tick 0 without one).
 struct MCollisionEnv {
     // The world pose of the tag for pose index 0 (previous tick), 1 (current)
     // or 2 (next); false, writing nothing, when the tag is on no bone.
