@@ -3,6 +3,8 @@
 // round trip and the ordered tear-down.
 #include "foundation/Random.h"
 #include "framework/EngineState.h"
+#include "foundation/CacheFile.h"
+#include "foundation/FileServer.h"
 #include "framework/Framework.h"
 #include "framework/GameFlow.h"
 #include "framework/IChecksum.h"
@@ -153,6 +155,9 @@ protected:
             delete Framework::framework;
         }
         Timer::setTestClock(nullptr, 0);
+        // The next run tree starts without this one's cached texts and watchers.
+        FileServer::clear();
+        CacheFile::clearCache();
     }
     void startEngine(const char* config = nullptr) {
         if (config)

@@ -1,5 +1,7 @@
 // The do-nothing game flow with the GL renderer plug-in drawing into a real
 // (virtual-display) window.
+#include "foundation/CacheFile.h"
+#include "foundation/FileServer.h"
 #include "framework/Framework.h"
 #include "framework/IWindow.h"
 #include "framework/ObjectFactory.h"
@@ -109,6 +111,8 @@ TEST(GLGameFlow, RunsFramesWithTheGLRenderer) {
     EXPECT_EQ(ITextureManager::manager, nullptr);
     delete Framework::framework;
     Timer::setTestClock(nullptr, 0);
+    FileServer::clear();
+    CacheFile::clearCache();
     SDL_DestroyWindow(sdlWindow);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
