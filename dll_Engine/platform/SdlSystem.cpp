@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "framework/Framework.h"
+#include "framework/RegKey.h"
 #include "framework/SoundManager.h"
 #include "framework/Timer.h"
 #include "gui/MCursor.h"
@@ -64,15 +65,21 @@ WindowHooks makeDefaultHooks() {
     return hooks;
 }
 
-// The user's mouse setting: primary and secondary buttons swapped.
+// The user's mouse setting: primary and secondary buttons swapped unless the
+// value is "0"; not swapped when the key or the value is missing.
 bool readSwapMouseButtons() {
-    return false;
+    RegKey key(HKEY_CURRENT_USER, "Control Panel\\Mouse", RegKey::READ);
+    if (!key.isValid())
+        return false;
+    const char* value = key["SwapMouseButtons"];
+    return value && SDL_strcasecmp(value, "0") != 0;
 }
 
 SdlSystem* currentSystem() {
     return dynamic_cast<SdlSystem*>(ISystem::instance());
 }
 
+// A message for the game window.
 void postMessage(SdlSystem* system, uint32_t message, int64_t wParam) {
     unsigned window = system && system->window() ? system->window()->getHandle() : 0;
     platform::postThreadMessage(message, window, wParam, 0);
@@ -302,8 +309,9 @@ bool SdlSystem::init() {
         }
     }
     systemConfigSetInt("hWindow", (int)window_->getHandle());
-    if (!showWindow)
-        window_->hide();
+    // Without "showWindow" the game flow shows the window later.
+    if (showWindow)
+        window_->show();
     if (!timer_)
         timer_ = new Timer();
 

@@ -111,7 +111,6 @@ bool SdlWindow::create(unsigned handle) {
     // The game keeps the screen saver and monitor power-down away.
     SDL_DisableScreenSaver();
     SDL_StartTextInput();
-    SDL_ShowWindow(window_);
     return true;
 }
 

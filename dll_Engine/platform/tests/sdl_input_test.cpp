@@ -8,7 +8,9 @@
 #include "framework/FilteredInput.h"
 #include "framework/IInput.h"
 #include "framework/IWindow.h"
+#include "platform/RegistryStore.h"
 #include "platform/ScanCodes.h"
+#include "platform/SdlSystem.h"
 #include "platform/SdlInputDevice.h"
 #include "platform/WindowHooks.h"
 
@@ -167,7 +169,7 @@ void recordChar(int code) {
 // the filtered input, frame by frame.
 TEST(SdlInput, ThroughThePlatformAndFilteredInput) {
     PlatformTree t(
-        "width = 320\nheight = 240\nhWindow = 0\nshowWindow = true\ncreateInput = true\n"
+        "width = 320\nheight = 240\nhWindow = 0\nshowWindow = false\ncreateInput = true\n"
         "createVideoDevice = false\n");
     ASSERT_TRUE(t.system()->init());
     WindowHooks saved = windowHooks();
@@ -241,4 +243,32 @@ TEST(SdlInput, ThroughThePlatformAndFilteredInput) {
     frame();
     EXPECT_FALSE(input.isLeftMousePressed());
     windowHooks() = saved;
+}
+
+// The button order comes from the user's "Control Panel\Mouse" setting.
+TEST(SdlInput, SwapMouseButtonsFromTheRegistry) {
+    struct Case {
+        const char* value;  // null: no value
+        bool swapped;
+    } cases[] = {{nullptr, false}, {"0", false}, {"1", true}};
+    for (const Case& c : cases) {
+        PlatformTree t("hWindow = 0\nshowWindow = false\ncreateInput = true\ncreateVideoDevice = false\n");
+        std::string home = t.tree.path("config");
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        std::string saved = old ? old : "";
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        ASSERT_TRUE(RegistryStore::createKey(HKEY_CURRENT_USER, "Control Panel\\Mouse"));
+        if (c.value) {
+            ASSERT_TRUE(RegistryStore::setText(HKEY_CURRENT_USER, "Control Panel\\Mouse", "SwapMouseButtons", c.value));
+        }
+        bool ok = t.system()->init();
+        if (old)
+            setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        ASSERT_TRUE(ok);
+        SdlInputDevice* input = static_cast<SdlSystem*>(t.system())->inputDevice();
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->swapButtons(), c.swapped) << (c.value ? c.value : "none");
+    }
 }

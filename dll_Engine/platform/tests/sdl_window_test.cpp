@@ -21,6 +21,7 @@
 #include "platform/SdlWindow.h"
 #include "platform/SystemInfoQuery.h"
 #include "platform/WindowHooks.h"
+#include "platform/WindowMessages.h"
 
 extern char** environ;
 
@@ -203,29 +204,17 @@ TEST(SdlWindow, CursorCentreOnActivation) {
     }
 }
 
-TEST(SdlWindow, WindowProcedureMessages) {
+// The window system's events become window messages of the main thread's
+// queue. Events of the shared display may arrive too, so the expected
+// messages are looked for in order among what came.
+TEST(SdlWindow, EventsBecomeWindowMessages) {
     PlatformTree t(kWindowCfg);
     ASSERT_TRUE(t.system()->init());
-    HookScope hooks;
     t.system()->processMessages();
-    Calls::log.clear();
-    SdlWindow* w = static_cast<SdlSystem*>(t.system())->window();
-    unsigned id = w->getHandle();
+    unsigned id = t.system()->getWindow()->getHandle();
 
     pushWindowEvent(id, SDL_WINDOWEVENT_FOCUS_GAINED);
-    t.system()->processMessages();
-    EXPECT_EQ(Calls::log, (std::vector<std::string>{"cursor 640 512", "unmute"}));
-    EXPECT_TRUE(w->cursorClipped());
-
-    Calls::log.clear();
-    Calls::renderer = true;
     pushWindowEvent(id, SDL_WINDOWEVENT_FOCUS_LOST);
-    pushWindowEvent(id, SDL_WINDOWEVENT_FOCUS_GAINED);
-    t.system()->processMessages();
-    EXPECT_EQ(Calls::log, (std::vector<std::string>{"mute", "cursor 640 512", "lost", "unmute"}));
-
-    // Characters: typed text, and the keys that type control characters.
-    Calls::log.clear();
     SDL_Event text = {};
     text.type = SDL_TEXTINPUT;
     text.text.windowID = id;
@@ -250,26 +239,61 @@ TEST(SdlWindow, WindowProcedureMessages) {
         e.key.repeat = k.repeat;
         SDL_PushEvent(&e);
     }
-    t.system()->processMessages();
-    EXPECT_EQ(Calls::log, (std::vector<std::string>{"char 97", "char 233", "char 8", "char 9", "char 13",
-                                                    "char 27", "char 22"}));
-
-    // Closing posts the quit message and frees the cursor.
     pushWindowEvent(id, SDL_WINDOWEVENT_CLOSE);
     platform::pumpNativeEvents();
+
+    std::vector<std::pair<unsigned, long long>> got;
     platform::ThreadMessage msg;
-    bool quit = false;
     while (platform::peekThreadMessage(&msg, true)) {
-        if (msg.message == platform::TM_QUIT)
-            quit = true;
-        else
-            platform::dispatchThreadMessage(msg);
+        EXPECT_EQ(msg.window, id);
+        got.push_back({msg.message, msg.wParam});
     }
-    bool quitAfter = false;
-    while (platform::peekThreadMessage(&msg, true))
-        quitAfter = quitAfter || msg.message == platform::TM_QUIT;
-    EXPECT_TRUE(quit || quitAfter);
+    const std::pair<unsigned, long long> want[] = {
+        {WM_ACTIVATE, 1}, {WM_SETFOCUS, 0}, {WM_ACTIVATE, 0}, {WM_KILLFOCUS, 0}, {WM_CHAR, 'a'},
+        {WM_CHAR, 233},   {WM_CHAR, 8},     {WM_CHAR, 9},     {WM_CHAR, 13},     {WM_CHAR, 27},
+        {WM_CHAR, 22},    {WM_CLOSE, 0}};
+    size_t at = 0;
+    for (const auto& g : got)
+        if (at < sizeof want / sizeof want[0] && g == want[at])
+            ++at;
+    EXPECT_EQ(at, sizeof want / sizeof want[0]) << "missing message " << at;
+    int chars = 0;
+    for (const auto& g : got)
+        chars += g.first == WM_CHAR;
+    EXPECT_EQ(chars, 7);  // none for plain v and a: their characters come as text
+}
+
+TEST(SdlWindow, WindowProcedure) {
+    PlatformTree t(kWindowCfg);
+    ASSERT_TRUE(t.system()->init());
+    HookScope hooks;
+    SdlSystem* system = static_cast<SdlSystem*>(t.system());
+    SdlWindow* w = system->window();
+
+    sdlWindowProcedure(system, WM_ACTIVATE, 1);
+    sdlWindowProcedure(system, WM_SETFOCUS, 0);
+    EXPECT_EQ(Calls::log, (std::vector<std::string>{"cursor 640 512", "unmute"}));
+    EXPECT_TRUE(w->cursorClipped());
+
+    Calls::log.clear();
+    Calls::renderer = true;
+    sdlWindowProcedure(system, WM_ACTIVATE, 0);
     EXPECT_FALSE(w->cursorClipped());
+    sdlWindowProcedure(system, WM_KILLFOCUS, 0);
+    sdlWindowProcedure(system, WM_ACTIVATE, 1);
+    sdlWindowProcedure(system, WM_CHAR, 233);
+    sdlWindowProcedure(system, WM_ERASEBKGND, 0);
+    sdlWindowProcedure(system, WM_SYSCOMMAND, SC_SCREENSAVE);
+    EXPECT_EQ(Calls::log, (std::vector<std::string>{"mute", "cursor 640 512", "lost", "char 233"}));
+
+    // Closing posts the quit message and frees the cursor.
+    platform::clearThreadMessages();
+    sdlWindowProcedure(system, WM_CLOSE, 0);
+    EXPECT_FALSE(w->cursorClipped());
+    platform::ThreadMessage msg;
+    ASSERT_TRUE(platform::peekThreadMessage(&msg, true));
+    EXPECT_EQ(msg.message, (uint32_t)platform::TM_QUIT);
+    EXPECT_EQ(msg.wParam, 0);
 }
 
 TEST(SystemInfoQuery, AnswersFromLinuxSourcesAfterInit) {
