@@ -110,11 +110,14 @@ TEST(OpenALSoundManager, PlaysWavAndOggIntoTheWaveOutput) {
         int category;
         float x; // where the sound stands; the listener looks down -z
         bool stream;
-        int louder; // 0 left, 1 right, -1 neither
+        int louder;       // 0 left, 1 right, -1 neither, -2 silent
+        float sfx, music; // mixer volumes
+        int muted;        // muted categories
     } cases[] = {
-        {"tone.wav", 1, 3.0f, false, 1},
-        {"tone.ogg", 1, -3.0f, false, 0},
-        {"music.ogg", 4, 3.0f, true, -1}, // music plays beside the listener
+        {"tone.wav", 1, 3.0f, false, 1, 1, 1, 0},  {"tone.ogg", 1, -3.0f, false, 0, 1, 1, 0},
+        {"music.ogg", 4, 3.0f, true, -1, 1, 1, 0}, // music plays beside the listener
+        {"tone.wav", 1, 3.0f, false, -2, 0, 1, 0}, // effects at volume 0
+        {"tone.wav", 1, 3.0f, false, -2, 1, 1, 1}, // its category muted
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sample);
@@ -124,7 +127,9 @@ TEST(OpenALSoundManager, PlaysWavAndOggIntoTheWaveOutput) {
         s->setSoundsPath("../data/resources/sounds");
         ASSERT_TRUE(s->init(true));
         s->setCategories(2, categories);
-        s->getMixer().setVolumes(1, 1, 1, 1);
+        s->getMixer().setVolumes(c.music, 1, c.sfx, 1);
+        if (c.muted)
+            s->muteCategories(c.muted, true);
         if (c.stream) {
             ExtendedProtoSound ex;
             std::strcpy(ex.sampleName, c.sample);
@@ -153,6 +158,10 @@ TEST(OpenALSoundManager, PlaysWavAndOggIntoTheWaveOutput) {
         WaveOut w = readWave(wave);
         ASSERT_EQ(w.channels, 2);
         float left = rms(w.samples[0]), right = rms(w.samples[1]);
+        if (c.louder == -2) {
+            EXPECT_LT(left + right, 0.0005f);
+            continue;
+        }
         EXPECT_GT(left + right, 0.01f);
         RecordProperty(c.sample, std::to_string(left) + " " + std::to_string(right));
         if (c.louder == 1) {
