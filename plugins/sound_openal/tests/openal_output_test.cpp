@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "framework/ObjectFactory.h"
 #include "framework/PlayingSound.h"
 #include "framework/SoundManager.h"
+#include "../OpenALSoundManager.h"
 
 namespace fs = std::filesystem;
 
@@ -172,6 +174,43 @@ TEST(OpenALSoundManager, PlaysWavAndOggIntoTheWaveOutput) {
             EXPECT_NEAR(left, right, 0.1f * (left + right));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Run on its own (ctest runs every test in a process of its own): OpenAL
+// Soft reads its driver list once a process.
+TEST(OpenALSoundManager, WithoutADeviceRunsOnTheLoopback) {
+    RunTree tree;
+    setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+    fs::create_directories(tree.path("data/resources/sounds"));
+    run("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.1 " +
+        tree.path("data/resources/sounds/short.wav"));
+    fs::create_directories("plugins");
+    fs::copy_file(std::string(VX_BIN_DIR) + "/plugins/sound_openal.so", "plugins/sound_openal.so");
+    ObjectFactory::instance()->init();
+    std::unique_ptr<SoundManager> m(
+        static_cast<SoundManager*>(ObjectFactory::instance()->create("FModSoundManager", nullptr)));
+    ASSERT_TRUE(m);
+    SoundManager& s = *m;
+    if (s.init(true))
+        GTEST_SKIP() << "a sound device opened";
+    ASSERT_TRUE(s.init(false));
+    EXPECT_TRUE(static_cast<OpenALSoundManager&>(s).isLoopback());
+    s.setSoundsPath("../data/resources/sounds");
+    Handle h = s.play(s.getPrototype("short.wav", 0));
+    ASSERT_FALSE(h.isDummy());
+    s.advance();
+    EXPECT_GE(s.getPlayingSound(h)->channel, 0);
+    // The sound plays out at the clock's pace and its slot is freed.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (s.getPlayingSound(h) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        s.advance();
+    }
+    EXPECT_EQ(s.getPlayingSound(h), nullptr);
 }
 
 } // namespace
