@@ -21,4 +21,4 @@ bool encodeJpeg(int width, int height, int bytesPerPixel, const uint8_t* pixels,
 // Reads a picture file into RGB bytes, top row first (for tests and tools).
 bool loadImageRgb(const char* path, int* width, int* height, std::vector<uint8_t>& out);
 
-}  // namespace platform
+} // namespace platform

@@ -116,3 +116,41 @@ TEST(GLGameFlow, RunsFramesWithTheGLRenderer) {
     SDL_DestroyWindow(sdlWindow);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+// The same with the platform's own window and video device.
+TEST(GLGameFlow, RunsOnThePlatformWindow) {
+    RunTree tree;
+    setenv("VX_MSGBOX_HEADLESS", "1", 1);
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display";
+    fakeNow = 1000000;
+    Timer::setTestClock(clockNow, 1000000);
+    std::string cfg = testConfig("GLRenderer");
+    cfg.replace(cfg.find("createVideoDevice = false"), 25, "createVideoDevice = true ");
+    tree.write("data/Demo.cfg", cfg);
+    tree.write("worlds/test/global.var", "variables\n");
+    std::filesystem::create_directories("plugins");
+    std::filesystem::copy_file(VX_BIN_DIR "/plugins/renderer_gl.so", "plugins/renderer_gl.so");
+
+    new Framework("../data/Demo.cfg");
+    DrawingFlow* flow = new DrawingFlow;
+    ASSERT_TRUE(flow->init()) << tree.read("debug.txt");
+    IRenderer* r = Framework::framework->renderer;
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(flow->launchWorld("test"));
+    for (int i = 0; i < 3; ++i) {
+        fakeNow += 70000;
+        flow->loop();
+    }
+    EXPECT_EQ(Framework::framework->tickCount, 3);
+    Image* frame = r->screenGrab();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getWidth(), 640);
+    EXPECT_EQ(frame->getHeight(), 480);
+    flow->shutdownPlay();
+    delete flow;
+    delete Framework::framework;
+    Timer::setTestClock(nullptr, 0);
+    FileServer::clear();
+    CacheFile::clearCache();
+}
