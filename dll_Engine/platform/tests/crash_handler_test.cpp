@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +12,6 @@
 #include <vector>
 
 #include "PlatformFixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -32,28 +29,9 @@ int childBox(const char*, const char* caption, int) {
 }
 
 // Runs this test program's CrashHandlerChild.Run in the current folder with
-// the mode; returns the wait status.
+// the mode, without a screen; returns the wait status.
 int runChild(const char* mode) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string s = *e;
-        if (s.rfind("DISPLAY=", 0) != 0) // the child needs no screen
-            env.push_back(s);
-    }
-    env.push_back(std::string("VX_CRASH_CHILD=") + mode);
-    std::vector<char*> envp;
-    for (std::string& s : env)
-        envp.push_back(&s[0]);
-    envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=CrashHandlerChild.Run";
-    char exe[] = "/proc/self/exe";
-    char* argv[] = {exe, &filter[0], nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+    return runTestChild("CrashHandlerChild.Run", std::string("VX_CRASH_CHILD=") + mode);
 }
 
 std::vector<std::string> miniDumps(const RunTree& tree) {

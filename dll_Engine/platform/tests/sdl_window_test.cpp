@@ -1,7 +1,6 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -22,8 +21,6 @@
 #include "platform/SystemInfoQuery.h"
 #include "platform/WindowHooks.h"
 #include "platform/WindowMessages.h"
-
-extern char** environ;
 
 namespace {
 
@@ -342,27 +339,8 @@ TEST(SdlHeadless, Child) {
 }
 
 TEST(SdlHeadless, WithoutADisplay) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string s = *e;
-        if (s.rfind("DISPLAY=", 0) == 0 || s.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            s.rfind("SDL_VIDEODRIVER=", 0) == 0)
-            continue;
-        env.push_back(s);
-    }
-    env.push_back("VX_HEADLESS_CHILD=1");
-    std::vector<char*> envp;
-    for (std::string& s : env)
-        envp.push_back(&s[0]);
-    envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=SdlHeadless.Child";
-    char exe[] = "/proc/self/exe";
-    char* argv[] = {exe, &filter[0], nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
+    int status = runTestChild("SdlHeadless.Child", "VX_HEADLESS_CHILD=1");
+    ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
@@ -377,7 +355,7 @@ TEST(SdlWindow, DisplayModeChanges) {
     odd.width = 123;
     odd.height = 77;
     odd.fullscreen = true;
-    video->setDisplayMode(odd);  // no such mode: refused, nothing changes
+    video->setDisplayMode(odd); // no such mode: refused, nothing changes
     DisplayMode now;
     video->getCurrentMode(now);
     EXPECT_EQ(now.width, before.width);
