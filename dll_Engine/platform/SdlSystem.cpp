@@ -103,13 +103,19 @@ void postText(SdlSystem* system, const char* text) {
 // type control characters.
 int controlCharacter(const SDL_KeyboardEvent& key) {
     switch (key.keysym.sym) {
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_TAB:
+        return 9;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_v: return (key.keysym.mod & KMOD_CTRL) ? 22 : 0;
-    default: return 0;
+    case SDLK_KP_ENTER:
+        return 13;
+    case SDLK_ESCAPE:
+        return 27;
+    case SDLK_v:
+        return (key.keysym.mod & KMOD_CTRL) ? 22 : 0;
+    default:
+        return 0;
     }
 }
 
@@ -120,7 +126,7 @@ void dispatchToWindow(const platform::ThreadMessage& msg) {
     sdlWindowProcedure(system, msg.message, msg.wParam);
 }
 
-}  // namespace
+} // namespace
 
 WindowHooks& windowHooks() {
     static WindowHooks hooks = makeDefaultHooks();

@@ -7,6 +7,12 @@
 #include "framework/ISystem.h"
 #include "platform/MessageBox.h"
 
+// Runs one test of this program (a gtest filter) in a child process without
+// a display (DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER removed) and with
+// the setting "NAME=value" added; returns the wait status, -1 when it could
+// not be started.
+int runTestChild(const char* test, const std::string& setting);
+
 // A run tree with a configuration and a Framework built from it, whose
 // platform object the test initialises. Message boxes are answered by
 // `answer` and counted.

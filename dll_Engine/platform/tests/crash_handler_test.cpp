@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +12,6 @@
 #include <vector>
 
 #include "PlatformFixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -32,28 +29,9 @@ int childBox(const char*, const char* caption, int) {
 }
 
 // Runs this test program's CrashHandlerChild.Run in the current folder with
-// the mode; returns the wait status.
+// the mode, without a screen; returns the wait status.
 int runChild(const char* mode) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string s = *e;
-        if (s.rfind("DISPLAY=", 0) != 0)  // the child needs no screen
-            env.push_back(s);
-    }
-    env.push_back(std::string("VX_CRASH_CHILD=") + mode);
-    std::vector<char*> envp;
-    for (std::string& s : env)
-        envp.push_back(&s[0]);
-    envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=CrashHandlerChild.Run";
-    char exe[] = "/proc/self/exe";
-    char* argv[] = {exe, &filter[0], nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+    return runTestChild("CrashHandlerChild.Run", std::string("VX_CRASH_CHILD=") + mode);
 }
 
 std::vector<std::string> miniDumps(const RunTree& tree) {
@@ -71,7 +49,7 @@ int countLines(const std::string& text) {
     return n;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CrashHandlerChild, Run) {
     const char* mode = std::getenv("VX_CRASH_CHILD");
@@ -79,7 +57,9 @@ TEST(CrashHandlerChild, Run) {
         GTEST_SKIP() << "runs in the children of CrashHandler.FatalSignals";
     struct rlimit none = {0, 0};
     setrlimit(RLIMIT_CORE, &none);
-    childAnswer = std::strcmp(mode, "ignore") == 0 ? IDIGNORE : std::strcmp(mode, "retry") == 0 ? IDRETRY : IDABORT;
+    childAnswer = std::strcmp(mode, "ignore") == 0  ? IDIGNORE
+                  : std::strcmp(mode, "retry") == 0 ? IDRETRY
+                                                    : IDABORT;
     platform::setMessageBoxHandler(childBox);
     Framework fw("../data/Demo.cfg");
     ASSERT_TRUE(fw.system->init());
@@ -91,13 +71,13 @@ TEST(CrashHandler, FatalSignals) {
     struct Case {
         const char* mode;
         bool filter;
-        int signal;    // the child was killed by this signal; 0: it ended itself
+        int signal; // the child was killed by this signal; 0: it ended itself
         int boxes;
         int dumps;
     } cases[] = {
         {"abort", true, 0, 1, 1},
-        {"ignore", true, 0, 1, 1},   // cannot continue at the fault: no second box, one dump
-        {"retry", true, SIGSEGV, 1, 0},  // handed back to the system
+        {"ignore", true, 0, 1, 1},      // cannot continue at the fault: no second box, one dump
+        {"retry", true, SIGSEGV, 1, 0}, // handed back to the system
         {"off", false, SIGSEGV, 0, 0},
     };
     for (const Case& c : cases) {
@@ -120,23 +100,26 @@ TEST(CrashHandler, FatalSignals) {
 
         std::string stack = tree.read("stackDump.txt");
         // Installation lists every loaded module first.
-        EXPECT_TRUE(std::regex_search(stack, std::regex("^engine_platform_tests +[0-9a-f]{8,} [0-9a-f]{8,}\n")))
+        EXPECT_TRUE(
+            std::regex_search(stack, std::regex("^engine_platform_tests +[0-9a-f]{8,} [0-9a-f]{8,}\n")))
             << stack.substr(0, 200);
         EXPECT_NE(stack.find("libEngine.so"), std::string::npos);
         bool caught = stack.find("\n\nUnhandled exception\n") != std::string::npos;
         EXPECT_EQ(caught, c.filter);
         if (c.filter) {
             EXPECT_NE(stack.find("\nStack Dump : "), std::string::npos);
-            EXPECT_NE(stack.find("There has been an error executing application.\nIf you press abort, mini dump "
-                                 "file will be created in " +
-                                 tree.path("bin")),
-                      std::string::npos);
+            EXPECT_NE(
+                stack.find("There has been an error executing application.\nIf you press abort, mini dump "
+                           "file will be created in " +
+                           tree.path("bin")),
+                std::string::npos);
             EXPECT_NE(stack.find("(Press retry to debug using debugger)\n"), std::string::npos);
         }
         if (c.dumps) {
             EXPECT_TRUE(std::regex_match(
-                dumps[0], std::regex("minidump_20[0-9]{2}_([1-9]|1[0-2])_([1-9]|[12][0-9]|3[01])_([0-9]|1[0-9]|2[0-3])_"
-                                     "([0-9]|[1-5][0-9])_([0-9]|[1-5][0-9])\\.dmp")))
+                dumps[0],
+                std::regex("minidump_20[0-9]{2}_([1-9]|1[0-2])_([1-9]|[12][0-9]|3[01])_([0-9]|1[0-9]|2[0-3])_"
+                           "([0-9]|[1-5][0-9])_([0-9]|[1-5][0-9])\\.dmp")))
                 << dumps[0];
             std::string dump = tree.read("bin/" + dumps[0]);
             EXPECT_NE(dump.find("signal 11"), std::string::npos);
@@ -149,7 +132,8 @@ TEST(CrashHandler, FatalSignals) {
 }
 
 TEST(CrashHandler, StackDumpsOnDemand) {
-    PlatformTree t("useExceptionFilter = false\nhWindow = 0\ncreateInput = false\ncreateVideoDevice = false\n");
+    PlatformTree t(
+        "useExceptionFilter = false\nhWindow = 0\ncreateInput = false\ncreateVideoDevice = false\n");
     ASSERT_TRUE(t.system()->init());
     EXPECT_EQ(t.system()->logStackDump(0x2a, false), 0);
     EXPECT_EQ(t.system()->logStackDump(0x2b, true), 0);
@@ -159,7 +143,7 @@ TEST(CrashHandler, StackDumpsOnDemand) {
     size_t end = file.find(">\n", full);
     ASSERT_NE(end, std::string::npos);
     std::string frames = file.substr(full, end - full);
-    EXPECT_EQ(frames.find("CrashHandler"), std::string::npos) << frames;  // starts at the caller
+    EXPECT_EQ(frames.find("CrashHandler"), std::string::npos) << frames; // starts at the caller
     EXPECT_NE(frames.find("\tengine_platform_tests\t"), std::string::npos) << frames;
     EXPECT_NE(frames.find("\tlibc.so.6\t"), std::string::npos) << frames;
     size_t compact = file.find("< 0000002b\n");

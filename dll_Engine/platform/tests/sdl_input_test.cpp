@@ -51,9 +51,7 @@ SDL_Event wheelEvent(int y) {
 struct Device {
     SdlInputDevice input;
     explicit Device(bool swap = false) : input(0, swap) { EXPECT_TRUE(input.initialize()); }
-    ~Device() {
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    }
+    ~Device() { SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); }
 };
 
 std::vector<int> codes(const InputEventList& list) {
@@ -65,25 +63,25 @@ std::vector<int> codes(const InputEventList& list) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SdlInput, KeysBecomeDirectInputCodes) {
     struct Case {
         SDL_Scancode scan;
         int code;
-    } cases[] = {{SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},      {SDL_SCANCODE_0, 0x0B},
-                 {SDL_SCANCODE_A, 0x1E},      {SDL_SCANCODE_Q, 0x10},      {SDL_SCANCODE_RETURN, 0x1C},
-                 {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_LCTRL, 0x1D},
-                 {SDL_SCANCODE_RCTRL, 0x9D},  {SDL_SCANCODE_SPACE, 0x39},  {SDL_SCANCODE_F1, 0x3B},
+    } cases[] = {{SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},        {SDL_SCANCODE_0, 0x0B},
+                 {SDL_SCANCODE_A, 0x1E},      {SDL_SCANCODE_Q, 0x10},        {SDL_SCANCODE_RETURN, 0x1C},
+                 {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_RSHIFT, 0x36},   {SDL_SCANCODE_LCTRL, 0x1D},
+                 {SDL_SCANCODE_RCTRL, 0x9D},  {SDL_SCANCODE_SPACE, 0x39},    {SDL_SCANCODE_F1, 0x3B},
                  {SDL_SCANCODE_F12, 0x58},    {SDL_SCANCODE_KP_ENTER, 0x9C}, {SDL_SCANCODE_UP, 0xC8},
-                 {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_KP_0, 0x52},   {SDL_SCANCODE_RALT, 0xB8},
+                 {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_KP_0, 0x52},     {SDL_SCANCODE_RALT, 0xB8},
                  {SDL_SCANCODE_UNKNOWN, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(sdlScancodeToKeyCode(c.scan), c.code) << SDL_GetScancodeName(c.scan);
 
     Device d;
     d.input.feed(keyEvent(SDL_SCANCODE_A, true));
-    d.input.feed(keyEvent(SDL_SCANCODE_A, true, 1));  // auto-repeat is not a device event
+    d.input.feed(keyEvent(SDL_SCANCODE_A, true, 1)); // auto-repeat is not a device event
     d.input.feed(keyEvent(SDL_SCANCODE_A, false));
     d.input.feed(keyEvent(SDL_SCANCODE_UNKNOWN, true));
     InputEventList keys, mouse;
@@ -115,7 +113,7 @@ TEST(SdlInput, MouseEventsAndTheButtonOrder) {
         EXPECT_EQ(state.buttons[0], 0x80);
         EXPECT_EQ(state.buttons[3], 0);
         ASSERT_TRUE(d.input.getMouseState(state));
-        EXPECT_EQ(state.x, 0);  // relative: used up by the read
+        EXPECT_EQ(state.x, 0); // relative: used up by the read
     }
 }
 
@@ -151,8 +149,8 @@ TEST(SdlInput, KeyStatesAcrossUpdatesAndCharacters) {
     EXPECT_EQ(d.input.scanCodeToChar(0x1E), 'a');
     EXPECT_EQ(d.input.scanCodeToChar(0x02), '1');
     EXPECT_EQ(d.input.scanCodeToChar(0x39), ' ');
-    EXPECT_EQ(d.input.scanCodeToChar(0xC8), 0);  // extended keys have no character
-    EXPECT_EQ(d.input.scanCodeToChar(0x2A), 0);  // nor the shift keys
+    EXPECT_EQ(d.input.scanCodeToChar(0xC8), 0); // extended keys have no character
+    EXPECT_EQ(d.input.scanCodeToChar(0x2A), 0); // nor the shift keys
     d.input.feed(keyEvent(SDL_SCANCODE_RSHIFT, true));
     EXPECT_EQ(d.input.scanCodeToChar(0x1E), 'A');
     EXPECT_EQ(d.input.scanCodeToChar(0x02), '1');
@@ -163,14 +161,13 @@ std::vector<int> gChars;
 void recordChar(int code) {
     gChars.push_back(code);
 }
-}  // namespace
+} // namespace
 
 // Events pushed into SDL's queue, through the platform object's device and
 // the filtered input, frame by frame.
 TEST(SdlInput, ThroughThePlatformAndFilteredInput) {
-    PlatformTree t(
-        "width = 320\nheight = 240\nhWindow = 0\nshowWindow = false\ncreateInput = true\n"
-        "createVideoDevice = false\n");
+    PlatformTree t("width = 320\nheight = 240\nhWindow = 0\nshowWindow = false\ncreateInput = true\n"
+                   "createVideoDevice = false\n");
     ASSERT_TRUE(t.system()->init());
     WindowHooks saved = windowHooks();
     windowHooks().character = recordChar;
@@ -248,7 +245,7 @@ TEST(SdlInput, ThroughThePlatformAndFilteredInput) {
 // The button order comes from the user's "Control Panel\Mouse" setting.
 TEST(SdlInput, SwapMouseButtonsFromTheRegistry) {
     struct Case {
-        const char* value;  // null: no value
+        const char* value; // null: no value
         bool swapped;
     } cases[] = {{nullptr, false}, {"0", false}, {"1", true}};
     for (const Case& c : cases) {
@@ -259,7 +256,8 @@ TEST(SdlInput, SwapMouseButtonsFromTheRegistry) {
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         ASSERT_TRUE(RegistryStore::createKey(HKEY_CURRENT_USER, "Control Panel\\Mouse"));
         if (c.value) {
-            ASSERT_TRUE(RegistryStore::setText(HKEY_CURRENT_USER, "Control Panel\\Mouse", "SwapMouseButtons", c.value));
+            ASSERT_TRUE(RegistryStore::setText(HKEY_CURRENT_USER, "Control Panel\\Mouse", "SwapMouseButtons",
+                                               c.value));
         }
         bool ok = t.system()->init();
         if (old)

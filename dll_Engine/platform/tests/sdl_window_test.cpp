@@ -1,7 +1,6 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -22,8 +21,6 @@
 #include "platform/SystemInfoQuery.h"
 #include "platform/WindowHooks.h"
 #include "platform/WindowMessages.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,7 +43,9 @@ struct Calls {
     static void character(int code) { log.push_back("char " + std::to_string(code)); }
     static void lost() { log.push_back("lost"); }
     static bool cursor() { return true; }
-    static void setCursor(int x, int y) { log.push_back("cursor " + std::to_string(x) + " " + std::to_string(y)); }
+    static void setCursor(int x, int y) {
+        log.push_back("cursor " + std::to_string(x) + " " + std::to_string(y));
+    }
     static bool hasRenderer() { return renderer; }
     static void mute(bool m) { log.push_back(m ? "mute" : "unmute"); }
 };
@@ -69,12 +68,12 @@ struct HookScope {
     ~HookScope() { windowHooks() = saved; }
 };
 
-}  // namespace
+} // namespace
 
 TEST(SdlWindow, OpensAtTheConfiguredSizeAndClearsAFrame) {
     PlatformTree t(kWindowCfg);
     ASSERT_TRUE(t.system()->init());
-    EXPECT_TRUE(t.system()->init());  // a second call returns at once
+    EXPECT_TRUE(t.system()->init()); // a second call returns at once
     IWindow* w = t.system()->getWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->getWidth(), 320);
@@ -173,7 +172,7 @@ TEST(SdlWindow, CursorHidingClipsToTheWindow) {
     PlatformTree t(kWindowCfg);
     ASSERT_TRUE(t.system()->init());
     SdlWindow* w = static_cast<SdlSystem*>(t.system())->window();
-    t.system()->showCursor(true);  // already visible: nothing
+    t.system()->showCursor(true); // already visible: nothing
     EXPECT_FALSE(w->cursorClipped());
     t.system()->showCursor(false);
     t.system()->showCursor(false);
@@ -191,7 +190,7 @@ TEST(SdlWindow, CursorCentreOnActivation) {
         int x, y;
     } cases[] = {
         {1280, 1024, true, 640, 512}, {800, 1024, true, 640, 512}, {801, 601, true, 639, 511},
-        {320, 240, true, 640, 512},  {0, 0, false, 0, 0},        // minimised: no division by zero
+        {320, 240, true, 640, 512},   {0, 0, false, 0, 0}, // minimised: no division by zero
         {640, 0, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -225,9 +224,12 @@ TEST(SdlWindow, EventsBecomeWindowMessages) {
         SDL_Scancode scan;
         Uint16 mod;
         Uint8 repeat;
-    } keys[] = {{SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, 0}, {SDLK_TAB, SDL_SCANCODE_TAB, 0, 0},
-                {SDLK_RETURN, SDL_SCANCODE_RETURN, 0, 1},      {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, 0},
-                {SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL, 0},       {SDLK_v, SDL_SCANCODE_V, 0, 0},
+    } keys[] = {{SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, 0},
+                {SDLK_TAB, SDL_SCANCODE_TAB, 0, 0},
+                {SDLK_RETURN, SDL_SCANCODE_RETURN, 0, 1},
+                {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, 0},
+                {SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL, 0},
+                {SDLK_v, SDL_SCANCODE_V, 0, 0},
                 {SDLK_a, SDL_SCANCODE_A, 0, 0}};
     for (const Key& k : keys) {
         SDL_Event e = {};
@@ -248,10 +250,10 @@ TEST(SdlWindow, EventsBecomeWindowMessages) {
         EXPECT_EQ(msg.window, id);
         got.push_back({msg.message, msg.wParam});
     }
-    const std::pair<unsigned, long long> want[] = {
-        {WM_ACTIVATE, 1}, {WM_SETFOCUS, 0}, {WM_ACTIVATE, 0}, {WM_KILLFOCUS, 0}, {WM_CHAR, 'a'},
-        {WM_CHAR, 233},   {WM_CHAR, 8},     {WM_CHAR, 9},     {WM_CHAR, 13},     {WM_CHAR, 27},
-        {WM_CHAR, 22},    {WM_CLOSE, 0}};
+    const std::pair<unsigned, long long> want[] = {{WM_ACTIVATE, 1},  {WM_SETFOCUS, 0}, {WM_ACTIVATE, 0},
+                                                   {WM_KILLFOCUS, 0}, {WM_CHAR, 'a'},   {WM_CHAR, 233},
+                                                   {WM_CHAR, 8},      {WM_CHAR, 9},     {WM_CHAR, 13},
+                                                   {WM_CHAR, 27},     {WM_CHAR, 22},    {WM_CLOSE, 0}};
     size_t at = 0;
     for (const auto& g : got)
         if (at < sizeof want / sizeof want[0] && g == want[at])
@@ -260,7 +262,7 @@ TEST(SdlWindow, EventsBecomeWindowMessages) {
     int chars = 0;
     for (const auto& g : got)
         chars += g.first == WM_CHAR;
-    EXPECT_EQ(chars, 7);  // none for plain v and a: their characters come as text
+    EXPECT_EQ(chars, 7); // none for plain v and a: their characters come as text
 }
 
 TEST(SdlWindow, WindowProcedure) {
@@ -298,14 +300,14 @@ TEST(SdlWindow, WindowProcedure) {
 
 TEST(SystemInfoQuery, AnswersFromLinuxSourcesAfterInit) {
     PlatformTree t(kWindowCfg);
-    EXPECT_EQ(SystemInfoQuery::getInt("Win32_Processor", "NumberOfLogicalProcessors"), -1);  // not open yet
+    EXPECT_EQ(SystemInfoQuery::getInt("Win32_Processor", "NumberOfLogicalProcessors"), -1); // not open yet
     ASSERT_TRUE(t.system()->init());
     EXPECT_GE(SystemInfoQuery::getInt("Win32_Processor", "NumberOfLogicalProcessors"), 1);
     EXPECT_GE(SystemInfoQuery::getInt("win32_operatingsystem", "TotalVisibleMemorySize"), 1);
     EXPECT_FALSE(SystemInfoQuery::getString("Win32_Processor", "Name").empty());
-    EXPECT_FALSE(SystemInfoQuery::getString("Win32_VideoController", "Name").empty());  // the GL renderer
-    EXPECT_EQ(SystemInfoQuery::getString("Win32_Processor", "NumberOfCores"), "");      // not a text
-    EXPECT_EQ(SystemInfoQuery::getInt("Win32_Processor", "Name"), -1);                  // not a number
+    EXPECT_FALSE(SystemInfoQuery::getString("Win32_VideoController", "Name").empty()); // the GL renderer
+    EXPECT_EQ(SystemInfoQuery::getString("Win32_Processor", "NumberOfCores"), "");     // not a text
+    EXPECT_EQ(SystemInfoQuery::getInt("Win32_Processor", "Name"), -1);                 // not a number
     EXPECT_EQ(SystemInfoQuery::getInt("Win32_Nothing", "Name"), -1);
     EXPECT_EQ(SystemInfoQuery::getString("Win32_Nothing", "Name"), "");
 }
@@ -323,7 +325,7 @@ TEST(SdlHeadless, Child) {
     EXPECT_EQ(w->getWidth(), 320);
     ASSERT_NE(t.system()->getVideoDevice(), nullptr);
     EXPECT_EQ(t.system()->getVideoDevice()->getDC(), nullptr);
-    t.system()->getVideoDevice()->swapBuffers();  // nothing to present
+    t.system()->getVideoDevice()->swapBuffers(); // nothing to present
     ASSERT_NE(t.system()->getInput(), nullptr);
     SDL_Event e = {};
     e.type = SDL_KEYDOWN;
@@ -337,25 +339,34 @@ TEST(SdlHeadless, Child) {
 }
 
 TEST(SdlHeadless, WithoutADisplay) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string s = *e;
-        if (s.rfind("DISPLAY=", 0) == 0 || s.rfind("WAYLAND_DISPLAY=", 0) == 0 || s.rfind("SDL_VIDEODRIVER=", 0) == 0)
-            continue;
-        env.push_back(s);
-    }
-    env.push_back("VX_HEADLESS_CHILD=1");
-    std::vector<char*> envp;
-    for (std::string& s : env)
-        envp.push_back(&s[0]);
-    envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=SdlHeadless.Child";
-    char exe[] = "/proc/self/exe";
-    char* argv[] = {exe, &filter[0], nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
+    int status = runTestChild("SdlHeadless.Child", "VX_HEADLESS_CHILD=1");
+    ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(SdlWindow, DisplayModeChanges) {
+    PlatformTree t("width = 320\nheight = 240\nhWindow = 0\nshowWindow = false\ncreateInput = false\n");
+    ASSERT_TRUE(t.system()->init());
+    IVideoDevice* video = t.system()->getVideoDevice();
+    ASSERT_NE(video, nullptr);
+    DisplayMode before;
+    video->getCurrentMode(before);
+    DisplayMode odd;
+    odd.width = 123;
+    odd.height = 77;
+    odd.fullscreen = true;
+    video->setDisplayMode(odd); // no such mode: refused, nothing changes
+    DisplayMode now;
+    video->getCurrentMode(now);
+    EXPECT_EQ(now.width, before.width);
+    EXPECT_EQ(now.height, before.height);
+    DisplayMode windowed;
+    windowed.width = 1024;
+    windowed.height = 768;
+    windowed.bpp = 32;
+    video->setDisplayMode(windowed);
+    video->getCurrentMode(now);
+    EXPECT_EQ(now.width, 1024);
+    EXPECT_EQ(now.height, 768);
+    EXPECT_FALSE(now.fullscreen);
 }
