@@ -54,7 +54,9 @@
 
 namespace {
 
-Framework* fw() { return Framework::framework; }
+Framework* fw() {
+    return Framework::framework;
+}
 
 void logf(const char* text) {
     if (fw() && fw()->log)
@@ -133,8 +135,8 @@ bool GameFlow::init() {
     IWindow* window = sys->getWindow();
     nativeWindowHandle = window ? window->getHandle() : 0;
     if (cfgRequireString("defaultRenderer", rendererName))
-        fw()->renderer =
-            static_cast<IRenderer*>(ObjectFactory::instance()->create(rendererName.c_str(), &nativeWindowHandle));
+        fw()->renderer = static_cast<IRenderer*>(
+            ObjectFactory::instance()->create(rendererName.c_str(), &nativeWindowHandle));
     if (!fw()->renderer) {
         ISystem::showMsgBox("Cannot create renderer", "Error", MB_OK | MB_ICONERROR);
         log->pop();
@@ -143,7 +145,8 @@ bool GameFlow::init() {
     log->append("renderer \"%s\" created\n", rendererName.c_str());
 
     bool soundReplay = cfgBool("soundReplay", false);
-    SoundManager* sound = static_cast<SoundManager*>(ObjectFactory::instance()->create("FModSoundManager", nullptr));
+    SoundManager* sound =
+        static_cast<SoundManager*>(ObjectFactory::instance()->create("FModSoundManager", nullptr));
     if (!sound) {
         // No back-end registered: play on without output.
         logf("No sound back-end \"FModSoundManager\": using the silent sound manager");
@@ -239,7 +242,9 @@ bool GameFlow::launchWorld(const char* worldName) {
     return initLaunchParams(false) && launchPlay();
 }
 
-bool GameFlow::launchFromFile(const char* folder) { return loadLaunchParams(folder) && launchPlay(); }
+bool GameFlow::launchFromFile(const char* folder) {
+    return loadLaunchParams(folder) && launchPlay();
+}
 
 bool GameFlow::launchPlay() {
     if (fw()->orderReplay)
@@ -277,7 +282,8 @@ bool GameFlow::createGame(const CreateGameParams& params) {
     return true;
 }
 
-bool GameFlow::joinGame(const char* address, int port, void* data, unsigned short size, const char* password) {
+bool GameFlow::joinGame(const char* address, int port, void* data, unsigned short size,
+                        const char* password) {
     Console::Instance()->clear();
     resetNetwork();
     isMultiplayer = true;
@@ -293,7 +299,9 @@ void GameFlow::setWorldName(const char* name) {
     std::snprintf(fw()->worldFolder, sizeof fw()->worldFolder, "../worlds/%s", fw()->worldName);
 }
 
-PlayerProfile* GameFlow::getOnlineProfile() { return gameSpy ? gameSpy->getProfile() : nullptr; }
+PlayerProfile* GameFlow::getOnlineProfile() {
+    return gameSpy ? gameSpy->getProfile() : nullptr;
+}
 
 bool GameFlow::start(const char* saveName) {
     gameState = LOADING;
@@ -481,17 +489,25 @@ GameFlow::~GameFlow() {
 // ---- engine bodies of the virtual operations ----
 void GameFlow::GameRender() {}
 void GameFlow::markLoadPhase(const char*) {}
-bool GameFlow::initPermanentGameTables() { return true; }
+bool GameFlow::initPermanentGameTables() {
+    return true;
+}
 void GameFlow::setSoundCategories() {}
-bool GameFlow::initWorldDependentGameTables() { return true; }
+bool GameFlow::initWorldDependentGameTables() {
+    return true;
+}
 void GameFlow::registerGameFunctions() {}
 void GameFlow::registerGameClasses() {}
 void GameFlow::unregisterGameClasses() {}
 void GameFlow::registerGameProfileSamples() {}
 void GameFlow::identifyEntitiesToSave(Group&) {}
 void GameFlow::spawnInitialEntities() {}
-bool GameFlow::launchPlayAllowed() { return true; }
-void GameFlow::findPlayerId() { playerId = 0; }
+bool GameFlow::launchPlayAllowed() {
+    return true;
+}
+void GameFlow::findPlayerId() {
+    playerId = 0;
+}
 void GameFlow::dumpSimulationState(const char*) {}
 void GameFlow::goToMainMenu() {}
 void GameFlow::userInterfaceInitPlay() {}

@@ -23,7 +23,9 @@
 
 namespace {
 
-Framework* fw() { return Framework::framework; }
+Framework* fw() {
+    return Framework::framework;
+}
 
 // Seconds between purges of unused textures and geometry.
 const double PURGE_INTERVAL = 2.5;
@@ -242,7 +244,9 @@ void GameFlow::togglePause() {
     }
 }
 
-void GameFlow::queuePause() { queuedPauseTick = fw()->tickCount + 1; }
+void GameFlow::queuePause() {
+    queuedPauseTick = fw()->tickCount + 1;
+}
 
 void GameFlow::soundReplayLoop() {
     double tickLength = fw()->tickLength;

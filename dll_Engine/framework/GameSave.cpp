@@ -26,7 +26,9 @@
 
 namespace {
 
-Framework* fw() { return Framework::framework; }
+Framework* fw() {
+    return Framework::framework;
+}
 
 // Paths are cut at 300 characters, as the save folders always were.
 const int PATH_SIZE = 300;

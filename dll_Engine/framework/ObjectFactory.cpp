@@ -15,7 +15,9 @@ void copyName(char (&dst)[64], const char* src) {
     std::snprintf(dst, sizeof dst, "%s", src ? src : "");
 }
 
-bool sameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+bool sameName(const char* a, const char* b) {
+    return a && b && std::strcmp(a, b) == 0;
+}
 
 } // namespace
 
@@ -69,7 +71,9 @@ void* ObjectFactory::create(const char* name, void* arg) {
     return create(h, arg);
 }
 
-HCreateFunc ObjectFactory::getHandle(const char* name) { return HCreateFunc(find(name)); }
+HCreateFunc ObjectFactory::getHandle(const char* name) {
+    return HCreateFunc(find(name));
+}
 
 void* ObjectFactory::create(HCreateFunc& h, void* arg) {
     if (h.index < 0 || h.index >= static_cast<int>(records.size()) || !records[h.index].create)

@@ -15,9 +15,13 @@ void GameFlow::netStep() {
         gameSpy->Think();
 }
 
-void GameFlow::resetNetwork() { closeSession(); }
+void GameFlow::resetNetwork() {
+    closeSession();
+}
 
-bool GameFlow::initHost(const CreateGameParams&) { return false; }
+bool GameFlow::initHost(const CreateGameParams&) {
+    return false;
+}
 
 void GameFlow::initGuest(const char*, int, void*, unsigned short, const char*) {}
 
@@ -26,7 +30,9 @@ void GameFlow::closeSession() {
     Framework::framework->session = nullptr;
 }
 
-unsigned long GameFlow::getMyProfileId() { return currentProfile ? currentProfile->getId() : 0; }
+unsigned long GameFlow::getMyProfileId() {
+    return currentProfile ? currentProfile->getId() : 0;
+}
 
 inetres_t GameFlow::setMyProfileId(unsigned long id, const char*) {
     // Online ids need the online service, which is not there.
@@ -38,11 +44,19 @@ inetres_t GameFlow::setMyProfileId(unsigned long id, const char*) {
     return 0;
 }
 
-const char* GameFlow::getNetStepName() { return "none"; }
-float GameFlow::getNetStepTimeout() { return 0.0f; }
+const char* GameFlow::getNetStepName() {
+    return "none";
+}
+float GameFlow::getNetStepTimeout() {
+    return 0.0f;
+}
 
-bool GameFlow::sendOrderMsg(const Handle&, const Handle&, int, int, void*, int) { return true; }
-bool GameFlow::sendEventMsg(int, const void*, unsigned, int) { return true; }
+bool GameFlow::sendOrderMsg(const Handle&, const Handle&, int, int, void*, int) {
+    return true;
+}
+bool GameFlow::sendEventMsg(int, const void*, unsigned, int) {
+    return true;
+}
 void GameFlow::processOrdersFromOtherPlayers() {}
 void GameFlow::multiplayerLoop() {}
 void GameFlow::multiplayerLoopAdvanceAndProcessOrders() {}

@@ -38,8 +38,12 @@ std::vector<std::string> trace;
 
 // The controllable clock: microseconds.
 int64_t fakeNow = 0;
-int64_t clockNow() { return fakeNow; }
-void advanceClock(double seconds) { fakeNow += static_cast<int64_t>(std::llround(seconds * 1e6)); }
+int64_t clockNow() {
+    return fakeNow;
+}
+void advanceClock(double seconds) {
+    fakeNow += static_cast<int64_t>(std::llround(seconds * 1e6));
+}
 
 struct TestTextures : ITextureManager {
     int purges = 0;
@@ -66,8 +70,8 @@ public:
     }
     float getLastFrameTime() override { return 1.0f / 30; }
     void setViewport(int x, int y, int w, int h) override {
-        trace.push_back("viewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
-                        std::to_string(h));
+        trace.push_back("viewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) +
+                        " " + std::to_string(h));
     }
     void beginFrame(int, int, int) override { ++frames; }
     void endFrame() override {}
@@ -90,8 +94,12 @@ public:
     }
 };
 
-void* makeRenderer(void*) { return new TestRenderer; }
-void* makeSound(void*) { return new TestSound; }
+void* makeRenderer(void*) {
+    return new TestRenderer;
+}
+void* makeSound(void*) {
+    return new TestSound;
+}
 
 class TestEngineState : public EngineState {
 public:
@@ -191,10 +199,11 @@ TEST_F(GameFlowTest, StartsInOrderAndTearsDownInOrder) {
     ASSERT_TRUE(flow->init());
     EXPECT_NE(ObjectFactory::instance()->create("TestPluginProbe", nullptr), nullptr);
 
-    std::vector<std::string> expected = {
-        "renderer created", "sound init true", "sound init false", "registerGameClasses", "registerGameFunctions",
-        "registerGameProfileSamples", "initPermanentGameTables", "setSoundCategories", "engine state initAppStart",
-        "viewport 0 0 640 480"};
+    std::vector<std::string> expected = {"renderer created",          "sound init true",
+                                         "sound init false",          "registerGameClasses",
+                                         "registerGameFunctions",     "registerGameProfileSamples",
+                                         "initPermanentGameTables",   "setSoundCategories",
+                                         "engine state initAppStart", "viewport 0 0 640 480"};
     EXPECT_EQ(trace, expected);
     // The same order in the log.
     std::string log = tree.read("debug.txt");
@@ -221,8 +230,9 @@ TEST_F(GameFlowTest, StartsInOrderAndTearsDownInOrder) {
     EXPECT_FALSE(tree.exists("temp/old.txt"));
     EXPECT_EQ(Framework::framework->random->getSeed(), flow->initialRandomSeed);
     EXPECT_TRUE(tree.exists("launch_params.txt"));
-    expected = {"phase Game State", "phase File Cache", "phase Object Tables", "phase Prototypes",
-                "phase Level entities", "spawnInitialEntities", "phase User Interface", "phase ", "beginGameStats"};
+    expected = {"phase Game State",     "phase File Cache",     "phase Object Tables",  "phase Prototypes",
+                "phase Level entities", "spawnInitialEntities", "phase User Interface", "phase ",
+                "beginGameStats"};
     EXPECT_EQ(trace, expected);
 
     // The end of a play is served by the loop.
@@ -269,7 +279,8 @@ TEST_F(GameFlowTest, RendererAndSoundFailures) {
     cfg.replace(cfg.find("kindWarnings = false"), 20, "kindWarnings = true ");
     tree.write("data/systemRequirements.txt", "first line\r\n\nsecond line\n");
     startEngine(cfg.c_str());
-    EXPECT_NE(tree.read("debug.txt").find("[VEXTRAL DEMO NOTES] first line\nsecond line -> OK"), std::string::npos)
+    EXPECT_NE(tree.read("debug.txt").find("[VEXTRAL DEMO NOTES] first line\nsecond line -> OK"),
+              std::string::npos)
         << tree.read("debug.txt");
 
     // A missing required key stops the start-up.
@@ -520,7 +531,8 @@ TEST_F(GameFlowTest, LaunchParameters) {
         const char* text;
         bool ok;
     } cases[] = {
-        {"gWorldName                \"test\"\nisMultiplayer             no \nplayerId                  3    \n"
+        {"gWorldName                \"test\"\nisMultiplayer             no \nplayerId                  3    "
+         "\n"
          "initialRandomSeed         -1   \n",
          true},
         {"GWORLDNAME \"test\"\nISMULTIPLAYER yes\nplayerid -1\ninitialrandomseed 5\n", true},

@@ -22,7 +22,9 @@
 namespace {
 
 int64_t fakeNow = 0;
-int64_t clockNow() { return fakeNow; }
+int64_t clockNow() {
+    return fakeNow;
+}
 
 // The game window over an SDL window.
 class SdlTestWindow : public IWindow {

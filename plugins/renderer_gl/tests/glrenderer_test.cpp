@@ -110,7 +110,8 @@ TEST(GLRenderer, ClearsDrawsPresentsAndGrabsTheFrame) {
     // A texture through the manager: made, filled, refused for another size,
     // purged once no handle refers to it.
     {
-        ResourceHandle<ITexture> h = ITextureManager::manager->create(TextureCreateParams("t", 3, true, true));
+        ResourceHandle<ITexture> h =
+            ITextureManager::manager->create(TextureCreateParams("t", 3, true, true));
         ITexture* t = ITextureManager::manager->getResource(h);
         ASSERT_NE(t, nullptr);
         Image small, other;
