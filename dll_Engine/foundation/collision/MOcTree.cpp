@@ -129,6 +129,9 @@ void MOcTree::AddBody(MSmartPtr<MCollisionSkin> skin) {
     if (!root || !skin)
         return;
     root->AddBody(skin);
+    // The skin may carry a query stamp of an earlier tree; this insertion's
+    // own stamp is one no later query of this tree can have.
+    skin->queryStamp = stamp;
     skin->lastPosition = skin->GetPosition();
     skin->treeID = id;
     skin->insertTick = MCollisionEnv::tickCount();

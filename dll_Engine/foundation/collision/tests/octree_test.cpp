@@ -209,9 +209,42 @@ TEST_F(OcTreeTest, QueriesMasksAndClosest) {
     tree.AddBody(skins[0]);
 }
 
+TEST_F(OcTreeTest, StampsOfAnEarlierTreeHideNoSkin) {
+    MSmartPtr<MCollisionSkin> skin = sphereSkin(MVector3(500, 0, 500), 10, 7);
+    MSphere probe(100);
+    probe.SetTransform(MQuat(), MVector3(500, 0, 500));
+    std::vector<int> seen;
+    {
+        MOcTree old(playArea(), 3);
+        old.AddBody(skin);
+        for (int i = 0; i < 4; ++i)
+            old.ForAllSkinsOverlap(&probe, collect, &seen, 3);
+        EXPECT_EQ(5u, skin->queryStamp);
+        old.RemoveBody(skin);
+    }
+    // The world's next tree counts its stamps from 0 again; queries elsewhere
+    // bring it to the stamp the skin still carries.
+    MOcTree tree(playArea(), 3);
+    tree.AddBody(skin);
+    MSphere elsewhere(100);
+    elsewhere.SetTransform(MQuat(), MVector3(9000, 0, 9000));
+    seen.clear();
+    while (tree.GetLastOperationUID() < 4)
+        tree.ForAllSkinsOverlap(&elsewhere, collect, &seen, 3);
+    tree.ForAllSkinsOverlap(&probe, collect, &seen, 3);
+    EXPECT_EQ(5u, tree.GetLastOperationUID());
+    EXPECT_EQ(std::vector<int>({7}), seen);
+}
+
 TEST_F(OcTreeTest, DistanceScaledPickingLeavesSkinsAsTheyWere) {
     MOcTree tree(playArea(), 3);
-    MSmartPtr<MCollisionSkin> far = sphereSkin(MVector3(5000, 0, 1000), 10, 1);
+    // A child off the skin's origin, so that the skin has an offset to keep.
+    MSmartPtr<MCollisionSkin> far(new MCollisionSkin(Handle(1, 1)));
+    MSphere* child = new MSphere(10);
+    child->SetTransform(MQuat(), MVector3(0.3f, 0.7f, 0.1f));
+    far->AddChild(child);
+    far->SetTransform(MQuat(), MVector3(5000, 0, 1000));
+    far->Update();
     tree.AddBody(far);
     const MRay passing(MVector3(0, 0, 1030), MVector3(1, 0, 0));
     MVector3 hit;
@@ -220,15 +253,20 @@ TEST_F(OcTreeTest, DistanceScaledPickingLeavesSkinsAsTheyWere) {
 
     const MVector3 offset = far->GetOffset(), childOffset = far->GetChild(0)->GetOffset();
     const float radius = far->Sphere()->GetRadius();
-    // g = 10000 / 10 = 1000: at 4990 beyond its surface the skin grows 4.99 times.
-    dist = 10000;
-    MSmartPtr<MCollisionSkin> picked = tree.ClosestIntersection_DS(passing, hit, dist, 10, 3);
-    EXPECT_EQ(far, picked);
-    EXPECT_EQ(MVector3(1, 1, 1), far->GetScale());
-    EXPECT_EQ(offset, far->GetOffset());
-    EXPECT_EQ(childOffset, far->GetChild(0)->GetOffset());
-    EXPECT_EQ(radius, far->Sphere()->GetRadius());
-    EXPECT_EQ(10.0f, static_cast<MSphere*>(far->GetChild(0))->GetRadius());
+    // g = 10000 / 10 = 1000: about 5000 beyond its surface the skin grows
+    // about 5 times and is hit. From farther away it grows more; every time
+    // it is put back bit for bit.
+    for (int i = 0; i < 40; ++i) {
+        const MRay from(MVector3(-100.0f * (float)i, 0, 1030), MVector3(1, 0, 0));
+        dist = 10000;
+        MSmartPtr<MCollisionSkin> picked = tree.ClosestIntersection_DS(from, hit, dist, 10, 3);
+        EXPECT_EQ(far, picked) << i;
+        EXPECT_EQ(MVector3(1, 1, 1), far->GetScale());
+        EXPECT_EQ(offset, far->GetOffset()) << i;
+        EXPECT_EQ(childOffset, far->GetChild(0)->GetOffset()) << i;
+        EXPECT_EQ(radius, far->Sphere()->GetRadius());
+        EXPECT_EQ(10.0f, static_cast<MSphere*>(far->GetChild(0))->GetRadius());
+    }
 }
 
 TEST_F(OcTreeTest, QueriesAllocateNothing) {
