@@ -5,21 +5,27 @@
 uint32_t TestChecksum::nextValue = 7;
 std::string TestChecksum::lastMismatch;
 
-IChecksum* TestGameFlow::createEmptyChecksum() { return new TestChecksum; }
+IChecksum* TestGameFlow::createEmptyChecksum() {
+    return new TestChecksum;
+}
 
 void TestChecksum::reportMismatch(const IChecksum* computed, int tick) {
     lastMismatch = "mismatch " + std::to_string(value) + " " + std::to_string(computed->value) + " at " +
                    std::to_string(tick);
 }
 
-TestSystem::TestSystem(IWindow* window) : window_(window) { instance_ = this; }
+TestSystem::TestSystem(IWindow* window) : window_(window) {
+    instance_ = this;
+}
 
 TestSystem::~TestSystem() {
     if (instance_ == this)
         instance_ = nullptr;
 }
 
-double TestSystem::getTime() { return static_cast<double>(Timer::now()) / static_cast<double>(Timer::clockFrequency()); }
+double TestSystem::getTime() {
+    return static_cast<double>(Timer::now()) / static_cast<double>(Timer::clockFrequency());
+}
 
 void TestSystem::writeStackDump(char* text, int, unsigned, bool) {
     if (text)
@@ -31,5 +37,6 @@ std::string testConfig(const char* renderer) {
                        "defaultRenderer = \"") +
            renderer +
            "\"\nsoundReplay = false\nkindWarnings = false\nlog = true\nrtProfiling = false\nhWindow = 0\n"
-           "showWindow = false\ncreateInput = false\ncreateVideoDevice = false\nlogFileName = \"../debug.txt\"\n";
+           "showWindow = false\ncreateInput = false\ncreateVideoDevice = false\nlogFileName = "
+           "\"../debug.txt\"\n";
 }

@@ -30,6 +30,9 @@ public:
     static std::unordered_map<std::string, std::unique_ptr<CacheFile>> cachedFiles;
     // The cached text of a normalised path, or null.
     static CacheFile* find(const std::string& path);
+    // Drops every cached text. The running game never does; tests do it
+    // between run trees, while no File reads a cached text.
+    static void clearCache() { cachedFiles.clear(); }
 
 private:
     std::vector<char> text_;

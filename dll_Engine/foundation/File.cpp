@@ -34,11 +34,17 @@ File::File() {
     name_[0] = 0;
 }
 
-File::File(const char* path, Access access, Type type) : File() { open(path, access, type); }
+File::File(const char* path, Access access, Type type) : File() {
+    open(path, access, type);
+}
 
-File::~File() { close(); }
+File::~File() {
+    close();
+}
 
-bool File::open(const char* path, Access access, Type type) { return openSources(path, access, type, true); }
+bool File::open(const char* path, Access access, Type type) {
+    return openSources(path, access, type, true);
+}
 
 bool File::openSources(const char* path, Access access, Type type, bool useCache) {
     close();
@@ -85,9 +91,14 @@ bool File::openSources(const char* path, Access access, Type type, bool useCache
     }
 
     if (access == READ) {
-        // The name as the caller gave it; archives compare without regard to case.
-        if (ZipArchive* archive = FileServer::instance().getArchiveForFile(path)) {
-            zip_ = archive->openFile(archive->findFileInfo(path));
+        // The whole name as the caller gave it, '\\' read as '/' like everywhere
+        // else; archives compare without regard to case.
+        std::string member(path);
+        for (char& c : member)
+            if (c == '\\')
+                c = '/';
+        if (ZipArchive* archive = FileServer::instance().getArchiveForFile(member.c_str())) {
+            zip_ = archive->openFile(archive->findFileInfo(member.c_str()));
             if (zip_ && zip_->open()) {
                 size_ = zip_->getSize();
                 FileServer::addFileToFileList(name_);
@@ -114,9 +125,13 @@ void File::close() {
     size_ = 0;
 }
 
-bool File::isOpen() const { return stream_ || zip_ || cached_; }
+bool File::isOpen() const {
+    return stream_ || zip_ || cached_;
+}
 
-int File::getSize() const { return cached_ ? 0 : size_; }
+int File::getSize() const {
+    return cached_ ? 0 : size_;
+}
 
 char* File::readLine() {
     if (cached_) {
@@ -181,7 +196,9 @@ char* File::getLine(bool all) {
     }
 }
 
-void File::ungetLine() { unget_ = true; }
+void File::ungetLine() {
+    unget_ = true;
+}
 
 int File::read(void* buffer, int itemSize, int itemCount) {
     Application::processEvents();
@@ -240,7 +257,9 @@ void File::flush() {
         fflush(stream_);
 }
 
-long File::getFilePos() const { return stream_ ? ftell(stream_) : 0; }
+long File::getFilePos() const {
+    return stream_ ? ftell(stream_) : 0;
+}
 
 void File::getPath(const char* path, char* out) {
     if (!out)
@@ -300,4 +319,6 @@ const char* File::getShortPath(const char* path) {
     return before ? before + 1 : nullptr;
 }
 
-bool File::exists(const char* path) { return FileServer::instance().filePathExists(path); }
+bool File::exists(const char* path) {
+    return FileServer::instance().filePathExists(path);
+}

@@ -23,7 +23,9 @@ std::string normalised(const char* path) {
     return s;
 }
 
-bool byName(const FileEntry& a, const FileEntry& b) { return strcmp(a.name, b.name) < 0; }
+bool byName(const FileEntry& a, const FileEntry& b) {
+    return strcmp(a.name, b.name) < 0;
+}
 
 } // namespace
 
@@ -53,6 +55,9 @@ bool FileServer::init() {
         {"../*.zip", ".."},
         {"../data/*.jpg", "../data"},
     };
+    // A second start-up (a new Framework in one process) indexes afresh.
+    archives_.clear();
+    fileSet.clear();
     for (const auto& source : sources) {
         std::vector<FileEntry> entries;
         platform::listFiles(source[0], entries);
@@ -100,6 +105,7 @@ bool FileServer::listFiles(const char* pattern, std::vector<FileEntry>& out) {
     char folder[512];
     File::getPath(pat.c_str(), folder);
     size_t skip = strlen(folder); // the folder part with its slash
+    std::string lowerFolder = normalised(folder);
 
     std::vector<FileEntry> found;
     auto keep = [&](const ZipFileInfo* info) {
@@ -112,6 +118,8 @@ bool FileServer::listFiles(const char* pattern, std::vector<FileEntry>& out) {
             n = sizeof e.name - 1;
         memcpy(e.name, rest, n);
         e.name[n] = 0;
+        if (!n)
+            return; // a folder member of the listed folder itself
         for (const FileEntry& k : found) {
             if (!strcmp(k.name, e.name))
                 return; // the first archive wins
@@ -130,7 +138,8 @@ bool FileServer::listFiles(const char* pattern, std::vector<FileEntry>& out) {
         // The first folder level of an archive whose deeper folders have no
         // entries of their own.
         const ZipFileInfo* first = a->getFileInfo(0);
-        if (!matched && first && skip && strlen(first->name) > skip && strstr(first->name, folder))
+        if (!matched && first && skip && strlen(first->name) > skip &&
+            strstr(first->name, lowerFolder.c_str()))
             keep(first);
     }
     if (!found.empty()) {
@@ -226,7 +235,9 @@ bool FileServer::recacheFiles(int watcher, std::vector<std::string>& changed) {
     return true;
 }
 
-unsigned FileServer::getNumCachedFiles() { return (unsigned)CacheFile::cachedFiles.size(); }
+unsigned FileServer::getNumCachedFiles() {
+    return (unsigned)CacheFile::cachedFiles.size();
+}
 
 void FileServer::clear() {
     fileSet.clear();

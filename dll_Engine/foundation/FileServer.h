@@ -31,7 +31,7 @@ public:
     FileServer(const FileServer&) = delete;
     FileServer& operator=(const FileServer&) = delete;
 
-    // Indexes the archives; true.
+    // Indexes the archives afresh (the known paths start empty); true.
     bool init();
     // The first archive that lists the name (without regard to case), or null.
     ZipArchive* getArchiveForFile(const char* name);

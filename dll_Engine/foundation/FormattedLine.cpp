@@ -14,7 +14,8 @@ namespace {
 // Copies text into a field of size characters, cutting what does not fit.
 void copyCut(char* field, int size, const char* text) {
     int n = text ? (int)strnlen(text, size - 1) : 0;
-    std::memcpy(field, text, n);
+    if (n > 0)
+        std::memcpy(field, text, n);
     field[n] = 0;
 }
 

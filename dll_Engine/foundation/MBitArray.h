@@ -25,7 +25,7 @@ private:
 
 // Bit shift directions: toward lower indices (bit i takes bit i + n) or
 // toward higher ones (bit i takes bit i - n).
-enum MBITSHIFT { MBITSHIFT_DOWN = 0, MBITSHIFT_UP = 1 };
+enum MBITSHIFT : int { MBITSHIFT_DOWN = 0, MBITSHIFT_UP = 1 };
 
 // A resizable array of bits in 32-bit words (bit i in word i / 32 at
 // position i mod 32). There is always one word more than bits / 32 needs

@@ -23,6 +23,11 @@ bool matchName(LineTokens& tokens, const char* line, const char* name, bool show
     return checkVarName(found, name, show);
 }
 
+// The value token of a line whose name matches, or null.
+const char* matchValue(LineTokens& tokens, const char* line, const char* name, bool show) {
+    return matchName(tokens, line, name, show) ? tokens.next() : nullptr;
+}
+
 void finish(char* out, int size, int written) {
     if (written < 0 && size > 0)
         out[0] = 0;
@@ -47,9 +52,7 @@ bool checkVarName(const char* found, const char* expected, bool show) {
 
 bool loadBool(const char* line, const char* name, bool& out, bool show) {
     LineTokens tokens(line, LINE_COPY);
-    if (!matchName(tokens, line, name, show))
-        return false;
-    const char* value = tokens.next();
+    const char* value = matchValue(tokens, line, name, show);
     if (!value)
         return false;
     out = LineTokens::sameNoCase(value, "yes");
@@ -58,9 +61,7 @@ bool loadBool(const char* line, const char* name, bool& out, bool show) {
 
 bool loadInt(const char* line, const char* name, int& out, bool show) {
     LineTokens tokens(line, LINE_COPY);
-    if (!matchName(tokens, line, name, show))
-        return false;
-    const char* value = tokens.next();
+    const char* value = matchValue(tokens, line, name, show);
     if (!value)
         return false;
     out = (int)std::strtol(value, nullptr, 10);
@@ -69,9 +70,7 @@ bool loadInt(const char* line, const char* name, int& out, bool show) {
 
 bool loadLong(const char* line, const char* name, long& out, bool show) {
     LineTokens tokens(line, LINE_COPY);
-    if (!matchName(tokens, line, name, show))
-        return false;
-    const char* value = tokens.next();
+    const char* value = matchValue(tokens, line, name, show);
     if (!value)
         return false;
     out = std::strtol(value, nullptr, 10);
@@ -80,9 +79,7 @@ bool loadLong(const char* line, const char* name, long& out, bool show) {
 
 bool loadSeed(const char* line, const char* name, uint64_t& out, bool show) {
     LineTokens tokens(line, LINE_COPY);
-    if (!matchName(tokens, line, name, show))
-        return false;
-    const char* value = tokens.next();
+    const char* value = matchValue(tokens, line, name, show);
     if (!value)
         return false;
     out = (uint64_t)std::strtoull(value, nullptr, 10);
@@ -91,9 +88,7 @@ bool loadSeed(const char* line, const char* name, uint64_t& out, bool show) {
 
 bool loadFloat(const char* line, const char* name, float& out, bool show) {
     LineTokens tokens(line, LINE_COPY);
-    if (!matchName(tokens, line, name, show))
-        return false;
-    const char* value = tokens.next();
+    const char* value = matchValue(tokens, line, name, show);
     if (!value)
         return false;
     out = (float)std::atof(value);

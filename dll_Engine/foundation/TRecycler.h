@@ -20,12 +20,23 @@ template <class T> struct RecyclerName {
 // class's size; any other size (a derived class without a pool of its own)
 // goes straight to engineAlloc and back to the C library.
 //
-// A recycler is a static object. Until its constructor has run, and again
-// after its destructor, it is inactive and passes every block through.
+// A recycler is a static object. Until it has registered, and again after its
+// destructor, it is inactive and passes every block through.
 template <class T> class TRecycler : public IRecycler {
 public:
-    TRecycler() : active(false), objectSize(int(sizeof(T))), head(nullptr), dead(0), alive(0), maxAlive(0),
-                  maxDead(0), recycled(0) {
+    // Constant initialisation: the pool is a valid, inactive object before
+    // any dynamic initialiser runs, so blocks allocated that early simply
+    // pass through.
+    constexpr TRecycler()
+        : active(false), registered(false), folderName{}, className{}, objectSize(int(sizeof(T))), head(nullptr),
+          dead(0), alive(0), maxAlive(0), maxDead(0), recycled(0) {}
+
+    // Registration (run as a static initialiser, see TRecycled): splits the
+    // pool name at its last dot, registers with RecycleStats and activates.
+    void registerPool() {
+        if (registered)
+            return;
+        registered = true;
         const char* name = RecyclerName<T>::get();
         if (!name)
             name = "";
@@ -42,6 +53,8 @@ public:
         } else {
             copyName(className, sizeof(className), name);
         }
+        head = nullptr;
+        dead = alive = maxAlive = maxDead = recycled = 0;
         RecycleStats::instance()->add(this);
         active = true;
     }
@@ -136,6 +149,7 @@ private:
     }
 
     bool active;
+    bool registered;
     char folderName[50];
     char className[53];
     int objectSize;

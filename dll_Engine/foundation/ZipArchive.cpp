@@ -20,7 +20,9 @@ std::string lower(const char* s) {
     return out;
 }
 
-void copyName(char (&out)[256], const std::string& s) { snprintf(out, sizeof out, "%s", s.c_str()); }
+void copyName(char (&out)[256], const std::string& s) {
+    snprintf(out, sizeof out, "%s", s.c_str());
+}
 
 } // namespace
 
@@ -81,6 +83,9 @@ bool ZipArchive::open(const char* path) {
         info.externalAttributes = (uint32_t)fi.external_fa;
         std::string member = lower(rawName);
         copyName(info.memberName, member);
+        // A name ending in a slash is a folder, whatever tool made the archive.
+        if (!member.empty() && (member.back() == '/' || member.back() == '\\'))
+            info.externalAttributes |= ZipFileInfo::FOLDER;
 
         // The cumulative folder paths of the member: a, a/b, ...
         char memberFolder[512];

@@ -38,7 +38,9 @@ void setDate(zip_fileinfo& zi, time_t t) {
 
 } // namespace
 
-ZipArchiver::~ZipArchiver() { close(); }
+ZipArchiver::~ZipArchiver() {
+    close();
+}
 
 bool ZipArchiver::createArchive(const char* path, bool) {
     close();
@@ -87,8 +89,8 @@ bool ZipArchiver::addFile(const char* path) {
     }
     // Made by Unix (3), so that other tools read the attributes' high word as a mode.
     if (zipOpenNewFileInZip4_64(zip_, stored.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
-                                0, 0x031E, 0, 0) != ZIP_OK) {
+                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                nullptr, 0, 0x031E, 0, 0) != ZIP_OK) {
         if (in)
             fclose(in);
         return false;
@@ -114,8 +116,8 @@ bool ZipArchiver::addMember(const char* storedName, const void* data, int size, 
     setDate(zi, time(nullptr));
     zi.external_fa = externalAttributes;
     if (zipOpenNewFileInZip4_64(zip_, storedName, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
-                                0, 0x031E, 0, 0) != ZIP_OK)
+                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                nullptr, 0, 0x031E, 0, 0) != ZIP_OK)
         return false;
     bool ok = size == 0 || zipWriteInFileInZip(zip_, data, (unsigned)size) == ZIP_OK;
     return zipCloseFileInZip(zip_) == ZIP_OK && ok;

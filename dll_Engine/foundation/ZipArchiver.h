@@ -22,7 +22,8 @@ public:
     bool addFolder(const char* path, const char* unused = nullptr);
     // One member from memory under the name as given, dated now; attributes
     // as addFile forms them (0x80000000 and more for a file).
-    bool addMember(const char* storedName, const void* data, int size, uint32_t externalAttributes = 0x81800020u);
+    bool addMember(const char* storedName, const void* data, int size,
+                   uint32_t externalAttributes = 0x81800020u);
     // Writes the central directory with an empty comment.
     bool close();
 

@@ -10,7 +10,9 @@ ZipFile::ZipFile(ZipArchive* archive, const ZipFileInfo* info)
     block_[0] = 0;
 }
 
-ZipFile::~ZipFile() { close(); }
+ZipFile::~ZipFile() {
+    close();
+}
 
 bool ZipFile::open() {
     close();

@@ -15,8 +15,8 @@ struct ZipFileInfo {
     uint32_t crc = 0;
     uint32_t compressedSize = 0;
     uint32_t uncompressedSize = 0;
-    char name[256] = {};       // the archive's folder part and the member name, lower case
-    char memberName[256] = {}; // the name inside the archive, lower case
+    char name[256] = {};                      // the archive's folder part and the member name, lower case
+    char memberName[256] = {};                // the name inside the archive, lower case
     uint32_t directoryPosition = NO_POSITION; // of the member's directory entry
     uint32_t directoryNumber = NO_POSITION;   // the member's number
     uint32_t externalAttributes = 0;          // FOLDER (bit 30) for a folder

@@ -13,7 +13,9 @@
 
 EngineState::EngineState() : globals(new VariableList()) {}
 
-EngineState::~EngineState() { delete globals; }
+EngineState::~EngineState() {
+    delete globals;
+}
 
 void EngineState::initAppStart() {}
 

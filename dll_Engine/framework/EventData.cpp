@@ -42,8 +42,12 @@ void EventData::copyFrom(const EventData& other) {
     }
 }
 
-EventData& EventData::operator=(int v) { return *this = (double)v; }
-EventData& EventData::operator=(unsigned int v) { return *this = (double)v; }
+EventData& EventData::operator=(int v) {
+    return *this = (double)v;
+}
+EventData& EventData::operator=(unsigned int v) {
+    return *this = (double)v;
+}
 
 EventData& EventData::operator=(double v) {
     clear();
@@ -52,7 +56,7 @@ EventData& EventData::operator=(double v) {
     return *this;
 }
 
-EventData& EventData::operator=(uint64_t v) {
+EventData& EventData::operator=(unsigned long long v) {
     clear();
     type = INT64;
     int64 = v;
@@ -143,7 +147,9 @@ EventData::operator uint64_t() const {
     }
 }
 
-EventData::operator const char*() const { return type == STRING ? text : ""; }
+EventData::operator const char*() const {
+    return type == STRING ? text : "";
+}
 
 void EventData::keyText(char* out, size_t size) const {
     switch (type) {
@@ -202,8 +208,8 @@ void EventData::FillTable(const LuaScript::Object& object) const {
             lua_settable(L, object.index);
             break;
         case TABLE: {
-            LuaScript::Object sub = key.type == STRING ? object.CreateSubTable(key.text)
-                                                       : object.CreateSubTable((double)key);
+            LuaScript::Object sub =
+                key.type == STRING ? object.CreateSubTable(key.text) : object.CreateSubTable((double)key);
             value.FillTable(sub);
             break;
         }

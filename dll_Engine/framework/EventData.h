@@ -23,7 +23,11 @@ public:
     EventData(int v) : type(NUMBER), number(v) {}
     EventData(unsigned int v) : type(NUMBER), number(v) {}
     EventData(double v) : type(NUMBER), number(v) {}
-    EventData(uint64_t v) : type(INT64), int64(v) {}
+    // Any unsigned 64-bit integer, size_t included, is the 64-bit kind.
+    EventData(unsigned long v) : type(INT64), int64(v) {}
+    EventData(unsigned long long v) : type(INT64), int64(v) {}
+    EventData(long v) : type(NUMBER), number((double)v) {}
+    EventData(long long v) : type(NUMBER), number((double)v) {}
     EventData(const char* s) { setString(s); }
     EventData(const EventData& other) { copyFrom(other); }
     ~EventData() { clear(); }
@@ -31,7 +35,10 @@ public:
     EventData& operator=(int v);
     EventData& operator=(unsigned int v);
     EventData& operator=(double v);
-    EventData& operator=(uint64_t v);
+    EventData& operator=(unsigned long v) { return *this = (unsigned long long)v; }
+    EventData& operator=(unsigned long long v);
+    EventData& operator=(long v) { return *this = (double)v; }
+    EventData& operator=(long long v) { return *this = (double)v; }
     EventData& operator=(const char* s);
     EventData& operator=(const EventData& other);
 
@@ -72,7 +79,7 @@ private:
     union {
         char* text;
         double number;
-        uint64_t int64;
+        uint64_t int64 = 0;
         Table* table;
     };
 };

@@ -161,12 +161,16 @@ int EventReactor::QueueSize() {
     return (int)p->queue.size();
 }
 
-void EventReactor::pause() { ++p->pauseCount; }
+void EventReactor::pause() {
+    ++p->pauseCount;
+}
 
-void EventReactor::resume() { --p->pauseCount; }
+void EventReactor::resume() {
+    --p->pauseCount;
+}
 
 void EventReactor::registerHandler(const char* name, const char* luaFunction) {
-    if (!name || !luaFunction)
+    if (!p || !name || !luaFunction)
         return;
     std::vector<HandlerEntry>& list = p->handlers[name];
     for (const HandlerEntry& entry : list)
@@ -178,7 +182,7 @@ void EventReactor::registerHandler(const char* name, const char* luaFunction) {
 }
 
 void EventReactor::registerHandler(const char* name, Handler handler, void* user) {
-    if (!name || !handler)
+    if (!p || !name || !handler)
         return;
     std::vector<HandlerEntry>& list = p->handlers[name];
     for (const HandlerEntry& entry : list)
@@ -191,7 +195,7 @@ void EventReactor::registerHandler(const char* name, Handler handler, void* user
 }
 
 void EventReactor::unregisterHandler(const char* name, const char* luaFunction) {
-    if (!name || !luaFunction)
+    if (!p || !name || !luaFunction)
         return;
     std::vector<HandlerEntry>& list = p->handlers[name];
     for (auto it = list.begin(); it != list.end(); ++it) {
@@ -203,7 +207,7 @@ void EventReactor::unregisterHandler(const char* name, const char* luaFunction) 
 }
 
 void EventReactor::unregisterHandler(const char* name, Handler handler) {
-    if (!name)
+    if (!p || !name)
         return;
     std::vector<HandlerEntry>& list = p->handlers[name];
     for (auto it = list.begin(); it != list.end(); ++it) {
@@ -214,4 +218,6 @@ void EventReactor::unregisterHandler(const char* name, Handler handler) {
     }
 }
 
-void EventReactor::unregisterAll() { p->handlers.clear(); }
+void EventReactor::unregisterAll() {
+    p->handlers.clear();
+}

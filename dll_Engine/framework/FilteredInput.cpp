@@ -19,9 +19,11 @@ int clampDelta(int v) {
     return v < -31 ? -31 : v > 31 ? 31 : v;
 }
 
-}  // namespace
+} // namespace
 
 FilteredInput::FilteredInput(IInput* device_, File*) : device(device_) {
+    // A new game flow's input starts afresh, whatever frame the last one saw.
+    lastUpdateFrame = -1;
     moves.reserve(500);
     clicks.reserve(500);
     std::memset(keyTable, 0, sizeof keyTable);
@@ -93,7 +95,11 @@ void FilteredInput::getInput() {
     device->updateKeyboard();
     for (int i = 0; i < keyEvents.count; ++i) {
         const InputEventList::Entry& e = keyEvents.entries[i];
-        Click c = {e.value ? Click::KEY_PRESSED : Click::KEY_RELEASED, e.code, sumX, sumY, sumWheel,
+        Click c = {e.value ? Click::KEY_PRESSED : Click::KEY_RELEASED,
+                   e.code,
+                   sumX,
+                   sumY,
+                   sumWheel,
                    (int32_t)((unsigned)e.time - initTime)};
         clicks.push_back(c);
     }
@@ -112,7 +118,11 @@ void FilteredInput::getInput() {
             m.time = (unsigned char)(since < 0 ? 0 : since);
             moves.push_back(m);
         } else {
-            Click c = {e.value ? Click::BUTTON_PRESSED : Click::BUTTON_RELEASED, e.code, sumX, sumY, sumWheel,
+            Click c = {e.value ? Click::BUTTON_PRESSED : Click::BUTTON_RELEASED,
+                       e.code,
+                       sumX,
+                       sumY,
+                       sumWheel,
                        (int32_t)((unsigned)e.time - initTime)};
             clicks.push_back(c);
         }
@@ -180,6 +190,7 @@ void FilteredInput::processUnprocessedClicks(InputBuffer<KeyBufferData, 128>& bu
     for (const Click& c : clicks) {
         if (buffer.count >= InputBuffer<KeyBufferData, 128>::CAPACITY)
             break;
-        buffer.entries[buffer.count++] = KeyBufferData{(unsigned char)c.code, c.type == Click::KEY_PRESSED, c.time};
+        buffer.entries[buffer.count++] =
+            KeyBufferData{(unsigned char)c.code, c.type == Click::KEY_PRESSED, c.time};
     }
 }

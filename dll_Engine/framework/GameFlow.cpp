@@ -10,6 +10,7 @@
 #include "framework/EngineState.h"
 #include "framework/EngineLuaFunctions.h"
 #include "framework/EventReactor.h"
+#include "framework/FilteredInput.h"
 #include "framework/LuaScript.h"
 #include "foundation/FileEntry.h"
 #include "foundation/FileServer.h"
@@ -53,7 +54,9 @@
 
 namespace {
 
-Framework* fw() { return Framework::framework; }
+Framework* fw() {
+    return Framework::framework;
+}
 
 void logf(const char* text) {
     if (fw() && fw()->log)
@@ -85,9 +88,8 @@ GameFlow::GameFlow() {
     heartbeatTimer = new Timer();
     // 7.
     fw()->orderReplay = new OrderReplay();
-    // 8. Floating-point exceptions stay masked: the C++ default on this
-    // platform; make sure no earlier code unmasked them.
-    std::feclearexcept(FE_ALL_EXCEPT);
+    // 8. Every floating-point exception is masked.
+    fedisableexcept(FE_ALL_EXCEPT);
 }
 
 void GameFlow::showIntroductionNotes() {
@@ -126,23 +128,25 @@ bool GameFlow::init() {
         log->pop();
         return false;
     }
+    logf("plug-ins loaded");
     FontManager::init();
 
     std::string rendererName;
     IWindow* window = sys->getWindow();
     nativeWindowHandle = window ? window->getHandle() : 0;
     if (cfgRequireString("defaultRenderer", rendererName))
-        fw()->renderer =
-            static_cast<IRenderer*>(ObjectFactory::instance()->create(rendererName.c_str(), &nativeWindowHandle));
+        fw()->renderer = static_cast<IRenderer*>(
+            ObjectFactory::instance()->create(rendererName.c_str(), &nativeWindowHandle));
     if (!fw()->renderer) {
         ISystem::showMsgBox("Cannot create renderer", "Error", MB_OK | MB_ICONERROR);
         log->pop();
         return false;
     }
-    logf("renderer created");
+    log->append("renderer \"%s\" created\n", rendererName.c_str());
 
     bool soundReplay = cfgBool("soundReplay", false);
-    SoundManager* sound = static_cast<SoundManager*>(ObjectFactory::instance()->create("FModSoundManager", nullptr));
+    SoundManager* sound =
+        static_cast<SoundManager*>(ObjectFactory::instance()->create("FModSoundManager", nullptr));
     if (!sound) {
         // No back-end registered: play on without output.
         logf("No sound back-end \"FModSoundManager\": using the silent sound manager");
@@ -153,7 +157,7 @@ bool GameFlow::init() {
     sound->setSoundsPath("../data/resources/sounds");
     if (!sound->init(true))
         sound->init(false);
-    logf("sound manager created");
+    logf("sound back-end ready");
 
     registerEngineClasses();
     registerGameClasses();
@@ -164,6 +168,7 @@ bool GameFlow::init() {
     registerGameProfileSamples();
     initPermanentGameTables();
     setSoundCategories();
+    logf("class and script tables ready");
 
     if (fw()->engineState)
         fw()->engineState->initAppStart();
@@ -197,11 +202,14 @@ bool GameFlow::init() {
 
     if (soundReplay) {
         fw()->tickCount = 0;
-        sound->setMode(SoundManager::REPLAY);
+        // Set at creation already; setting it again would reopen the record.
+        if (sound->getMode() != SoundManager::REPLAY)
+            sound->setMode(SoundManager::REPLAY);
         gameState = SOUNDREPLAY;
     }
 
-    // GAP(FilteredInput): input = new FilteredInput(sys->getInput(), nullptr); input->init();
+    input = new FilteredInput(sys->getInput(), nullptr);
+    input->init();
     globalCursor = new MsGUI::MCursor(input);
 
     std::vector<unsigned> ids;
@@ -209,7 +217,7 @@ bool GameFlow::init() {
     localProfile->load(ids.empty() ? 1u : ids[0], nullptr);
     if (!localProfile->isValid())
         localProfile->create();
-    logf("profiles listed");
+    log->append("local profile %u\n", localProfile->getId());
 
     log->pop();
     return true;
@@ -234,7 +242,9 @@ bool GameFlow::launchWorld(const char* worldName) {
     return initLaunchParams(false) && launchPlay();
 }
 
-bool GameFlow::launchFromFile(const char* folder) { return loadLaunchParams(folder) && launchPlay(); }
+bool GameFlow::launchFromFile(const char* folder) {
+    return loadLaunchParams(folder) && launchPlay();
+}
 
 bool GameFlow::launchPlay() {
     if (fw()->orderReplay)
@@ -272,7 +282,8 @@ bool GameFlow::createGame(const CreateGameParams& params) {
     return true;
 }
 
-bool GameFlow::joinGame(const char* address, int port, void* data, unsigned short size, const char* password) {
+bool GameFlow::joinGame(const char* address, int port, void* data, unsigned short size,
+                        const char* password) {
     Console::Instance()->clear();
     resetNetwork();
     isMultiplayer = true;
@@ -288,7 +299,9 @@ void GameFlow::setWorldName(const char* name) {
     std::snprintf(fw()->worldFolder, sizeof fw()->worldFolder, "../worlds/%s", fw()->worldName);
 }
 
-PlayerProfile* GameFlow::getOnlineProfile() { return gameSpy ? gameSpy->getProfile() : nullptr; }
+PlayerProfile* GameFlow::getOnlineProfile() {
+    return gameSpy ? gameSpy->getProfile() : nullptr;
+}
 
 bool GameFlow::start(const char* saveName) {
     gameState = LOADING;
@@ -391,7 +404,8 @@ bool GameFlow::synchroStart() {
     } else {
         markLoadPhase("");
     }
-    // GAP(FilteredInput): input->init();
+    if (input)
+        input->init();
     playTimer->reset();
     playTimer->advance(fw()->tickCount * fw()->tickLength);
     tickAccumulator = 0.0;
@@ -456,12 +470,12 @@ GameFlow::~GameFlow() {
     delete playTimer;
     delete heartbeatTimer;
     playTimer = heartbeatTimer = nullptr;
-    // The framework keeps its (now dangling) pointer, as the engine always did;
-    // nothing uses it after the game flow is gone.
+    // Cleared too, so that nothing reaches the deleted record.
     delete fw()->orderReplay;
+    fw()->orderReplay = nullptr;
     delete playChecksum;
     delete replayChecksum;
-    // GAP(FilteredInput): delete input;
+    delete input;
     input = nullptr;
     delete globalCursor;
     globalCursor = nullptr;
@@ -475,17 +489,25 @@ GameFlow::~GameFlow() {
 // ---- engine bodies of the virtual operations ----
 void GameFlow::GameRender() {}
 void GameFlow::markLoadPhase(const char*) {}
-bool GameFlow::initPermanentGameTables() { return true; }
+bool GameFlow::initPermanentGameTables() {
+    return true;
+}
 void GameFlow::setSoundCategories() {}
-bool GameFlow::initWorldDependentGameTables() { return true; }
+bool GameFlow::initWorldDependentGameTables() {
+    return true;
+}
 void GameFlow::registerGameFunctions() {}
 void GameFlow::registerGameClasses() {}
 void GameFlow::unregisterGameClasses() {}
 void GameFlow::registerGameProfileSamples() {}
 void GameFlow::identifyEntitiesToSave(Group&) {}
 void GameFlow::spawnInitialEntities() {}
-bool GameFlow::launchPlayAllowed() { return true; }
-void GameFlow::findPlayerId() { playerId = 0; }
+bool GameFlow::launchPlayAllowed() {
+    return true;
+}
+void GameFlow::findPlayerId() {
+    playerId = 0;
+}
 void GameFlow::dumpSimulationState(const char*) {}
 void GameFlow::goToMainMenu() {}
 void GameFlow::userInterfaceInitPlay() {}

@@ -184,7 +184,8 @@ public:
     inetres_t setMyProfileId(unsigned long id, const char* password);
     const char* getNetStepName();
     float getNetStepTimeout();
-    bool sendOrderMsg(const Handle& sender, const Handle& receiver, int type, int tickNo, void* params, int count);
+    bool sendOrderMsg(const Handle& sender, const Handle& receiver, int type, int tickNo, void* params,
+                      int count);
     bool sendEventMsg(int eventId, const void* data, unsigned size, int tickNo);
     void processOrdersFromOtherPlayers();
     void multiplayerLoop();

@@ -5,6 +5,7 @@
 #include "framework/Application.h"
 #include "framework/EngineState.h"
 #include "framework/EventReactor.h"
+#include "framework/FilteredInput.h"
 #include "framework/Framework.h"
 #include "framework/IChecksum.h"
 #include "framework/ISystem.h"
@@ -22,7 +23,9 @@
 
 namespace {
 
-Framework* fw() { return Framework::framework; }
+Framework* fw() {
+    return Framework::framework;
+}
 
 // Seconds between purges of unused textures and geometry.
 const double PURGE_INTERVAL = 2.5;
@@ -74,8 +77,14 @@ void GameFlow::GameStep() {
 }
 
 void GameFlow::processInput(float frameTime) {
-    // GAP(FilteredInput): input->update(); input->processKeyboardWithRepeat(frameTime);
-    // input->getKeyboardBuffer(keys); gEventDispatcher.GetRowMessages(*keys);
+    if (!input)
+        return;
+    input->update();
+    input->processKeyboardWithRepeat(frameTime);
+    std::vector<unsigned>* keys = nullptr;
+    input->getKeyboardBuffer(keys);
+    if (keys)
+        gEventDispatcher.GetRowMessages(*keys);
     if (globalCursor)
         globalCursor->Update(frameTime, input);
     MsGUI::MGUIInterface* gui = MsGUI::MGUIInterface::Instance();
@@ -86,7 +95,7 @@ void GameFlow::processInput(float frameTime) {
     gui->UpdateInput(input, globalCursor, frameTime);
     gui->Update(frameTime, input);
     gui->CollectGarbage();
-    // GAP(FilteredInput): input->processKeyboard();
+    input->processKeyboard();
 }
 
 void GameFlow::playLoop() {
@@ -235,7 +244,9 @@ void GameFlow::togglePause() {
     }
 }
 
-void GameFlow::queuePause() { queuedPauseTick = fw()->tickCount + 1; }
+void GameFlow::queuePause() {
+    queuedPauseTick = fw()->tickCount + 1;
+}
 
 void GameFlow::soundReplayLoop() {
     double tickLength = fw()->tickLength;

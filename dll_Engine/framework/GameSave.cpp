@@ -4,8 +4,10 @@
 #include "foundation/File.h"
 #include "foundation/NamedValueLine.h"
 #include "foundation/Random.h"
+#include "framework/Capturer.h"
 #include "framework/EngineState.h"
 #include "framework/EventReactor.h"
+#include "framework/FilteredInput.h"
 #include "framework/Framework.h"
 #include "framework/ISystem.h"
 #include "framework/PlayerProfile.h"
@@ -24,7 +26,9 @@
 
 namespace {
 
-Framework* fw() { return Framework::framework; }
+Framework* fw() {
+    return Framework::framework;
+}
 
 // Paths are cut at 300 characters, as the save folders always were.
 const int PATH_SIZE = 300;
@@ -264,10 +268,7 @@ bool GameFlow::launchState(const char* folderName) {
 
 void GameFlow::saveStatePreview() {
     if (savePreviewPending && platform::isDirectory(savePreviewPath)) {
-        char path[600];
-        makePath(path, sizeof path, "%s/preview.jpg", savePreviewPath);
-        // GAP(Capturer): Capturer::preview_snap(savePreviewPath);
-        (void)path;
+        Capturer::preview_snap(savePreviewPath);
     }
     savePreviewPending = false;
 }
@@ -289,7 +290,8 @@ bool GameFlow::saveReplay(const char* name) {
         if (!f.open(path, File::WRITE, File::TEXT))
             return false;
         // The filtered input records nothing: the file stays empty.
-        // GAP(FilteredInput): if (input) input->save(&f);
+        if (input)
+            input->save(&f);
     }
     recordedReplay = name;
     return saveLaunchParams(folder);

@@ -16,13 +16,27 @@ std::string numberText;
 
 // ---- Object -----------------------------------------------------------------
 
-bool LuaScript::Object::IsNil() const { return lua_isnil(script->state, index); }
-bool LuaScript::Object::IsNumber() const { return lua_isnumber(script->state, index) != 0; }
-bool LuaScript::Object::IsString() const { return lua_isstring(script->state, index) != 0; }
-bool LuaScript::Object::IsTable() const { return lua_istable(script->state, index); }
-bool LuaScript::Object::IsFunction() const { return lua_isfunction(script->state, index); }
-double LuaScript::Object::ToNumber() const { return lua_tonumber(script->state, index); }
-const char* LuaScript::Object::ToString() const { return lua_tostring(script->state, index); }
+bool LuaScript::Object::IsNil() const {
+    return lua_isnil(script->state, index);
+}
+bool LuaScript::Object::IsNumber() const {
+    return lua_isnumber(script->state, index) != 0;
+}
+bool LuaScript::Object::IsString() const {
+    return lua_isstring(script->state, index) != 0;
+}
+bool LuaScript::Object::IsTable() const {
+    return lua_istable(script->state, index);
+}
+bool LuaScript::Object::IsFunction() const {
+    return lua_isfunction(script->state, index);
+}
+double LuaScript::Object::ToNumber() const {
+    return lua_tonumber(script->state, index);
+}
+const char* LuaScript::Object::ToString() const {
+    return lua_tostring(script->state, index);
+}
 
 LuaScript::Object LuaScript::Object::RawGetI(int n) const {
     lua_rawgeti(script->state, index, n);
@@ -51,9 +65,13 @@ LuaScript::Object LuaScript::Object::CreateSubTable(double key) const {
 
 LuaScript::LuaScript(lua_State* state) : state(state), owned(false) {}
 
-LuaScript::LuaScript(bool openLibraries) { open(openLibraries); }
+LuaScript::LuaScript(bool openLibraries) {
+    open(openLibraries);
+}
 
-LuaScript::~LuaScript() { close(); }
+LuaScript::~LuaScript() {
+    close();
+}
 
 void LuaScript::open(bool openLibraries) {
     state = lua_open(0);

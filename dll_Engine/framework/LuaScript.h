@@ -120,6 +120,10 @@ public:
     Object NewTable();
     Object GetObject(int i) { return Object(this, i); }
     Object GetObjectA(int i) { return Object(this, i); }
+    // The same, into an object of the caller.
+    Object& GetObject(Object& out, int i) { return out = Object(this, i); }
+    Object& GetObjectA(Object& out, int i) { return out = Object(this, i); }
+    Object& NewTable(Object& out) { return out = NewTable(); }
 
     // Type tests on a stack index.
     bool IsFunction(int i) { return lua_isfunction(state, i); }

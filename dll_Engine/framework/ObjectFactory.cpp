@@ -1,7 +1,7 @@
 #include "framework/ObjectFactory.h"
 
 #include "foundation/FileEntry.h"
-#include "platform/FileSystem.h"
+#include "foundation/FileServer.h"
 #include "platform/Library.h"
 
 #include <algorithm>
@@ -15,7 +15,9 @@ void copyName(char (&dst)[64], const char* src) {
     std::snprintf(dst, sizeof dst, "%s", src ? src : "");
 }
 
-bool sameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+bool sameName(const char* a, const char* b) {
+    return a && b && std::strcmp(a, b) == 0;
+}
 
 } // namespace
 
@@ -69,7 +71,9 @@ void* ObjectFactory::create(const char* name, void* arg) {
     return create(h, arg);
 }
 
-HCreateFunc ObjectFactory::getHandle(const char* name) { return HCreateFunc(find(name)); }
+HCreateFunc ObjectFactory::getHandle(const char* name) {
+    return HCreateFunc(find(name));
+}
 
 void* ObjectFactory::create(HCreateFunc& h, void* arg) {
     if (h.index < 0 || h.index >= static_cast<int>(records.size()) || !records[h.index].create)
@@ -108,13 +112,11 @@ int ObjectFactory::queryIndex(const char* parent, const char* name) {
 
 bool ObjectFactory::init() {
     std::vector<FileEntry> entries;
-    platform::listFiles("plugins/*.so", entries);
-    std::vector<std::string> files;
-    for (const FileEntry& e : entries)
-        if (!e.isFolder())
-            files.push_back(e.name);
-    std::sort(files.begin(), files.end());
-    for (const std::string& file : files) {
+    FileServer::instance().listFiles("plugins/*.so", entries);
+    for (const FileEntry& e : entries) {
+        if (e.isFolder())
+            continue;
+        std::string file = e.name;
         std::string path = "plugins/" + file;
         unsigned lib = platform::loadLibrary(path.c_str());
         if (!lib)

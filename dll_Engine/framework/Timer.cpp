@@ -41,7 +41,9 @@ int64_t Timer::now() {
         .count();
 }
 
-int64_t Timer::clockFrequency() { return gTestNow.load() ? gTestFrequency.load() : 1000000000; }
+int64_t Timer::clockFrequency() {
+    return gTestNow.load() ? gTestFrequency.load() : 1000000000;
+}
 
 void Timer::setTestClock(int64_t (*fn)(), int64_t freq) {
     gTestFrequency = freq > 0 ? freq : 1000;

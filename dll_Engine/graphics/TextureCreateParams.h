@@ -11,5 +11,6 @@ struct TextureCreateParams {
     bool flag1 = false;
 
     TextureCreateParams() = default;
-    TextureCreateParams(const char* n, int k, bool f0, bool f1) : name(n ? n : ""), kind(k), flag0(f0), flag1(f1) {}
+    TextureCreateParams(const char* n, int k, bool f0, bool f1)
+        : name(n ? n : ""), kind(k), flag0(f0), flag1(f1) {}
 };

@@ -15,9 +15,13 @@ void GameFlow::netStep() {
         gameSpy->Think();
 }
 
-void GameFlow::resetNetwork() { closeSession(); }
+void GameFlow::resetNetwork() {
+    closeSession();
+}
 
-bool GameFlow::initHost(const CreateGameParams&) { return false; }
+bool GameFlow::initHost(const CreateGameParams&) {
+    return false;
+}
 
 void GameFlow::initGuest(const char*, int, void*, unsigned short, const char*) {}
 
@@ -26,7 +30,9 @@ void GameFlow::closeSession() {
     Framework::framework->session = nullptr;
 }
 
-unsigned long GameFlow::getMyProfileId() { return currentProfile ? currentProfile->getId() : 0; }
+unsigned long GameFlow::getMyProfileId() {
+    return currentProfile ? currentProfile->getId() : 0;
+}
 
 inetres_t GameFlow::setMyProfileId(unsigned long id, const char* password) {
     // Ids above 9999 name online profiles; the wrapper answers "no backend"
@@ -43,11 +49,19 @@ inetres_t GameFlow::setMyProfileId(unsigned long id, const char* password) {
     return loaded ? IRES_OK : IRES_UNSPECIFIED;
 }
 
-const char* GameFlow::getNetStepName() { return "none"; }
-float GameFlow::getNetStepTimeout() { return 0.0f; }
+const char* GameFlow::getNetStepName() {
+    return "none";
+}
+float GameFlow::getNetStepTimeout() {
+    return 0.0f;
+}
 
-bool GameFlow::sendOrderMsg(const Handle&, const Handle&, int, int, void*, int) { return true; }
-bool GameFlow::sendEventMsg(int, const void*, unsigned, int) { return true; }
+bool GameFlow::sendOrderMsg(const Handle&, const Handle&, int, int, void*, int) {
+    return true;
+}
+bool GameFlow::sendEventMsg(int, const void*, unsigned, int) {
+    return true;
+}
 void GameFlow::processOrdersFromOtherPlayers() {}
 void GameFlow::multiplayerLoop() {}
 void GameFlow::multiplayerLoopAdvanceAndProcessOrders() {}

@@ -10,30 +10,30 @@ namespace platform {
 
 class AudioStream {
 public:
-  static const int MAX_QUEUED = 48;
+    static const int MAX_QUEUED = 48;
 
-  AudioStream();
-  ~AudioStream();
-  AudioStream(const AudioStream&) = delete;
-  AudioStream& operator=(const AudioStream&) = delete;
+    AudioStream();
+    ~AudioStream();
+    AudioStream(const AudioStream&) = delete;
+    AudioStream& operator=(const AudioStream&) = delete;
 
-  // False when there is no sound output; the stream then stays closed.
-  bool open(int sampleRate, int channels);
-  void close();
-  bool isOpen() const;
-  // Queues frames x channels samples; false (the block is dropped) when the
-  // stream is closed or full.
-  bool queue(const int16_t* samples, int frames);
-  void pause();
-  void resume();
-  // Stops and drops every queued block.
-  void reset();
-  // Blocks queued and not yet played.
-  int pending();
+    // False when there is no sound output; the stream then stays closed.
+    bool open(int sampleRate, int channels);
+    void close();
+    bool isOpen() const;
+    // Queues frames x channels samples; false (the block is dropped) when the
+    // stream is closed or full.
+    bool queue(const int16_t* samples, int frames);
+    void pause();
+    void resume();
+    // Stops and drops every queued block.
+    void reset();
+    // Blocks queued and not yet played.
+    int pending();
 
 private:
-  struct State;
-  State* s;
+    struct State;
+    State* s;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -151,7 +151,8 @@ void append(char* text, size_t size, size_t* used, const char* format, ...) {
         *used += (size_t)n < size - *used ? (size_t)n : size - *used - 1;
 }
 
-void formatStackText(char* text, size_t size, void* const* frames, int count, unsigned long id, bool compact) {
+void formatStackText(char* text, size_t size, void* const* frames, int count, unsigned long id,
+                     bool compact) {
     size_t used = 0;
     text[0] = 0;
     append(text, size, &used, "\nStack Dump : %08lx\n", id);
@@ -188,10 +189,9 @@ void writeMiniDump(int sig, siginfo_t* info, ucontext_t* uc, void* const* frames
                 (long)gettid(), sig, info ? info->si_code : 0, info ? info->si_addr : nullptr);
     uintptr_t sp = 0;
 #if defined(__x86_64__)
-    static const char* const kRegs[] = {"r8",  "r9",  "r10", "r11", "r12", "r13", "r14",
-                                        "r15", "rdi", "rsi", "rbp", "rbx", "rdx", "rax",
-                                        "rcx", "rsp", "rip", "efl", "csgsfs", "err", "trapno",
-                                        "oldmask", "cr2"};
+    static const char* const kRegs[] = {"r8",  "r9",  "r10",    "r11", "r12",    "r13",     "r14", "r15",
+                                        "rdi", "rsi", "rbp",    "rbx", "rdx",    "rax",     "rcx", "rsp",
+                                        "rip", "efl", "csgsfs", "err", "trapno", "oldmask", "cr2"};
     writeText(fd, "\nRegisters\n");
     for (int i = 0; i < NGREG && i < (int)(sizeof kRegs / sizeof kRegs[0]); ++i)
         writeFormat(fd, "%-8s %016llx\n", kRegs[i], (unsigned long long)uc->uc_mcontext.gregs[i]);
@@ -253,16 +253,18 @@ void crashFilter(int sig, siginfo_t* info, void* context) {
             first = i;
             break;
         }
-    formatStackText(gStackText, sizeof gStackText, gFaultFrames + first, count - first, (unsigned long)ip, false);
+    formatStackText(gStackText, sizeof gStackText, gFaultFrames + first, count - first, (unsigned long)ip,
+                    false);
     writeText(gDumpFile, gStackText);
 
     char cwd[256];
     if (!getcwd(cwd, sizeof cwd))
         cwd[0] = 0;
-    std::snprintf(gMessage, sizeof gMessage,
-                  "There has been an error executing application.\nIf you press abort, mini dump file will be "
-                  "created in %s.\n(Press retry to debug using debugger)",
-                  cwd);
+    std::snprintf(
+        gMessage, sizeof gMessage,
+        "There has been an error executing application.\nIf you press abort, mini dump file will be "
+        "created in %s.\n(Press retry to debug using debugger)",
+        cwd);
     writeText(gDumpFile, gMessage);
     writeText(gDumpFile, "\n");
 
@@ -295,7 +297,7 @@ void crashFilter(int sig, siginfo_t* info, void* context) {
     _exit(128 + sig);
 }
 
-}  // namespace
+} // namespace
 
 CrashHandler::CrashHandler() {
     loadSymbols_ = systemConfigBool("useDebugSymbols", false);
@@ -358,8 +360,15 @@ bool CrashHandler::captureCurrent() {
     int count = backtrace(frames.data(), MAX_FRAMES);
     if (count <= 0)
         return false;
-    // Leave out the frames of the dump itself: this one and its caller.
-    int skip = count > 2 ? 2 : 0;
+    // Leave out the frames of the dump itself.
+    int skip = 0;
+    while (skip < count - 1) {
+        Dl_info info;
+        if (!dladdr(frames[skip], &info) || !info.dli_sname ||
+            std::strncmp(info.dli_sname, "_ZN12CrashHandler", 17))
+            break;
+        ++skip;
+    }
     frames.erase(frames.begin(), frames.begin() + skip);
     frames.resize(count - skip);
     captured_.push_back(std::move(frames));

@@ -92,7 +92,9 @@ bool isDirectory(const char* path) {
     return path && stat(resolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool createDirectory(const char* path) { return path && mkdir(resolvePath(path).c_str(), 0777) == 0; }
+bool createDirectory(const char* path) {
+    return path && mkdir(resolvePath(path).c_str(), 0777) == 0;
+}
 
 bool createDirectories(const char* path) {
     if (!path)
@@ -154,10 +156,13 @@ bool copyFile(const char* destination, const char* source, bool overwrite) {
 }
 
 bool moveFile(const char* destination, const char* source) {
-    return destination && source && rename(resolvePath(source).c_str(), resolvePath(destination).c_str()) == 0;
+    return destination && source &&
+           rename(resolvePath(source).c_str(), resolvePath(destination).c_str()) == 0;
 }
 
-bool deleteFile(const char* file) { return file && unlink(resolvePath(file).c_str()) == 0; }
+bool deleteFile(const char* file) {
+    return file && unlink(resolvePath(file).c_str()) == 0;
+}
 
 void getCurrentDir(char* buffer, int size) {
     if (!buffer || size <= 0)
@@ -166,7 +171,9 @@ void getCurrentDir(char* buffer, int size) {
         buffer[0] = 0;
 }
 
-bool setCurrentDir(const char* path) { return path && chdir(resolvePath(path).c_str()) == 0; }
+bool setCurrentDir(const char* path) {
+    return path && chdir(resolvePath(path).c_str()) == 0;
+}
 
 bool setFileTime(const char* path, int64_t seconds) {
     if (!path)

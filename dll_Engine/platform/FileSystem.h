@@ -46,7 +46,7 @@ struct DiskFileInfo {
     bool readOnly = false;
     bool executable = false;
     int64_t size = 0;
-    int64_t lastWrite = 0; // seconds since 1970 (UTC)
+    int64_t lastWrite = 0;   // seconds since 1970 (UTC)
     uint32_t attributes = 0; // listing attribute bits (folder, read-only, archive)
 };
 bool getDiskFileInfo(const char* path, DiskFileInfo& out);

@@ -15,11 +15,15 @@ namespace {
 
 const uint32_t kMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ONLYDIR;
 
-std::string join(const std::string& a, const std::string& b) { return a.empty() ? b : a + "/" + b; }
+std::string join(const std::string& a, const std::string& b) {
+    return a.empty() ? b : a + "/" + b;
+}
 
 } // namespace
 
-FolderWatch::~FolderWatch() { close(); }
+FolderWatch::~FolderWatch() {
+    close();
+}
 
 bool FolderWatch::open(const char* folder) {
     close();

@@ -20,8 +20,8 @@ struct Entry {
 };
 
 struct Key {
-    std::string name;           // as first written
-    std::vector<Entry> values;  // in the order written
+    std::string name;          // as first written
+    std::vector<Entry> values; // in the order written
 };
 
 using Hive = std::map<std::string, Key>; // by lower-case key path
@@ -49,18 +49,31 @@ std::string normalKey(const char* key) {
     return out;
 }
 
-std::string hivePath(HKEY hive) { return RegistryStore::folder() + (hive == HKEY_LOCAL_MACHINE ? "/HKLM.reg" : "/HKCU.reg"); }
+std::string hivePath(HKEY hive) {
+    return RegistryStore::folder() + (hive == HKEY_LOCAL_MACHINE ? "/HKLM.reg" : "/HKCU.reg");
+}
 
 std::string escape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
         }
     }
     return out;

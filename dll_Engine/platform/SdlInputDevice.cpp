@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "framework/ISystem.h"
 #include "platform/InputClock.h"
+#include "platform/MessageBox.h"
 #include "platform/ScanCodes.h"
 #include "platform/SdlEvents.h"
 
@@ -16,7 +18,7 @@ int gCursorY = 0;
 const int kShiftLeft = 0x2A;
 const int kShiftRight = 0x36;
 
-}  // namespace
+} // namespace
 
 void getSystemCursorPos(int* x, int* y) {
     if (x)
@@ -29,7 +31,8 @@ unsigned inputTimeMs() {
     return SDL_GetTicks();
 }
 
-SdlInputDevice::SdlInputDevice(unsigned window, bool swapButtons) : window_(window), swapButtons_(swapButtons) {
+SdlInputDevice::SdlInputDevice(unsigned window, bool swapButtons)
+    : window_(window), swapButtons_(swapButtons) {
     std::memset(live_, 0, sizeof live_);
     std::memset(current_, 0, sizeof current_);
     std::memset(previous_, 0, sizeof previous_);
@@ -42,8 +45,10 @@ SdlInputDevice::~SdlInputDevice() {
 
 bool SdlInputDevice::initialize() {
     if (!initialized_) {
-        if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+        if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+            ISystem::showMsgBox(SDL_GetError(), "DirectInput Error", MB_OK | MB_ICONWARNING);
             return false;
+        }
         initialized_ = true;
     }
     acquire();
@@ -98,11 +103,20 @@ void SdlInputDevice::feed(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: {
         int button;
         switch (e.button.button) {
-        case SDL_BUTTON_LEFT: button = 0; break;
-        case SDL_BUTTON_RIGHT: button = 1; break;
-        case SDL_BUTTON_MIDDLE: button = 2; break;
-        case SDL_BUTTON_X1: button = 3; break;
-        default: return;  // the standard mouse has four buttons
+        case SDL_BUTTON_LEFT:
+            button = 0;
+            break;
+        case SDL_BUTTON_RIGHT:
+            button = 1;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            button = 2;
+            break;
+        case SDL_BUTTON_X1:
+            button = 3;
+            break;
+        default:
+            return; // the standard mouse has four buttons
         }
         bool down = e.type == SDL_MOUSEBUTTONDOWN;
         mouse_.buttons[button] = down ? 0x80 : 0;

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "framework/Framework.h"
+#include "framework/RegKey.h"
 #include "framework/SoundManager.h"
 #include "framework/Timer.h"
 #include "gui/MCursor.h"
@@ -64,15 +65,21 @@ WindowHooks makeDefaultHooks() {
     return hooks;
 }
 
-// The user's mouse setting: primary and secondary buttons swapped.
+// The user's mouse setting: primary and secondary buttons swapped unless the
+// value is "0"; not swapped when the key or the value is missing.
 bool readSwapMouseButtons() {
-    return false;
+    RegKey key(HKEY_CURRENT_USER, "Control Panel\\Mouse", RegKey::READ);
+    if (!key.isValid())
+        return false;
+    const char* value = key["SwapMouseButtons"];
+    return value && SDL_strcasecmp(value, "0") != 0;
 }
 
 SdlSystem* currentSystem() {
     return dynamic_cast<SdlSystem*>(ISystem::instance());
 }
 
+// A message for the game window.
 void postMessage(SdlSystem* system, uint32_t message, int64_t wParam) {
     unsigned window = system && system->window() ? system->window()->getHandle() : 0;
     platform::postThreadMessage(message, window, wParam, 0);
@@ -96,13 +103,19 @@ void postText(SdlSystem* system, const char* text) {
 // type control characters.
 int controlCharacter(const SDL_KeyboardEvent& key) {
     switch (key.keysym.sym) {
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_TAB:
+        return 9;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_v: return (key.keysym.mod & KMOD_CTRL) ? 22 : 0;
-    default: return 0;
+    case SDLK_KP_ENTER:
+        return 13;
+    case SDLK_ESCAPE:
+        return 27;
+    case SDLK_v:
+        return (key.keysym.mod & KMOD_CTRL) ? 22 : 0;
+    default:
+        return 0;
     }
 }
 
@@ -113,7 +126,7 @@ void dispatchToWindow(const platform::ThreadMessage& msg) {
     sdlWindowProcedure(system, msg.message, msg.wParam);
 }
 
-}  // namespace
+} // namespace
 
 WindowHooks& windowHooks() {
     static WindowHooks hooks = makeDefaultHooks();
@@ -264,7 +277,7 @@ SdlSystem::SdlSystem() {
 }
 
 SdlSystem::~SdlSystem() {
-    if (initialized_) {
+    if (pumpInstalled_) {
         platform::setNativeEventPump(nullptr);
         platform::setMessageDispatcher(nullptr);
         SystemInfoQuery::close();
@@ -302,8 +315,9 @@ bool SdlSystem::init() {
         }
     }
     systemConfigSetInt("hWindow", (int)window_->getHandle());
-    if (!showWindow)
-        window_->hide();
+    // Without "showWindow" the game flow shows the window later.
+    if (showWindow)
+        window_->show();
     if (!timer_)
         timer_ = new Timer();
 
@@ -313,13 +327,17 @@ bool SdlSystem::init() {
 
     platform::setNativeEventPump(pumpSdlEvents);
     platform::setMessageDispatcher(dispatchToWindow);
-    initialized_ = true;
+    pumpInstalled_ = true;
 
     if (createInput && !input_) {
         input_ = new SdlInputDevice(window_->getHandle(), readSwapMouseButtons());
-        if (!input_->initialize())
+        if (!input_->initialize()) {
+            delete input_;
+            input_ = nullptr;
             return false;
+        }
     }
+    initialized_ = true;
     return true;
 }
 

@@ -36,7 +36,7 @@ bool findFullscreenMode(int width, int height, int bpp, int frequency, SDL_Displ
     return false;
 }
 
-}  // namespace
+} // namespace
 
 SdlWindow::SdlWindow(const char* name) {
     copyTitle(title_, name ? name : "Window");
@@ -75,9 +75,9 @@ bool SdlWindow::create(unsigned handle) {
     if (fullscreen) {
         haveMode = findFullscreenMode(width_, height_, bpp, frequency, &mode);
         if (!haveMode) {
-            int answer = ISystem::showMsgBox(
-                "The Requested Full screen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?",
-                "Warning", MB_YESNO | MB_ICONWARNING);
+            int answer = ISystem::showMsgBox("The Requested Full screen Mode Is Not Supported By\nYour Video "
+                                             "Card. Use Windowed Mode Instead?",
+                                             "Warning", MB_YESNO | MB_ICONWARNING);
             if (answer != IDYES) {
                 ISystem::showMsgBox("Program Will Now Close.", "ERROR", MB_OK | MB_ICONERROR);
                 return false;
@@ -111,7 +111,6 @@ bool SdlWindow::create(unsigned handle) {
     // The game keeps the screen saver and monitor power-down away.
     SDL_DisableScreenSaver();
     SDL_StartTextInput();
-    SDL_ShowWindow(window_);
     return true;
 }
 

@@ -15,8 +15,9 @@ public:
 
     // With a handle other than 0, adopts that window (an SDL window id of
     // this process) and creates nothing. Otherwise creates the window of the
-    // configured size, asking whether to go on windowed when the configured
-    // full-screen mode does not exist. False when no window was created.
+    // configured size (hidden), asking whether to go on windowed when the
+    // configured full-screen mode does not exist. False when no window was
+    // created.
     bool create(unsigned handle);
 
     void setTitle(const char* text) override;

@@ -38,8 +38,8 @@ bool SplashWindow::create(const char* title, const char* bitmapFile, int width, 
         width = static_cast<SDL_Surface*>(bitmap_)->w;
         height = static_cast<SDL_Surface*>(bitmap_)->h;
     }
-    window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+    window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
     return true;
 }
 

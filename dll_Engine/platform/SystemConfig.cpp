@@ -11,7 +11,7 @@ CfgVar* find(const char* name) {
     return fw && fw->config ? fw->config->get(name) : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 int systemConfigInt(const char* name, int fallback) {
     CfgVar* v = find(name);

@@ -198,7 +198,7 @@ bool lookup(const char* cls, const char* prop, std::string* value, bool* isNumbe
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void SystemInfoQuery::open(const char* glRenderer) {
     gOpen = true;

@@ -17,6 +17,15 @@ constexpr int kRun51 = LUA_ERRRUN;
 constexpr int kSyntax51 = LUA_ERRSYNTAX;
 constexpr int kMem51 = LUA_ERRMEM;
 constexpr int kErr51 = LUA_ERRERR;
+// Lua 5.1's type numbers; the 4.0 header renumbers LUA_T* the 4.0 way.
+constexpr int kNil51 = LUA_TNIL;
+constexpr int kBoolean51 = LUA_TBOOLEAN;
+constexpr int kLight51 = LUA_TLIGHTUSERDATA;
+constexpr int kNumber51 = LUA_TNUMBER;
+constexpr int kString51 = LUA_TSTRING;
+constexpr int kTable51 = LUA_TTABLE;
+constexpr int kFunction51 = LUA_TFUNCTION;
+constexpr int kUserdata51 = LUA_TUSERDATA;
 } // namespace
 
 #include "platform/lua40.h"
@@ -205,9 +214,9 @@ struct EventMap {
     const char* field51;
 };
 const EventMap kEvents[] = {
-    {"settable", "__newindex"}, {"add", "__add"},     {"sub", "__sub"},   {"mul", "__mul"},
-    {"div", "__div"},           {"pow", "__pow"},     {"unm", "__unm"},   {"lt", "__lt"},
-    {"concat", "__concat"},     {"gc", "__gc"},       {"function", "__call"},
+    {"settable", "__newindex"}, {"add", "__add"}, {"sub", "__sub"},       {"mul", "__mul"},
+    {"div", "__div"},           {"pow", "__pow"}, {"unm", "__unm"},       {"lt", "__lt"},
+    {"concat", "__concat"},     {"gc", "__gc"},   {"function", "__call"},
 };
 
 bool validEvent(const char* event) {
@@ -284,14 +293,14 @@ int refKind(lua_State* L, int refs, int ref) {
 // ---- 4.0 library functions ---------------------------------------------------
 
 int b_getn(lua_State* L) {
-    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checktype(L, 1, kTable51);
     lua_pushnumber(L, lua_getn(L, 1));
     return 1;
 }
 
 int b_tinsert(lua_State* L) {
     int v = lua_gettop(L);
-    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checktype(L, 1, kTable51);
     int n = lua_getn(L, 1);
     int pos = (v == 2) ? n + 1 : luaL_checkint(L, 2);
     if (v < 2)
@@ -309,7 +318,7 @@ int b_tinsert(lua_State* L) {
 }
 
 int b_tremove(lua_State* L) {
-    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checktype(L, 1, kTable51);
     int n = lua_getn(L, 1);
     int pos = luaL_optint(L, 2, n);
     if (n <= 0)
@@ -382,7 +391,16 @@ int b_settagmethod(lua_State* L) {
     return 1;
 }
 
+// collectgarbage([limit]) of 4.0; the 5.1 option texts still collect or count.
 int b_collectgarbage(lua_State* L) {
+    if ((lua_type)(L, 1) == kString51) {
+        if (!std::strcmp(lua_tostring(L, 1), "count")) {
+            lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0));
+            return 1;
+        }
+        lua_setgcthreshold(L, 0);
+        return 0;
+    }
     lua_setgcthreshold(L, luaL_optint(L, 1, 0));
     return 0;
 }
@@ -393,10 +411,27 @@ int b_gcinfo(lua_State* L) {
     return 2;
 }
 
+// loadstring without precompiled chunks, whose bytes the library does not check.
+int b_loadstring(lua_State* L) {
+    size_t size = 0;
+    const char* text = luaL_checklstring(L, 1, &size);
+    const char* name = luaL_optstring(L, 2, text);
+    if (size > 0 && text[0] == LUA_SIGNATURE[0]) {
+        lua_pushnil(L);
+        lua_pushstring(L, "precompiled chunks are not accepted");
+        return 2;
+    }
+    if (luaL_loadbuffer(L, text, size, name) == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
 int b_globals(lua_State* L) {
     lua_getglobals(L);
     if (!lua_isnone(L, 1)) {
-        luaL_checktype(L, 1, LUA_TTABLE);
+        luaL_checktype(L, 1, kTable51);
         lua_pushvalue(L, 1);
         lua_setglobals(L);
     }
@@ -425,6 +460,7 @@ rawgettable = rawget
 rawsettable = rawset
 dofile = nil
 loadfile = nil
+load = nil
 function call(f, args) return f(unpack(args, 1, getn(args))) end
 function getglobal(n) return globals()[n] end
 function setglobal(n, v) globals()[n] = v end
@@ -437,6 +473,7 @@ end
 
 const char* const kStringNames = R"(
 local s = string
+s.dump = nil
 strlen = s.len
 strsub = s.sub
 strlower = s.lower
@@ -510,6 +547,7 @@ void lua_baselibopen(lua_State* L) {
     lua_register(L, "collectgarbage", b_collectgarbage);
     lua_register(L, "gcinfo", b_gcinfo);
     lua_register(L, "globals", b_globals);
+    lua_register(L, "loadstring", b_loadstring);
     run(L, kBaseNames);
 }
 
@@ -578,6 +616,8 @@ int lua_dostring(lua_State* L, const char* str) {
 
 int lua40_call(lua_State* L, int nargs, int nresults) {
     int base = lua_gettop(L) - nargs;
+    if (nargs < 0 || base < 1)
+        return LUA_ERRRUN;
     lua_pushcfunction(L, reportError);
     lua_insert(L, base);
     int status = to40(lua_pcall(L, nargs, nresults, base));
@@ -622,7 +662,7 @@ int lua_getn(lua_State* L, int index) {
         return 0;
     lua_pushstring(L, "n");
     lua_rawget(L, index);
-    if ((lua_type)(L, -1) == LUA_TNUMBER) {
+    if ((lua_type)(L, -1) == kNumber51) {
         int n = (int)(lua_tonumber)(L, -1);
         lua_pop(L, 1);
         return n;
@@ -632,7 +672,7 @@ int lua_getn(lua_State* L, int index) {
     lua_pushnil(L);
     while (lua_next(L, index)) {
         lua_pop(L, 1);
-        if ((lua_type)(L, -1) == LUA_TNUMBER) {
+        if ((lua_type)(L, -1) == kNumber51) {
             lua_Number k = (lua_tonumber)(L, -1);
             if (k > max)
                 max = k;
@@ -694,7 +734,7 @@ int lua40_getref(lua_State* L, int ref) {
     }
     lua_rawgeti(L, refs, kind);
     lua_rawgeti(L, -1, ref);
-    if ((lua_type)(L, -1) == LUA_TNIL) {
+    if ((lua_type)(L, -1) == kNil51) {
         lua_pop(L, 3);
         return 0;
     }
@@ -741,11 +781,11 @@ int lua_newtag(lua_State* L) {
 
 void lua_settag(lua_State* L, int tag) {
     int t = (lua_type)(L, -1);
-    if (validTag(L, tag) && (t == LUA_TTABLE || t == LUA_TUSERDATA)) {
+    if (validTag(L, tag) && (t == kTable51 || t == kUserdata51)) {
         if (tag >= kFirstUserTag) {
             pushTagMeta(L, tag);
             lua_setmetatable(L, -2);
-        } else if (t == LUA_TTABLE && tag == LUA40_TAG_TABLE) {
+        } else if (t == kTable51 && tag == LUA40_TAG_TABLE) {
             lua_pushnil(L);
             lua_setmetatable(L, -2);
         }
@@ -755,27 +795,27 @@ void lua_settag(lua_State* L, int tag) {
 
 int lua_tag(lua_State* L, int index) {
     switch ((lua_type)(L, index)) {
-    case LUA_TLIGHTUSERDATA:
+    case kLight51:
         return LUA40_TAG_USERDATA;
-    case LUA_TUSERDATA:
-    case LUA_TTABLE: {
-        int tag = (lua_type)(L, index) == LUA_TTABLE ? LUA40_TAG_TABLE : LUA40_TAG_USERDATA;
+    case kUserdata51:
+    case kTable51: {
+        int tag = (lua_type)(L, index) == kTable51 ? LUA40_TAG_TABLE : LUA40_TAG_USERDATA;
         if (lua_getmetatable(L, index)) {
             lua_pushstring(L, kTagField);
             lua_rawget(L, -2);
-            if ((lua_type)(L, -1) == LUA_TNUMBER)
+            if ((lua_type)(L, -1) == kNumber51)
                 tag = (int)(lua_tonumber)(L, -1);
             lua_pop(L, 2);
         }
         return tag;
     }
-    case LUA_TBOOLEAN:
+    case kBoolean51:
         return lua_toboolean(L, index) ? LUA40_TAG_NUMBER : LUA40_TAG_NIL;
-    case LUA_TNUMBER:
+    case kNumber51:
         return LUA40_TAG_NUMBER;
-    case LUA_TSTRING:
+    case kString51:
         return LUA40_TAG_STRING;
-    case LUA_TFUNCTION:
+    case kFunction51:
         return LUA40_TAG_FUNCTION;
     default:
         return LUA40_TAG_NIL;
@@ -802,7 +842,8 @@ void lua_pushusertag(lua_State* L, void* u, int tag) {
     }
     lua_pushlightuserdata(L, u);
     lua_rawget(L, -2);
-    if ((lua_type)(L, -1) != LUA_TUSERDATA) {
+    // A cached userdata given another tag since (lua_settag) no longer counts.
+    if ((lua_type)(L, -1) != kUserdata51 || lua_tag(L, -1) != tag) {
         lua_pop(L, 1);
         void** block = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));
         *block = u;
@@ -834,7 +875,7 @@ void lua_gettagmethod(lua_State* L, int tag, const char* event) {
 
 void lua_settagmethod(lua_State* L, int tag, const char* event) {
     int t = (lua_type)(L, -1);
-    if (!validTag(L, tag) || !validEvent(event) || (t != LUA_TNIL && t != LUA_TFUNCTION)) {
+    if (!validTag(L, tag) || !validEvent(event) || (t != kNil51 && t != kFunction51)) {
         lua_pop(L, 1);
         return;
     }
@@ -869,10 +910,10 @@ int lua_copytagmethods(lua_State* L, int tagto, int tagfrom) {
 
 void* lua40_touserdata(lua_State* L, int index) {
     void* p = (lua_touserdata)(L, index);
-    if (p && (lua_type)(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
+    if (p && (lua_type)(L, index) == kUserdata51 && lua_getmetatable(L, index)) {
         lua_pushstring(L, kTagField);
         lua_rawget(L, -2);
-        bool tagged = (lua_type)(L, -1) == LUA_TNUMBER;
+        bool tagged = (lua_type)(L, -1) == kNumber51;
         lua_pop(L, 2);
         if (tagged)
             return *static_cast<void**>(p);
@@ -906,21 +947,51 @@ void lua_setgcthreshold(lua_State* L, int newthreshold) {
 
 int lua40_type(lua_State* L, int index) {
     int t = (lua_type)(L, index);
-    if (t == LUA_TLIGHTUSERDATA)
-        return LUA_TUSERDATA;
-    if (t == LUA_TBOOLEAN)
+    if (t == kNil51)
+        return LUA_TNIL;
+    if (t == kBoolean51)
         return lua_toboolean(L, index) ? LUA_TNUMBER : LUA_TNIL;
-    return t;
+    if (t == kNumber51)
+        return LUA_TNUMBER;
+    if (t == kString51)
+        return LUA_TSTRING;
+    if (t == kTable51)
+        return LUA_TTABLE;
+    if (t == kFunction51)
+        return LUA_TFUNCTION;
+    if (t == kLight51 || t == kUserdata51)
+        return LUA_TUSERDATA;
+    // Threads do not exist in 4.0; none stays none.
+    return t == LUA_TNONE ? LUA_TNONE : LUA_TUSERDATA;
+}
+
+const char* lua40_typename(lua_State*, int t) {
+    switch (t) {
+    case LUA_TUSERDATA:
+        return "userdata";
+    case LUA_TNIL:
+        return "nil";
+    case LUA_TNUMBER:
+        return "number";
+    case LUA_TSTRING:
+        return "string";
+    case LUA_TTABLE:
+        return "table";
+    case LUA_TFUNCTION:
+        return "function";
+    default:
+        return "no value";
+    }
 }
 
 int lua40_isnumber(lua_State* L, int index) {
-    if ((lua_type)(L, index) == LUA_TBOOLEAN)
+    if ((lua_type)(L, index) == kBoolean51)
         return lua_toboolean(L, index);
     return (lua_isnumber)(L, index);
 }
 
 lua_Number lua40_tonumber(lua_State* L, int index) {
-    if ((lua_type)(L, index) == LUA_TBOOLEAN)
+    if ((lua_type)(L, index) == kBoolean51)
         return lua_toboolean(L, index) ? 1 : 0;
     return (lua_tonumber)(L, index);
 }

@@ -24,8 +24,10 @@
 //   "index" both run only for absent keys and "settable" only for new keys.
 // - References: lua_ref(L, 1) holds its value; lua_ref(L, 0) is weak, and
 //   lua_getref gives 0 (pushing nothing) once the value was collected.
-// - Lua 4.0 has no boolean: false reads as nil (lua_isnil, lua_type) and
-//   true as the number 1 (lua_isnumber, lua_tonumber).
+// - Types are numbered as in 4.0 (LUA_TUSERDATA 0, LUA_TNIL 1, LUA_TNUMBER 2,
+//   LUA_TSTRING 3, LUA_TTABLE 4, LUA_TFUNCTION 5, none -1). Lua 4.0 has no
+//   boolean: false reads as nil (lua_isnil, lua_type) and true as the
+//   number 1 (lua_isnumber, lua_tonumber).
 // - Libraries: lua_baselibopen, lua_strlibopen and lua_mathlibopen open the
 //   base, string and math libraries with their 4.0 global names (tinsert,
 //   getn, strfind, format, sin in degrees, ...). No io, os, package or debug
@@ -51,6 +53,23 @@ extern "C" {
 #define LUA_ERRSYNTAX 3
 #define LUA_ERRMEM 4
 #define LUA_ERRERR 5
+
+// Type numbers of Lua 4.0 (lua_type answers in these; none stays -1).
+#undef LUA_TNIL
+#undef LUA_TBOOLEAN
+#undef LUA_TLIGHTUSERDATA
+#undef LUA_TNUMBER
+#undef LUA_TSTRING
+#undef LUA_TTABLE
+#undef LUA_TFUNCTION
+#undef LUA_TUSERDATA
+#undef LUA_TTHREAD
+#define LUA_TUSERDATA 0
+#define LUA_TNIL 1
+#define LUA_TNUMBER 2
+#define LUA_TSTRING 3
+#define LUA_TTABLE 4
+#define LUA_TFUNCTION 5
 
 #ifndef LUA_NOREF
 #define LUA_NOREF (-2)
@@ -121,6 +140,7 @@ void lua_setgcthreshold(lua_State* L, int newthreshold);
 
 // Values read the 4.0 way (no boolean).
 int lua40_type(lua_State* L, int index);
+const char* lua40_typename(lua_State* L, int type);
 int lua40_isnumber(lua_State* L, int index);
 lua_Number lua40_tonumber(lua_State* L, int index);
 
@@ -138,7 +158,13 @@ lua_Number lua40_tonumber(lua_State* L, int index);
 #define lua_type(L, index) lua40_type((L), (index))
 #define lua_isnumber(L, index) lua40_isnumber((L), (index))
 #define lua_tonumber(L, index) lua40_tonumber((L), (index))
+#define lua_typename(L, t) lua40_typename((L), (t))
 #undef lua_isnil
 #define lua_isnil(L, n) (lua_type((L), (n)) == LUA_TNIL)
+#undef lua_isnoneornil
+#define lua_isnoneornil(L, n) (lua_type((L), (n)) == LUA_TNONE || lua_type((L), (n)) == LUA_TNIL)
+#undef lua_isboolean
+#undef lua_isthread
+#undef lua_islightuserdata
 #define lua_isnull(L, n) (lua_type((L), (n)) == LUA_TNONE)
 #define lua_pushuserdata(L, u) lua_pushusertag((L), (u), 0)

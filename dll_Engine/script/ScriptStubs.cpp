@@ -8,8 +8,12 @@
 
 #include <cstdio>
 
-bool Type::init() { return true; }
-bool Type::initEnumerations(bool, int, const int*) { return true; }
+bool Type::init() {
+    return true;
+}
+bool Type::initEnumerations(bool, int, const int*) {
+    return true;
+}
 void Type::clearExternTables() {}
 void Func::init() {}
 void Event::init() {}

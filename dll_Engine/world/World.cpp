@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
-World::~World() { delete scene; }
+World::~World() {
+    delete scene;
+}
 
 bool World::init(bool) {
     freeId = 0;

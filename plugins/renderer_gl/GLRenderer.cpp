@@ -58,6 +58,8 @@ GLRenderer::~GLRenderer() {
     delete textures;
     delete geometry;
     delete shaders;
+    if (frameTexture)
+        glDeleteTextures(1, &frameTexture);
     if (ownsContext)
         SDL_GL_DeleteContext(context);
 }
@@ -87,19 +89,28 @@ void GLRenderer::beginFrame(int clearColor, int clearDepth, int clearStencil) {
 }
 
 void GLRenderer::endFrame() {
+    // Keep the finished frame in a texture (a copy on the graphics side, no
+    // stall); the screen grab reads it back only when asked.
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
-    if (w > 0 && h > 0 && (grab.getWidth() == w && grab.getHeight() == h ? true : grab.create(w, h, 4))) {
-        // GL's rows run bottom-up; the image's top-down.
-        std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (w > 0 && h > 0) {
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        if (!frameTexture)
+            glGenTextures(1, &frameTexture);
+        glBindTexture(GL_TEXTURE_2D, frameTexture);
+        if (w != frameWidth || h != frameHeight) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            frameWidth = w;
+            frameHeight = h;
+        }
         glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        size_t stride = static_cast<size_t>(w) * 4;
-        uint8_t* out = grab.getData();
-        for (int y = 0; y < h; ++y)
-            std::memcpy(out + stride * y, rows.data() + stride * (h - 1 - y), stride);
-        haveGrab = true;
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        haveFrame = true;
+        grabFresh = false;
     }
     SDL_GL_SwapWindow(window);
     uint64_t now = SDL_GetPerformanceCounter();
@@ -107,6 +118,27 @@ void GLRenderer::endFrame() {
     lastFrameEnd = now;
 }
 
-Image* GLRenderer::screenGrab() { return haveGrab ? &grab : nullptr; }
+Image* GLRenderer::screenGrab() {
+    if (!haveFrame)
+        return nullptr;
+    if (grabFresh)
+        return &grab;
+    if ((grab.getWidth() != frameWidth || grab.getHeight() != frameHeight) && !grab.create(frameWidth, frameHeight, 4))
+        return nullptr;
+    std::vector<uint8_t> rows(static_cast<size_t>(frameWidth) * frameHeight * 4);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, frameTexture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    // GL's rows run bottom-up, the image's top-down.
+    size_t stride = static_cast<size_t>(frameWidth) * 4;
+    uint8_t* out = grab.getData();
+    for (int y = 0; y < frameHeight; ++y)
+        std::memcpy(out + stride * y, rows.data() + stride * (frameHeight - 1 - y), stride);
+    grabFresh = true;
+    return &grab;
+}
 
 void GLRenderer::registerLuaFunctions() {}

@@ -18,9 +18,9 @@ class GLShaderManager;
 // video device made one) it draws with that; otherwise it makes its own.
 // While it lives it provides the texture, geometry and shader managers.
 //
-// endFrame keeps a copy of the finished frame before presenting it, so the
-// screen grab always has the last rendered frame (the back buffer's contents
-// are undefined after a swap).
+// endFrame copies the finished frame into a texture before presenting it (the
+// back buffer's contents are undefined after a swap), so the screen grab
+// always has the last rendered frame; it reads the pixels back only then.
 class GLRenderer : public IRenderer {
 public:
     // Null when there is no such window or no GL context can be made.
@@ -45,6 +45,12 @@ private:
     GLShaderManager* shaders;
     uint64_t lastFrameEnd = 0;
     float lastFrameTime = 1.0f / 60.0f;
+    // The last finished frame, kept on the graphics side.
+    unsigned frameTexture = 0;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    bool haveFrame = false;
+    // grab holds the frame's pixels already.
     Image grab;
-    bool haveGrab = false;
+    bool grabFresh = false;
 };

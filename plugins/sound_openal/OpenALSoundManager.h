@@ -12,11 +12,14 @@
 // the others are placed in 3-D with the effects volume, attenuated by
 // OpenAL's inverse-distance model.
 //
-// Without a sound device (init fails twice) the manager runs on silently:
-// every sound ends in the frame after it started.
+// Without a sound device the second init (false) runs on OpenAL Soft's
+// loopback device, rendered into nothing at the pace of the clock, so sounds
+// play out and end as they would on a device. When even that fails the
+// manager runs on silently: every sound ends in the frame after it started.
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <memory>
 #include <string>
@@ -28,66 +31,74 @@ class SampleFile;
 
 class OpenALSoundManager : public SoundManager {
 public:
-  static const int STREAM_SECONDS = 10;
+    static const int STREAM_SECONDS = 10;
 
-  OpenALSoundManager();
-  ~OpenALSoundManager() override;
+    OpenALSoundManager();
+    ~OpenALSoundManager() override;
 
-  unsigned createBuffer(const char* name) override;
-  float getBufferDuration(unsigned buffer) override;
-  void releaseBuffer(const char* name) override;
-  unsigned createBufferEx(const ExtendedProtoSound& proto) override;
-  void muteAllSounds(bool mute) override;
-  void muteCategories(int mask, bool mute) override;
-  bool init(bool firstTry) override;
-  bool advance() override;
+    unsigned createBuffer(const char* name) override;
+    float getBufferDuration(unsigned buffer) override;
+    void releaseBuffer(const char* name) override;
+    unsigned createBufferEx(const ExtendedProtoSound& proto) override;
+    void muteAllSounds(bool mute) override;
+    void muteCategories(int mask, bool mute) override;
+    bool init(bool firstTry) override;
+    bool advance() override;
 
-  bool hasOutput() const { return context != nullptr; }
+    bool hasOutput() const { return context != nullptr; }
+    // True when the output is the loopback device without a sound device.
+    bool isLoopback() const { return renderSamples != nullptr; }
 
 private:
-  struct Sample {
-    std::string name;
-    std::string path;
-    ALuint buffer = 0;
-    bool loaded = false;
-    bool stream = false;
-    float duration = 0.0f;
-    float referenceDistance = 1.0f;
-    float volume = 1.0f;
-    int loops = 1;
-    bool is3D = true;
-  };
-  struct Channel {
-    bool used = false;
-    ALuint source = 0;
-    int slot = -1;
-    int sample = -1;
-    bool positional = true;
-    bool music = false;
-    int categoryId = 0;
-    std::unique_ptr<SampleFile> stream;
-    ALuint streamBuffers[4] = {};
-    bool streamEnded = false;
-    int loopsLeft = 0;
-  };
+    struct Sample {
+        std::string name;
+        std::string path;
+        ALuint buffer = 0;
+        bool loaded = false;
+        bool stream = false;
+        float duration = 0.0f;
+        float referenceDistance = 1.0f;
+        float volume = 1.0f;
+        int loops = 1;
+        bool is3D = true;
+    };
+    struct Channel {
+        bool used = false;
+        ALuint source = 0;
+        int slot = -1;
+        int sample = -1;
+        bool positional = true;
+        bool music = false;
+        int categoryId = 0;
+        std::unique_ptr<SampleFile> stream;
+        ALuint streamBuffers[4] = {};
+        bool streamEnded = false;
+        int loopsLeft = 0;
+    };
 
-  int findSample(const char* name) const;
-  unsigned addSample(const char* name, bool stream, const ExtendedProtoSound* ex);
-  bool loadSample(Sample& s);
-  void unloadSample(Sample& s);
-  std::string samplePath(const char* name) const;
-  bool startSound(int slot);
-  void stopChannel(int channel);
-  bool fillStreamBuffer(Channel& c, ALuint buffer);
-  void refillStream(Channel& c);
-  void applyGain(int channel);
-  void applyListener();
-  void shutdownOutput();
+    int findSample(const char* name) const;
+    unsigned addSample(const char* name, bool stream, const ExtendedProtoSound* ex);
+    bool loadSample(Sample& s);
+    void unloadSample(Sample& s);
+    std::string samplePath(const char* name) const;
+    bool startSound(int slot);
+    void stopChannel(int channel);
+    bool fillStreamBuffer(Channel& c, ALuint buffer);
+    void refillStream(Channel& c);
+    void applyGain(int channel);
+    void applyListener();
+    void shutdownOutput();
+    bool openContext(const ALCint* attributes);
+    bool openLoopback();
+    void renderLoopback();
 
-  ALCdevice* device = nullptr;
-  ALCcontext* context = nullptr;
-  std::vector<Sample> samples;
-  std::vector<Channel> channels;
-  int mutedCategories = 0;
-  bool mutedAll = false;
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    std::vector<Sample> samples;
+    std::vector<Channel> channels;
+    int mutedCategories = 0;
+    bool mutedAll = false;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+    double lastRender = 0.0;
+    std::vector<short> scratch;
 };

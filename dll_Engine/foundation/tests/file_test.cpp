@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,8 @@ TEST(File, NamesAreNormalisedAndFoundWithoutCase) {
     EXPECT_STREQ(f.getLine(), "mixed");
     EXPECT_EQ(f.getSize(), 6);
 
-    for (const char* refused : {"../data/objects/", "..\\data\\objects\\", "../data/.svn/entries", "../.SVN/x"}) {
+    for (const char* refused :
+         {"../data/objects/", "..\\data\\objects\\", "../data/.svn/entries", "../.SVN/x"}) {
         EXPECT_FALSE(f.open(refused)) << refused;
         EXPECT_FALSE(f.isOpen());
         EXPECT_EQ(f.getLine(), nullptr);
@@ -202,4 +204,26 @@ TEST(MemFileRead, LinesSeekAndRead) {
     EXPECT_FALSE(m.isOpened());
     EXPECT_FALSE(m.open("../data/missing.txt"));
     EXPECT_EQ(m.seek(0, MemFileRead::SEEK_FROM_START), -1);
+}
+
+TEST(CacheFile, HoldsNoBlankLinesAndIsSharedByItsReaders) {
+    RunTree run;
+    run.write("data/cached_blank.txt", "one\r\n\r\n  \ntwo\n");
+    auto cached = std::make_unique<CacheFile>();
+    ASSERT_TRUE(cached->readFile("../data/cached_blank.txt"));
+    EXPECT_EQ(cached->numLines(), 2);
+    CacheFile::cachedFiles["../data/cached_blank.txt"] = std::move(cached);
+    run.write("data/cached_blank.txt", "changed on disk\n");
+
+    File f("../DATA/Cached_Blank.txt", File::READ, File::TEXT);
+    EXPECT_EQ(readLines(f, true), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(f.getSize(), 0);
+    char buf[8];
+    EXPECT_EQ(f.read(buf, 1, 8), 0); // a cached text is read by lines only
+    // Two readers of one cached path share its position.
+    File a("../data/cached_blank.txt", File::READ, File::TEXT);
+    File b("../data/cached_blank.txt", File::READ, File::TEXT);
+    EXPECT_STREQ(a.getLine(), "one");
+    EXPECT_STREQ(b.getLine(), "two");
+    EXPECT_FALSE(CacheFile().readFile("../data/none.txt"));
 }

@@ -1,6 +1,7 @@
 #include "foundation/CacheFile.h"
 #include "foundation/File.h"
 #include "foundation/FileServer.h"
+#include "foundation/FolderWatcher.h"
 #include "foundation/ZipArchiver.h"
 
 #include "RunTree.h"
@@ -69,8 +70,9 @@ TEST(FileServer, ReadingOrderCacheDiskArchives) {
         const char* line;
     } cases[] = {
         {"../worlds/alpha/order.txt", "world archive"}, // worlds before top
-        {"../data/pic.txt", "top"},                      // top before pictures
+        {"../data/pic.txt", "top"},                     // top before pictures
         {"../DATA/Own.TXT", "pictures"},
+        {"..\\data\\own.txt", "pictures"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(firstLine(c.path), c.line) << c.path;
@@ -106,7 +108,13 @@ TEST(FileServer, ReadingOrderCacheDiskArchives) {
 
 TEST(FileServer, ListingsOverArchivesAndDisk) {
     RunTree run;
-    writeZip(run, "worlds/alpha.zip", {{"alpha/def.txt", "d"}, {"alpha/sets/a.set", "abc"}, {"alpha/sets/b.set", ""}});
+    // Folder members without the folder attribute, as some tools write them.
+    writeZip(run, "worlds/alpha.zip",
+             {{"alpha/", ""},
+              {"alpha/sets/", ""},
+              {"alpha/def.txt", "d"},
+              {"alpha/sets/a.set", "abc"},
+              {"alpha/sets/b.set", ""}});
     writeZip(run, "one.zip", {{"data/x.txt", "first"}, {"data/y.txt", "y"}});
     writeZip(run, "two.zip", {{"data/x.txt", "second"}, {"data/texts/t.txt", "t"}});
     run.write("worlds/alpha/disk_only.txt", "not consulted");
@@ -125,6 +133,8 @@ TEST(FileServer, ListingsOverArchivesAndDisk) {
         {"../data/*", true, {"texts/", "x.txt", "y.txt"}}, // x.txt once: the first archive wins
         {"..\\data\\?.txt", true, {"x.txt", "y.txt"}},
         {"../disk/*", true, {"a.txt", "sub/"}},
+        // The world archive's first member shows its first folder level; the disk is not listed.
+        {"../*", true, {"data/", "worlds/"}},
         {"../nowhere/*", false, {}},
     };
     for (const Case& c : cases) {
@@ -199,6 +209,14 @@ TEST(FileServer, WatchedFolderIsReCached) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_TRUE(FileServer::folderWatchers.empty());
 
-    // A folder that cannot be watched still gets its number.
-    EXPECT_EQ(FileServer::precacheFiles("../worlds/missing", "txt"), 0);
+    // A world folder inside an archive is pre-cached from the archive; it
+    // cannot be watched but still gets its number.
+    writeZip(run, "worlds/gamma.zip", {{"gamma/defs/g.txt", "from archive\n"}, {"gamma/skip.bin", "b"}});
+    FileServer::instance().init();
+    const unsigned cachedBefore = FileServer::getNumCachedFiles();
+    EXPECT_EQ(FileServer::precacheFiles("../worlds/gamma", "txt"), 0);
+    EXPECT_EQ(FileServer::getNumCachedFiles(), cachedBefore + 1);
+    EXPECT_FALSE(FileServer::folderWatchers[0]->isRunning());
+    EXPECT_TRUE(CacheFile::find("../worlds/gamma/defs/g.txt"));
+    EXPECT_EQ(firstLine("../worlds/gamma/defs/g.txt"), "from archive");
 }

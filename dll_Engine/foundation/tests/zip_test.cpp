@@ -29,7 +29,8 @@ void writeZip(const RunTree& run, const std::string& rel, const Members& members
     ASSERT_TRUE(z.createArchive(run.path(rel).c_str(), false));
     for (const auto& [name, data] : members) {
         bool folder = !name.empty() && name.back() == '/';
-        ASSERT_TRUE(z.addMember(name.c_str(), data.data(), (int)data.size(), folder ? 0x41ED0010u : 0x81A40020u));
+        ASSERT_TRUE(
+            z.addMember(name.c_str(), data.data(), (int)data.size(), folder ? 0x41ED0010u : 0x81A40020u));
     }
     ASSERT_TRUE(z.close());
 }
@@ -106,7 +107,8 @@ TEST(ZipArchive, ReadingBlocksAndLines) {
     FileServer::clear();
     ASSERT_TRUE(FileServer::instance().init());
     for (bool all : {false, true}) {
-        File fromZip("../data/t.txt", File::READ, File::TEXT), fromDisk("../data/disk.txt", File::READ, File::TEXT);
+        File fromZip("../data/t.txt", File::READ, File::TEXT),
+            fromDisk("../data/disk.txt", File::READ, File::TEXT);
         ASSERT_TRUE(fromZip.isOpen());
         EXPECT_EQ(fromZip.getSize(), (int)text.size());
         std::vector<std::string> zl, dl;
@@ -195,13 +197,14 @@ TEST(ZipTool, PackAndUnpackByteForByte) {
 
 TEST(ZipTool, MembersLeavingTheTargetMakeTheArchiveBad) {
     RunTree run;
-    const char* bad[] = {"../evil.txt", "ok/../../evil.txt", "/abs/evil.txt", "c:/evil.txt", "..\\evil.txt",
-                         "ok\\..\\..\\evil.txt"};
+    const char* bad[] = {"../evil.txt", "ok/../../evil.txt", "/abs/evil.txt",
+                         "c:/evil.txt", "..\\evil.txt",      "ok\\..\\..\\evil.txt"};
     for (const char* name : bad) {
         writeZip(run, "in/bad.zip", {{"good.txt", "fine"}, {name, "owned"}});
         fs::create_directories(run.path("target/sub"));
         EXPECT_FALSE(ZipTool::unzipArchive("../in/bad.zip", "../target/sub")) << name;
-        EXPECT_TRUE(fs::is_empty(run.path("target/sub"))) << name; // nothing written, not even the good member
+        EXPECT_TRUE(fs::is_empty(run.path("target/sub")))
+            << name; // nothing written, not even the good member
         EXPECT_FALSE(run.exists("target/evil.txt")) << name;
         EXPECT_FALSE(run.exists("evil.txt")) << name;
         EXPECT_FALSE(run.exists("target/sub/good.txt")) << name;
@@ -210,7 +213,7 @@ TEST(ZipTool, MembersLeavingTheTargetMakeTheArchiveBad) {
         const char* name;
         bool safe;
     } cases[] = {{"a/b.txt", true}, {"a..b.txt", true}, {"..", false}, {"a/..", false},
-                 {"\\x", false},    {"Z:x", false},      {"", false}};
+                 {"\\x", false},    {"Z:x", false},     {"", false}};
     for (const Case& c : cases)
         EXPECT_EQ(ZipTool::isSafeMemberName(c.name), c.safe) << c.name;
 }

@@ -67,6 +67,8 @@ TEST(EventData, ConversionsAndKinds) {
         {EventData(3.9), EventData::NUMBER, 3, 3.9, "", 3},
         {EventData(-3.9), EventData::NUMBER, -3, -3.9, "", (uint64_t)-3},
         {EventData(7u), EventData::NUMBER, 7, 7, "", 7},
+        {EventData(-8L), EventData::NUMBER, -8, -8, "", (uint64_t)-8},
+        {EventData((size_t)9), EventData::INT64, 0, 0, "", 9},
         {EventData((uint64_t)1 << 40), EventData::INT64, 0, 0, "", (uint64_t)1 << 40},
     };
     for (const Case& c : cases) {

@@ -80,13 +80,13 @@ struct Frame {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(FilteredInput, ButtonFlagsAcrossFrames) {
     enum { D = FilteredInput::LEFT_DOWN, U = FilteredInput::LEFT_UP, H = FilteredInput::LEFT_HELD };
     enum { RD = FilteredInput::RIGHT_DOWN, RU = FilteredInput::RIGHT_UP, RH = FilteredInput::RIGHT_HELD };
     struct Step {
-        std::vector<std::pair<int, int>> events;  // (kind, value)
+        std::vector<std::pair<int, int>> events; // (kind, value)
         unsigned expect;
     };
     struct Case {
@@ -117,10 +117,10 @@ TEST(FilteredInput, MouseMovementSums) {
         int x, y, wheel;
     };
     const Case cases[] = {
-        {{{0, 100}}, 31, 0, 0},             // one event is cut to 31 counts
+        {{{0, 100}}, 31, 0, 0}, // one event is cut to 31 counts
         {{{0, -100}}, -31, 0, 0},
-        {{{1, 10}}, 0, -10, 0},             // y grows upwards
-        {{{2, 240}}, 0, 0, 1},              // a wheel event is one notch
+        {{{1, 10}}, 0, -10, 0}, // y grows upwards
+        {{{2, 240}}, 0, 0, 1},  // a wheel event is one notch
         {{{2, -120}, {2, -360}}, 0, 0, -2},
         {{{0, 20}, {0, 20}, {1, -40}}, 40, 31, 0},
         {{}, 0, 0, 0},
@@ -156,12 +156,12 @@ TEST(FilteredInput, ClicksCarryTimeSinceInitAndThePreviousSums) {
     ASSERT_EQ(gui.count, 2);
     EXPECT_EQ(gui.entries[0].key, 30);
     EXPECT_TRUE(gui.entries[0].down);
-    EXPECT_FALSE(gui.entries[1].down);  // a button press is not a key press
+    EXPECT_FALSE(gui.entries[1].down); // a button press is not a key press
     Click c[4];
     ASSERT_EQ(f.input.getUnprocessedClicks(c, 1), 1);
     EXPECT_EQ(c[0].type, Click::KEY_PRESSED);
     EXPECT_EQ(c[0].code, 30);
-    EXPECT_EQ(c[0].x, 7);  // the sums of the previous frame
+    EXPECT_EQ(c[0].x, 7); // the sums of the previous frame
     EXPECT_NEAR(c[0].time, 40, 20);
     ASSERT_EQ(f.input.getUnprocessedClicks(c, 4), 1);
     EXPECT_EQ(c[0].type, Click::BUTTON_PRESSED);
@@ -214,10 +214,11 @@ TEST(FilteredInput, ShiftAndControlAreModifiersNotKeys) {
     f.device.key(16, true);
     f.run();
     ASSERT_EQ(buffer->size(), 1u);
-    EXPECT_EQ((*buffer)[0], 16u | FilteredInput::LSHIFT_BIT | FilteredInput::RCTRL_BIT | FilteredInput::PRESSED_BIT);
+    EXPECT_EQ((*buffer)[0],
+              16u | FilteredInput::LSHIFT_BIT | FilteredInput::RCTRL_BIT | FilteredInput::PRESSED_BIT);
     EXPECT_TRUE(f.input.GetRCtrlState());
     EXPECT_FALSE(f.input.GetLCtrlState());
-    EXPECT_TRUE(f.input.isKeyDown(42));  // the key table still sees the key
+    EXPECT_TRUE(f.input.isKeyDown(42)); // the key table still sees the key
 }
 
 TEST(FilteredInput, KeyHeldAtInitReadsUpUntilReleasedAndPressed) {
@@ -263,7 +264,7 @@ TEST(FilteredInput, OneUpdateAFrame) {
     device.move(0, 10);
     input.update();
     device.move(0, 20);
-    input.update();  // the same frame: nothing read, nothing changed
+    input.update(); // the same frame: nothing read, nothing changed
     MousePos pos;
     input.getMousePosDelta(&pos);
     EXPECT_EQ(pos.x, 10);

@@ -3,6 +3,8 @@
 // round trip and the ordered tear-down.
 #include "foundation/Random.h"
 #include "framework/EngineState.h"
+#include "foundation/CacheFile.h"
+#include "foundation/FileServer.h"
 #include "framework/Framework.h"
 #include "framework/GameFlow.h"
 #include "framework/IChecksum.h"
@@ -36,8 +38,12 @@ std::vector<std::string> trace;
 
 // The controllable clock: microseconds.
 int64_t fakeNow = 0;
-int64_t clockNow() { return fakeNow; }
-void advanceClock(double seconds) { fakeNow += static_cast<int64_t>(std::llround(seconds * 1e6)); }
+int64_t clockNow() {
+    return fakeNow;
+}
+void advanceClock(double seconds) {
+    fakeNow += static_cast<int64_t>(std::llround(seconds * 1e6));
+}
 
 struct TestTextures : ITextureManager {
     int purges = 0;
@@ -64,8 +70,8 @@ public:
     }
     float getLastFrameTime() override { return 1.0f / 30; }
     void setViewport(int x, int y, int w, int h) override {
-        trace.push_back("viewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
-                        std::to_string(h));
+        trace.push_back("viewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) +
+                        " " + std::to_string(h));
     }
     void beginFrame(int, int, int) override { ++frames; }
     void endFrame() override {}
@@ -88,8 +94,12 @@ public:
     }
 };
 
-void* makeRenderer(void*) { return new TestRenderer; }
-void* makeSound(void*) { return new TestSound; }
+void* makeRenderer(void*) {
+    return new TestRenderer;
+}
+void* makeSound(void*) {
+    return new TestSound;
+}
 
 class TestEngineState : public EngineState {
 public:
@@ -153,6 +163,9 @@ protected:
             delete Framework::framework;
         }
         Timer::setTestClock(nullptr, 0);
+        // The next run tree starts without this one's cached texts and watchers.
+        FileServer::clear();
+        CacheFile::clearCache();
     }
     void startEngine(const char* config = nullptr) {
         if (config)
@@ -186,11 +199,23 @@ TEST_F(GameFlowTest, StartsInOrderAndTearsDownInOrder) {
     ASSERT_TRUE(flow->init());
     EXPECT_NE(ObjectFactory::instance()->create("TestPluginProbe", nullptr), nullptr);
 
-    std::vector<std::string> expected = {
-        "renderer created", "sound init true", "sound init false", "registerGameClasses", "registerGameFunctions",
-        "registerGameProfileSamples", "initPermanentGameTables", "setSoundCategories", "engine state initAppStart",
-        "viewport 0 0 640 480"};
+    std::vector<std::string> expected = {"renderer created",          "sound init true",
+                                         "sound init false",          "registerGameClasses",
+                                         "registerGameFunctions",     "registerGameProfileSamples",
+                                         "initPermanentGameTables",   "setSoundCategories",
+                                         "engine state initAppStart", "viewport 0 0 640 480"};
     EXPECT_EQ(trace, expected);
+    // The same order in the log.
+    std::string log = tree.read("debug.txt");
+    size_t at = 0;
+    for (const char* line : {"GameFlow::init", "plug-ins loaded", "renderer \"TestRenderer\" created",
+                             "sound back-end ready", "class and script tables ready",
+                             "No video device: display mode not set", "display set", "local profile 1"}) {
+        size_t found = log.find(std::string(line) + "\n", at);
+        EXPECT_NE(found, std::string::npos) << line << " in\n" << log;
+        if (found != std::string::npos)
+            at = found;
+    }
     EXPECT_NE(dynamic_cast<TestSound*>(Framework::framework->soundManager), nullptr);
     ASSERT_NE(flow->getLocalProfile(), nullptr);
     EXPECT_TRUE(flow->getLocalProfile()->isValid());
@@ -205,8 +230,9 @@ TEST_F(GameFlowTest, StartsInOrderAndTearsDownInOrder) {
     EXPECT_FALSE(tree.exists("temp/old.txt"));
     EXPECT_EQ(Framework::framework->random->getSeed(), flow->initialRandomSeed);
     EXPECT_TRUE(tree.exists("launch_params.txt"));
-    expected = {"phase Game State", "phase File Cache", "phase Object Tables", "phase Prototypes",
-                "phase Level entities", "spawnInitialEntities", "phase User Interface", "phase ", "beginGameStats"};
+    expected = {"phase Game State",     "phase File Cache",     "phase Object Tables",  "phase Prototypes",
+                "phase Level entities", "spawnInitialEntities", "phase User Interface", "phase ",
+                "beginGameStats"};
     EXPECT_EQ(trace, expected);
 
     // The end of a play is served by the loop.
@@ -253,7 +279,8 @@ TEST_F(GameFlowTest, RendererAndSoundFailures) {
     cfg.replace(cfg.find("kindWarnings = false"), 20, "kindWarnings = true ");
     tree.write("data/systemRequirements.txt", "first line\r\n\nsecond line\n");
     startEngine(cfg.c_str());
-    EXPECT_NE(tree.read("debug.txt").find("[VEXTRAL DEMO NOTES] first line\nsecond line -> OK"), std::string::npos)
+    EXPECT_NE(tree.read("debug.txt").find("[VEXTRAL DEMO NOTES] first line\nsecond line -> OK"),
+              std::string::npos)
         << tree.read("debug.txt");
 
     // A missing required key stops the start-up.
@@ -407,8 +434,19 @@ TEST_F(GameFlowTest, SaveAndLoadRoundTrip) {
     for (const char* f : {"launch_params.txt", "subsystems_state.txt", "engine_state.txt", "global.var",
                           "entities.set", "temp/scratch.txt"})
         EXPECT_TRUE(tree.exists(root + "/" + saveFolder + "/" + f)) << f;
-    // The same name at the same time: the folder exists already.
-    EXPECT_FALSE(flow->saveState("first"));
+    // The same name at the same time: the folder exists already. (Retried
+    // when the clock's second turns between the two readings.)
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        char before[64], after[64];
+        ISystem::getTimeString(before);
+        std::filesystem::create_directories(tree.path(root + "/again@" + before));
+        bool saved = flow->saveState("again");
+        ISystem::getTimeString(after);
+        if (std::string(before) == after) {
+            EXPECT_FALSE(saved);
+            break;
+        }
+    }
 
     // Names that would leave the save folder are refused.
     for (const char* bad : {"", "a/b", "a\\b", "..", "x..y", "c:d", "tab\tname", "../../etc"}) {
@@ -484,4 +522,37 @@ TEST_F(GameFlowTest, ReplayChecksAgainstTheRecordedPlay) {
     EXPECT_TRUE(flow->tickChecksums.empty());
     flow->singlePlayerOrReplayLoop();
     EXPECT_TRUE(flow->endReplayRequested);
+}
+
+TEST_F(GameFlowTest, LaunchParameters) {
+    startEngine();
+    ASSERT_TRUE(flow->init());
+    struct Case {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"gWorldName                \"test\"\nisMultiplayer             no \nplayerId                  3    "
+         "\n"
+         "initialRandomSeed         -1   \n",
+         true},
+        {"GWORLDNAME \"test\"\nISMULTIPLAYER yes\nplayerid -1\ninitialrandomseed 5\n", true},
+        {"gWorldName \"test\"\nisNetwork no\nplayerId 3\ninitialRandomSeed 1\n", false},
+        {"gWorldName \"test\"\nisMultiplayer no\nplayerId 3\n", false},
+        {"gWorldName \"../../etc\"\nisMultiplayer no\nplayerId 3\ninitialRandomSeed 1\n", false},
+        {"gWorldName test\nisMultiplayer no\nplayerId 3\ninitialRandomSeed 1\n", false},
+    };
+    for (const Case& c : cases) {
+        tree.write("replay/params/launch_params.txt", c.text);
+        EXPECT_EQ(flow->loadLaunchParams("../replay/params"), c.ok) << c.text;
+    }
+    // The first case again: a seed written signed reads back as its pattern,
+    // and saving writes the same lines back.
+    tree.write("replay/params/launch_params.txt", cases[0].text);
+    ASSERT_TRUE(flow->loadLaunchParams("../replay/params"));
+    EXPECT_EQ(flow->initialRandomSeed, ~0ull);
+    EXPECT_EQ(flow->playerId, 3);
+    EXPECT_FALSE(flow->isMultiplayer);
+    EXPECT_STREQ(Framework::framework->worldFolder, "../worlds/test");
+    ASSERT_TRUE(flow->saveLaunchParams("../replay/params"));
+    EXPECT_EQ(tree.read("replay/params/launch_params.txt"), cases[0].text);
 }

@@ -33,15 +33,10 @@ TEST(EscapeString, Bounds) {
         int result;
     };
     const Case cases[] = {
-        {"a\"b", 100, "a\\\"b", 4},
-        {"", 100, "", 0},
-        {"abc", 2, "", -1},
+        {"a\"b", 100, "a\\\"b", 4}, {"", 100, "", 0},       {"abc", 2, "", -1},
         {"abc", 4, "ab", -1}, // a plain character also stops at two places left
-        {"abc", 5, "abc", 3},
-        {"abc", 3, "a", -1},
-        {"x\ny'z\\", 100, "x\\ny\\'z\\\\", 9},
-        {"a\"", 3, "a", -1},
-        {"a\"", 4, "a\\\"", 3}, // the escape may take the last two places
+        {"abc", 5, "abc", 3},       {"abc", 3, "a", -1},    {"x\ny'z\\", 100, "x\\ny\\'z\\\\", 9},
+        {"a\"", 3, "a", -1},        {"a\"", 4, "a\\\"", 3}, // the escape may take the last two places
         {nullptr, 10, "", 0},
     };
     for (const Case& c : cases) {
@@ -74,8 +69,12 @@ TEST_F(LuaScriptTest, DoFileSearchesScriptThenGuiFolder) {
         const char* found;
     };
     const Case cases[] = {
-        {"both.lua", 0, "script"},  {"menu.gui", 0, "menu"},        {"../data/other.lua", 0, "path"},
-        {"missing.lua", 2, "none"}, {"broken.lua", LUA_ERRSYNTAX, "none"}, {"empty.lua", 0, "none"},
+        {"both.lua", 0, "script"},
+        {"menu.gui", 0, "menu"},
+        {"../data/other.lua", 0, "path"},
+        {"missing.lua", 2, "none"},
+        {"broken.lua", LUA_ERRSYNTAX, "none"},
+        {"empty.lua", 0, "none"},
     };
     lua_State* L = GlobalScript;
     lua_dostring(L, "function _ALERT(m) alert = m end");
@@ -85,7 +84,8 @@ TEST_F(LuaScriptTest, DoFileSearchesScriptThenGuiFolder) {
         EXPECT_EQ(global("found"), c.found) << c.name;
     }
     // Errors name the path that was run.
-    EXPECT_NE(global("alert").find("../data/resources/script/broken.lua"), std::string::npos) << global("alert");
+    EXPECT_NE(global("alert").find("../data/resources/script/broken.lua"), std::string::npos)
+        << global("alert");
 }
 
 TEST_F(LuaScriptTest, ConfigurationTables) {

@@ -13,9 +13,15 @@
 namespace {
 
 int tokenA = 1, tokenB = 2;
-void* makeA(void*) { return &tokenA; }
-void* makeB(void*) { return &tokenB; }
-void* echo(void* arg) { return arg; }
+void* makeA(void*) {
+    return &tokenA;
+}
+void* makeB(void*) {
+    return &tokenB;
+}
+void* echo(void* arg) {
+    return arg;
+}
 
 // Each test uses its own class names: the registry is one per process.
 struct Names {
@@ -43,7 +49,7 @@ TEST(ObjectFactory, RegistrationAndLookupByExactName) {
         const char* name;
         bool found;
     } cases[] = {
-        {"Reg_Alpha", true}, {"reg_alpha", false}, {"Reg_ALPHA", false},
+        {"Reg_Alpha", true}, {"reg_alpha", false},  {"Reg_ALPHA", false},
         {"Reg_Alph", false}, {"Reg_Alpha ", false}, {"", false},
     };
     for (const Case& c : cases) {

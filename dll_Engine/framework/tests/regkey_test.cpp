@@ -27,7 +27,9 @@ struct TempRegistry {
     }
 };
 
-std::string text(const char* s) { return s ? s : "<null>"; }
+std::string text(const char* s) {
+    return s ? s : "<null>";
+}
 
 } // namespace
 
@@ -44,13 +46,17 @@ TEST(RegKey, ValuesAndModes) {
 
     key["Player"] = "Ann \"the\" Pilot\nsecond line";
     ASSERT_TRUE(RegistryStore::setNumber(HKEY_CURRENT_USER, "Software\\Helmora\\Settings", "Build", 1318));
-    ASSERT_TRUE(RegistryStore::setNumber(HKEY_CURRENT_USER, "Software\\Helmora\\Settings", "Minus", 0xFFFFFFFF));
+    ASSERT_TRUE(
+        RegistryStore::setNumber(HKEY_CURRENT_USER, "Software\\Helmora\\Settings", "Minus", 0xFFFFFFFF));
 
     RegKey reader(HKEY_CURRENT_USER, "SOFTWARE\\helmora\\settings", RegKey::READ);
     struct Case {
         const char* name;
         const char* value;
-    } cases[] = {{"player", "Ann \"the\" Pilot\nsecond line"}, {"Build", "1318"}, {"Minus", "-1"}, {"Missing", "<null>"}};
+    } cases[] = {{"player", "Ann \"the\" Pilot\nsecond line"},
+                 {"Build", "1318"},
+                 {"Minus", "-1"},
+                 {"Missing", "<null>"}};
     for (const Case& c : cases)
         EXPECT_EQ(text(reader[c.name]), c.value) << c.name;
 
@@ -82,7 +88,8 @@ TEST(RegKey, ValuesSurviveAnotherProcess) {
             bool ok = key.isValid() && text(key["Path"]) == "C:\\Games\\Helmora";
             key["FromChild"] = "written by the child";
             RegKey mouse(HKEY_CURRENT_USER, "Control Panel\\Mouse", RegKey::CREATE);
-            ok = ok && RegistryStore::setNumber(HKEY_CURRENT_USER, "Control Panel\\Mouse", "SwapMouseButtons", 1);
+            ok = ok &&
+                 RegistryStore::setNumber(HKEY_CURRENT_USER, "Control Panel\\Mouse", "SwapMouseButtons", 1);
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -18,7 +18,9 @@ TEST(GetMACaddress, Format) {
     if (GetMACaddress(found)) { // machines without a network adapter have none
         for (const std::string& a : found) {
             for (size_t i = 0; i < a.size(); ++i)
-                EXPECT_TRUE(i % 3 == 2 ? a[i] == '-' : (isdigit((unsigned char)a[i]) || (a[i] >= 'A' && a[i] <= 'F'))) << a;
+                EXPECT_TRUE(i % 3 == 2 ? a[i] == '-'
+                                       : (isdigit((unsigned char)a[i]) || (a[i] >= 'A' && a[i] <= 'F')))
+                    << a;
         }
     }
 }

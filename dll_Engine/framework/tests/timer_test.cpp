@@ -7,7 +7,9 @@
 namespace {
 
 int64_t gNow = 0;
-int64_t testNow() { return gNow; }
+int64_t testNow() {
+    return gNow;
+}
 
 // Drives the timers with a clock of milliseconds.
 struct TestClock {
@@ -76,8 +78,8 @@ TEST(Timer, CallbacksRunAtTheirInterval) {
         int fast;
         int slow;
     } steps[] = {
-        {0, 0, 0}, {49, 0, 0}, {1, 1, 0}, {50, 2, 0}, {20, 2, 1},
-        {400, 3, 2}, // missed periods come as one expiry
+        {0, 0, 0},  {49, 0, 0}, {1, 1, 0},
+        {50, 2, 0}, {20, 2, 1}, {400, 3, 2}, // missed periods come as one expiry
         {50, 4, 2},
     };
     for (const Step& s : steps) {

@@ -74,10 +74,10 @@ TEST(PlatformFiles, Wildcards) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*", "abc", true},          {"*.zip", "World.ZIP", true}, {"*.zip", "a.zipx", false},
-        {"a?c", "abc", true},        {"a?c", "a/c", false},        {"*", "a/b", false},
-        {"../w/*", "../w/x", true},  {"../w/*", "../w/x/y", false}, {"**.t", "a.t", true},
-        {"a*b*c", "axxbyyc", true},  {"a*b", "ab/b", false},       {"", "", true},
+        {"*", "abc", true},         {"*.zip", "World.ZIP", true},  {"*.zip", "a.zipx", false},
+        {"a?c", "abc", true},       {"a?c", "a/c", false},         {"*", "a/b", false},
+        {"../w/*", "../w/x", true}, {"../w/*", "../w/x/y", false}, {"**.t", "a.t", true},
+        {"a*b*c", "axxbyyc", true}, {"a*b", "ab/b", false},        {"", "", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::matchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

@@ -64,6 +64,10 @@ TEST_F(Lua40, ResultCodesAndAlerts) {
         {"loadfile('/etc/passwd')", LUA_ERRRUN, "loadfile"},
         {"require('x')", LUA_ERRRUN, "require"},
         {"debug.traceback()", LUA_ERRRUN, "debug"},
+        {"assert(loadstring(strchar(27) .. 'Lua'))", LUA_ERRRUN, "precompiled"},
+        {"string.dump(print)", LUA_ERRRUN, "dump"},
+        {"load(function() end)", LUA_ERRRUN, "load"},
+        {"assert(loadstring('return 1'))()", 0, nullptr},
     };
     for (const Case& c : cases) {
         clearAlerts();
@@ -139,7 +143,8 @@ TEST_F(Lua40, LibraryNamesOfLua40) {
         {"r = format('%d-%s', 7, 'x') .. strupper('a') .. strlower('B') .. strrep('z', 2)", "7-xAbzz"},
         {"r = gsub('a.b', '%.', '/') .. strchar(65) .. strbyte('A')", "a/bA65"},
         {"r = sin(90) .. cos(0) .. floor(atan2(1, 1) + 0.5) .. floor(asin(1) + 0.5)", "114590"},
-        {"r = mod(7, 3) .. abs(-2) .. max(1, 4) .. min(1, 4) .. floor(PI * 100) .. sqrt(9)", "1241314" "3"},
+        {"r = mod(7, 3) .. abs(-2) .. max(1, 4) .. min(1, 4) .. floor(PI * 100) .. sqrt(9)", "1241314"
+                                                                                             "3"},
         {"s = '' foreach({x = 1}, function(k, v) s = s .. k .. v end) r = s", "x1"},
         {"r = call(function(a, b) return a .. b end, {'p', 'q'})", "pq"},
         {"t = {3, 1, 2} sort(t) r = t[1] .. t[2] .. t[3]", "123"},
@@ -203,12 +208,22 @@ TEST_F(Lua40, TagsAndTagMethods) {
     lua_pushusertag(L, &b, clone);
     lua_setglobal(L, "ub");
     EXPECT_EQ(eval("r = ub.x"), "got x");
-    EXPECT_EQ(eval("t2 = newtag() settagmethod(t2, 'index', function(t, k) return k .. '!' end)\n"
-                   "t = settag({present = 1}, t2) r = t.present .. t.absent .. (tag(t) == t2 and 'y' or 'n')"),
-              "1absent!y");
+    EXPECT_EQ(
+        eval("t2 = newtag() settagmethod(t2, 'index', function(t, k) return k .. '!' end)\n"
+             "t = settag({present = 1}, t2) r = t.present .. t.absent .. (tag(t) == t2 and 'y' or 'n')"),
+        "1absent!y");
     lua_newtable(L);
     lua_settag(L, clone);
     EXPECT_EQ(lua_gettop(L), 0);
+    // Re-tagging a userdata leaves the old tag's pushes to a fresh one.
+    lua_pushusertag(L, &a, tag);
+    lua_pushvalue(L, -1);
+    lua_settag(L, clone);
+    EXPECT_EQ(lua_tag(L, 1), clone);
+    lua_pushusertag(L, &a, tag);
+    EXPECT_EQ(lua_tag(L, 2), tag);
+    EXPECT_EQ(lua_touserdata(L, 2), &a);
+    lua_settop(L, 0);
 
     // A "gc" tag method runs when the userdata is collected.
     int gcTag = lua_newtag(L);
@@ -262,6 +277,19 @@ TEST_F(Lua40, ReferencesLockedAndWeak) {
 }
 
 TEST_F(Lua40, NoBooleansStackAndGarbage) {
+    // Type numbers of 4.0, booleans read as nil or 1.
+    EXPECT_EQ(lua_dostring(L, "return nil, 1, 's', {}, print, false, true"), 0);
+    lua_pushusertag(L, &L, 0);
+    lua_pushusertag(L, &L, lua_newtag(L));
+    const int types[] = {1, 2, 3, 4, 5, 1, 2, 0, 0};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(lua_type(L, i + 1), types[i]) << i + 1;
+    EXPECT_EQ(lua_type(L, 10), -1);
+    EXPECT_STREQ(lua_typename(L, lua_type(L, 8)), "userdata");
+    EXPECT_TRUE(lua_isnoneornil(L, 6));
+    EXPECT_FALSE(lua_isnoneornil(L, 8));
+    lua_settop(L, 0);
+
     lua_dostring(L, "return 1 == 2, 1 == 1");
     ASSERT_EQ(lua_gettop(L), 2);
     EXPECT_TRUE(lua_isnil(L, 1));

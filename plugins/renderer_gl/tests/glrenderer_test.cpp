@@ -93,10 +93,25 @@ TEST(GLRenderer, ClearsDrawsPresentsAndGrabsTheFrame) {
     }
     EXPECT_GE(r->getLastFrameTime(), 0.0f);
 
+    // The next frame replaces the grab: blue bottom-right pixel, no red block.
+    r->beginFrame(1, 1, 1);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(63, 0, 1, 1);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    r->endFrame();
+    img = r->screenGrab();
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(px(0, 0)[0], 0);
+    EXPECT_EQ(px(63, 47)[2], 255);
+    EXPECT_EQ(px(63, 46)[2], 0);
+
     // A texture through the manager: made, filled, refused for another size,
     // purged once no handle refers to it.
     {
-        ResourceHandle<ITexture> h = ITextureManager::manager->create(TextureCreateParams("t", 3, true, true));
+        ResourceHandle<ITexture> h =
+            ITextureManager::manager->create(TextureCreateParams("t", 3, true, true));
         ITexture* t = ITextureManager::manager->getResource(h);
         ASSERT_NE(t, nullptr);
         Image small, other;

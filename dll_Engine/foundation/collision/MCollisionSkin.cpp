@@ -1,0 +1,225 @@
+#include "foundation/collision/MCollisionSkin.h"
+
+#include "foundation/collision/MCollisionEnv.h"
+#include "foundation/collision/MOcTree.h"
+#include "foundation/collision/MRay.h"
+#include "foundation/collision/MSegment.h"
+
+#include <algorithm>
+#include <cmath>
+
+using MMath::MVector3;
+
+namespace MCore {
+namespace MCollision {
+
+MCollisionSkin::MCollisionSkin(const Handle& o) : owner(o), kind(CS_DETAIL) { init(); }
+
+MCollisionSkin::MCollisionSkin(const Handle& o, _CSType k) : owner(o), kind(k) { init(); }
+
+void MCollisionSkin::init() {
+    type = MBV_SKIN;
+    queryStamp = 0;
+    treeID = 0;
+    insertTick = 0;
+    lastPosition.Set(-1000000, 1000000, -100000);
+    bellipsoid = new MEllipsoid();
+    bsphere = new MSphere();
+    bbox = new MBox();
+}
+
+MCollisionSkin::~MCollisionSkin() {
+    for (MSmartPtr<MVolume>& c : children)
+        if (c->GetParent() == this)
+            c->SetParent(nullptr);
+    children.clear();
+    bellipsoid.reset();
+    bsphere.reset();
+    bbox.reset();
+    owner.setDummy();
+}
+
+void MCollisionSkin::AddChild(MVolume* v) {
+    if (!v)
+        return;
+    MSmartPtr<MVolume> held(v);
+    v->SetParent(this);
+    bbox->Set(bbox->GetMin() + offset, bbox->GetMax() + offset);
+
+    // Ascending key; equal keys (copies) keep the order they came in.
+    bool present = false;
+    for (const MSmartPtr<MVolume>& c : children)
+        if (c.get() == v)
+            present = true;
+    if (!present) {
+        auto at = std::upper_bound(children.begin(), children.end(), v->GetKey(),
+                                   [](uint32_t k, const MSmartPtr<MVolume>& c) { return k < c->GetKey(); });
+        children.insert(at, held);
+    }
+
+    const MVector3 p = v->GetPosition();
+    switch (v->GetType()) {
+    case MBV_BOX: {
+        const MBox* b = static_cast<const MBox*>(v);
+        bbox->AddPoint(b->GetMin() + p);
+        bbox->AddPoint(b->GetMax() + p);
+        break;
+    }
+    case MBV_SPHERE: {
+        const float r = static_cast<const MSphere*>(v)->GetRadius();
+        bbox->AddPoint(p - MVector3(r, r, r));
+        bbox->AddPoint(p + MVector3(r, r, r));
+        break;
+    }
+    case MBV_ELLIPSOID: {
+        const MVector3& r = static_cast<const MEllipsoid*>(v)->GetRadius();
+        bbox->AddPoint(p - r);
+        bbox->AddPoint(p + r);
+        break;
+    }
+    default:
+        break;
+    }
+
+    const MVector3 mn = bbox->GetMin(), mx = bbox->GetMax();
+    const MVector3 c = (mx + mn) / 2;
+    const MVector3 h = (mx - mn) / 2;
+    offset = c;
+    bellipsoid->radii0 = h;
+    bellipsoid->radii = h;
+    bellipsoid->radii.Scale(bellipsoid->GetScale());
+    bsphere->radius0 = std::max(h.x, std::max(h.y, h.z));
+    bsphere->radius = bsphere->radius0 * bsphere->GetScale().x;
+    bbox->Set(mn - c, mx - c);
+}
+
+Entity* MCollisionSkin::GetOwner() const { return MCollisionEnv::resolveOwner(owner); }
+
+bool MCollisionSkin::IsMoved() const {
+    const MOcTree* tree = MCollisionEnv::worldOcTree();
+    if (!tree)
+        return false;
+    if (treeID != tree->GetOcTreeID())
+        return true;
+    float e;
+    if (MCollisionEnv::tickCount() < insertTick + 30)
+        e = 0.00001f;
+    else
+        e = std::min(0.1f * bsphere->GetRadius(), 10.0f);
+    const MVector3& p = GetPosition();
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(p[i] - lastPosition[i]) > e)
+            return true;
+    return false;
+}
+
+void MCollisionSkin::AddPoints(const MVector3* points, unsigned count) {
+    for (unsigned i = 0; i < count; ++i)
+        AddPoint(points[i]);
+}
+
+void MCollisionSkin::AddPoint(const MVector3& p) {
+    bsphere->AddPoint(p);
+    bellipsoid->AddPoint(p);
+    bbox->AddPoint(p);
+}
+
+int MCollisionSkin::Intersect(const MRay& ray, MVector3& hit, float& dist) const {
+    MVector3 scratch;
+    float d = dist;
+    if (!bsphere->Intersect(ray, scratch, d))
+        return 0;
+    int result = 0;
+    for (const MSmartPtr<MVolume>& c : children)
+        if (c->IsEnabled() && c->Intersect(ray, hit, dist))
+            result = 1;
+    return result;
+}
+
+int MCollisionSkin::Intersect(const MSegment& seg, MVector3& hit, float& dist) const {
+    MVector3 scratch;
+    float d = dist;
+    if (!bsphere->Intersect(seg, scratch, d))
+        return 0;
+    int result = 0;
+    for (const MSmartPtr<MVolume>& c : children)
+        if (c->IsEnabled() && c->Intersect(seg, hit, dist))
+            result = 1;
+    return result;
+}
+
+int MCollisionSkin::Overlap(const MVolume* other) const {
+    if (!other)
+        return 0;
+    switch (other->GetType()) {
+    case MBV_SKIN: {
+        const MSphere* s = static_cast<const MCollisionSkin*>(other)->Sphere();
+        return s ? bbox->Overlap(s) : 0;
+    }
+    case MBV_BOX:
+    case MBV_SPHERE:
+        return bbox->Overlap(other);
+    default:
+        return 0;
+    }
+}
+
+int MCollisionSkin::PointIn(const MVector3& p) const {
+    if (!bsphere->PointIn(p))
+        return 0;
+    for (const MSmartPtr<MVolume>& c : children)
+        if (c->IsEnabled() && c->PointIn(p))
+            return 1;
+    return 0;
+}
+
+void MCollisionSkin::SetScale(const MVector3& s) {
+    MVolume::SetScale(s);
+    bbox->SetScale(s);
+    bellipsoid->SetScale(s);
+    bsphere->SetScale(s);
+    for (MSmartPtr<MVolume>& c : children)
+        c->SetScale(s);
+}
+
+void MCollisionSkin::Advance() {
+    // The parts advance with the skin, so that they are drawn between ticks.
+    MVolume::Advance();
+    bbox->Advance();
+    bellipsoid->Advance();
+    bsphere->Advance();
+    for (MSmartPtr<MVolume>& c : children)
+        c->Advance();
+}
+
+void MCollisionSkin::Update() {
+    const MMath::MQuat q = GetOrientation();
+    const MVector3 p = GetPosition();
+    bbox->SetTransform(q, p);
+    bellipsoid->SetTransform(q, p);
+    bsphere->SetTransform(q, p);
+    if (GetOwner())
+        for (MSmartPtr<MVolume>& c : children)
+            c->Update();
+}
+
+void MCollisionSkin::KeepScaleState() {
+    MVolume::KeepScaleState();
+    bbox->KeepScaleState();
+    bellipsoid->KeepScaleState();
+    bsphere->KeepScaleState();
+    for (MSmartPtr<MVolume>& c : children)
+        c->KeepScaleState();
+}
+
+void MCollisionSkin::RestoreScaleState() {
+    MVolume::RestoreScaleState();
+    bbox->RestoreScaleState();
+    bellipsoid->RestoreScaleState();
+    bsphere->RestoreScaleState();
+    for (MSmartPtr<MVolume>& c : children)
+        c->RestoreScaleState();
+}
+
+} // namespace MCollision
+} // namespace MCore

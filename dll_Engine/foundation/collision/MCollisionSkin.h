@@ -1,0 +1,86 @@
+#pragma once
+
+#include "foundation/Handle.h"
+#include "foundation/MSmartPtr.h"
+#include "foundation/collision/MBox.h"
+#include "foundation/collision/MEllipsoid.h"
+#include "foundation/collision/MSphere.h"
+#include "foundation/collision/MVolume.h"
+
+#include <vector>
+
+class Entity;
+
+namespace MCore {
+namespace MCollision {
+
+// Skin kinds; octree queries use them as a bit mask.
+enum _CSType { CS_DETAIL = 1, CS_COARSE = 2 };
+
+// The compound volume an entity owns: children (boxes and ellipsoids on the
+// body's collision tags, or one sphere for the coarse skin) inside a
+// bounding box, sphere and ellipsoid around the skin's centre. The children
+// are kept in ascending key order, so every machine tests them alike; the
+// octree sorts skins by their keys as well.
+class MCollisionSkin : public MVolume {
+public:
+    explicit MCollisionSkin(const Handle& owner);
+    MCollisionSkin(const Handle& owner, _CSType kind);
+    ~MCollisionSkin() override;
+
+    // Null does nothing; a volume already held is not held twice.
+    void AddChild(MVolume* v);
+    unsigned GetChildCount() const { return (unsigned)children.size(); }
+    MVolume* GetChild(unsigned i) const { return i < children.size() ? children[i].get() : nullptr; }
+
+    MSmartPtr<MBox> GetBBox() const { return bbox; }
+    MSmartPtr<MSphere> GetSphere() const { return bsphere; }
+    MSmartPtr<MEllipsoid> GetEllipsoid() const { return bellipsoid; }
+    const MBox* BBox() const { return bbox.get(); }
+    const MSphere* Sphere() const { return bsphere.get(); }
+    const MEllipsoid* Ellipsoid() const { return bellipsoid.get(); }
+
+    // The owning entity through the world; null once it is gone.
+    Entity* GetOwner() const;
+    const Handle& GetOwnerHandle() const { return owner; }
+    void SetOwnerHandle(const Handle& h) { owner = h; }
+    _CSType GetCSType() const { return kind; }
+    // Whether the skin must be entered into the world's octree again.
+    bool IsMoved() const;
+
+    void AddPoints(const MMath::MVector3* points, unsigned count) override;
+    void AddPoint(const MMath::MVector3& p) override;
+    int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const override;
+    int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const override;
+    int Overlap(const MVolume* other) const override;
+    int PointIn(const MMath::MVector3& p) const override;
+    void SetScale(const MMath::MVector3& s) override;
+    void Advance() override;
+    void Update() override;
+    // The colour is not used: a coarse skin draws its sphere in grey, a
+    // detail skin its bounding volumes and its enabled children.
+    void Render(_COLOR c) override;
+    void KeepScaleState() override;
+    void RestoreScaleState() override;
+
+    // Octree bookkeeping.
+    unsigned queryStamp;
+    unsigned treeID;
+    int32_t insertTick;
+    MMath::MVector3 lastPosition;
+
+private:
+    MCollisionSkin(const MCollisionSkin&) = delete;
+    MCollisionSkin& operator=(const MCollisionSkin&) = delete;
+    void init();
+
+    Handle owner;
+    std::vector<MSmartPtr<MVolume>> children;
+    MSmartPtr<MBox> bbox;
+    MSmartPtr<MSphere> bsphere;
+    MSmartPtr<MEllipsoid> bellipsoid;
+    _CSType kind;
+};
+
+} // namespace MCollision
+} // namespace MCore

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "foundation/collision/MVolume.h"
+
+namespace MCore {
+namespace MCollision {
+
+// An ellipsoid whose axes are those of its orientation. It overlaps nothing;
+// it answers point, ray and segment tests.
+class MEllipsoid : public MVolume {
+public:
+    MEllipsoid();
+    explicit MEllipsoid(const MMath::MVector3& r);
+    MEllipsoid(const MEllipsoid& other) = default;
+    MEllipsoid& operator=(const MEllipsoid& other) = default;
+
+    // radii0 = r, radii = r times the scale.
+    void SetRadius(const MMath::MVector3& r);
+    const MMath::MVector3& GetRadius() const { return radii; }
+    const MMath::MVector3& GetRadius0() const { return radii0; }
+
+    void AddPoints(const MMath::MVector3* points, unsigned count) override;
+    void AddPoint(const MMath::MVector3& p) override;
+    int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const override;
+    int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const override;
+    int Overlap(const MVolume* other) const override;
+    int PointIn(const MMath::MVector3& p) const override;
+    void SetScale(const MMath::MVector3& s) override;
+    void Render(_COLOR c) override;
+    void KeepScaleState() override;
+    void RestoreScaleState() override;
+
+    static int m_ellipsoidGLListID;
+
+private:
+    friend class MCollisionSkin;
+    MMath::MVector3 radii0, radii;
+    MMath::MVector3 keptRadii;
+};
+
+} // namespace MCollision
+} // namespace MCore

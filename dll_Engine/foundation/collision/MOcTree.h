@@ -1,0 +1,93 @@
+#pragma once
+
+#include "foundation/MSmartPtr.h"
+#include "foundation/collision/MBox.h"
+#include "foundation/collision/MCollisionSkin.h"
+#include "foundation/collision/MRay.h"
+#include "foundation/collision/MSegment.h"
+
+#include <cstdint>
+
+namespace MCore {
+namespace MCollision {
+
+class MOcTreeNode;
+
+// The cells of the play area, so that overlap and hit queries test only
+// nearby skins. A play area is 2000 units high, so cells split along x and z
+// only and the tree is a quadtree of at most three levels (64 leaves).
+//
+// Every machine visits the skins of a query in the same order: inner nodes
+// pass a query to their children in child order, and leaves take their skins
+// in ascending key order (keys come from GetUniqueID, which the world resets
+// when it is built). Each insertion, removal, query and drawing takes a new
+// stamp; nodes and skins remember the stamp of the last query that saw them,
+// so that a query allocates nothing and a skin lying in several cells is
+// tested once.
+class MOcTree {
+public:
+    typedef void (*OverlapCallback)(MSmartPtr<MCollisionSkin> skin, void* user);
+    typedef void (*IntersectCallback)(MSmartPtr<MCollisionSkin> skin, const MMath::MVector3& hit, float dist,
+                                      void* user);
+
+    // depth is cut to 3.
+    MOcTree(MSmartPtr<MBox> bounds, unsigned depth);
+    ~MOcTree();
+
+    MSmartPtr<MBox> GetBoundingBox() const { return bounds; }
+    unsigned GetOcTreeID() const { return id; }
+    unsigned GetLastOperationUID() const { return stamp; }
+    unsigned GetDepth() const { return depth; }
+    const MOcTreeNode* GetRoot() const { return root; }
+
+    static uint32_t GetUniqueID() { return m_freeID++; }
+    static void ResetUniqueIDs() { m_freeID = 0; }
+
+    // Enters or re-enters the skin: it leaves the cells it no longer touches.
+    void AddBody(MSmartPtr<MCollisionSkin> skin);
+    // Only a skin of this tree is removed.
+    void RemoveBody(MSmartPtr<MCollisionSkin> skin);
+
+    // mask selects skins by kind: 1 detail, 2 coarse, 3 both.
+    void ForAllSkinsOverlap(const MVolume* v, OverlapCallback callback, void* user, unsigned mask);
+    void ForAllSkinsIntersection(const MSegment& seg, IntersectCallback callback, void* user, unsigned mask);
+    void ForAllSkinsIntersection(const MRay& ray, IntersectCallback callback, void* user, unsigned mask);
+    // Each skin tested through its bounding ellipsoid.
+    void ForAllSkinsEllipsoidIntersection(const MSegment& seg, IntersectCallback callback, void* user,
+                                          unsigned mask);
+    // The nearest skin met, null for none; hit and dist hold its contact.
+    MSmartPtr<MCollisionSkin> ClosestIntersection(const MSegment& seg, MMath::MVector3& hit, float& dist,
+                                                  unsigned mask);
+    MSmartPtr<MCollisionSkin> ClosestIntersection(const MRay& ray, MMath::MVector3& hit, float& dist,
+                                                  unsigned mask);
+    // Skins farther from the ray's origin than dist / factor beyond their
+    // surface are enlarged in proportion to their distance, which makes
+    // distant skins easier to hit. The skins are left exactly as they were.
+    MSmartPtr<MCollisionSkin> ClosestIntersection_DS(const MRay& ray, MMath::MVector3& hit, float& dist,
+                                                     float factor, unsigned mask);
+    // Debug drawing of cells and skins.
+    void Render();
+
+    // Drops the root (a tree without cells reports nothing).
+    void DropRoot();
+
+    static uint32_t m_freeID;
+    static unsigned m_lastTreeID;
+
+private:
+    MOcTree(const MOcTree&) = delete;
+    MOcTree& operator=(const MOcTree&) = delete;
+
+    struct Query;
+    void Walk(MOcTreeNode* node, Query& q);
+    void RenderNode(MOcTreeNode* node, unsigned s);
+
+    unsigned id;
+    MOcTreeNode* root;
+    MSmartPtr<MBox> bounds;
+    unsigned depth;
+    unsigned stamp;
+};
+
+} // namespace MCollision
+} // namespace MCore

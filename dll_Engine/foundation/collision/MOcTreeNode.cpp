@@ -1,0 +1,88 @@
+#include "foundation/collision/MOcTreeNode.h"
+
+#include "foundation/collision/MOcTree.h"
+
+using MMath::MVector3;
+
+namespace MCore {
+namespace MCollision {
+
+namespace {
+// The corner offset of child i.
+const int CHILD_OFFSET[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 0}, {1, 1, 0}, {0, 1, 1}, {1, 1, 1}};
+// A play area is 2000 units high: a cell splits along y only from this
+// height up, so that both halves are at least 2100 units.
+const float SPLIT_HEIGHT = 4200.0f;
+} // namespace
+
+MOcTreeNode::MOcTreeNode(const MSmartPtr<MBox>& b, MOcTree* t, MOcTreeNode* p)
+    : box(b), tree(t), parent(p), stamp(0) {
+    for (MOcTreeNode*& c : children)
+        c = nullptr;
+}
+
+MOcTreeNode::~MOcTreeNode() {
+    for (MOcTreeNode*& c : children) {
+        delete c;
+        c = nullptr;
+    }
+    skins.clear();
+    box.reset();
+}
+
+void MOcTreeNode::AddChildren(unsigned d) {
+    if (d == 0 || !box)
+        return;
+    const MVector3 mn = box->GetMin();
+    const MVector3 s = (box->GetMax() - mn).GetAbs();
+    const bool split[3] = {s.x >= 2.0f, s.y >= SPLIT_HEIGHT, s.z >= 2.0f};
+    if (!split[0] && !split[1] && !split[2])
+        return;
+    MVector3 step;
+    for (int a = 0; a < 3; ++a)
+        step[a] = split[a] ? s[a] / 2 : s[a];
+    int n = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int* o = CHILD_OFFSET[i];
+        if ((o[0] && !split[0]) || (o[1] && !split[1]) || (o[2] && !split[2]))
+            continue;
+        MVector3 lo, hi;
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = mn[a] + step[a] * (float)o[a];
+            hi[a] = mn[a] + step[a] * (float)(o[a] + 1);
+        }
+        children[n] = new MOcTreeNode(MSmartPtr<MBox>(new MBox(lo, hi)), tree, this);
+        children[n]->AddChildren(d - 1);
+        ++n;
+    }
+}
+
+void MOcTreeNode::AddBody(const MSmartPtr<MCollisionSkin>& skin) {
+    const MSphere* sphere = skin->Sphere();
+    if (box && sphere && MBox::SphereOverlap(*sphere, *box)) {
+        if (IsLeaf()) {
+            skins[skin->GetKey()] = skin;
+        } else {
+            for (MOcTreeNode* c : children)
+                if (c)
+                    c->AddBody(skin);
+        }
+    } else {
+        RemoveBody(skin);
+    }
+}
+
+void MOcTreeNode::RemoveBody(const MSmartPtr<MCollisionSkin>& skin) {
+    if (IsLeaf()) {
+        auto it = skins.find(skin->GetKey());
+        if (it != skins.end() && it->second == skin)
+            skins.erase(it);
+        return;
+    }
+    for (MOcTreeNode* c : children)
+        if (c)
+            c->RemoveBody(skin);
+}
+
+} // namespace MCollision
+} // namespace MCore

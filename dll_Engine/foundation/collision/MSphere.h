@@ -1,0 +1,41 @@
+#pragma once
+
+#include "foundation/collision/MVolume.h"
+
+namespace MCore {
+namespace MCollision {
+
+// A sphere; only the x component of the scale counts.
+class MSphere : public MVolume {
+public:
+    MSphere();
+    explicit MSphere(float r);
+    MSphere(const MSphere& other) = default;
+    MSphere& operator=(const MSphere& other) = default;
+
+    // radius0 = r, radius = r scale.x.
+    void SetRadius(float r);
+    float GetRadius() const { return radius; }
+    float GetRadius0() const { return radius0; }
+
+    void AddPoints(const MMath::MVector3* points, unsigned count) override;
+    void AddPoint(const MMath::MVector3& p) override;
+    int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const override;
+    int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const override;
+    int Overlap(const MVolume* other) const override;
+    int PointIn(const MMath::MVector3& p) const override;
+    void SetScale(const MMath::MVector3& s) override;
+    void Render(_COLOR c) override;
+    void KeepScaleState() override;
+    void RestoreScaleState() override;
+
+    static int m_sphereGLListID;
+
+private:
+    friend class MCollisionSkin;
+    float radius0, radius;
+    float keptRadius;
+};
+
+} // namespace MCollision
+} // namespace MCore

@@ -1,0 +1,123 @@
+#include "foundation/collision/MVolume.h"
+
+#include "foundation/collision/MCollisionEnv.h"
+#include "foundation/collision/MCollisionSkin.h"
+#include "foundation/collision/MOcTree.h"
+
+using MMath::MQuat;
+using MMath::MVector3;
+
+namespace MCore {
+namespace MCollision {
+
+MVolume::MVolume()
+    : parent(nullptr), type(MBV_VOLUME), ownerTag(nullptr), scale(1, 1, 1), offset(0, 0, 0),
+      key(MOcTree::GetUniqueID()) {}
+
+MVolume::MVolume(CollisionTag* tag) : MVolume() { SetOwnerTag(tag); }
+
+MVolume::MVolume(const MVolume& o)
+    : MRefCount(o), parent(o.parent), type(o.type), ownerTag(o.ownerTag), frame(o.frame), scale(o.scale),
+      offset(o.offset), key(o.key) {}
+
+MVolume& MVolume::operator=(const MVolume& o) {
+    if (this == &o)
+        return *this;
+    parent = o.parent;
+    type = o.type;
+    ownerTag = o.ownerTag;
+    frame = o.frame;
+    scale = o.scale;
+    offset = o.offset;
+    key = MOcTree::GetUniqueID();
+    return *this;
+}
+
+void MVolume::AddPoints(const MVector3*, unsigned) {}
+void MVolume::AddPoint(const MVector3&) {}
+int MVolume::Intersect(const MRay&, MVector3&, float&) const { return 0; }
+int MVolume::Intersect(const MSegment&, MVector3&, float&) const { return 0; }
+int MVolume::Overlap(const MVolume*) const { return 0; }
+int MVolume::PointIn(const MVector3&) const { return 0; }
+void MVolume::Render(_COLOR) {}
+
+void MVolume::SetScale(const MVector3& s) {
+    MVector3 o = offset;
+    o.Scale(scale.Inverted());
+    o.Scale(s);
+    offset = o;
+    scale = s;
+}
+
+void MVolume::SetTransform(const MQuat& q, const MVector3& p) {
+    MVolumeTickFrame::Pose& next = frame.pose[MVolumeTickFrame::NEXT];
+    next.orientation = q;
+    next.position = p + q.Xform(offset);
+}
+
+void MVolume::Advance() {
+    frame.pose[MVolumeTickFrame::PREVIOUS] = frame.pose[MVolumeTickFrame::CURRENT];
+    frame.pose[MVolumeTickFrame::CURRENT] = frame.pose[MVolumeTickFrame::NEXT];
+}
+
+void MVolume::Update() {
+    if (ownerTag) {
+        MVolumeTickFrame::Pose& next = frame.pose[MVolumeTickFrame::NEXT];
+        MCollisionEnv::tagPose(ownerTag, MVolumeTickFrame::NEXT, next.orientation, next.position);
+    } else if (parent) {
+        SetTransform(parent->GetOrientation(), parent->GetPosition());
+    }
+}
+
+void MVolume::SetOwnerTag(CollisionTag* tag) {
+    ownerTag = tag;
+    if (!tag)
+        return;
+    for (int i : {MVolumeTickFrame::NEXT, MVolumeTickFrame::PREVIOUS, MVolumeTickFrame::CURRENT})
+        MCollisionEnv::tagPose(tag, i, frame.pose[i].orientation, frame.pose[i].position);
+}
+
+void MVolume::Initialize(const MQuat& q, const MVector3& p, const MVector3& s) {
+    for (MVolumeTickFrame::Pose& pose : frame.pose) {
+        pose.orientation = q;
+        pose.position = p;
+    }
+    if (ownerTag)
+        SetOwnerTag(ownerTag);
+    SetScale(s);
+}
+
+bool MVolume::IsEnabled() const { return !ownerTag || MCollisionEnv::tagEnabled(ownerTag); }
+
+MVector3 MVolume::GetColor(int c) {
+    static const MVector3 colors[11] = {
+        {1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0},
+        {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 0.5f, 0}, {0.5f, 0.5f, 0.5f},
+    };
+    return c >= 0 && c < 11 ? colors[c] : colors[0];
+}
+
+void MVolume::KeepScaleState() {
+    keptScale = scale;
+    keptOffset = offset;
+}
+
+void MVolume::RestoreScaleState() {
+    scale = keptScale;
+    offset = keptOffset;
+}
+
+MVector3 MVolume::DrawPosition() const {
+    const MVector3& a = frame.pose[MVolumeTickFrame::PREVIOUS].position;
+    const MVector3& b = frame.pose[MVolumeTickFrame::CURRENT].position;
+    return a + (b - a) * MCollisionEnv::timeInTick();
+}
+
+MQuat MVolume::DrawOrientation() const {
+    const MQuat& a = frame.pose[MVolumeTickFrame::PREVIOUS].orientation;
+    const MQuat& b = frame.pose[MVolumeTickFrame::CURRENT].orientation;
+    return a + (b - a) * MCollisionEnv::timeInTick();
+}
+
+} // namespace MCollision
+} // namespace MCore

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "foundation/MRefCount.h"
+#include "foundation/collision/MVolumeTickFrame.h"
+#include "foundation/math/MQuat.h"
+#include "foundation/math/MVector3.h"
+
+#include <cstdint>
+
+class CollisionTag;
+
+namespace MCore {
+namespace MCollision {
+
+class MCollisionSkin;
+class MRay;
+class MSegment;
+
+// Volume kinds, as GetType answers them.
+enum MBOUNDVOLUME { MBV_VOLUME = 0, MBV_BOX = 1, MBV_SPHERE = 2, MBV_ELLIPSOID = 3, MBV_SKIN = 4 };
+
+// The base of the collision geometry. Every volume answers whether a point
+// lies inside, whether another volume overlaps it and where a segment or ray
+// first meets it, always at its next pose; it follows its owner's pose and
+// scale. Its key orders skins in the octree, so that every machine visits them
+// in the same order: it comes from MOcTree::GetUniqueID at construction and
+// again at assignment, and is kept by a copy.
+class MVolume : public MRefCount {
+public:
+    enum _COLOR {
+        WHITE0 = 0,
+        WHITE = 1,
+        BLACK = 2,
+        GREEN = 3,
+        BLUE = 4,
+        RED = 5,
+        YELLOW = 6,
+        CYAN = 7,
+        MAGENTA = 8,
+        ORANGE = 9,
+        GREY = 10
+    };
+
+    MVolume();
+    explicit MVolume(CollisionTag* tag);
+    MVolume(const MVolume& other);
+    MVolume& operator=(const MVolume& other);
+    ~MVolume() override {}
+
+    // Grow the volume to hold the points (read in the volume's frame).
+    virtual void AddPoints(const MMath::MVector3* points, unsigned count);
+    virtual void AddPoint(const MMath::MVector3& p);
+    // 1 with a contact nearer than dist (then hit and dist are written), else 0.
+    virtual int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const;
+    virtual int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const;
+    virtual int Overlap(const MVolume* other) const;
+    virtual int PointIn(const MMath::MVector3& p) const;
+    virtual void SetScale(const MMath::MVector3& s);
+    // Next orientation q, next position p + q applied to the offset.
+    virtual void SetTransform(const MMath::MQuat& q, const MMath::MVector3& p);
+    virtual const MMath::MVector3& GetScale() const { return scale; }
+    virtual const MMath::MVector3& GetPosition() const { return frame.pose[MVolumeTickFrame::NEXT].position; }
+    virtual const MMath::MQuat& GetOrientation() const { return frame.pose[MVolumeTickFrame::NEXT].orientation; }
+    // previous = current, current = next.
+    virtual void Advance();
+    // Follow the owner tag, else the parent.
+    virtual void Update();
+    // Debug drawing through OpenGL.
+    virtual void Render(_COLOR c);
+
+    int GetType() const { return type; }
+    CollisionTag* GetOwnerTag() const { return ownerTag; }
+    // Also reads the three poses from the tag when it is not null.
+    void SetOwnerTag(CollisionTag* tag);
+    void SetParent(MCollisionSkin* p) { parent = p; }
+    MCollisionSkin* GetParent() const { return parent; }
+    // The three poses become (q, p); the owner tag is read again; then the scale.
+    void Initialize(const MMath::MQuat& q, const MMath::MVector3& p, const MMath::MVector3& s);
+    uint32_t GetKey() const { return key; }
+    const MMath::MVector3& GetOffset() const { return offset; }
+    // The centre relative to the parent's origin, already scaled.
+    void SetOffset(const MMath::MVector3& o) { offset = o; }
+    const MVolumeTickFrame& GetTickFrame() const { return frame; }
+    // Not under a tag, or under an enabled one.
+    bool IsEnabled() const;
+
+    static MMath::MVector3 GetColor(int c);
+
+    // Keeps the scale-dependent state so that a temporary rescaling can be
+    // undone bit for bit (a local query must not change shared state).
+    virtual void KeepScaleState();
+    virtual void RestoreScaleState();
+
+protected:
+    // The position drawn: previous + (current - previous) time in tick.
+    MMath::MVector3 DrawPosition() const;
+    MMath::MQuat DrawOrientation() const;
+
+    MCollisionSkin* parent;
+    int type;
+    CollisionTag* ownerTag;
+    MVolumeTickFrame frame;
+    MMath::MVector3 scale;
+    MMath::MVector3 offset;
+    uint32_t key;
+
+private:
+    MMath::MVector3 keptScale, keptOffset;
+};
+
+} // namespace MCollision
+} // namespace MCore

@@ -1,0 +1,110 @@
+#include "platform/ImageFile.h"
+
+#include <IL/il.h>
+#include <IL/ilu.h>
+
+namespace platform {
+
+namespace {
+
+void initOnce() {
+    static bool done = false;
+    if (done)
+        return;
+    ilInit();
+    iluInit();
+    // Our rows run top to bottom.
+    ilEnable(IL_ORIGIN_SET);
+    ilOriginFunc(IL_ORIGIN_UPPER_LEFT);
+    ilEnable(IL_FILE_OVERWRITE);
+    done = true;
+}
+
+// A bound DevIL image holding the picture; 0 on failure.
+ILuint makeImage(int width, int height, int bpp, const uint8_t* pixels) {
+    if (width <= 0 || height <= 0 || (bpp != 3 && bpp != 4) || !pixels)
+        return 0;
+    initOnce();
+    ILuint id = 0;
+    ilGenImages(1, &id);
+    ilBindImage(id);
+    if (!ilTexImage(width, height, 1, (ILubyte)bpp, bpp == 4 ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE,
+                    const_cast<uint8_t*>(pixels))) {
+        ilDeleteImages(1, &id);
+        return 0;
+    }
+    ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
+    return id;
+}
+
+// Drops the alpha channel (JPEG has none).
+void toRgb() {
+    if (ilGetInteger(IL_IMAGE_FORMAT) != IL_RGB)
+        ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE);
+}
+
+} // namespace
+
+bool saveImage(const char* path, int width, int height, int bpp, const uint8_t* pixels) {
+    if (!path)
+        return false;
+    ILuint id = makeImage(width, height, bpp, pixels);
+    if (!id)
+        return false;
+    toRgb();
+    bool ok = ilSaveImage(path) == IL_TRUE;
+    ilDeleteImages(1, &id);
+    return ok;
+}
+
+bool scaleImage(int width, int height, int bpp, const uint8_t* pixels, int newWidth, int newHeight,
+                std::vector<uint8_t>& out) {
+    if (newWidth <= 0 || newHeight <= 0)
+        return false;
+    ILuint id = makeImage(width, height, bpp, pixels);
+    if (!id)
+        return false;
+    iluImageParameter(ILU_FILTER, ILU_BILINEAR);
+    bool ok = iluScale(newWidth, newHeight, 1) == IL_TRUE;
+    if (ok) {
+        out.resize((size_t)newWidth * newHeight * bpp);
+        ok = ilCopyPixels(0, 0, 0, newWidth, newHeight, 1, bpp == 4 ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE,
+                          out.data()) != 0;
+    }
+    ilDeleteImages(1, &id);
+    return ok;
+}
+
+bool encodeJpeg(int width, int height, int bpp, const uint8_t* pixels, std::vector<uint8_t>& out) {
+    ILuint id = makeImage(width, height, bpp, pixels);
+    if (!id)
+        return false;
+    toRgb();
+    // Room for the worst case of a JPEG of this size.
+    out.resize((size_t)width * height * 3 + 4096);
+    ILuint size = ilSaveL(IL_JPG, out.data(), (ILuint)out.size());
+    ilDeleteImages(1, &id);
+    out.resize(size);
+    return size > 0;
+}
+
+bool loadImageRgb(const char* path, int* width, int* height, std::vector<uint8_t>& out) {
+    initOnce();
+    ILuint id = 0;
+    ilGenImages(1, &id);
+    ilBindImage(id);
+    bool ok = path && ilLoadImage(path) == IL_TRUE;
+    if (ok) {
+        int w = ilGetInteger(IL_IMAGE_WIDTH), h = ilGetInteger(IL_IMAGE_HEIGHT);
+        out.resize((size_t)w * h * 3);
+        ok = ilCopyPixels(0, 0, 0, w, h, 1, IL_RGB, IL_UNSIGNED_BYTE, out.data()) != 0;
+        if (width)
+            *width = w;
+        if (height)
+            *height = h;
+    }
+    ilDeleteImages(1, &id);
+    return ok;
+}
+
+} // namespace platform
