@@ -73,8 +73,9 @@ int mGetProfileStorage(lua_State* L) {
 void copyTable(lua_State* L, int index, GameSPY::Storage& storage) {
     lua_pushnil(L);
     while (lua_next(L, index) != 0) {
-        // The key is read without converting it, so that lua_next can go on.
-        int keyType = (lua_type)(L, -2);
+        // The key is read without converting it in place, so that lua_next
+        // can go on.
+        int keyType = lua_type(L, -2);
         const char* value = lua_tostring(L, -1);
         if (value && keyType == LUA_TSTRING)
             storage[lua_tostring(L, -2)] = value;

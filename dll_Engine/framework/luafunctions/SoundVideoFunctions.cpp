@@ -30,7 +30,7 @@ IAVIPlayer* player(lua_State* L, int index) {
 int mCreateAVIPlayer(lua_State* L) {
     if (lua_gettop(L) != 1)
         raise(L, "CreateAVIPlayer: incorrect argument count: expected string aviname! ");
-    IAVIPlayer* p = (lua_type)(L, 1) == LUA_TSTRING ? createAVIPlayer(lua_tostring(L, 1)) : nullptr;
+    IAVIPlayer* p = lua_type(L, 1) == LUA_TSTRING ? createAVIPlayer(lua_tostring(L, 1)) : nullptr;
     if (!p) {
         lua_pushnil(L);
         return 1;
@@ -127,7 +127,7 @@ int mSoundProtoEx(lua_State* L) {
         return 0;
     ExtendedProtoSound proto;
     rawField(L, 1, "SAMPLE");
-    if ((lua_type)(L, -1) == LUA_TSTRING) {
+    if (lua_type(L, -1) == LUA_TSTRING) {
         std::strncpy(proto.sampleName, lua_tostring(L, -1), sizeof proto.sampleName - 1);
         proto.sampleName[sizeof proto.sampleName - 1] = 0;
     }
