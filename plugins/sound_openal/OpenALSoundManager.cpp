@@ -7,10 +7,12 @@
 
 #include "SampleFile.h"
 #include "framework/PlayingSound.h"
+#include "platform/Time.h"
 
 namespace {
 
 const long long STREAM_CHUNK_FRAMES = 8192;
+const int LOOPBACK_RATE = 44100;
 
 void setVector(ALuint source, ALenum param, const float* v) {
     alSource3f(source, param, v[0], v[1], v[2]);
@@ -41,26 +43,70 @@ void OpenALSoundManager::shutdownOutput() {
     if (device)
         alcCloseDevice(device);
     device = nullptr;
+    renderSamples = nullptr;
 }
 
-bool OpenALSoundManager::init(bool) {
-    if (context)
-        return true;
-    device = alcOpenDevice(nullptr);
-    if (!device)
-        return false;
-    context = alcCreateContext(device, nullptr);
+bool OpenALSoundManager::openContext(const ALCint* attributes) {
+    context = alcCreateContext(device, attributes);
     if (!context || !alcMakeContextCurrent(context)) {
         if (context)
             alcDestroyContext(context);
         context = nullptr;
         alcCloseDevice(device);
         device = nullptr;
+        renderSamples = nullptr;
         return false;
     }
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     applyListener();
     return true;
+}
+
+bool OpenALSoundManager::openLoopback() {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+        return false;
+    auto open = (LPALCLOOPBACKOPENDEVICESOFT)alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT");
+    auto render = (LPALCRENDERSAMPLESSOFT)alcGetProcAddress(nullptr, "alcRenderSamplesSOFT");
+    if (!open || !render)
+        return false;
+    device = open(nullptr);
+    if (!device)
+        return false;
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY,
+                                 LOOPBACK_RATE,
+                                 0};
+    renderSamples = render;
+    if (!openContext(attributes))
+        return false;
+    lastRender = platform::monotonicSeconds();
+    return true;
+}
+
+bool OpenALSoundManager::init(bool firstTry) {
+    if (context)
+        return true;
+    device = alcOpenDevice(nullptr);
+    if (device && openContext(nullptr))
+        return true;
+    return !firstTry && openLoopback();
+}
+
+// The loopback output plays what the clock says has passed since the last frame.
+void OpenALSoundManager::renderLoopback() {
+    double now = platform::monotonicSeconds();
+    double elapsed = std::min(now - lastRender, 0.25);
+    int frames = elapsed > 0.0 ? (int)(elapsed * LOOPBACK_RATE) : 0;
+    if (frames <= 0)
+        return;
+    lastRender += (double)frames / LOOPBACK_RATE;
+    if (now - lastRender > 0.25)
+        lastRender = now;
+    scratch.resize((size_t)frames * 2);
+    renderSamples(device, scratch.data(), frames);
 }
 
 // ---- samples ----------------------------------------------------------------
@@ -360,6 +406,8 @@ void OpenALSoundManager::stopChannel(int channel) {
 
 bool OpenALSoundManager::advance() {
     bool result = SoundManager::advance();
+    if (renderSamples)
+        renderLoopback();
     SoundMixer& m = getMixer();
     bool volumes = m.getUpdateStatus();
     applyListener();

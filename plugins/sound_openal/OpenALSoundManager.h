@@ -12,11 +12,14 @@
 // the others are placed in 3-D with the effects volume, attenuated by
 // OpenAL's inverse-distance model.
 //
-// Without a sound device (init fails twice) the manager runs on silently:
-// every sound ends in the frame after it started.
+// Without a sound device the second init (false) runs on OpenAL Soft's
+// loopback device, rendered into nothing at the pace of the clock, so sounds
+// play out and end as they would on a device. When even that fails the
+// manager runs on silently: every sound ends in the frame after it started.
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <memory>
 #include <string>
@@ -43,6 +46,8 @@ public:
     bool advance() override;
 
     bool hasOutput() const { return context != nullptr; }
+    // True when the output is the loopback device without a sound device.
+    bool isLoopback() const { return renderSamples != nullptr; }
 
 private:
     struct Sample {
@@ -83,6 +88,9 @@ private:
     void applyGain(int channel);
     void applyListener();
     void shutdownOutput();
+    bool openContext(const ALCint* attributes);
+    bool openLoopback();
+    void renderLoopback();
 
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
@@ -90,4 +98,7 @@ private:
     std::vector<Channel> channels;
     int mutedCategories = 0;
     bool mutedAll = false;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+    double lastRender = 0.0;
+    std::vector<short> scratch;
 };

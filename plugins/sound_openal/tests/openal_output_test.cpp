@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "framework/ObjectFactory.h"
 #include "framework/PlayingSound.h"
 #include "framework/SoundManager.h"
+#include "../OpenALSoundManager.h"
 
 namespace fs = std::filesystem;
 
@@ -110,11 +112,14 @@ TEST(OpenALSoundManager, PlaysWavAndOggIntoTheWaveOutput) {
         int category;
         float x; // where the sound stands; the listener looks down -z
         bool stream;
-        int louder; // 0 left, 1 right, -1 neither
+        int louder;       // 0 left, 1 right, -1 neither, -2 silent
+        float sfx, music; // mixer volumes
+        int muted;        // muted categories
     } cases[] = {
-        {"tone.wav", 1, 3.0f, false, 1},
-        {"tone.ogg", 1, -3.0f, false, 0},
-        {"music.ogg", 4, 3.0f, true, -1}, // music plays beside the listener
+        {"tone.wav", 1, 3.0f, false, 1, 1, 1, 0},  {"tone.ogg", 1, -3.0f, false, 0, 1, 1, 0},
+        {"music.ogg", 4, 3.0f, true, -1, 1, 1, 0}, // music plays beside the listener
+        {"tone.wav", 1, 3.0f, false, -2, 0, 1, 0}, // effects at volume 0
+        {"tone.wav", 1, 3.0f, false, -2, 1, 1, 1}, // its category muted
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sample);
@@ -124,7 +129,9 @@ TEST(OpenALSoundManager, PlaysWavAndOggIntoTheWaveOutput) {
         s->setSoundsPath("../data/resources/sounds");
         ASSERT_TRUE(s->init(true));
         s->setCategories(2, categories);
-        s->getMixer().setVolumes(1, 1, 1, 1);
+        s->getMixer().setVolumes(c.music, 1, c.sfx, 1);
+        if (c.muted)
+            s->muteCategories(c.muted, true);
         if (c.stream) {
             ExtendedProtoSound ex;
             std::strcpy(ex.sampleName, c.sample);
@@ -153,6 +160,10 @@ TEST(OpenALSoundManager, PlaysWavAndOggIntoTheWaveOutput) {
         WaveOut w = readWave(wave);
         ASSERT_EQ(w.channels, 2);
         float left = rms(w.samples[0]), right = rms(w.samples[1]);
+        if (c.louder == -2) {
+            EXPECT_LT(left + right, 0.0005f);
+            continue;
+        }
         EXPECT_GT(left + right, 0.01f);
         RecordProperty(c.sample, std::to_string(left) + " " + std::to_string(right));
         if (c.louder == 1) {
@@ -163,6 +174,43 @@ TEST(OpenALSoundManager, PlaysWavAndOggIntoTheWaveOutput) {
             EXPECT_NEAR(left, right, 0.1f * (left + right));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Run on its own (ctest runs every test in a process of its own): OpenAL
+// Soft reads its driver list once a process.
+TEST(OpenALSoundManager, WithoutADeviceRunsOnTheLoopback) {
+    RunTree tree;
+    setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+    fs::create_directories(tree.path("data/resources/sounds"));
+    run("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.1 " +
+        tree.path("data/resources/sounds/short.wav"));
+    fs::create_directories("plugins");
+    fs::copy_file(std::string(VX_BIN_DIR) + "/plugins/sound_openal.so", "plugins/sound_openal.so");
+    ObjectFactory::instance()->init();
+    std::unique_ptr<SoundManager> m(
+        static_cast<SoundManager*>(ObjectFactory::instance()->create("FModSoundManager", nullptr)));
+    ASSERT_TRUE(m);
+    SoundManager& s = *m;
+    if (s.init(true))
+        GTEST_SKIP() << "a sound device opened";
+    ASSERT_TRUE(s.init(false));
+    EXPECT_TRUE(static_cast<OpenALSoundManager&>(s).isLoopback());
+    s.setSoundsPath("../data/resources/sounds");
+    Handle h = s.play(s.getPrototype("short.wav", 0));
+    ASSERT_FALSE(h.isDummy());
+    s.advance();
+    EXPECT_GE(s.getPlayingSound(h)->channel, 0);
+    // The sound plays out at the clock's pace and its slot is freed.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (s.getPlayingSound(h) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        s.advance();
+    }
+    EXPECT_EQ(s.getPlayingSound(h), nullptr);
 }
 
 } // namespace
