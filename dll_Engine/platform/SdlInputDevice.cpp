@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "framework/ISystem.h"
 #include "platform/InputClock.h"
+#include "platform/MessageBox.h"
 #include "platform/ScanCodes.h"
 #include "platform/SdlEvents.h"
 
@@ -43,8 +45,10 @@ SdlInputDevice::~SdlInputDevice() {
 
 bool SdlInputDevice::initialize() {
     if (!initialized_) {
-        if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+        if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+            ISystem::showMsgBox(SDL_GetError(), "DirectInput Error", MB_OK | MB_ICONWARNING);
             return false;
+        }
         initialized_ = true;
     }
     acquire();

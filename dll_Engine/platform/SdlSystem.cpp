@@ -277,7 +277,7 @@ SdlSystem::SdlSystem() {
 }
 
 SdlSystem::~SdlSystem() {
-    if (initialized_) {
+    if (pumpInstalled_) {
         platform::setNativeEventPump(nullptr);
         platform::setMessageDispatcher(nullptr);
         SystemInfoQuery::close();
@@ -327,13 +327,17 @@ bool SdlSystem::init() {
 
     platform::setNativeEventPump(pumpSdlEvents);
     platform::setMessageDispatcher(dispatchToWindow);
-    initialized_ = true;
+    pumpInstalled_ = true;
 
     if (createInput && !input_) {
         input_ = new SdlInputDevice(window_->getHandle(), readSwapMouseButtons());
-        if (!input_->initialize())
+        if (!input_->initialize()) {
+            delete input_;
+            input_ = nullptr;
             return false;
+        }
     }
+    initialized_ = true;
     return true;
 }
 

@@ -39,6 +39,7 @@ private:
     friend void sdlWindowProcedure(SdlSystem* system, unsigned message, long long wParam);
 
     bool initialized_ = false;
+    bool pumpInstalled_ = false;
     SdlWindow* window_ = nullptr;
     SdlVideoDevice* video_ = nullptr;
     SdlInputDevice* input_ = nullptr;
