@@ -1,7 +1,6 @@
 #include "framework/SoundManager.h"
 
-#include <strings.h>
-
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +11,14 @@
 #include "framework/Framework.h"
 
 namespace {
+
+// Names compare without regard to case.
+bool sameName(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower((unsigned char)*a) != std::tolower((unsigned char)*b))
+            return false;
+    return *a == *b;
+}
 
 const char* const RECORD_FILE = "../soundrec.txt";
 
@@ -108,7 +115,7 @@ int SoundManager::getPrototype(const char* name, int categoryId) {
     int categoryIndex = findCategoryIndex(categoryId);
     for (size_t i = 0; i < prototypes.size(); ++i) {
         const ProtoSound& p = prototypes[i];
-        if (p.categoryIndex == categoryIndex && strcasecmp(p.name, name) == 0)
+        if (p.categoryIndex == categoryIndex && sameName(p.name, name))
             return (int)i;
     }
     if (recording())

@@ -1,8 +1,7 @@
 #include "framework/WMVideoPlayer.h"
 
-#include <strings.h>
-
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +15,14 @@
 #include "platform/VideoDecoder.h"
 
 namespace {
+
+// Names compare without regard to case.
+bool sameName(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower((unsigned char)*a) != std::tolower((unsigned char)*b))
+            return false;
+    return *a == *b;
+}
 std::atomic<int> textureCounter{0};
 std::atomic<bool> realTime{true};
 // Sound is queued this far ahead of the play clock.
@@ -24,7 +31,7 @@ const double SOUND_LEAD = 0.5;
 
 IAVIPlayer* createAVIPlayer(const char* file) {
     const char* ext = file ? File::getFileExt(file) : nullptr;
-    if (!ext || strcasecmp(ext, "wmv") != 0)
+    if (!ext || !sameName(ext, "wmv"))
         return nullptr;
     WMVideoPlayer* p = new WMVideoPlayer();
     if (!p->open(file)) {
