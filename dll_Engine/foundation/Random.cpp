@@ -27,7 +27,9 @@ int32_t Random::randInt(int32_t n) {
     return (int32_t)(n < 0 ? -r : r);
 }
 
-double Random::randDouble() { return (double)randInt(2147483647) / 2147483647.0; }
+double Random::randDouble() {
+    return (double)randInt(2147483647) / 2147483647.0;
+}
 
 int32_t Random::genLong(int32_t n) {
     ++usageL;

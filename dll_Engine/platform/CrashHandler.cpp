@@ -360,14 +360,14 @@ bool CrashHandler::captureCurrent() {
     int count = backtrace(frames.data(), MAX_FRAMES);
     if (count <= 0)
         return false;
-    // Leave out the frames of the dump itself.
+    // Leave out the frames of the dump itself (and of whatever stands in
+    // for backtrace before them).
     int skip = 0;
-    while (skip < count - 1) {
+    for (int i = 0; i < count - 1 && i < 8; ++i) {
         Dl_info info;
-        if (!dladdr(frames[skip], &info) || !info.dli_sname ||
-            std::strncmp(info.dli_sname, "_ZN12CrashHandler", 17))
-            break;
-        ++skip;
+        if (dladdr(frames[i], &info) && info.dli_sname &&
+            std::strncmp(info.dli_sname, "_ZN12CrashHandler", 17) == 0)
+            skip = i + 1;
     }
     frames.erase(frames.begin(), frames.begin() + skip);
     frames.resize(count - skip);

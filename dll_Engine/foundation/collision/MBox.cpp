@@ -18,11 +18,14 @@ const float EMPTY = 1000000.0f;
 }
 
 MBox::MBox()
-    : min(EMPTY, EMPTY, EMPTY), max(-EMPTY, -EMPTY, -EMPTY), min0(EMPTY, EMPTY, EMPTY), max0(-EMPTY, -EMPTY, -EMPTY) {
+    : min(EMPTY, EMPTY, EMPTY), max(-EMPTY, -EMPTY, -EMPTY), min0(EMPTY, EMPTY, EMPTY),
+      max0(-EMPTY, -EMPTY, -EMPTY) {
     type = MBV_BOX;
 }
 
-MBox::MBox(const MVector3& mn, const MVector3& mx) : MBox() { Set(mn, mx); }
+MBox::MBox(const MVector3& mn, const MVector3& mx) : MBox() {
+    Set(mn, mx);
+}
 
 void MBox::Set(const MVector3& mn, const MVector3& mx) {
     min = min0 = mn;

@@ -6,12 +6,24 @@ namespace MCore {
 namespace MCollision {
 
 namespace {
-bool noTagPose(const CollisionTag*, int, MMath::MQuat&, MMath::MVector3&) { return false; }
-bool tagAlwaysEnabled(const CollisionTag*) { return true; }
-Entity* noOwner(const Handle&) { return nullptr; }
-MOcTree* noOcTree() { return nullptr; }
-int frameworkTick() { return Framework::framework ? Framework::framework->getTickCount() : 0; }
-float frameworkTimeInTick() { return Framework::framework ? Framework::framework->getTimeInTick() : 0.0f; }
+bool noTagPose(const CollisionTag*, int, MMath::MQuat&, MMath::MVector3&) {
+    return false;
+}
+bool tagAlwaysEnabled(const CollisionTag*) {
+    return true;
+}
+Entity* noOwner(const Handle&) {
+    return nullptr;
+}
+MOcTree* noOcTree() {
+    return nullptr;
+}
+int frameworkTick() {
+    return Framework::framework ? Framework::framework->getTickCount() : 0;
+}
+float frameworkTimeInTick() {
+    return Framework::framework ? Framework::framework->getTimeInTick() : 0.0f;
+}
 } // namespace
 
 bool (*MCollisionEnv::tagPose)(const CollisionTag*, int, MMath::MQuat&, MMath::MVector3&) = noTagPose;

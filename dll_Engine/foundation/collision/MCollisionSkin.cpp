@@ -13,9 +13,13 @@ using MMath::MVector3;
 namespace MCore {
 namespace MCollision {
 
-MCollisionSkin::MCollisionSkin(const Handle& o) : owner(o), kind(CS_DETAIL) { init(); }
+MCollisionSkin::MCollisionSkin(const Handle& o) : owner(o), kind(CS_DETAIL) {
+    init();
+}
 
-MCollisionSkin::MCollisionSkin(const Handle& o, _CSType k) : owner(o), kind(k) { init(); }
+MCollisionSkin::MCollisionSkin(const Handle& o, _CSType k) : owner(o), kind(k) {
+    init();
+}
 
 void MCollisionSkin::init() {
     type = MBV_SKIN;
@@ -93,7 +97,9 @@ void MCollisionSkin::AddChild(MVolume* v) {
     bbox->Set(mn - c, mx - c);
 }
 
-Entity* MCollisionSkin::GetOwner() const { return MCollisionEnv::resolveOwner(owner); }
+Entity* MCollisionSkin::GetOwner() const {
+    return MCollisionEnv::resolveOwner(owner);
+}
 
 bool MCollisionSkin::IsMoved() const {
     const MOcTree* tree = MCollisionEnv::worldOcTree();

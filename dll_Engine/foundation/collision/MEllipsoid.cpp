@@ -12,9 +12,13 @@ using MMath::MVector3;
 namespace MCore {
 namespace MCollision {
 
-MEllipsoid::MEllipsoid() : radii0(0.1f, 0.1f, 0.1f), radii(0.1f, 0.1f, 0.1f) { type = MBV_ELLIPSOID; }
+MEllipsoid::MEllipsoid() : radii0(0.1f, 0.1f, 0.1f), radii(0.1f, 0.1f, 0.1f) {
+    type = MBV_ELLIPSOID;
+}
 
-MEllipsoid::MEllipsoid(const MVector3& r) : MEllipsoid() { SetRadius(r); }
+MEllipsoid::MEllipsoid(const MVector3& r) : MEllipsoid() {
+    SetRadius(r);
+}
 
 void MEllipsoid::SetRadius(const MVector3& r) {
     radii0 = r;
@@ -86,7 +90,9 @@ int MEllipsoid::Intersect(const MSegment& seg, MVector3& hit, float& dist) const
     return 1;
 }
 
-int MEllipsoid::Overlap(const MVolume*) const { return 0; }
+int MEllipsoid::Overlap(const MVolume*) const {
+    return 0;
+}
 
 void MEllipsoid::SetScale(const MVector3& s) {
     MVolume::SetScale(s);

@@ -182,7 +182,8 @@ void MOcTree::ForAllSkinsOverlap(const MVolume* v, OverlapCallback callback, voi
         Walk(root, q);
 }
 
-void MOcTree::ForAllSkinsIntersection(const MSegment& seg, IntersectCallback callback, void* user, unsigned mask) {
+void MOcTree::ForAllSkinsIntersection(const MSegment& seg, IntersectCallback callback, void* user,
+                                      unsigned mask) {
     Query q(Query::SEGMENT, ++stamp, mask);
     q.seg = &seg;
     q.intersect = callback;
@@ -191,7 +192,8 @@ void MOcTree::ForAllSkinsIntersection(const MSegment& seg, IntersectCallback cal
         Walk(root, q);
 }
 
-void MOcTree::ForAllSkinsIntersection(const MRay& ray, IntersectCallback callback, void* user, unsigned mask) {
+void MOcTree::ForAllSkinsIntersection(const MRay& ray, IntersectCallback callback, void* user,
+                                      unsigned mask) {
     Query q(Query::RAY, ++stamp, mask);
     q.ray = &ray;
     q.intersect = callback;
@@ -221,7 +223,8 @@ MSmartPtr<MCollisionSkin> MOcTree::ClosestIntersection(const MSegment& seg, MVec
     return q.result;
 }
 
-MSmartPtr<MCollisionSkin> MOcTree::ClosestIntersection(const MRay& ray, MVector3& hit, float& dist, unsigned mask) {
+MSmartPtr<MCollisionSkin> MOcTree::ClosestIntersection(const MRay& ray, MVector3& hit, float& dist,
+                                                       unsigned mask) {
     Query q(Query::CLOSEST_RAY, ++stamp, mask);
     q.ray = &ray;
     q.hit = &hit;
@@ -231,8 +234,8 @@ MSmartPtr<MCollisionSkin> MOcTree::ClosestIntersection(const MRay& ray, MVector3
     return q.result;
 }
 
-MSmartPtr<MCollisionSkin> MOcTree::ClosestIntersection_DS(const MRay& ray, MVector3& hit, float& dist, float factor,
-                                                          unsigned mask) {
+MSmartPtr<MCollisionSkin> MOcTree::ClosestIntersection_DS(const MRay& ray, MVector3& hit, float& dist,
+                                                          float factor, unsigned mask) {
     Query q(Query::CLOSEST_DS, ++stamp, mask);
     q.ray = &ray;
     q.hit = &hit;

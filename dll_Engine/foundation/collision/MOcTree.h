@@ -23,7 +23,9 @@ class MOcTreeNode;
 // when it is built). Each insertion, removal, query and drawing takes a new
 // stamp; nodes and skins remember the stamp of the last query that saw them,
 // so that a query allocates nothing and a skin lying in several cells is
-// tested once.
+// tested once. A callback may enter or remove skins; a query started from
+// inside a callback re-stamps the skins it meets, so the outer query may then
+// test such a skin a second time.
 class MOcTree {
 public:
     typedef void (*OverlapCallback)(MSmartPtr<MCollisionSkin> skin, void* user);

@@ -9,7 +9,8 @@ namespace MCollision {
 
 namespace {
 // The corner offset of child i.
-const int CHILD_OFFSET[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 0}, {1, 1, 0}, {0, 1, 1}, {1, 1, 1}};
+const int CHILD_OFFSET[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1},
+                                {0, 1, 0}, {1, 1, 0}, {0, 1, 1}, {1, 1, 1}};
 // A play area is 2000 units high: a cell splits along y only from this
 // height up, so that both halves are at least 2100 units.
 const float SPLIT_HEIGHT = 4200.0f;

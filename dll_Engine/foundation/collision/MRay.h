@@ -11,7 +11,9 @@ class MRay {
 public:
     MRay() : direction(0, 0, 1) {}
     // The direction is normalised (a zero direction stays zero).
-    MRay(const MMath::MVector3& o, const MMath::MVector3& dir) : origin(o), direction(dir) { direction.Normalize(); }
+    MRay(const MMath::MVector3& o, const MMath::MVector3& dir) : origin(o), direction(dir) {
+        direction.Normalize();
+    }
     virtual ~MRay() {}
 
     MMath::MVector3 PointAt(float t) const { return origin + direction * t; }

@@ -12,9 +12,13 @@ using MMath::MVector3;
 namespace MCore {
 namespace MCollision {
 
-MSphere::MSphere() : radius0(0.1f), radius(0.1f), keptRadius(0.1f) { type = MBV_SPHERE; }
+MSphere::MSphere() : radius0(0.1f), radius(0.1f), keptRadius(0.1f) {
+    type = MBV_SPHERE;
+}
 
-MSphere::MSphere(float r) : MSphere() { SetRadius(r); }
+MSphere::MSphere(float r) : MSphere() {
+    SetRadius(r);
+}
 
 void MSphere::SetRadius(float r) {
     radius0 = r;
@@ -33,7 +37,9 @@ void MSphere::AddPoint(const MVector3& p) {
     radius0 = radius;
 }
 
-int MSphere::PointIn(const MVector3& p) const { return GetPosition().Distance(p) <= radius ? 1 : 0; }
+int MSphere::PointIn(const MVector3& p) const {
+    return GetPosition().Distance(p) <= radius ? 1 : 0;
+}
 
 int MSphere::Intersect(const MRay& ray, MVector3& hit, float& dist) const {
     if (PointIn(ray.origin)) {

@@ -14,7 +14,9 @@ MVolume::MVolume()
     : parent(nullptr), type(MBV_VOLUME), ownerTag(nullptr), scale(1, 1, 1), offset(0, 0, 0),
       key(MOcTree::GetUniqueID()) {}
 
-MVolume::MVolume(CollisionTag* tag) : MVolume() { SetOwnerTag(tag); }
+MVolume::MVolume(CollisionTag* tag) : MVolume() {
+    SetOwnerTag(tag);
+}
 
 MVolume::MVolume(const MVolume& o)
     : MRefCount(o), parent(o.parent), type(o.type), ownerTag(o.ownerTag), frame(o.frame), scale(o.scale),
@@ -35,10 +37,18 @@ MVolume& MVolume::operator=(const MVolume& o) {
 
 void MVolume::AddPoints(const MVector3*, unsigned) {}
 void MVolume::AddPoint(const MVector3&) {}
-int MVolume::Intersect(const MRay&, MVector3&, float&) const { return 0; }
-int MVolume::Intersect(const MSegment&, MVector3&, float&) const { return 0; }
-int MVolume::Overlap(const MVolume*) const { return 0; }
-int MVolume::PointIn(const MVector3&) const { return 0; }
+int MVolume::Intersect(const MRay&, MVector3&, float&) const {
+    return 0;
+}
+int MVolume::Intersect(const MSegment&, MVector3&, float&) const {
+    return 0;
+}
+int MVolume::Overlap(const MVolume*) const {
+    return 0;
+}
+int MVolume::PointIn(const MVector3&) const {
+    return 0;
+}
 void MVolume::Render(_COLOR) {}
 
 void MVolume::SetScale(const MVector3& s) {
@@ -87,11 +97,13 @@ void MVolume::Initialize(const MQuat& q, const MVector3& p, const MVector3& s) {
     SetScale(s);
 }
 
-bool MVolume::IsEnabled() const { return !ownerTag || MCollisionEnv::tagEnabled(ownerTag); }
+bool MVolume::IsEnabled() const {
+    return !ownerTag || MCollisionEnv::tagEnabled(ownerTag);
+}
 
 MVector3 MVolume::GetColor(int c) {
     static const MVector3 colors[11] = {
-        {1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0},
+        {1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 1, 0},    {0, 0, 1},          {1, 0, 0},
         {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 0.5f, 0}, {0.5f, 0.5f, 0.5f},
     };
     return c >= 0 && c < 11 ? colors[c] : colors[0];

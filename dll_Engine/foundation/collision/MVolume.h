@@ -60,7 +60,9 @@ public:
     virtual void SetTransform(const MMath::MQuat& q, const MMath::MVector3& p);
     virtual const MMath::MVector3& GetScale() const { return scale; }
     virtual const MMath::MVector3& GetPosition() const { return frame.pose[MVolumeTickFrame::NEXT].position; }
-    virtual const MMath::MQuat& GetOrientation() const { return frame.pose[MVolumeTickFrame::NEXT].orientation; }
+    virtual const MMath::MQuat& GetOrientation() const {
+        return frame.pose[MVolumeTickFrame::NEXT].orientation;
+    }
     // previous = current, current = next.
     virtual void Advance();
     // Follow the owner tag, else the parent.

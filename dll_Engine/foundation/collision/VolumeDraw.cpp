@@ -71,7 +71,9 @@ int compile(void (*draw)(int, int), int rings, int segments) {
     return (int)list;
 }
 
-void cubeShape(int, int) { drawCube(); }
+void cubeShape(int, int) {
+    drawCube();
+}
 
 void begin(int color, bool noCulling) {
     glPushAttrib(GL_ENABLE_BIT);

@@ -12,7 +12,9 @@ namespace {
 
 const float EPS = MMath::EPSILON;
 
-float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float dot3(const float a[3], const float b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 void sub3(float dst[3], const float a[3], const float b[3]) {
     dst[0] = a[0] - b[0];
@@ -35,7 +37,9 @@ void turnBy(const Quaternion& q, bool inverse, float v[3]) {
 
 } // namespace
 
-float absf(float x) { return std::fabs(x); }
+float absf(float x) {
+    return std::fabs(x);
+}
 
 float vectorLength(const float v[3]) {
     float sum = v[0] * v[0];
@@ -44,7 +48,9 @@ float vectorLength(const float v[3]) {
     return (float)std::sqrt((double)sum);
 }
 
-float lengthSquared3(const float v[3]) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
+float lengthSquared3(const float v[3]) {
+    return v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+}
 
 void addVector3(float dst[3], const float a[3], const float b[3]) {
     dst[0] = a[0] + b[0];
@@ -125,8 +131,8 @@ float lineToPointDistance(const float start[3], const float dir[3], const float 
     return pointToPointDistance(foot, p);
 }
 
-bool linePlaneIntersection(const float lp[3], const float ld[3], const float pp[3], const float n[3], float out[3],
-                           float* outT) {
+bool linePlaneIntersection(const float lp[3], const float ld[3], const float pp[3], const float n[3],
+                           float out[3], float* outT) {
     const float a = dot3(ld, n);
     if (std::fabs(a) <= EPS)
         return false;
@@ -143,7 +149,8 @@ bool pointToLineProjection(const float p[3], const float lineStart[3], const flo
     return linePlaneIntersection(lineStart, lineDir, p, lineDir, out, nullptr);
 }
 
-bool pointToPlaneProjection(const float p[3], const float planePoint[3], const float normal[3], float out[3]) {
+bool pointToPlaneProjection(const float p[3], const float planePoint[3], const float normal[3],
+                            float out[3]) {
     return linePlaneIntersection(p, normal, planePoint, normal, out, nullptr);
 }
 
@@ -188,9 +195,12 @@ bool sphereIntersectsSphere(const float c1[3], float r1, const float c2[3], floa
     return r * r >= pointToPointDistance2(c1, c2);
 }
 
-bool pointInsideSphere(const float p[3], const float c[3], float r) { return r * r >= pointToPointDistance2(p, c); }
+bool pointInsideSphere(const float p[3], const float c[3], float r) {
+    return r * r >= pointToPointDistance2(p, c);
+}
 
-bool pointInsideEllipsoid(const float p[3], const float c[3], const Quaternion& q, float rx, float ry, float rz) {
+bool pointInsideEllipsoid(const float p[3], const float c[3], const Quaternion& q, float rx, float ry,
+                          float rz) {
     float d[3];
     sub3(d, p, c);
     turnBy(q, true, d);
@@ -200,8 +210,8 @@ bool pointInsideEllipsoid(const float p[3], const float c[3], const Quaternion& 
     return lengthSquared3(d) < 1.0f;
 }
 
-bool lineEllipsoidIntersection(const float p0[3], const float* dir, const float c[3], const Quaternion& q, float rx,
-                               float ry, float rz, float hit1[3], float hit2[3]) {
+bool lineEllipsoidIntersection(const float p0[3], const float* dir, const float c[3], const Quaternion& q,
+                               float rx, float ry, float rz, float hit1[3], float hit2[3]) {
     float o[3], v[3] = {0, 0, 0};
     sub3(o, p0, c);
     if (dir)
@@ -232,8 +242,9 @@ bool lineEllipsoidIntersection(const float p0[3], const float* dir, const float 
     return true;
 }
 
-bool lineSegmentIntersectsEllipsoid(const float p0[3], const float p1[3], const float c[3], const Quaternion& q,
-                                    float rx, float ry, float rz, float* hit, float& dist) {
+bool lineSegmentIntersectsEllipsoid(const float p0[3], const float p1[3], const float c[3],
+                                    const Quaternion& q, float rx, float ry, float rz, float* hit,
+                                    float& dist) {
     float dir[3], h1[3], h2[3];
     sub3(dir, p0, p1);
     if (!lineEllipsoidIntersection(p0, dir, c, q, rx, ry, rz, h1, h2))
@@ -258,8 +269,8 @@ bool lineSegmentIntersectsEllipsoid(const float p0[3], const float p1[3], const 
     return false;
 }
 
-bool directedLineSegmentIntersectSphere(const float p0[3], const float p1[3], const float c[3], float r, float* hit,
-                                        float& dist) {
+bool directedLineSegmentIntersectSphere(const float p0[3], const float p1[3], const float c[3], float r,
+                                        float* hit, float& dist) {
     if (pointInsideSphere(p1, c, r)) {
         const float e = pointToPointDistance(p0, p1);
         if (e <= dist) {

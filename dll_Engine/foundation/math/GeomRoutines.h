@@ -41,15 +41,17 @@ bool sphereIntersectsSphere(const float c1[3], float r1, const float c2[3], floa
 // The surface counts as inside.
 bool pointInsideSphere(const float p[3], const float c[3], float r);
 // The surface counts as outside.
-bool pointInsideEllipsoid(const float p[3], const float c[3], const Quaternion& q, float rx, float ry, float rz);
+bool pointInsideEllipsoid(const float p[3], const float c[3], const Quaternion& q, float rx, float ry,
+                          float rz);
 // The two points where the line through p0 along dir (null: zero) meets the
 // ellipsoid; with one root both are the same point.
-bool lineEllipsoidIntersection(const float p0[3], const float* dir, const float c[3], const Quaternion& q, float rx,
-                               float ry, float rz, float hit1[3], float hit2[3]);
+bool lineEllipsoidIntersection(const float p0[3], const float* dir, const float c[3], const Quaternion& q,
+                               float rx, float ry, float rz, float hit1[3], float hit2[3]);
 // A contact on the segment p0-p1 no farther from p0 than dist; lowers dist.
-bool lineSegmentIntersectsEllipsoid(const float p0[3], const float p1[3], const float c[3], const Quaternion& q,
-                                    float rx, float ry, float rz, float* hit, float& dist);
+bool lineSegmentIntersectsEllipsoid(const float p0[3], const float p1[3], const float c[3],
+                                    const Quaternion& q, float rx, float ry, float rz, float* hit,
+                                    float& dist);
 // The first contact of the segment from p0 to p1 with the sphere, for a caller
 // that keeps the nearest contact in dist.
-bool directedLineSegmentIntersectSphere(const float p0[3], const float p1[3], const float c[3], float r, float* hit,
-                                        float& dist);
+bool directedLineSegmentIntersectSphere(const float p0[3], const float p1[3], const float c[3], float r,
+                                        float* hit, float& dist);

@@ -44,7 +44,8 @@ void MMatrix::Init(const MVector3& right, const MVector3& up, const MVector3& at
     m[3].Set(position.x, position.y, position.z, 1);
 }
 
-void MMatrix::InitFromTransposed(const MVector3& a, const MVector3& b, const MVector3& c, const MVector3& position) {
+void MMatrix::InitFromTransposed(const MVector3& a, const MVector3& b, const MVector3& c,
+                                 const MVector3& position) {
     Identity();
     for (int r = 0; r < 3; ++r) {
         m[r][0] = a[r];
@@ -297,7 +298,9 @@ MVector3 operator*(const MVector3& v, const MMatrix& mm) {
     return out;
 }
 
-MVector3 operator*(const MMatrix& m, const MVector3& v) { return v * m; }
+MVector3 operator*(const MMatrix& m, const MVector3& v) {
+    return v * m;
+}
 
 MVector3& operator*=(MVector3& v, const MMatrix& m) {
     v = v * m;
@@ -317,7 +320,9 @@ MVector4 operator*(const MVector4& v, const MMatrix& mm) {
     return out;
 }
 
-MVector4 operator*(const MMatrix& m, const MVector4& v) { return v * m; }
+MVector4 operator*(const MMatrix& m, const MVector4& v) {
+    return v * m;
+}
 
 MVector4& operator*=(MVector4& v, const MMatrix& m) {
     v = v * m;

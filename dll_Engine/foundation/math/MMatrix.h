@@ -28,7 +28,8 @@ public:
     // M[r][c] = p[4c + r].
     void InitFromTransposed(const float* p);
     void Init(const MVector3& right, const MVector3& up, const MVector3& at, const MVector3& position);
-    void InitFromTransposed(const MVector3& a, const MVector3& b, const MVector3& c, const MVector3& position);
+    void InitFromTransposed(const MVector3& a, const MVector3& b, const MVector3& c,
+                            const MVector3& position);
 
     // The fourth component becomes 1.
     void SetRight(const MVector3& v) { m[0].Set(v.x, v.y, v.z, 1.0f); }

@@ -8,11 +8,14 @@ namespace MMath {
 
 namespace {
 
-float clampUnit(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
+float clampUnit(float v) {
+    return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+}
 
 MQuat hamilton(const MQuat& a, const MQuat& b) {
     return MQuat(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                 a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+                 a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+                 a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
 
 // v + 2w (u x v) + 2 u x (u x v), conventional cross products.
@@ -42,9 +45,13 @@ MQuat& MQuat::Mult(const MQuat& a, const MQuat& b) {
     return *this;
 }
 
-MQuat& MQuat::Mult(const MQuat& q, int mode) { return mode == 1 ? Premult(q) : Postmult(q); }
+MQuat& MQuat::Mult(const MQuat& q, int mode) {
+    return mode == 1 ? Premult(q) : Postmult(q);
+}
 
-float MQuat::GetMagnitude() const { return std::sqrt(GetMagnitudeSquared()); }
+float MQuat::GetMagnitude() const {
+    return std::sqrt(GetMagnitudeSquared());
+}
 
 int MQuat::Normalize() {
     const float n = x * x + y * y + z * z + w * w;
@@ -87,9 +94,13 @@ MQuat& MQuat::FromEulerDeg(float a, float b, float c) {
     return *this;
 }
 
-float MQuat::RadAngle() const { return 2 * std::acos(clampUnit(w)); }
+float MQuat::RadAngle() const {
+    return 2 * std::acos(clampUnit(w));
+}
 
-float MQuat::DegAngle() const { return (float)(std::acos(clampUnit(w)) / DEG2RAD * 2); }
+float MQuat::DegAngle() const {
+    return (float)(std::acos(clampUnit(w)) / DEG2RAD * 2);
+}
 
 MVector3 MQuat::Axis() const {
     const float s = std::sin(std::acos(clampUnit(w)));
@@ -102,9 +113,13 @@ MVector3 MQuat::Axis() const {
     return a;
 }
 
-MVector3 MQuat::Xform(const MVector3& v) const { return turn(MVector3(x, y, z), w, v); }
+MVector3 MQuat::Xform(const MVector3& v) const {
+    return turn(MVector3(x, y, z), w, v);
+}
 
-MVector3 MQuat::InvXform(const MVector3& v) const { return turn(MVector3(-x, -y, -z), w, v); }
+MVector3 MQuat::InvXform(const MVector3& v) const {
+    return turn(MVector3(-x, -y, -z), w, v);
+}
 
 MQuat& MQuat::Deriv(const MQuat& q, const MVector3& omega) {
     *this = hamilton(q, MQuat(omega.x, omega.y, omega.z, 0)) * 0.5f;

@@ -91,6 +91,8 @@ public:
     }
 };
 
-inline MVector2 operator*(float s, const MVector2& v) { return v * s; }
+inline MVector2 operator*(float s, const MVector2& v) {
+    return v * s;
+}
 
 } // namespace MMath

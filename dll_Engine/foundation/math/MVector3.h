@@ -135,7 +135,9 @@ public:
     }
 };
 
-inline MVector3 operator*(float s, const MVector3& v) { return v * s; }
+inline MVector3 operator*(float s, const MVector3& v) {
+    return v * s;
+}
 
 } // namespace MMath
 

@@ -130,7 +130,9 @@ public:
     }
 };
 
-inline MVector4 operator*(float s, const MVector4& v) { return v * s; }
+inline MVector4 operator*(float s, const MVector4& v) {
+    return v * s;
+}
 
 inline MVector3::MVector3(const MVector4& v) : x(v.x), y(v.y), z(v.z) {}
 

@@ -13,12 +13,17 @@ namespace {
 
 const float EPS = MMath::EPSILON;
 
-float clampUnit(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
-double clampUnit(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
+float clampUnit(float v) {
+    return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+}
+double clampUnit(double v) {
+    return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v);
+}
 
 Quaternion product(const Quaternion& p, const Quaternion& q) {
-    return Quaternion(p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z, p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
-                      p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x, p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w);
+    return Quaternion(
+        p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z, p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
+        p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x, p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w);
 }
 
 int32_t bitsOf(float f) {
@@ -146,11 +151,17 @@ Quaternion& Quaternion::div(const Quaternion& q) {
     return mul(inv);
 }
 
-float Quaternion::dot(const Quaternion& q) const { return w * q.w + x * q.x + y * q.y + z * q.z; }
+float Quaternion::dot(const Quaternion& q) const {
+    return w * q.w + x * q.x + y * q.y + z * q.z;
+}
 
-float Quaternion::norm2() const { return w * w + x * x + y * y + z * z; }
+float Quaternion::norm2() const {
+    return w * w + x * x + y * y + z * z;
+}
 
-float Quaternion::norm() const { return std::sqrt(norm2()); }
+float Quaternion::norm() const {
+    return std::sqrt(norm2());
+}
 
 Quaternion& Quaternion::normalize() {
     const float m = norm();

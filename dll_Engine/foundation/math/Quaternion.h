@@ -19,7 +19,8 @@ public:
     // shorter way round.
     Quaternion(const Quaternion& a, const Quaternion& b, float t, bool shortest);
     // Spline interpolation between q1 and q2.
-    Quaternion(const Quaternion& q0, const Quaternion& q1, const Quaternion& q2, const Quaternion& q3, float t);
+    Quaternion(const Quaternion& q0, const Quaternion& q1, const Quaternion& q2, const Quaternion& q3,
+               float t);
 
     void reset() { setValue(1, 0, 0, 0); }
     void setValue(float w_, float x_, float y_, float z_) {

@@ -15,7 +15,9 @@ struct FakeTag {
     bool enabled = true;
 };
 
-inline CollisionTag* asTag(FakeTag* t) { return reinterpret_cast<CollisionTag*>(t); }
+inline CollisionTag* asTag(FakeTag* t) {
+    return reinterpret_cast<CollisionTag*>(t);
+}
 
 // Installs test hooks for the world around the volumes and puts the old ones
 // back afterwards.
@@ -24,8 +26,8 @@ protected:
     using Env = MCore::MCollision::MCollisionEnv;
 
     void SetUp() override {
-        saved = {Env::tagPose, Env::tagEnabled, Env::resolveOwner, Env::worldOcTree, Env::tickCount,
-                 Env::timeInTick};
+        saved = {Env::tagPose,     Env::tagEnabled, Env::resolveOwner,
+                 Env::worldOcTree, Env::tickCount,  Env::timeInTick};
         Env::tagPose = [](const CollisionTag* t, int i, MMath::MQuat& q, MMath::MVector3& p) {
             const FakeTag* f = reinterpret_cast<const FakeTag*>(t);
             q = f->orientation[i];
@@ -78,9 +80,10 @@ sphereSkin(const MMath::MVector3& p, float r, int id = 1,
     return skin;
 }
 
-inline ::testing::AssertionResult near3(const MMath::MVector3& a, const MMath::MVector3& b, float tol = 1e-5f) {
+inline ::testing::AssertionResult near3(const MMath::MVector3& a, const MMath::MVector3& b,
+                                        float tol = 1e-5f) {
     if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                         << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ")";
 }

@@ -24,16 +24,30 @@ void* operator new(std::size_t n) {
         return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
-MSmartPtr<MBox> area(const MVector3& mn, const MVector3& mx) { return MSmartPtr<MBox>(new MBox(mn, mx)); }
-MSmartPtr<MBox> playArea() { return area(MVector3(0, -1000, 0), MVector3(10000, 1000, 10000)); }
+MSmartPtr<MBox> area(const MVector3& mn, const MVector3& mx) {
+    return MSmartPtr<MBox>(new MBox(mn, mx));
+}
+MSmartPtr<MBox> playArea() {
+    return area(MVector3(0, -1000, 0), MVector3(10000, 1000, 10000));
+}
 
 void countLeaves(const MOcTreeNode* n, unsigned level, unsigned& leaves, unsigned& deepest) {
     if (n->IsLeaf()) {
@@ -340,7 +354,8 @@ std::vector<int> movingCrowd(bool scatterMemory, MOcTree*& worldTree, int& tick)
         box.SetTransform(MQuat().FromDegAngleAndAxis(random.genFloat(360), MVector3(0, 1, 0), 0),
                          MVector3(random.genFloat(10000), 0, random.genFloat(10000)));
         const MRay ray(MVector3(0, 0, random.genFloat(10000)), MVector3(1, 0, random.genFloat(-0.5f)));
-        const MSegment seg(MVector3(random.genFloat(10000), 0, 0), MVector3(random.genFloat(10000), 0, 10000));
+        const MSegment seg(MVector3(random.genFloat(10000), 0, 0),
+                           MVector3(random.genFloat(10000), 0, 10000));
         const size_t start = reports.size();
         // -1 ends the reports of one query.
         tree.ForAllSkinsOverlap(&probe, collect, &reports, 3);

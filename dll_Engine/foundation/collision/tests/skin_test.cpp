@@ -126,7 +126,7 @@ TEST_F(SkinTest, OverlapUsesTheBoundingBox) {
     EXPECT_EQ(0, a->Overlap(c.get()));
     MSphere probe(0.6f);
     probe.SetTransform(MQuat(), MVector3(1.3f, 1.3f, 0));
-    EXPECT_EQ(1, a->Overlap(&probe)); // reaches the box corner region
+    EXPECT_EQ(1, a->Overlap(&probe));     // reaches the box corner region
     EXPECT_EQ(0, probe.Overlap(a.get())); // the sphere side uses the bounding sphere
     MBox box(MVector3(-0.5f, -0.5f, -0.5f), MVector3(0.5f, 0.5f, 0.5f));
     box.SetTransform(MQuat(), MVector3(2.4f, 0, 0));
@@ -172,8 +172,8 @@ TEST_F(SkinTest, IsMoved) {
     };
     // Within 30 ticks of entering, 0.00001; later a tenth of the radius.
     const Case cases[] = {
-        {60, 0.0001f, true}, {60, 0.000001f, false}, {79, 0.0001f, true},
-        {80, 0.0001f, false}, {80, 1.9f, false},     {80, 2.1f, true},
+        {60, 0.0001f, true},  {60, 0.000001f, false}, {79, 0.0001f, true},
+        {80, 0.0001f, false}, {80, 1.9f, false},      {80, 2.1f, true},
     };
     for (const Case& c : cases) {
         tick = c.tick;

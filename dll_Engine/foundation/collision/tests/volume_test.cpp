@@ -39,15 +39,13 @@ TEST(VolumeTest, PointInAtTheSurface) {
         MVector3 p;
         int box, sphere, ellipsoid;
     };
-    const Case cases[] = {
-        {{10, 0, 0}, 1, 1, 1},
-        {{10, 1.999f, 0}, 1, 0, 1},
-        {{10, 2, 0}, 1, 0, 0}, // the box face is inside, the ellipsoid surface outside
-        {{11, 0, 0}, 1, 1, 0},
-        {{12, 0, 0}, 0, 0, 0},
-        {{10, 0, 1}, 1, 1, 0},
-        {{10, 2.01f, 0}, 0, 0, 0},
-    };
+    const Case cases[] =
+        {
+            {{10, 0, 0}, 1, 1, 1}, {{10, 1.999f, 0}, 1, 0, 1},
+            {{10, 2, 0}, 1, 0, 0}, // the box face is inside, the ellipsoid surface outside
+            {{11, 0, 0}, 1, 1, 0}, {{12, 0, 0}, 0, 0, 0},
+            {{10, 0, 1}, 1, 1, 0}, {{10, 2.01f, 0}, 0, 0, 0},
+        };
     const MEllipsoid turned = placed(MEllipsoid(MVector3(2, 1, 1)), MVector3(10, 0, 0), QUARTER_Z);
     EXPECT_EQ(1, turned.PointIn(MVector3(10, 1.9f, 0)));
     EXPECT_EQ(0, turned.PointIn(MVector3(11.1f, 0, 0)));
@@ -153,7 +151,13 @@ TEST(VolumeTest, SegmentTests) {
     };
     const MVector3 none(9, 9, 9);
     const Case cases[] = {
-        {"sphere: the end inside wins", &sphere, MSegment({-5, 0, 0}, {0.5f, 0, 0}), 100, 1, {0.5f, 0, 0}, 5.5f},
+        {"sphere: the end inside wins",
+         &sphere,
+         MSegment({-5, 0, 0}, {0.5f, 0, 0}),
+         100,
+         1,
+         {0.5f, 0, 0},
+         5.5f},
         {"sphere: crossing", &sphere, MSegment({-5, 0, 0}, {5, 0, 0}), 100, 1, {-1, 0, 0}, 4},
         {"sphere: short of it", &sphere, MSegment({-5, 0, 0}, {-1.5f, 0, 0}), 100, 0, none, 100},
         {"sphere: starting inside", &sphere, MSegment({0.5f, 0, 0}, {5, 0, 0}), 100, 1, {0.5f, 0, 0}, 0},

@@ -21,13 +21,15 @@ inline std::ostream& operator<<(std::ostream& o, const MQuat& v) {
 }
 } // namespace MMath
 
-inline ::testing::AssertionResult near3(const MMath::MVector3& a, const MMath::MVector3& b, float tol = 1e-5f) {
+inline ::testing::AssertionResult near3(const MMath::MVector3& a, const MMath::MVector3& b,
+                                        float tol = 1e-5f) {
     if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << a << " vs " << b;
 }
 
-inline ::testing::AssertionResult near4(const MMath::MVector4& a, const MMath::MVector4& b, float tol = 1e-5f) {
+inline ::testing::AssertionResult near4(const MMath::MVector4& a, const MMath::MVector4& b,
+                                        float tol = 1e-5f) {
     for (int i = 0; i < 4; ++i)
         if (std::fabs(a[i] - b[i]) > tol)
             return ::testing::AssertionFailure() << a << " vs " << b;

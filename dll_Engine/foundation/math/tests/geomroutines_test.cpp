@@ -21,16 +21,14 @@ TEST(GeomRoutinesTest, SolveQuadratic) {
         float r1, r2;
     };
     const Case cases[] = {
-        {1, -3, 2, 2, 1, 2},
-        {0, 2, -4, 1, 2, 0},
-        {1, 0, 1, 0, 0, 0},
-        {1, -2, 1, 1, 1, 0},
-        {-1, 3, -2, 2, 2, 1}, // r1 is the smaller root only for a > 0
-        {0, 0, 1, 0, 0, 0},   // no equation left
+        {1, -3, 2, 2, 1, 2}, {0, 2, -4, 1, 2, 0},  {1, 0, 1, 0, 0, 0},
+        {1, -2, 1, 1, 1, 0}, {-1, 3, -2, 2, 2, 1}, // r1 is the smaller root only for a > 0
+        {0, 0, 1, 0, 0, 0},                        // no equation left
     };
     for (const Case& c : cases) {
         float r1 = -99, r2 = -99;
-        EXPECT_EQ(c.roots, solveQuadraticEquation(c.a, c.b, c.c, &r1, &r2)) << c.a << " " << c.b << " " << c.c;
+        EXPECT_EQ(c.roots, solveQuadraticEquation(c.a, c.b, c.c, &r1, &r2))
+            << c.a << " " << c.b << " " << c.c;
         if (c.roots >= 1) {
             EXPECT_FLOAT_EQ(c.r1, r1);
         }

@@ -5,7 +5,9 @@
 using namespace MMath;
 
 namespace {
-MQuat about(float deg, const MVector3& axis) { return MQuat().FromDegAngleAndAxis(deg, axis, 1); }
+MQuat about(float deg, const MVector3& axis) {
+    return MQuat().FromDegAngleAndAxis(deg, axis, 1);
+}
 } // namespace
 
 TEST(MQuatTest, NormalizeCases) {

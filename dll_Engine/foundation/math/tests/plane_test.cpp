@@ -41,10 +41,9 @@ TEST(PlaneTest, RayIntersection) {
     };
     const MVector3 untouched(-7, -7, -7);
     const Case cases[] = {
-        {{1, 5, 1}, {0, -1, 0}, 1, {1, 2, 1}},
-        {{1, 5, 1}, {0, 1, 0}, 0, untouched},  // pointing away
-        {{1, 5, 1}, {1, 0, 0}, 0, untouched},  // parallel
-        {{3, 2, 3}, {0, -1, 0}, 1, {3, 2, 3}}, // starting on the plane
+        {{1, 5, 1}, {0, -1, 0}, 1, {1, 2, 1}}, {{1, 5, 1}, {0, 1, 0}, 0, untouched}, // pointing away
+        {{1, 5, 1}, {1, 0, 0}, 0, untouched},                                        // parallel
+        {{3, 2, 3}, {0, -1, 0}, 1, {3, 2, 3}},                                       // starting on the plane
         {{0, -2, 0}, {0, 2, 0}, 1, {0, 2, 0}},
     };
     for (const Case& c : cases) {
@@ -73,13 +72,15 @@ TEST(PlaneTest, TwoPlanesAndAxes) {
 
 TEST(PlaneTest, GeometryHelpers) {
     // Distance from the line measured in x-y; the result lies towards b.
-    EXPECT_TRUE(near3(MVector3(3, 0, 0),
-                      MGeometry::ProjectPointOnLine(MVector3(3, 4, 0), MVector3(0, 0, 0), MVector3(10, 0, 0))));
-    EXPECT_TRUE(near3(MVector3(3, 0, 0),
-                      MGeometry::ProjectPointOnLine(MVector3(-3, 4, 0), MVector3(0, 0, 0), MVector3(10, 0, 0))));
-    EXPECT_TRUE(near3(MVector3(0, 0, 0),
-                      MGeometry::ProjectPointOnLine(MVector3(0, 0, 0), MVector3(0, 0, 0), MVector3(1, 1, 0))));
-    EXPECT_FLOAT_EQ(0.0f, MGeometry::CosOfAngleBetweenTwoLines(MVector3(), MVector3(1, 0, 0), MVector3(0, 2, 0)));
-    EXPECT_FLOAT_EQ(-1.0f, MGeometry::CosOfAngleBetweenTwoLines(MVector3(), MVector3(1, 0, 0), MVector3(-3, 0, 0)));
+    EXPECT_TRUE(near3(MVector3(3, 0, 0), MGeometry::ProjectPointOnLine(MVector3(3, 4, 0), MVector3(0, 0, 0),
+                                                                       MVector3(10, 0, 0))));
+    EXPECT_TRUE(near3(MVector3(3, 0, 0), MGeometry::ProjectPointOnLine(MVector3(-3, 4, 0), MVector3(0, 0, 0),
+                                                                       MVector3(10, 0, 0))));
+    EXPECT_TRUE(near3(MVector3(0, 0, 0), MGeometry::ProjectPointOnLine(MVector3(0, 0, 0), MVector3(0, 0, 0),
+                                                                       MVector3(1, 1, 0))));
+    EXPECT_FLOAT_EQ(0.0f,
+                    MGeometry::CosOfAngleBetweenTwoLines(MVector3(), MVector3(1, 0, 0), MVector3(0, 2, 0)));
+    EXPECT_FLOAT_EQ(-1.0f,
+                    MGeometry::CosOfAngleBetweenTwoLines(MVector3(), MVector3(1, 0, 0), MVector3(-3, 0, 0)));
     EXPECT_FLOAT_EQ(0.0f, MGeometry::CosOfAngleBetweenTwoLines(MVector3(), MVector3(), MVector3(-3, 0, 0)));
 }

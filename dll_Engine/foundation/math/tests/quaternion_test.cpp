@@ -19,7 +19,9 @@ std::string show(const Quaternion& q) {
     return buf;
 }
 
-Quaternion aboutZ(float rad) { return Quaternion(std::cos(rad / 2), 0, 0, std::sin(rad / 2)); }
+Quaternion aboutZ(float rad) {
+    return Quaternion(std::cos(rad / 2), 0, 0, std::sin(rad / 2));
+}
 
 uint32_t bits(float f) {
     uint32_t u;
@@ -163,10 +165,8 @@ TEST(QuaternionTest, FromDirection) {
     };
     static const float upZ[3] = {0, 0, 1}, upY[3] = {0, 1, 0}, upNegY[3] = {0, -1, 0};
     const Case cases[] = {
-        {{1, 0, 0}, upZ, {1, 0, 0}, {0, 0, 1}},
-        {{1, 0, 0}, upY, {1, 0, 0}, {0, 1, 0}},
-        {{1, 0, 0}, upNegY, {1, 0, 0}, {0, -1, 0}},
-        {{0, 0, -2}, upZ, {0, 0, -1}, {0, 1, 0}},
+        {{1, 0, 0}, upZ, {1, 0, 0}, {0, 0, 1}},      {{1, 0, 0}, upY, {1, 0, 0}, {0, 1, 0}},
+        {{1, 0, 0}, upNegY, {1, 0, 0}, {0, -1, 0}},  {{0, 0, -2}, upZ, {0, 0, -1}, {0, 1, 0}},
         {{0, 5, 0}, nullptr, {0, 1, 0}, {0, 0, -1}},
     };
     for (const Case& c : cases) {
