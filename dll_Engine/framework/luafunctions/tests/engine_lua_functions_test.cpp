@@ -185,21 +185,27 @@ protected:
 } // namespace
 
 TEST_F(EngineLuaFunctionsTest, EventsArePostedAndReceived) {
+    gEventReactor.registerHandler("lua_evt", onKinds, nullptr);
     gEventReactor.registerHandler("kinds", onKinds, nullptr);
     run("test_events_post");
     gEventReactor.ExecuteAll();
-    ASSERT_EQ(kinds.size(), 1u);
-    const std::vector<EventData>& a = kinds[0];
-    ASSERT_EQ(a.size(), 7u);
-    EventData::type_t expected[7] = {EventData::NUMBER, EventData::NONE,   EventData::STRING,
-                                     EventData::NUMBER, EventData::NUMBER, EventData::NUMBER,
-                                     EventData::NUMBER};
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(a[i].getType(), expected[i]) << "argument " << i + 1;
-    EXPECT_EQ(static_cast<int>(a[0]), 12);
-    EXPECT_STREQ(static_cast<const char*>(a[2]), "x");
-    // Values after the seventh are dropped.
-    EXPECT_EQ(static_cast<int>(a[6]), 4);
+    // (5, "text", nil, 7), then ("12", {}, "x", 1, 2, 3, 4, 5, 6): texts that
+    // read as numbers are numbers, values without a text are none, values
+    // after the seventh are dropped.
+    const EventData::type_t N = EventData::NUMBER, S = EventData::STRING, O = EventData::NONE;
+    std::vector<std::vector<EventData::type_t>> expected = {{N, S, O, N, O, O, O}, {N, O, S, N, N, N, N}};
+    std::vector<std::vector<double>> numbers = {{5, 0, 0, 7, 0, 0, 0}, {12, 0, 0, 1, 2, 3, 4}};
+    ASSERT_EQ(kinds.size(), expected.size());
+    for (size_t e = 0; e < kinds.size(); ++e) {
+        ASSERT_EQ(kinds[e].size(), 7u);
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(kinds[e][i].getType(), expected[e][i]) << "event " << e << " argument " << i + 1;
+            EXPECT_EQ(static_cast<double>(kinds[e][i]), numbers[e][i])
+                << "event " << e << " argument " << i + 1;
+        }
+    }
+    EXPECT_STREQ(static_cast<const char*>(kinds[0][1]), "text");
+    EXPECT_STREQ(static_cast<const char*>(kinds[1][2]), "x");
 
     run("test_events_received");
     gEventReactor.ExecuteAll();
