@@ -1,11 +1,18 @@
 #pragma once
 
+#include "graphics/ITexture.h"
+#include "graphics/ResourceHandle.h"
+
 class FilteredInput;
 
 namespace MsGUI {
 
 class MCursor;
 struct MGlobalMsg;
+struct MRectangle;
+
+// How a control maps its image.
+enum CONTROL_TMAP : int { CTMAP_DEFAULT = 0 };
 
 // The GUI singleton. Least form: the operations the game flow and the window
 // procedure call; the GUI subsystem fills them in.
@@ -27,6 +34,8 @@ public:
     void RegisterLuaFunctions() {}
     void HandleMessage(MGlobalMsg*) {}
     void OnLostMessages() {}
+    // Shows a texture in the control with that id.
+    void SetImage(int, ResourceHandle<ITexture>, CONTROL_TMAP, MRectangle*) {}
 
     // The control that holds the keyboard focus, null when none.
     void* keyboardFocus = nullptr;

@@ -34,14 +34,19 @@ unsigned long GameFlow::getMyProfileId() {
     return currentProfile ? currentProfile->getId() : 0;
 }
 
-inetres_t GameFlow::setMyProfileId(unsigned long id, const char*) {
-    // Online ids need the online service, which is not there.
-    if (id > 9999)
-        return -1;
-    if (!localProfile->load(static_cast<unsigned>(id), nullptr))
-        return -1;
+inetres_t GameFlow::setMyProfileId(unsigned long id, const char* password) {
+    // Ids above 9999 name online profiles; the wrapper answers "no backend"
+    // while there is no service.
+    if (id > 9999) {
+        GameSPY* spy = gameSpy ? gameSpy : GameSPY::noBackend();
+        inetres_t result = spy->setMyProfileId(id, password);
+        PlayerProfile* online = result == IRES_OK ? getOnlineProfile() : nullptr;
+        currentProfile = online ? online : localProfile;
+        return online ? IRES_OK : (result == IRES_OK ? IRES_UNSPECIFIED : result);
+    }
+    bool loaded = localProfile->load(static_cast<unsigned>(id), nullptr);
     currentProfile = localProfile;
-    return 0;
+    return loaded ? IRES_OK : IRES_UNSPECIFIED;
 }
 
 const char* GameFlow::getNetStepName() {

@@ -45,6 +45,7 @@ SdlInputDevice::~SdlInputDevice() {
 
 bool SdlInputDevice::initialize() {
     if (!initialized_) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
             ISystem::showMsgBox(SDL_GetError(), "DirectInput Error", MB_OK | MB_ICONWARNING);
             return false;

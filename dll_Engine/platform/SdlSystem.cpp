@@ -146,8 +146,10 @@ bool startSdlVideo() {
         ++gVideoUsers;
         return true;
     }
-    // Closing the window is a message to the game, not the end of SDL.
+    // Closing the window is a message to the game, not the end of SDL; an
+    // interrupt from the terminal ends the process as it always does.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
