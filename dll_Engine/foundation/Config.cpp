@@ -1,4 +1,5 @@
 #include "foundation/Config.h"
+#include "foundation/LineTokens.h"
 
 #include "foundation/File.h"
 #include "framework/Application.h"
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 Config::Config(const char* p) {
     path[0] = 0;
@@ -112,7 +112,7 @@ bool Config::save(const char* p) {
         if (it == vars.end())
             continue;
         CfgVar& v = it->second;
-        if (strcasecmp(n.c_str(), "hWindow") == 0)
+        if (LineTokens::sameNoCase(n.c_str(), "hWindow"))
             v.setInt(0);
         switch (v.type) {
         case CfgVar::BOOL:

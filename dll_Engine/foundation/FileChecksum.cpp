@@ -1,9 +1,9 @@
 #include "foundation/FileChecksum.h"
+#include "foundation/LineTokens.h"
 
 #include "platform/MappedFile.h"
 
 #include <cstring>
-#include <strings.h>
 #include <zlib.h>
 
 namespace {
@@ -11,7 +11,7 @@ namespace {
 bool hasZipExtension(const char* path) {
     const char* dot = std::strrchr(path, '.');
     const char* ext = dot ? dot + 1 : path;
-    return strcasecmp(ext, "zip") == 0;
+    return LineTokens::sameNoCase(ext, "zip");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Construction, start-up, launching and ending plays, destruction.
 #include "framework/GameFlow.h"
+#include "foundation/LineTokens.h"
 
 #include "foundation/Config.h"
 #include "foundation/Console.h"
@@ -377,7 +378,7 @@ bool GameFlow::spawnFolder(const char* folder) {
     std::vector<FileEntry> entries;
     FileServer::instance().listDir(path, entries);
     for (const FileEntry& e : entries) {
-        if (strcasecmp(e.name, "cvs") == 0 || strcasecmp(e.name, ".svn") == 0)
+        if (LineTokens::sameNoCase(e.name, "cvs") || LineTokens::sameNoCase(e.name, ".svn"))
             continue;
         char sub[600];
         std::snprintf(sub, sizeof sub, "%s/%s", folder, e.name);
@@ -387,7 +388,7 @@ bool GameFlow::spawnFolder(const char* folder) {
             continue;
         }
         size_t n = std::strlen(e.name);
-        if (n >= 4 && strcasecmp(e.name + n - 4, ".set") == 0 &&
+        if (n >= 4 && LineTokens::sameNoCase(e.name + n - 4, ".set") &&
             !fw()->world->spawnSet(nullptr, true, sub, false, -1, nullptr, nullptr, nullptr))
             return false;
     }

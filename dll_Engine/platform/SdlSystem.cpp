@@ -85,6 +85,12 @@ void postMessage(SdlSystem* system, uint32_t message, int64_t wParam) {
     platform::postThreadMessage(message, window, wParam, 0);
 }
 
+// Events of other windows of the process (the splash window) are not the
+// game window's messages; events of no window are.
+bool forGameWindow(SdlSystem* system, Uint32 windowId) {
+    return windowId == 0 || (system && system->window() && system->window()->getHandle() == windowId);
+}
+
 // Appends the character messages of UTF-8 text, one per code point.
 void postText(SdlSystem* system, const char* text) {
     const unsigned char* s = (const unsigned char*)text;
@@ -181,7 +187,7 @@ void pumpSdlEvents() {
             if (input)
                 input->feed(e);
             int code = controlCharacter(e.key);
-            if (code)
+            if (code && forGameWindow(system, e.key.windowID))
                 postMessage(system, WM_CHAR, code);
             break;
         }
@@ -194,12 +200,15 @@ void pumpSdlEvents() {
                 input->feed(e);
             break;
         case SDL_TEXTINPUT:
-            postText(system, e.text.text);
+            if (forGameWindow(system, e.text.windowID))
+                postText(system, e.text.text);
             break;
         case SDL_QUIT:
             postMessage(system, WM_CLOSE, 0);
             break;
         case SDL_WINDOWEVENT:
+            if (!forGameWindow(system, e.window.windowID))
+                break;
             switch (e.window.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 postMessage(system, WM_ACTIVATE, 1);
