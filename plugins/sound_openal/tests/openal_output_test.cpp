@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RunTree.h"
@@ -37,8 +38,16 @@ void run(const std::string& command) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-// The plug-in as the engine loads it, in a run tree of its own.
-void loadPlugin() {
+// A run tree with the plug-in as the engine loads it and the samples made by
+// ffmpeg ({file name, its options}) in the sounds folder. OpenAL Soft reads
+// its driver list once a process (ctest runs every test in a process of its
+// own).
+void setUp(RunTree& tree, const char* drivers, std::vector<std::pair<std::string, std::string>> samples) {
+    setenv("ALSOFT_DRIVERS", drivers, 1);
+    const std::string sounds = tree.path("data/resources/sounds");
+    fs::create_directories(sounds);
+    for (const auto& sample : samples)
+        run("ffmpeg -v error -y -f lavfi -i " + sample.second + " " + sounds + "/" + sample.first);
     fs::create_directories("plugins");
     fs::copy_file(std::string(VX_BIN_DIR) + "/plugins/sound_openal.so", "plugins/sound_openal.so");
     ObjectFactory::instance()->init();
@@ -49,21 +58,29 @@ OpenALSoundManager* createManager() {
         static_cast<SoundManager*>(ObjectFactory::instance()->create("FModSoundManager", nullptr)));
 }
 
-// OpenAL Soft reads its driver list once a process (ctest runs every test in
-// a process of its own): with no driver there is no device, and the second
-// init runs on the loopback device.
+// Starts the manager on the loopback output driven by the test's clock; false
+// when a sound device opened after all.
+bool startLoopback(OpenALSoundManager& s, std::vector<short>* capture) {
+    s.setLoopbackClock(fakeClock);
+    s.setLoopbackCapture(capture);
+    s.setSoundsPath("../data/resources/sounds");
+    if (s.init(true))
+        return false;
+    EXPECT_TRUE(s.init(false));
+    EXPECT_TRUE(s.isLoopback());
+    return true;
+}
+
+// Without a device the second init runs on the loopback output.
 TEST(OpenALSoundManager, PlaysWavAndOggOnTheLoopback) {
     RunTree tree;
-    setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
     tree.write("alsoft.conf", "[general]\nhrtf = false\n");
     setenv("ALSOFT_CONF", tree.path("alsoft.conf").c_str(), 1);
-    const std::string sounds = tree.path("data/resources/sounds");
-    fs::create_directories(sounds);
-    const std::string lavfi = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=2 ";
-    run(lavfi + "-ac 1 -ar 22050 " + sounds + "/tone.wav");
-    run(lavfi + "-ac 1 -ar 22050 -c:a libvorbis " + sounds + "/tone.ogg");
-    run(lavfi + "-ac 2 -ar 44100 -c:a libvorbis " + sounds + "/music.ogg");
-    loadPlugin();
+    const std::string tone = "sine=frequency=440:duration=2 ";
+    setUp(tree, "no-such-driver",
+          {{"tone.wav", tone + "-ac 1 -ar 22050"},
+           {"tone.ogg", tone + "-ac 1 -ar 22050 -c:a libvorbis"},
+           {"music.ogg", tone + "-ac 2 -ar 44100 -c:a libvorbis"}});
     const SoundManager::CategoryInfo categories[] = {{1, 0}, {4, 1}};
 
     struct Case {
@@ -85,14 +102,9 @@ TEST(OpenALSoundManager, PlaysWavAndOggOnTheLoopback) {
         std::unique_ptr<OpenALSoundManager> s(createManager());
         ASSERT_NE(s, nullptr);
         std::vector<short> out;
-        s->setLoopbackClock(fakeClock);
-        s->setLoopbackCapture(&out);
         s->setMode(SoundManager::RECORD);
-        s->setSoundsPath("../data/resources/sounds");
-        if (s->init(true))
+        if (!startLoopback(*s, &out))
             GTEST_SKIP() << "a sound device opened";
-        ASSERT_TRUE(s->init(false));
-        ASSERT_TRUE(s->isLoopback());
         s->setCategories(2, categories);
         s->getMixer().setVolumes(c.music, 1, c.sfx, 1);
         if (c.muted)
@@ -144,20 +156,12 @@ TEST(OpenALSoundManager, PlaysWavAndOggOnTheLoopback) {
 // then its slot is freed.
 TEST(OpenALSoundManager, LoopbackSoundsEndByTheClock) {
     RunTree tree;
-    setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
-    fs::create_directories(tree.path("data/resources/sounds"));
-    run("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.3 " +
-        tree.path("data/resources/sounds/short.wav"));
-    loadPlugin();
+    setUp(tree, "no-such-driver", {{"short.wav", "sine=frequency=440:duration=0.3"}});
     std::unique_ptr<OpenALSoundManager> m(createManager());
     ASSERT_TRUE(m);
     OpenALSoundManager& s = *m;
-    s.setLoopbackClock(fakeClock);
-    if (s.init(true))
+    if (!startLoopback(s, nullptr))
         GTEST_SKIP() << "a sound device opened";
-    ASSERT_TRUE(s.init(false));
-    EXPECT_TRUE(s.isLoopback());
-    s.setSoundsPath("../data/resources/sounds");
     Handle h = s.play(s.getPrototype("short.wav", 0));
     ASSERT_FALSE(h.isDummy());
     s.advance();
@@ -174,14 +178,10 @@ TEST(OpenALSoundManager, LoopbackSoundsEndByTheClock) {
 // With a device (OpenAL Soft's null output) the first init opens it.
 TEST(OpenALSoundManager, PlaysOnADevice) {
     RunTree tree;
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    fs::create_directories(tree.path("data/resources/sounds"));
-    run("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=1 " +
-        tree.path("data/resources/sounds/tone.wav"));
-    loadPlugin();
+    setUp(tree, "null", {{"tone.wav", "sine=frequency=440:duration=1"}});
     std::unique_ptr<OpenALSoundManager> s(createManager());
     ASSERT_TRUE(s);
-    ASSERT_TRUE(s->init(true));
+    ASSERT_TRUE(s->init(true)) << "OpenAL Soft's null output did not open (is this test in a process of its own?)";
     EXPECT_FALSE(s->isLoopback());
     s->setSoundsPath("../data/resources/sounds");
     Handle h = s->play(s->getPrototype("tone.wav", 0));
