@@ -111,6 +111,7 @@ const ScanPair kScanPairs[] = {
     {SDL_SCANCODE_KP_ENTER, 0x9C},
     {SDL_SCANCODE_RCTRL, 0x9D},
     {SDL_SCANCODE_AUDIOMUTE, 0xA0},
+    {SDL_SCANCODE_MUTE, 0xA0}, // how Linux and X report the mute key
     {SDL_SCANCODE_CALCULATOR, 0xA1},
     {SDL_SCANCODE_AUDIOPLAY, 0xA2},
     {SDL_SCANCODE_AUDIOSTOP, 0xA4},
@@ -141,6 +142,7 @@ const ScanPair kScanPairs[] = {
     {SDL_SCANCODE_AC_BOOKMARKS, 0xE6},
     {SDL_SCANCODE_AC_REFRESH, 0xE7},
     {SDL_SCANCODE_AC_STOP, 0xE8},
+    {SDL_SCANCODE_STOP, 0xE8}, // how Linux and X report the browser's stop key
     {SDL_SCANCODE_AC_FORWARD, 0xE9},
     {SDL_SCANCODE_AC_BACK, 0xEA},
     {SDL_SCANCODE_COMPUTER, 0xEB},

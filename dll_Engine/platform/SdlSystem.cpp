@@ -300,8 +300,10 @@ SdlSystem::~SdlSystem() {
     delete crashHandler_;
     if (!gCursorVisible) {
         gCursorVisible = true;
-        if (SDL_WasInit(SDL_INIT_VIDEO))
+        if (SDL_WasInit(SDL_INIT_VIDEO)) {
+            SDL_SetRelativeMouseMode(SDL_FALSE);
             SDL_ShowCursor(SDL_ENABLE);
+        }
     }
     if (instance_ == this)
         instance_ = nullptr;
@@ -372,8 +374,12 @@ void SdlSystem::showCursor(bool show) {
     if (show == gCursorVisible)
         return;
     gCursorVisible = show;
-    if (SDL_WasInit(SDL_INIT_VIDEO))
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+        // The game draws its own cursor from the mouse's counts, which must
+        // go on at the edge of the screen as the hidden system cursor stops.
+        SDL_SetRelativeMouseMode(show ? SDL_FALSE : SDL_TRUE);
+    }
     if (window_)
         window_->clipCursor(!show);
 }

@@ -75,7 +75,8 @@ TEST(SdlInput, KeysBecomeDirectInputCodes) {
                  {SDL_SCANCODE_RCTRL, 0x9D},  {SDL_SCANCODE_SPACE, 0x39},    {SDL_SCANCODE_F1, 0x3B},
                  {SDL_SCANCODE_F12, 0x58},    {SDL_SCANCODE_KP_ENTER, 0x9C}, {SDL_SCANCODE_UP, 0xC8},
                  {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_KP_0, 0x52},     {SDL_SCANCODE_RALT, 0xB8},
-                 {SDL_SCANCODE_UNKNOWN, 0}};
+                 {SDL_SCANCODE_MUTE, 0xA0},   {SDL_SCANCODE_AUDIOMUTE, 0xA0}, {SDL_SCANCODE_STOP, 0xE8},
+                 {SDL_SCANCODE_F13, 0x64},    {SDL_SCANCODE_F16, 0},         {SDL_SCANCODE_UNKNOWN, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(sdlScancodeToKeyCode(c.scan), c.code) << SDL_GetScancodeName(c.scan);
 

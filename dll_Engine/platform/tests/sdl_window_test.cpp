@@ -178,9 +178,14 @@ TEST(SdlWindow, CursorHidingClipsToTheWindow) {
     t.system()->showCursor(false);
     EXPECT_TRUE(w->cursorClipped());
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    // Hidden, the mouse reports its counts past the window's edge.
+    if (!sdlVideoHeadless()) {
+        EXPECT_TRUE(SDL_GetRelativeMouseMode());
+    }
     t.system()->showCursor(true);
     EXPECT_FALSE(w->cursorClipped());
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    EXPECT_FALSE(SDL_GetRelativeMouseMode());
 }
 
 TEST(SdlWindow, CursorCentreOnActivation) {
