@@ -222,6 +222,11 @@ TEST(ZipTool, PackAndUnpackByteForByte) {
     }
     EXPECT_TRUE(fs::is_directory(run.path("unpacked/world/emptyfolder")));
     EXPECT_FALSE(run.exists("unpacked/world/.svn"));
+    // A target deeper than any fixed buffer.
+    const std::string part(250, 'd'), deep = part + "/" + part + "/" + part;
+    ASSERT_TRUE(ZipTool::unzipArchive("../out/world.zip", ("../" + deep).c_str()));
+    EXPECT_EQ(run.read(deep + "/world/sets/a.set"), binary);
+    EXPECT_FALSE(ZipArchive().open(("../" + deep + "/" + part + ".zip").c_str()));
     EXPECT_FALSE(ZipTool::unzipArchive("../out/missing.zip", "../unpacked"));
 }
 
