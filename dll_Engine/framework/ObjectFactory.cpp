@@ -34,8 +34,10 @@ ObjectFactory::~ObjectFactory() = default;
 int ObjectFactory::find(const char* name) const {
     if (!name)
         return -1;
+    // Names are kept cut to 63 characters: a longer name finds its cut record,
+    // so that it is registered only once.
     for (size_t i = 0; i < records.size(); ++i)
-        if (std::strcmp(records[i].name, name) == 0)
+        if (std::strncmp(records[i].name, name, sizeof records[i].name - 1) == 0)
             return static_cast<int>(i);
     return -1;
 }

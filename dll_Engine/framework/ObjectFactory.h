@@ -30,7 +30,8 @@ public:
     ObjectFactory& operator=(const ObjectFactory&) = delete;
 
     // Appends a record when no record has exactly this name; an existing
-    // record is left unchanged. Names longer than 63 characters are cut.
+    // record is left unchanged. Names longer than 63 characters are cut (and
+    // looked up cut).
     // True when the registry holds at least one record afterwards.
     bool registerClass(const char* name, const char* parent, void* (*create)(void*));
     // Removes the record of exactly this name and sorts again. True when the

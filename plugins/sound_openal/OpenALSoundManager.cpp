@@ -12,7 +12,6 @@
 namespace {
 
 const long long STREAM_CHUNK_FRAMES = 8192;
-const int LOOPBACK_RATE = 44100;
 
 void setVector(ALuint source, ALenum param, const float* v) {
     alSource3f(source, param, v[0], v[1], v[2]);
@@ -82,7 +81,7 @@ bool OpenALSoundManager::openLoopback() {
     renderSamples = render;
     if (!openContext(attributes))
         return false;
-    lastRender = platform::monotonicSeconds();
+    lastRender = loopbackClock ? loopbackClock() : platform::monotonicSeconds();
     return true;
 }
 
@@ -97,7 +96,7 @@ bool OpenALSoundManager::init(bool firstTry) {
 
 // The loopback output plays what the clock says has passed since the last frame.
 void OpenALSoundManager::renderLoopback() {
-    double now = platform::monotonicSeconds();
+    double now = loopbackClock ? loopbackClock() : platform::monotonicSeconds();
     double elapsed = std::min(now - lastRender, 0.25);
     int frames = elapsed > 0.0 ? (int)(elapsed * LOOPBACK_RATE) : 0;
     if (frames <= 0)
@@ -107,6 +106,8 @@ void OpenALSoundManager::renderLoopback() {
         lastRender = now;
     scratch.resize((size_t)frames * 2);
     renderSamples(device, scratch.data(), frames);
+    if (loopbackCapture)
+        loopbackCapture->insert(loopbackCapture->end(), scratch.begin(), scratch.end());
 }
 
 // ---- samples ----------------------------------------------------------------

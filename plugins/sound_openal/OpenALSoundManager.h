@@ -48,6 +48,14 @@ public:
     bool hasOutput() const { return context != nullptr; }
     // True when the output is the loopback device without a sound device.
     bool isLoopback() const { return renderSamples != nullptr; }
+    // The loopback output renders as much sound as this clock (in seconds)
+    // says has passed; null is the monotonic clock. Set it before init.
+    void setLoopbackClock(double (*clock)()) { loopbackClock = clock; }
+    // When set, what the loopback output renders is appended there
+    // (interleaved left and right, 16 bits, LOOPBACK_RATE frames a second).
+    void setLoopbackCapture(std::vector<short>* out) { loopbackCapture = out; }
+
+    static constexpr int LOOPBACK_RATE = 44100;
 
 private:
     struct Sample {
@@ -100,5 +108,7 @@ private:
     bool mutedAll = false;
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
     double lastRender = 0.0;
+    double (*loopbackClock)() = nullptr;
+    std::vector<short>* loopbackCapture = nullptr;
     std::vector<short> scratch;
 };

@@ -84,8 +84,18 @@ long long SampleFile::read(short* out, long long frames) {
 bool SampleFile::readAll(std::vector<short>& out, bool mono) {
     if (!file)
         return false;
-    std::vector<short> all((size_t)info.frames * info.channels);
-    long long got = all.empty() ? 0 : read(all.data(), info.frames);
+    // Decoded in chunks: a broken header's frame count is never trusted for
+    // the size of the buffer.
+    const long long CHUNK = 65536;
+    std::vector<short> all;
+    long long got = 0;
+    for (;;) {
+        all.resize((size_t)(got + CHUNK) * info.channels);
+        long long n = read(all.data() + (size_t)got * info.channels, CHUNK);
+        if (n <= 0)
+            break;
+        got += n;
+    }
     all.resize((size_t)got * info.channels);
     if (mono && info.channels == 2) {
         out.resize((size_t)got);

@@ -184,10 +184,10 @@ TEST_F(CapturerTest, AviCaptureContinuesInANewFileBeforeTheLimit) {
     std::vector<std::string> files = filesStarting("split_", ".avi");
     ASSERT_EQ(files.size(), 2u);
     // The second file of the same second gets a number, not the first's name.
-    std::string first = files[0].size() < files[1].size() ? files[0] : files[1];
-    std::string second = files[0].size() < files[1].size() ? files[1] : files[0];
-    EXPECT_EQ(probe(first), "rawvideo,64,48,3");
-    EXPECT_EQ(probe(second), "rawvideo,64,48,2");
+    // (Names alone cannot tell which came first when the clock passed a second.)
+    std::vector<std::string> probes = {probe(files[0]), probe(files[1])};
+    std::sort(probes.begin(), probes.end());
+    EXPECT_EQ(probes, (std::vector<std::string>{"rawvideo,64,48,2", "rawvideo,64,48,3"}));
 }
 
 } // namespace

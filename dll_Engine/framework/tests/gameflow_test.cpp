@@ -3,12 +3,15 @@
 // round trip and the ordered tear-down.
 #include "foundation/Random.h"
 #include "framework/EngineState.h"
+#include "framework/EventReactor.h"
 #include "foundation/CacheFile.h"
 #include "foundation/FileServer.h"
 #include "framework/Framework.h"
 #include "framework/GameFlow.h"
 #include "framework/IChecksum.h"
 #include "framework/ISystem.h"
+#include "framework/IVideoDevice.h"
+#include "framework/IWindow.h"
 #include "framework/ObjectFactory.h"
 #include "framework/PlayerProfile.h"
 #include "framework/SilentSoundManager.h"
@@ -25,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +96,52 @@ public:
         trace.push_back(firstTry ? "sound init true" : "sound init false");
         return !(firstTry && firstTryFails);
     }
+};
+
+// A window and a display device that record what the start-up does to them.
+std::string modeText(const DisplayMode& m) {
+    return std::to_string(m.width) + "x" + std::to_string(m.height) + "x" + std::to_string(m.bpp) + "@" +
+           std::to_string(m.frequency) + (m.fullscreen ? " full" : " windowed");
+}
+class RecordingWindow : public IWindow {
+public:
+    void setTitle(const char*) override {}
+    const char* getTitle() override { return "Window"; }
+    void show() override { trace.push_back("window show"); }
+    void hide() override {}
+    void setSize(int w, int h) override {
+        trace.push_back("window size " + std::to_string(w) + " " + std::to_string(h));
+    }
+    void setPosition(int, int) override {}
+    int getWidth() override { return 0; }
+    int getHeight() override { return 0; }
+    bool isWindowed() override { return true; }
+    void setWindowed(bool w) override { trace.push_back(std::string("window windowed ") + (w ? "1" : "0")); }
+    void setIcon(void*, int) override {}
+    unsigned getHandle() override { return 7; }
+};
+class RecordingVideo : public IVideoDevice {
+public:
+    const DisplayMode& getDesktopMode() override { return mode; }
+    const DisplayMode* getModes() override { return &mode; }
+    int getModeCount() override { return 1; }
+    DisplayMode& getCurrentMode(DisplayMode& out) override { return out = mode; }
+    void reserved(int) override {}
+    void setDisplayMode(const DisplayMode& m) override { trace.push_back("display mode " + modeText(m)); }
+    void swapBuffers() override {}
+    int getDeviceCount() override { return 1; }
+    DisplayAdapter& getCurrentDevice(DisplayAdapter& out) override { return out; }
+    DisplayAdapter& getDevice(DisplayAdapter& out, int) override { return out; }
+    void* getDC() override { return nullptr; }
+    DisplayMode mode;
+};
+class DeviceSystem : public TestSystem {
+public:
+    DeviceSystem() : TestSystem(&window) {}
+    IVideoDevice* getVideoDevice() override { return &video; }
+    void showCursor(bool show) override { trace.push_back(std::string("cursor ") + (show ? "1" : "0")); }
+    RecordingWindow window;
+    RecordingVideo video;
 };
 
 void* makeRenderer(void*) {
@@ -167,12 +217,13 @@ protected:
         FileServer::clear();
         CacheFile::clearCache();
     }
-    void startEngine(const char* config = nullptr) {
+    // makeSystem builds the platform object once the framework exists.
+    void startEngine(const char* config = nullptr, ISystem* (*makeSystem)() = nullptr) {
         if (config)
             tree.write("data/Demo.cfg", config);
         new Framework("../data/Demo.cfg");
         delete Framework::framework->system;
-        Framework::framework->system = new TestSystem;
+        Framework::framework->system = makeSystem ? makeSystem() : new TestSystem;
         Framework::framework->engineState = new TestEngineState;
         flow = new TestFlow;
     }
@@ -223,6 +274,11 @@ TEST_F(GameFlowTest, StartsInOrderAndTearsDownInOrder) {
 
     // A new play.
     tree.write("temp/old.txt", "from before");
+    auto traceEvent = [](const std::vector<EventData>&, void* name) {
+        trace.push_back(std::string("event ") + static_cast<const char*>(name));
+    };
+    for (const char* name : {"LAUNCH_PLAY_FINAL", "END_PLAY_SIGNALED"})
+        gEventReactor.registerHandler(name, traceEvent, const_cast<char*>(name));
     trace.clear();
     ASSERT_TRUE(flow->launchWorld("test"));
     EXPECT_EQ(flow->gameState, GameFlow::PLAY);
@@ -242,7 +298,8 @@ TEST_F(GameFlowTest, StartsInOrderAndTearsDownInOrder) {
     EXPECT_EQ(Framework::framework->world, nullptr);
     EXPECT_TRUE(tree.exists("replay/only/launch_params.txt"));
     EXPECT_TRUE(tree.exists("replay/only/filtered_input.txt"));
-    expected = {"endGameStats", "userInterfaceShutdownPlay", "goToMainMenu"};
+    expected = {"endGameStats", "event LAUNCH_PLAY_FINAL", "event END_PLAY_SIGNALED", "userInterfaceShutdownPlay",
+                "goToMainMenu"};
     EXPECT_EQ(trace, expected);
 
     trace.clear();
@@ -291,6 +348,58 @@ TEST_F(GameFlowTest, RendererAndSoundFailures) {
     startEngine(cfg.c_str());
     EXPECT_FALSE(flow->init());
     EXPECT_NE(tree.read("debug.txt").find("Missing configuration key \"bpp\""), std::string::npos);
+}
+
+TEST_F(GameFlowTest, DisplayStepAndSoundReplayStart) {
+    // The display is set in a fixed order; full screen sets the mode again
+    // once the window has left its frame.
+    struct Case {
+        bool fullscreen;
+        std::vector<std::string> display;
+    } cases[] = {
+        {false,
+         {"display mode 640x480x32@60 windowed", "window size 640 480", "cursor 0", "viewport 0 0 640 480",
+          "window show"}},
+        {true,
+         {"display mode 640x480x32@60 full", "window size 640 480", "window windowed 0",
+          "display mode 640x480x32@60 full", "cursor 0", "viewport 0 0 640 480", "window show"}},
+    };
+    for (const Case& c : cases) {
+        std::string cfg = CONFIG;
+        if (c.fullscreen)
+            cfg.replace(cfg.find("fullscreen = false"), 18, "fullscreen = true ");
+        startEngine(cfg.c_str(), []() -> ISystem* { return new DeviceSystem; });
+        ASSERT_TRUE(flow->init());
+        auto at = std::find(trace.begin(), trace.end(), "engine state initAppStart");
+        ASSERT_NE(at, trace.end());
+        EXPECT_EQ(std::vector<std::string>(at + 1, trace.end()), c.display) << c.fullscreen;
+        EXPECT_EQ(flow->gameState, GameFlow::MENU);
+        TearDown();
+        SetUp();
+    }
+
+    // With "soundReplay" the flow starts in the sound replay; its loop ticks
+    // with the play timer and quits when the recording of two frames ends.
+    std::string cfg = CONFIG;
+    cfg.replace(cfg.find("soundReplay = false"), 19, "soundReplay = true ");
+    tree.write("soundrec.txt", "listener 0 0 0 0 0 0 0 0 1 0 1 0\nlistener 0 0 0 0 0 0 0 0 1 0 1 0\n");
+    startEngine(cfg.c_str());
+    ASSERT_TRUE(flow->init());
+    EXPECT_EQ(flow->gameState, GameFlow::SOUNDREPLAY);
+    EXPECT_EQ(ticks(), 0);
+    EXPECT_EQ(Framework::framework->soundManager->getMode(), SoundManager::REPLAY);
+    const double L = Framework::framework->tickLength;
+    flow->playTimer->reset();
+    advanceClock(L / 2);
+    flow->soundReplayLoop();
+    EXPECT_EQ(ticks(), 0);
+    EXPECT_NEAR(Framework::framework->timeInTick, 0.5f, 1e-4);
+    for (int tick = 1; tick <= 3; ++tick) {
+        advanceClock(L);
+        flow->soundReplayLoop();
+        EXPECT_EQ(ticks(), tick);
+        EXPECT_EQ(flow->quit, tick == 3) << tick;
+    }
 }
 
 TEST_F(GameFlowTest, FixedTickAccumulator) {

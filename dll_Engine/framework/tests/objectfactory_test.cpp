@@ -102,6 +102,12 @@ TEST(ObjectFactory, LongNamesAreCutNotOverrun) {
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(std::strlen(stored), 63u);
     EXPECT_EQ(f->create(longName.substr(0, 63).c_str(), nullptr), &tokenA);
+    // The long name finds its cut record: a second registration keeps the one.
+    EXPECT_EQ(f->create(longName.c_str(), nullptr), &tokenA);
+    f->registerClass(longName.c_str(), "LongParent", makeB);
+    EXPECT_EQ(f->queryNumber("LongParent"), 1);
+    EXPECT_EQ(f->create(longName.c_str(), nullptr), &tokenA);
+    EXPECT_EQ(f->create(longName.substr(0, 62).c_str(), nullptr), nullptr);
 }
 
 TEST(ObjectFactory, InitKeepsOnlyPluginsWithInitialize) {

@@ -151,6 +151,10 @@ TEST_F(Lua40, LibraryNamesOfLua40) {
         {"setglobal('g', 4) r = getglobal('g') .. rawgettable({k = 5}, 'k')", "45"},
         {"r = type(globals()) .. type(tag)", "tablefunction"},
         {"collectgarbage() r = 'ok'", "ok"},
+        // dostring is protected: results, a non-nil for none, nil for an error.
+        {"r = dostring('return 7') .. dostring('x = 1') .. tostring(dostring('error(1)')) .. "
+         "tostring(dostring('x = = 1'))",
+         "71nilnil"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(eval(c.chunk), c.r) << c.chunk;
@@ -298,6 +302,11 @@ TEST_F(Lua40, NoBooleansStackAndGarbage) {
     EXPECT_EQ(lua_tonumber(L, 2), 1);
     EXPECT_EQ(lua_type(L, 1), LUA_TNIL);
     EXPECT_TRUE(lua_isnull(L, 3));
+    // As a text, true is "1" and false has none.
+    EXPECT_FALSE(lua_isstring(L, 1));
+    EXPECT_EQ(lua_tostring(L, 1), nullptr);
+    EXPECT_TRUE(lua_isstring(L, 2));
+    EXPECT_STREQ(lua_tostring(L, -1), "1");
     lua_settop(L, 0);
 
     EXPECT_GE(lua_stackspace(L), LUA_MINSTACK);
