@@ -3,6 +3,7 @@
 #include "foundation/FileServer.h"
 #include "foundation/FolderWatcher.h"
 #include "foundation/ZipArchiver.h"
+#include "platform/FileSystem.h"
 
 #include "RunTree.h"
 
@@ -200,6 +201,12 @@ TEST(FileServer, WatchedFolderIsReCached) {
     waitFor(1);
     EXPECT_EQ(changed, (std::vector<std::string>{"newfolder/late.eff"}));
     EXPECT_EQ(firstLine("../worlds/beta/newfolder/late.eff"), "effect");
+
+    // A touched file (new time stamps, same content) is a change too.
+    changed.clear();
+    ASSERT_TRUE(platform::setFileTime("../worlds/beta/defs/ship.txt", 1000000000));
+    waitFor(1);
+    EXPECT_EQ(changed, (std::vector<std::string>{"defs/ship.txt"}));
 
     std::vector<std::string> untouched{"keep"};
     EXPECT_TRUE(FileServer::recacheFiles(-1, untouched));
