@@ -71,6 +71,15 @@ void pushRegistryTable(lua_State* L, char* key) {
     }
 }
 
+// A count read from a table, kept inside the int range (NaN counts as 0).
+int clampToInt(lua_Number x) {
+    if (!(x >= -2147483648.0))
+        return x < 0 ? -2147483647 - 1 : 0;
+    if (x >= 2147483647.0)
+        return 2147483647;
+    return (int)x;
+}
+
 int absIndex(lua_State* L, int index) {
     return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
 }
@@ -303,6 +312,8 @@ int b_tinsert(lua_State* L) {
     int v = lua_gettop(L);
     luaL_checktype(L, 1, kTable51);
     int n = lua_getn(L, 1);
+    if (n == 2147483647)
+        luaL_error(L, "table overflow");
     int pos = (v == 2) ? n + 1 : luaL_checkint(L, 2);
     if (v < 2)
         luaL_argerror(L, 2, "value expected");
@@ -673,7 +684,7 @@ int lua_getn(lua_State* L, int index) {
     lua_pushstring(L, "n");
     lua_rawget(L, index);
     if ((lua_type)(L, -1) == kNumber51) {
-        int n = (int)(lua_tonumber)(L, -1);
+        int n = clampToInt((lua_tonumber)(L, -1));
         lua_pop(L, 1);
         return n;
     }
@@ -688,7 +699,7 @@ int lua_getn(lua_State* L, int index) {
                 max = k;
         }
     }
-    return (int)max;
+    return clampToInt(max);
 }
 
 // ---- references --------------------------------------------------------

@@ -139,6 +139,10 @@ TEST_F(Lua40, LibraryNamesOfLua40) {
         {"t = {} tinsert(t, 'a') tinsert(t, 1, 'b') r = getn(t) .. t[1] .. t[2] .. t.n", "2ba2"},
         {"t = {'a', 'b', 'c'} x = tremove(t) y = tremove(t, 1) r = x .. y .. getn(t) .. t[1]", "ca1b"},
         {"r = getn({n = 5}) .. getn({1, 2, nil, 4}) .. getn({})", "540"},
+        // Counts beyond the int range are cut to it.
+        {"t = {} t[1e300] = 1 r = getn(t) .. ',' .. getn({n = -1e300}) .. ',' .. "
+         "tostring(dostring('tinsert(t, 2)'))",
+         "2147483647,-2147483648,nil"},
         {"r = strfind('hello', 'll') .. strsub('hello', 2, 3) .. strlen('abc')", "3el3"},
         {"r = format('%d-%s', 7, 'x') .. strupper('a') .. strlower('B') .. strrep('z', 2)", "7-xAbzz"},
         {"r = gsub('a.b', '%.', '/') .. strchar(65) .. strbyte('A')", "a/bA65"},
