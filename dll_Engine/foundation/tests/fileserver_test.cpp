@@ -146,6 +146,9 @@ TEST(FileServer, ListingsOverArchivesAndDisk) {
         EXPECT_EQ(names, c.names) << c.pattern;
     }
     std::vector<FileEntry> out;
+    // A pattern longer than any path matches nothing, and breaks nothing.
+    const std::string longPattern = "../" + std::string(3000, 'x') + "/*";
+    EXPECT_FALSE(server->listFiles(longPattern.c_str(), out));
     ASSERT_TRUE(server->listDir("../worlds/alpha/sets", out));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].size, 3);
