@@ -281,6 +281,7 @@ function test_files()
 
   TXT_GAME_HELLO = "Hello"
   txt_game_number = 5
+  TXT_GAME_YES = true
   TXT_GAME_TABLE = {}
   TXT_GAMEX = "not a game text"
   eq(resultCount(mLoadAllGlobalsInGameText()), 0, "load game texts")

@@ -305,6 +305,7 @@ TEST_F(EngineLuaFunctionsTest, FilesRegistryConfigurationAndTexts) {
 
     EXPECT_STREQ(GetGlobalText("TXT_GAME_HELLO"), "Hello");
     EXPECT_STREQ(GetGlobalText("txt_game_number"), "5");
+    EXPECT_STREQ(GetGlobalText("TXT_GAME_YES"), "1");
     EXPECT_STREQ(GetGlobalText("TXT_GAME_TABLE"), "");
     EXPECT_STREQ(GetGlobalText("TXT_GAMEX"), "");
     // The table outlives the Lua state.
