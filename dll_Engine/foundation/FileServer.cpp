@@ -102,10 +102,10 @@ void FileServer::addFileToFileList(const char* path) {
 bool FileServer::listFiles(const char* pattern, std::vector<FileEntry>& out) {
     std::string pat = pattern && *pattern ? pattern : "*";
     std::replace(pat.begin(), pat.end(), '\\', '/');
-    char folder[512];
-    File::getPath(pat.c_str(), folder);
-    size_t skip = strlen(folder); // the folder part with its slash
-    std::string lowerFolder = normalised(folder);
+    std::vector<char> folder(pat.size() + 1); // a pattern of any length
+    File::getPath(pat.c_str(), folder.data());
+    size_t skip = strlen(folder.data()); // the folder part with its slash
+    std::string lowerFolder = normalised(folder.data());
 
     std::vector<FileEntry> found;
     auto keep = [&](const ZipFileInfo* info) {

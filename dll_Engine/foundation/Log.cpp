@@ -47,12 +47,12 @@ void Log::vappend(const char* format, va_list args) {
     int blanks = indentWidth * indentLevel;
     if (blanks > MAX_INDENT)
         blanks = MAX_INDENT;
-    if (blanks > 0) {
-        char pad[MAX_INDENT];
-        std::memset(pad, ' ', size_t(blanks));
-        file->write(pad, 1, blanks);
-    }
-    file->write(gBuffer, 1, n);
+    if (blanks < 0)
+        blanks = 0;
+    // Written straight to the stream: File::write would first pump the window
+    // messages, and a handler or timer that logs would overwrite the shared
+    // buffer before this line is out.
+    file->printf("%*s%.*s", blanks, "", n, gBuffer);
     file->flush();
 }
 

@@ -56,9 +56,9 @@ bool ZipArchive::open(const char* path) {
         close();
         return false;
     }
-    char folder[300];
-    File::getPath(path, folder);
-    std::string prefix = lower(folder);
+    std::vector<char> folder(strlen(path) + 1); // a path of any length
+    File::getPath(path, folder.data());
+    std::string prefix = lower(folder.data());
 
     std::set<std::string> known; // folder paths inside the archive
     for (int r = unzGoToFirstFile(handle_); r == UNZ_OK; r = unzGoToNextFile(handle_)) {

@@ -68,7 +68,10 @@ int ZipFile::getLine(char* out, int max) {
         return 0;
     int n = 0, taken = 0;
     for (;;) {
-        if (position_ == 0) {
+        // A new block only when the last one is used up: a long line may be
+        // cut exactly at a block's end, and the next block is then still unread.
+        if (position_ >= blockLength_) {
+            position_ = 0;
             int r = unzReadCurrentFile(handle_, block_, 1023);
             if (r <= 0) {
                 blockLength_ = 0;
@@ -82,8 +85,7 @@ int ZipFile::getLine(char* out, int max) {
             char c = block_[position_];
             if (c == '\n') {
                 ++taken;
-                if (++position_ >= blockLength_)
-                    position_ = 0;
+                ++position_;
                 out[n] = 0;
                 return taken;
             }
@@ -95,6 +97,5 @@ int ZipFile::getLine(char* out, int max) {
             ++taken;
             ++position_;
         }
-        position_ = 0;
     }
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,13 +79,12 @@ bool ZipTool::unzipArchive(const char* archivePath, const char* targetFolder) {
             platform::createDirectories(out.c_str());
             continue;
         }
-        char folder[600];
-        File::getPath(out.c_str(), folder);
-        if (*folder && !platform::filePathExists(folder))
-            platform::createDirectories(folder);
-        char name[600];
-        File::getFileName(out.c_str(), name);
-        if (!*name)
+        std::vector<char> folder(out.size() + 1), name(out.size() + 1); // a target of any length
+        File::getPath(out.c_str(), folder.data());
+        if (folder[0] && !platform::filePathExists(folder.data()))
+            platform::createDirectories(folder.data());
+        File::getFileName(out.c_str(), name.data());
+        if (!name[0])
             continue;
         std::string disk = platform::resolvePath(out.c_str());
         FILE* f = fopen(disk.c_str(), "wb");

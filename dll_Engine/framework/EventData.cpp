@@ -84,12 +84,14 @@ EventData& EventData::operator=(const EventData& other) {
 }
 
 EventData& EventData::operator[](const char* key) {
+    // The key may be this value's own text: copy it before freeing.
+    EventData k(key ? key : "");
     if (type != TABLE) {
         clear();
         table = new Table;
         type = TABLE;
     }
-    return (*table)[EventData(key ? key : "")];
+    return (*table)[k];
 }
 
 EventData& EventData::operator[](double key) {
@@ -194,6 +196,10 @@ void EventData::FillTable(const LuaScript::Object& object) const {
     for (const auto& element : *table) {
         const EventData& key = element.first;
         const EventData& value = element.second;
+        // Lua does not grow its stack by itself: make room for key, value and
+        // a nested table, or leave the element out.
+        if (!lua_checkstack(L, 3))
+            return;
         switch (value.type) {
         case STRING:
         case NUMBER:
@@ -211,6 +217,8 @@ void EventData::FillTable(const LuaScript::Object& object) const {
             LuaScript::Object sub =
                 key.type == STRING ? object.CreateSubTable(key.text) : object.CreateSubTable((double)key);
             value.FillTable(sub);
+            // One slot at a time, however many tables the value holds.
+            lua_settop(L, sub.index - 1);
             break;
         }
         default:

@@ -62,7 +62,7 @@ public:
 
     // Writes a table value into the Lua table in the object's slot (strings
     // and numbers; nested tables as new tables; none and 64-bit skipped).
-    // Nested tables leave their slots on the stack; the caller restores it.
+    // The stack is back at its height when it returns.
     void FillTable(const LuaScript::Object& object) const;
 
     // Key order: byte comparison of the text forms.

@@ -162,11 +162,13 @@ int EventReactor::QueueSize() {
 }
 
 void EventReactor::pause() {
-    ++p->pauseCount;
+    if (p)
+        ++p->pauseCount;
 }
 
 void EventReactor::resume() {
-    --p->pauseCount;
+    if (p)
+        --p->pauseCount;
 }
 
 void EventReactor::registerHandler(const char* name, const char* luaFunction) {
@@ -219,5 +221,6 @@ void EventReactor::unregisterHandler(const char* name, Handler handler) {
 }
 
 void EventReactor::unregisterAll() {
-    p->handlers.clear();
+    if (p)
+        p->handlers.clear();
 }

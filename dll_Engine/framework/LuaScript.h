@@ -118,11 +118,13 @@ public:
     Object GetGlobal(const char* name);
     Object GetGlobals();
     Object NewTable();
-    Object GetObject(int i) { return Object(this, i); }
-    Object GetObjectA(int i) { return Object(this, i); }
+    // An index counted from the top (-1) is made absolute, so the object
+    // keeps naming its slot while values are pushed above it.
+    Object GetObject(int i) { return Object(this, absolute(i)); }
+    Object GetObjectA(int i) { return GetObject(i); }
     // The same, into an object of the caller.
-    Object& GetObject(Object& out, int i) { return out = Object(this, i); }
-    Object& GetObjectA(Object& out, int i) { return out = Object(this, i); }
+    Object& GetObject(Object& out, int i) { return out = GetObject(i); }
+    Object& GetObjectA(Object& out, int i) { return out = GetObject(i); }
     Object& NewTable(Object& out) { return out = NewTable(); }
 
     // Type tests on a stack index.
@@ -163,6 +165,7 @@ public:
     void ConfigSetString(const char* table, const char* key, const char* value);
 
 private:
+    int absolute(int i) { return (i < 0 && i > LUA_REGISTRYINDEX) ? lua_gettop(state) + i + 1 : i; }
     void open(bool openLibraries);
     void close();
     // Pushes the global table; false (and nothing pushed) when it is not a table.

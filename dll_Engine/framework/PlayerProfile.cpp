@@ -55,10 +55,9 @@ bool PlayerProfile::isValidImage(const char* name) {
 bool PlayerProfile::isStorable(const char* key, const char* value) {
     if (!key || !value)
         return false;
-    for (const char* t : {key, value}) {
-        if (std::strpbrk(t, "=\r\n"))
-            return false;
-    }
+    // The key ends at the first "=" when read back; the value may hold more of them.
+    if (std::strpbrk(key, "=\r\n") || std::strpbrk(value, "\r\n"))
+        return false;
     return std::strlen(key) + 3 + std::strlen(value) <= (size_t)MAX_LINE;
 }
 

@@ -19,7 +19,8 @@ public:
     virtual bool isValid();
     // Writes every entry to the profile's file; false when not valid, when the
     // file cannot be written, or when an entry would not read back as itself
-    // (a line break or "=" in it, or a line too long); the file is then kept.
+    // (a line break in it, an "=" in its key, or a line too long); the file is
+    // then kept.
     virtual bool save();
     // Defaults, then the entries of the profile's file; valid when it opened.
     virtual bool load(unsigned id, const char* ignored);
@@ -40,7 +41,8 @@ public:
     const char* getString(const char* key);
     int getInteger(const char* key);
     // Stores the value; an "image" that is not a portrait name is stored as
-    // "soldier". A key or value holding a line break or "=" is refused.
+    // "soldier". A key holding a line break or "=", or a value holding a line
+    // break, is refused.
     void setString(const char* key, const char* value);
     void setInteger(const char* key, int value);
 

@@ -123,9 +123,16 @@ bool copyFile(const char* destination, const char* source, bool overwrite) {
         close(in);
         return false;
     }
-    int out = open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | (overwrite ? 0 : O_EXCL), st.st_mode & 0777);
+    int out = open(dst.c_str(), O_WRONLY | O_CREAT | (overwrite ? 0 : O_EXCL), st.st_mode & 0777);
     if (out < 0) {
         close(in);
+        return false;
+    }
+    // A file copied onto itself would be emptied before it is read.
+    struct stat dt;
+    if (fstat(out, &dt) != 0 || (dt.st_dev == st.st_dev && dt.st_ino == st.st_ino) || ftruncate(out, 0) != 0) {
+        close(in);
+        close(out);
         return false;
     }
     char buf[65536];

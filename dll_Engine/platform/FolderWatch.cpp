@@ -13,7 +13,8 @@ namespace platform {
 
 namespace {
 
-const uint32_t kMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ONLYDIR;
+// A changed time stamp or mode counts as a change too (a touched file is re-read).
+const uint32_t kMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB | IN_ONLYDIR;
 
 std::string join(const std::string& a, const std::string& b) {
     return a.empty() ? b : a + "/" + b;
@@ -109,7 +110,7 @@ bool FolderWatch::waitChanges(int timeoutMs, std::vector<std::string>& names) {
                     names.push_back(name);
                     watchTree(name, &names);
                 }
-            } else if (ev->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) {
+            } else if (ev->mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_ATTRIB)) {
                 names.push_back(name);
             }
         }

@@ -5,7 +5,8 @@
 
 // Recursive change notification on a folder tree (inotify). Every sub-folder
 // is watched, and so is every new one. Reports the names, relative to the
-// folder, of files written and closed, created, or moved in.
+// folder, of files written and closed, created, moved in, or whose time
+// stamps or mode changed.
 namespace platform {
 
 class FolderWatch {

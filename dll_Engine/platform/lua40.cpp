@@ -71,6 +71,15 @@ void pushRegistryTable(lua_State* L, char* key) {
     }
 }
 
+// A count read from a table, kept inside the int range (NaN counts as 0).
+int clampToInt(lua_Number x) {
+    if (!(x >= -2147483648.0))
+        return x < 0 ? -2147483647 - 1 : 0;
+    if (x >= 2147483647.0)
+        return 2147483647;
+    return (int)x;
+}
+
 int absIndex(lua_State* L, int index) {
     return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
 }
@@ -107,13 +116,14 @@ int reportOutside(lua_State* L, int status) {
 
 // Default "_ERRORMESSAGE": "error: <message>" to "_ALERT".
 int baseErrorMessage(lua_State* L) {
+    // Built on the Lua stack: an error in "_ALERT" unwinds past this frame.
     const char* message = lua_tostring(L, 1);
     lua_getglobal(L, "_ALERT");
     if (lua_isfunction(L, -1)) {
-        std::string text = "error: ";
-        text += message ? message : "";
-        text += "\n";
-        lua_pushstring(L, text.c_str());
+        lua_pushstring(L, "error: ");
+        lua_pushstring(L, message ? message : "");
+        lua_pushstring(L, "\n");
+        lua_concat(L, 3);
         (lua_call)(L, 1, 0);
     }
     return 0;
@@ -302,6 +312,8 @@ int b_tinsert(lua_State* L) {
     int v = lua_gettop(L);
     luaL_checktype(L, 1, kTable51);
     int n = lua_getn(L, 1);
+    if (n == 2147483647)
+        luaL_error(L, "table overflow");
     int pos = (v == 2) ? n + 1 : luaL_checkint(L, 2);
     if (v < 2)
         luaL_argerror(L, 2, "value expected");
@@ -464,10 +476,19 @@ load = nil
 function call(f, args) return f(unpack(args, 1, getn(args))) end
 function getglobal(n) return globals()[n] end
 function setglobal(n, v) globals()[n] = v end
+local function report(m)
+  if type(m) == 'string' or type(m) == 'number' then _ERRORMESSAGE(m) end
+  return m
+end
+local function pass(ok, ...)
+  if not ok then return nil, 'run-time error' end
+  if select('#', ...) == 0 then return 1 end
+  return ...
+end
 function dostring(s, name)
   local f, e = loadstring(s, name)
-  if not f then _ERRORMESSAGE(e) return nil end
-  return f()
+  if not f then _ERRORMESSAGE(e) return nil, 'syntax error' end
+  return pass(xpcall(f, report))
 end
 )";
 
@@ -663,7 +684,7 @@ int lua_getn(lua_State* L, int index) {
     lua_pushstring(L, "n");
     lua_rawget(L, index);
     if ((lua_type)(L, -1) == kNumber51) {
-        int n = (int)(lua_tonumber)(L, -1);
+        int n = clampToInt((lua_tonumber)(L, -1));
         lua_pop(L, 1);
         return n;
     }
@@ -678,7 +699,7 @@ int lua_getn(lua_State* L, int index) {
                 max = k;
         }
     }
-    return (int)max;
+    return clampToInt(max);
 }
 
 // ---- references --------------------------------------------------------
@@ -994,4 +1015,24 @@ lua_Number lua40_tonumber(lua_State* L, int index) {
     if ((lua_type)(L, index) == kBoolean51)
         return lua_toboolean(L, index) ? 1 : 0;
     return (lua_tonumber)(L, index);
+}
+
+int lua40_isstring(lua_State* L, int index) {
+    if ((lua_type)(L, index) == kBoolean51)
+        return lua_toboolean(L, index);
+    return (lua_isstring)(L, index);
+}
+
+const char* lua40_tolstring(lua_State* L, int index, size_t* len) {
+    if ((lua_type)(L, index) == kBoolean51) {
+        if (!lua_toboolean(L, index)) {
+            if (len)
+                *len = 0;
+            return nullptr;
+        }
+        index = absIndex(L, index);
+        lua_pushstring(L, "1");
+        lua_replace(L, index);
+    }
+    return (lua_tolstring)(L, index, len);
 }

@@ -27,7 +27,7 @@
 // - Types are numbered as in 4.0 (LUA_TUSERDATA 0, LUA_TNIL 1, LUA_TNUMBER 2,
 //   LUA_TSTRING 3, LUA_TTABLE 4, LUA_TFUNCTION 5, none -1). Lua 4.0 has no
 //   boolean: false reads as nil (lua_isnil, lua_type) and true as the
-//   number 1 (lua_isnumber, lua_tonumber).
+//   number 1 (lua_isnumber, lua_tonumber, lua_isstring, lua_tostring).
 // - Libraries: lua_baselibopen, lua_strlibopen and lua_mathlibopen open the
 //   base, string and math libraries with their 4.0 global names (tinsert,
 //   getn, strfind, format, sin in degrees, ...). No io, os, package or debug
@@ -143,6 +143,9 @@ int lua40_type(lua_State* L, int index);
 const char* lua40_typename(lua_State* L, int type);
 int lua40_isnumber(lua_State* L, int index);
 lua_Number lua40_tonumber(lua_State* L, int index);
+// Numbers are texts in 4.0, so true is the text "1" (converted in place, as a number is).
+int lua40_isstring(lua_State* L, int index);
+const char* lua40_tolstring(lua_State* L, int index, size_t* len);
 
 #undef lua_open
 #define lua_open(stacksize) lua40_open(stacksize)
@@ -158,6 +161,8 @@ lua_Number lua40_tonumber(lua_State* L, int index);
 #define lua_type(L, index) lua40_type((L), (index))
 #define lua_isnumber(L, index) lua40_isnumber((L), (index))
 #define lua_tonumber(L, index) lua40_tonumber((L), (index))
+#define lua_isstring(L, index) lua40_isstring((L), (index))
+#define lua_tolstring(L, index, len) lua40_tolstring((L), (index), (len))
 #define lua_typename(L, t) lua40_typename((L), (t))
 #undef lua_isnil
 #define lua_isnil(L, n) (lua_type((L), (n)) == LUA_TNIL)

@@ -32,11 +32,6 @@ void MBox::Set(const MVector3& mn, const MVector3& mx) {
     max = max0 = mx;
 }
 
-void MBox::AddPoints(const MVector3* points, unsigned count) {
-    for (unsigned i = 0; i < count; ++i)
-        AddPoint(points[i]);
-}
-
 void MBox::AddPoint(const MVector3& p) {
     for (int i = 0; i < 3; ++i) {
         if (p[i] < min[i])
@@ -105,21 +100,7 @@ int MBox::Intersect(const MRay& ray, MVector3& hit, float& dist) const {
 }
 
 int MBox::Intersect(const MSegment& seg, MVector3& hit, float& dist) const {
-    if (!seg.notPoint) {
-        if (!PointIn(seg.start))
-            return 0;
-        dist = 0;
-        return 1;
-    }
-    float d = dist;
-    MVector3 h;
-    if (!Intersect(MRay(seg.start, seg.end - seg.start), h, d))
-        return 0;
-    if (h.Distance(seg.start) > seg.Length())
-        return 0;
-    hit = h;
-    dist = d;
-    return 1;
+    return SegmentThroughRay(seg, hit, dist);
 }
 
 int MBox::SphereOverlap(const MSphere& sphere, const MBox& box) {

@@ -23,7 +23,6 @@ public:
     MMath::MVector3 GetCenter() const { return (max + min) / 2; }
     MMath::MVector3 GetExtents() const { return ((max - min) / 2).GetAbs(); }
 
-    void AddPoints(const MMath::MVector3* points, unsigned count) override;
     void AddPoint(const MMath::MVector3& p) override;
     int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const override;
     int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const override;

@@ -119,11 +119,6 @@ bool MCollisionSkin::IsMoved() const {
     return false;
 }
 
-void MCollisionSkin::AddPoints(const MVector3* points, unsigned count) {
-    for (unsigned i = 0; i < count; ++i)
-        AddPoint(points[i]);
-}
-
 void MCollisionSkin::AddPoint(const MVector3& p) {
     bsphere->AddPoint(p);
     bellipsoid->AddPoint(p);

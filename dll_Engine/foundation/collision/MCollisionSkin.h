@@ -48,7 +48,6 @@ public:
     // Whether the skin must be entered into the world's octree again.
     bool IsMoved() const;
 
-    void AddPoints(const MMath::MVector3* points, unsigned count) override;
     void AddPoint(const MMath::MVector3& p) override;
     int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const override;
     int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const override;

@@ -26,11 +26,6 @@ void MEllipsoid::SetRadius(const MVector3& r) {
     radii.Scale(scale);
 }
 
-void MEllipsoid::AddPoints(const MVector3* points, unsigned count) {
-    for (unsigned i = 0; i < count; ++i)
-        AddPoint(points[i]);
-}
-
 void MEllipsoid::AddPoint(const MVector3& p) {
     // Each radius grows on its world axis to reach the point.
     const MVector3 d = (GetPosition() - p).GetAbs();
@@ -73,21 +68,7 @@ int MEllipsoid::Intersect(const MRay& ray, MVector3& hit, float& dist) const {
 }
 
 int MEllipsoid::Intersect(const MSegment& seg, MVector3& hit, float& dist) const {
-    if (!seg.notPoint) {
-        if (!PointIn(seg.start))
-            return 0;
-        dist = 0;
-        return 1;
-    }
-    float d = dist;
-    MVector3 h;
-    if (!Intersect(MRay(seg.start, seg.end - seg.start), h, d))
-        return 0;
-    if (h.Distance(seg.start) > seg.Length())
-        return 0;
-    hit = h;
-    dist = d;
-    return 1;
+    return SegmentThroughRay(seg, hit, dist);
 }
 
 int MEllipsoid::Overlap(const MVolume*) const {

@@ -19,7 +19,6 @@ public:
     const MMath::MVector3& GetRadius() const { return radii; }
     const MMath::MVector3& GetRadius0() const { return radii0; }
 
-    void AddPoints(const MMath::MVector3* points, unsigned count) override;
     void AddPoint(const MMath::MVector3& p) override;
     int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const override;
     int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const override;

@@ -129,9 +129,12 @@ void MOcTree::AddBody(MSmartPtr<MCollisionSkin> skin) {
     if (!root || !skin)
         return;
     root->AddBody(skin);
-    // The skin may carry a query stamp of an earlier tree; this insertion's
-    // own stamp is one no later query of this tree can have.
-    skin->queryStamp = stamp;
+    // A skin coming from outside this tree may carry the query stamp of an
+    // earlier tree; this insertion's own stamp is one no later query of this
+    // tree can have. A skin of this tree keeps its stamp, so that a query
+    // whose callback enters it again does not test it a second time.
+    if (skin->treeID != id)
+        skin->queryStamp = stamp;
     skin->lastPosition = skin->GetPosition();
     skin->treeID = id;
     skin->insertTick = MCollisionEnv::tickCount();

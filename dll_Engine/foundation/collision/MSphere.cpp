@@ -25,11 +25,6 @@ void MSphere::SetRadius(float r) {
     radius = r * scale.x;
 }
 
-void MSphere::AddPoints(const MVector3* points, unsigned count) {
-    for (unsigned i = 0; i < count; ++i)
-        AddPoint(points[i]);
-}
-
 void MSphere::AddPoint(const MVector3& p) {
     const float d = GetPosition().Distance(p);
     if (d > radius)

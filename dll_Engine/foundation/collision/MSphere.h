@@ -18,7 +18,6 @@ public:
     float GetRadius() const { return radius; }
     float GetRadius0() const { return radius0; }
 
-    void AddPoints(const MMath::MVector3* points, unsigned count) override;
     void AddPoint(const MMath::MVector3& p) override;
     int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const override;
     int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const override;

@@ -3,6 +3,8 @@
 #include "foundation/collision/MCollisionEnv.h"
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MOcTree.h"
+#include "foundation/collision/MRay.h"
+#include "foundation/collision/MSegment.h"
 
 using MMath::MQuat;
 using MMath::MVector3;
@@ -35,7 +37,10 @@ MVolume& MVolume::operator=(const MVolume& o) {
     return *this;
 }
 
-void MVolume::AddPoints(const MVector3*, unsigned) {}
+void MVolume::AddPoints(const MVector3* points, unsigned count) {
+    for (unsigned i = 0; i < count; ++i)
+        AddPoint(points[i]);
+}
 void MVolume::AddPoint(const MVector3&) {}
 int MVolume::Intersect(const MRay&, MVector3&, float&) const {
     return 0;
@@ -50,6 +55,24 @@ int MVolume::PointIn(const MVector3&) const {
     return 0;
 }
 void MVolume::Render(_COLOR) {}
+
+int MVolume::SegmentThroughRay(const MSegment& seg, MVector3& hit, float& dist) const {
+    if (!seg.notPoint) {
+        if (!PointIn(seg.start))
+            return 0;
+        dist = 0;
+        return 1;
+    }
+    float d = dist;
+    MVector3 h;
+    if (!Intersect(MRay(seg.start, seg.end - seg.start), h, d))
+        return 0;
+    if (h.Distance(seg.start) > seg.Length())
+        return 0;
+    hit = h;
+    dist = d;
+    return 1;
+}
 
 void MVolume::SetScale(const MVector3& s) {
     MVector3 o = offset;

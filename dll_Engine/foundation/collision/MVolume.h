@@ -47,7 +47,8 @@ public:
     MVolume& operator=(const MVolume& other);
     ~MVolume() override {}
 
-    // Grow the volume to hold the points (read in the volume's frame).
+    // Grow the volume to hold the points (read in the volume's frame), one
+    // AddPoint each.
     virtual void AddPoints(const MMath::MVector3* points, unsigned count);
     virtual void AddPoint(const MMath::MVector3& p);
     // 1 with a contact nearer than dist (then hit and dist are written), else 0.
@@ -94,6 +95,10 @@ public:
     virtual void RestoreScaleState();
 
 protected:
+    // The segment test through the ray test: a point segment asks PointIn
+    // (dist 0 on success, hit untouched); otherwise a ray from start along
+    // the segment, whose contact counts only within the segment's length.
+    int SegmentThroughRay(const MSegment& seg, MMath::MVector3& hit, float& dist) const;
     // The position drawn: previous + (current - previous) time in tick.
     MMath::MVector3 DrawPosition() const;
     MMath::MQuat DrawOrientation() const;

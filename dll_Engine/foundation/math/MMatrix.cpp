@@ -10,6 +10,19 @@ float det3(float a, float b, float c, float d, float e, float f, float g, float 
     return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
 }
 
+// The identity but M[i][i] = M[j][j] = cos, M[i][j] = -sin and M[j][i] = sin
+// of deg degrees.
+MMatrix planeTurn(int i, int j, float deg) {
+    const double r = deg * DEG2RAD;
+    const float c = (float)std::cos(r), s = (float)std::sin(r);
+    MMatrix n;
+    n.m[i][i] = c;
+    n.m[i][j] = -s;
+    n.m[j][i] = s;
+    n.m[j][j] = c;
+    return n;
+}
+
 } // namespace
 
 MMatrix& MMatrix::Identity() {
@@ -78,15 +91,11 @@ MMatrix& MMatrix::Transpose() {
 }
 
 MMatrix MMatrix::operator*(const MMatrix& n) const {
+    // P[r][c] = sum over k of N[r][k] M[k][c]: each row of N transformed by
+    // this matrix.
     MMatrix p;
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            float sum = n.m[r][0] * m[0][c];
-            sum += n.m[r][1] * m[1][c];
-            sum += n.m[r][2] * m[2][c];
-            sum += n.m[r][3] * m[3][c];
-            p.m[r][c] = sum;
-        }
+        p.m[r] = n.m[r] * *this;
     return p;
 }
 
@@ -178,36 +187,12 @@ void MMatrix::Translate(const MVector4& v, _MOpCombineType mode) {
 
 void MMatrix::Rotate(float a, float b, float c, _MOpCombineType mode) {
     MMatrix rot;
-    if (a != 0) {
-        const double r = a * DEG2RAD;
-        const float ca = (float)std::cos(r), sa = (float)std::sin(r);
-        MMatrix n;
-        n.m[0][0] = ca;
-        n.m[0][2] = -sa;
-        n.m[2][0] = sa;
-        n.m[2][2] = ca;
-        rot = rot * n;
-    }
-    if (b != 0) {
-        const double r = b * DEG2RAD;
-        const float cb = (float)std::cos(r), sb = (float)std::sin(r);
-        MMatrix n;
-        n.m[1][1] = cb;
-        n.m[1][2] = -sb;
-        n.m[2][1] = sb;
-        n.m[2][2] = cb;
-        rot = rot * n;
-    }
-    if (c != 0) {
-        const double r = c * DEG2RAD;
-        const float cc = (float)std::cos(r), sc = (float)std::sin(r);
-        MMatrix n;
-        n.m[0][0] = cc;
-        n.m[0][1] = -sc;
-        n.m[1][0] = sc;
-        n.m[1][1] = cc;
-        rot = rot * n;
-    }
+    if (a != 0)
+        rot = rot * planeTurn(0, 2, a);
+    if (b != 0)
+        rot = rot * planeTurn(1, 2, b);
+    if (c != 0)
+        rot = rot * planeTurn(0, 1, c);
     Combine(rot, mode);
 }
 
@@ -285,17 +270,9 @@ void MMatrix::SetOrtho(float l, float r, float b, float t, float n, float f) {
     m[3][3] = 1;
 }
 
-MVector3 operator*(const MVector3& v, const MMatrix& mm) {
-    const MVector4* M = mm.m;
-    MVector3 out;
-    for (int c = 0; c < 3; ++c) {
-        float sum = v.x * M[0][c];
-        sum += v.y * M[1][c];
-        sum += v.z * M[2][c];
-        sum += M[3][c];
-        out[c] = sum;
-    }
-    return out;
+MVector3 operator*(const MVector3& v, const MMatrix& m) {
+    // As a point: w = 1 adds the position row exactly.
+    return MVector3(MVector4(v) * m);
 }
 
 MVector3 operator*(const MMatrix& m, const MVector3& v) {

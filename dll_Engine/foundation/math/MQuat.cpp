@@ -38,10 +38,7 @@ MQuat& MQuat::Premult(const MQuat& q) {
 }
 
 MQuat& MQuat::Mult(const MQuat& a, const MQuat& b) {
-    x = a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y;
-    y = a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x;
-    z = a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w;
-    w = a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z;
+    *this = hamilton(a, b);
     return *this;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "foundation/math/MathConst.h"
+#include "foundation/math/MVectorOps.h"
 
 #include <cmath>
 
 namespace MMath {
 
 // A pair of floats, also read as texture coordinates U, V.
-class MVector2 {
+class MVector2 : public MVectorOps<MVector2, 2> {
 public:
     float x, y;
 
@@ -35,34 +35,9 @@ public:
     float& operator[](int i) { return i == 0 ? x : y; }
     float operator[](int i) const { return i == 0 ? x : y; }
 
-    MVector2 operator-() const { return MVector2(-x, -y); }
-    MVector2 operator+(const MVector2& v) const { return MVector2(x + v.x, y + v.y); }
-    MVector2 operator-(const MVector2& v) const { return MVector2(x - v.x, y - v.y); }
+    using MVectorOps<MVector2, 2>::operator*;
+    // Component-wise product.
     MVector2 operator*(const MVector2& v) const { return MVector2(x * v.x, y * v.y); }
-    MVector2 operator*(float s) const { return MVector2(x * s, y * s); }
-    MVector2 operator/(float s) const { return MVector2(x / s, y / s); }
-    MVector2& operator+=(const MVector2& v) {
-        x += v.x;
-        y += v.y;
-        return *this;
-    }
-    MVector2& operator-=(const MVector2& v) {
-        x -= v.x;
-        y -= v.y;
-        return *this;
-    }
-    MVector2& operator*=(float s) {
-        x *= s;
-        y *= s;
-        return *this;
-    }
-    MVector2& operator/=(float s) {
-        x /= s;
-        y /= s;
-        return *this;
-    }
-    bool operator==(const MVector2& v) const { return x == v.x && y == v.y; }
-    bool operator!=(const MVector2& v) const { return !(*this == v); }
     // True when both components are smaller.
     bool operator<(const MVector2& v) const { return x < v.x && y < v.y; }
 
@@ -70,29 +45,8 @@ public:
     float Dot(const MVector2& v) const { return x * v.x + y * v.y; }
     float LengthSqr() const { return x * x + y * y; }
     float Length() const { return std::sqrt(x * x + y * y); }
-    float Distance(const MVector2& v) const { return (*this - v).Length(); }
-    int Normalize() {
-        float len = Length();
-        if (len <= EPSILON)
-            return 0;
-        x /= len;
-        y /= len;
-        return 1;
-    }
-    MVector2 Normalized() const {
-        MVector2 v(*this);
-        if (!v.Normalize())
-            return MVector2();
-        return v;
-    }
-    float Magnitude() const {
-        float len = Length();
-        return len <= 1.0f ? len : 1.0f / len;
-    }
 };
 
-inline MVector2 operator*(float s, const MVector2& v) {
-    return v * s;
-}
+static_assert(sizeof(MVector2) == 2 * sizeof(float), "two packed floats");
 
 } // namespace MMath

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/math/MathConst.h"
+#include "foundation/math/MVectorOps.h"
 
 #include <cmath>
 
@@ -9,7 +9,7 @@ namespace MMath {
 class MVector4;
 
 // Three floats: a point or a direction.
-class MVector3 {
+class MVector3 : public MVectorOps<MVector3, 3> {
 public:
     float x, y, z;
 
@@ -40,38 +40,6 @@ public:
     float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
     const float* Ptr() const { return &x; }
     float* Ptr() { return &x; }
-
-    MVector3 operator-() const { return MVector3(-x, -y, -z); }
-    MVector3 operator+(const MVector3& v) const { return MVector3(x + v.x, y + v.y, z + v.z); }
-    MVector3 operator-(const MVector3& v) const { return MVector3(x - v.x, y - v.y, z - v.z); }
-    MVector3 operator*(float s) const { return MVector3(x * s, y * s, z * s); }
-    MVector3 operator/(float s) const { return MVector3(x / s, y / s, z / s); }
-    MVector3& operator+=(const MVector3& v) {
-        x += v.x;
-        y += v.y;
-        z += v.z;
-        return *this;
-    }
-    MVector3& operator-=(const MVector3& v) {
-        x -= v.x;
-        y -= v.y;
-        z -= v.z;
-        return *this;
-    }
-    MVector3& operator*=(float s) {
-        x *= s;
-        y *= s;
-        z *= s;
-        return *this;
-    }
-    MVector3& operator/=(float s) {
-        x /= s;
-        y /= s;
-        z /= s;
-        return *this;
-    }
-    bool operator==(const MVector3& v) const { return x == v.x && y == v.y && z == v.z; }
-    bool operator!=(const MVector3& v) const { return !(*this == v); }
 
     // Component-wise product, in place.
     MVector3& Scale(const MVector3& v) {
@@ -112,32 +80,9 @@ public:
             sum += z * z;
         return std::sqrt(sum);
     }
-    float Distance(const MVector3& v) const { return (*this - v).Length(); }
-    // 0 and unchanged when the length is at most EPSILON.
-    int Normalize() {
-        float len = Length();
-        if (len <= EPSILON)
-            return 0;
-        x /= len;
-        y /= len;
-        z /= len;
-        return 1;
-    }
-    MVector3 Normalized() const {
-        MVector3 v(*this);
-        if (!v.Normalize())
-            return MVector3();
-        return v;
-    }
-    float Magnitude() const {
-        float len = Length();
-        return len <= 1.0f ? len : 1.0f / len;
-    }
 };
 
-inline MVector3 operator*(float s, const MVector3& v) {
-    return v * s;
-}
+static_assert(sizeof(MVector3) == 3 * sizeof(float), "three packed floats");
 
 } // namespace MMath
 

@@ -8,7 +8,7 @@ namespace MMath {
 
 // Four floats; as a point w is 1. Dot, Distance, LengthSqr and Length use
 // x, y, z only.
-class MVector4 {
+class MVector4 : public MVectorOps<MVector4, 4> {
 public:
     float x, y, z, w;
 
@@ -49,42 +49,6 @@ public:
     operator float*() { return &x; }
     operator const float*() const { return &x; }
 
-    MVector4 operator-() const { return MVector4(-x, -y, -z, -w); }
-    MVector4 operator+(const MVector4& v) const { return MVector4(x + v.x, y + v.y, z + v.z, w + v.w); }
-    MVector4 operator-(const MVector4& v) const { return MVector4(x - v.x, y - v.y, z - v.z, w - v.w); }
-    MVector4 operator*(float s) const { return MVector4(x * s, y * s, z * s, w * s); }
-    MVector4 operator/(float s) const { return MVector4(x / s, y / s, z / s, w / s); }
-    MVector4& operator+=(const MVector4& v) {
-        x += v.x;
-        y += v.y;
-        z += v.z;
-        w += v.w;
-        return *this;
-    }
-    MVector4& operator-=(const MVector4& v) {
-        x -= v.x;
-        y -= v.y;
-        z -= v.z;
-        w -= v.w;
-        return *this;
-    }
-    MVector4& operator*=(float s) {
-        x *= s;
-        y *= s;
-        z *= s;
-        w *= s;
-        return *this;
-    }
-    MVector4& operator/=(float s) {
-        x /= s;
-        y /= s;
-        z /= s;
-        w /= s;
-        return *this;
-    }
-    bool operator==(const MVector4& v) const { return x == v.x && y == v.y && z == v.z && w == v.w; }
-    bool operator!=(const MVector4& v) const { return !(*this == v); }
-
     // Component i is v[i+1] * this[i+2] - v[i+2] * this[i+1], indices modulo 4.
     MVector4 Cross(const MVector4& v) const {
         MVector4 r;
@@ -106,33 +70,9 @@ public:
             sum += (double)z * z;
         return (float)std::sqrt(sum);
     }
-    float Distance(const MVector4& v) const { return (*this - v).Length(); }
-    // Divides all four components by the length of x, y, z.
-    int Normalize() {
-        float len = Length();
-        if (len <= EPSILON)
-            return 0;
-        x /= len;
-        y /= len;
-        z /= len;
-        w /= len;
-        return 1;
-    }
-    MVector4 Normalized() const {
-        MVector4 v(*this);
-        if (!v.Normalize())
-            return MVector4();
-        return v;
-    }
-    float Magnitude() const {
-        float len = Length();
-        return len <= 1.0f ? len : 1.0f / len;
-    }
 };
 
-inline MVector4 operator*(float s, const MVector4& v) {
-    return v * s;
-}
+static_assert(sizeof(MVector4) == 4 * sizeof(float), "four packed floats");
 
 inline MVector3::MVector3(const MVector4& v) : x(v.x), y(v.y), z(v.z) {}
 

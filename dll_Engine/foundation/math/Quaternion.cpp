@@ -1,6 +1,7 @@
 #include "foundation/math/Quaternion.h"
 
 #include "foundation/math/GeomRoutines.h"
+#include "foundation/math/MQuat.h"
 #include "foundation/math/MathConst.h"
 
 #include <cmath>
@@ -20,10 +21,9 @@ double clampUnit(double v) {
     return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v);
 }
 
+// The Hamilton product p q; MQuat keeps the one formula for both classes.
 Quaternion product(const Quaternion& p, const Quaternion& q) {
-    return Quaternion(
-        p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z, p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
-        p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x, p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w);
+    return MMath::MQuat().Mult(p, q);
 }
 
 int32_t bitsOf(float f) {

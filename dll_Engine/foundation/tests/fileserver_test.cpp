@@ -3,6 +3,7 @@
 #include "foundation/FileServer.h"
 #include "foundation/FolderWatcher.h"
 #include "foundation/ZipArchiver.h"
+#include "platform/FileSystem.h"
 
 #include "RunTree.h"
 
@@ -146,6 +147,9 @@ TEST(FileServer, ListingsOverArchivesAndDisk) {
         EXPECT_EQ(names, c.names) << c.pattern;
     }
     std::vector<FileEntry> out;
+    // A pattern longer than any path matches nothing, and breaks nothing.
+    const std::string longPattern = "../" + std::string(3000, 'x') + "/*";
+    EXPECT_FALSE(server->listFiles(longPattern.c_str(), out));
     ASSERT_TRUE(server->listDir("../worlds/alpha/sets", out));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].size, 3);
@@ -197,6 +201,12 @@ TEST(FileServer, WatchedFolderIsReCached) {
     waitFor(1);
     EXPECT_EQ(changed, (std::vector<std::string>{"newfolder/late.eff"}));
     EXPECT_EQ(firstLine("../worlds/beta/newfolder/late.eff"), "effect");
+
+    // A touched file (new time stamps, same content) is a change too.
+    changed.clear();
+    ASSERT_TRUE(platform::setFileTime("../worlds/beta/defs/ship.txt", 1000000000));
+    waitFor(1);
+    EXPECT_EQ(changed, (std::vector<std::string>{"defs/ship.txt"}));
 
     std::vector<std::string> untouched{"keep"};
     EXPECT_TRUE(FileServer::recacheFiles(-1, untouched));

@@ -1,5 +1,6 @@
 #include "foundation/Log.h"
 #include "foundation/LogHelper.h"
+#include "framework/Application.h"
 #include "framework/Framework.h"
 
 #include "RunTree.h"
@@ -63,6 +64,35 @@ TEST(Log, DeepStacksStayBalancedAndLongTextsAreCut) {
     std::string text = tree.read("debug.txt");
     ASSERT_EQ(text.size(), 65535u + 511u + 2u);
     EXPECT_EQ(text.substr(65535, 511), std::string(511, ' '));
+}
+
+namespace {
+Log* gPumpLog = nullptr;
+int gPumps = 0;
+// A window message handler or a timer that logs while messages are pumped.
+bool loggingPump() {
+    ++gPumps;
+    if (gPumpLog)
+        gPumpLog->append("from the pump\n");
+    return true;
+}
+bool noPump() { return true; }
+} // namespace
+
+TEST(Log, WritingALineDoesNotPumpMessages) {
+    RunTree tree;
+    Application::ProcessEventsFunction before = Application::setProcessEventsFunction(loggingPump);
+    {
+        Log log("../debug.txt");
+        gPumpLog = &log;
+        gPumps = 0;
+        log.indent();
+        log.append("line %d\n", 1);
+        gPumpLog = nullptr;
+    }
+    Application::setProcessEventsFunction(before ? before : noPump);
+    EXPECT_EQ(gPumps, 0);
+    EXPECT_EQ(tree.read("debug.txt"), "    line 1\n");
 }
 
 TEST(LogHelper, NestedScopesInTheFrameworkLog) {

@@ -124,6 +124,36 @@ TEST(ZipArchive, ReadingBlocksAndLines) {
     FileServer::clear();
 }
 
+// A long line comes in pieces of 999 characters, as from the disk, also when a
+// piece ends exactly at the end of a 1023-byte block (prefix line of 23).
+TEST(ZipArchive, LongLinePiecesAcrossBlocks) {
+    RunTree run;
+    std::string longLine;
+    for (int i = 0; i < 2500; ++i)
+        longLine += (char)('a' + i % 26);
+    for (int prefix : {0, 22, 23, 24, 47}) {
+        std::string text = std::string((size_t)prefix, 'h') + "\n" + longLine + "\nend\n";
+        writeZip(run, "data/long.jpg", {{"long.txt", text}});
+        run.write("data/long_disk.txt", text);
+        FileServer::clear();
+        ASSERT_TRUE(FileServer::instance().init());
+        File fromZip("../data/long.txt", File::READ, File::TEXT),
+            fromDisk("../data/long_disk.txt", File::READ, File::TEXT);
+        ASSERT_TRUE(fromZip.isOpen());
+        std::vector<std::string> zl, dl;
+        while (const char* l = fromZip.getLine(true))
+            zl.push_back(l);
+        while (const char* l = fromDisk.getLine(true))
+            dl.push_back(l);
+        EXPECT_TRUE(zl == dl) << "prefix " << prefix;
+        std::string joined;
+        for (size_t i = 1; i + 1 < zl.size(); ++i)
+            joined += zl[i];
+        EXPECT_TRUE(joined == longLine) << "prefix " << prefix;
+    }
+    FileServer::clear();
+}
+
 TEST(ZipArchive, TwoHundredFiftySixMembersSideBySide) {
     RunTree run;
     Members members;
@@ -192,6 +222,11 @@ TEST(ZipTool, PackAndUnpackByteForByte) {
     }
     EXPECT_TRUE(fs::is_directory(run.path("unpacked/world/emptyfolder")));
     EXPECT_FALSE(run.exists("unpacked/world/.svn"));
+    // A target deeper than any fixed buffer.
+    const std::string part(250, 'd'), deep = part + "/" + part + "/" + part;
+    ASSERT_TRUE(ZipTool::unzipArchive("../out/world.zip", ("../" + deep).c_str()));
+    EXPECT_EQ(run.read(deep + "/world/sets/a.set"), binary);
+    EXPECT_FALSE(ZipArchive().open(("../" + deep + "/" + part + ".zip").c_str()));
     EXPECT_FALSE(ZipTool::unzipArchive("../out/missing.zip", "../unpacked"));
 }
 

@@ -202,14 +202,8 @@ int mLoadAllGlobalsInGameText(lua_State* L) {
         if (lua_type(L, -2) == LUA_TSTRING && (valueType == LUA_TSTRING || valueType == LUA_TNUMBER)) {
             const char* name = lua_tostring(L, -2);
             if (isGameTextName(name)) {
-                // A copy is converted, so the global keeps its type.
+                // A copy is converted (true reads as "1"), so the global keeps its type.
                 lua_pushvalue(L, -1);
-                if (!lua_tostring(L, -1)) {
-                    // true reads as the number 1 but has no text of its own.
-                    lua_Number n = lua_tonumber(L, -1);
-                    lua_pop(L, 1);
-                    lua_pushnumber(L, n);
-                }
                 const char* text = lua_tostring(L, -1);
                 setGlobalText(name, text ? text : "");
                 lua_pop(L, 1);

@@ -98,6 +98,11 @@ TEST(EventData, TablesAreDeepAndKeyedByText) {
     EXPECT_EQ((int)copy["nested"]["x"], 2);
     EXPECT_EQ((int)d["nested"]["x"], 3);
 
+    // A text indexed by its own text becomes a table with that key.
+    EventData self("own");
+    self[(const char*)self] = 1;
+    EXPECT_EQ((int)self["own"], 1);
+
     // Assigning a part of itself keeps the part.
     d = d["nested"];
     EXPECT_EQ((int)d["x"], 3);
@@ -264,4 +269,27 @@ TEST_F(EventReactorTest, LuaHandlerGetsTablesAndLongNames) {
                                     "tostring(got.big)"),
               0);
     EXPECT_EQ(global("r"), "ship,7,1.5,nil");
+}
+
+TEST_F(EventReactorTest, LuaHandlerGetsManyAndDeepNestedTables) {
+    ASSERT_EQ(GlobalScript.DoString("function onList(t) got = t end"), 0);
+    gEventReactor.registerHandler("list", "onList");
+
+    // A list of many rows, each a table, and a deep chain of tables.
+    EventData list;
+    for (int i = 1; i <= 500; ++i)
+        list[i]["id"] = i;
+    EventData* level = &list["chain"];
+    for (int depth = 0; depth < 200; ++depth)
+        level = &(*level)["next"];
+    *level = "end";
+    int top = GlobalScript.GetTop();
+    gEventReactor.postEvent("list", list);
+    gEventReactor.ExecuteAll();
+    EXPECT_EQ(GlobalScript.GetTop(), top);
+    ASSERT_EQ(GlobalScript.DoString("local n, c = 0, got.chain\n"
+                                    "while type(c) == 'table' do c = c.next n = n + 1 end\n"
+                                    "r = got[1].id .. ',' .. got[500].id .. ',' .. n .. ',' .. c"),
+              0);
+    EXPECT_EQ(global("r"), "1,500,200,end");
 }

@@ -139,6 +139,12 @@ TEST_F(LuaScriptTest, ObjectsReadAndWriteValues) {
     EXPECT_EQ(element.ToNumber(), 42);
     EXPECT_TRUE(child.RawGetI(2).IsNil());
     EXPECT_TRUE(s.GetObject(list.index).IsTable());
+    // An object of the top slot still names it after more pushes.
+    s.PushObject(list);
+    LuaScript::Object top = s.GetObject(-1);
+    top.CreateSubTable("fromTop");
+    EXPECT_EQ(s.DoString("r = type(tree.fromTop)"), 0);
+    EXPECT_EQ(global("r"), "table");
 
     // Booleans are numbers or nil.
     s.PushBool(false);

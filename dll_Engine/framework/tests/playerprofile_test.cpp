@@ -113,14 +113,17 @@ TEST(PlayerProfile, PortraitsAndUnsafeValues) {
 
     // a value that would add entries on the next load is refused
     p.setString("name", "Ada");
-    const char* unsafe[] = {"Eve\nimage = pirate", "a=b", "x\r"};
+    const char* unsafe[] = {"Eve\nimage = pirate", "x\r"};
     for (const char* v : unsafe) {
         p.setString("name", v);
         EXPECT_STREQ(p.getString("name"), "Ada") << v;
     }
     p.setString("bad=key", "v");
     EXPECT_EQ(p.getData().count("bad=key"), 0u);
+    // the key ends at the first "=", so a value may hold "=" and reads back whole
+    p.setString("motto", "a=b");
     EXPECT_TRUE(p.save());
+    EXPECT_STREQ(PlayerProfile(1).getString("motto"), "a=b");
     std::string saved = tree.read("users/1.profile");
 
     // written around the setters, such a value makes the whole save fail and keeps the file

@@ -122,6 +122,9 @@ TEST(PlatformFiles, CopyMoveAndTimes) {
     EXPECT_FALSE(platform::copyFile("../dst/a.txt", "../src/sub/b.txt", false));
     EXPECT_TRUE(platform::copyFile("../dst/a.txt", "../src/sub/b.txt", true));
     EXPECT_EQ(run.read("dst/a.txt"), "beta");
+    // Onto itself: refused, the file keeps its content.
+    EXPECT_FALSE(platform::copyFile("../DST/A.txt", "../dst/a.txt", true));
+    EXPECT_EQ(run.read("dst/a.txt"), "beta");
     EXPECT_TRUE(platform::moveFile("../dst/c.txt", "../dst/a.txt"));
     EXPECT_FALSE(run.exists("dst/a.txt"));
     EXPECT_TRUE(platform::deleteFile("../DST/C.TXT"));

@@ -139,6 +139,10 @@ TEST_F(Lua40, LibraryNamesOfLua40) {
         {"t = {} tinsert(t, 'a') tinsert(t, 1, 'b') r = getn(t) .. t[1] .. t[2] .. t.n", "2ba2"},
         {"t = {'a', 'b', 'c'} x = tremove(t) y = tremove(t, 1) r = x .. y .. getn(t) .. t[1]", "ca1b"},
         {"r = getn({n = 5}) .. getn({1, 2, nil, 4}) .. getn({})", "540"},
+        // Counts beyond the int range are cut to it.
+        {"t = {} t[1e300] = 1 r = getn(t) .. ',' .. getn({n = -1e300}) .. ',' .. "
+         "tostring(dostring('tinsert(t, 2)'))",
+         "2147483647,-2147483648,nil"},
         {"r = strfind('hello', 'll') .. strsub('hello', 2, 3) .. strlen('abc')", "3el3"},
         {"r = format('%d-%s', 7, 'x') .. strupper('a') .. strlower('B') .. strrep('z', 2)", "7-xAbzz"},
         {"r = gsub('a.b', '%.', '/') .. strchar(65) .. strbyte('A')", "a/bA65"},
@@ -151,6 +155,10 @@ TEST_F(Lua40, LibraryNamesOfLua40) {
         {"setglobal('g', 4) r = getglobal('g') .. rawgettable({k = 5}, 'k')", "45"},
         {"r = type(globals()) .. type(tag)", "tablefunction"},
         {"collectgarbage() r = 'ok'", "ok"},
+        // dostring is protected: results, a non-nil for none, nil for an error.
+        {"r = dostring('return 7') .. dostring('x = 1') .. tostring(dostring('error(1)')) .. "
+         "tostring(dostring('x = = 1'))",
+         "71nilnil"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(eval(c.chunk), c.r) << c.chunk;
@@ -298,6 +306,11 @@ TEST_F(Lua40, NoBooleansStackAndGarbage) {
     EXPECT_EQ(lua_tonumber(L, 2), 1);
     EXPECT_EQ(lua_type(L, 1), LUA_TNIL);
     EXPECT_TRUE(lua_isnull(L, 3));
+    // As a text, true is "1" and false has none.
+    EXPECT_FALSE(lua_isstring(L, 1));
+    EXPECT_EQ(lua_tostring(L, 1), nullptr);
+    EXPECT_TRUE(lua_isstring(L, 2));
+    EXPECT_STREQ(lua_tostring(L, -1), "1");
     lua_settop(L, 0);
 
     EXPECT_GE(lua_stackspace(L), LUA_MINSTACK);

@@ -250,6 +250,30 @@ TEST_F(OcTreeTest, StampsOfAnEarlierTreeHideNoSkin) {
     EXPECT_EQ(std::vector<int>({7}), seen);
 }
 
+TEST_F(OcTreeTest, SkinEnteredAgainFromACallbackIsReportedOnce) {
+    MOcTree tree(playArea(), 3);
+    // On the border of four leaves.
+    MSmartPtr<MCollisionSkin> skin = sphereSkin(MVector3(5000, 0, 5000), 10, 7);
+    tree.AddBody(skin);
+    ASSERT_EQ(4u, leavesHolding(tree.GetRoot(), skin->GetKey()));
+    struct Seen {
+        MOcTree* tree;
+        std::vector<int> ids;
+    } seen{&tree, {}};
+    MSphere probe(100);
+    probe.SetTransform(MQuat(), MVector3(5000, 0, 5000));
+    tree.ForAllSkinsOverlap(
+        &probe,
+        [](MSmartPtr<MCollisionSkin> s, void* user) {
+            Seen* seen = static_cast<Seen*>(user);
+            seen->ids.push_back(s->GetOwnerHandle().getId());
+            seen->tree->AddBody(s);
+        },
+        &seen, 3);
+    EXPECT_EQ(std::vector<int>({7}), seen.ids);
+    EXPECT_EQ(4u, leavesHolding(tree.GetRoot(), skin->GetKey()));
+}
+
 TEST_F(OcTreeTest, DistanceScaledPickingLeavesSkinsAsTheyWere) {
     MOcTree tree(playArea(), 3);
     // A child off the skin's origin, so that the skin has an offset to keep.

@@ -254,8 +254,14 @@ function test_files()
   eq(mFileExists("../data/missing.txt"), nil, "missing file")
   -- Paths that leave the game's folders are refused.
   eq(resultCount(mReadTextFile("/etc/hostname")), 0, "absolute path")
-  eq(resultCount(mReadTextFile("../data/../../outside.txt")), 0, "path above the game")
-  eq(mFileExists("../../outside.txt"), nil, "existence above the game")
+  -- Each names the game's own quote file by a way that climbs above the game's folder.
+  local above = {"../../" .. GAME_FOLDER .. "/data/quote.txt",
+                 "..\\..\\" .. GAME_FOLDER .. "\\data\\quote.txt",
+                 "../data/../../" .. GAME_FOLDER .. "/data/quote.txt"}
+  for i = 1, getn(above) do
+    eq(resultCount(mReadTextFile(above[i])), 0, "read above the game: " .. above[i])
+    eq(mFileExists(above[i]), nil, "existence above the game: " .. above[i])
+  end
 
   mSetRegistryKey("Volume", "7")
   eq(mGetRegistryKey("Volume"), "7", "registry value")
@@ -275,6 +281,7 @@ function test_files()
 
   TXT_GAME_HELLO = "Hello"
   txt_game_number = 5
+  TXT_GAME_YES = true
   TXT_GAME_TABLE = {}
   TXT_GAMEX = "not a game text"
   eq(resultCount(mLoadAllGlobalsInGameText()), 0, "load game texts")

@@ -275,6 +275,9 @@ TEST_F(EngineLuaFunctionsTest, GameFlowPauseAndDelay) {
 TEST_F(EngineLuaFunctionsTest, FilesRegistryConfigurationAndTexts) {
     tree.write("data/quote.txt", "\n\nsay \"hi\"\nsecond\n");
     EXPECT_STREQ(GetGlobalText("TXT_GAME_HELLO"), "");
+    // The run tree's folder name, so the script can name its files from above it.
+    std::string folder = tree.root().substr(tree.root().find_last_of('/') + 1);
+    GlobalScript.DoString(("GAME_FOLDER = \"" + folder + "\"").c_str());
     run("test_files");
     EXPECT_EQ(flow->registry["Volume"], "7");
 
@@ -302,6 +305,7 @@ TEST_F(EngineLuaFunctionsTest, FilesRegistryConfigurationAndTexts) {
 
     EXPECT_STREQ(GetGlobalText("TXT_GAME_HELLO"), "Hello");
     EXPECT_STREQ(GetGlobalText("txt_game_number"), "5");
+    EXPECT_STREQ(GetGlobalText("TXT_GAME_YES"), "1");
     EXPECT_STREQ(GetGlobalText("TXT_GAME_TABLE"), "");
     EXPECT_STREQ(GetGlobalText("TXT_GAMEX"), "");
     // The table outlives the Lua state.
