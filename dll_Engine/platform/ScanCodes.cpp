@@ -97,6 +97,7 @@ const ScanPair kScanPairs[] = {
     {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
     {SDL_SCANCODE_F11, 0x57},
     {SDL_SCANCODE_F12, 0x58},
+    {SDL_SCANCODE_KP_EQUALS, 0x59}, // a PC keyboard's code, not the PC-98's 0x8D
     {SDL_SCANCODE_F13, 0x64},
     {SDL_SCANCODE_F14, 0x65},
     {SDL_SCANCODE_F15, 0x66},
@@ -105,7 +106,7 @@ const ScanPair kScanPairs[] = {
     {SDL_SCANCODE_INTERNATIONAL4, 0x79}, // convert
     {SDL_SCANCODE_INTERNATIONAL5, 0x7B}, // no convert
     {SDL_SCANCODE_INTERNATIONAL3, 0x7D}, // yen
-    {SDL_SCANCODE_KP_EQUALS, 0x8D},
+    {SDL_SCANCODE_KP_COMMA, 0x7E},       // Brazilian keypad ., not the PC-98's 0xB3
     {SDL_SCANCODE_AUDIOPREV, 0x90},
     {SDL_SCANCODE_AUDIONEXT, 0x99},
     {SDL_SCANCODE_KP_ENTER, 0x9C},
@@ -118,7 +119,6 @@ const ScanPair kScanPairs[] = {
     {SDL_SCANCODE_VOLUMEDOWN, 0xAE},
     {SDL_SCANCODE_VOLUMEUP, 0xB0},
     {SDL_SCANCODE_AC_HOME, 0xB2},
-    {SDL_SCANCODE_KP_COMMA, 0xB3},
     {SDL_SCANCODE_KP_DIVIDE, 0xB5},
     {SDL_SCANCODE_PRINTSCREEN, 0xB7},
     {SDL_SCANCODE_RALT, 0xB8},

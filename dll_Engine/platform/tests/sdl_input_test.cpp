@@ -69,14 +69,16 @@ TEST(SdlInput, KeysBecomeDirectInputCodes) {
     struct Case {
         SDL_Scancode scan;
         int code;
-    } cases[] = {{SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},        {SDL_SCANCODE_0, 0x0B},
-                 {SDL_SCANCODE_A, 0x1E},      {SDL_SCANCODE_Q, 0x10},        {SDL_SCANCODE_RETURN, 0x1C},
-                 {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_RSHIFT, 0x36},   {SDL_SCANCODE_LCTRL, 0x1D},
-                 {SDL_SCANCODE_RCTRL, 0x9D},  {SDL_SCANCODE_SPACE, 0x39},    {SDL_SCANCODE_F1, 0x3B},
-                 {SDL_SCANCODE_F12, 0x58},    {SDL_SCANCODE_KP_ENTER, 0x9C}, {SDL_SCANCODE_UP, 0xC8},
-                 {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_KP_0, 0x52},     {SDL_SCANCODE_RALT, 0xB8},
-                 {SDL_SCANCODE_MUTE, 0xA0},   {SDL_SCANCODE_AUDIOMUTE, 0xA0}, {SDL_SCANCODE_STOP, 0xE8},
-                 {SDL_SCANCODE_F13, 0x64},    {SDL_SCANCODE_F16, 0},         {SDL_SCANCODE_UNKNOWN, 0}};
+    } cases[] = {
+        {SDL_SCANCODE_ESCAPE, 0x01},   {SDL_SCANCODE_1, 0x02},         {SDL_SCANCODE_0, 0x0B},
+        {SDL_SCANCODE_A, 0x1E},        {SDL_SCANCODE_Q, 0x10},         {SDL_SCANCODE_RETURN, 0x1C},
+        {SDL_SCANCODE_LSHIFT, 0x2A},   {SDL_SCANCODE_RSHIFT, 0x36},    {SDL_SCANCODE_LCTRL, 0x1D},
+        {SDL_SCANCODE_RCTRL, 0x9D},    {SDL_SCANCODE_SPACE, 0x39},     {SDL_SCANCODE_F1, 0x3B},
+        {SDL_SCANCODE_F12, 0x58},      {SDL_SCANCODE_KP_ENTER, 0x9C},  {SDL_SCANCODE_UP, 0xC8},
+        {SDL_SCANCODE_DELETE, 0xD3},   {SDL_SCANCODE_KP_0, 0x52},      {SDL_SCANCODE_RALT, 0xB8},
+        {SDL_SCANCODE_MUTE, 0xA0},     {SDL_SCANCODE_AUDIOMUTE, 0xA0}, {SDL_SCANCODE_STOP, 0xE8},
+        {SDL_SCANCODE_F13, 0x64},      {SDL_SCANCODE_F16, 0},          {SDL_SCANCODE_KP_EQUALS, 0x59},
+        {SDL_SCANCODE_KP_COMMA, 0x7E}, {SDL_SCANCODE_UNKNOWN, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(sdlScancodeToKeyCode(c.scan), c.code) << SDL_GetScancodeName(c.scan);
 
