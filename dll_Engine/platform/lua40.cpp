@@ -584,6 +584,36 @@ void lua_mathlibopen(lua_State* L) {
 
 // ---- runs ---------------------------------------------------------------------
 
+namespace {
+
+// Calls the function below its nargs arguments, protected, with errors
+// reported through "_ERRORMESSAGE"; answers the 4.0 result code.
+int protectedCall(lua_State* L, int nargs, int nresults) {
+    int base = lua_gettop(L) - nargs;
+    if (nargs < 0 || base < 1)
+        return LUA_ERRRUN;
+    lua_pushcfunction(L, reportError);
+    lua_insert(L, base);
+    int status = to40(lua_pcall(L, nargs, nresults, base));
+    lua_remove(L, base);
+    if (status != 0)
+        lua_pop(L, 1);
+    return status;
+}
+
+// Runs a chunk that was just loaded with the given (4.0) load status.
+int runLoaded(lua_State* L, int status) {
+    if (status != 0) {
+        if (status == LUA_ERRSYNTAX)
+            return reportOutside(L, status);
+        lua_pop(L, 1);
+        return status;
+    }
+    return protectedCall(L, 0, LUA_MULTRET);
+}
+
+} // namespace
+
 int lua_dobuffer(lua_State* L, const char* buff, size_t size, const char* name) {
     if (!buff)
         return LUA_ERRRUN;
@@ -596,20 +626,7 @@ int lua_dobuffer(lua_State* L, const char* buff, size_t size, const char* name) 
     } else {
         status = to40(luaL_loadbuffer(L, buff, size, chunkName.c_str()));
     }
-    if (status != 0) {
-        if (status == LUA_ERRSYNTAX)
-            return reportOutside(L, status);
-        lua_pop(L, 1);
-        return status;
-    }
-    int base = lua_gettop(L);
-    lua_pushcfunction(L, reportError);
-    lua_insert(L, base);
-    status = to40(lua_pcall(L, 0, LUA_MULTRET, base));
-    lua_remove(L, base);
-    if (status != 0)
-        lua_pop(L, 1);
-    return status;
+    return runLoaded(L, status);
 }
 
 int lua_dostring(lua_State* L, const char* str) {
@@ -619,34 +636,10 @@ int lua_dostring(lua_State* L, const char* str) {
     if (size > 0 && str[0] == LUA_SIGNATURE[0])
         return lua_dobuffer(L, str, size, "(string)");
     int status = to40(luaL_loadbuffer(L, str, size, str));
-    if (status != 0) {
-        if (status == LUA_ERRSYNTAX)
-            return reportOutside(L, status);
-        lua_pop(L, 1);
-        return status;
-    }
-    int base = lua_gettop(L);
-    lua_pushcfunction(L, reportError);
-    lua_insert(L, base);
-    status = to40(lua_pcall(L, 0, LUA_MULTRET, base));
-    lua_remove(L, base);
-    if (status != 0)
-        lua_pop(L, 1);
-    return status;
+    return runLoaded(L, status);
 }
 
-int lua40_call(lua_State* L, int nargs, int nresults) {
-    int base = lua_gettop(L) - nargs;
-    if (nargs < 0 || base < 1)
-        return LUA_ERRRUN;
-    lua_pushcfunction(L, reportError);
-    lua_insert(L, base);
-    int status = to40(lua_pcall(L, nargs, nresults, base));
-    lua_remove(L, base);
-    if (status != 0)
-        lua_pop(L, 1);
-    return status;
-}
+int lua40_call(lua_State* L, int nargs, int nresults) { return protectedCall(L, nargs, nresults); }
 
 void lua_rawcall(lua_State* L, int nargs, int nresults) {
     (lua_call)(L, nargs, nresults);
