@@ -95,21 +95,16 @@ void FormattedLine::print(char* out, int size, int index, const InsertedText* in
         return;
     }
     int textLen = (int)std::strlen(t->text);
-    if (t->placeholderCount == 0 || !inserted || count <= 0) {
-        put(t->text, textLen);
-        out[o] = 0;
-        return;
-    }
-    int searched = count < t->placeholderCount ? count : t->placeholderCount;
+    int searched = !inserted || count <= 0 ? 0 : count < t->placeholderCount ? count : t->placeholderCount;
     int from = 0;
     for (int i = 0; i < t->placeholderCount; ++i) {
         int at = t->positions[i];
         if (at > textLen)
             at = textLen;
-        if (at > from)
+        if (at > from) {
             put(t->text + from, at - from);
-        if (at > from)
             from = at;
+        }
         for (int k = 0; k < searched; ++k) {
             if (inserted[k].character == t->placeholders[i]) {
                 if (inserted[k].text)
