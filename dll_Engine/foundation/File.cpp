@@ -59,10 +59,7 @@ bool File::openSources(const char* path, Access access, Type type, bool useCache
     snprintf(name_, sizeof name_, "%s", path);
     for (char* c = name_; *c; ++c)
         *c = *c == '\\' ? '/' : (char)tolower((unsigned char)*c);
-    std::string lower(path);
-    for (char& c : lower)
-        c = (char)tolower((unsigned char)c);
-    if ((n && (path[n - 1] == '/' || path[n - 1] == '\\')) || lower.find(".svn") != std::string::npos)
+    if ((n && (path[n - 1] == '/' || path[n - 1] == '\\')) || strcasestr(path, ".svn"))
         return false;
     type_ = type;
 
@@ -91,14 +88,10 @@ bool File::openSources(const char* path, Access access, Type type, bool useCache
     }
 
     if (access == READ) {
-        // The whole name as the caller gave it, '\\' read as '/' like everywhere
-        // else; archives compare without regard to case.
-        std::string member(path);
-        for (char& c : member)
-            if (c == '\\')
-                c = '/';
-        if (ZipArchive* archive = FileServer::instance().getArchiveForFile(member.c_str())) {
-            zip_ = archive->openFile(archive->findFileInfo(member.c_str()));
+        // The normalised name: '\\' is read as '/' like everywhere else, and no
+        // member name is longer than the name field.
+        if (ZipArchive* archive = FileServer::instance().getArchiveForFile(name_)) {
+            zip_ = archive->openFile(archive->findFileInfo(name_));
             if (zip_ && zip_->open()) {
                 size_ = zip_->getSize();
                 FileServer::addFileToFileList(name_);
