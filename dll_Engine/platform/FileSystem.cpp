@@ -191,13 +191,6 @@ bool setFileTime(const char* path, int64_t seconds) {
     return utimensat(AT_FDCWD, resolvePath(path).c_str(), t, 0) == 0;
 }
 
-int64_t getFileTime(const char* path) {
-    struct stat st;
-    if (!path || stat(resolvePath(path).c_str(), &st) != 0)
-        return -1;
-    return (int64_t)st.st_mtime;
-}
-
 bool getDiskFileInfo(const char* path, DiskFileInfo& out) {
     struct stat st;
     if (!path)

@@ -37,8 +37,6 @@ void getCurrentDir(char* buffer, int size);
 bool setCurrentDir(const char* path);
 // Sets the last access and last write times, seconds since 1970 (UTC).
 bool setFileTime(const char* path, int64_t seconds);
-// Last write time, seconds since 1970 (UTC); -1 when missing.
-int64_t getFileTime(const char* path);
 
 // What the archiver needs of a disk entry.
 struct DiskFileInfo {

@@ -133,7 +133,11 @@ TEST(PlatformFiles, CopyMoveAndTimes) {
     EXPECT_TRUE(platform::createDirectories("../x/y/z"));
     EXPECT_TRUE(platform::isDirectory("../x/y/z"));
     EXPECT_TRUE(platform::setFileTime("../src/a.txt", 1000000000));
-    EXPECT_EQ(platform::getFileTime("../src/a.txt"), 1000000000);
+    platform::DiskFileInfo info;
+    ASSERT_TRUE(platform::getDiskFileInfo("../SRC/A.txt", info));
+    EXPECT_EQ(info.lastWrite, 1000000000);
+    EXPECT_EQ(info.size, 5);
+    EXPECT_FALSE(info.folder);
 
     char t[32];
     std::string s = platform::getTimeString(t);
