@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -73,18 +72,12 @@ bool File::openSources(const char* path, Access access, Type type, bool useCache
         }
     }
 
-    std::string disk = platform::resolvePath(name_);
-    stream_ = fopen(disk.c_str(), access == READ ? "rb" : "wb");
+    stream_ = platform::openFile(name_, access == READ ? "rb" : "wb");
     if (stream_) {
-        if (access == READ && platform::isDirectory(disk.c_str())) {
-            fclose(stream_);
-            stream_ = nullptr;
-        } else {
-            fseek(stream_, 0, SEEK_END);
-            size_ = (int)ftell(stream_);
-            fseek(stream_, 0, SEEK_SET);
-            return true;
-        }
+        fseek(stream_, 0, SEEK_END);
+        size_ = (int)ftell(stream_);
+        fseek(stream_, 0, SEEK_SET);
+        return true;
     }
 
     if (access == READ) {

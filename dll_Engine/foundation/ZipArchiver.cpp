@@ -55,7 +55,7 @@ bool ZipArchiver::addFile(const char* path) {
     bool known = platform::getDiskFileInfo(path, disk);
     FILE* in = nullptr;
     if (known && !disk.folder)
-        in = fopen(platform::resolvePath(path).c_str(), "rb");
+        in = platform::openFile(path, "rb");
     if (!known || (!disk.folder && !in)) {
         char text[600];
         snprintf(text, sizeof text, "Cannot compress file : %s", path);

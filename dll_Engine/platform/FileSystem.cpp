@@ -82,6 +82,18 @@ std::string resolvePath(const char* path) {
     return out;
 }
 
+FILE* openFile(const char* path, const char* mode) {
+    if (!path || !mode)
+        return nullptr;
+    FILE* f = fopen(resolvePath(path).c_str(), mode);
+    struct stat st;
+    if (f && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
+        fclose(f);
+        f = nullptr;
+    }
+    return f;
+}
+
 bool filePathExists(const char* path) {
     struct stat st;
     return path && stat(resolvePath(path).c_str(), &st) == 0;

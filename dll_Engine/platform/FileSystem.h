@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ enum : uint32_t {
 // spelled replaced by the one existing entry that matches it without regard to
 // case. Components that exist in no case are kept as given.
 std::string resolvePath(const char* path);
+
+// The C stream of a file (fopen's mode), the path resolved; null when it
+// cannot be opened or names a folder.
+FILE* openFile(const char* path, const char* mode);
 
 // Whether the path names an existing file or folder on disk (no archives).
 bool filePathExists(const char* path);

@@ -42,6 +42,11 @@ TEST(PlatformFiles, CaseInsensitiveResolution) {
         EXPECT_EQ(platform::resolvePath(c.in), c.out) << c.in;
     EXPECT_TRUE(platform::filePathExists("../DATA/objects/SHIP.TXT"));
     EXPECT_FALSE(platform::filePathExists("../data/objects/none.txt"));
+    FILE* f = platform::openFile("../DATA/objects/SHIP.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fgetc(f), 'x');
+    fclose(f);
+    EXPECT_EQ(platform::openFile("../data/OBJECTS", "rb"), nullptr); // a folder is no file
 }
 
 TEST(PlatformFiles, ListingSkipsVersionControlFolders) {
