@@ -376,7 +376,6 @@ void SoundManager::writeFrame() {
     const float* u = listenerUp;
     recordFile->printf("listener %f %f %f  %f %f %f  %f %f %f  %f %f %f\n", p[0], p[1], p[2], v[0], v[1],
                        v[2], f[0], f[1], f[2], u[0], u[1], u[2]);
-    recordFile->flush();
 }
 
 bool SoundManager::replayFrame() {
