@@ -139,10 +139,6 @@ void Capturer::endAVI() {
     frameBuffer.shrink_to_fit();
 }
 
-bool Capturer::isCapturing() {
-    return avi.isOpen();
-}
-
 const char* Capturer::getFileName() {
     return aviName.c_str();
 }
