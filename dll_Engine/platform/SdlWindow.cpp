@@ -64,8 +64,6 @@ bool SdlWindow::create(unsigned handle) {
         return false;
     videoStarted_ = true;
 
-    width_ = systemConfigInt("width", width_);
-    height_ = systemConfigInt("height", height_);
     int bpp = systemConfigInt("bpp", 32);
     int frequency = systemConfigInt("frequency", 0);
     bool fullscreen = systemConfigBool("fullscreen", false);
