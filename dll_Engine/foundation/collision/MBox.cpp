@@ -90,13 +90,7 @@ int MBox::Intersect(const MRay& ray, MVector3& hit, float& dist) const {
         if (local[i] < min[i] || local[i] > max[i])
             return 0;
     }
-    const MVector3 world = q.Xform(local) + GetPosition();
-    const float d = world.Distance(ray.origin);
-    if (!(d < dist))
-        return 0;
-    hit = world;
-    dist = d;
-    return 1;
+    return TakeLocalContact(local, ray, hit, dist);
 }
 
 int MBox::Intersect(const MSegment& seg, MVector3& hit, float& dist) const {
