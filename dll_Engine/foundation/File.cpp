@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -59,10 +58,7 @@ bool File::openSources(const char* path, Access access, Type type, bool useCache
     snprintf(name_, sizeof name_, "%s", path);
     for (char* c = name_; *c; ++c)
         *c = *c == '\\' ? '/' : (char)tolower((unsigned char)*c);
-    std::string lower(path);
-    for (char& c : lower)
-        c = (char)tolower((unsigned char)c);
-    if ((n && (path[n - 1] == '/' || path[n - 1] == '\\')) || lower.find(".svn") != std::string::npos)
+    if ((n && (path[n - 1] == '/' || path[n - 1] == '\\')) || strcasestr(path, ".svn"))
         return false;
     type_ = type;
 
@@ -76,29 +72,19 @@ bool File::openSources(const char* path, Access access, Type type, bool useCache
         }
     }
 
-    std::string disk = platform::resolvePath(name_);
-    stream_ = fopen(disk.c_str(), access == READ ? "rb" : "wb");
+    stream_ = platform::openFile(name_, access == READ ? "rb" : "wb");
     if (stream_) {
-        if (access == READ && platform::isDirectory(disk.c_str())) {
-            fclose(stream_);
-            stream_ = nullptr;
-        } else {
-            fseek(stream_, 0, SEEK_END);
-            size_ = (int)ftell(stream_);
-            fseek(stream_, 0, SEEK_SET);
-            return true;
-        }
+        fseek(stream_, 0, SEEK_END);
+        size_ = (int)ftell(stream_);
+        fseek(stream_, 0, SEEK_SET);
+        return true;
     }
 
     if (access == READ) {
-        // The whole name as the caller gave it, '\\' read as '/' like everywhere
-        // else; archives compare without regard to case.
-        std::string member(path);
-        for (char& c : member)
-            if (c == '\\')
-                c = '/';
-        if (ZipArchive* archive = FileServer::instance().getArchiveForFile(member.c_str())) {
-            zip_ = archive->openFile(archive->findFileInfo(member.c_str()));
+        // The normalised name: '\\' is read as '/' like everywhere else, and no
+        // member name is longer than the name field.
+        if (ZipArchive* archive = FileServer::instance().getArchiveForFile(name_)) {
+            zip_ = archive->openFile(archive->findFileInfo(name_));
             if (zip_ && zip_->open()) {
                 size_ = zip_->getSize();
                 FileServer::addFileToFileList(name_);

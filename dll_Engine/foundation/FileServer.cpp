@@ -23,6 +23,14 @@ std::string normalised(const char* path) {
     return s;
 }
 
+// Reads the path into a new cached text under the key; a file that cannot be
+// read is not entered.
+void cacheNewText(const std::string& key, const char* path) {
+    auto cached = std::make_unique<CacheFile>();
+    if (cached->readFile(path))
+        CacheFile::cachedFiles[key] = std::move(cached);
+}
+
 bool byName(const FileEntry& a, const FileEntry& b) {
     return strcmp(a.name, b.name) < 0;
 }
@@ -76,11 +84,8 @@ bool FileServer::init() {
 ZipArchive* FileServer::getArchiveForFile(const char* name) {
     if (!name)
         return nullptr;
-    std::string lower = name;
-    for (char& c : lower)
-        c = (char)tolower((unsigned char)c);
     for (const auto& a : archives_) {
-        if (a->findFileInfo(lower.c_str()))
+        if (a->findFileInfo(name)) // compares without regard to case
             return a.get();
     }
     return nullptr;
@@ -207,11 +212,8 @@ void FileServer::precacheFolder(const std::string& folder, const std::vector<std
         if (!ext || std::find(extensions.begin(), extensions.end(), std::string(ext + 1)) == extensions.end())
             continue;
         std::string key = normalised(path.c_str());
-        if (CacheFile::find(key))
-            continue;
-        auto cached = std::make_unique<CacheFile>();
-        if (cached->readFile(path.c_str()))
-            CacheFile::cachedFiles[key] = std::move(cached);
+        if (!CacheFile::find(key))
+            cacheNewText(key, path.c_str());
     }
 }
 
@@ -224,13 +226,10 @@ bool FileServer::recacheFiles(int watcher, std::vector<std::string>& changed) {
     for (const std::string& name : names) {
         changed.push_back(name);
         std::string key = normalised((w.getFolder() + "/" + name).c_str());
-        if (CacheFile* cached = CacheFile::find(key)) {
+        if (CacheFile* cached = CacheFile::find(key))
             cached->readFile(key.c_str());
-            continue;
-        }
-        auto cached = std::make_unique<CacheFile>();
-        if (cached->readFile(key.c_str()))
-            CacheFile::cachedFiles[key] = std::move(cached);
+        else
+            cacheNewText(key, key.c_str());
     }
     return true;
 }

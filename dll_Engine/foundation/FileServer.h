@@ -44,8 +44,6 @@ public:
     bool listDir(const char* folder, std::vector<FileEntry>& out);
     // Deletes the first archive of exactly that name (its names stay known).
     void unloadArchive(const char* name);
-    // Opens one more archive at the end of the list (init uses it).
-    void addArchive(const char* path);
     int getNumArchives() const { return (int)archives_.size(); }
 
     // Starts a watcher on the folder, caches its files of the extensions
@@ -62,6 +60,8 @@ public:
     static std::vector<std::unique_ptr<FolderWatcher>> folderWatchers;
 
 private:
+    // Opens one more archive at the end of the list.
+    void addArchive(const char* path);
     static void precacheFolder(const std::string& folder, const std::vector<std::string>& extensions);
 
     std::vector<std::unique_ptr<ZipArchive>> archives_;

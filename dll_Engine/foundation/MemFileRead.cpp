@@ -4,19 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 bool MemFileRead::open(const char* path, ReadMode mode) {
     close();
-    if (!path)
-        return false;
-    std::string disk = platform::resolvePath(path);
-    FILE* f = fopen(disk.c_str(), "rb");
+    FILE* f = platform::openFile(path, "rb");
     if (!f)
         return false;
-    long size = -1;
-    if (!platform::isDirectory(disk.c_str()) && fseek(f, 0, SEEK_END) == 0)
-        size = ftell(f);
+    long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
     if (size <= 0 || size > 0x7FFFFFF0 || fseek(f, 0, SEEK_SET) != 0) {
         fclose(f);
         return false;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 // The whole content of a disk file held in memory, read without text-mode
 // translation; two zero bytes follow the content.
 class MemFileRead {

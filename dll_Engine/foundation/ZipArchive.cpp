@@ -36,14 +36,12 @@ ZipArchive::ZipArchive() {
 
 ZipArchive::~ZipArchive() {
     close();
-    files_.clear();
 }
 
 bool ZipArchive::open(const char* path) {
     close();
     files_.clear();
     byName_.clear();
-    numFiles_ = 0;
     snprintf(name_, sizeof name_, "%s", path ? path : "");
     if (!path)
         return false;
@@ -128,7 +126,6 @@ bool ZipArchive::open(const char* path) {
         copyName(info.name, prefix + info.memberName);
         files_.push_back(info);
     }
-    numFiles_ = (long)files_.size();
     for (const ZipFileInfo& f : files_)
         byName_.emplace(f.name, f.index); // names are lower case; the first record wins
     return true;
@@ -151,7 +148,7 @@ void ZipArchive::close() {
 }
 
 const ZipFileInfo* ZipArchive::getFileInfo(long index) const {
-    if (!handle_ || index < 0 || index >= numFiles_)
+    if (!handle_ || index < 0 || index >= getNumFiles())
         return nullptr;
     return &files_[(size_t)index];
 }

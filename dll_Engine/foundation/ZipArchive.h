@@ -32,7 +32,8 @@ public:
     bool isOpen() const { return handle_ != nullptr; }
     const char* getName() const { return name_; }
 
-    long getNumFiles() const { return numFiles_; }
+    // The length of the member list, folder entries included.
+    long getNumFiles() const { return (long)files_.size(); }
     // Null when closed or the index is outside the list.
     const ZipFileInfo* getFileInfo(long index) const;
     // The first record whose name equals the name without regard to case.
@@ -48,7 +49,6 @@ private:
 
     char name_[257];
     void* handle_ = nullptr;
-    long numFiles_ = 0;
     std::vector<ZipFileInfo> files_;
     std::unordered_map<std::string, long> byName_; // lower-case name to its first record
     void* streams_[MAX_STREAMS];

@@ -14,18 +14,12 @@
 
 namespace {
 
-bool isSkipped(const char* name) {
-    auto same = [](const char* a, const char* b) {
-        for (; *a && *b; ++a, ++b)
-            if (tolower((unsigned char)*a) != tolower((unsigned char)*b))
-                return false;
-        return *a == *b;
-    };
-    return same(name, ".") || same(name, "..") || same(name, ".svn") || same(name, "cvs");
-}
-
-// The member's date: the time converted to local time.
-void setDate(zip_fileinfo& zi, time_t t) {
+// Opens a new deflated member dated at the time (converted to local time),
+// internal attributes 0. Made by Unix (3), so that other tools read the
+// attributes' high word as a mode.
+bool openMember(void* zip, const char* storedName, time_t t, uint32_t externalAttributes) {
+    zip_fileinfo zi;
+    memset(&zi, 0, sizeof zi);
     if (const struct tm* local = localtime(&t)) {
         zi.tmz_date.tm_sec = (uInt)local->tm_sec;
         zi.tmz_date.tm_min = (uInt)local->tm_min;
@@ -34,6 +28,10 @@ void setDate(zip_fileinfo& zi, time_t t) {
         zi.tmz_date.tm_mon = (uInt)local->tm_mon;
         zi.tmz_date.tm_year = (uInt)(local->tm_year + 1900);
     }
+    zi.external_fa = externalAttributes;
+    return zipOpenNewFileInZip4_64(zip, storedName, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                   Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                   nullptr, 0, 0x031E, 0, 0) == ZIP_OK;
 }
 
 } // namespace
@@ -57,7 +55,7 @@ bool ZipArchiver::addFile(const char* path) {
     bool known = platform::getDiskFileInfo(path, disk);
     FILE* in = nullptr;
     if (known && !disk.folder)
-        in = fopen(platform::resolvePath(path).c_str(), "rb");
+        in = platform::openFile(path, "rb");
     if (!known || (!disk.folder && !in)) {
         char text[600];
         snprintf(text, sizeof text, "Cannot compress file : %s", path);
@@ -72,12 +70,6 @@ bool ZipArchiver::addFile(const char* path) {
     if (disk.executable)
         attributes |= 0x00400000u;
 
-    zip_fileinfo zi;
-    memset(&zi, 0, sizeof zi);
-    setDate(zi, (time_t)disk.lastWrite);
-    zi.internal_fa = 0;
-    zi.external_fa = attributes;
-
     std::string stored = path;
     for (char& c : stored)
         if (c == '\\')
@@ -87,10 +79,7 @@ bool ZipArchiver::addFile(const char* path) {
         if (at != std::string::npos)
             stored = stored.substr(at);
     }
-    // Made by Unix (3), so that other tools read the attributes' high word as a mode.
-    if (zipOpenNewFileInZip4_64(zip_, stored.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                                nullptr, 0, 0x031E, 0, 0) != ZIP_OK) {
+    if (!openMember(zip_, stored.c_str(), (time_t)disk.lastWrite, attributes)) {
         if (in)
             fclose(in);
         return false;
@@ -111,13 +100,7 @@ bool ZipArchiver::addFile(const char* path) {
 bool ZipArchiver::addMember(const char* storedName, const void* data, int size, uint32_t externalAttributes) {
     if (!zip_ || !storedName || size < 0 || (size > 0 && !data))
         return false;
-    zip_fileinfo zi;
-    memset(&zi, 0, sizeof zi);
-    setDate(zi, time(nullptr));
-    zi.external_fa = externalAttributes;
-    if (zipOpenNewFileInZip4_64(zip_, storedName, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                                nullptr, 0, 0x031E, 0, 0) != ZIP_OK)
+    if (!openMember(zip_, storedName, time(nullptr), externalAttributes))
         return false;
     bool ok = size == 0 || zipWriteInFileInZip(zip_, data, (unsigned)size) == ZIP_OK;
     return zipCloseFileInZip(zip_) == ZIP_OK && ok;
@@ -129,9 +112,7 @@ bool ZipArchiver::addFolder(const char* path, const char*) {
     addFile(path);
     std::vector<FileEntry> entries;
     platform::listDir(path, entries);
-    for (const FileEntry& e : entries) {
-        if (isSkipped(e.name))
-            continue;
+    for (const FileEntry& e : entries) { // without ".", "..", ".svn" and "cvs"
         std::string child = std::string(path) + "/" + e.name;
         if (e.isFolder())
             addFolder(child.c_str(), nullptr);

@@ -86,8 +86,7 @@ bool ZipTool::unzipArchive(const char* archivePath, const char* targetFolder) {
         File::getFileName(out.c_str(), name.data());
         if (!name[0])
             continue;
-        std::string disk = platform::resolvePath(out.c_str());
-        FILE* f = fopen(disk.c_str(), "wb");
+        FILE* f = platform::openFile(out.c_str(), "wb");
         if (!f) {
             char text[700];
             snprintf(text, sizeof text, "Cannot open file : %s, skipping file", out.c_str());
@@ -107,7 +106,7 @@ bool ZipTool::unzipArchive(const char* archivePath, const char* targetFolder) {
             member->close();
         }
         fclose(f);
-        platform::setFileTime(disk.c_str(), dosDateToSeconds(info->dosDate));
+        platform::setFileTime(out.c_str(), dosDateToSeconds(info->dosDate));
     }
     archive.close();
     return true;

@@ -99,8 +99,9 @@ void Capturer::grabFrame() {
     const int gw = image->getWidth(), gh = image->getHeight(), bpp = image->getBytesPerPixel();
     const bool compress = (options.flags & AVICaptureOptions::COMPRESS) != 0;
     // Only what the grab holds is copied; the rest of a larger frame stays black.
-    std::fill(frameBuffer.begin(), frameBuffer.end(), 0);
     const int cw = std::min(w, gw), ch = std::min(h, gh);
+    if (cw < w || ch < h)
+        std::fill(frameBuffer.begin(), frameBuffer.end(), 0);
     const uint8_t* src = image->getData();
     for (int y = 0; y < ch; ++y) {
         const uint8_t* in = src + (size_t)y * gw * bpp;
@@ -136,10 +137,6 @@ void Capturer::endAVI() {
         avi.close();
     frameBuffer.clear();
     frameBuffer.shrink_to_fit();
-}
-
-bool Capturer::isCapturing() {
-    return avi.isOpen();
 }
 
 const char* Capturer::getFileName() {

@@ -24,7 +24,6 @@ public:
     static void grabFrame();
     static void endAVI();
 
-    static bool isCapturing();
     // Frames and bytes in the current file.
     static int getFrameCount() { return frames; }
     static int64_t getBytesWritten() { return bytes; }

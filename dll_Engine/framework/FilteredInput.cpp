@@ -93,15 +93,13 @@ void FilteredInput::update() {
 void FilteredInput::getInput() {
     device->readBuffered(keyEvents, mouseEvents);
     device->updateKeyboard();
+    // With the sums as they stood (the previous frame's) and the time since init.
+    auto queue = [this](int32_t type, const InputEventList::Entry& e) {
+        clicks.push_back(Click{type, e.code, sumX, sumY, sumWheel, (int32_t)((unsigned)e.time - initTime)});
+    };
     for (int i = 0; i < keyEvents.count; ++i) {
         const InputEventList::Entry& e = keyEvents.entries[i];
-        Click c = {e.value ? Click::KEY_PRESSED : Click::KEY_RELEASED,
-                   e.code,
-                   sumX,
-                   sumY,
-                   sumWheel,
-                   (int32_t)((unsigned)e.time - initTime)};
-        clicks.push_back(c);
+        queue(e.value ? Click::KEY_PRESSED : Click::KEY_RELEASED, e);
     }
     for (int i = 0; i < mouseEvents.count; ++i) {
         const InputEventList::Entry& e = mouseEvents.entries[i];
@@ -118,13 +116,7 @@ void FilteredInput::getInput() {
             m.time = (unsigned char)(since < 0 ? 0 : since);
             moves.push_back(m);
         } else {
-            Click c = {e.value ? Click::BUTTON_PRESSED : Click::BUTTON_RELEASED,
-                       e.code,
-                       sumX,
-                       sumY,
-                       sumWheel,
-                       (int32_t)((unsigned)e.time - initTime)};
-            clicks.push_back(c);
+            queue(e.value ? Click::BUTTON_PRESSED : Click::BUTTON_RELEASED, e);
         }
     }
 }

@@ -1,24 +1,16 @@
 #include "framework/SoundManager.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "foundation/File.h"
+#include "foundation/LineTokens.h"
 #include "foundation/TextBuffer.h"
 #include "framework/Framework.h"
 
 namespace {
-
-// Names compare without regard to case.
-bool sameName(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower((unsigned char)*a) != std::tolower((unsigned char)*b))
-            return false;
-    return *a == *b;
-}
 
 const char* const RECORD_FILE = "../soundrec.txt";
 
@@ -115,7 +107,7 @@ int SoundManager::getPrototype(const char* name, int categoryId) {
     int categoryIndex = findCategoryIndex(categoryId);
     for (size_t i = 0; i < prototypes.size(); ++i) {
         const ProtoSound& p = prototypes[i];
-        if (p.categoryIndex == categoryIndex && sameName(p.name, name))
+        if (p.categoryIndex == categoryIndex && LineTokens::sameNoCase(p.name, name))
             return (int)i;
     }
     if (recording())
@@ -384,19 +376,19 @@ void SoundManager::writeFrame() {
     const float* u = listenerUp;
     recordFile->printf("listener %f %f %f  %f %f %f  %f %f %f  %f %f %f\n", p[0], p[1], p[2], v[0], v[1],
                        v[2], f[0], f[1], f[2], u[0], u[1], u[2]);
-    recordFile->flush();
 }
 
 bool SoundManager::replayFrame() {
     while (const char* line = recordFile->getLine(false)) {
-        char command[16];
-        int used = 0;
-        if (std::sscanf(line, "%15s%n", command, &used) != 1)
+        LineTokens words(line, (int)std::strlen(line));
+        const char* command = words.next();
+        if (!command)
             continue;
+        const char* values = line + words.offset();
         if (std::strcmp(command, "listener") == 0) {
             float l[12] = {};
-            if (std::sscanf(line + used, "%f %f %f %f %f %f %f %f %f %f %f %f", &l[0], &l[1], &l[2], &l[3],
-                            &l[4], &l[5], &l[6], &l[7], &l[8], &l[9], &l[10], &l[11]) == 12) {
+            if (std::sscanf(values, "%f %f %f %f %f %f %f %f %f %f %f %f", &l[0], &l[1], &l[2], &l[3], &l[4],
+                            &l[5], &l[6], &l[7], &l[8], &l[9], &l[10], &l[11]) == 12) {
                 setListenerPos(l);
                 setListenerVel(l + 3);
                 setListenerOrient(l + 6, l + 9);
@@ -404,37 +396,23 @@ bool SoundManager::replayFrame() {
             return true;
         }
         replaying = true;
-        replayLine(command, line + used);
+        replayLine(command, values);
         replaying = false;
     }
     return false;
 }
 
-// Copies the next blank-separated word, cut to fit out; returns the text after it.
-static const char* readWord(const char* s, char* out, size_t size) {
-    while (*s == ' ' || *s == '\t')
-        ++s;
-    size_t n = 0;
-    while (*s && *s != ' ' && *s != '\t' && *s != '\n') {
-        if (n + 1 < size)
-            out[n++] = *s;
-        ++s;
-    }
-    out[n] = 0;
-    return s;
-}
-
-// Every read is bounded: a record line never writes past its buffers.
+// Names are cut to their fields by setSoundsPath and getPrototype.
 void SoundManager::replayLine(const char* command, const char* values) {
-    char name[300];
     int a = 0, b = 0, c = 0;
     if (std::strcmp(command, "path") == 0) {
-        readWord(values, name, sizeof(name));
-        if (name[0])
+        LineTokens words(values, (int)std::strlen(values));
+        if (const char* name = words.next())
             setSoundsPath(name);
     } else if (std::strcmp(command, "proto") == 0) {
-        const char* rest = readWord(values, name, sizeof(name));
-        if (name[0] && std::sscanf(rest, "%d", &a) == 1)
+        LineTokens words(values, (int)std::strlen(values));
+        const char* name = words.next();
+        if (name && std::sscanf(values + words.offset(), "%d", &a) == 1)
             getPrototype(name, a);
     } else if (std::strcmp(command, "dispose") == 0) {
         if (std::sscanf(values, "%d", &a) == 1)

@@ -1,12 +1,11 @@
 #include "framework/WMVideoPlayer.h"
 
 #include <chrono>
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "foundation/File.h"
+#include "foundation/LineTokens.h"
 #include "graphics/ITextureManager.h"
 #include "graphics/TextureCreateParams.h"
 #include "platform/AudioStream.h"
@@ -16,13 +15,6 @@
 
 namespace {
 
-// Names compare without regard to case.
-bool sameName(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower((unsigned char)*a) != std::tolower((unsigned char)*b))
-            return false;
-    return *a == *b;
-}
 std::atomic<int> textureCounter{0};
 std::atomic<bool> realTime{true};
 // Sound is queued this far ahead of the play clock.
@@ -31,7 +23,7 @@ const double SOUND_LEAD = 0.5;
 
 IAVIPlayer* createAVIPlayer(const char* file) {
     const char* ext = file ? File::getFileExt(file) : nullptr;
-    if (!ext || !sameName(ext, "wmv"))
+    if (!ext || !LineTokens::sameNoCase(ext, "wmv"))
         return nullptr;
     WMVideoPlayer* p = new WMVideoPlayer();
     if (!p->open(file)) {

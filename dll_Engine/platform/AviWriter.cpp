@@ -47,7 +47,6 @@ bool AviWriter::open(const char* path, int width, int height, int fps, int bitCo
         return false;
     failed = false;
     index.clear();
-    largest = 0;
     const uint32_t frameBytes = (uint32_t)width * (uint32_t)height * 3;
     const char* handler = codec == MJPEG ? "MJPG" : "DIB ";
 
@@ -146,8 +145,6 @@ bool AviWriter::writeFrame(const uint8_t* data, uint32_t size) {
     if (failed)
         return false;
     index.push_back(e);
-    if (size > largest)
-        largest = size;
     return true;
 }
 

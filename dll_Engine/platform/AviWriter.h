@@ -45,7 +45,6 @@ private:
     long streamLength = 0;
     long moviSize = 0;
     long moviStart = 0; // the "movi" tag
-    uint32_t largest = 0;
     bool failed = false;
 };
 

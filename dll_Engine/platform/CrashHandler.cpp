@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,8 +31,12 @@ CrashHandler* gProcessHandler = nullptr;
 int gFilterRuns = 0;
 bool gReplaySaved = false;
 
+struct Module {
+    char name[512];
+    uintptr_t base;
+};
 const int kMaxModules = 256;
-CrashHandler::Module gModules[kMaxModules];
+Module gModules[kMaxModules];
 int gModuleCount = 0;
 char gProgramName[512] = "";
 
@@ -76,13 +81,7 @@ const char* baseName(const char* path) {
     return slash ? slash + 1 : path;
 }
 
-struct ModuleWalk {
-    int fd;
-    bool loadSymbols;
-};
-
-int moduleCallback(struct dl_phdr_info* info, size_t, void* data) {
-    ModuleWalk* walk = (ModuleWalk*)data;
+int moduleCallback(struct dl_phdr_info* info, size_t, void*) {
     const char* name = info->dlpi_name && info->dlpi_name[0] ? baseName(info->dlpi_name) : gProgramName;
     if (!name[0])
         return 0;
@@ -111,13 +110,14 @@ int moduleCallback(struct dl_phdr_info* info, size_t, void* data) {
         gModules[gModuleCount].base = base;
         ++gModuleCount;
     }
-    writeFormat(walk->fd, "%-15s %08lx %08lx\n", name, (unsigned long)base, size);
+    writeFormat(gDumpFile, "%-15s %08lx %08lx\n", name, (unsigned long)base, size);
     return 0;
 }
 
-void enumerateModules(bool loadSymbols) {
-    ModuleWalk walk{gDumpFile, loadSymbols};
-    dl_iterate_phdr(moduleCallback, &walk);
+// The symbols come from the dynamic linker as they are needed: there is
+// nothing to load per module.
+void enumerateModules() {
+    dl_iterate_phdr(moduleCallback, nullptr);
 }
 
 // Module and symbol of an address; false for each that is not known.
@@ -232,11 +232,9 @@ void writeMiniDump(int sig, siginfo_t* info, ucontext_t* uc, void* const* frames
 
 void crashFilter(int sig, siginfo_t* info, void* context) {
     ucontext_t* uc = (ucontext_t*)context;
-    CrashHandler* handler = gProcessHandler;
-    bool loadSymbols = handler && handler->loadSymbols();
     int run = ++gFilterRuns;
 
-    enumerateModules(loadSymbols);
+    enumerateModules();
     writeText(gDumpFile, "\n\nUnhandled exception\n");
 
     // The faulting thread's stack, from the faulting instruction on.
@@ -351,11 +349,11 @@ CrashHandler::~CrashHandler() {
 }
 
 void CrashHandler::install() {
-    enumerateModules(loadSymbols_);
+    enumerateModules();
 }
 
 bool CrashHandler::captureCurrent() {
-    enumerateModules(loadSymbols_);
+    enumerateModules();
     std::vector<void*> frames(MAX_FRAMES);
     int count = backtrace(frames.data(), MAX_FRAMES);
     if (count <= 0)

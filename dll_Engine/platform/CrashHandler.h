@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -44,20 +43,7 @@ public:
     // STACK_TEXT_SIZE characters (the text is cut there).
     void writeStackDump(char* text, unsigned id, bool compact);
 
-    bool filterInstalled() const { return filterInstalled_; }
-    bool loadSymbols() const { return loadSymbols_; }
-
-    struct Module {
-        char name[512];
-        uintptr_t base;
-    };
-
 private:
-    struct Frames {
-        void* pc[MAX_FRAMES];
-        int count;
-    };
-
     bool captureCurrent();
 
     bool loadSymbols_ = false;

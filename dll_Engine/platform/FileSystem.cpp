@@ -82,6 +82,18 @@ std::string resolvePath(const char* path) {
     return out;
 }
 
+FILE* openFile(const char* path, const char* mode) {
+    if (!path || !mode)
+        return nullptr;
+    FILE* f = fopen(resolvePath(path).c_str(), mode);
+    struct stat st;
+    if (f && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
+        fclose(f);
+        f = nullptr;
+    }
+    return f;
+}
+
 bool filePathExists(const char* path) {
     struct stat st;
     return path && stat(resolvePath(path).c_str(), &st) == 0;
@@ -189,13 +201,6 @@ bool setFileTime(const char* path, int64_t seconds) {
     t[0].tv_sec = t[1].tv_sec = (time_t)seconds;
     t[0].tv_nsec = t[1].tv_nsec = 0;
     return utimensat(AT_FDCWD, resolvePath(path).c_str(), t, 0) == 0;
-}
-
-int64_t getFileTime(const char* path) {
-    struct stat st;
-    if (!path || stat(resolvePath(path).c_str(), &st) != 0)
-        return -1;
-    return (int64_t)st.st_mtime;
 }
 
 bool getDiskFileInfo(const char* path, DiskFileInfo& out) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ enum : uint32_t {
 // case. Components that exist in no case are kept as given.
 std::string resolvePath(const char* path);
 
+// The C stream of a file (fopen's mode), the path resolved; null when it
+// cannot be opened or names a folder.
+FILE* openFile(const char* path, const char* mode);
+
 // Whether the path names an existing file or folder on disk (no archives).
 bool filePathExists(const char* path);
 bool isDirectory(const char* path);
@@ -37,8 +42,6 @@ void getCurrentDir(char* buffer, int size);
 bool setCurrentDir(const char* path);
 // Sets the last access and last write times, seconds since 1970 (UTC).
 bool setFileTime(const char* path, int64_t seconds);
-// Last write time, seconds since 1970 (UTC); -1 when missing.
-int64_t getFileTime(const char* path);
 
 // What the archiver needs of a disk entry.
 struct DiskFileInfo {

@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 // A changed time stamp or mode counts as a change too (a touched file is re-read).
-const uint32_t kMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB | IN_ONLYDIR;
+const uint32_t kMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB;
 
 std::string join(const std::string& a, const std::string& b) {
     return a.empty() ? b : a + "/" + b;
@@ -51,7 +51,7 @@ void FolderWatch::close() {
 
 void FolderWatch::watchTree(const std::string& relative, std::vector<std::string>* found) {
     std::string full = relative.empty() ? root_ : root_ + "/" + relative;
-    int wd = inotify_add_watch(fd_, full.c_str(), kMask & ~IN_ONLYDIR);
+    int wd = inotify_add_watch(fd_, full.c_str(), kMask);
     if (wd < 0)
         return;
     watches_.emplace_back(wd, relative);

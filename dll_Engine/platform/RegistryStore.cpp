@@ -33,6 +33,15 @@ std::string lower(const std::string& s) {
     return out;
 }
 
+// The key's value of that name (compared without regard to case), or null.
+Entry* findValue(Key& key, const std::string& name) {
+    std::string n = lower(name);
+    for (Entry& e : key.values)
+        if (lower(e.name) == n)
+            return &e;
+    return nullptr;
+}
+
 // Key paths use '\'; a '/' from data means the same, and no empty parts.
 std::string normalKey(const char* key) {
     std::string out;
@@ -135,13 +144,10 @@ Hive parse(FILE* f) {
         } else {
             return;
         }
-        for (Entry& old : current->values) {
-            if (lower(old.name) == lower(e.name)) {
-                old = e;
-                return;
-            }
-        }
-        current->values.push_back(e);
+        if (Entry* old = findValue(*current, e.name))
+            *old = e;
+        else
+            current->values.push_back(e);
     };
     while ((c = fgetc(f)) != EOF) {
         if (c == '\n') {
@@ -220,13 +226,10 @@ bool setValue(HKEY hive, const char* key, const char* name, const RegistryStore:
     if (it == h.end())
         return false;
     std::string n = name ? name : "";
-    for (Entry& e : it->second.values) {
-        if (lower(e.name) == lower(n)) {
-            e.value = v;
-            return save(hive, h);
-        }
-    }
-    it->second.values.push_back(Entry{n, v});
+    if (Entry* e = findValue(it->second, n))
+        e->value = v;
+    else
+        it->second.values.push_back(Entry{n, v});
     return save(hive, h);
 }
 
@@ -278,14 +281,11 @@ bool RegistryStore::getValue(HKEY hive, const char* key, const char* name, Value
     auto it = h.find(lower(normalKey(key)));
     if (it == h.end())
         return false;
-    std::string n = lower(name ? name : "");
-    for (const Entry& e : it->second.values) {
-        if (lower(e.name) == n) {
-            out = e.value;
-            return true;
-        }
-    }
-    return false;
+    const Entry* e = findValue(it->second, name ? name : "");
+    if (!e)
+        return false;
+    out = e->value;
+    return true;
 }
 
 bool RegistryStore::setText(HKEY hive, const char* key, const char* name, const char* text) {
@@ -308,13 +308,10 @@ bool RegistryStore::deleteValue(HKEY hive, const char* key, const char* name) {
     auto it = h.find(lower(normalKey(key)));
     if (it == h.end())
         return false;
-    std::string n = lower(name ? name : "");
-    auto& vals = it->second.values;
-    for (auto e = vals.begin(); e != vals.end(); ++e) {
-        if (lower(e->name) == n) {
-            vals.erase(e);
-            return save(hive, h);
-        }
-    }
-    return false;
+    std::vector<Entry>& values = it->second.values;
+    Entry* e = findValue(it->second, name ? name : "");
+    if (!e)
+        return false;
+    values.erase(values.begin() + (e - values.data()));
+    return save(hive, h);
 }

@@ -33,7 +33,6 @@ public:
 
     SdlWindow* window() const { return window_; }
     SdlInputDevice* inputDevice() const { return input_; }
-    CrashHandler* crashHandler() const { return crashHandler_; }
 
 private:
     friend void sdlWindowProcedure(SdlSystem* system, unsigned message, long long wParam);

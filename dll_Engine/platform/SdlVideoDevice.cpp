@@ -129,8 +129,7 @@ int SdlVideoDevice::getDeviceCount() {
 }
 
 DisplayAdapter& SdlVideoDevice::getCurrentDevice(DisplayAdapter& out) {
-    out = adapters_.empty() ? DisplayAdapter() : adapters_[0];
-    return out;
+    return getDevice(out, 0);
 }
 
 DisplayAdapter& SdlVideoDevice::getDevice(DisplayAdapter& out, int index) {

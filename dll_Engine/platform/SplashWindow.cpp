@@ -1,35 +1,25 @@
 #include "platform/SplashWindow.h"
 
 #include "platform/FileSystem.h"
+#include "platform/SdlEvents.h"
 
 #include <SDL.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace platform {
 
-namespace {
-
-bool headless() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (!std::strcmp(driver, "dummy") || !std::strcmp(driver, "offscreen")))
-        return true;
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return !(x && *x) && !(w && *w);
-}
-
-} // namespace
-
 bool SplashWindow::create(const char* title, const char* bitmapFile, int width, int height) {
     destroy();
-    if (headless())
-        return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    // The game window's start of SDL, so that the splash, shown first, does
+    // not take the terminal's interrupt from the process.
+    if (!startSdlVideo())
         return true; // no splash is no failure
     videoStarted_ = true;
+    if (sdlVideoHeadless()) {
+        destroy();
+        return true;
+    }
     if (bitmapFile) {
         std::string path = resolvePath(bitmapFile);
         bitmap_ = SDL_LoadBMP(path.c_str());
@@ -77,7 +67,7 @@ void SplashWindow::destroy() {
         SDL_FreeSurface(static_cast<SDL_Surface*>(bitmap_));
     bitmap_ = nullptr;
     if (videoStarted_)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        stopSdlVideo();
     videoStarted_ = false;
 }
 

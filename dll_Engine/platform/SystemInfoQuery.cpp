@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,41 +31,32 @@ std::string readLine(const char* path) {
     return trim(line);
 }
 
-// The value of the first "key : value" line of a /proc file.
-std::string procField(const char* path, const char* key) {
+// The values of every "key : value" line of a /proc file with that key.
+std::vector<std::string> procValues(const char* path, const char* key) {
     std::ifstream in(path);
     std::string line;
+    std::vector<std::string> out;
     while (std::getline(in, line)) {
         size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        if (trim(line.substr(0, colon)) == key)
-            return trim(line.substr(colon + 1));
+        if (colon != std::string::npos && trim(line.substr(0, colon)) == key)
+            out.push_back(trim(line.substr(colon + 1)));
     }
-    return "";
+    return out;
+}
+
+// The value of the first such line.
+std::string procField(const char* path, const char* key) {
+    std::vector<std::string> values = procValues(path, key);
+    return values.empty() ? std::string() : values[0];
 }
 
 int procCount(const char* key) {
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line)) {
-        size_t colon = line.find(':');
-        if (colon != std::string::npos && trim(line.substr(0, colon)) == key)
-            ++n;
-    }
-    return n;
+    return (int)procValues("/proc/cpuinfo", key).size();
 }
 
 int procDistinct(const char* key) {
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    std::set<std::string> seen;
-    while (std::getline(in, line)) {
-        size_t colon = line.find(':');
-        if (colon != std::string::npos && trim(line.substr(0, colon)) == key)
-            seen.insert(trim(line.substr(colon + 1)));
-    }
+    std::vector<std::string> values = procValues("/proc/cpuinfo", key);
+    std::set<std::string> seen(values.begin(), values.end());
     return seen.empty() ? 1 : (int)seen.size();
 }
 

@@ -5,12 +5,6 @@
 
 namespace platform {
 
-int64_t monotonicMicros() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
 double monotonicSeconds() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);

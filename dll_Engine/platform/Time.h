@@ -10,8 +10,6 @@ namespace platform {
 double monotonicSeconds();
 // Milliseconds since an arbitrary fixed point; wraps like a 32-bit tick count.
 uint32_t monotonicMillis();
-// Microseconds since the same point as monotonicSeconds.
-int64_t monotonicMicros();
 // Suspends the calling thread for at least ms milliseconds (nothing for 0 or less).
 void sleepMillis(int ms);
 

@@ -45,7 +45,6 @@ public:
     bool init(bool firstTry) override;
     bool advance() override;
 
-    bool hasOutput() const { return context != nullptr; }
     // True when the output is the loopback device without a sound device.
     bool isLoopback() const { return renderSamples != nullptr; }
     // The loopback output renders as much sound as this clock (in seconds)

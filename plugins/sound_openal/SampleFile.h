@@ -17,11 +17,9 @@ public:
 
     bool open(const std::string& path);
     void close();
-    bool isOpen() const { return file != nullptr; }
 
     int getChannels() const { return info.channels; }
     int getRate() const { return info.samplerate; }
-    long long getFrames() const { return info.frames; }
     float getDuration() const {
         return info.samplerate > 0 ? (float)((double)info.frames / info.samplerate) : 0.0f;
     }

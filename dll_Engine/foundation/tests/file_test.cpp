@@ -189,7 +189,7 @@ TEST(MemFileRead, LinesSeekAndRead) {
     char buf[16];
     EXPECT_EQ(m.read(buf, 4), 4);
     EXPECT_EQ(std::string(buf, 4), "a\r\nb");
-    EXPECT_EQ(m.gets(out, 3), 1); // cut at max - 1
+    EXPECT_EQ(m.gets(out, 3), 1); // what is left of the line "b": its end
     EXPECT_STREQ(out, "");
 
     run.write("data/long.txt", "abcdefgh\n");

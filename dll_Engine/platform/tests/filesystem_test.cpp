@@ -42,6 +42,11 @@ TEST(PlatformFiles, CaseInsensitiveResolution) {
         EXPECT_EQ(platform::resolvePath(c.in), c.out) << c.in;
     EXPECT_TRUE(platform::filePathExists("../DATA/objects/SHIP.TXT"));
     EXPECT_FALSE(platform::filePathExists("../data/objects/none.txt"));
+    FILE* f = platform::openFile("../DATA/objects/SHIP.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fgetc(f), 'x');
+    fclose(f);
+    EXPECT_EQ(platform::openFile("../data/OBJECTS", "rb"), nullptr); // a folder is no file
 }
 
 TEST(PlatformFiles, ListingSkipsVersionControlFolders) {
@@ -133,7 +138,11 @@ TEST(PlatformFiles, CopyMoveAndTimes) {
     EXPECT_TRUE(platform::createDirectories("../x/y/z"));
     EXPECT_TRUE(platform::isDirectory("../x/y/z"));
     EXPECT_TRUE(platform::setFileTime("../src/a.txt", 1000000000));
-    EXPECT_EQ(platform::getFileTime("../src/a.txt"), 1000000000);
+    platform::DiskFileInfo info;
+    ASSERT_TRUE(platform::getDiskFileInfo("../SRC/A.txt", info));
+    EXPECT_EQ(info.lastWrite, 1000000000);
+    EXPECT_EQ(info.size, 5);
+    EXPECT_FALSE(info.folder);
 
     char t[32];
     std::string s = platform::getTimeString(t);

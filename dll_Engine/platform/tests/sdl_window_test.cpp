@@ -1,6 +1,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "platform/SdlSystem.h"
 #include "platform/SdlVideoDevice.h"
 #include "platform/SdlWindow.h"
+#include "platform/SplashWindow.h"
 #include "platform/SystemInfoQuery.h"
 #include "platform/WindowHooks.h"
 #include "platform/WindowMessages.h"
@@ -374,4 +376,17 @@ TEST(SdlWindow, DisplayModeChanges) {
     EXPECT_EQ(now.width, 1024);
     EXPECT_EQ(now.height, 768);
     EXPECT_FALSE(now.fullscreen);
+}
+
+// SDL takes the terminal's interrupt for itself when its video starts without
+// being told otherwise; the splash, shown before the game window, must not.
+TEST(SplashWindow, LeavesTheInterruptToTheProcess) {
+    SDL_ResetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+    if (SDL_WasInit(SDL_INIT_EVENTS))
+        GTEST_SKIP() << "SDL's events already run in this process";
+    platform::SplashWindow splash;
+    ASSERT_TRUE(splash.create("Helmora Loader", nullptr, 300, 300));
+    struct sigaction action;
+    ASSERT_EQ(sigaction(SIGINT, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
 }
