@@ -3,6 +3,8 @@
 #include "foundation/engineAlloc.h"
 #include "platform/MessageBox.h"
 
+#include "TextLines.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -136,13 +138,6 @@ struct Camera : TRecycled<Camera> {
     static const char* getClassName() { return "Camera"; }
 };
 
-std::vector<std::string> tableLines(const TextBuffer* t) {
-    std::vector<std::string> out;
-    for (int i = 0; i < t->getNumLines(); ++i)
-        out.push_back(t->getLine(i));
-    return out;
-}
-
 int lineIndex(const std::vector<std::string>& lines, const std::string& text) {
     for (size_t i = 0; i < lines.size(); ++i)
         if (lines[i] == text)
@@ -244,7 +239,7 @@ TEST(Pool, PlacementFormsAndStatisticsTable) {
     Camera* cam = new Camera;
 
     RecycleStats* stats = RecycleStats::instance();
-    std::vector<std::string> counts = tableLines(stats->print(false));
+    std::vector<std::string> counts = linesOf(*stats->print(false));
     char header[200];
     std::snprintf(header, sizeof(header), "   %20s %12s %12s %12s %12s %12s %12s", "", "object size", "alive", "dead",
                   "max alive", "max dead", "recycled");
@@ -265,7 +260,7 @@ TEST(Pool, PlacementFormsAndStatisticsTable) {
     EXPECT_EQ(counts[counts.size() - 2], "");
     EXPECT_EQ(counts.back(), ""); // no total in count mode
 
-    std::vector<std::string> bytes = tableLines(stats->print(true));
+    std::vector<std::string> bytes = linesOf(*stats->print(true));
     EXPECT_EQ(bytes.size(), counts.size());
     EXPECT_NE(lineIndex(bytes, row("Small", 8, 24, 8, 32, 8, 8)), -1);
     EXPECT_EQ(bytes.back().find("   Total "), 0u);

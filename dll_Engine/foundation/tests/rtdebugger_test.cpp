@@ -1,6 +1,8 @@
 #include "foundation/PropertySet.h"
 #include "foundation/RTDebugger.h"
 
+#include "TextLines.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,15 +30,6 @@ struct Ship : PropertySet {
     }
 };
 
-std::vector<std::string> column(TextBuffer& b) {
-    std::vector<std::string> out;
-    for (int i = 0; i < b.getNumLines(); ++i)
-        out.push_back(b.getLine(i));
-    return out;
-}
-
-using Lines = std::vector<std::string>;
-
 } // namespace
 
 TEST(RTDebugger, BrowsesAndEditsAReflectedObject) {
@@ -46,8 +39,8 @@ TEST(RTDebugger, BrowsesAndEditsAReflectedObject) {
     RTDebugger dbg(&ship);
 
     ASSERT_EQ(dbg.print(), 4);
-    EXPECT_EQ(column(dbg.getNameColumn()), (Lines{"count", "speeds", "name", "engine"}));
-    EXPECT_EQ(column(dbg.getTypeColumn()), (Lines{"int", "array of floats", "string", "ps pointer"}));
+    EXPECT_EQ(linesOf(dbg.getNameColumn()), (Lines{"count", "speeds", "name", "engine"}));
+    EXPECT_EQ(linesOf(dbg.getTypeColumn()), (Lines{"int", "array of floats", "string", "ps pointer"}));
     EXPECT_EQ(dbg.getValueColumn().getLine(0), std::string("7 "));
     EXPECT_EQ(dbg.getValueColumn().getLine(1), std::string(""));
     EXPECT_EQ(dbg.getValueColumn().getLine(2), std::string("abc"));
@@ -55,7 +48,7 @@ TEST(RTDebugger, BrowsesAndEditsAReflectedObject) {
     // open the array: its elements are indented below it
     EXPECT_TRUE(dbg.toggle(1));
     ASSERT_EQ(dbg.print(), 7);
-    EXPECT_EQ(column(dbg.getNameColumn()),
+    EXPECT_EQ(linesOf(dbg.getNameColumn()),
               (Lines{"count", "speeds", "   speeds[0]", "   speeds[1]", "   speeds[2]", "name", "engine"}));
     EXPECT_EQ(dbg.getValueColumn().getLine(3), std::string("2.500 "));
 
@@ -113,9 +106,9 @@ TEST(RTDebugger, OpensSetsHeldInPlaceAndStringArrays) {
     EXPECT_TRUE(dbg.toggle(2));  // engines[1] holds power
     EXPECT_TRUE(dbg.toggle(4));  // names[0], names[1]
     ASSERT_EQ(dbg.print(), 7);
-    EXPECT_EQ(column(dbg.getNameColumn()),
+    EXPECT_EQ(linesOf(dbg.getNameColumn()),
               (Lines{"engines", "   engines[0]", "   engines[1]", "      power", "names", "   names[0]", "   names[1]"}));
-    EXPECT_EQ(column(dbg.getTypeColumn())[0], "array of pss");
+    EXPECT_EQ(linesOf(dbg.getTypeColumn())[0], "array of pss");
     EXPECT_EQ(dbg.getValueColumn().getLine(3), std::string("8 "));
     EXPECT_EQ(dbg.getValueColumn().getLine(6), std::string("two"));
     EXPECT_TRUE(dbg.edit(6, "t"));

@@ -3,6 +3,7 @@
 #include "framework/Timer.h"
 
 #include "RunTree.h"
+#include "TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +33,7 @@ struct ProfilerRun {
     }
 };
 
-std::vector<std::string> reportOf(RTProfiler& p) {
-    std::vector<std::string> out;
-    TextBuffer* b = p.getTextBuffer();
-    for (int i = 0; i < b->getNumLines(); ++i)
-        out.push_back(b->getLine(i));
-    return out;
-}
-
-using Lines = std::vector<std::string>;
+Lines reportOf(RTProfiler& p) { return linesOf(*p.getTextBuffer()); }
 
 } // namespace
 

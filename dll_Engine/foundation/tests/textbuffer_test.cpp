@@ -5,6 +5,7 @@
 #include "graphics/Font.h"
 
 #include "RunTree.h"
+#include "TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +41,6 @@ public:
     }
     float getSpaceWidth() const override { return 1.0f; }
 };
-
-std::vector<std::string> linesOf(const TextBuffer& b) {
-    std::vector<std::string> out;
-    for (int i = 0; i < b.getNumLines(); ++i)
-        out.push_back(b.getLine(i));
-    return out;
-}
-
-using Lines = std::vector<std::string>;
 
 } // namespace
 
