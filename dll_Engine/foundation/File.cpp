@@ -118,7 +118,7 @@ bool File::isOpen() const {
 }
 
 int File::getSize() const {
-    return cached_ ? 0 : size_;
+    return size_; // stays 0 for a cached text
 }
 
 char* File::readLine() {
