@@ -48,10 +48,16 @@ const char* toText(lua_State* L, int index) {
 }
 
 void pushBool(lua_State* L, bool value) {
-    if (value)
-        lua_pushnumber(L, 1);
-    else
-        lua_pushnil(L);
+    LuaScript(L).PushBool(value);
+}
+
+void pushTextTable(lua_State* L, const std::map<std::string, std::string>& entries) {
+    lua_newtable(L);
+    for (const auto& entry : entries) {
+        lua_pushstring(L, entry.first.c_str());
+        lua_pushstring(L, entry.second.c_str());
+        lua_settable(L, -3);
+    }
 }
 
 void raise(lua_State* L, const char* message) {

@@ -83,24 +83,23 @@ EventData& EventData::operator=(const EventData& other) {
     return *this;
 }
 
+EventData::Table& EventData::makeTable() {
+    if (type != TABLE) {
+        clear();
+        table = new Table;
+        type = TABLE;
+    }
+    return *table;
+}
+
 EventData& EventData::operator[](const char* key) {
     // The key may be this value's own text: copy it before freeing.
     EventData k(key ? key : "");
-    if (type != TABLE) {
-        clear();
-        table = new Table;
-        type = TABLE;
-    }
-    return (*table)[k];
+    return makeTable()[k];
 }
 
 EventData& EventData::operator[](double key) {
-    if (type != TABLE) {
-        clear();
-        table = new Table;
-        type = TABLE;
-    }
-    return (*table)[EventData(key)];
+    return makeTable()[EventData(key)];
 }
 
 EventData::operator int() const {

@@ -72,6 +72,8 @@ private:
     void clear();
     void setString(const char* s);
     void copyFrom(const EventData& other);
+    // Turns a non-table into an empty table; the table.
+    Table& makeTable();
     // The text form used for key order.
     void keyText(char* out, size_t size) const;
 

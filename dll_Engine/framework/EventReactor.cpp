@@ -5,7 +5,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <list>
 #include <map>
 #include <string>
@@ -50,13 +49,10 @@ void callLuaHandler(const std::string& function, const std::vector<EventData>& a
         case EventData::NUMBER:
             lua_pushnumber(L, (double)arg);
             break;
-        case EventData::TABLE: {
-            LuaScript::Object table = GlobalScript.NewTable();
-            int height = lua_gettop(L);
-            arg.FillTable(table);
-            lua_settop(L, height);
+        case EventData::TABLE:
+            // FillTable leaves the stack with the filled table on top.
+            arg.FillTable(GlobalScript.NewTable());
             break;
-        }
         default:
             lua_pushnil(L);
             break;

@@ -171,7 +171,7 @@ const char* PlayerProfile::getString(const char* key) { return (*this)[key].c_st
 int PlayerProfile::getInteger(const char* key) { return std::atoi(getString(key)); }
 
 void PlayerProfile::setString(const char* key, const char* value) {
-    if (!key || !value || !isStorable(key, value))
+    if (!isStorable(key, value))
         return;
     if (std::strcmp(key, "image") == 0 && !isValidImage(value))
         value = defaultProfileImage();

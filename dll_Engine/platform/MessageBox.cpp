@@ -133,13 +133,6 @@ int showMessageBox(const char* text, const char* caption, int style) {
     return headlessBox(text, caption, style);
 }
 
-int showMessageBox(const char* text, const char* caption, int icon, int buttons, int defaultButton) {
-    if (defaultButton < 0 || defaultButton > 2)
-        defaultButton = 0;
-    int style = (buttons & MB_TYPEMASK) | (icon & MB_ICONMASK) | (defaultButton << 8);
-    return showMessageBox(text, caption, style);
-}
-
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
     MessageBoxHandler old = gHandler;
     gHandler = handler;

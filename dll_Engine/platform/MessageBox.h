@@ -51,11 +51,6 @@ namespace platform {
 // (a MessageBoxResult). Null text or caption read as empty.
 int showMessageBox(const char* text, const char* caption, int style);
 
-// The same, with the parts of the style given one by one: buttons is one of
-// MB_OK .. MB_RETRYCANCEL, icon one of the MB_ICON values or 0, defaultButton
-// 0, 1 or 2 (the first, second or third button).
-int showMessageBox(const char* text, const char* caption, int icon, int buttons, int defaultButton);
-
 // The results of the style's buttons, left to right; returns how many (1-3).
 int messageBoxButtons(int style, int out[3]);
 // What a headless box answers: the style's default button (the first one

@@ -18,15 +18,15 @@ void copyTitle(char* out, const char* text) {
 
 // The display mode of that size, if the first display has one.
 bool findFullscreenMode(int width, int height, int bpp, int frequency, SDL_DisplayMode* out) {
+    // X displays offer one depth; a refresh rate of 0 means "any".
+    if (bpp > 32)
+        return false;
     int count = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode m;
         if (SDL_GetDisplayMode(0, i, &m) != 0)
             continue;
         if (m.w != width || m.h != height)
-            continue;
-        // X displays offer one depth; a refresh rate of 0 means "any".
-        if (bpp > 32)
             continue;
         if (frequency > 0 && m.refresh_rate > 0 && m.refresh_rate != frequency)
             continue;

@@ -6,7 +6,6 @@ extern "C" {
 #include <lua5.1/lualib.h>
 }
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>

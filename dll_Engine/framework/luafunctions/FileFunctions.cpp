@@ -70,14 +70,11 @@ int mReadTextFile(lua_State* L) {
     const char* path = toText(L, 1);
     if (!insideGameFolders(path))
         return 0;
-    bool read;
-    {
-        std::string text;
-        read = readText(path, text);
-        if (read)
-            lua_pushstring(L, LuaScript::EscapeString(text.c_str()));
-    }
-    return read ? 1 : 0;
+    std::string text;
+    if (!readText(path, text))
+        return 0;
+    lua_pushstring(L, LuaScript::EscapeString(text.c_str()));
+    return 1;
 }
 
 int mFileExists(lua_State* L) {
@@ -95,14 +92,11 @@ int mGetRegistryKey(lua_State* L) {
     const char* name = toText(L, 1);
     if (!flow || !name)
         return 0;
-    bool found;
-    {
-        std::string value;
-        found = flow->getRegistryKey(name, value);
-        if (found)
-            lua_pushstring(L, value.c_str());
-    }
-    return found ? 1 : 0;
+    std::string value;
+    if (!flow->getRegistryKey(name, value))
+        return 0;
+    lua_pushstring(L, value.c_str());
+    return 1;
 }
 
 int mSetRegistryKey(lua_State* L) {
@@ -162,11 +156,9 @@ int mEZCrypt(lua_State* L) {
     if (lua_gettop(L) != 1)
         raise(L, "mEZCrypt: invalid argument count; expected: plaintext");
     const char* text = toText(L, 1);
-    {
-        std::string out;
-        ezCrypt(text, out);
-        lua_pushlstring(L, out.data(), out.size());
-    }
+    std::string out;
+    ezCrypt(text, out);
+    lua_pushlstring(L, out.data(), out.size());
     return 1;
 }
 
@@ -174,11 +166,9 @@ int mEZDecrypt(lua_State* L) {
     if (lua_gettop(L) != 1)
         raise(L, "mEZDecrypt: invalid argument count; expected: ciphertext");
     const char* text = toText(L, 1);
-    {
-        std::string out;
-        ezDecrypt(text, out);
-        lua_pushlstring(L, out.data(), out.size());
-    }
+    std::string out;
+    ezDecrypt(text, out);
+    lua_pushlstring(L, out.data(), out.size());
     return 1;
 }
 

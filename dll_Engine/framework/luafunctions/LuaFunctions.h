@@ -2,6 +2,7 @@
 
 #include "framework/LuaScript.h"
 
+#include <map>
 #include <string>
 
 class GameFlow;
@@ -24,6 +25,8 @@ int toInt(lua_State* L, int index);
 const char* toText(lua_State* L, int index);
 // Pushes 1 for true, nil for false.
 void pushBool(lua_State* L, bool value);
+// Pushes a new table holding every key and value as texts.
+void pushTextTable(lua_State* L, const std::map<std::string, std::string>& entries);
 // Raises a Lua error with the message; does not return.
 [[noreturn]] void raise(lua_State* L, const char* message);
 

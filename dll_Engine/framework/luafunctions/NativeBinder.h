@@ -33,7 +33,6 @@ public:
         NativeBinder b;
         b.fn = reinterpret_cast<void (*)()>(fn);
         b.argCount = static_cast<int>(sizeof...(A));
-        b.hasUser = true;
         b.user = user;
         b.thunk = &Thunk<R, A...>::callWithUser;
         return b;
@@ -42,9 +41,6 @@ public:
     // Checks the arguments, calls the function, pushes its result; the
     // number of Lua results.
     int call(lua_State* L) const;
-
-    int getArgCount() const { return argCount; }
-    bool passesUser() const { return hasUser; }
 
     // A Lua function for the binder object B (one function a binder, so the
     // registered closure needs no upvalue).
@@ -95,7 +91,6 @@ private:
 
     void (*fn)() = nullptr;
     int argCount = 0;
-    bool hasUser = false;
     void* user = nullptr;
     int (*thunk)(const NativeBinder&, lua_State*, const Arg*) = nullptr;
 };

@@ -45,16 +45,6 @@ int mSetMyProfileID(lua_State* L) {
     return 1;
 }
 
-// The storage's values as a table of texts.
-void pushStorage(lua_State* L, const GameSPY::Storage& storage) {
-    lua_newtable(L);
-    for (const auto& entry : storage.getAllData()) {
-        lua_pushstring(L, entry.first.c_str());
-        lua_pushstring(L, entry.second.c_str());
-        lua_settable(L, -3);
-    }
-}
-
 int mGetProfileStorage(lua_State* L) {
     int count = lua_gettop(L);
     if (count < 3 || count > 4)
@@ -64,7 +54,7 @@ int mGetProfileStorage(lua_State* L) {
         onlineService()->getProfileStorage(toInt(L, 1), toInt(L, 2), storageType(L, 3), password);
     if (!storage.isValid())
         return 0;
-    pushStorage(L, storage);
+    pushTextTable(L, storage.getAllData());
     return 1;
 }
 

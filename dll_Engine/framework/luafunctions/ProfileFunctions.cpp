@@ -3,8 +3,6 @@
 #include "framework/PlayerProfile.h"
 #include "framework/luafunctions/LuaFunctions.h"
 
-#include <map>
-#include <string>
 #include <vector>
 
 namespace luafunctions {
@@ -19,15 +17,6 @@ PlayerProfile* currentProfile() {
 unsigned profileId(lua_State* L, int index) {
     int id = toInt(L, index);
     return id > 0 ? static_cast<unsigned>(id) : 0u;
-}
-
-void pushData(lua_State* L, const std::map<std::string, std::string>& data) {
-    lua_newtable(L);
-    for (const auto& entry : data) {
-        lua_pushstring(L, entry.first.c_str());
-        lua_pushstring(L, entry.second.c_str());
-        lua_settable(L, -3);
-    }
 }
 
 int mGetLocalProfiles(lua_State* L) {
@@ -106,13 +95,13 @@ int mGetProfileDataAll(lua_State* L) {
         PlayerProfile profile;
         if (id == 0 || !profile.load(id, nullptr))
             return 0;
-        pushData(L, profile.getData());
+        pushTextTable(L, profile.getData());
         return 1;
     }
     PlayerProfile* profile = currentProfile();
     if (!profile)
         return 0;
-    pushData(L, profile->getData());
+    pushTextTable(L, profile->getData());
     return 1;
 }
 

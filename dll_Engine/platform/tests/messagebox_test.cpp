@@ -46,7 +46,7 @@ TEST(MessageBox, HeadlessWritesCaptionAndTextToStderrAndLogAndAnswersDefault) {
     gLogged.clear();
     platform::setMessageBoxLogSink(sink);
     testing::internal::CaptureStderr();
-    int answer = platform::showMessageBox("Cannot open config file", "Error", MB_ICONERROR, MB_RETRYCANCEL, 1);
+    int answer = platform::showMessageBox("Cannot open config file", "Error", MB_ICONERROR | MB_RETRYCANCEL | MB_DEFBUTTON2);
     std::string err = testing::internal::GetCapturedStderr();
     platform::setMessageBoxLogSink(nullptr);
     EXPECT_EQ(answer, IDCANCEL);
