@@ -4,13 +4,13 @@
 
 namespace {
 
-// Copies text into a field of size bytes, cut and zero-terminated; with
-// clean set, line breaks and double quotes are left out.
-void copyText(char* out, int size, const char* text, bool clean) {
+// Copies text into a field of size bytes, cut and zero-terminated, leaving
+// out line breaks and double quotes.
+void copyText(char* out, int size, const char* text) {
     int n = 0;
     if (text) {
         for (const char* p = text; *p && n < size - 1; ++p) {
-            if (clean && (*p == '\n' || *p == '\r' || *p == '"'))
+            if (*p == '\n' || *p == '\r' || *p == '"')
                 continue;
             out[n++] = *p;
         }
@@ -24,7 +24,7 @@ void CfgVar::init(const char* n, Type t) {
     std::memset(name, 0, sizeof(name));
     std::memset(&value, 0, sizeof(value));
     // Names come from the file or from code; none may break a line when written.
-    copyText(name, NAME_SIZE, n, true);
+    copyText(name, NAME_SIZE, n);
     type = t;
     flag = 1;
 }
@@ -46,7 +46,7 @@ CfgVar::CfgVar(const char* n, float v) {
 
 CfgVar::CfgVar(const char* n, const char* v) {
     init(n, STRING);
-    copyText(value.s, VALUE_SIZE, v, true);
+    copyText(value.s, VALUE_SIZE, v);
 }
 
 void CfgVar::setBool(bool v) {
@@ -69,7 +69,7 @@ void CfgVar::setFloat(float v) {
 
 void CfgVar::setString(const char* v) {
     char clean[VALUE_SIZE];
-    copyText(clean, VALUE_SIZE, v, true);
+    copyText(clean, VALUE_SIZE, v);
     std::memset(&value, 0, sizeof(value));
     type = STRING;
     std::memcpy(value.s, clean, sizeof(clean));

@@ -37,10 +37,6 @@ bool Config::init(const char* p) {
         platform::showMessageBox("Cannot open config file", "Error", MB_ICONERROR | MB_OK);
         return false;
     }
-    if (p != path) {
-        std::strncpy(path, p, sizeof(path) - 1);
-        path[sizeof(path) - 1] = 0;
-    }
     order.clear();
     while (char* line = file.getLine()) {
         if (line[0] == ';' || line[0] == '\n')

@@ -9,21 +9,10 @@
 
 std::vector<FormattedLine*> FormattedLine::lines;
 
-namespace {
-
-// Copies text into a field of size characters, cutting what does not fit.
-void copyCut(char* field, int size, const char* text) {
-    int n = text ? (int)strnlen(text, size - 1) : 0;
-    if (n > 0)
-        std::memcpy(field, text, n);
-    field[n] = 0;
-}
-
-} // namespace
-
 int FormattedLine::find(const char* name) {
+    // compared as stored: cut to the name field
     char key[NAME_CHARS];
-    copyCut(key, sizeof key, name);
+    std::snprintf(key, sizeof key, "%s", name);
     for (size_t i = 0; i < lines.size(); ++i) {
         if (LineTokens::sameNoCase(lines[i]->name, key))
             return (int)i;
@@ -47,7 +36,7 @@ int FormattedLine::add(const char* name) {
     }
 
     FormattedLine* t = new FormattedLine;
-    copyCut(t->name, sizeof t->name, name);
+    std::snprintf(t->name, sizeof t->name, "%s", name);
     t->text[0] = 0;
     t->placeholderCount = 0;
     std::memset(t->placeholders, 0, sizeof t->placeholders);
@@ -71,8 +60,9 @@ int FormattedLine::add(const char* name) {
             t->text[len++] = *p;
         }
         t->text[len] = 0;
-        if (first)
-            copyCut(t->secondLine, sizeof t->secondLine, file.getLine(false));
+        const char* second = first ? file.getLine(false) : nullptr;
+        if (second)
+            std::snprintf(t->secondLine, sizeof t->secondLine, "%s", second);
         file.close();
     }
     return (int)lines.size() - 1;
@@ -105,21 +95,16 @@ void FormattedLine::print(char* out, int size, int index, const InsertedText* in
         return;
     }
     int textLen = (int)std::strlen(t->text);
-    if (t->placeholderCount == 0 || !inserted || count <= 0) {
-        put(t->text, textLen);
-        out[o] = 0;
-        return;
-    }
-    int searched = count < t->placeholderCount ? count : t->placeholderCount;
+    int searched = !inserted || count <= 0 ? 0 : count < t->placeholderCount ? count : t->placeholderCount;
     int from = 0;
     for (int i = 0; i < t->placeholderCount; ++i) {
         int at = t->positions[i];
         if (at > textLen)
             at = textLen;
-        if (at > from)
+        if (at > from) {
             put(t->text + from, at - from);
-        if (at > from)
             from = at;
+        }
         for (int k = 0; k < searched; ++k) {
             if (inserted[k].character == t->placeholders[i]) {
                 if (inserted[k].text)

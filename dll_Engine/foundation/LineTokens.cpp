@@ -20,18 +20,16 @@ const char* LineTokens::next() {
     return token.c_str();
 }
 
-bool LineTokens::sameNoCase(const char* a, const char* b) {
-    if (!a || !b)
-        return false;
+bool LineTokens::sameNoCase(const char* a, const char* b) { return a && b && compareNoCase(a, b) == 0; }
+
+int LineTokens::compareNoCase(const char* a, const char* b) {
     for (;; ++a, ++b) {
-        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+        int x = (unsigned char)*a, y = (unsigned char)*b;
         if (x >= 'A' && x <= 'Z')
-            x = (unsigned char)(x - 'A' + 'a');
+            x += 'a' - 'A';
         if (y >= 'A' && y <= 'Z')
-            y = (unsigned char)(y - 'A' + 'a');
-        if (x != y)
-            return false;
-        if (!x)
-            return true;
+            y += 'a' - 'A';
+        if (x != y || !x)
+            return x - y;
     }
 }

@@ -18,6 +18,9 @@ public:
     static bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
     // Equal without regard to (ASCII) case; null equals nothing.
     static bool sameNoCase(const char* a, const char* b);
+    // Orders without regard to (ASCII) case: below, at or above 0 as a sorts
+    // before, with or after b. Neither may be null.
+    static int compareNoCase(const char* a, const char* b);
 
 private:
     std::string copy;

@@ -23,9 +23,15 @@ bool matchName(LineTokens& tokens, const char* line, const char* name, bool show
     return checkVarName(found, name, show);
 }
 
-// The value token of a line whose name matches, or null.
-const char* matchValue(LineTokens& tokens, const char* line, const char* name, bool show) {
-    return matchName(tokens, line, name, show) ? tokens.next() : nullptr;
+// Stores the converted value token of a line whose name matches.
+template <class T, class Convert>
+bool loadValue(const char* line, const char* name, T& out, bool show, Convert convert) {
+    LineTokens tokens(line, LINE_COPY);
+    const char* value = matchName(tokens, line, name, show) ? tokens.next() : nullptr;
+    if (!value)
+        return false;
+    out = convert(value);
+    return true;
 }
 
 void finish(char* out, int size, int written) {
@@ -51,48 +57,24 @@ bool checkVarName(const char* found, const char* expected, bool show) {
 }
 
 bool loadBool(const char* line, const char* name, bool& out, bool show) {
-    LineTokens tokens(line, LINE_COPY);
-    const char* value = matchValue(tokens, line, name, show);
-    if (!value)
-        return false;
-    out = LineTokens::sameNoCase(value, "yes");
-    return true;
+    return loadValue(line, name, out, show, [](const char* v) { return LineTokens::sameNoCase(v, "yes"); });
 }
 
 bool loadInt(const char* line, const char* name, int& out, bool show) {
-    LineTokens tokens(line, LINE_COPY);
-    const char* value = matchValue(tokens, line, name, show);
-    if (!value)
-        return false;
-    out = (int)std::strtol(value, nullptr, 10);
-    return true;
+    return loadValue(line, name, out, show, [](const char* v) { return (int)std::strtol(v, nullptr, 10); });
 }
 
 bool loadLong(const char* line, const char* name, long& out, bool show) {
-    LineTokens tokens(line, LINE_COPY);
-    const char* value = matchValue(tokens, line, name, show);
-    if (!value)
-        return false;
-    out = std::strtol(value, nullptr, 10);
-    return true;
+    return loadValue(line, name, out, show, [](const char* v) { return std::strtol(v, nullptr, 10); });
 }
 
 bool loadSeed(const char* line, const char* name, uint64_t& out, bool show) {
-    LineTokens tokens(line, LINE_COPY);
-    const char* value = matchValue(tokens, line, name, show);
-    if (!value)
-        return false;
-    out = (uint64_t)std::strtoull(value, nullptr, 10);
-    return true;
+    return loadValue(line, name, out, show,
+                     [](const char* v) { return (uint64_t)std::strtoull(v, nullptr, 10); });
 }
 
 bool loadFloat(const char* line, const char* name, float& out, bool show) {
-    LineTokens tokens(line, LINE_COPY);
-    const char* value = matchValue(tokens, line, name, show);
-    if (!value)
-        return false;
-    out = (float)std::atof(value);
-    return true;
+    return loadValue(line, name, out, show, [](const char* v) { return (float)std::atof(v); });
 }
 
 bool loadVector3(const char* line, const char* name, float out[3], bool show) {
@@ -164,21 +146,11 @@ void saveString(char* out, int size, const char* name, const char* value, const 
 const char* parseVector3(float out[3], const char* text, bool bits) {
     if (!text)
         return nullptr;
-    const char* p = text;
-    char token[64];
+    LineTokens tokens(text, (int)std::strlen(text));
     for (int i = 0; i < 3; ++i) {
-        while (LineTokens::isSeparator(*p))
-            ++p;
-        if (!*p)
+        const char* token = tokens.next();
+        if (!token)
             return nullptr;
-        const char* start = p;
-        while (*p && !LineTokens::isSeparator(*p))
-            ++p;
-        int n = (int)(p - start);
-        if (n > (int)sizeof token - 1)
-            n = (int)sizeof token - 1;
-        std::memcpy(token, start, n);
-        token[n] = 0;
         if (bits) {
             // the 32 bits of the number, written signed or unsigned
             uint32_t pattern = (uint32_t)std::strtoll(token, nullptr, 10);
@@ -187,5 +159,5 @@ const char* parseVector3(float out[3], const char* text, bool bits) {
             out[i] = (float)std::atof(token);
         }
     }
-    return p;
+    return text + tokens.offset();
 }

@@ -11,8 +11,8 @@ const char* const HEADERS[] = {"         Count:", " Percent time, with children:
                                " Miliseconds, with children:", " Miliseconds, without children:"};
 
 // Running average over n frames, minimum and maximum.
-void follow(float& average, float& min, float& max, float value, int n) {
-    average = ((float)(n - 1) * average + value) / (float)n;
+template <class T> void follow(float& average, T& min, T& max, T value, int n) {
+    average = ((float)(n - 1) * average + (float)value) / (float)n;
     if (value < min)
         min = value;
     if (value > max)
@@ -126,11 +126,7 @@ void RTProfiler::writeSample(int index, bool* written) {
     float msWith = T * 1000.0f, msWithout = (T - C) * 1000.0f;
     int n = framesAveraged > 0 ? framesAveraged : 1;
 
-    h.countAverage = ((float)(n - 1) * h.countAverage + (float)s.instances) / (float)n;
-    if (s.instances < h.countMin)
-        h.countMin = s.instances;
-    if (s.instances > h.countMax)
-        h.countMax = s.instances;
+    follow(h.countAverage, h.countMin, h.countMax, s.instances, n);
     follow(h.msWithoutAverage, h.msWithoutMin, h.msWithoutMax, msWithout, n);
     follow(h.msWithAverage, h.msWithMin, h.msWithMax, msWith, n);
     follow(h.percentWithoutAverage, h.percentWithoutMin, h.percentWithoutMax, percentWithout, n);

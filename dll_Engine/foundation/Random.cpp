@@ -38,16 +38,13 @@ int32_t Random::genLong(int32_t n) {
 
 float Random::genFloat(float x) {
     ++usageF;
-    if (!(x < 0)) {
-        const int32_t r = randInt(2147483647);
-        return (float)((double)x * ((double)r / 2147483647.0));
-    }
+    if (!(x < 0))
+        return (float)((double)x * randDouble());
     // The magnitude is drawn before the sign.
-    const int32_t r = randInt(2147483647);
+    const float magnitude = (float)((double)x * randDouble());
     ++usageL;
-    const int32_t t = randInt(2);
-    const double sign = t == 1 ? 1.0 : -1.0;
-    return (float)((double)(float)((double)x * ((double)r / 2147483647.0)) * sign);
+    const double sign = randInt(2) == 1 ? 1.0 : -1.0;
+    return (float)((double)magnitude * sign);
 }
 
 void Random::genVec(float x, float out[3]) {

@@ -5,6 +5,7 @@
 #include "foundation/engineAlloc.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,19 +41,9 @@ public:
         const char* name = RecyclerName<T>::get();
         if (!name)
             name = "";
-        folderName[0] = 0;
-        className[0] = 0;
         const char* dot = std::strrchr(name, '.');
-        if (dot) {
-            std::size_t n = std::size_t(dot - name);
-            if (n >= sizeof(folderName))
-                n = sizeof(folderName) - 1;
-            std::memcpy(folderName, name, n);
-            folderName[n] = 0;
-            copyName(className, sizeof(className), dot + 1);
-        } else {
-            copyName(className, sizeof(className), name);
-        }
+        std::snprintf(folderName, sizeof(folderName), "%.*s", dot ? int(dot - name) : 0, name);
+        std::snprintf(className, sizeof(className), "%s", dot ? dot + 1 : name);
         head = nullptr;
         dead = alive = maxAlive = maxDead = recycled = 0;
         RecycleStats::instance()->add(this);
@@ -132,11 +123,6 @@ private:
         Node* next;
         void* block;
     };
-
-    static void copyName(char* out, std::size_t size, const char* text) {
-        std::strncpy(out, text, size - 1);
-        out[size - 1] = 0;
-    }
 
     void releaseList() {
         while (head) {

@@ -1,23 +1,11 @@
 #include "foundation/Table.h"
 
+#include "foundation/LineTokens.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
-
-int compareNoCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        int x = (unsigned char)*a, y = (unsigned char)*b;
-        if (x >= 'A' && x <= 'Z')
-            x += 'a' - 'A';
-        if (y >= 'A' && y <= 'Z')
-            y += 'a' - 'A';
-        if (x != y || !x)
-            return x - y;
-    }
-}
 
 int leadingInteger(const std::string& text) { return (int)std::strtol(text.c_str(), nullptr, 10); }
 
@@ -77,7 +65,7 @@ int Table::compare(const Row& a, const Row& b) const {
         case ColumnInfo::TEXT:
         case ColumnInfo::TEXT2:
         case ColumnInfo::TEXT3:
-            result = compareNoCase(a.cells[column].c_str(), b.cells[column].c_str());
+            result = LineTokens::compareNoCase(a.cells[column].c_str(), b.cells[column].c_str());
             break;
         default:
             break;

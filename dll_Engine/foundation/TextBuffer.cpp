@@ -1,9 +1,11 @@
 #include "foundation/TextBuffer.h"
 
 #include "foundation/File.h"
+#include "foundation/LineTokens.h"
 #include "foundation/TRecycled.h"
 #include "graphics/Font.h"
 
+#include <cstdio>
 #include <cstring>
 
 // One pooled line buffer.
@@ -91,8 +93,7 @@ void TextBuffer::setLines(const char* const* texts, int count) {
     for (int i = 0; i < count; ++i) {
         char* line = allocateLine();
         const char* text = texts[i] ? texts[i] : "";
-        std::strncpy(line, text, LINE_CHARS - 1);
-        line[LINE_CHARS - 1] = 0;
+        std::snprintf(line, LINE_CHARS, "%s", text);
     }
 }
 
@@ -105,8 +106,7 @@ bool TextBuffer::load(File* file, int count) {
         if (!text)
             break;
         char* line = allocateLine();
-        std::strncpy(line, text, LINE_CHARS - 1);
-        line[LINE_CHARS - 1] = 0;
+        std::snprintf(line, LINE_CHARS, "%s", text);
     }
     return true;
 }
@@ -132,8 +132,6 @@ void TextBuffer::append(int& pos, const char* text, int count) {
         line[pos++] = text[i];
     line[pos] = 0;
 }
-
-static bool isWrapSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 static bool isUtf8Continuation(char c) { return ((unsigned char)c & 0xC0) == 0x80; }
 
@@ -171,7 +169,7 @@ void TextBuffer::fromFormattedString(const char* text, const Font* font) {
     const char* blanks = "    ";
     for (;;) {
         int n = 0;
-        while (isWrapSpace(*p)) {
+        while (LineTokens::isSeparator(*p)) {
             ++n;
             ++p;
         }
@@ -204,7 +202,7 @@ void TextBuffer::fromFormattedString(const char* text, const Font* font) {
                 p += 2;
             }
         } else {
-            while (*p && !isWrapSpace(*p) && (raw_ || *p != '\\'))
+            while (*p && !LineTokens::isSeparator(*p) && (raw_ || *p != '\\'))
                 ++p;
             len = (int)(p - word);
         }

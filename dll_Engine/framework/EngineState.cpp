@@ -10,6 +10,7 @@
 #include "script/VariableList.h"
 
 #include <cstdio>
+#include <string>
 
 EngineState::EngineState() : globals(new VariableList()) {}
 
@@ -29,29 +30,27 @@ void EngineState::shutdownPlay() {}
 void EngineState::advance() {}
 
 bool EngineState::save(const char* folder) {
-    char path[300];
-    std::snprintf(path, sizeof path, "%s/engine_state.txt", folder);
+    // Sized to the folder: a cut path would name another file.
+    std::string path = std::string(folder) + "/engine_state.txt";
     {
         File f;
-        if (!f.open(path, File::WRITE, File::TEXT))
+        if (!f.open(path.c_str(), File::WRITE, File::TEXT))
             return false;
         char line[200];
         // An empty comment: the line ends with a tab.
         saveInt(line, "mutex", mutex, "");
         f.putLine(line);
     }
-    std::snprintf(path, sizeof path, "%s/global.var", folder);
-    globals->save(path);
+    globals->save((std::string(folder) + "/global.var").c_str());
     return true;
 }
 
 bool EngineState::load(const char* folder) {
-    char path[300];
-    std::snprintf(path, sizeof path, "%s/engine_state.txt", folder);
+    std::string path = std::string(folder) + "/engine_state.txt";
     int value = 0;
     {
         File f;
-        if (!f.open(path, File::READ, File::TEXT))
+        if (!f.open(path.c_str(), File::READ, File::TEXT))
             return false;
         if (!loadInt(f.getLine(), "mutex", value, true))
             return false;
@@ -59,9 +58,8 @@ bool EngineState::load(const char* folder) {
     mutex = value;
     if (!loadGlobalVariables())
         return false;
-    std::snprintf(path, sizeof path, "%s/global.var", folder);
     VariableList saved;
-    if (!saved.load(path))
+    if (!saved.load((std::string(folder) + "/global.var").c_str()))
         return false;
     // Saved variables the world no longer declares are dropped; declared ones
     // that were not saved keep their initial values.

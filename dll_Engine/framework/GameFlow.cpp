@@ -1,22 +1,22 @@
 // Construction, start-up, launching and ending plays, destruction.
 #include "framework/GameFlow.h"
-#include "foundation/LineTokens.h"
 
-#include "foundation/Config.h"
 #include "foundation/Console.h"
 #include "foundation/File.h"
 #include "foundation/FileChecksum.h"
-#include "foundation/Log.h"
-#include "framework/CreateGameParams.h"
-#include "framework/EngineState.h"
-#include "framework/EngineLuaFunctions.h"
-#include "framework/EventReactor.h"
-#include "framework/FilteredInput.h"
-#include "framework/LuaScript.h"
 #include "foundation/FileEntry.h"
 #include "foundation/FileServer.h"
+#include "foundation/LineTokens.h"
+#include "foundation/Log.h"
 #include "foundation/Random.h"
+#include "framework/CreateGameParams.h"
+#include "framework/EngineLuaFunctions.h"
+#include "framework/EngineState.h"
+#include "framework/EventReactor.h"
+#include "framework/FilteredInput.h"
 #include "framework/Framework.h"
+#include "framework/GameFlowConfig.h"
+#include "framework/LuaScript.h"
 #include "framework/IChecksum.h"
 #include "framework/ISystem.h"
 #include "framework/IVideoDevice.h"
@@ -43,8 +43,6 @@
 #include "world/EngineClasses.h"
 #include "world/OrderReplay.h"
 #include "world/World.h"
-
-#include "framework/GameFlowConfig.h"
 
 #include <cfenv>
 #include <cstdio>
@@ -323,9 +321,8 @@ bool GameFlow::start(const char* saveName) {
     markLoadPhase("Level entities");
     if (saveName) {
         spawnFolder("sets/load");
-        char path[300];
-        std::snprintf(path, sizeof path, "../save/%u/%s/entities.set", localProfile->getId(), saveName);
-        fw()->world->spawnSet(nullptr, false, path, false, -1, nullptr, nullptr, nullptr);
+        std::string path = saveRoot() + "/" + saveName + "/entities.set";
+        fw()->world->spawnSet(nullptr, false, path.c_str(), false, -1, nullptr, nullptr, nullptr);
     } else {
         spawnFolder("sets/start");
         spawnInitialEntities();
@@ -428,27 +425,25 @@ void GameFlow::launchPlayFinal() {
 }
 
 void GameFlow::shutdownPlay() {
-    fw()->log->pop();
-    if (fw()->soundManager)
-        fw()->soundManager->stopAllSounds(-1);
-    if (fw()->engineState)
-        fw()->engineState->shutdownPlay();
-    saveReplay("only");
-    userInterfaceShutdownPlay();
-    if (fw()->session)
-        closeSession();
-    Type::clearExternTables();
-    delete fw()->world;
-    fw()->world = nullptr;
+    endPlay(true);
 }
 
 void GameFlow::shutdownReplay() {
+    endPlay(false);
+}
+
+void GameFlow::endPlay(bool play) {
     fw()->log->pop();
     if (fw()->soundManager)
         fw()->soundManager->stopAllSounds(-1);
     if (fw()->engineState)
         fw()->engineState->shutdownPlay();
+    // A replay saves no replay and has no session to close.
+    if (play)
+        saveReplay("only");
     userInterfaceShutdownPlay();
+    if (play && fw()->session)
+        closeSession();
     Type::clearExternTables();
     delete fw()->world;
     fw()->world = nullptr;

@@ -242,6 +242,8 @@ private:
     bool synchroStart();
     void showIntroductionNotes();
     void clearTickChecksums();
+    // The end of a play (play true) or of a replay.
+    void endPlay(bool play);
     // "../save/<profile id>", "" when there is no local profile.
     std::string saveRoot();
 };

@@ -125,10 +125,7 @@ void GameFlow::timerStep() {
 }
 
 void GameFlow::singlePlayerOrReplayLoop() {
-    World* world = fw()->world;
-    if (world)
-        world->flush();
-    userInterfaceFlush();
+    flushTick();
     if (gameState == PLAY) {
         IChecksum* c = createEmptyChecksum();
         if (c) {
@@ -149,14 +146,7 @@ void GameFlow::singlePlayerOrReplayLoop() {
             signalEndPlay();
         }
     }
-    dumpSimulationState("at end of tick");
-    if (world)
-        world->advance();
-    if (fw()->engineState)
-        fw()->engineState->advance();
-    userInterfaceAdvance();
-    if (fw()->messenger)
-        fw()->messenger->advance();
+    advanceSubsystems();
     advanceTickCounter();
 }
 

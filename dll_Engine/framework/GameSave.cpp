@@ -74,6 +74,13 @@ bool parseSubsystems(const char* path, int& tick, int& freeId, uint64_t& seed) {
     return true;
 }
 
+void applySubsystems(int tick, int freeId, uint64_t seed) {
+    fw()->tickCount = tick;
+    if (fw()->world)
+        fw()->world->setFreeId(freeId);
+    fw()->random->setSeed(seed);
+}
+
 } // namespace
 
 bool GameFlow::isSafeName(const char* name) {
@@ -171,10 +178,7 @@ bool GameFlow::loadSubsystemsState(const char* folder) {
     uint64_t seed = 0;
     if (!parseSubsystems(path, tick, freeId, seed))
         return false;
-    fw()->tickCount = tick;
-    if (fw()->world)
-        fw()->world->setFreeId(freeId);
-    fw()->random->setSeed(seed);
+    applySubsystems(tick, freeId, seed);
     return true;
 }
 
@@ -249,8 +253,8 @@ bool GameFlow::loadState(const char* folderName) {
     platform::createDirectory("../temp");
     if (!platform::copyDirectory("../temp", temp))
         return false;
-    if (!loadSubsystemsState(folder))
-        return false;
+    // The subsystem state read by the check above.
+    applySubsystems(tick, freeId, seed);
     return !fw()->engineState || fw()->engineState->load(folder);
 }
 

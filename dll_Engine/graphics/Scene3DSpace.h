@@ -8,11 +8,6 @@ class World;
 // starts; the graphics subsystem fills it in.
 class Scene3DSpace : public Scene {
 public:
-    explicit Scene3DSpace(World* w) : world(w) {}
+    explicit Scene3DSpace(World*) {}
     ~Scene3DSpace() override = default;
-    bool init() override { return true; }
-    World* getWorld() const { return world; }
-
-private:
-    World* world;
 };

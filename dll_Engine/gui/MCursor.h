@@ -8,20 +8,12 @@ namespace MsGUI {
 // Least form; the GUI subsystem fills it in.
 class MCursor {
 public:
-    explicit MCursor(FilteredInput* in) : input(in) {}
+    explicit MCursor(FilteredInput*) {}
     virtual ~MCursor() = default;
     void Update(float, FilteredInput*) {}
     void Draw(float) {}
     static void RegisterLuaFunctions() {}
-    void SetPosition(int x, int y, int) {
-        posX = x;
-        posY = y;
-    }
-
-private:
-    FilteredInput* input;
-    int posX = 0;
-    int posY = 0;
+    void SetPosition(int, int, int) {}
 };
 
 } // namespace MsGUI

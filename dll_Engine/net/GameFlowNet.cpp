@@ -64,4 +64,13 @@ bool GameFlow::sendEventMsg(int, const void*, unsigned, int) {
 }
 void GameFlow::processOrdersFromOtherPlayers() {}
 void GameFlow::multiplayerLoop() {}
-void GameFlow::multiplayerLoopAdvanceAndProcessOrders() {}
+void GameFlow::multiplayerLoopAdvanceAndProcessOrders() {
+    Framework* fw = Framework::framework;
+    advanceSubsystems();
+    if (fw->session)
+        fw->session->advanceToTick(fw->tickCount + 1);
+    advanceTickCounter();
+    if (fw->session)
+        fw->session->openTurn();
+    processOrdersFromOtherPlayers();
+}

@@ -6,7 +6,18 @@
 #include "script/Variable.h"
 #include "script/VariableList.h"
 
-#include <cstdio>
+#include "foundation/File.h"
+
+namespace {
+
+// Through File, so that a world in an archive or spelt in another case is
+// found as every other world file is.
+bool opens(const char* path, File::Access access) {
+    File f;
+    return path && f.open(path, access, File::TEXT);
+}
+
+} // namespace
 
 bool Type::init() {
     return true;
@@ -24,25 +35,13 @@ VariableList::~VariableList() {
 }
 
 bool VariableList::save(const char* path) const {
-    FILE* f = path ? std::fopen(path, "w") : nullptr;
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
+    return opens(path, File::WRITE);
 }
 
 bool VariableList::load(const char* path) {
-    FILE* f = path ? std::fopen(path, "r") : nullptr;
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
+    return opens(path, File::READ);
 }
 
 bool Sequence::loadGlobalVariables(const char* path) {
-    FILE* f = path ? std::fopen(path, "r") : nullptr;
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
+    return opens(path, File::READ);
 }

@@ -6,8 +6,4 @@ class Group {
 public:
     Group() = default;
     virtual ~Group() = default;
-    int size() const { return count; }
-
-private:
-    int count = 0;
 };

@@ -8,10 +8,6 @@ class OrderReplay {
 public:
     OrderReplay() = default;
     virtual ~OrderReplay() = default;
-    void clear() { count = 0; }
-    void store(const Handle&, const Handle&, int, int, const void*, int) { ++count; }
-    int size() const { return count; }
-
-private:
-    int count = 0;
+    void clear() {}
+    void store(const Handle&, const Handle&, int, int, const void*, int) {}
 };

@@ -1,8 +1,7 @@
 #include "world/World.h"
 
+#include "foundation/File.h"
 #include "graphics/Scene.h"
-
-#include <cstdio>
 
 World::~World() {
     delete scene;
@@ -24,11 +23,8 @@ bool World::spawnSet(Group*, bool, const char*, bool, int, const float*, const Q
 
 bool World::saveSet(Group*, const char* path, bool, const float*) {
     // An empty set until the world writes entities.
-    FILE* f = path ? std::fopen(path, "w") : nullptr;
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
+    File f;
+    return path && f.open(path, File::WRITE, File::TEXT);
 }
 
 void World::setScene(Scene* s) {

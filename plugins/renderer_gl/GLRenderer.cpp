@@ -125,18 +125,22 @@ Image* GLRenderer::screenGrab() {
         return &grab;
     if ((grab.getWidth() != frameWidth || grab.getHeight() != frameHeight) && !grab.create(frameWidth, frameHeight, 4))
         return nullptr;
-    std::vector<uint8_t> rows(static_cast<size_t>(frameWidth) * frameHeight * 4);
+    uint8_t* out = grab.getData();
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glBindTexture(GL_TEXTURE_2D, frameTexture);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    // GL's rows run bottom-up, the image's top-down.
+    // GL's rows run bottom-up, the image's top-down: swapped in place, so a
+    // capture grabbing every frame copies no second frame.
     size_t stride = static_cast<size_t>(frameWidth) * 4;
-    uint8_t* out = grab.getData();
-    for (int y = 0; y < frameHeight; ++y)
-        std::memcpy(out + stride * y, rows.data() + stride * (frameHeight - 1 - y), stride);
+    std::vector<uint8_t> row(stride);
+    for (int top = 0, bottom = frameHeight - 1; top < bottom; ++top, --bottom) {
+        std::memcpy(row.data(), out + stride * top, stride);
+        std::memcpy(out + stride * top, out + stride * bottom, stride);
+        std::memcpy(out + stride * bottom, row.data(), stride);
+    }
     grabFresh = true;
     return &grab;
 }

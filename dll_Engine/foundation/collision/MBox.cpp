@@ -90,13 +90,7 @@ int MBox::Intersect(const MRay& ray, MVector3& hit, float& dist) const {
         if (local[i] < min[i] || local[i] > max[i])
             return 0;
     }
-    const MVector3 world = q.Xform(local) + GetPosition();
-    const float d = world.Distance(ray.origin);
-    if (!(d < dist))
-        return 0;
-    hit = world;
-    dist = d;
-    return 1;
+    return TakeLocalContact(local, ray, hit, dist);
 }
 
 int MBox::Intersect(const MSegment& seg, MVector3& hit, float& dist) const {
@@ -123,10 +117,10 @@ int MBox::BoxOverlap(const MBox& a, const MBox& b) {
     MQuat rel;
     rel.Mult(qaInv, qb);
 
-    const MVector3 ca = (a.min + a.max) / 2;
-    const MVector3 ha = ((a.max - a.min) / 2).GetAbs();
-    const MVector3 cb = qa.InvXform(b.GetPosition() + qb.Xform((b.min + b.max) / 2) - a.GetPosition());
-    const MVector3 hb = ((b.max - b.min) / 2).GetAbs();
+    const MVector3 ca = a.GetCenter();
+    const MVector3 ha = a.GetExtents();
+    const MVector3 cb = qa.InvXform(b.GetPosition() + qb.Xform(b.GetCenter()) - a.GetPosition());
+    const MVector3 hb = b.GetExtents();
     const MVector3 axA[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const MVector3 axB[3] = {rel.Xform(axA[0]), rel.Xform(axA[1]), rel.Xform(axA[2])};
 

@@ -125,28 +125,30 @@ void MCollisionSkin::AddPoint(const MVector3& p) {
     bbox->AddPoint(p);
 }
 
-int MCollisionSkin::Intersect(const MRay& ray, MVector3& hit, float& dist) const {
+namespace {
+// A ray or segment: the bounding sphere first, on a scratch contact; then
+// every enabled child, each success lowering dist, so the nearest stays.
+template <class Line>
+int intersectParts(const MSphere& bsphere, const std::vector<MSmartPtr<MVolume>>& children, const Line& line,
+                   MVector3& hit, float& dist) {
     MVector3 scratch;
     float d = dist;
-    if (!bsphere->Intersect(ray, scratch, d))
+    if (!bsphere.Intersect(line, scratch, d))
         return 0;
     int result = 0;
     for (const MSmartPtr<MVolume>& c : children)
-        if (c->IsEnabled() && c->Intersect(ray, hit, dist))
+        if (c->IsEnabled() && c->Intersect(line, hit, dist))
             result = 1;
     return result;
 }
+} // namespace
+
+int MCollisionSkin::Intersect(const MRay& ray, MVector3& hit, float& dist) const {
+    return intersectParts(*bsphere, children, ray, hit, dist);
+}
 
 int MCollisionSkin::Intersect(const MSegment& seg, MVector3& hit, float& dist) const {
-    MVector3 scratch;
-    float d = dist;
-    if (!bsphere->Intersect(seg, scratch, d))
-        return 0;
-    int result = 0;
-    for (const MSmartPtr<MVolume>& c : children)
-        if (c->IsEnabled() && c->Intersect(seg, hit, dist))
-            result = 1;
-    return result;
+    return intersectParts(*bsphere, children, seg, hit, dist);
 }
 
 int MCollisionSkin::Overlap(const MVolume* other) const {

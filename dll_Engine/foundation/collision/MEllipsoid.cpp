@@ -4,8 +4,6 @@
 #include "foundation/collision/MSegment.h"
 #include "foundation/math/GeomRoutines.h"
 
-#include <cmath>
-
 using MMath::MQuat;
 using MMath::MVector3;
 
@@ -58,13 +56,7 @@ int MEllipsoid::Intersect(const MRay& ray, MVector3& hit, float& dist) const {
         return 0;
     MVector3 local = o + v * r1;
     local.Scale(radii);
-    const MVector3 world = q.Xform(local) + GetPosition();
-    const float d = world.Distance(ray.origin);
-    if (!(d < dist))
-        return 0;
-    hit = world;
-    dist = d;
-    return 1;
+    return TakeLocalContact(local, ray, hit, dist);
 }
 
 int MEllipsoid::Intersect(const MSegment& seg, MVector3& hit, float& dist) const {

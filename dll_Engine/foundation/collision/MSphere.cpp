@@ -12,6 +12,22 @@ using MMath::MVector3;
 namespace MCore {
 namespace MCollision {
 
+namespace {
+// Where the line from o along the unit direction u enters the sphere of
+// radius r around c: false when the centre lies behind o or the line misses.
+bool entryAlong(const MVector3& c, float r, const MVector3& o, const MVector3& u, float& t) {
+    const MVector3 m = c - o;
+    const float k = m.Dot(u);
+    if (k < 0)
+        return false;
+    const float h = r * r - m.Dot(m) + k * k;
+    if (h <= 0)
+        return false;
+    t = k - std::sqrt(h);
+    return true;
+}
+} // namespace
+
 MSphere::MSphere() : radius0(0.1f), radius(0.1f), keptRadius(0.1f) {
     type = MBV_SPHERE;
 }
@@ -42,15 +58,8 @@ int MSphere::Intersect(const MRay& ray, MVector3& hit, float& dist) const {
         dist = 0;
         return 1;
     }
-    const MVector3 m = GetPosition() - ray.origin;
-    const float k = m.Dot(ray.direction);
-    if (k < 0)
-        return 0;
-    const float h = radius * radius - m.Dot(m) + k * k;
-    if (h <= 0)
-        return 0;
-    const float t = k - std::sqrt(h);
-    if (!(t < dist))
+    float t;
+    if (!entryAlong(GetPosition(), radius, ray.origin, ray.direction, t) || !(t < dist))
         return 0;
     hit = ray.PointAt(t);
     dist = t;
@@ -58,7 +67,7 @@ int MSphere::Intersect(const MRay& ray, MVector3& hit, float& dist) const {
 }
 
 int MSphere::Intersect(const MSegment& seg, MVector3& hit, float& dist) const {
-    const float len = seg.start.Distance(seg.end);
+    const float len = seg.Length();
     if (PointIn(seg.end) && len <= dist) {
         dist = len;
         hit = seg.end;
@@ -71,16 +80,9 @@ int MSphere::Intersect(const MSegment& seg, MVector3& hit, float& dist) const {
         hit = seg.start;
         return 1;
     }
-    const MVector3 u = (seg.end - seg.start).Normalized();
-    const MVector3 m = GetPosition() - seg.start;
-    const float k = m.Dot(u);
-    if (k < 0)
-        return 0;
-    const float h = radius * radius - m.Dot(m) + k * k;
-    if (h <= 0)
-        return 0;
-    const float t = k - std::sqrt(h);
-    if (len < t || !(t < dist))
+    const MVector3 u = seg.Direction();
+    float t;
+    if (!entryAlong(GetPosition(), radius, seg.start, u, t) || len < t || !(t < dist))
         return 0;
     dist = t;
     hit = seg.start + u * t;

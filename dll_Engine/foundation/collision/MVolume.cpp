@@ -74,6 +74,16 @@ int MVolume::SegmentThroughRay(const MSegment& seg, MVector3& hit, float& dist) 
     return 1;
 }
 
+int MVolume::TakeLocalContact(const MVector3& local, const MRay& ray, MVector3& hit, float& dist) const {
+    const MVector3 world = GetOrientation().Xform(local) + GetPosition();
+    const float d = world.Distance(ray.origin);
+    if (!(d < dist))
+        return 0;
+    hit = world;
+    dist = d;
+    return 1;
+}
+
 void MVolume::SetScale(const MVector3& s) {
     MVector3 o = offset;
     o.Scale(scale.Inverted());

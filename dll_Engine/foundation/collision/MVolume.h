@@ -99,6 +99,10 @@ protected:
     // (dist 0 on success, hit untouched); otherwise a ray from start along
     // the segment, whose contact counts only within the segment's length.
     int SegmentThroughRay(const MSegment& seg, MMath::MVector3& hit, float& dist) const;
+    // A contact found in the volume's own frame, taken when it lies nearer
+    // the ray's origin than dist (then hit and dist are written).
+    int TakeLocalContact(const MMath::MVector3& local, const MRay& ray, MMath::MVector3& hit,
+                         float& dist) const;
     // The position drawn: previous + (current - previous) time in tick.
     MMath::MVector3 DrawPosition() const;
     MMath::MQuat DrawOrientation() const;

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <map>
-#include <string>
 
 TEST(Handle, EqualityByIdOrderByIndexThenId) {
     EXPECT_TRUE(Handle(3, 17) == Handle(5, 17));

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cinttypes>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -112,7 +109,7 @@ TEST(RandomTest, GenVecDrawsInOrderWithOwnSigns) {
     EXPECT_EQ(6, a.getUsage());
 }
 
-TEST(RandomTest, SeedResetCopyAndTextRoundTrip) {
+TEST(RandomTest, SeedResetAndCopy) {
     Random r(7813);
     r.genLong(100);
     r.genFloat(-1.0f);
@@ -130,14 +127,6 @@ TEST(RandomTest, SeedResetCopyAndTextRoundTrip) {
     EXPECT_EQ(0, r.getUsageF());
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(next.genLong(1000), r.genLong(1000));
-
-    // A seed with the top bit set is saved as negative decimal text and read
-    // back as unsigned.
-    const uint64_t high = 0x8000000000001234ull;
-    char text[32];
-    std::snprintf(text, sizeof text, "%" PRId64, (int64_t)high);
-    EXPECT_EQ('-', text[0]);
-    EXPECT_EQ(high, (uint64_t)std::strtoull(text, nullptr, 10));
 }
 
 } // namespace

@@ -665,3 +665,19 @@ TEST_F(GameFlowTest, LaunchParameters) {
     ASSERT_TRUE(flow->saveLaunchParams("../replay/params"));
     EXPECT_EQ(tree.read("replay/params/launch_params.txt"), cases[0].text);
 }
+
+TEST_F(GameFlowTest, WorldGlobalsAreFoundAsEveryWorldFileIs) {
+    // The world's global variables spelt in another case, as a file found
+    // without regard to case: a new play and a load both read them.
+    tree.write("worlds/Cased/Global.Var", "variables\n");
+    startEngine();
+    ASSERT_TRUE(flow->init());
+    ASSERT_TRUE(flow->launchWorld("cased"));
+    ASSERT_TRUE(flow->saveState("s"));
+    std::string folder;
+    for (const auto& e : std::filesystem::directory_iterator(
+             tree.path("save/" + std::to_string(flow->getLocalProfile()->getId()))))
+        folder = e.path().filename().string();
+    EXPECT_TRUE(flow->loadState(folder.c_str()));
+    EXPECT_EQ(tree.read("debug.txt").find("Could not load global variables"), std::string::npos);
+}

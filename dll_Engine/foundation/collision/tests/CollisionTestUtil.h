@@ -3,10 +3,10 @@
 #include "foundation/collision/MCollisionEnv.h"
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MOcTree.h"
+// near3 and the printing of vectors.
+#include "foundation/math/tests/MathTestUtil.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 // A stand-in for a body tag: the three poses and the enabled flag.
 struct FakeTag {
@@ -78,12 +78,4 @@ sphereSkin(const MMath::MVector3& p, float r, int id = 1,
     skin->SetTransform(MMath::MQuat(), p);
     skin->Update();
     return skin;
-}
-
-inline ::testing::AssertionResult near3(const MMath::MVector3& a, const MMath::MVector3& b,
-                                        float tol = 1e-5f) {
-    if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
-                                         << ", " << b.y << ", " << b.z << ")";
 }

@@ -20,6 +20,31 @@ template <class T> T placed(T v, const MVector3& p, const MQuat& q = MQuat()) {
     return v;
 }
 
+// What a hit that writes nothing leaves in hit.
+const MVector3 NONE(9, 9, 9);
+
+// One ray or segment (Line) against a volume: the result, and the hit and
+// dist the test leaves.
+template <class Line> struct HitCase {
+    const char* name;
+    const MVolume* v;
+    Line line;
+    float distIn;
+    int result;
+    MVector3 hit;
+    float dist;
+};
+
+template <class Line, size_t N> void expectHits(const HitCase<Line> (&cases)[N]) {
+    for (const HitCase<Line>& c : cases) {
+        MVector3 hit = NONE;
+        float dist = c.distIn;
+        EXPECT_EQ(c.result, c.v->Intersect(c.line, hit, dist)) << c.name;
+        EXPECT_TRUE(near3(c.hit, hit, 1e-4f)) << c.name;
+        EXPECT_NEAR(c.dist, dist, 1e-4f) << c.name;
+    }
+}
+
 } // namespace
 
 TEST(VolumeTest, PointInAtTheSurface) {
@@ -102,55 +127,29 @@ TEST(VolumeTest, RayTests) {
     const MSphere sphere(1);
     const MEllipsoid ell(MVector3(2, 1, 1));
     const MEllipsoid turned = placed(MEllipsoid(MVector3(2, 1, 1)), MVector3(0, 0, 0), QUARTER_Z);
-    struct Case {
-        const char* name;
-        const MVolume* v;
-        MRay ray;
-        float distIn;
-        int result;
-        MVector3 hit;
-        float dist;
-    };
-    const MVector3 none(9, 9, 9);
-    const Case cases[] = {
+    const HitCase<MRay> cases[] = {
         {"box from outside", &box, MRay({-5, 0.5f, 0}, {1, 0, 0}), 100, 1, {-1, 0.5f, 0}, 4},
-        {"box beyond dist", &box, MRay({-5, 0, 0}, {1, 0, 0}), 3.9f, 0, none, 3.9f},
+        {"box beyond dist", &box, MRay({-5, 0, 0}, {1, 0, 0}), 3.9f, 0, NONE, 3.9f},
         {"box inside, whatever dist", &box, MRay({0.5f, 0, 0}, {0, 1, 0}), 0.5f, 1, {0.5f, 0, 0}, 0},
-        {"box pointing away", &box, MRay({-5, 0, 0}, {-1, 0, 0}), 100, 0, none, 100},
-        {"box passing by", &box, MRay({-5, 1.5f, 0}, {1, 0, 0}), 100, 0, none, 100},
+        {"box pointing away", &box, MRay({-5, 0, 0}, {-1, 0, 0}), 100, 0, NONE, 100},
+        {"box passing by", &box, MRay({-5, 1.5f, 0}, {1, 0, 0}), 100, 0, NONE, 100},
         {"box slanted onto the top", &box, MRay({-3, 5, 0}, {0.6f, -0.8f, 0}), 100, 1, {0, 1, 0}, 5},
         {"sphere from outside", &sphere, MRay({-5, 0, 0}, {1, 0, 0}), 100, 1, {-1, 0, 0}, 4},
         {"sphere inside", &sphere, MRay({0.5f, 0, 0}, {1, 0, 0}), 100, 1, {0.5f, 0, 0}, 0},
-        {"sphere behind", &sphere, MRay({5, 0, 0}, {1, 0, 0}), 100, 0, none, 100},
+        {"sphere behind", &sphere, MRay({5, 0, 0}, {1, 0, 0}), 100, 0, NONE, 100},
         {"ellipsoid from outside", &ell, MRay({-5, 0, 0}, {1, 0, 0}), 100, 1, {-2, 0, 0}, 3},
         {"ellipsoid turned", &turned, MRay({-5, 0, 0}, {1, 0, 0}), 100, 1, {-1, 0, 0}, 4},
-        {"ellipsoid inside finds nothing", &ell, MRay({0.5f, 0, 0}, {1, 0, 0}), 100, 0, none, 100},
-        {"ellipsoid behind", &ell, MRay({5, 0, 0}, {1, 0, 0}), 100, 0, none, 100},
+        {"ellipsoid inside finds nothing", &ell, MRay({0.5f, 0, 0}, {1, 0, 0}), 100, 0, NONE, 100},
+        {"ellipsoid behind", &ell, MRay({5, 0, 0}, {1, 0, 0}), 100, 0, NONE, 100},
     };
-    for (const Case& c : cases) {
-        MVector3 hit = none;
-        float dist = c.distIn;
-        EXPECT_EQ(c.result, c.v->Intersect(c.ray, hit, dist)) << c.name;
-        EXPECT_TRUE(near3(c.hit, hit, 1e-4f)) << c.name;
-        EXPECT_NEAR(c.dist, dist, 1e-4f) << c.name;
-    }
+    expectHits(cases);
 }
 
 TEST(VolumeTest, SegmentTests) {
     const MBox box(MVector3(-1, -1, -1), MVector3(1, 1, 1));
     const MSphere sphere(1);
     const MEllipsoid ell(MVector3(2, 1, 1));
-    struct Case {
-        const char* name;
-        const MVolume* v;
-        MSegment seg;
-        float distIn;
-        int result;
-        MVector3 hit;
-        float dist;
-    };
-    const MVector3 none(9, 9, 9);
-    const Case cases[] = {
+    const HitCase<MSegment> cases[] = {
         {"sphere: the end inside wins",
          &sphere,
          MSegment({-5, 0, 0}, {0.5f, 0, 0}),
@@ -159,24 +158,18 @@ TEST(VolumeTest, SegmentTests) {
          {0.5f, 0, 0},
          5.5f},
         {"sphere: crossing", &sphere, MSegment({-5, 0, 0}, {5, 0, 0}), 100, 1, {-1, 0, 0}, 4},
-        {"sphere: short of it", &sphere, MSegment({-5, 0, 0}, {-1.5f, 0, 0}), 100, 0, none, 100},
+        {"sphere: short of it", &sphere, MSegment({-5, 0, 0}, {-1.5f, 0, 0}), 100, 0, NONE, 100},
         {"sphere: starting inside", &sphere, MSegment({0.5f, 0, 0}, {5, 0, 0}), 100, 1, {0.5f, 0, 0}, 0},
-        {"sphere: a point outside", &sphere, MSegment({3, 0, 0}, {3, 0, 0}), 100, 0, none, 100},
+        {"sphere: a point outside", &sphere, MSegment({3, 0, 0}, {3, 0, 0}), 100, 0, NONE, 100},
         {"box: crossing", &box, MSegment({-5, 0, 0}, {5, 0, 0}), 100, 1, {-1, 0, 0}, 4},
-        {"box: short of it", &box, MSegment({-5, 0, 0}, {-1.5f, 0, 0}), 100, 0, none, 100},
-        {"box: a point inside", &box, MSegment({0.5f, 0, 0}, {0.5f, 0, 0}), 100, 1, none, 0},
-        {"box: a point outside", &box, MSegment({3, 0, 0}, {3, 0, 0}), 100, 0, none, 100},
+        {"box: short of it", &box, MSegment({-5, 0, 0}, {-1.5f, 0, 0}), 100, 0, NONE, 100},
+        {"box: a point inside", &box, MSegment({0.5f, 0, 0}, {0.5f, 0, 0}), 100, 1, NONE, 0},
+        {"box: a point outside", &box, MSegment({3, 0, 0}, {3, 0, 0}), 100, 0, NONE, 100},
         {"ellipsoid: crossing", &ell, MSegment({-5, 0, 0}, {5, 0, 0}), 100, 1, {-2, 0, 0}, 3},
         {"ellipsoid: reaching the surface", &ell, MSegment({-5, 0, 0}, {-2, 0, 0}), 100, 1, {-2, 0, 0}, 3},
-        {"ellipsoid: a point inside", &ell, MSegment({1, 0, 0}, {1, 0, 0}), 100, 1, none, 0},
+        {"ellipsoid: a point inside", &ell, MSegment({1, 0, 0}, {1, 0, 0}), 100, 1, NONE, 0},
     };
-    for (const Case& c : cases) {
-        MVector3 hit = none;
-        float dist = c.distIn;
-        EXPECT_EQ(c.result, c.v->Intersect(c.seg, hit, dist)) << c.name;
-        EXPECT_TRUE(near3(c.hit, hit, 1e-4f)) << c.name;
-        EXPECT_NEAR(c.dist, dist, 1e-4f) << c.name;
-    }
+    expectHits(cases);
 }
 
 TEST(VolumeTest, ScalingAndOffsets) {
