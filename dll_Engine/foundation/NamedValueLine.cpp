@@ -13,10 +13,9 @@ namespace {
 // The line is taken apart in a copy of at most this many characters.
 const int LINE_COPY = 499;
 
-// Splits the line and checks its name; the value token comes next.
-bool matchName(LineTokens& tokens, const char* line, const char* name, bool show) {
-    if (!line)
-        return false;
+// Checks the line's first token against the name; the value token comes next.
+// A line without tokens (or null) is no wrong name.
+bool matchName(LineTokens& tokens, const char* name, bool show) {
     const char* found = tokens.next();
     if (!found)
         return false;
@@ -27,7 +26,7 @@ bool matchName(LineTokens& tokens, const char* line, const char* name, bool show
 template <class T, class Convert>
 bool loadValue(const char* line, const char* name, T& out, bool show, Convert convert) {
     LineTokens tokens(line, LINE_COPY);
-    const char* value = matchName(tokens, line, name, show) ? tokens.next() : nullptr;
+    const char* value = matchName(tokens, name, show) ? tokens.next() : nullptr;
     if (!value)
         return false;
     out = convert(value);
@@ -79,7 +78,7 @@ bool loadFloat(const char* line, const char* name, float& out, bool show) {
 
 bool loadVector3(const char* line, const char* name, float out[3], bool show) {
     LineTokens tokens(line, LINE_COPY);
-    if (!matchName(tokens, line, name, show))
+    if (!matchName(tokens, name, show))
         return false;
     float v[3];
     if (!parseVector3(v, tokens.text().c_str() + tokens.offset(), false))
@@ -92,7 +91,7 @@ bool loadVector3(const char* line, const char* name, float out[3], bool show) {
 
 bool loadString(const char* line, const char* name, char* out, int size, bool show) {
     LineTokens tokens(line, LINE_COPY);
-    if (!matchName(tokens, line, name, show) || !out || size <= 0)
+    if (!matchName(tokens, name, show) || !out || size <= 0)
         return false;
     out[0] = 0;
     const char* rest = tokens.text().c_str() + tokens.offset();
