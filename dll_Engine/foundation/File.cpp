@@ -2,6 +2,7 @@
 
 #include "foundation/CacheFile.h"
 #include "foundation/FileServer.h"
+#include "foundation/LineTokens.h"
 #include "foundation/ZipArchive.h"
 #include "foundation/ZipFile.h"
 #include "framework/Application.h"
@@ -13,9 +14,10 @@
 
 namespace {
 
+// Only blanks, tabs and line feeds: a line without tokens.
 bool isBlank(const char* line) {
     for (int i = 0; i < File::LINE_SIZE && line[i]; ++i) {
-        if (line[i] != ' ' && line[i] != '\t' && line[i] != '\n')
+        if (!LineTokens::isSeparator(line[i]))
             return false;
     }
     return true;
@@ -116,7 +118,7 @@ bool File::isOpen() const {
 }
 
 int File::getSize() const {
-    return cached_ ? 0 : size_;
+    return size_; // stays 0 for a cached text
 }
 
 char* File::readLine() {

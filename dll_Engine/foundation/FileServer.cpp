@@ -208,8 +208,8 @@ void FileServer::precacheFolder(const std::string& folder, const std::vector<std
             precacheFolder(path, extensions);
             continue;
         }
-        const char* ext = strrchr(e.name, '.');
-        if (!ext || std::find(extensions.begin(), extensions.end(), std::string(ext + 1)) == extensions.end())
+        const char* ext = File::getFileExt(e.name);
+        if (!ext || std::find(extensions.begin(), extensions.end(), ext) == extensions.end())
             continue;
         std::string key = normalised(path.c_str());
         if (!CacheFile::find(key))

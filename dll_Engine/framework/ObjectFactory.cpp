@@ -19,6 +19,12 @@ bool sameName(const char* a, const char* b) {
     return a && b && std::strcmp(a, b) == 0;
 }
 
+// Names are kept cut to 63 characters: a longer name finds its cut record,
+// so that it is registered only once.
+bool recordNamed(const ClassRecord& r, const char* name) {
+    return name && std::strncmp(r.name, name, sizeof r.name - 1) == 0;
+}
+
 } // namespace
 
 ObjectFactory* ObjectFactory::instance() {
@@ -32,12 +38,8 @@ ObjectFactory* ObjectFactory::instance() {
 ObjectFactory::~ObjectFactory() = default;
 
 int ObjectFactory::find(const char* name) const {
-    if (!name)
-        return -1;
-    // Names are kept cut to 63 characters: a longer name finds its cut record,
-    // so that it is registered only once.
     for (size_t i = 0; i < records.size(); ++i)
-        if (std::strncmp(records[i].name, name, sizeof records[i].name - 1) == 0)
+        if (recordNamed(records[i], name))
             return static_cast<int>(i);
     return -1;
 }
@@ -105,7 +107,7 @@ int ObjectFactory::queryIndex(const char* parent, const char* name) {
     for (const ClassRecord& r : records) {
         if (!sameName(r.parent, parent))
             continue;
-        if (sameName(r.name, name))
+        if (recordNamed(r, name))
             return n;
         ++n;
     }

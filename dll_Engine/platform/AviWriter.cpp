@@ -1,7 +1,5 @@
 #include "platform/AviWriter.h"
 
-#include <cstring>
-
 namespace platform {
 
 namespace {

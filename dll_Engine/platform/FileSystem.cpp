@@ -68,7 +68,7 @@ std::string resolvePath(const char* path) {
             std::string next = out + comp;
             std::string found;
             if (!missing && comp != "." && comp != ".." && !lexists(next)) {
-                if (findNoCase(out.empty() ? "." : out, comp, found))
+                if (findNoCase(out, comp, found))
                     next = out + found;
                 else
                     missing = true;

@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "framework/ISystem.h"
 #include "platform/MessageBox.h"

@@ -101,6 +101,9 @@ TEST(FileServer, ReadingOrderCacheDiskArchives) {
     EXPECT_EQ(f.getSize(), 1);
     ASSERT_TRUE(f.open("../data/plain.txt"));
     EXPECT_STREQ(f.getLine(), "plain");
+    ASSERT_TRUE(f.open("../worlds/alpha/order.txt")); // and back to the cached text
+    EXPECT_EQ(f.getSize(), 0);
+    EXPECT_STREQ(f.getLine(), "disk");
 
     EXPECT_TRUE(File::exists("../WORLDS/alpha/only.txt"));
     EXPECT_TRUE(File::exists("../data/plain.txt"));

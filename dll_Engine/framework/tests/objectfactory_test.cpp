@@ -106,6 +106,7 @@ TEST(ObjectFactory, LongNamesAreCutNotOverrun) {
     EXPECT_EQ(f->create(longName.c_str(), nullptr), &tokenA);
     f->registerClass(longName.c_str(), "LongParent", makeB);
     EXPECT_EQ(f->queryNumber("LongParent"), 1);
+    EXPECT_EQ(f->queryIndex("LongParent", longName.c_str()), 0);
     EXPECT_EQ(f->create(longName.c_str(), nullptr), &tokenA);
     EXPECT_EQ(f->create(longName.substr(0, 62).c_str(), nullptr), nullptr);
 }

@@ -386,6 +386,7 @@ TEST(SplashWindow, LeavesTheInterruptToTheProcess) {
         GTEST_SKIP() << "SDL's events already run in this process";
     platform::SplashWindow splash;
     ASSERT_TRUE(splash.create("Helmora Loader", nullptr, 300, 300));
+    EXPECT_EQ(splash.hasWindow(), !sdlVideoHeadless()); // a window only with a display
     struct sigaction action;
     ASSERT_EQ(sigaction(SIGINT, nullptr, &action), 0);
     EXPECT_EQ(action.sa_handler, SIG_DFL);
