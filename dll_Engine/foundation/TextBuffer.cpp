@@ -14,12 +14,9 @@ struct TextBuffer::Line : TRecycled<TextBuffer::Line> {
     char text[LINE_CHARS];
 };
 
-TextBuffer::TextBuffer(int lineSize)
-    : numBuffers(0), lastLine(-1), capacity(0), lines(nullptr), lineSize(lineSize), fontSize(1.0f),
-      raw_(false) {}
+TextBuffer::TextBuffer(int lineSize) : lastLine(-1), lineSize(lineSize), fontSize(1.0f), raw_(false) {}
 
-TextBuffer::TextBuffer(const TextBuffer& other)
-    : numBuffers(0), lastLine(-1), capacity(0), lines(nullptr), lineSize(0), fontSize(1.0f), raw_(false) {
+TextBuffer::TextBuffer(const TextBuffer& other) : lastLine(-1), lineSize(0), fontSize(1.0f), raw_(false) {
     copyFrom(other);
 }
 
@@ -31,46 +28,32 @@ TextBuffer& TextBuffer::operator=(const TextBuffer& other) {
     return *this;
 }
 
-TextBuffer::~TextBuffer() {
-    Clear();
-    delete[] lines;
-}
+TextBuffer::~TextBuffer() { Clear(); }
 
 void TextBuffer::copyFrom(const TextBuffer& other) {
     lineSize = other.lineSize;
     fontSize = other.fontSize;
     raw_ = other.raw_;
-    for (int i = 0; i < other.numBuffers; ++i) {
-        char* buffer = allocateLine();
-        std::memcpy(buffer, other.lines[i]->text, LINE_CHARS);
-    }
+    for (const Line* line : other.lines)
+        std::memcpy(allocateLine(), line->text, LINE_CHARS);
     lastLine = other.lastLine;
 }
 
 void TextBuffer::init() { lastLine = -1; }
 
 void TextBuffer::Clear() {
-    for (int i = 0; i < numBuffers; ++i)
-        delete lines[i];
-    numBuffers = 0;
+    for (Line* line : lines)
+        delete line;
+    lines.clear();
     lastLine = -1;
 }
 
 char* TextBuffer::allocateLine() {
     int index = lastLine + 1;
-    if (index == numBuffers) {
-        if (numBuffers == capacity) {
-            int newCapacity = capacity ? capacity * 2 : 8;
-            Line** grown = new Line*[newCapacity];
-            for (int i = 0; i < numBuffers; ++i)
-                grown[i] = lines[i];
-            delete[] lines;
-            lines = grown;
-            capacity = newCapacity;
-        }
-        lines[numBuffers] = new Line;
-        lines[numBuffers]->text[0] = 0;
-        ++numBuffers;
+    if (index == (int)lines.size()) {
+        Line* fresh = new Line;
+        fresh->text[0] = 0;
+        lines.push_back(fresh);
     }
     lastLine = index;
     return lines[index]->text;

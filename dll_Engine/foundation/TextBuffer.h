@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 class File;
 class Font;
 
@@ -70,10 +72,8 @@ private:
     void newLine(int& pos, float& used);
     void append(int& pos, const char* text, int count);
 
-    int numBuffers;
+    std::vector<Line*> lines; // every buffer held; the first lastLine + 1 are in use
     int lastLine;
-    int capacity;
-    Line** lines;
     int lineSize;
     float fontSize;
     bool raw_;
