@@ -1,6 +1,6 @@
 #include "TestGameFlow.h"
 
-#include "framework/Timer.h"
+#include "foundation/Timer.h"
 
 uint32_t TestChecksum::nextValue = 7;
 std::string TestChecksum::lastMismatch;

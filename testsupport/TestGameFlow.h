@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/GameFlow.h"
-#include "framework/IChecksum.h"
-#include "framework/ISystem.h"
+#include "framework/flow/GameFlow.h"
+#include "framework/flow/IChecksum.h"
+#include "drivers/ISystem.h"
 
 #include <cstdint>
 #include <list>

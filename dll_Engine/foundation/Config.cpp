@@ -2,7 +2,7 @@
 #include "foundation/LineTokens.h"
 
 #include "foundation/File.h"
-#include "framework/Application.h"
+#include "foundation/Application.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 

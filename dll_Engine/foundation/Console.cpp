@@ -1,6 +1,6 @@
 #include "foundation/Console.h"
 
-#include "framework/EventReactor.h"
+#include "framework/lua/EventReactor.h"
 
 #include <cstdio>
 

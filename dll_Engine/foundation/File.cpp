@@ -5,7 +5,7 @@
 #include "foundation/LineTokens.h"
 #include "foundation/ZipArchive.h"
 #include "foundation/ZipFile.h"
-#include "framework/Application.h"
+#include "foundation/Application.h"
 #include "platform/FileSystem.h"
 
 #include <cctype>

@@ -4,7 +4,7 @@
 #include "foundation/File.h"
 #include "foundation/FolderWatcher.h"
 #include "foundation/ZipArchive.h"
-#include "framework/Application.h"
+#include "foundation/Application.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "foundation/FolderWatcher.h"
 
-#include "framework/AutoMutex.h"
+#include "foundation/AutoMutex.h"
 
 #include <algorithm>
 

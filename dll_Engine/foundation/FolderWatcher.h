@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Mutex.h"
+#include "foundation/Mutex.h"
 #include "platform/FolderWatch.h"
 
 #include <atomic>

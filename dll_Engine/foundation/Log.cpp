@@ -1,7 +1,7 @@
 #include "foundation/Log.h"
 
 #include "foundation/File.h"
-#include "framework/Application.h"
+#include "foundation/Application.h"
 #include "platform/MessageBox.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/TextBuffer.h"
-#include "framework/Timer.h"
+#include "foundation/Timer.h"
 
 // Measures where the time of a frame goes. Code sections are named samples,
 // registered once and then addressed by index; a section is timed between

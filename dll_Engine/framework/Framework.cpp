@@ -5,7 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/RTProfiler.h"
 #include "foundation/Random.h"
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "framework/ObjectFactory.h"
 #include "graphics/FontManager.h"
 #include "platform/MessageBox.h"

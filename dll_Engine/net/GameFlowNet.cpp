@@ -1,9 +1,9 @@
 // The game flow's network members. Until the network subsystem fills them
 // they answer as in a single-player game: there is never a session.
-#include "framework/GameFlow.h"
+#include "framework/flow/GameFlow.h"
 
 #include "framework/Framework.h"
-#include "framework/PlayerProfile.h"
+#include "framework/flow/PlayerProfile.h"
 #include "net/ClientSession.h"
 #include "net/GameSPY.h"
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/SoundManager.h"
+#include "framework/sound/SoundManager.h"
 
 class SampleFile;
 

@@ -1,6 +1,6 @@
 #include "foundation/Log.h"
 #include "foundation/LogHelper.h"
-#include "framework/Application.h"
+#include "foundation/Application.h"
 #include "framework/Framework.h"
 
 #include "RunTree.h"

@@ -1,6 +1,6 @@
 #include "foundation/RTProfiler.h"
 #include "framework/Framework.h"
-#include "framework/Timer.h"
+#include "foundation/Timer.h"
 
 #include "RunTree.h"
 #include "TextLines.h"

@@ -3,7 +3,7 @@
 #include "foundation/Config.h"
 #include "foundation/Log.h"
 #include "foundation/Random.h"
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "framework/ObjectFactory.h"
 #include "graphics/FontManager.h"
 

@@ -11,8 +11,8 @@
 
 #include "RunTree.h"
 #include "framework/ObjectFactory.h"
-#include "framework/PlayingSound.h"
-#include "framework/SoundManager.h"
+#include "framework/sound/PlayingSound.h"
+#include "framework/sound/SoundManager.h"
 #include "../OpenALSoundManager.h"
 
 namespace fs = std::filesystem;

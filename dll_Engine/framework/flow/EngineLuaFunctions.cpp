@@ -1,0 +1,90 @@
+#include "framework/flow/EngineLuaFunctions.h"
+
+#include "framework/Framework.h"
+#include "framework/flow/luafunctions/LuaFunctions.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace {
+
+GameFlow* gFlow = nullptr;
+
+// Name to game text; exact, case-sensitive keys. Survives Lua reloads.
+std::map<std::string, std::string>& globalTexts() {
+    static std::map<std::string, std::string> texts;
+    return texts;
+}
+
+} // namespace
+
+namespace luafunctions {
+
+GameFlow* registeredFlow() {
+    return gFlow;
+}
+
+GameFlow* frameworkFlow() {
+    return Framework::framework ? Framework::framework->gameFlow : nullptr;
+}
+
+int toInt(lua_State* L, int index) {
+    if (!lua_isnumber(L, index))
+        return 0;
+    double v = std::trunc(lua_tonumber(L, index));
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    if (v <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+const char* toText(lua_State* L, int index) {
+    return lua_tostring(L, index);
+}
+
+void pushBool(lua_State* L, bool value) {
+    LuaScript(L).PushBool(value);
+}
+
+void pushTextTable(lua_State* L, const std::map<std::string, std::string>& entries) {
+    lua_newtable(L);
+    for (const auto& entry : entries) {
+        lua_pushstring(L, entry.first.c_str());
+        lua_pushstring(L, entry.second.c_str());
+        lua_settable(L, -3);
+    }
+}
+
+void raise(lua_State* L, const char* message) {
+    lua_error(L, message);
+    // lua_error does not come back; this keeps the compiler sure of it.
+    std::abort();
+}
+
+void setGlobalText(const std::string& name, const std::string& text) {
+    globalTexts()[name] = text;
+}
+
+} // namespace luafunctions
+
+void RegisterEngineLuaFunctions(GameFlow* flow) {
+    gFlow = flow;
+    using namespace luafunctions;
+    registerEventFunctions(GlobalScript);
+    registerProfileFunctions(GlobalScript);
+    registerOnlineFunctions(GlobalScript);
+    registerFlowFunctions(GlobalScript);
+    registerFileFunctions(GlobalScript);
+    registerSoundVideoFunctions(GlobalScript);
+    registerDiagnosticFunctions(GlobalScript);
+    registerOnlineConstants(GlobalScript);
+}
+
+const char* GetGlobalText(const char* name) {
+    return globalTexts()[name ? name : ""].c_str();
+}

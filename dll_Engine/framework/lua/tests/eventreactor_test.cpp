@@ -1,0 +1,295 @@
+#include "framework/lua/EventReactor.h"
+#include "framework/lua/LuaScript.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Calls {
+    std::vector<std::string> log;
+};
+
+void recordFirst(const std::vector<EventData>& args, void* user) {
+    Calls* calls = static_cast<Calls*>(user);
+    std::string line = "first:" + std::to_string(args.size());
+    for (const EventData& a : args)
+        line += "," + std::to_string((int)a.getType());
+    calls->log.push_back(line);
+}
+
+void recordSecond(const std::vector<EventData>& args, void* user) {
+    static_cast<Calls*>(user)->log.push_back(std::string("second:") + (const char*)args[0]);
+}
+
+class EventReactorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gEventReactor.unregisterAll();
+        gEventReactor.ClearAll();
+        GlobalScript.Reset(true);
+    }
+    void TearDown() override {
+        gEventReactor.unregisterAll();
+        gEventReactor.ClearAll();
+    }
+    // A Lua global as text, "nil" when it is nil.
+    std::string global(const char* name) {
+        lua_State* L = GlobalScript;
+        lua_getglobal(L, name);
+        std::string text = lua_isnil(L, -1) ? "nil" : lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    }
+};
+
+} // namespace
+
+TEST(EventData, ConversionsAndKinds) {
+    struct Case {
+        EventData value;
+        EventData::type_t type;
+        int asInt;
+        double asDouble;
+        const char* asText;
+        uint64_t as64;
+    };
+    const Case cases[] = {
+        {EventData(), EventData::NONE, 0, 0, "", 0},
+        {EventData((const char*)nullptr), EventData::NONE, 0, 0, "", 0},
+        {EventData("12abc"), EventData::STRING, 12, 12, "12abc", 12},
+        {EventData(3.9), EventData::NUMBER, 3, 3.9, "", 3},
+        {EventData(-3.9), EventData::NUMBER, -3, -3.9, "", (uint64_t)-3},
+        {EventData(7u), EventData::NUMBER, 7, 7, "", 7},
+        {EventData(-8L), EventData::NUMBER, -8, -8, "", (uint64_t)-8},
+        {EventData((size_t)9), EventData::INT64, 0, 0, "", 9},
+        {EventData((uint64_t)1 << 40), EventData::INT64, 0, 0, "", (uint64_t)1 << 40},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.value.getType(), c.type);
+        EXPECT_EQ((int)c.value, c.asInt);
+        EXPECT_DOUBLE_EQ((double)c.value, c.asDouble);
+        EXPECT_STREQ((const char*)c.value, c.asText);
+        EXPECT_EQ((uint64_t)c.value, c.as64);
+    }
+}
+
+TEST(EventData, TablesAreDeepAndKeyedByText) {
+    EventData d("text");
+    d["k"];
+    ASSERT_EQ(d.getType(), EventData::TABLE);
+    ASSERT_EQ(d.getTable()->size(), 1u);
+    EXPECT_EQ(d["k"].getType(), EventData::NONE);
+
+    // The number 1 and the text "1.000000" are one key.
+    d[1] = "one";
+    EXPECT_STREQ((const char*)d["1.000000"], "one");
+    EXPECT_EQ(d.getTable()->size(), 2u);
+
+    d["nested"]["x"] = 2;
+    EventData copy(d);
+    d["nested"]["x"] = 3;
+    EXPECT_EQ((int)copy["nested"]["x"], 2);
+    EXPECT_EQ((int)d["nested"]["x"], 3);
+
+    // A text indexed by its own text becomes a table with that key.
+    EventData self("own");
+    self[(const char*)self] = 1;
+    EXPECT_EQ((int)self["own"], 1);
+
+    // Assigning a part of itself keeps the part.
+    d = d["nested"];
+    EXPECT_EQ((int)d["x"], 3);
+    d = "again";
+    EXPECT_STREQ((const char*)d, "again");
+}
+
+TEST_F(EventReactorTest, NativeHandlersRunInOrderWithAllArguments) {
+    Calls calls;
+    gEventReactor.registerHandler("ev", recordFirst, &calls);
+    gEventReactor.registerHandler("ev", recordFirst, nullptr); // same function: ignored
+    gEventReactor.registerHandler("ev", recordSecond, &calls);
+    gEventReactor.postEvent("ev", "a", EventData(), 5);
+    gEventReactor.postEvent("nobody", "x");
+    gEventReactor.postEvent("ev", "b");
+    EXPECT_EQ(gEventReactor.QueueSize(), 3);
+    gEventReactor.ExecuteAll();
+    EXPECT_EQ(gEventReactor.QueueSize(), 0);
+    std::vector<std::string> expected = {"first:7,1,0,2,0,0,0,0", "second:a", "first:7,1,0,0,0,0,0,0",
+                                         "second:b"};
+    EXPECT_EQ(calls.log, expected);
+
+    calls.log.clear();
+    gEventReactor.unregisterHandler("ev", recordFirst);
+    gEventReactor.pause();
+    gEventReactor.postEvent("ev", "c");
+    gEventReactor.postEvent("ev", "d");
+    gEventReactor.ExecuteAll();
+    EXPECT_TRUE(calls.log.empty());
+    EXPECT_EQ(gEventReactor.QueueSize(), 2);
+    gEventReactor.resume();
+    gEventReactor.ExecuteAll();
+    expected = {"second:c", "second:d"};
+    EXPECT_EQ(calls.log, expected);
+
+    calls.log.clear();
+    gEventReactor.dprintf("%d-%s", 4, "x");
+    gEventReactor.postEvent("ev", "e");
+    gEventReactor.ClearAll();
+    gEventReactor.ExecuteAll();
+    EXPECT_TRUE(calls.log.empty());
+}
+
+namespace {
+struct Repost {
+    int remaining = 0;
+    int calls = 0;
+    uintptr_t lowest = UINTPTR_MAX;
+    uintptr_t highest = 0;
+};
+
+void repostHandler(const std::vector<EventData>&, void* user) {
+    Repost* r = static_cast<Repost*>(user);
+    volatile char marker = 0;
+    uintptr_t here = (uintptr_t)&marker;
+    r->lowest = std::min(r->lowest, here);
+    r->highest = std::max(r->highest, here);
+    ++r->calls;
+    if (--r->remaining > 0)
+        gEventReactor.postEvent("again");
+}
+} // namespace
+
+TEST_F(EventReactorTest, HandlerRepostingItsEventDoesNotGrowTheStack) {
+    Repost r;
+    r.remaining = 1000;
+    gEventReactor.registerHandler("again", repostHandler, &r);
+    gEventReactor.postEvent("again");
+    gEventReactor.ExecuteAll();
+    EXPECT_EQ(r.calls, 1000);
+    EXPECT_EQ(gEventReactor.QueueSize(), 0);
+    // Every call ran at the same depth.
+    EXPECT_LT(r.highest - r.lowest, 256u);
+}
+
+namespace {
+struct CrossThread {
+    std::thread poster;
+    std::vector<std::string> log;
+};
+
+void startPoster(const std::vector<EventData>&, void* user) {
+    CrossThread* c = static_cast<CrossThread*>(user);
+    c->log.push_back("start");
+    // The other thread posts while this handler runs; the handler waits for it.
+    c->poster = std::thread([] { gEventReactor.postEvent("fromThread", "hello"); });
+    c->poster.join();
+}
+
+void fromThread(const std::vector<EventData>& args, void* user) {
+    static_cast<CrossThread*>(user)->log.push_back(std::string("thread:") + (const char*)args[0]);
+}
+} // namespace
+
+TEST_F(EventReactorTest, EventPostedFromAnotherThreadDuringTheRunIsRun) {
+    CrossThread c;
+    gEventReactor.registerHandler("start", startPoster, &c);
+    gEventReactor.registerHandler("fromThread", fromThread, &c);
+    gEventReactor.postEvent("start");
+    gEventReactor.ExecuteAll();
+    std::vector<std::string> expected = {"start", "thread:hello"};
+    EXPECT_EQ(c.log, expected);
+
+    // Many threads posting at once: nothing lost.
+    c.log.clear();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 250; ++i)
+                gEventReactor.postEvent("fromThread", "x");
+        });
+    for (std::thread& t : threads)
+        t.join();
+    gEventReactor.ExecuteAll();
+    EXPECT_EQ(c.log.size(), 1000u);
+}
+
+TEST_F(EventReactorTest, LuaHandlersGetArgumentsUpToTheFirstNone) {
+    ASSERT_EQ(GlobalScript.DoString("calls = ''\n"
+                                    "function onA(...) calls = calls .. 'A' .. getn(arg) .. ':' .. "
+                                    "tostring(arg[1]) .. ';' end\n"
+                                    "function onB(x) calls = calls .. 'B' .. type(x) .. ';' end\n"),
+              0);
+    Calls native;
+    gEventReactor.registerHandler("ev", "onA");
+    gEventReactor.registerHandler("ev", "onA"); // duplicate: ignored
+    gEventReactor.registerHandler("ev", recordFirst, &native);
+    gEventReactor.registerHandler("ev", "onB");
+    gEventReactor.postEvent("ev", "s", EventData(), 5);
+    gEventReactor.postEvent("ev", (uint64_t)9);
+    gEventReactor.postEvent("ev");
+    gEventReactor.ExecuteAll();
+    EXPECT_EQ(global("calls"), "A1:s;Bstring;A1:nil;Bnil;A0:nil;Bnil;");
+    ASSERT_EQ(native.log.size(), 3u);
+    EXPECT_EQ(native.log[0], "first:7,1,0,2,0,0,0,0");
+    EXPECT_EQ(global("_TmpEvtArg1_"), "nil"); // the last event had no arguments; 64-bit came as nil
+
+    // A missing function is a Lua error that stops nothing else.
+    gEventReactor.registerHandler("ev2", "noSuchFunction");
+    gEventReactor.registerHandler("ev2", "onB");
+    GlobalScript.DoString("calls = ''; _ALERT = function(m) alerted = m end");
+    int top = GlobalScript.GetTop();
+    gEventReactor.postEvent("ev2", 1);
+    gEventReactor.ExecuteAll();
+    EXPECT_EQ(global("calls"), "Bnumber;");
+    EXPECT_NE(global("alerted"), "nil");
+    EXPECT_EQ(GlobalScript.GetTop(), top);
+}
+
+TEST_F(EventReactorTest, LuaHandlerGetsTablesAndLongNames) {
+    std::string longName(3000, 'f');
+    std::string script = "function " + longName + "(t) got = t end";
+    ASSERT_EQ(GlobalScript.DoString(script.c_str()), 0);
+    gEventReactor.registerHandler("tab", longName.c_str());
+
+    EventData t;
+    t["name"] = "ship";
+    t[2] = 7;
+    t["sub"]["deep"] = 1.5;
+    t["big"] = (uint64_t)5;
+    gEventReactor.postEvent("tab", t);
+    gEventReactor.ExecuteAll();
+    ASSERT_EQ(GlobalScript.DoString("r = got.name .. ',' .. got[2] .. ',' .. got.sub.deep .. ',' .. "
+                                    "tostring(got.big)"),
+              0);
+    EXPECT_EQ(global("r"), "ship,7,1.5,nil");
+}
+
+TEST_F(EventReactorTest, LuaHandlerGetsManyAndDeepNestedTables) {
+    ASSERT_EQ(GlobalScript.DoString("function onList(t) got = t end"), 0);
+    gEventReactor.registerHandler("list", "onList");
+
+    // A list of many rows, each a table, and a deep chain of tables.
+    EventData list;
+    for (int i = 1; i <= 500; ++i)
+        list[i]["id"] = i;
+    EventData* level = &list["chain"];
+    for (int depth = 0; depth < 200; ++depth)
+        level = &(*level)["next"];
+    *level = "end";
+    int top = GlobalScript.GetTop();
+    gEventReactor.postEvent("list", list);
+    gEventReactor.ExecuteAll();
+    EXPECT_EQ(GlobalScript.GetTop(), top);
+    ASSERT_EQ(GlobalScript.DoString("local n, c = 0, got.chain\n"
+                                    "while type(c) == 'table' do c = c.next n = n + 1 end\n"
+                                    "r = got[1].id .. ',' .. got[500].id .. ',' .. n .. ',' .. c"),
+              0);
+    EXPECT_EQ(global("r"), "1,500,200,end");
+}
