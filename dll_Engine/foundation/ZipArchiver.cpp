@@ -1,6 +1,6 @@
 #include "foundation/ZipArchiver.h"
 
-#include "foundation/FileEntry.h"
+#include "platform/FileEntry.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 

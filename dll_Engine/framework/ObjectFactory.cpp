@@ -1,6 +1,6 @@
 #include "framework/ObjectFactory.h"
 
-#include "foundation/FileEntry.h"
+#include "platform/FileEntry.h"
 #include "foundation/FileServer.h"
 #include "platform/Library.h"
 

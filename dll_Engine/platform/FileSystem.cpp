@@ -1,6 +1,6 @@
 #include "platform/FileSystem.h"
 
-#include "foundation/FileEntry.h"
+#include "platform/FileEntry.h"
 
 #include <algorithm>
 #include <cctype>

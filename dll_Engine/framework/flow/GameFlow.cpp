@@ -4,7 +4,7 @@
 #include "foundation/Console.h"
 #include "foundation/File.h"
 #include "foundation/FileChecksum.h"
-#include "foundation/FileEntry.h"
+#include "platform/FileEntry.h"
 #include "foundation/FileServer.h"
 #include "foundation/LineTokens.h"
 #include "foundation/Log.h"

@@ -1,7 +1,7 @@
 #include "framework/flow/PlayerProfile.h"
 
 #include "foundation/File.h"
-#include "foundation/FileEntry.h"
+#include "platform/FileEntry.h"
 #include "foundation/FileServer.h"
 #include "platform/FileSystem.h"
 

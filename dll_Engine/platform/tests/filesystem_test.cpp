@@ -1,4 +1,4 @@
-#include "foundation/FileEntry.h"
+#include "platform/FileEntry.h"
 #include "platform/FileSystem.h"
 #include "platform/Library.h"
 
