@@ -17,7 +17,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "framework/Framework.h"
+#include "foundation/EngineHooks.h"
 #include "drivers/ISystem.h"
 #include "platform/MessageBox.h"
 #include "drivers/SystemConfig.h"
@@ -285,8 +285,8 @@ void crashFilter(int sig, siginfo_t* info, void* context) {
     if (!gReplaySaved) {
         gReplaySaved = true;
         // So that the match can be replayed up to the crash.
-        if (Framework::framework)
-            Framework::framework->saveOrderReplay();
+        if (engineHooks().saveOrderReplay)
+            engineHooks().saveOrderReplay();
     }
     if (gDumpFile >= 0) {
         ::close(gDumpFile);

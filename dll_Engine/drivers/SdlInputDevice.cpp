@@ -8,7 +8,7 @@
 #include "platform/InputClock.h"
 #include "platform/MessageBox.h"
 #include "platform/ScanCodes.h"
-#include "platform/SdlEvents.h"
+#include "drivers/SdlSystem.h"
 
 namespace {
 

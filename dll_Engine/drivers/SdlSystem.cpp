@@ -2,13 +2,8 @@
 
 #include <SDL2/SDL.h>
 
-#include "framework/Framework.h"
 #include "foundation/RegKey.h"
-#include "framework/sound/SoundManager.h"
 #include "foundation/Timer.h"
-#include "gui/MCursor.h"
-#include "gui/MGUIInterface.h"
-#include "gui/MGlobalMsg.h"
 #include "drivers/CrashHandler.h"
 #include "platform/MessageQueue.h"
 #include "platform/SdlEvents.h"
@@ -23,47 +18,6 @@
 namespace {
 
 bool gCursorVisible = true;
-int gVideoUsers = 0;
-
-void guiCharacter(int code) {
-    MsGUI::MGlobalMsg msg;
-    msg.type = 14;
-    msg.param1 = code;
-    MsGUI::MGUIInterface::Instance()->HandleMessage(&msg);
-}
-
-void guiLostMessages() {
-    MsGUI::MGUIInterface::Instance()->OnLostMessages();
-}
-
-bool guiCursorExists() {
-    return globalCursor != nullptr;
-}
-
-void guiSetCursorPosition(int x, int y) {
-    if (globalCursor)
-        globalCursor->SetPosition(x, y, 0);
-}
-
-bool rendererExists() {
-    return Framework::framework && Framework::framework->renderer;
-}
-
-void muteAllSounds(bool mute) {
-    if (Framework::framework && Framework::framework->soundManager)
-        Framework::framework->soundManager->muteAllSounds(mute);
-}
-
-WindowHooks makeDefaultHooks() {
-    WindowHooks hooks;
-    hooks.character = guiCharacter;
-    hooks.lostMessages = guiLostMessages;
-    hooks.cursorExists = guiCursorExists;
-    hooks.setCursorPosition = guiSetCursorPosition;
-    hooks.rendererExists = rendererExists;
-    hooks.muteAllSounds = muteAllSounds;
-    return hooks;
-}
 
 // The user's mouse setting: primary and secondary buttons swapped unless the
 // value is "0"; not swapped when the key or the value is missing.
@@ -135,7 +89,7 @@ void dispatchToWindow(const platform::ThreadMessage& msg) {
 } // namespace
 
 WindowHooks& windowHooks() {
-    static WindowHooks hooks = makeDefaultHooks();
+    static WindowHooks hooks;
     return hooks;
 }
 
@@ -145,34 +99,6 @@ bool centredCursorPosition(int right, int bottom, int* x, int* y) {
     *x = (right / 2) * 1280 / right;
     *y = (bottom / 2) * 1024 / bottom;
     return true;
-}
-
-bool startSdlVideo() {
-    if (gVideoUsers > 0) {
-        ++gVideoUsers;
-        return true;
-    }
-    // Closing the window is a message to the game, not the end of SDL; an
-    // interrupt from the terminal ends the process as it always does.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
-    }
-    ++gVideoUsers;
-    return true;
-}
-
-void stopSdlVideo() {
-    if (gVideoUsers > 0 && --gVideoUsers == 0)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
-bool sdlVideoHeadless() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return !driver || SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0;
 }
 
 void pumpSdlEvents() {

@@ -48,3 +48,8 @@ private:
 
 // The game window's procedure: one window message of the main thread's queue.
 void sdlWindowProcedure(SdlSystem* system, unsigned message, long long wParam);
+
+// Moves every waiting event of the window system to where it belongs: key and
+// mouse events to the input device's buffers, window and character events as
+// window messages into the main thread's message queue, in the order they came.
+void pumpSdlEvents();

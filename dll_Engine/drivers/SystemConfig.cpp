@@ -2,13 +2,15 @@
 
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
-#include "framework/Framework.h"
+#include "foundation/EngineHooks.h"
 
 namespace {
 
+Config* engineConfig() { return engineHooks().config ? engineHooks().config() : nullptr; }
+
 CfgVar* find(const char* name) {
-    Framework* fw = Framework::framework;
-    return fw && fw->config ? fw->config->get(name) : nullptr;
+    Config* config = engineConfig();
+    return config ? config->get(name) : nullptr;
 }
 
 } // namespace
@@ -24,14 +26,14 @@ bool systemConfigBool(const char* name, bool fallback) {
 }
 
 void systemConfigSetInt(const char* name, int value) {
-    Framework* fw = Framework::framework;
-    if (!fw || !fw->config)
+    Config* config = engineConfig();
+    if (!config)
         return;
-    if (CfgVar* v = fw->config->get(name)) {
+    if (CfgVar* v = config->get(name)) {
         if (v->type == CfgVar::INT) {
             v->setInt(value);
             return;
         }
     }
-    fw->config->add(CfgVar(name, value), true);
+    config->add(CfgVar(name, value), true);
 }

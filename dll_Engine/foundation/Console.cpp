@@ -1,6 +1,6 @@
 #include "foundation/Console.h"
 
-#include "framework/lua/EventReactor.h"
+#include "foundation/EngineHooks.h"
 
 #include <cstdio>
 
@@ -10,10 +10,14 @@ Console* Console::Instance() {
 }
 
 void Console::output(int level, const char* text) {
-    gEventReactor.postEvent("console_output", EventData(level), EventData(text ? text : ""));
+    if (engineHooks().consoleOutput)
+        engineHooks().consoleOutput(level, text ? text : "");
 }
 
-void Console::clear() { gEventReactor.postEvent("console_clear"); }
+void Console::clear() {
+    if (engineHooks().consoleClear)
+        engineHooks().consoleClear();
+}
 
 void Console::voutputf(int level, const char* format, va_list args) {
     if (!format)

@@ -2,7 +2,7 @@
 
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
-#include "framework/Framework.h"
+#include "foundation/EngineHooks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,7 +23,7 @@ int FormattedLine::find(const char* name) {
 int FormattedLine::add(const char* name) {
     File file;
     char path[1024];
-    const char* world = Framework::framework ? Framework::framework->worldFolder : nullptr;
+    const char* world = engineHooks().worldFolder ? engineHooks().worldFolder() : nullptr;
     bool opened = false;
     // without a world there is no world folder to look in
     if (world && *world) {

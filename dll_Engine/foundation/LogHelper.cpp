@@ -1,12 +1,12 @@
 #include "foundation/LogHelper.h"
 
 #include "foundation/Log.h"
-#include "framework/Framework.h"
+#include "foundation/EngineHooks.h"
 
 #include <cstring>
 
 namespace {
-Log* frameworkLog() { return Framework::framework ? Framework::framework->log : nullptr; }
+Log* frameworkLog() { return engineHooks().log ? engineHooks().log() : nullptr; }
 } // namespace
 
 LogHelper::LogHelper(const char* n) {

@@ -1,6 +1,6 @@
 #include "foundation/RTProfiler.h"
 
-#include "framework/Framework.h"
+#include "foundation/EngineHooks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +19,8 @@ template <class T> void follow(float& average, T& min, T& max, T value, int n) {
         max = value;
 }
 
+int tickCount() { return engineHooks().tickCount ? engineHooks().tickCount() : 0; }
+
 } // namespace
 
 RTProfiler::RTProfiler()
@@ -32,7 +34,7 @@ RTProfiler::RTProfiler()
     rootSample = registerSample("main loop");
 }
 
-bool RTProfiler::ticking() { return Framework::framework && Framework::framework->tickCount > 0; }
+bool RTProfiler::ticking() { return tickCount() > 0; }
 
 void RTProfiler::resetHistoryEntry(int i) {
     ProfileSampleHistory& h = history[i];
@@ -181,7 +183,7 @@ void RTProfiler::endFrame() {
     std::snprintf(report.allocateLine(), TextBuffer::LINE_CHARS, "%s", " Curr   Avg   Min   Max");
     report.allocateLine()[0] = 0;
 
-    if (Framework::framework && Framework::framework->tickCount >= 2 && rootSample > 0) {
+    if (tickCount() >= 2 && rootSample > 0) {
         // a sample is written once, even when its parents run in a circle
         bool written[MAX_SAMPLES] = {};
         writeSample(rootSample, written);

@@ -3,7 +3,7 @@
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
 #include "foundation/TRecycled.h"
-#include "graphics/Font.h"
+#include "foundation/EngineHooks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -116,6 +116,13 @@ void TextBuffer::append(int& pos, const char* text, int count) {
     line[pos] = 0;
 }
 
+// The font, when the graphics room has put its measures into the hooks; a
+// layout without them counts characters as if there were no font.
+static const Font* measurable(const Font* font) {
+    const EngineHooks& hooks = engineHooks();
+    return hooks.textWidth && hooks.textFit && hooks.spaceWidth ? font : nullptr;
+}
+
 static bool isUtf8Continuation(char c) { return ((unsigned char)c & 0xC0) == 0x80; }
 
 // UTF-8 characters in the first len bytes.
@@ -139,9 +146,10 @@ static int utf8Bytes(const char* text, int len, int chars) {
 }
 
 void TextBuffer::fromFormattedString(const char* text, const Font* font) {
+    font = measurable(font);
     const float W = (float)lineSize;
     const float s = fontSize;
-    const float space = font ? font->getSpaceWidth() * s : 1.0f;
+    const float space = font ? engineHooks().spaceWidth(font) * s : 1.0f;
     init();
     int pos = 0;
     float used = 0;
@@ -194,13 +202,13 @@ void TextBuffer::fromFormattedString(const char* text, const Font* font) {
         // font counts UTF-8 characters; without one every byte is a character.
         while (len > 0) {
             int chars = font ? utf8Chars(word, len) : len;
-            float w = font ? font->calcWidth(word, chars) * s : (float)len;
+            float w = font ? engineHooks().textWidth(font, word, chars) * s : (float)len;
             bool startsLine = pos > 0 || lastLine == 0;
             float lead = startsLine ? n * space : 0.0f;
             int count = len;
             if (w > W && W > s) {
                 float avail = W - (lead + used);
-                int fit = font ? font->calcFit(word, avail, s) : (int)avail;
+                int fit = font ? engineHooks().textFit(font, word, avail, s) : (int)avail;
                 if (fit < 0)
                     fit = 0;
                 if (fit > chars)
@@ -208,7 +216,7 @@ void TextBuffer::fromFormattedString(const char* text, const Font* font) {
                 if (fit == 0 && pos == 0)
                     fit = 1;
                 count = font ? utf8Bytes(word, len, fit) : fit;
-                w = font ? font->calcWidth(word, fit) * s : (float)fit;
+                w = font ? engineHooks().textWidth(font, word, fit) * s : (float)fit;
             }
             if (count == 0 || lead + w + used > W) {
                 newLine(pos, used);
@@ -280,11 +288,12 @@ int TextBuffer::getMaxLineSize() const {
 }
 
 float TextBuffer::calcMaxLineWidth(const Font* font) const {
+    font = measurable(font);
     if (!font)
         return (float)getMaxLineSize();
     float widest = 0;
     for (int i = 0; i <= lastLine; ++i) {
-        float w = font->calcWidth(lines[i]->text);
+        float w = engineHooks().textWidth(font, lines[i]->text, -1);
         if (w > widest)
             widest = w;
     }

@@ -1,6 +1,7 @@
 #include "framework/Framework.h"
 
 #include "foundation/Config.h"
+#include "foundation/EngineHooks.h"
 #include "foundation/FileServer.h"
 #include "foundation/Log.h"
 #include "foundation/RTProfiler.h"
@@ -23,6 +24,25 @@ void logMessageBox(const char* line) {
         Framework::framework->log->append("%s", line);
 }
 
+// What the lower floors borrow from the Framework (see EngineHooks): each
+// reads the live Framework, so a test that sets a member is seen at once.
+Log* hookLog() { return Framework::framework ? Framework::framework->log : nullptr; }
+Config* hookConfig() { return Framework::framework ? Framework::framework->config : nullptr; }
+const char* hookWorldFolder() { return Framework::framework ? Framework::framework->worldFolder : nullptr; }
+int hookTickCount() { return Framework::framework ? Framework::framework->getTickCount() : 0; }
+float hookTimeInTick() { return Framework::framework ? Framework::framework->getTimeInTick() : 0.0f; }
+bool hookSaveOrderReplay() { return Framework::framework && Framework::framework->saveOrderReplay(); }
+
+void setEngineHooks(bool on) {
+    EngineHooks& hooks = engineHooks();
+    hooks.log = on ? hookLog : nullptr;
+    hooks.config = on ? hookConfig : nullptr;
+    hooks.worldFolder = on ? hookWorldFolder : nullptr;
+    hooks.tickCount = on ? hookTickCount : nullptr;
+    hooks.timeInTick = on ? hookTimeInTick : nullptr;
+    hooks.saveOrderReplay = on ? hookSaveOrderReplay : nullptr;
+}
+
 float tickLengthFromBits() {
     unsigned bits = Framework::TICK_LENGTH_BITS;
     float f;
@@ -40,6 +60,7 @@ Framework::Framework(const char* path)
     std::memset(worldName, 0, sizeof(worldName));
     std::memset(worldFolder, 0, sizeof(worldFolder));
     framework = this;
+    setEngineHooks(true);
 
     config = new Config(path); // ends the process when the file cannot be read
 
@@ -89,6 +110,7 @@ Framework::~Framework() {
     config = nullptr;
 
     platform::setMessageBoxLogSink(nullptr);
+    setEngineHooks(false);
     framework = nullptr;
 }
 

@@ -1,10 +1,5 @@
 #pragma once
 
-// Moves every waiting event of the window system to where it belongs: key and
-// mouse events to the input device's buffers, window and character events as
-// window messages into the main thread's message queue, in the order they came.
-void pumpSdlEvents();
-
 // Starts SDL's video (closing a window and the terminal's interrupt stay the
 // game's and the process's); without a display it falls back to the dummy
 // driver. False when not even that starts. Every window of the process starts

@@ -1,6 +1,6 @@
 #include "foundation/collision/MCollisionEnv.h"
 
-#include "framework/Framework.h"
+#include "foundation/EngineHooks.h"
 
 namespace MCore {
 namespace MCollision {
@@ -19,10 +19,10 @@ MOcTree* noOcTree() {
     return nullptr;
 }
 int frameworkTick() {
-    return Framework::framework ? Framework::framework->getTickCount() : 0;
+    return engineHooks().tickCount ? engineHooks().tickCount() : 0;
 }
 float frameworkTimeInTick() {
-    return Framework::framework ? Framework::framework->getTimeInTick() : 0.0f;
+    return engineHooks().timeInTick ? engineHooks().timeInTick() : 0.0f;
 }
 } // namespace
 

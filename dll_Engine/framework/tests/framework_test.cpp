@@ -1,6 +1,7 @@
 #include "framework/Framework.h"
 
 #include "foundation/Config.h"
+#include "foundation/EngineHooks.h"
 #include "foundation/Log.h"
 #include "foundation/Random.h"
 #include "drivers/ISystem.h"
@@ -52,6 +53,38 @@ TEST(Framework, BuiltFromConfigInARunTree) {
     EXPECT_EQ(ISystem::instance(), nullptr);
     // Without "logFileName" the log is "../debug.txt"; its first line is the constructor's.
     EXPECT_EQ(tree.read("debug.txt"), "Framework::Framework()\n");
+}
+
+// The lower floors read the live Framework through the hooks, and nothing of
+// it once it is gone (a stale world folder or log would be a dangling read).
+TEST(Framework, FillsTheFoundationHooksWhileItLives) {
+    RunTree tree;
+    tree.write("data/Demo.cfg", "rtProfiling = false\n");
+    {
+        Framework fw("../data/Demo.cfg");
+        const EngineHooks& hooks = engineHooks();
+        ASSERT_TRUE(hooks.log && hooks.config && hooks.worldFolder && hooks.tickCount && hooks.timeInTick &&
+                    hooks.saveOrderReplay);
+        EXPECT_EQ(hooks.log(), fw.log);
+        EXPECT_EQ(hooks.config(), fw.config);
+        std::strcpy(fw.worldFolder, "../worlds/w");
+        fw.tickCount = 42;
+        fw.timeInTick = 0.5f;
+        EXPECT_STREQ(hooks.worldFolder(), "../worlds/w");
+        EXPECT_EQ(hooks.tickCount(), 42);
+        EXPECT_EQ(hooks.timeInTick(), 0.5f);
+        EXPECT_FALSE(hooks.saveOrderReplay());
+    }
+    const EngineHooks& hooks = engineHooks();
+    EXPECT_EQ(hooks.log, nullptr);
+    EXPECT_EQ(hooks.config, nullptr);
+    EXPECT_EQ(hooks.worldFolder, nullptr);
+    EXPECT_EQ(hooks.tickCount, nullptr);
+    EXPECT_EQ(hooks.timeInTick, nullptr);
+    EXPECT_EQ(hooks.saveOrderReplay, nullptr);
+    // The rooms that set their hooks at load keep them.
+    EXPECT_NE(hooks.consoleOutput, nullptr);
+    EXPECT_NE(hooks.textWidth, nullptr);
 }
 
 TEST(Framework, LogNamedByConfigAndHeadlessBoxesLogged) {

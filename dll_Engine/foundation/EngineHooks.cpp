@@ -1,0 +1,6 @@
+#include "foundation/EngineHooks.h"
+
+EngineHooks& engineHooks() {
+    static EngineHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,54 @@
+// Hands the game window's messages to the GUI, the GUI cursor, the renderer
+// and the sound manager: the drivers below the framework reach them only
+// through these hooks, which are set when the engine library is loaded.
+#include "drivers/WindowHooks.h"
+#include "framework/Framework.h"
+#include "framework/sound/SoundManager.h"
+#include "gui/MCursor.h"
+#include "gui/MGUIInterface.h"
+#include "gui/MGlobalMsg.h"
+
+namespace {
+
+void guiCharacter(int code) {
+    MsGUI::MGlobalMsg msg;
+    msg.type = 14;
+    msg.param1 = code;
+    MsGUI::MGUIInterface::Instance()->HandleMessage(&msg);
+}
+
+void guiLostMessages() {
+    MsGUI::MGUIInterface::Instance()->OnLostMessages();
+}
+
+bool guiCursorExists() {
+    return globalCursor != nullptr;
+}
+
+void guiSetCursorPosition(int x, int y) {
+    if (globalCursor)
+        globalCursor->SetPosition(x, y, 0);
+}
+
+bool rendererExists() {
+    return Framework::framework && Framework::framework->renderer;
+}
+
+void muteAllSounds(bool mute) {
+    if (Framework::framework && Framework::framework->soundManager)
+        Framework::framework->soundManager->muteAllSounds(mute);
+}
+
+struct InstallWindowHooks {
+    InstallWindowHooks() {
+        WindowHooks& hooks = windowHooks();
+    hooks.character = guiCharacter;
+    hooks.lostMessages = guiLostMessages;
+    hooks.cursorExists = guiCursorExists;
+    hooks.setCursorPosition = guiSetCursorPosition;
+    hooks.rendererExists = rendererExists;
+    hooks.muteAllSounds = muteAllSounds;
+    }
+} installWindowHooks;
+
+} // namespace
