@@ -1,6 +1,5 @@
 #include "TestGameFlow.h"
 
-#include "foundation/Timer.h"
 
 uint32_t TestChecksum::nextValue = 7;
 std::string TestChecksum::lastMismatch;
@@ -12,24 +11,6 @@ IChecksum* TestGameFlow::createEmptyChecksum() {
 void TestChecksum::reportMismatch(const IChecksum* computed, int tick) {
     lastMismatch = "mismatch " + std::to_string(value) + " " + std::to_string(computed->value) + " at " +
                    std::to_string(tick);
-}
-
-TestSystem::TestSystem(IWindow* window) : window_(window) {
-    instance_ = this;
-}
-
-TestSystem::~TestSystem() {
-    if (instance_ == this)
-        instance_ = nullptr;
-}
-
-double TestSystem::getTime() {
-    return static_cast<double>(Timer::now()) / static_cast<double>(Timer::clockFrequency());
-}
-
-void TestSystem::writeStackDump(char* text, int, unsigned, bool) {
-    if (text)
-        text[0] = 0;
 }
 
 std::string testConfig(const char* renderer) {

@@ -2,7 +2,7 @@
 
 #include "framework/flow/GameFlow.h"
 #include "framework/flow/IChecksum.h"
-#include "drivers/ISystem.h"
+#include "drivers/NullSystem.h"
 
 #include <cstdint>
 #include <list>
@@ -57,24 +57,10 @@ public:
     void reportMismatch(const IChecksum* computed, int tick) override;
 };
 
-// A headless platform object: devices absent, time from the test clock
-// (Timer::now), an optional window given by the test.
-class TestSystem : public ISystem {
+// The headless platform object of the tests.
+class TestSystem : public NullSystem {
 public:
-    explicit TestSystem(IWindow* window = nullptr);
-    ~TestSystem() override;
-    bool init() override { return true; }
-    IWindow* getWindow() override { return window_; }
-    IVideoDevice* getVideoDevice() override { return nullptr; }
-    IInput* getInput() override { return nullptr; }
-    double getTime() override;
-    void showCursor(bool) override {}
-    void writeStackDump(char* text, int, unsigned, bool) override;
-    int logStackDump(unsigned, bool) override { return 0; }
-    void processMessages() override {}
-
-private:
-    IWindow* window_;
+    using NullSystem::NullSystem;
 };
 
 // The configuration of a headless run; renderer names the renderer class.
