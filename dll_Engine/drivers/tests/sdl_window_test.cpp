@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "VirtualDisplay.h"
 #include "PlatformFixture.h"
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
@@ -73,6 +74,7 @@ struct HookScope {
 } // namespace
 
 TEST(SdlWindow, OpensAtTheConfiguredSizeAndClearsAFrame) {
+    ASSERT_TRUE(VirtualDisplay::require());
     PlatformTree t(kWindowCfg);
     ASSERT_TRUE(t.system()->init());
     EXPECT_TRUE(t.system()->init()); // a second call returns at once
@@ -306,6 +308,7 @@ TEST(SdlWindow, WindowProcedure) {
 }
 
 TEST(SystemInfoQuery, AnswersFromLinuxSourcesAfterInit) {
+    ASSERT_TRUE(VirtualDisplay::require());
     PlatformTree t(kWindowCfg);
     EXPECT_EQ(SystemInfoQuery::getInt("Win32_Processor", "NumberOfLogicalProcessors"), -1); // not open yet
     ASSERT_TRUE(t.system()->init());
@@ -352,6 +355,7 @@ TEST(SdlHeadless, WithoutADisplay) {
 }
 
 TEST(SdlWindow, DisplayModeChanges) {
+    ASSERT_TRUE(VirtualDisplay::require());
     PlatformTree t("width = 320\nheight = 240\nhWindow = 0\nshowWindow = false\ncreateInput = false\n");
     ASSERT_TRUE(t.system()->init());
     IVideoDevice* video = t.system()->getVideoDevice();

@@ -1,5 +1,6 @@
 // The do-nothing game flow with the GL renderer plug-in drawing into a real
 // (virtual-display) window.
+#include "VirtualDisplay.h"
 #include "foundation/CacheFile.h"
 #include "foundation/FileServer.h"
 #include "framework/Framework.h"
@@ -63,6 +64,7 @@ public:
 } // namespace
 
 TEST(GLGameFlow, RunsFramesWithTheGLRenderer) {
+    ASSERT_TRUE(VirtualDisplay::require());
     RunTree tree;
     setenv("VX_MSGBOX_HEADLESS", "1", 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -121,6 +123,7 @@ TEST(GLGameFlow, RunsFramesWithTheGLRenderer) {
 
 // The same with the platform's own window and video device.
 TEST(GLGameFlow, RunsOnThePlatformWindow) {
+    ASSERT_TRUE(VirtualDisplay::require());
     RunTree tree;
     setenv("VX_MSGBOX_HEADLESS", "1", 1);
     if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))

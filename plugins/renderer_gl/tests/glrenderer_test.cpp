@@ -1,3 +1,4 @@
+#include "VirtualDisplay.h"
 #include "framework/ObjectFactory.h"
 #include "graphics/GeomDataManager.h"
 #include "graphics/IRenderer.h"
@@ -47,6 +48,7 @@ IRenderer* loadAndCreate(unsigned* handle) {
 } // namespace
 
 TEST(GLRenderer, ClearsDrawsPresentsAndGrabsTheFrame) {
+    ASSERT_TRUE(VirtualDisplay::require());
     RunTree tree;
     TestWindow tw;
     if (!tw.window)
