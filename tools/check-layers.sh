@@ -24,6 +24,8 @@ FLOORS = {
     "world": 4, "script": 4, "graphics": 4, "gui": 4, "net": 4,
 }
 GAME_FLOOR = 5
+# The game module's folders (its include root is dll_Game/).
+GAME_FOLDERS = {"session", "ships", "entities", "scriptlib", "interface", "shipai", "strategist"}
 UPPER = 4
 
 # Inside framework/: the rooms beside each other reach only the framework's
@@ -65,6 +67,8 @@ def room_of_path(rel):
     """(floor, framework room or None) of a path under dll_Engine/."""
     parts = rel.split("/")
     top = parts[0]
+    if top in GAME_FOLDERS:
+        return GAME_FLOOR, None
     if top not in FLOORS:
         return None, None
     sub = None
@@ -95,7 +99,8 @@ def check_engine_include(path, inc):
     if to_floor is None:
         return None  # the game's own folders, generated files
     if to_floor > floor and not (floor == FLOORS["framework"] and to_floor == UPPER):
-        return "reaches up from floor %d to floor %d" % (floor, to_floor)
+        here = path.split("/")[1] + "/" if path.startswith("dll_Engine/") else "dll_Game/"
+        return "%s reaches up into %s/" % (here, inc.split("/")[0])
     if floor == FLOORS["framework"] and to_floor == UPPER:
         if inc in UPPER_FILES.get(path, ()):
             return None

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The layer check on small trees of one file each: every case says whether
+# the check must pass, and a failure must name the file and the include.
+set -euo pipefail
+check="$(cd "$(dirname "$0")/.." && pwd)/check-layers.sh"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+# expect  file (under the tree)  include line
+while IFS='|' read -r expect file line; do
+  [ -n "$expect" ] || continue
+  tree="$work/t"
+  rm -rf "$tree"
+  mkdir -p "$tree/$(dirname "$file")"
+  printf '%s\n' "$line" >"$tree/$file"
+  if out="$(bash "$check" "$tree" 2>&1)"; then got=pass; else got=fail; fi
+  if [ "$got" != "$expect" ]; then
+    echo "FAILED: $file with '$line': expected $expect, got $got"
+    echo "$out"
+    failures=$((failures + 1))
+  elif [ "$got" = fail ] && ! grep -qF "$file:1: $line" <<<"$out"; then
+    echo "FAILED: the report does not name $file and '$line':"
+    echo "$out"
+    failures=$((failures + 1))
+  fi
+done <<'CASES'
+fail|dll_Engine/platform/Time.cpp|#include "foundation/Log.h"
+fail|dll_Engine/platform/Time.cpp|#include "drivers/ISystem.h"
+fail|dll_Engine/foundation/Log.cpp|#include "framework/Framework.h"
+fail|dll_Engine/foundation/collision/MBox.cpp|#include "drivers/ISystem.h"
+fail|dll_Engine/foundation/TextBuffer.cpp|#include "graphics/Font.h"
+fail|dll_Engine/drivers/SdlSystem.cpp|#include "framework/Framework.h"
+fail|dll_Engine/drivers/SdlSystem.cpp|#include "gui/MCursor.h"
+fail|dll_Engine/framework/sound/SoundManager.cpp|#include "framework/flow/GameFlow.h"
+fail|dll_Engine/framework/sound/SoundManager.cpp|#include "world/World.h"
+fail|dll_Engine/framework/video/Capturer.cpp|#include "net/Session.h"
+fail|dll_Engine/framework/ObjectFactory.cpp|#include "framework/lua/LuaScript.h"
+fail|dll_Engine/framework/ObjectFactory.cpp|#include "world/World.h"
+fail|dll_Engine/framework/Framework.cpp|#include "world/World.h"
+fail|dll_Engine/world/World.cpp|#include "ships/Ship.h"
+fail|dll_Engine/foundation/Random.cpp|#include <SDL2/SDL.h>
+fail|dll_Engine/framework/flow/GameFlow.cpp|#include <unistd.h>
+fail|dll_Engine/script/Func.cpp|#include <lua5.1/lua.h>
+fail|dll_Engine/net/Session.cpp|#include <sys/socket.h>
+fail|dll_Engine/foundation/Log.cpp|#include <minizip/unzip.h>
+fail|dll_Engine/world/World.cpp|#include <GL/gl.h>
+pass|dll_Engine/foundation/Log.cpp|#include "platform/FileSystem.h"
+pass|dll_Engine/drivers/SdlSystem.cpp|#include "foundation/Timer.h"
+pass|dll_Engine/drivers/SdlSystem.cpp|#include <SDL2/SDL.h>
+pass|dll_Engine/platform/lua40.h|#include <lua5.1/lua.h>
+pass|dll_Engine/framework/sound/SoundManager.cpp|#include "framework/Framework.h"
+pass|dll_Engine/framework/video/Capturer.cpp|#include "graphics/IRenderer.h"
+pass|dll_Engine/framework/flow/GameFlow.cpp|#include "framework/sound/SoundManager.h"
+pass|dll_Engine/framework/flow/GameFlow.cpp|#include "net/Session.h"
+pass|dll_Engine/framework/Framework.cpp|#include "world/Messenger.h"
+pass|dll_Engine/net/Session.cpp|#include "framework/flow/GameFlow.h"
+pass|dll_Engine/gui/MCursor.cpp|#include "graphics/Font.h"
+pass|dll_Engine/graphics/Scene.cpp|#include <GL/gl.h>
+pass|dll_Engine/foundation/ZipFile.cpp|#include <minizip/unzip.h>
+pass|dll_Engine/foundation/tests/log_test.cpp|#include "framework/Framework.h"
+pass|plugins/renderer_gl/GLRenderer.cpp|#include <SDL.h>
+pass|dll_Engine/foundation/Log.cpp|#include <cstdio>
+CASES
+
+if [ "$failures" -ne 0 ]; then
+  echo "check-layers_test: $failures case(s) wrong"
+  exit 1
+fi
+echo "check-layers_test: the layer check holds"
