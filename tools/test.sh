@@ -8,7 +8,7 @@ bash tools/tests/check-layers_test.sh
 bash tools/check-layers.sh
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j "$jobs" "$@"
 fi
