@@ -1,19 +1,21 @@
 #pragma once
 
+#include "platform/MessageBox.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+#include <random>
 
 // A private folder for fuzz targets whose parsers read files, and headless
 // message boxes (a parser's error box must not wait for a click).
 inline const std::string& fuzzFolder() {
     static const std::string folder = [] {
-        setenv("VX_MSGBOX_HEADLESS", "1", 1);
+        platform::setMessageBoxHandler([](const char*, const char*, int) { return 1; });
         std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("vxfuzz-" + std::to_string((long)getpid()));
+            std::filesystem::temp_directory_path() / ("vxfuzz-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(p);
         return p.string();
     }();
