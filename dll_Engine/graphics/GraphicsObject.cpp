@@ -2,7 +2,7 @@
 
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "graphics/AnimationController.h"
 #include "graphics/body/Body.h"
 #include "graphics/body/Bone.h"
