@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/LineTokens.h"
+#include "graphics/IResource.h"
 #include "graphics/IResourceManager.h"
 #include "graphics/ResourceHandle.h"
 
@@ -91,22 +92,20 @@ public:
     // is one, made again from its own stored parameters when purged; else a
     // new record. A second load of a name keeps the first parameters.
     ResourceHandle<T> create(const P& params) {
-        ResourceHandle<T> found = findResource(params.name);
-        if (found.isNull()) {
+        int i = findIndex(params.name);
+        if (i < 0) {
             T* object = createFromParams(params);
             return object ? add(object, params) : ResourceHandle<T>();
         }
-        Record& r = records[static_cast<size_t>(found.getIndex())];
+        Record& r = records[static_cast<size_t>(i)];
         if (!r.resource) {
             T* object = createFromParams(r.params);
             if (!object)
                 return ResourceHandle<T>();
             r.resource = object;
             object->addRef();
-            // The handle found before the object existed holds no reference.
-            return ResourceHandle<T>(found.getIndex());
         }
-        return found;
+        return ResourceHandle<T>(i);
     }
 
     int count() const { return static_cast<int>(records.size()); }
@@ -128,12 +127,7 @@ protected:
     virtual T* getDefaultResource() { return nullptr; }
 
     // The first record whose name matches without regard to case.
-    ResourceHandle<T> findResource(const char* name) {
-        for (size_t i = 0; i < records.size(); ++i)
-            if (LineTokens::sameNoCase(records[i].params.name, name ? name : ""))
-                return ResourceHandle<T>(static_cast<int>(i));
-        return ResourceHandle<T>();
-    }
+    ResourceHandle<T> findResource(const char* name) { return ResourceHandle<T>(findIndex(name)); }
 
     // Adds an object under the parameters' name. With no such record the
     // object takes the name and one reference of the manager; with one the
@@ -142,19 +136,17 @@ protected:
     ResourceHandle<T> add(T* object, const P& params) {
         if (!object)
             return ResourceHandle<T>();
-        ResourceHandle<T> found = findResource(params.name);
-        if (found.isNull()) {
+        int i = findIndex(params.name);
+        if (i < 0) {
             object->setName(params.name);
             records.push_back(Record{object, params});
             object->addRef();
             return ResourceHandle<T>(count() - 1);
         }
-        Record& r = records[static_cast<size_t>(found.getIndex())];
-        if (!r.resource) {
+        Record& r = records[static_cast<size_t>(i)];
+        if (!r.resource)
             r.resource = object;
-            return ResourceHandle<T>(found.getIndex());
-        }
-        return found;
+        return ResourceHandle<T>(i);
     }
 
 private:
@@ -162,6 +154,15 @@ private:
         T* resource;
         P params;
     };
+
+    // Indices, not handles, inside: a handle made before its object is
+    // stored would give back a reference it never took.
+    int findIndex(const char* name) const {
+        for (size_t i = 0; i < records.size(); ++i)
+            if (LineTokens::sameNoCase(records[i].params.name, name ? name : ""))
+                return static_cast<int>(i);
+        return -1;
+    }
 
     int findExact(const char* name) const {
         for (size_t i = 0; i < records.size(); ++i)
