@@ -12,6 +12,8 @@
 namespace {
 
 const int HEADER_SIZE = 124;
+// The widest and highest image we read.
+const uint32_t MAX_SIDE = 1u << 15;
 // A DXT1 image whose header does not say 32 bits a pixel: stored, not flipped.
 const int DXT1_UNFLIPPED = 7;
 
@@ -102,6 +104,15 @@ int64_t compressedBytes(int width, int height, int levels, int blockSize) {
     return total;
 }
 
+// Bytes of the uncompressed levels the reader fills: a level with a side of
+// 0 ends them.
+int64_t uncompressedBytes(int width, int height, int levels, int pixelBytes) {
+    int64_t total = 0, w = width, h = height;
+    for (int level = 0; level < levels && w && h; ++level, w >>= 1, h >>= 1)
+        total += w * h * pixelBytes;
+    return total;
+}
+
 // Reverses the pixel rows of one 4 x 4 block.
 void flipColourBlock(uint8_t* b) {
     std::swap(b[4], b[7]);
@@ -182,30 +193,28 @@ bool Image::readDDS(const char* path, Image* image) {
     Layout layout;
     if (!layoutOf(readU32(header + 76), header + 80, readU32(header + 84), layout))
         return false;
-    if (width == 0 || height == 0 || width > 1u << 16 || height > 1u << 16)
+    if (width == 0 || height == 0 || width > MAX_SIDE || height > MAX_SIDE)
         return false;
-    if (!image->create(static_cast<int>(width), static_cast<int>(height), layout.bpp,
-                       levels ? static_cast<int>(std::min(levels, 64u)) : 1,
+    int levelCount = levels ? static_cast<int>(std::min(levels, 64u)) : 1;
+    int64_t rest = static_cast<int64_t>(f.getSize()) - 4 - HEADER_SIZE;
+    // What the levels take, checked against the file before anything is
+    // allocated: a header may claim any size.
+    int64_t needed = layout.compressed
+                         ? compressedBytes(static_cast<int>(width), static_cast<int>(height), levelCount,
+                                           blockBytes(layout.format))
+                         : uncompressedBytes(static_cast<int>(width), static_cast<int>(height), levelCount,
+                                             layout.bpp * (layout.format == CODE_HILO16 ? 2 : 1));
+    if (needed > rest || needed > MAX_SIZE)
+        return false;
+    if (!image->create(static_cast<int>(width), static_cast<int>(height), layout.bpp, levelCount,
                        layout.compressed ? IMAGEFORMAT_RGBA : static_cast<ImageFormat>(layout.format)))
         return false;
     image->format = layout.format;
     image->compressed = layout.compressed;
-    int64_t rest = static_cast<int64_t>(f.getSize()) - 4 - HEADER_SIZE;
 
     if (!layout.compressed) {
-        // The levels the buffer has room for; a level with a side of 0 and
-        // all after it are not read.
-        int64_t needed = 0;
-        int64_t w = image->width, h = image->height;
-        for (int level = 0; level < image->mipLevels && w && h; ++level, w >>= 1, h >>= 1)
-            needed += image->levelBytes(static_cast<int>(w), static_cast<int>(h));
-        if (needed > rest || needed > image->size) {
-            image->release();
-            return false;
-        }
         uint8_t* out = image->data.data();
-        w = image->width;
-        h = image->height;
+        int64_t w = image->width, h = image->height;
         for (int level = 0; level < image->mipLevels && w && h; ++level, w >>= 1, h >>= 1) {
             // Rows go in from the last up: the file's top row ends at the bottom.
             size_t row = static_cast<size_t>(image->levelBytes(static_cast<int>(w), 1));
@@ -220,12 +229,6 @@ bool Image::readDDS(const char* path, Image* image) {
         return true;
     }
 
-    int64_t needed =
-        compressedBytes(image->width, image->height, image->mipLevels, blockBytes(layout.format));
-    if (needed > rest || needed > MAX_SIZE) {
-        image->release();
-        return false;
-    }
     // Small levels take a whole block each: room for all of them.
     int64_t room = std::max<int64_t>(needed, image->size);
     image->data.resize(static_cast<size_t>(room));
