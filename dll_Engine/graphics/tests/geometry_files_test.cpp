@@ -244,6 +244,16 @@ TEST_F(GeometryFiles, EmptyGeometryForCodeThatFillsIt) {
     EXPECT_FALSE(vb->isLocked());
     EXPECT_EQ(vb->lock(GDACCESS_WRITE, 3, 2), nullptr) << "past the end";
     vb->unlock();
+    // Replacing a stream frees the old one; disposing frees them all.
+    auto* m = static_cast<MemoryGeomDataManager*>(GeomDataManager::manager);
+    int live = m->liveBuffers();
+    g->setVertexBuffer(0, geometry().createVertexBuffer(1, 2, 4, &decl, nullptr));
+    g->setIndexBuffer(geometry().createIndexBuffer(0, 1, 2, 0, nullptr));
+    EXPECT_EQ(m->liveBuffers(), live + 1);
+    g->dispose();
+    EXPECT_EQ(m->liveBuffers(), live - 1);
+    EXPECT_EQ(g->numVertexBuffers(), 0);
+    EXPECT_EQ(g->getIndexBuffer(), nullptr);
     // The same name again keeps the first geometry.
     EXPECT_EQ(geometry().create(1, 1, 1, "effect mesh").getIndex(), h.getIndex());
     EXPECT_EQ(geometry().getResource(h), g);
