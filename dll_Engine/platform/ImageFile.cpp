@@ -165,6 +165,9 @@ bool loadPixelImage(const char* path, PixelImage& out) {
     bool ok = ilLoadImage(path) == IL_TRUE;
     ilDisable(IL_CONV_PAL);
     ilOriginFunc(IL_ORIGIN_UPPER_LEFT);
+    // Wider channels (16-bit PNG, float images) come as bytes.
+    if (ok && ilGetInteger(IL_IMAGE_TYPE) != IL_UNSIGNED_BYTE)
+        ok = ilConvertImage(ilGetInteger(IL_IMAGE_FORMAT), IL_UNSIGNED_BYTE) == IL_TRUE;
     if (ok) {
         out.width = ilGetInteger(IL_IMAGE_WIDTH);
         out.height = ilGetInteger(IL_IMAGE_HEIGHT);
