@@ -2,7 +2,7 @@
 
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "graphics/IndexBuffer.h"
 #include "graphics/VertexBuffer.h"
 
