@@ -1,0 +1,11 @@
+#pragma once
+
+#include "script/values/TWord.h"
+
+// A 32-bit float kept in the word, written with "%f".
+class TFloat : public TWord {
+public:
+    bool loadValue(void* value, File* file) override;
+    void saveValue(const void* value, File* file, int indent) override;
+    void toString(const void* value, char* text, bool full) override;
+};
