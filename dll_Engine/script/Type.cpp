@@ -1,6 +1,7 @@
 #include "script/Type.h"
 
 #include "foundation/File.h"
+#include "foundation/engineAlloc.h"
 #include "script/ExternTable.h"
 #include "script/SeparatedTokens.h"
 #include "script/VCollection.h"
@@ -13,6 +14,18 @@
 Type* Type::types[Type::COUNT] = {};
 
 void Type::initEnumeration(const char*) {}
+
+void* Type::newPlainValue(void* where) {
+    if (!where)
+        where = engineAlloc(size);
+    initValue(where);
+    return where;
+}
+
+void Type::deletePlainValue(void* value, bool release) {
+    if (release)
+        engineFree(value);
+}
 
 // Collection levels.
 

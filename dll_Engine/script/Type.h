@@ -175,6 +175,10 @@ public:
     bool denseIds = false;
 
 protected:
+    // newValue and deleteValue of a value that is plain bytes: an initialised
+    // block of size bytes from the engine's allocation routine.
+    void* newPlainValue(void* where);
+    static void deletePlainValue(void* value, bool release);
     // Empties the elements, reads the ".ids" file, sets the folder.
     void beginFileEnumeration(const char* idsName, const char* elementFolder);
 };

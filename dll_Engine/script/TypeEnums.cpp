@@ -10,6 +10,7 @@
 #include "framework/ISystem.h"
 #include "platform/MessageBox.h"
 #include "script/ExternTable.h"
+#include "script/FolderListing.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +40,7 @@ void scan(Type& type, const std::string& folder, const std::string& prefix, cons
     FileServer& server = FileServer::instance();
     if (!server.filePathExists(folder.c_str()))
         ISystem::createDirectory(folder.c_str());
-    std::vector<FileEntry> entries;
-    server.listFiles((folder + "/*").c_str(), entries);
-    for (const FileEntry& entry : entries) {
+    for (const FileEntry& entry : listFolderSorted((folder + "/*").c_str())) {
         if (entry.isFolder()) {
             if (depth < MAX_SCAN_DEPTH)
                 scan(type, folder + "/" + entry.name, prefix.empty() ? entry.name : prefix + "/" + entry.name,

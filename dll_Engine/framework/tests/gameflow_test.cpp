@@ -301,8 +301,8 @@ TEST_F(GameFlowTest, StartsInOrderAndTearsDownInOrder) {
     EXPECT_EQ(Framework::framework->world, nullptr);
     EXPECT_TRUE(tree.exists("replay/only/launch_params.txt"));
     EXPECT_TRUE(tree.exists("replay/only/filtered_input.txt"));
-    expected = {"endGameStats", "event LAUNCH_PLAY_FINAL", "event END_PLAY_SIGNALED",
-                "userInterfaceShutdownPlay", "goToMainMenu"};
+    expected = {"endGameStats", "event LAUNCH_PLAY_FINAL", "event END_PLAY_SIGNALED", "userInterfaceShutdownPlay",
+                "goToMainMenu"};
     EXPECT_EQ(trace, expected);
 
     trace.clear();

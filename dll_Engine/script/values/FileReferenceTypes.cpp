@@ -1,10 +1,8 @@
 #include "script/values/FileReferenceTypes.h"
 
-#include "foundation/FileEntry.h"
-#include "foundation/FileServer.h"
 #include "framework/Framework.h"
+#include "script/FolderListing.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,9 +78,7 @@ void TTrajectory::initEnumeration(const char*) {
 
 void TBackground::initEnumeration(const char*) {
     beginFileEnumeration("backgrounds", "resources/bodies/backgrounds");
-    std::vector<FileEntry> entries;
-    FileServer::instance().listFiles("../data/resources/bodies/backgrounds/*", entries);
-    for (const FileEntry& entry : entries)
+    for (const FileEntry& entry : listFolderSorted("../data/resources/bodies/backgrounds/*"))
         if (entry.isFolder())
             addElementToEnumeration(-1, entry.name, EnumElement::DATA, "");
 }

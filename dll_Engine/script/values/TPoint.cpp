@@ -2,7 +2,6 @@
 
 #include "foundation/File.h"
 #include "foundation/NamedValueLine.h"
-#include "foundation/engineAlloc.h"
 #include "script/values/VPoint.h"
 #include "script/values/ValueLines.h"
 
@@ -50,15 +49,11 @@ void TPoint::toString(const void* value, char* text, bool) {
 }
 
 void* TPoint::newValue(void* where) {
-    if (!where)
-        where = engineAlloc(size);
-    initValue(where);
-    return where;
+    return newPlainValue(where);
 }
 
 void TPoint::deleteValue(void* value, bool release) {
-    if (release)
-        engineFree(value);
+    deletePlainValue(value, release);
 }
 
 void TPoint::initValue(void* value) {

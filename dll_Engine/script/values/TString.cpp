@@ -1,7 +1,6 @@
 #include "script/values/TString.h"
 
 #include "foundation/File.h"
-#include "foundation/engineAlloc.h"
 #include "script/values/ValueLines.h"
 
 #include <cstdio>
@@ -45,15 +44,11 @@ void TString::toString(const void* value, char* text, bool) {
 }
 
 void* TString::newValue(void* where) {
-    if (!where)
-        where = engineAlloc(size);
-    initValue(where);
-    return where;
+    return newPlainValue(where);
 }
 
 void TString::deleteValue(void* value, bool release) {
-    if (release)
-        engineFree(value);
+    deletePlainValue(value, release);
 }
 
 void TString::initValue(void* value) {

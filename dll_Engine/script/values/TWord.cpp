@@ -1,6 +1,5 @@
 #include "script/values/TWord.h"
 
-#include "foundation/engineAlloc.h"
 #include "script/values/ValueLines.h"
 
 #include <cstdio>
@@ -23,15 +22,11 @@ void TWord::toString(const void* value, char* text, bool) {
 }
 
 void* TWord::newValue(void* where) {
-    if (!where)
-        where = engineAlloc(size);
-    initValue(where);
-    return where;
+    return newPlainValue(where);
 }
 
 void TWord::deleteValue(void* value, bool release) {
-    if (release)
-        engineFree(value);
+    deletePlainValue(value, release);
 }
 
 void TWord::initValue(void* value) {
