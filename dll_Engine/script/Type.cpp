@@ -180,6 +180,31 @@ int valueSize(int typeId, int c) {
     return t ? t->size : 0;
 }
 
+// A collection object needs its own alignment inside a block; every other
+// value packs on 4 bytes or less, so only collections may be preceded by
+// padding.
+int placeValue(int offset, int c) {
+    if (c <= 0)
+        return offset;
+    const int a = int(alignof(VCollection));
+    return (offset + a - 1) / a * a;
+}
+
+// Where a record laid out from offset ends, and where its own value starts.
+int recordEnd(const ParamInfo& p, int offset, int* valueAt) {
+    offset = placeValue(offset, p.collection);
+    if (valueAt)
+        *valueAt = offset;
+    offset += valueSize(p.typeId, p.collection);
+    if (!p.late)
+        return offset;
+    offset += 4;
+    for (int j = 0; j < p.lateCount && j < ParamInfo::MAX_LATE; ++j)
+        offset = placeValue(offset, p.lateParams[j].collection) +
+                 valueSize(p.lateParams[j].typeId, p.lateParams[j].collection);
+    return offset;
+}
+
 // The per-value steps the structure operations share: every value of the
 // block in layout order with its type id, level and address, and each late
 // int as it is passed.
@@ -188,6 +213,7 @@ void walkStructure(const ParamInfo* info, int n, char* block, Value value, LateI
     int offset = 0;
     for (int i = 0; i < n; ++i) {
         const ParamInfo& p = info[i];
+        offset = placeValue(offset, p.collection);
         if (!value(p.typeId, p.collection, block + offset))
             return;
         offset += valueSize(p.typeId, p.collection);
@@ -198,6 +224,7 @@ void walkStructure(const ParamInfo* info, int n, char* block, Value value, LateI
         offset += 4;
         for (int j = 0; j < p.lateCount && j < ParamInfo::MAX_LATE; ++j) {
             const LateParamInfo& l = p.lateParams[j];
+            offset = placeValue(offset, l.collection);
             if (!value(l.typeId, l.collection, block + offset))
                 return;
             offset += valueSize(l.typeId, l.collection);
@@ -316,19 +343,19 @@ int Type::calcParamSize(const ParamInfo& info) {
 }
 
 int Type::calcStructureSize(const ParamInfo* info, int n) {
-    int bytes = 0;
+    int offset = 0;
     for (int i = 0; i < n; ++i)
-        bytes += calcParamSize(info[i]);
-    return bytes;
+        offset = recordEnd(info[i], offset, nullptr);
+    return offset;
 }
 
 int Type::findParamByOffset(const ParamInfo* info, int n, int offset) {
-    for (int i = 0; i < n; ++i) {
-        if (offset == 0)
+    int at = 0;
+    for (int i = 0, start = 0; i < n && start <= offset; ++i) {
+        int end = recordEnd(info[i], start, &at);
+        if (at == offset)
             return i;
-        offset -= calcParamSize(info[i]);
-        if (offset < 0)
-            return -1;
+        start = end;
     }
     return -1;
 }

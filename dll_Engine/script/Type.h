@@ -150,8 +150,12 @@ public:
     static bool parseType(const char* text, int* typeId, int* collection);
     // Parses a declaration into at most capacity records; returns how many.
     static int parseStructure(ParamInfo* out, const char* text, int capacity);
+    // A parameter's bytes (its value and its late block), not counting the
+    // padding that aligns a collection in a block.
     static int calcParamSize(const ParamInfo& info);
     static int calcLateParamsSize(const ParamInfo& info);
+    // The block's bytes: the values in declaration order without gaps, but
+    // a collection object starts on its own alignment.
     static int calcStructureSize(const ParamInfo* info, int n);
     // The record whose value starts at offset, or -1.
     static int findParamByOffset(const ParamInfo* info, int n, int offset);

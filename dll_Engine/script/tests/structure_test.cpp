@@ -121,6 +121,16 @@ TEST_F(Structures, LayoutAndOffsets) {
     Type::parseStructure(withCollection, "collection(VEntity, 1) e; VInt i;", 2);
     EXPECT_EQ(Type::calcParamSize(withCollection[0]), int(sizeof(VCollection)));
     EXPECT_EQ(Type::findParamByOffset(withCollection, 2, int(sizeof(VCollection))), 1);
+
+    // A collection after a word starts on its own alignment.
+    ParamInfo afterWord[2];
+    Type::parseStructure(afterWord, "VInt i; collection(VInt, 1) c;", 2);
+    int at = int(alignof(VCollection));
+    EXPECT_EQ(Type::calcStructureSize(afterWord, 2), at + int(sizeof(VCollection)));
+    EXPECT_EQ(Type::findParamByOffset(afterWord, 2, at), 1);
+    if (at > 4) {
+        EXPECT_EQ(Type::findParamByOffset(afterWord, 2, 4), -1);
+    }
 }
 
 // Values of a structure block at byte offsets.
@@ -134,14 +144,15 @@ TEST_F(Structures, ValuesSaveCopyAndReadBack) {
     ParamInfo info[8];
     int n = Type::parseStructure(info, declaration, 8);
     ASSERT_EQ(n, 4);
-    // a 0, s 4, cond 260, late int 264, e 268, list 276.
+    // a 0, s 4, cond 260, late int 264, e 268, list 280 (after 4 bytes that
+    // align the collection object).
     void* block = Type::newStructure(info, n, nullptr);
     at<int32_t>(block, 0) = 42;
     std::strcpy(&at<char>(block, 4), "hello world");
     at<int32_t>(block, 260) = 1;
     at<int32_t>(block, 264) = 1234; // the interpreter's code position
     at<Handle>(block, 268).set(3, 77);
-    VCollection& list = at<VCollection>(block, 276);
+    VCollection& list = at<VCollection>(block, 280);
     for (int v : {5, 6, 5}) {
         int32_t w = v;
         ASSERT_TRUE(list.add(&w));
@@ -153,7 +164,7 @@ TEST_F(Structures, ValuesSaveCopyAndReadBack) {
     EXPECT_STREQ(&at<char>(copy, 4), "hello world");
     EXPECT_EQ(at<int32_t>(copy, 264), 1234);
     EXPECT_EQ(at<Handle>(copy, 268).getId(), 77);
-    EXPECT_TRUE(at<VCollection>(copy, 276) == list);
+    EXPECT_TRUE(at<VCollection>(copy, 280) == list);
 
     {
         File f("structure.txt", File::WRITE, File::TEXT);
@@ -172,13 +183,13 @@ TEST_F(Structures, ValuesSaveCopyAndReadBack) {
     EXPECT_EQ(at<int32_t>(readBack.data(), 260), 1);
     EXPECT_EQ(at<Handle>(readBack.data(), 268).getId(), 77);
     EXPECT_EQ(at<Handle>(readBack.data(), 268).getIndex(), -1); // found again on first use
-    EXPECT_TRUE(at<VCollection>(readBack.data(), 276) == list);
+    EXPECT_TRUE(at<VCollection>(readBack.data(), 280) == list);
     Type::destroyStructure(info, n, readBack.data());
 
     Type::initStructure(info, n, block);
     EXPECT_EQ(at<int32_t>(block, 0), 0);
     EXPECT_STREQ(&at<char>(block, 4), "");
-    EXPECT_TRUE(at<VCollection>(block, 276).isEmpty());
+    EXPECT_TRUE(at<VCollection>(block, 280).isEmpty());
     EXPECT_EQ(at<int32_t>(block, 264), 1234); // late ints are left alone
 
     Type::deleteStructure(info, n, copy);
