@@ -1,9 +1,14 @@
 #include "ScriptTypesFixture.h"
 
 #include "ScriptTypeStandIns.h"
+#include "TestGameFlow.h"
 
 #include "foundation/File.h"
+#include "framework/EngineState.h"
+#include "framework/Framework.h"
 #include "platform/MessageBox.h"
+
+#include <cstdio>
 
 std::vector<std::string> ScriptTypesFixture::boxes;
 
@@ -31,8 +36,20 @@ void ScriptTypesFixture::SetUp() {
 }
 
 void ScriptTypesFixture::TearDown() {
+    if (frameworkStarted) {
+        delete Framework::framework->engineState;
+        delete Framework::framework;
+    }
     Type::shutdown();
     platform::setMessageBoxHandler(nullptr);
+}
+
+void ScriptTypesFixture::startFramework(const char* world) {
+    tree.write("data/Demo.cfg", testConfig("NoRenderer"));
+    new Framework("../data/Demo.cfg");
+    Framework::framework->engineState = new EngineState;
+    std::snprintf(Framework::framework->worldFolder, sizeof Framework::framework->worldFolder, "%s", world);
+    frameworkStarted = true;
 }
 
 std::string ScriptTypesFixture::saved(int typeId, int c, const void* value, int indent) const {

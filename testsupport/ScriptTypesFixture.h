@@ -21,6 +21,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Builds a framework (with an engine state) whose world folder is
+    // world; TearDown takes it down again.
+    void startFramework(const char* world);
     // The lines a value of the type writes at that collection level.
     std::string saved(int typeId, int c, const void* value, int indent = 0) const;
     // Reads a value of the type from the text into value; the read's result.
@@ -29,4 +32,5 @@ protected:
     std::string shown(int typeId, int c, const void* value, bool full = true) const;
 
     RunTree tree;
+    bool frameworkStarted = false;
 };

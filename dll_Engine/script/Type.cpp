@@ -1,6 +1,7 @@
 #include "script/Type.h"
 
 #include "foundation/File.h"
+#include "foundation/LineTokens.h"
 #include "foundation/engineAlloc.h"
 #include "script/ExternTable.h"
 #include "script/SeparatedTokens.h"
@@ -153,7 +154,7 @@ void readType(SeparatedTokens& tokens, const char* token, const char* separators
               int32_t& collection) {
     typeId = -1;
     collection = 0;
-    if (strcasecmp(token, "collection") == 0) {
+    if (LineTokens::sameNoCase(token, "collection")) {
         const char* type = tokens.next(separators);
         if (type && type[0])
             typeId = Type::getTypeId(type + 1);

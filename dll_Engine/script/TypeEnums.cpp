@@ -210,9 +210,16 @@ void Type::renameEnumElement(const char* oldName, const char* newName) {
 int Type::findFreeIdInEnumeration() const {
     if (denseIds) {
         // Some value up to the element count is always free.
-        for (int v = 0;; ++v)
-            if (elements.findIndex(v, false) < 0)
-                return v;
+        std::vector<bool> held(std::size_t(elements.getSize()) + 1, false);
+        for (int i = 0; i < elements.getSize(); ++i) {
+            int v = elements[i].value;
+            if (!elements[i].isPlaceholder() && v >= 0 && v < int(held.size()))
+                held[std::size_t(v)] = true;
+        }
+        int v = 0;
+        while (held[std::size_t(v)])
+            ++v;
+        return v;
     }
     int largest = -1;
     for (int i = 0; i < elements.getSize(); ++i)

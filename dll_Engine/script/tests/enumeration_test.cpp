@@ -1,5 +1,4 @@
 #include "ScriptTypesFixture.h"
-#include "TestGameFlow.h"
 
 #include "framework/Framework.h"
 #include "script/ExternTable.h"
@@ -260,14 +259,7 @@ class WorldEnumerations : public Enumerations {
 protected:
     void SetUp() override {
         Enumerations::SetUp();
-        tree.write("data/Demo.cfg", testConfig("NoRenderer"));
-        new Framework("../data/Demo.cfg");
-        std::snprintf(Framework::framework->worldFolder, sizeof Framework::framework->worldFolder,
-                      "../worlds/w");
-    }
-    void TearDown() override {
-        delete Framework::framework;
-        Enumerations::TearDown();
+        startFramework("../worlds/w");
     }
 };
 

@@ -1,5 +1,4 @@
 #include "ScriptTypesFixture.h"
-#include "TestGameFlow.h"
 
 #include "foundation/File.h"
 #include "foundation/Handle.h"
@@ -270,14 +269,7 @@ class GlobalVariables : public Variables {
 protected:
     void SetUp() override {
         Variables::SetUp();
-        tree.write("data/Demo.cfg", testConfig("NoRenderer"));
-        new Framework("../data/Demo.cfg");
-        Framework::framework->engineState = new EngineState;
-    }
-    void TearDown() override {
-        delete Framework::framework->engineState;
-        delete Framework::framework;
-        Variables::TearDown();
+        startFramework("../worlds/w");
     }
 };
 
@@ -294,7 +286,6 @@ TEST_F(GlobalVariables, ASequenceFileFillsTheGlobals) {
 }
 
 TEST_F(GlobalVariables, ASaveKeepsTheGlobalValues) {
-    std::snprintf(Framework::framework->worldFolder, sizeof Framework::framework->worldFolder, "../worlds/w");
     tree.write("worlds/w/global.var",
                "variables\nv:\nInt 0 4 lives\n\t3\nv:\nString 0 5 said\n\t\"\"\nend\n");
     EngineState* state = Framework::framework->engineState;
