@@ -39,7 +39,8 @@ int32_t bitsOf(float f) {
 
 TEST_F(Values, TextFormsOfEachKind) {
     Value i(Type::INT), f(Type::FLOAT), b(Type::BOOL), s(Type::STRING), p(Type::POINT),
-        d(Type::LINEAR_DIRECTION), seq(Type::SEQUENCE), none(Type::SEQUENCE), e(Type::ENTITY);
+        d(Type::LINEAR_DIRECTION), seq(Type::SEQUENCE), none(Type::SEQUENCE), e(Type::ENTITY), r(Type::REALM),
+        w(Type::WORD), snd(Type::PLAYING_SOUND);
     i.as<int32_t>() = 42;
     f.as<float>() = 1.5f;
     b.as<int32_t>() = 1;
@@ -50,6 +51,10 @@ TEST_F(Values, TextFormsOfEachKind) {
     seq.as<int32_t>() = 3;
     none.as<int32_t>() = -1;
     e.as<Handle>().set(4, 19);
+    Type::getType(Type::REALM)->addElementToEnumeration(2, "nebula", EnumElement::DATA, nullptr);
+    r.as<int32_t>() = 2;
+    w.as<int32_t>() = -5;
+    snd.as<Handle>().set(1, 6);
 
     struct Case {
         Value& v;
@@ -65,6 +70,9 @@ TEST_F(Values, TextFormsOfEachKind) {
         {seq, "3 //intro\n", "intro"},
         {none, "-1 //<unspecified>\n", "<unspecified>"},
         {e, "19\n", "<unknown: 19>"},
+        {r, "nebula\n", "nebula"},
+        {w, "-5\n", "-5"},
+        {snd, "6\n", "not playing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.v.type->name);
@@ -86,6 +94,21 @@ TEST_F(Values, NumbersReadBackBitForBit) {
         ASSERT_TRUE(loaded(Type::INT, 0, back.p, saved(Type::INT, 0, a.p)));
         EXPECT_EQ(back.as<int32_t>(), v);
     }
+    struct FloatCase {
+        float value;
+        const char* line;
+    } floatCases[] = {{1.5f, "1.500000\n"},
+                      {-0.0f, "-0.000000\n"},
+                      {1.0f / 3.0f, "0.333333343\n"},
+                      {1e-10f, "1.00000001e-10\n"},
+                      {16777216.0f, "16777216.000000\n"}};
+    for (const FloatCase& c : floatCases) {
+        Value a(Type::FLOAT), back(Type::FLOAT);
+        a.as<float>() = c.value;
+        EXPECT_EQ(saved(Type::FLOAT, 0, a.p), c.line);
+        ASSERT_TRUE(loaded(Type::FLOAT, 0, back.p, saved(Type::FLOAT, 0, a.p)));
+        EXPECT_EQ(bitsOf(back.as<float>()), bitsOf(c.value)) << c.line;
+    }
     const float floats[] = {0.0f,
                             -0.0f,
                             1.0f / 3.0f,
@@ -95,6 +118,12 @@ TEST_F(Values, NumbersReadBackBitForBit) {
                             std::numeric_limits<float>::quiet_NaN(),
                             std::numeric_limits<float>::denorm_min()};
     for (float x : floats) {
+        if (!std::isnan(x)) {
+            Value f(Type::FLOAT), fBack(Type::FLOAT);
+            f.as<float>() = x;
+            ASSERT_TRUE(loaded(Type::FLOAT, 0, fBack.p, saved(Type::FLOAT, 0, f.p)));
+            EXPECT_EQ(bitsOf(fBack.as<float>()), bitsOf(x)) << x;
+        }
         Value a(Type::POINT), back(Type::POINT);
         a.as<VPoint>() = VPoint{x, -x, 1.0f};
         ASSERT_TRUE(loaded(Type::POINT, 0, back.p, saved(Type::POINT, 0, a.p)));

@@ -27,8 +27,15 @@ bool TFloat::loadValue(void* value, File* file) {
 }
 
 void TFloat::saveValue(const void* value, File* file, int indent) {
+    // "%f" drops the digits of small and odd values; a save must give the
+    // script the same float back, so those are written with the nine
+    // significant digits that always read back to the same bits.
     char text[TEXT_SIZE];
     toString(value, text, true);
+    float f = asFloat(value);
+    float back = std::strtof(text, nullptr);
+    if (std::memcmp(&back, &f, sizeof f) != 0)
+        std::snprintf(text, sizeof text, "%.9g", double(f));
     valuelines::putIndented(file, indent, text);
 }
 

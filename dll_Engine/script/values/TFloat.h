@@ -2,7 +2,8 @@
 
 #include "script/values/TWord.h"
 
-// A 32-bit float kept in the word, written with "%f".
+// A 32-bit float kept in the word, written with "%f" where that reads back
+// to the same bits and with nine significant digits otherwise.
 class TFloat : public TWord {
 public:
     bool loadValue(void* value, File* file) override;
