@@ -31,6 +31,12 @@ VCollection::~VCollection() {
     clear();
 }
 
+bool VCollection::sameLayout(const VCollection* other) const {
+    Type* a = typeOf(typeId);
+    Type* b = typeOf(other->typeId);
+    return a && b && nesting == other->nesting && a->size == b->size && a->isWord == b->isWord;
+}
+
 bool VCollection::wordElements() const {
     Type* t = typeOf(typeId);
     return nesting == 0 && t && t->isWord;
@@ -66,7 +72,9 @@ bool VCollection::add(void* value) {
 
 void VCollection::add(const VCollection* other) {
     Type* t = typeOf(typeId);
-    if (!other || !t)
+    // Elements of another layout (a String list into an Int list) would be
+    // read as what they are not.
+    if (!other || !t || !sameLayout(other))
         return;
     if (other == this) {
         // Through a copy, so that adding a collection to itself ends.
@@ -109,8 +117,10 @@ bool VCollection::contains(const void* value) const {
 }
 
 bool VCollection::contains(const VCollection* other) const {
-    if (!other)
+    if (!other || other->isEmpty())
         return true;
+    if (!sameLayout(other))
+        return false;
     for (int i = 0; i < other->getSize(); ++i)
         if (!contains(other->element(i)))
             return false;

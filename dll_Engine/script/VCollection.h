@@ -27,7 +27,9 @@ public:
     // is taken over (made with Type::newValue(nesting, null)); false when
     // refused as a duplicate, and then the caller keeps the value.
     bool add(void* value);
-    // Appends a copy of every element of other (duplicates refused as usual).
+    // Appends a copy of every element of other (duplicates refused as usual);
+    // nothing when other's elements are laid out otherwise (another nesting,
+    // or a type of another size), as a String list is to an Int list.
     void add(const VCollection* other);
     void set(const VCollection* other);
     bool contains(const void* value) const;
@@ -54,6 +56,7 @@ public:
 private:
     VCollection(const VCollection& other);
     bool wordElements() const;
+    bool sameLayout(const VCollection* other) const;
 
     int32_t typeId;
     int32_t nesting;

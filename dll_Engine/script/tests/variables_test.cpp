@@ -123,6 +123,27 @@ TEST_F(Collections, CopiesOwnTheirElements) {
     EXPECT_EQ(copy.get(0), nullptr);
 }
 
+TEST_F(Collections, OnlyCollectionsOfOneLayoutMix) {
+    VCollection strings(Type::STRING, 0);
+    char* s = static_cast<char*>(Type::getType(Type::STRING)->newValue(0, nullptr));
+    std::strcpy(s, "text");
+    strings.add(s);
+    auto numbers = ints({1});
+    numbers->add(&strings);
+    strings.add(numbers.get());
+    EXPECT_EQ(numbers->getSize(), 1);
+    EXPECT_EQ(strings.getSize(), 1);
+    EXPECT_FALSE(numbers->contains(&strings));
+    EXPECT_FALSE(*numbers == strings);
+    // A ship set joins an entity set: the values are alike.
+    auto all = entities({1});
+    all->add(entities({2, 1}, 35).get());
+    EXPECT_EQ(all->getSize(), 2);
+    VCollection lists(Type::INT, 1);
+    lists.add(numbers.get());
+    EXPECT_TRUE(lists.isEmpty()); // another nesting
+}
+
 TEST_F(Collections, SaveAndLoadNested) {
     VCollection lists(Type::INT, 1);
     lists.add(static_cast<void*>(ints({1, 2}).release()));
