@@ -1,8 +1,15 @@
 #include "TestGameFlow.h"
 
+#include "ScriptTypeStandIns.h"
+
+#include "foundation/Timer.h"
 
 uint32_t TestChecksum::nextValue = 7;
 std::string TestChecksum::lastMismatch;
+
+void TestGameFlow::registerGameClasses() {
+    registerScriptTypeStandIns();
+}
 
 IChecksum* TestGameFlow::createEmptyChecksum() {
     return new TestChecksum;

@@ -44,6 +44,8 @@ public:
     void beginGameStats() override {}
     void updateGameStats(bool) override {}
     void endGameStats() override {}
+    // The stand-ins of the game's script type classes.
+    void registerGameClasses() override;
     bool IsGameCreator() override { return true; }
     bool IsMultiplayer() override { return false; }
 };

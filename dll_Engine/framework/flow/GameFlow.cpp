@@ -160,7 +160,11 @@ bool GameFlow::init() {
 
     registerEngineClasses();
     registerGameClasses();
-    Type::init();
+    // A game type whose class is missing has already been named in a box.
+    if (!Type::init()) {
+        log->pop();
+        return false;
+    }
     Func::init();
     registerGameFunctions();
     Event::init();

@@ -28,6 +28,7 @@
 #include "graphics/memory/MemoryTextureManager.h"
 #include "graphics/memory/MemoryRenderer.h"
 #include "RunTree.h"
+#include "ScriptTypeStandIns.h"
 #include "TestGameFlow.h"
 
 #include <gtest/gtest.h>
@@ -162,7 +163,12 @@ public:
 
     void beginGameStats() override { trace.push_back("beginGameStats"); }
     void endGameStats() override { trace.push_back("endGameStats"); }
-    void registerGameClasses() override { trace.push_back("registerGameClasses"); }
+    void registerGameClasses() override {
+        TestGameFlow::registerGameClasses();
+        if (!missingClass.empty())
+            unregisterScriptTypeStandIn(missingClass.c_str());
+        trace.push_back("registerGameClasses");
+    }
     void registerGameFunctions() override { trace.push_back("registerGameFunctions"); }
     void registerGameProfileSamples() override { trace.push_back("registerGameProfileSamples"); }
     bool initPermanentGameTables() override {
@@ -186,6 +192,8 @@ public:
 
     int ticksSeen = 0;
     bool nestOnce = false;
+    // A game script type class the module fails to register.
+    std::string missingClass;
 };
 
 const std::string CONFIG = testConfig("TestRenderer");
@@ -346,6 +354,15 @@ TEST_F(GameFlowTest, RendererAndSoundFailures) {
     startEngine(cfg.c_str());
     EXPECT_FALSE(flow->init());
     EXPECT_NE(tree.read("debug.txt").find("Missing configuration key \"bpp\""), std::string::npos);
+}
+
+TEST_F(GameFlowTest, AMissingScriptTypeClassStopsTheStartUp) {
+    startEngine();
+    flow->missingClass = "TGene";
+    EXPECT_FALSE(flow->init());
+    EXPECT_NE(tree.read("debug.txt").find("class \"TGene\" is not registered"), std::string::npos)
+        << tree.read("debug.txt");
+    EXPECT_EQ(trace.back(), "registerGameClasses"); // nothing after the script types ran
 }
 
 TEST_F(GameFlowTest, DisplayStepAndSoundReplayStart) {

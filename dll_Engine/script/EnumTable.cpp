@@ -1,0 +1,63 @@
+#include "script/EnumTable.h"
+
+#include "foundation/LineTokens.h"
+#include "framework/ISystem.h"
+#include "platform/MessageBox.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void copyCut(char* out, int size, const char* text) {
+    std::snprintf(out, std::size_t(size), "%s", text ? text : "");
+}
+
+} // namespace
+
+void EnumElement::setName(const char* text) {
+    copyCut(name, NAME_SIZE, text);
+}
+
+void EnumElement::setExtension(const char* text) {
+    copyCut(extension, EXTENSION_SIZE, text);
+}
+
+int EnumTable::findIndex(const char* symbol, bool report) const {
+    for (int i = 0; i < getSize(); ++i)
+        if (!items[std::size_t(i)].isPlaceholder() &&
+            LineTokens::sameNoCase(items[std::size_t(i)].name, symbol))
+            return i;
+    if (report) {
+        std::string text =
+            std::string("EnumTable::findIndex(symbol): nonexistant symbol: ") + (symbol ? symbol : "");
+        ISystem::showMsgBox(text.c_str(), "ERROR", MB_OK);
+    }
+    return NOT_FOUND;
+}
+
+int EnumTable::findIndex(int value, bool) const {
+    for (int i = 0; i < getSize(); ++i)
+        if (!items[std::size_t(i)].isPlaceholder() && items[std::size_t(i)].value == value)
+            return i;
+    return NOT_FOUND;
+}
+
+int EnumTable::getValue(const char* symbol) const {
+    int i = findIndex(symbol, true);
+    return i < 0 ? -1 : items[std::size_t(i)].value;
+}
+
+const EnumElement* EnumTable::findByValue(int value) const {
+    int i = findIndex(value, false);
+    return i < 0 ? nullptr : &items[std::size_t(i)];
+}
+
+void EnumTable::addPlaceholder(int value) {
+    EnumElement e;
+    e.setName("<empty>");
+    e.value = value;
+    e.layer = EnumElement::NONE;
+    e.state = EnumElement::PLACEHOLDER;
+    items.push_back(e);
+}

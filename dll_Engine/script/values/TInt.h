@@ -1,0 +1,6 @@
+#pragma once
+
+#include "script/values/TWord.h"
+
+// A script integer: a word with nothing changed.
+class TInt : public TWord {};
