@@ -1,7 +1,7 @@
 #include "script/EnumTable.h"
 
 #include "foundation/LineTokens.h"
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "platform/MessageBox.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/FileEntry.h"
+#include "platform/FileEntry.h"
 
 #include <vector>
 

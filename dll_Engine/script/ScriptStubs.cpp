@@ -7,7 +7,7 @@
 
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
-#include "framework/EngineState.h"
+#include "framework/flow/EngineState.h"
 #include "framework/Framework.h"
 
 void Func::init() {}

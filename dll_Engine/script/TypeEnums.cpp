@@ -3,11 +3,11 @@
 #include "script/Type.h"
 
 #include "foundation/File.h"
-#include "foundation/FileEntry.h"
+#include "platform/FileEntry.h"
 #include "foundation/FileServer.h"
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "platform/MessageBox.h"
 #include "script/ExternTable.h"
 #include "script/FolderListing.h"

@@ -1,7 +1,7 @@
 // The fixed table of script types and its start-up.
 #include "script/Type.h"
 
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "framework/ObjectFactory.h"
 #include "platform/MessageBox.h"
 #include "script/values/EntityTypes.h"

@@ -1,7 +1,7 @@
 #include "script/Variable.h"
 
 #include "foundation/File.h"
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "platform/MessageBox.h"
 #include "script/SeparatedTokens.h"
 #include "script/Type.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/Handle.h"
 #include "framework/Framework.h"
-#include "framework/SoundManager.h"
+#include "framework/sound/SoundManager.h"
 
 #include <cstdio>
 
