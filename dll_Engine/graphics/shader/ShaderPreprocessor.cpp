@@ -308,10 +308,15 @@ bool ShaderPreprocessor::readWhole(const std::string& name, std::string& text, s
 bool ShaderPreprocessor::expand(const char* fileName, std::string& out) {
     failureText.clear();
     open.clear();
+    filesRead = 0;
     return expandFile(fileName ? fileName : "", out, 0);
 }
 
 bool ShaderPreprocessor::expandFile(const std::string& name, std::string& out, int depth) {
+    if (out.size() > MAX_TEXT || ++filesRead > MAX_FILES) {
+        fail("Shader text too large : " + name + "\n");
+        return false;
+    }
     std::string text, opened;
     if (!readWhole(name, text, opened)) {
         fail("Cannot open shader file : " + name + "\n");
@@ -336,6 +341,10 @@ bool ShaderPreprocessor::expandFile(const std::string& name, std::string& out, i
         size_t quote =
             directive == std::string::npos ? std::string::npos : line.find_first_of("\"<", directive + 1);
         if (quote != std::string::npos) {
+            if (out.size() > MAX_TEXT) {
+                ok = false;
+                break;
+            }
             // The name runs from after the quote to the line's last character,
             // which is cut off (the closing quote or ">").
             std::string included =

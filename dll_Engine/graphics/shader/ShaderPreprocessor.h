@@ -20,8 +20,9 @@
 // from the right, with "!" allowed only before the last term.
 class ShaderPreprocessor {
 public:
-    // Bounds against runaway input: the expanded text and the include depth.
-    enum { MAX_TEXT = 16 << 20, MAX_DEPTH = 64 };
+    // Bounds against runaway input: the expanded text, the include depth and
+    // the number of files read for one expansion.
+    enum { MAX_TEXT = 16 << 20, MAX_DEPTH = 64, MAX_FILES = 4096 };
 
     ShaderPreprocessor(PreprocSymbols& symbols, const std::string& folder);
 
@@ -46,4 +47,5 @@ private:
     std::string folder;
     std::vector<std::string> open;
     std::string failureText;
+    int filesRead = 0;
 };

@@ -27,7 +27,7 @@ private:
     void skipBlanksAndComments();
     void count(size_t from, size_t to);
 
-    const std::string& text;
+    std::string text;
     size_t pos = 0;
     int lineNo = 1;
     bool overflow = false;
