@@ -42,11 +42,12 @@ public:
     bool parseFromString(const char* text, ShaderDef* def);
 
 protected:
+    // Appends to the shader log and flushes it.
+    void writeLog(const std::string& text);
+
     PreprocSymbols symbols;
 
 private:
-    void writeLog(const std::string& text);
-
     File* log;
     std::string expanded;
     std::string preprocessed;
