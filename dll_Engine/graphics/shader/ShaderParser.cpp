@@ -279,20 +279,24 @@ bool ShaderParser::annotations() {
     }
 }
 
-bool ShaderParser::technique() {
-    advance();
-    if (work.techniques.size() >= MAX_LIST)
-        return limitError("parser stack overflow");
-    if (!takeName(tech.name))
-        return false;
+bool ShaderParser::annotationsAndBrace(std::vector<Annotation>& owner) {
     if (is(TK_LT)) {
         if (!annotations() || !take(TK_LB))
             return false;
     } else if (!take(TK_LB, {TK_LT, TK_LB})) {
         return false;
     }
-    tech.annotations = std::move(pending);
+    owner = std::move(pending);
     pending.clear();
+    return true;
+}
+
+bool ShaderParser::technique() {
+    advance();
+    if (work.techniques.size() >= MAX_LIST)
+        return limitError("parser stack overflow");
+    if (!takeName(tech.name) || !annotationsAndBrace(tech.annotations))
+        return false;
     if (!is(TK_PASS))
         return syntaxError({TK_PASS});
     while (is(TK_PASS))
@@ -310,16 +314,8 @@ bool ShaderParser::pass() {
     advance();
     if (tech.passes.size() >= MAX_LIST)
         return limitError("parser stack overflow");
-    if (!takeName(current.name))
+    if (!takeName(current.name) || !annotationsAndBrace(current.annotations))
         return false;
-    if (is(TK_LT)) {
-        if (!annotations() || !take(TK_LB))
-            return false;
-    } else if (!take(TK_LB, {TK_LT, TK_LB})) {
-        return false;
-    }
-    current.annotations = std::move(pending);
-    pending.clear();
     while (isRenderStateToken(tok.kind))
         if (!renderState())
             return false;
@@ -496,17 +492,11 @@ bool ShaderParser::program(bool vertex) {
         }
         if (!take(TK_RP, {TK_RP, TK_COMMA}))
             return false;
-        if (is(TK_LT)) {
-            if (!annotations() || !take(TK_LB))
-                return false;
-        } else if (!take(TK_LB, {TK_LT, TK_LB})) {
+        if (!annotationsAndBrace(def.annotations))
             return false;
-        }
         def.source = unquote(tok.text);
         if (!take(TK_TEXT) || !take(TK_RB))
             return false;
-        def.annotations = std::move(pending);
-        pending.clear();
     } else {
         def.language = "asm";
         if (!take(TK_LB, fromFile ? std::initializer_list<int>{TK_LB}

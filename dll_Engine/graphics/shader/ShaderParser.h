@@ -31,6 +31,8 @@ private:
     bool parameter();
     bool constants(std::vector<float>& values);
     bool annotations();
+    // Optional annotations and "{"; the annotations go to their owner.
+    bool annotationsAndBrace(std::vector<Annotation>& owner);
     bool technique();
     bool pass();
     bool renderState();

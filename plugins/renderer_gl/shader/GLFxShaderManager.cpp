@@ -19,6 +19,20 @@ bool compiled(const ProgramDef& p) {
     return p.kind != ProgramDef::FIXED_FUNCTION;
 }
 
+// True when the status query passes; else the reason gets the object's log.
+template <class Status, class Log>
+bool succeeded(unsigned object, GLenum what, Status status, Log log, const std::string& failure,
+               std::string& reason) {
+    GLint ok = 0;
+    status(object, what, &ok);
+    if (ok)
+        return true;
+    char text[1024] = {};
+    log(object, sizeof text - 1, nullptr, text);
+    reason = failure + text;
+    return false;
+}
+
 } // namespace
 
 GLFxShaderManager::~GLFxShaderManager() {
@@ -100,12 +114,8 @@ bool GLFxShaderManager::buildPass(const PassDef& pass, unsigned& program, std::s
         if (part)
             gl.attachShader(p, part);
     gl.linkProgram(p);
-    GLint ok = 0;
-    gl.getProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        gl.getProgramInfoLog(p, sizeof log - 1, nullptr, log);
-        reason = std::string("the programs do not link: ") + log;
+    if (!succeeded(p, GL_LINK_STATUS, gl.getProgramiv, gl.getProgramInfoLog,
+                   "the programs do not link: ", reason)) {
         gl.deleteProgram(p);
         return false;
     }
@@ -136,12 +146,8 @@ unsigned GLFxShaderManager::compile(const ProgramDef& p, std::string& reason) {
     const char* text = source.c_str();
     gl.shaderSource(s, 1, &text, nullptr);
     gl.compileShader(s);
-    GLint ok = 0;
-    gl.getShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        gl.getShaderInfoLog(s, sizeof log - 1, nullptr, log);
-        reason = "the program " + p.id + " does not compile: " + log;
+    if (!succeeded(s, GL_COMPILE_STATUS, gl.getShaderiv, gl.getShaderInfoLog,
+                   "the program " + p.id + " does not compile: ", reason)) {
         gl.deleteShader(s);
         return 0;
     }
