@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -19,6 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PreprocSymbols symbols;
     symbols.add("HIGH_QUALITY");
     ShaderPreprocessor pre(symbols, "../data/shaders");
+    // The include expander reads files only: give it the bytes as one.
+    const char* input = "shader_fuzz_input.shader";
+    if (FILE* f = fopen(input, "wb")) {
+        fwrite(data, 1, size, f);
+        fclose(f);
+        std::string expanded;
+        pre.expand(input, expanded);
+        remove(input);
+    }
     std::string out;
     pre.preprocess(text, "fuzz.shader", out);
     ShaderDef def;

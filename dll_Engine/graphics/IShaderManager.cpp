@@ -1,10 +1,10 @@
 #include "graphics/IShaderManager.h"
 
-#include "foundation/File.h"
 #include "framework/ISystem.h"
 #include "graphics/shader/ShaderDef.h"
 #include "graphics/shader/ShaderParser.h"
 #include "graphics/shader/ShaderPreprocessor.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
 const char* const IShaderManager::path = "../data/shaders";
@@ -13,14 +13,15 @@ namespace {
 enum { TEXT_BUFFER_SIZE = 102400 };
 }
 
-IShaderManager::IShaderManager() : log(new File("../shaderOutput.txt", File::WRITE, File::TEXT)) {
+IShaderManager::IShaderManager() : log(platform::openFile("../shaderOutput.txt", "w")) {
     expanded.reserve(TEXT_BUFFER_SIZE);
     preprocessed.reserve(TEXT_BUFFER_SIZE);
 }
 
 IShaderManager::~IShaderManager() {
     symbols.clear();
-    delete log;
+    if (log)
+        fclose(log);
 }
 
 IShader* IShaderManager::createShader(const char*, GraphicsObject*) {
@@ -28,9 +29,9 @@ IShader* IShaderManager::createShader(const char*, GraphicsObject*) {
 }
 
 void IShaderManager::writeLog(const std::string& text) {
-    if (log->isOpen()) {
-        log->write(text.data(), 1, static_cast<int>(text.size()));
-        log->flush();
+    if (log) {
+        fwrite(text.data(), 1, text.size(), log);
+        fflush(log);
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include "graphics/shader/PreprocSymbols.h"
 
+#include <cstdio>
 #include <string>
 
-class File;
 class GraphicsObject;
 class IShader;
 struct ShaderDef;
@@ -48,7 +48,7 @@ protected:
     PreprocSymbols symbols;
 
 private:
-    File* log;
+    FILE* log;
     std::string expanded;
     std::string preprocessed;
 };

@@ -82,8 +82,8 @@ bool ShaderParser::takeBool(bool& flag) {
 }
 
 int ShaderParser::parameterIndex(const std::string& name, int otherwise) const {
-    int i = work.findParameter(name);
-    return i < 0 ? otherwise : i;
+    auto it = parameterIndexes.find(name);
+    return it == parameterIndexes.end() ? otherwise : it->second;
 }
 
 bool ShaderParser::parse(const std::string& text, const std::string& shaderName, ShaderDef& def) {
@@ -94,6 +94,7 @@ bool ShaderParser::parse(const std::string& text, const std::string& shaderName,
     tech = TechniqueDef();
     current = PassDef();
     pending.clear();
+    parameterIndexes.clear();
     advance();
     bool ok = file();
     if (ok && s.failed())
@@ -105,6 +106,7 @@ bool ShaderParser::parse(const std::string& text, const std::string& shaderName,
     tech = TechniqueDef();
     current = PassDef();
     pending.clear();
+    parameterIndexes.clear();
     return ok;
 }
 
@@ -231,6 +233,7 @@ bool ShaderParser::parameter() {
     p.kind = kind;
     p.refIndex = refIndex;
     p.index = static_cast<int>(work.parameters.size());
+    parameterIndexes.emplace(p.name, p.index); // the first of a name wins
     work.parameters.push_back(p);
     return true;
 }
@@ -556,7 +559,7 @@ bool ShaderParser::texture() {
     t.unit = toInt(n);
     if (!takeName(t.parameterName))
         return false;
-    if (work.findParameter(t.parameterName) < 0) {
+    if (parameterIndex(t.parameterName, -1) < 0) {
         std::string text = "Undeclared parameter : " + t.parameterName + "\n";
         ISystem::showMsgBox(text.c_str(), "Error", MB_OK | MB_ICONERROR);
     }

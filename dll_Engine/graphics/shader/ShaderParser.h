@@ -4,6 +4,7 @@
 #include "graphics/shader/ShaderScanner.h"
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,4 +63,5 @@ private:
     TechniqueDef tech;
     PassDef current;
     std::vector<Annotation> pending;
+    std::map<std::string, int> parameterIndexes;
 };

@@ -71,9 +71,8 @@ private:
     Tok conditionToken();
     bool condition(bool& value);
     bool error(const Tok& found, std::initializer_list<int> expected);
-    bool emitting() const {
-        return std::all_of(stack.begin(), stack.end(), [](bool b) { return b; });
-    }
+    // On while every open condition holds.
+    bool emitting() const { return falseCount == 0; }
     void skip(size_t to) {
         for (; pos < to && pos < text.size(); ++pos)
             if (text[pos] == '\n')
@@ -85,6 +84,7 @@ private:
     std::string fileName;
     std::string& out;
     std::vector<bool> stack;
+    size_t falseCount = 0;
     size_t pos = 0;
     int line = 1;
 };
@@ -241,6 +241,7 @@ bool Run::go() {
                     t.line = line;
                     return error(t, {PP_END, PP_IF});
                 }
+                falseCount -= stack.back() ? 0 : 1;
                 stack.pop_back();
                 pos += 6;
                 continue;
@@ -251,6 +252,7 @@ bool Run::go() {
                 if (!condition(value))
                     return false;
                 stack.push_back(value);
+                falseCount += value ? 0 : 1;
                 continue;
             }
         }

@@ -1,4 +1,3 @@
-#include "foundation/File.h"
 #include "graphics/IShader.h"
 #include "graphics/IShaderManager.h"
 #include "graphics/shader/DefinedShaderManager.h"
@@ -19,11 +18,7 @@ const char* const VALID = "FLOAT f = {1}\n"
                           "TECHNIQUE t { PASS p { STREAMMAP 0 { float3 POSITION } VP FIXED FP FIXED } }\n";
 
 std::string readLog(const RunTree& tree) {
-    File f("../shaderOutput.txt", File::READ, File::TEXT);
-    std::string all;
-    while (const char* line = f.getLine(true))
-        all += std::string(line) + "\n";
-    return all.empty() ? tree.read("shaderoutput.txt") : all;
+    return tree.read("shaderOutput.txt");
 }
 
 } // namespace

@@ -100,11 +100,11 @@ TEST(ShaderParser, ParametersTakeTheirTypeNameSemanticValuesAndKind) {
 }
 
 TEST(ShaderParser, TechniquesAndPassesComeInFileOrder) {
-    Parse p(
-        "TECHNIQUE first < BOOL hot = false; > { PASS pa { STREAMMAP 0 { float3 POSITION } VP FIXED FP FIXED }"
-        " PASS pb < STRING k = \"v\"; > { STREAMMAP 0 { float3 POSITION } VP FIXED FP FIXED } }\n"
-        "TECHNIQUE second { PASS pc { STREAMMAP 0 { float3 POSITION } VP FIXED FP FIXED }"
-        " PASS pd { STREAMMAP 0 { float3 POSITION } VP FIXED FP FIXED } }");
+    Parse p("TECHNIQUE first < BOOL hot = false; > { PASS pa { STREAMMAP 0 { float3 POSITION } VP FIXED FP "
+            "FIXED }"
+            " PASS pb < STRING k = \"v\"; > { STREAMMAP 0 { float3 POSITION } VP FIXED FP FIXED } }\n"
+            "TECHNIQUE second { PASS pc { STREAMMAP 0 { float3 POSITION } VP FIXED FP FIXED }"
+            " PASS pd { STREAMMAP 0 { float3 POSITION } VP FIXED FP FIXED } }");
     ASSERT_TRUE(p.ok) << p.message();
     ASSERT_EQ(p.def.techniques.size(), 2u);
     EXPECT_EQ(p.def.techniques[0].name, "first");
@@ -482,4 +482,15 @@ TEST(ShaderParser, LongFilesAndLongProgramsParse) {
     EXPECT_EQ(p.def.parameters.size(), 5000u);
     EXPECT_FLOAT_EQ(p.def.parameters[4999].value[0], 4999.0f);
     EXPECT_EQ(p.pass().vertexProgram.source.size(), source.size());
+}
+
+TEST(ShaderParser, RunawayListsStopWithAStackOverflow) {
+    std::string text;
+    text.reserve(ShaderParser::MAX_LIST * 10);
+    for (int i = 0; i <= ShaderParser::MAX_LIST; ++i)
+        text += "FLOAT p\n";
+    Parse p(text);
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.message(), "Shader Parser : parser stack overflow, but found p in line " +
+                               std::to_string(ShaderParser::MAX_LIST + 1) + "\n");
 }

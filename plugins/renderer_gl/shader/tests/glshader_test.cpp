@@ -195,7 +195,7 @@ TEST_F(GLShaderTest, UnsupportedProgramsFallBackToTheNextTechnique) {
     draw(*s);
     EXPECT_EQ(pixel(16, 24), (RGB{255, 255, 255}));
     delete s;
-    std::string log = tree.read("shaderoutput.txt");
+    std::string log = tree.read("shaderOutput.txt");
     EXPECT_NE(
         log.find(
             "Technique cg of fallback.shader falls back: pass p: the program language cg is not supported"),
