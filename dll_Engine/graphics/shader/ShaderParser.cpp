@@ -26,6 +26,9 @@ std::string unquote(const std::string& text) {
     return text.size() >= 2 ? text.substr(1, text.size() - 2) : "";
 }
 
+const char* const OVERFLOW_MESSAGE =
+    "input buffer overflow, can't enlarge buffer because scanner uses REJECT";
+
 bool isTypeToken(int k) {
     return k == TK_MATRIX || k == TK_VECTOR || k == TK_TEXTURE || k == TK_SP_STRING || k == TK_FLOAT;
 }
@@ -43,6 +46,9 @@ void showError(const std::string& error, const ShaderToken& found) {
 } // namespace
 
 bool ShaderParser::syntaxError(std::initializer_list<int> expected) {
+    // The end of the text the parser met is the scanner's giving up.
+    if (scanner->failed())
+        return limitError(OVERFLOW_MESSAGE);
     std::string error = std::string("parse error, unexpected ") + shaderTokenName(tok.kind);
     if (expected.size() > 0 && expected.size() < 5) {
         std::vector<int> sorted(expected);
@@ -98,7 +104,7 @@ bool ShaderParser::parse(const std::string& text, const std::string& shaderName,
     advance();
     bool ok = file();
     if (ok && s.failed())
-        ok = limitError("input buffer overflow, can't enlarge buffer because scanner uses REJECT");
+        ok = limitError(OVERFLOW_MESSAGE);
     if (ok)
         def = std::move(work);
     scanner = nullptr;

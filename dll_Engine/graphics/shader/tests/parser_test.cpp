@@ -494,3 +494,14 @@ TEST(ShaderParser, RunawayListsStopWithAStackOverflow) {
     EXPECT_EQ(p.message(), "Shader Parser : parser stack overflow, but found p in line " +
                                std::to_string(ShaderParser::MAX_LIST + 1) + "\n");
 }
+
+TEST(ShaderParser, ATokenBeyondTheScannerBoundFailsTheParse) {
+    const std::string big = "\"" + std::string(ShaderScanner::MAX_TOKEN + 1, 'x') + "\"";
+    for (const std::string& text : {"STRING s < STRING t = " + big + "; >", "FLOAT f " + big}) {
+        Parse p(text);
+        EXPECT_FALSE(p.ok);
+        EXPECT_EQ(p.message(),
+                  "Shader Parser : input buffer overflow, can't enlarge buffer because scanner uses "
+                  "REJECT, but found  in line 1\n");
+    }
+}
