@@ -28,8 +28,8 @@ std::string aviName;
 Image* grabScreen() {
     Framework* fw = Framework::framework;
     IRenderer* r = fw ? fw->renderer : nullptr;
-    Image* image = r ? r->screenGrab() : nullptr;
-    if (!image || !image->getData() || image->getBytesPerPixel() < 3)
+    Image* image = r ? r->grabScreen() : nullptr;
+    if (!image || !image->getData() || image->getBpp() < 3)
         return nullptr;
     return image;
 }
@@ -50,7 +50,7 @@ void Capturer::snap(const char* name, bool stamp) {
     if (!image || !name)
         return;
     std::string path = stamp ? stamped(name, ".jpg") : std::string(name) + ".jpg";
-    platform::saveImage(path.c_str(), image->getWidth(), image->getHeight(), image->getBytesPerPixel(),
+    platform::saveImage(path.c_str(), image->getWidth(), image->getHeight(), image->getBpp(),
                         image->getData());
     firstSnap = false;
 }
@@ -60,7 +60,7 @@ void Capturer::preview_snap(const char* folder) {
     if (!image || !folder)
         return;
     std::vector<uint8_t> scaled;
-    int bpp = image->getBytesPerPixel();
+    int bpp = image->getBpp();
     if (!platform::scaleImage(image->getWidth(), image->getHeight(), bpp, image->getData(), 512, 512, scaled))
         return;
     std::string path = std::string(folder) + "/preview.jpg";
@@ -96,7 +96,7 @@ void Capturer::grabFrame() {
     if (!image)
         return;
     const int w = options.width, h = options.height;
-    const int gw = image->getWidth(), gh = image->getHeight(), bpp = image->getBytesPerPixel();
+    const int gw = image->getWidth(), gh = image->getHeight(), bpp = image->getBpp();
     const bool compress = (options.flags & AVICaptureOptions::COMPRESS) != 0;
     // Only what the grab holds is copied; the rest of a larger frame stays black.
     const int cw = std::min(w, gw), ch = std::min(h, gh);

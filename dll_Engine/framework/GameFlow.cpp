@@ -229,7 +229,7 @@ void GameFlow::initLuaStuff() {
     RegisterEngineLuaFunctions(this);
     MsGUI::MGUIInterface::Instance()->RegisterLuaFunctions();
     if (fw()->renderer)
-        fw()->renderer->registerLuaFunctions();
+        fw()->renderer->onLuaInit();
     MsGUI::MCursor::RegisterLuaFunctions();
     gEventDispatcher.RegisterLuaFunctions();
 }

@@ -60,7 +60,7 @@ void GameFlow::loop() {
 }
 
 void GameFlow::GameStep() {
-    float frameTime = fw()->renderer ? fw()->renderer->getLastFrameTime() : 0.0f;
+    float frameTime = fw()->renderer ? fw()->renderer->getFrameTime() : 0.0f;
     processInput(frameTime);
     netStep();
     if (queuedPauseTick > 0 && fw()->tickCount >= queuedPauseTick) {
@@ -203,7 +203,7 @@ void GameFlow::drawAllWindows(bool) {
     IRenderer* r = fw()->renderer;
     if (!r)
         return;
-    r->beginFrame(1, 1, 1);
+    r->beginFrame(true, true, true);
     if (gameState == PLAY)
         userInterfaceDisplay();
     MsGUI::MGUIInterface::Instance()->DrawGUI();

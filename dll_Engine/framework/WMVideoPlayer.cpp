@@ -48,7 +48,7 @@ WMVideoPlayer::~WMVideoPlayer() {
     stop();
     close();
     if (ITextureManager::manager && !texture.isNull())
-        ITextureManager::manager->remove(texture.getIndex());
+        ITextureManager::manager->remove(texture);
     image.release();
     texture = ResourceHandle<ITexture>();
     delete sound;
@@ -69,9 +69,10 @@ bool WMVideoPlayer::open(const char* file) {
         return false;
     if (decoder->hasVideo()) {
         videoOutput = 0;
-        image.create(decoder->getWidth(), decoder->getHeight(), 3, 1, 2);
+        // The decoder delivers RGB bytes.
+        image.create(decoder->getWidth(), decoder->getHeight(), 3, 1, IMAGEFORMAT_RGB);
         if (ITexture* t = getTextureObject())
-            t->create(image, 0, 0);
+            t->setImage(&image, 0, 0);
     }
     if (decoder->hasAudio()) {
         audioOutput = decoder->hasVideo() ? 1 : 0;
@@ -144,7 +145,7 @@ bool WMVideoPlayer::update() {
     if (!frameReady.load(std::memory_order_acquire))
         return false;
     ITexture* t = getTextureObject();
-    bool result = t && t->upload(image);
+    bool result = t && t->update(&image);
     {
         std::lock_guard<std::mutex> g(lock);
         frameReady.store(false, std::memory_order_release);
@@ -155,8 +156,8 @@ bool WMVideoPlayer::update() {
 
 bool WMVideoPlayer::getTexture(ResourceHandle<ITexture>& out) {
     ITexture* t = getTextureObject();
-    if (t && (t->width != image.getWidth() || t->height != image.getHeight()))
-        t->create(image, 0, 0);
+    if (t && (t->getInfo().width != image.getWidth() || t->getInfo().height != image.getHeight()))
+        t->setImage(&image, 0, 0);
     out = texture;
     return true;
 }

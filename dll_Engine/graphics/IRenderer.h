@@ -1,33 +1,64 @@
 #pragma once
 
+class Camera;
+class Font;
+class GraphicsObject;
 class Image;
+class ITexture;
+struct Light;
+struct Plane;
 
-// The renderer plug-in: a class registered by a library of the "plugins"
-// folder and created by the name in the configuration key "defaultRenderer",
-// with a pointer to the native window handle as the argument.
+// The renderer plug-in: a class that a library of the "plugins" folder
+// registers and the game flow creates by the name in the configuration key
+// "defaultRenderer", with a pointer to the native window handle.
 //
-// While it exists it provides the resource managers the engine only reads:
-// ITextureManager::manager, GeomDataManager::manager and
-// IShaderManager::manager. The game flow deletes it through its virtual
-// destructor. The graphics and GUI subsystems add further operations after
-// these; the order of these is fixed.
+// When built it creates the texture, geometry and shader managers and stores
+// them in ITextureManager::manager, GeomDataManager::manager and
+// IShaderManager::manager, which nothing else writes; it clears them when it
+// goes. The engine and the game module reach it only through these
+// operations, declared in their fixed order. "GLRenderer" draws with OpenGL;
+// "MemoryRenderer" keeps everything in memory for headless runs and tests.
 class IRenderer {
 public:
+    // Deleted when the game flow ends.
     virtual ~IRenderer() = default;
 
-    // Duration of the last rendered frame, seconds.
-    virtual float getLastFrameTime() = 0;
-    // Called once at start-up with (0, 0, configured width, configured height).
+    // Frames a second.
+    virtual float getFPS() = 0;
+    // Seconds of the last frame.
+    virtual float getFrameTime() = 0;
+    // The six planes of the current view, normals inward; valid after setCamera.
+    virtual Plane* getFrustumPlanes() = 0;
+    // Start-up passes (0, 0, "width", "height").
     virtual void setViewport(int x, int y, int width, int height) = 0;
-    // Starts a frame; the engine always passes (1, 1, 1): clear colour,
+    virtual void getViewport(int* x, int* y, int* width, int* height) = 0;
+    virtual void getDPI(int* x, int* y) = 0;
+    // Light 0 to 2.
+    virtual void setLight(int index, Light* light) = 0;
+    // Null means no texture; the engine's following OpenGL drawing uses it.
+    virtual void bindTexture(int unit, ITexture* texture) = 0;
+    // (true, true, true) before anything of the frame is drawn: clear colour,
     // depth and stencil.
-    virtual void beginFrame(int clearColor, int clearDepth, int clearStencil) = 0;
-    // Ends the frame and presents it.
+    virtual void beginFrame(bool clearColor, bool clearDepth, bool clearStencil) = 0;
+    // After the last drawing of the frame; presents it.
     virtual void endFrame() = 0;
-    // The last rendered frame, four bytes a pixel, owned by the renderer;
-    // null when there is none.
-    virtual Image* screenGrab() = 0;
-    // Adds the renderer's own Lua globals to the one Lua state; called after
-    // the engine's and the GUI's functions are registered.
-    virtual void registerLuaFunctions() = 0;
+    // After the engine has loaded the camera's modelview matrix.
+    virtual void setCamera(Camera* camera) = 0;
+    // Each visible mesh of the scene pass, after its update.
+    virtual void drawSceneObject(GraphicsObject* object) = 0;
+    // After the last drawSceneObject of the pass, before effects.
+    virtual void finishObjects() = 0;
+    // Under the current modelview matrix; the engine passes mode 4.
+    virtual void drawObjectWithMode(int mode, GraphicsObject* object) = 0;
+    // x and y in the 1280 x 1024 virtual screen, y the lower edge counted up
+    // from the bottom; w and h the glyph size.
+    virtual void drawText(const char* text, int x, int y, float w, float h, Font* font) = 0;
+    // As drawText, without saving the matrix.
+    virtual void drawTextNoPushMatrix(const char* text, int x, int y, float w, float h, Font* font) = 0;
+    // The last frame, four bytes a pixel, owned by the renderer; null when
+    // there is none.
+    virtual Image* grabScreen() = 0;
+    // Whenever the Lua state is reset, after the engine's and the GUI's Lua
+    // functions are registered.
+    virtual void onLuaInit() = 0;
 };

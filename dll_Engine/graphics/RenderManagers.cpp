@@ -6,4 +6,8 @@ ITextureManager* ITextureManager::manager = nullptr;
 GeomDataManager* GeomDataManager::manager = nullptr;
 IShaderManager* IShaderManager::manager = nullptr;
 
-template <> IResourceRefCounter* ResourceHandle<ITexture>::m_rcManager = nullptr;
+const char* ITextureManager::path = "../data/resources/textures";
+const char* GeomDataManager::path = "../data/resources/bodies";
+
+template <> IResourceManager<ITexture>* ResourceHandle<ITexture>::m_rcManager = nullptr;
+template <> IResourceManager<GeometryData>* ResourceHandle<GeometryData>::m_rcManager = nullptr;

@@ -1,51 +1,51 @@
 #pragma once
 
-// Counts the references that ResourceHandle objects hold on the slots of a
-// resource manager.
-class IResourceRefCounter {
-public:
-    virtual ~IResourceRefCounter() = default;
-    virtual void addRef(int index) = 0;
-    virtual void dropRef(int index) = 0;
-};
+#include "graphics/IResourceManager.h"
 
-// A counted reference to a managed resource by its slot index; -1 is the null
-// handle. Copy, assignment and destruction add and drop one reference through
-// m_rcManager (nothing for the null handle).
-// m_rcManager is defined once per resource kind (see ITexture.h).
+// A counted reference to a managed resource: the index of its record in the
+// manager; -1 is the empty handle. Copying a handle adds one reference on the
+// record's object, destroying it gives one back; a handle to a record whose
+// object is absent (purged, not yet re-created) holds none.
+//
+// m_rcManager points to the one manager of T; every TResourceManager sets it
+// when built and clears it when destroyed. The engine's resource kinds define
+// it once in the engine library (ITexture.h, GeometryData.h), so that the
+// engine, the game module and the plug-ins share it; other kinds get the
+// template's definition below.
 template <class T> class ResourceHandle {
 public:
-    static IResourceRefCounter* m_rcManager;
+    static IResourceManager<T>* m_rcManager;
 
     ResourceHandle() = default;
-    explicit ResourceHandle(int i) : index(i) { add(); }
-    ResourceHandle(const ResourceHandle& o) : index(o.index) { add(); }
+    explicit ResourceHandle(int i) : index(i) { take(); }
+    ResourceHandle(const ResourceHandle& o) : index(o.index) { take(); }
     ResourceHandle& operator=(const ResourceHandle& o) {
-        if (this != &o) {
-            int old = index;
+        if (index != o.index) {
+            give(index);
             index = o.index;
-            add();
-            drop(old);
+            take();
         }
         return *this;
     }
-    ~ResourceHandle() { drop(index); }
+    ~ResourceHandle() { give(index); }
 
     int getIndex() const { return index; }
-    bool isNull() const { return index < 0; }
+    bool isNull() const { return index == -1; }
+    bool operator==(const ResourceHandle& o) const { return index == o.index; }
+    bool operator!=(const ResourceHandle& o) const { return index != o.index; }
 
 private:
-    void add() const {
-        if (index >= 0 && m_rcManager)
-            m_rcManager->addRef(index);
+    void take() const {
+        if (index != -1 && m_rcManager)
+            if (T* object = m_rcManager->getResourceByIndex(index))
+                object->addRef();
     }
-    static void drop(int i) {
-        if (i >= 0 && m_rcManager)
-            m_rcManager->dropRef(i);
+    static void give(int i) {
+        if (i != -1 && m_rcManager)
+            if (T* object = m_rcManager->getResourceByIndex(i))
+                object->decRef();
     }
     int index = -1;
 };
 
-// Each resource kind defines its one counter pointer in the engine library
-// (an explicit specialisation), so that the engine, the game module and the
-// plug-ins share it.
+template <class T> IResourceManager<T>* ResourceHandle<T>::m_rcManager = nullptr;

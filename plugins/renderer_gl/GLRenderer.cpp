@@ -1,22 +1,18 @@
+#define GL_GLEXT_PROTOTYPES
 #include "GLRenderer.h"
 
 #include "GLManagers.h"
-#include "framework/ObjectFactory.h"
+#include "graphics/GeometryData.h"
+#include "graphics/Light.h"
+#include "graphics/VertexBuffer.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-void* createRenderer(void* arg) { return GLRenderer::create(arg); }
-
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) void initialize() {
-    ObjectFactory::instance()->registerClass("GLRenderer", "IRenderer", createRenderer);
-}
 
 GLRenderer* GLRenderer::create(void* windowHandle) {
     if (!windowHandle)
@@ -39,8 +35,8 @@ GLRenderer* GLRenderer::create(void* windowHandle) {
 }
 
 GLRenderer::GLRenderer(SDL_Window* w, SDL_GLContext c, bool own)
-    : window(w), context(c), ownsContext(own), textures(new GLTextureManager), geometry(new GLGeomDataManager),
-      shaders(new GLShaderManager) {
+    : window(w), context(c), ownsContext(own), textures(new GLTextureManager),
+      geometry(new GLGeomDataManager), shaders(new GLShaderManager) {
     ITextureManager::manager = textures;
     GeomDataManager::manager = geometry;
     IShaderManager::manager = shaders;
@@ -48,27 +44,188 @@ GLRenderer::GLRenderer(SDL_Window* w, SDL_GLContext c, bool own)
 }
 
 GLRenderer::~GLRenderer() {
+    // Textures and buffers go while their context is still current; geometry
+    // gives its buffers back through GeomDataManager::manager, so the
+    // pointers are cleared only after the managers.
+    delete textures;
+    delete geometry;
+    delete shaders;
     if (ITextureManager::manager == textures)
         ITextureManager::manager = nullptr;
     if (GeomDataManager::manager == geometry)
         GeomDataManager::manager = nullptr;
     if (IShaderManager::manager == shaders)
         IShaderManager::manager = nullptr;
-    // Textures go while their context is still current.
-    delete textures;
-    delete geometry;
-    delete shaders;
     if (frameTexture)
         glDeleteTextures(1, &frameTexture);
     if (ownsContext)
         SDL_GL_DeleteContext(context);
 }
 
-float GLRenderer::getLastFrameTime() { return lastFrameTime; }
+float GLRenderer::getFPS() {
+    return lastFrameTime > 0 ? 1.0f / lastFrameTime : 0.0f;
+}
 
-void GLRenderer::setViewport(int x, int y, int width, int height) { glViewport(x, y, width, height); }
+float GLRenderer::getFrameTime() {
+    return lastFrameTime;
+}
 
-void GLRenderer::beginFrame(int clearColor, int clearDepth, int clearStencil) {
+void GLRenderer::setViewport(int x, int y, int width, int height) {
+    viewport[0] = x;
+    viewport[1] = y;
+    viewport[2] = width;
+    viewport[3] = height;
+    glViewport(x, y, width, height);
+}
+
+void GLRenderer::getViewport(int* x, int* y, int* width, int* height) {
+    int* out[4] = {x, y, width, height};
+    for (int i = 0; i < 4; ++i)
+        if (out[i])
+            *out[i] = viewport[i];
+}
+
+void GLRenderer::getDPI(int* x, int* y) {
+    float h = 96.0f, v = 96.0f;
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetDisplayDPI(display, nullptr, &h, &v) != 0 || h <= 0 || v <= 0)
+        h = v = 96.0f;
+    if (x)
+        *x = static_cast<int>(h + 0.5f);
+    if (y)
+        *y = static_cast<int>(v + 0.5f);
+}
+
+void GLRenderer::setLight(int index, Light* light) {
+    if (index < 0 || index > 2 || !light)
+        return;
+    GLenum l = GL_LIGHT0 + static_cast<GLenum>(index);
+    glLightfv(l, GL_AMBIENT, light->ambient);
+    glLightfv(l, GL_DIFFUSE, light->diffuse);
+    glLightfv(l, GL_SPECULAR, light->specular);
+    glLightfv(l, GL_POSITION, light->position);
+    glLightfv(l, GL_SPOT_DIRECTION, light->direction);
+    // GL takes a cut-off of 0 to 90 degrees, or 180 for no spot.
+    float cutoff = light->spotAngle >= 180.0f ? 180.0f : std::min(std::max(light->spotAngle, 0.0f), 90.0f);
+    glLightf(l, GL_SPOT_CUTOFF, cutoff);
+    glLightf(l, GL_SPOT_EXPONENT, std::min(std::max(light->spotSoftness, 0.0f), 128.0f));
+    glLightf(l, GL_CONSTANT_ATTENUATION, light->constantAttenuation);
+    glLightf(l, GL_LINEAR_ATTENUATION, light->linearAttenuation);
+    glLightf(l, GL_QUADRATIC_ATTENUATION, light->quadraticAttenuation);
+}
+
+void GLRenderer::bindTexture(int unit, ITexture* texture) {
+    if (unit < 0 || unit > 7)
+        return;
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    GLTexture* t = dynamic_cast<GLTexture*>(texture);
+    if (t && t->getName()) {
+        GLenum other = t->getTarget() == GL_TEXTURE_2D ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        glDisable(other);
+        glEnable(t->getTarget());
+        glBindTexture(t->getTarget(), t->getName());
+    } else {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_TEXTURE_CUBE_MAP);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GLRenderer::setCamera(Camera*) {
+    // The planes of projection x modelview, normals inward.
+    float p[16], m[16], c[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, p);
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += p[k * 4 + row] * m[col * 4 + k];
+            c[col * 4 + row] = sum;
+        }
+    auto rowOf = [&](int r, float out[4]) {
+        for (int i = 0; i < 4; ++i)
+            out[i] = c[i * 4 + r];
+    };
+    float r[4][4];
+    for (int i = 0; i < 4; ++i)
+        rowOf(i, r[i]);
+    // left, right, bottom, top, near, far
+    const int axis[6] = {0, 0, 1, 1, 2, 2};
+    const float sign[6] = {1, -1, 1, -1, 1, -1};
+    for (int i = 0; i < 6; ++i) {
+        float q[4];
+        for (int k = 0; k < 4; ++k)
+            q[k] = r[3][k] + sign[i] * r[axis[i]][k];
+        float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+        if (len > 0)
+            for (float& v : q)
+                v /= len;
+        planes[i].a = q[0];
+        planes[i].b = q[1];
+        planes[i].c = q[2];
+        planes[i].d = q[3];
+    }
+}
+
+// Graphics objects reach the renderer once meshes are loaded by bodies; until
+// then there is nothing of theirs to draw.
+void GLRenderer::drawSceneObject(GraphicsObject*) {}
+
+void GLRenderer::finishObjects() {}
+
+void GLRenderer::drawObjectWithMode(int, GraphicsObject*) {}
+
+// Text needs the glyph textures of the fonts.
+void GLRenderer::drawText(const char*, int, int, float, float, Font*) {}
+
+void GLRenderer::drawTextNoPushMatrix(const char*, int, int, float, float, Font*) {}
+
+bool GLRenderer::drawGeometry(GeometryData* g, ITexture* texture) {
+    if (!g || !g->getIndexBuffer())
+        return false;
+    bool havePositions = false;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    for (int s = 0; s < g->numVertexBuffers(); ++s) {
+        auto* vb = dynamic_cast<GLVertexBuffer*>(g->getVertexBuffer(s));
+        if (!vb)
+            continue;
+        glBindBuffer(GL_ARRAY_BUFFER, vb->getName());
+        GLsizei stride = vb->getElemSize();
+        size_t offset = 0;
+        for (const VertexAttribute& a : vb->getDecl()) {
+            const void* at = reinterpret_cast<const void*>(offset);
+            if (a.reg == VAREG_POSITION && a.components >= 2) {
+                glEnableClientState(GL_VERTEX_ARRAY);
+                glVertexPointer(a.components, GL_FLOAT, stride, at);
+                havePositions = true;
+            } else if (a.reg == VAREG_NORMAL && a.components == 3) {
+                glEnableClientState(GL_NORMAL_ARRAY);
+                glNormalPointer(GL_FLOAT, stride, at);
+            } else if (a.reg >= VAREG_TEX0 && a.reg <= VAREG_TEX3) {
+                glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(a.reg - VAREG_TEX0));
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                glTexCoordPointer(a.components, GL_FLOAT, stride, at);
+                glClientActiveTexture(GL_TEXTURE0);
+            }
+            offset += static_cast<size_t>(a.components) * 4;
+        }
+    }
+    auto* ib = dynamic_cast<GLIndexBuffer*>(g->getIndexBuffer());
+    if (havePositions && ib && ib->getNumElements() > 0) {
+        bindTexture(0, texture);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->getName());
+        glDrawElements(GL_TRIANGLES, ib->getNumElements() * 3, GL_UNSIGNED_SHORT, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glPopClientAttrib();
+    return havePositions;
+}
+
+void GLRenderer::beginFrame(bool clearColor, bool clearDepth, bool clearStencil) {
     GLbitfield bits = 0;
     if (clearColor) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -114,16 +271,18 @@ void GLRenderer::endFrame() {
     }
     SDL_GL_SwapWindow(window);
     uint64_t now = SDL_GetPerformanceCounter();
-    lastFrameTime = static_cast<float>(static_cast<double>(now - lastFrameEnd) / SDL_GetPerformanceFrequency());
+    lastFrameTime =
+        static_cast<float>(static_cast<double>(now - lastFrameEnd) / SDL_GetPerformanceFrequency());
     lastFrameEnd = now;
 }
 
-Image* GLRenderer::screenGrab() {
+Image* GLRenderer::grabScreen() {
     if (!haveFrame)
         return nullptr;
     if (grabFresh)
         return &grab;
-    if ((grab.getWidth() != frameWidth || grab.getHeight() != frameHeight) && !grab.create(frameWidth, frameHeight, 4))
+    if ((grab.getWidth() != frameWidth || grab.getHeight() != frameHeight) &&
+        !grab.create(frameWidth, frameHeight, 4, 1, IMAGEFORMAT_RGBA))
         return nullptr;
     uint8_t* out = grab.getData();
     GLint bound = 0;
@@ -145,4 +304,4 @@ Image* GLRenderer::screenGrab() {
     return &grab;
 }
 
-void GLRenderer::registerLuaFunctions() {}
+void GLRenderer::onLuaInit() {}

@@ -2,6 +2,7 @@
 
 #include "graphics/IRenderer.h"
 #include "graphics/Image.h"
+#include "graphics/Plane.h"
 
 #include <SDL.h>
 
@@ -10,29 +11,49 @@
 class GLTextureManager;
 class GLGeomDataManager;
 class GLShaderManager;
+class GeometryData;
 
 // The OpenGL renderer plug-in, registered as "GLRenderer".
 //
 // It draws into the game window named by the native handle it is created with
-// (an SDL window id). When a GL context is already current (the platform's
-// video device made one) it draws with that; otherwise it makes its own.
-// While it lives it provides the texture, geometry and shader managers.
+// (an SDL window id) over the compatibility context: when a GL context is
+// already current (the platform's video device made one) it draws with that;
+// otherwise it makes its own. While it lives it provides the texture,
+// geometry and shader managers; textures and buffers live in GL objects.
 //
 // endFrame copies the finished frame into a texture before presenting it (the
 // back buffer's contents are undefined after a swap), so the screen grab
-// always has the last rendered frame; it reads the pixels back only then.
+// always has the last rendered frame, top row first; it reads the pixels back
+// only then.
 class GLRenderer : public IRenderer {
 public:
     // Null when there is no such window or no GL context can be made.
     static GLRenderer* create(void* windowHandle);
     ~GLRenderer() override;
 
-    float getLastFrameTime() override;
+    float getFPS() override;
+    float getFrameTime() override;
+    Plane* getFrustumPlanes() override { return planes; }
     void setViewport(int x, int y, int width, int height) override;
-    void beginFrame(int clearColor, int clearDepth, int clearStencil) override;
+    void getViewport(int* x, int* y, int* width, int* height) override;
+    void getDPI(int* x, int* y) override;
+    void setLight(int index, Light* light) override;
+    void bindTexture(int unit, ITexture* texture) override;
+    void beginFrame(bool clearColor, bool clearDepth, bool clearStencil) override;
     void endFrame() override;
-    Image* screenGrab() override;
-    void registerLuaFunctions() override;
+    void setCamera(Camera* camera) override;
+    void drawSceneObject(GraphicsObject* object) override;
+    void finishObjects() override;
+    void drawObjectWithMode(int mode, GraphicsObject* object) override;
+    void drawText(const char* text, int x, int y, float w, float h, Font* font) override;
+    void drawTextNoPushMatrix(const char* text, int x, int y, float w, float h, Font* font) override;
+    Image* grabScreen() override;
+    void onLuaInit() override;
+
+    // Draws the triangles of a geometry under the current matrices with the
+    // texture on unit 0 (none for null): positions, normals and the four
+    // texture coordinate sets of its streams. False when it has no positions.
+    bool drawGeometry(GeometryData* geometry, ITexture* texture);
 
 private:
     GLRenderer(SDL_Window* w, SDL_GLContext c, bool own);
@@ -43,6 +64,8 @@ private:
     GLTextureManager* textures;
     GLGeomDataManager* geometry;
     GLShaderManager* shaders;
+    Plane planes[6];
+    int viewport[4] = {0, 0, 0, 0};
     uint64_t lastFrameEnd = 0;
     float lastFrameTime = 1.0f / 60.0f;
     // The last finished frame, kept on the graphics side.

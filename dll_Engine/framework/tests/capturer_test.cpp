@@ -9,6 +9,7 @@
 #include "RunTree.h"
 #include "framework/Capturer.h"
 #include "framework/Framework.h"
+#include "MemoryRenderer.h"
 #include "graphics/IRenderer.h"
 #include "graphics/Image.h"
 
@@ -17,25 +18,21 @@ namespace fs = std::filesystem;
 namespace {
 
 // A renderer whose last frame is red above and blue below.
-struct TestRenderer : IRenderer {
+struct TestRenderer : MemoryRenderer {
     Image grab;
     bool have = true;
     TestRenderer(int w, int h) {
-        grab.create(w, h, 4);
+        grab.create(w, h, 4, 1, IMAGEFORMAT_RGBA);
         uint8_t* p = grab.getData();
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x, p += 4) {
                 p[0] = y < h / 2 ? 255 : 0;
+                p[1] = 0;
                 p[2] = y < h / 2 ? 0 : 255;
                 p[3] = 255;
             }
     }
-    float getLastFrameTime() override { return 0; }
-    void setViewport(int, int, int, int) override {}
-    void beginFrame(int, int, int) override {}
-    void endFrame() override {}
-    Image* screenGrab() override { return have ? &grab : nullptr; }
-    void registerLuaFunctions() override {}
+    Image* grabScreen() override { return have ? &grab : nullptr; }
 };
 
 std::string output(const std::string& command) {

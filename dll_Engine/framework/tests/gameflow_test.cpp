@@ -23,6 +23,8 @@
 #include "net/GameServerInfo.h"
 #include "world/World.h"
 
+#include "MemoryManagers.h"
+#include "MemoryRenderer.h"
 #include "RunTree.h"
 #include "TestGameFlow.h"
 
@@ -49,42 +51,36 @@ void advanceClock(double seconds) {
     fakeNow += static_cast<int64_t>(std::llround(seconds * 1e6));
 }
 
-struct TestTextures : ITextureManager {
-    int purges = 0;
-    void deleteUnusedResources() override { ++purges; }
-    ITexture* createResource(const TextureCreateParams&) override { return nullptr; }
-};
-
-struct TestGeometry : GeomDataManager {
+struct TestTextures : MemoryTextureManager {
     int purges = 0;
     void deleteUnusedResources() override { ++purges; }
 };
 
-class TestRenderer : public IRenderer {
+struct TestGeometry : MemoryGeomDataManager {
+    int purges = 0;
+    void deleteUnusedResources() override { ++purges; }
+};
+
+class TestRenderer : public MemoryRenderer {
 public:
-    TestRenderer() {
-        trace.push_back("renderer created");
-        ITextureManager::manager = &textures;
-        GeomDataManager::manager = &geometry;
-    }
-    ~TestRenderer() override {
-        trace.push_back("renderer deleted");
-        ITextureManager::manager = nullptr;
-        GeomDataManager::manager = nullptr;
-    }
-    float getLastFrameTime() override { return 1.0f / 30; }
+    TestRenderer() : TestRenderer(new TestTextures, new TestGeometry) {}
+    ~TestRenderer() override { trace.push_back("renderer deleted"); }
+    float getFrameTime() override { return 1.0f / 30; }
     void setViewport(int x, int y, int w, int h) override {
         trace.push_back("viewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) +
                         " " + std::to_string(h));
     }
-    void beginFrame(int, int, int) override { ++frames; }
-    void endFrame() override {}
-    Image* screenGrab() override { return nullptr; }
-    void registerLuaFunctions() override { trace.push_back("renderer lua"); }
+    void beginFrame(bool, bool, bool) override { ++frames; }
+    void onLuaInit() override { trace.push_back("renderer lua"); }
 
     int frames = 0;
-    TestTextures textures;
-    TestGeometry geometry;
+    TestTextures& textures;
+    TestGeometry& geometry;
+
+private:
+    TestRenderer(TestTextures* t, TestGeometry* g) : MemoryRenderer(t, g), textures(*t), geometry(*g) {
+        trace.push_back("renderer created");
+    }
 };
 
 // The sound back-end; firstTryFails makes init(true) fail.
@@ -298,8 +294,8 @@ TEST_F(GameFlowTest, StartsInOrderAndTearsDownInOrder) {
     EXPECT_EQ(Framework::framework->world, nullptr);
     EXPECT_TRUE(tree.exists("replay/only/launch_params.txt"));
     EXPECT_TRUE(tree.exists("replay/only/filtered_input.txt"));
-    expected = {"endGameStats", "event LAUNCH_PLAY_FINAL", "event END_PLAY_SIGNALED", "userInterfaceShutdownPlay",
-                "goToMainMenu"};
+    expected = {"endGameStats", "event LAUNCH_PLAY_FINAL", "event END_PLAY_SIGNALED",
+                "userInterfaceShutdownPlay", "goToMainMenu"};
     EXPECT_EQ(trace, expected);
 
     trace.clear();

@@ -20,16 +20,18 @@ struct TestTexture : ITexture {
     std::string name;
     int uploads = 0;
     std::vector<uint8_t> last;
-    bool create(const Image& image, int, int) override {
-        width = image.getWidth();
-        height = image.getHeight();
+    void dispose() override {}
+    bool setImage(Image* image, int, int) override {
+        info = TexImageInfo(*image);
         return true;
     }
-    bool upload(const Image& image) override {
+    bool setCubeFace(int, Image*) override { return false; }
+    bool update(Image* image) override {
         ++uploads;
-        last.assign(image.getData(), image.getData() + image.size());
+        last.assign(image->getData(), image->getData() + image->getSize());
         return true;
     }
+    void setAddressMode(TexAddress, TexAddress, TexAddress) override {}
 };
 
 struct TestTextures : ITextureManager {
@@ -38,7 +40,7 @@ struct TestTextures : ITextureManager {
     ~TestTextures() override { manager = nullptr; }
 
 protected:
-    ITexture* createResource(const TextureCreateParams& p) override {
+    ITexture* createFromParams(const TextureCreateParams& p) override {
         auto* t = new TestTexture();
         t->name = p.name;
         made.push_back(t);
@@ -137,7 +139,7 @@ TEST(WMVideoPlayer, PlaysToTheEndOrLoops) {
     EXPECT_TRUE(a->getTexture(th));
     auto* tex = static_cast<TestTexture*>(textures.getResource(th));
     ASSERT_NE(tex, nullptr);
-    EXPECT_EQ(tex->width, 64);
+    EXPECT_EQ(tex->getInfo().width, 64);
 
     EXPECT_FALSE(a->isPlaying());
     EXPECT_TRUE(a->update()); // stopped
@@ -176,7 +178,12 @@ TEST(WMVideoPlayer, PlaysToTheEndOrLoops) {
     a->stop();
     EXPECT_FALSE(a->isPlaying());
     a.reset();
-    EXPECT_EQ(textures.getResource(th), nullptr); // the player removed its texture
+    // The player gave back its reference: the texture goes at the next purge
+    // once the last handle is gone.
+    int index = th.getIndex();
+    th = ResourceHandle<ITexture>();
+    textures.deleteUnusedResources();
+    EXPECT_EQ(textures.getResourceByIndex(index), nullptr);
     WMVideoPlayer::setRealTime(true);
 }
 

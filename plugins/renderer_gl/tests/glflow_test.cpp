@@ -99,7 +99,7 @@ TEST(GLGameFlow, RunsFramesWithTheGLRenderer) {
     }
     EXPECT_EQ(Framework::framework->tickCount, 6);
     EXPECT_EQ(Framework::framework->frameCount, 6);
-    Image* frame = r->screenGrab();
+    Image* frame = r->grabScreen();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->getWidth(), 640);
     EXPECT_EQ(frame->getHeight(), 480);
@@ -145,7 +145,7 @@ TEST(GLGameFlow, RunsOnThePlatformWindow) {
         flow->loop();
     }
     EXPECT_EQ(Framework::framework->tickCount, 3);
-    Image* frame = r->screenGrab();
+    Image* frame = r->grabScreen();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->getWidth(), 640);
     EXPECT_EQ(frame->getHeight(), 480);

@@ -60,13 +60,13 @@ TEST(GLRenderer, ClearsDrawsPresentsAndGrabsTheFrame) {
     EXPECT_NE(ITextureManager::manager, nullptr);
     EXPECT_NE(GeomDataManager::manager, nullptr);
     EXPECT_NE(IShaderManager::manager, nullptr);
-    EXPECT_EQ(r->screenGrab(), nullptr); // no frame yet
+    EXPECT_EQ(r->grabScreen(), nullptr); // no frame yet
 
     r->setViewport(0, 0, 64, 48);
     // Paint everything green before the frame: beginFrame must clear it.
     glClearColor(0, 1, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    r->beginFrame(1, 1, 1);
+    r->beginFrame(true, true, true);
     // A red block in the top-left 8 x 4 pixels (GL's y runs upwards).
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 48 - 4, 8, 4);
@@ -75,11 +75,11 @@ TEST(GLRenderer, ClearsDrawsPresentsAndGrabsTheFrame) {
     glDisable(GL_SCISSOR_TEST);
     r->endFrame();
 
-    Image* img = r->screenGrab();
+    Image* img = r->grabScreen();
     ASSERT_NE(img, nullptr);
     ASSERT_EQ(img->getWidth(), 64);
     ASSERT_EQ(img->getHeight(), 48);
-    ASSERT_EQ(img->getBytesPerPixel(), 4);
+    ASSERT_EQ(img->getBpp(), 4);
     auto px = [&](int x, int y) { return img->getData() + (y * 64 + x) * 4; };
     struct Case {
         int x, y;
@@ -91,41 +91,44 @@ TEST(GLRenderer, ClearsDrawsPresentsAndGrabsTheFrame) {
         EXPECT_EQ(p[1], c.g) << c.x << "," << c.y;
         EXPECT_EQ(p[2], c.b) << c.x << "," << c.y;
     }
-    EXPECT_GE(r->getLastFrameTime(), 0.0f);
+    EXPECT_GE(r->getFrameTime(), 0.0f);
 
     // The next frame replaces the grab: blue bottom-right pixel, no red block.
-    r->beginFrame(1, 1, 1);
+    r->beginFrame(true, true, true);
     glEnable(GL_SCISSOR_TEST);
     glScissor(63, 0, 1, 1);
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
     r->endFrame();
-    img = r->screenGrab();
+    img = r->grabScreen();
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(px(0, 0)[0], 0);
     EXPECT_EQ(px(63, 47)[2], 255);
     EXPECT_EQ(px(63, 46)[2], 0);
 
     // A texture through the manager: made, filled, refused for another size,
-    // purged once no handle refers to it.
+    // purged once neither a handle nor the manager refers to it.
+    int index = -1;
     {
         ResourceHandle<ITexture> h =
             ITextureManager::manager->create(TextureCreateParams("t", 3, true, true));
+        index = h.getIndex();
         ITexture* t = ITextureManager::manager->getResource(h);
         ASSERT_NE(t, nullptr);
         Image small, other;
-        small.create(4, 4, 4);
-        other.create(8, 4, 4);
-        EXPECT_TRUE(t->create(small, 0, 0));
-        EXPECT_EQ(t->width, 4);
-        EXPECT_TRUE(t->upload(small));
-        EXPECT_FALSE(t->upload(other));
+        small.create(4, 4, 4, 1, IMAGEFORMAT_RGBA);
+        other.create(8, 4, 4, 1, IMAGEFORMAT_RGBA);
+        EXPECT_TRUE(t->setImage(&small, 0, 0));
+        EXPECT_EQ(t->getInfo().width, 4);
+        EXPECT_TRUE(t->update(&small));
+        EXPECT_FALSE(t->update(&other));
+        ITextureManager::manager->remove(h);
         ITextureManager::manager->deleteUnusedResources();
-        EXPECT_EQ(ITextureManager::manager->count(), 1);
+        EXPECT_NE(ITextureManager::manager->getResourceByIndex(index), nullptr);
     }
     ITextureManager::manager->deleteUnusedResources();
-    EXPECT_EQ(ITextureManager::manager->count(), 0);
+    EXPECT_EQ(ITextureManager::manager->getResourceByIndex(index), nullptr);
 
     delete r;
     EXPECT_EQ(ITextureManager::manager, nullptr);

@@ -94,12 +94,14 @@ public:
 };
 
 struct TestTexture : ITexture {
-    bool create(const Image& image, int, int) override {
-        width = image.getWidth();
-        height = image.getHeight();
+    void dispose() override {}
+    bool setImage(Image* image, int, int) override {
+        info = TexImageInfo(*image);
         return true;
     }
-    bool upload(const Image&) override { return true; }
+    bool setCubeFace(int, Image*) override { return false; }
+    bool update(Image*) override { return true; }
+    void setAddressMode(TexAddress, TexAddress, TexAddress) override {}
 };
 
 struct TestTextures : ITextureManager {
@@ -107,7 +109,7 @@ struct TestTextures : ITextureManager {
     ~TestTextures() override { manager = nullptr; }
 
 protected:
-    ITexture* createResource(const TextureCreateParams&) override { return new TestTexture(); }
+    ITexture* createFromParams(const TextureCreateParams&) override { return new TestTexture(); }
 };
 
 // The arguments of every "kinds" event.
