@@ -29,7 +29,7 @@ void IShader::setTechnique(const char* name) {
 void IShader::update() {
     float frameTime = 0.0f;
     if (Framework::framework && Framework::framework->renderer)
-        frameTime = Framework::framework->renderer->getLastFrameTime();
+        frameTime = Framework::framework->renderer->getFrameTime();
     float systemTime = ISystem::instance() ? static_cast<float>(ISystem::instance()->getTime()) : 0.0f;
     animate(frameTime, systemTime);
 }

@@ -54,5 +54,5 @@ void DefinedShader::setTexture(Parameter* p, ResourceHandle<ITexture> texture) {
 
 void DefinedShader::loadTexture(Parameter* p, const char* name, float) {
     if (p && ITextureManager::manager)
-        p->setTexture(ITextureManager::manager->create(TextureCreateParams(name, 1, false, false)));
+        p->setTexture(ITextureManager::manager->load(name, false, false));
 }

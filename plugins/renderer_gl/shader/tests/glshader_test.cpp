@@ -133,12 +133,14 @@ TEST_F(GLShaderTest, TexturesAndCombinersOfAFixedPass) {
                                "SETTEXENV 0 COLOR(tint) RGB(add, tex0, diffuse) A(replace, diffuse) "
                                "SETTEXENV 1 RGB(add, previous, const) } }");
     ASSERT_NE(s, nullptr);
-    ResourceHandle<ITexture> h = textures.create(TextureCreateParams("green", 1, false, false));
+    ResourceHandle<ITexture> h =
+        textures.create(TextureCreateParams("green", TextureCreateParams::KIND_FILLED, false, false));
     Image green;
-    ASSERT_TRUE(green.create(1, 1, 4));
+    ASSERT_TRUE(green.create(1, 1, 4, 1, IMAGEFORMAT_RGBA));
     uint8_t* px = green.getData();
     px[0] = 0, px[1] = 255, px[2] = 0, px[3] = 255;
-    ASSERT_TRUE(textures.getResource(h)->create(green, 0, 0));
+    ASSERT_NE(textures.getResource(h), nullptr);
+    ASSERT_TRUE(textures.getResource(h)->setImage(&green, 0, 0));
     s->setTexture(s->getParameter("colorMap"), h);
     // Unit 1 adds its constant colour, the default (1, 1, 1, 1) here, unless
     // it has a texture: with none the unit is off and only unit 0 counts.
