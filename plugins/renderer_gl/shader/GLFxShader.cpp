@@ -6,6 +6,7 @@
 #include "graphics/shader/Parameter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -99,6 +100,14 @@ void enable(GLenum cap, bool on) {
         glEnable(cap);
     else
         glDisable(cap);
+}
+
+bool hasAnisotropy() {
+    static const bool has = [] {
+        const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        return ext && strstr(ext, "GL_EXT_texture_filter_anisotropic") != nullptr;
+    }();
+    return has;
 }
 
 GLint maxTextureUnits() {
@@ -366,6 +375,9 @@ void GLFxShader::applyTexture(const TextureDef& t, unsigned program) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrapMode(t.wrapS)));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrapMode(t.wrapT)));
     glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, t.lodBias);
+    if (hasAnisotropy())
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                        t.anisotropy < 1.0f ? 1.0f : t.anisotropy);
     const GLShaderFunctions& gl = GLShaderFunctions::get();
     if (program && gl.hasPrograms()) {
         GLint at = gl.getUniformLocation(program, t.parameterName.c_str());

@@ -419,6 +419,10 @@ TEST(ShaderParser, WhatExceedsAPassTableIsRefused) {
         textures += "SETTEXTURE 0 t ";
     for (int i = 0; i < 33; ++i)
         states += "FOG true ";
+    // 64 names of 7 characters, each with its blank: the 64th passes 511.
+    std::string longParams;
+    for (int i = 0; i < 64; ++i)
+        longParams += std::string(i ? ", " : "") + "n" + std::to_string(i) + (i < 10 ? "xxxxx" : "xxxx");
     std::string constants = "{0";
     for (int i = 0; i < 68; ++i)
         constants += ", 1";
@@ -443,6 +447,8 @@ TEST(ShaderParser, WhatExceedsAPassTableIsRefused) {
         {techniqueWith(passWith("", "SETTEXENV -1")), "texture unit out of range, but found -1 in line 1"},
         {"FLOAT " + std::string(64, 'n'),
          "parameter name too long, but found " + std::string(64, 'n') + " in line 1"},
+        {techniqueWith(passWith("", "", "VP COMPILE glsl p main (" + longParams + ") { \"\" } FP FIXED")),
+         "program parameter list too long, but found n63xxxx in line 1"},
         {"FLOAT f < BOOL " + std::string(32, 'a') + " = true; >",
          "annotation name too long, but found " + std::string(32, 'a') + " in line 1"},
         {"FLOAT f < STRING an = \"" + std::string(256, 'x') + "\"; >",
