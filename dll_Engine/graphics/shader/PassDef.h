@@ -109,3 +109,9 @@ struct PassDef {
     std::vector<TexGenState> texGens;
     std::vector<Annotation> annotations;
 };
+
+// The renderer reads these records word by word.
+static_assert(sizeof(StreamMapDef) == 4 * (1 + 3 * StreamMapDef::MAX_ELEMENTS), "a stream map is 49 words");
+static_assert(sizeof(TexEnvState) == 4 * 22, "a texture environment is 22 words");
+static_assert(sizeof(TexGenState) == 4 * 5, "a coordinate generation is 5 words");
+static_assert(sizeof(TexMatTransform) == 4 * 14, "a texture matrix transform is 14 words");
