@@ -1,12 +1,12 @@
 #pragma once
 
-enum GDBufferType { GDBUFFER_VERTEX = 0, GDBUFFER_INDEX = 1 };
+enum GDBufferType : int { GDBUFFER_VERTEX = 0, GDBUFFER_INDEX = 1 };
 // How often the contents change: set once (geometry files) or every frame
 // (mesh animation).
-enum GDBufferUsage { GDUSAGE_NONE = 0, GDUSAGE_STATIC = 1, GDUSAGE_DYNAMIC = 2 };
+enum GDBufferUsage : int { GDUSAGE_NONE = 0, GDUSAGE_STATIC = 1, GDUSAGE_DYNAMIC = 2 };
 // What a lock is for; the readers lock for writing only (0) and for reading
 // and writing (3).
-enum GDBufferAccess {
+enum GDBufferAccess : int {
     GDACCESS_WRITE = 0,
     GDACCESS_READ = 1,
     GDACCESS_WRITE_APPEND = 2,

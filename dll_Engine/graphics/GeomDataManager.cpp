@@ -33,6 +33,17 @@ bool indicesFit(const uint16_t* indices, int64_t count, int numVertices) {
     return true;
 }
 
+// Copies a whole buffer's bytes in through a lock.
+bool fill(GeomDataBuffer* b, GDBufferAccess access, const void* data) {
+    if (b->getNumElements() == 0)
+        return true;
+    char* out = b->lock(access, 0, 0);
+    if (out)
+        std::memcpy(out, data, static_cast<size_t>(b->getSize()));
+    b->unlock();
+    return out != nullptr;
+}
+
 // Reads a binary file from its start, counting what is left of it.
 class BinaryReader {
 public:
@@ -63,6 +74,24 @@ public:
         for (int i = 0; i < n; ++i)
             if (!next())
                 return false;
+        return true;
+    }
+    // count lines of at most perLine numbers, each handed to take, which
+    // answers whether the number is one the file may hold.
+    template <class Take> bool numbers(int count, int perLine, Take take) {
+        for (int l = 0; l < count; ++l) {
+            const char* line = next();
+            if (!line)
+                return false;
+            LineTokens tokens(line, File::LINE_SIZE);
+            for (int n = 0; n < perLine; ++n) {
+                const char* t = tokens.next();
+                if (!t)
+                    break;
+                if (!take(t))
+                    return false;
+            }
+        }
         return true;
     }
     bool number(int& out) {
@@ -182,15 +211,8 @@ GeometryData* GeomDataManager::loadGeomBinary(const char* p) {
                 if (std::isnan(values[static_cast<size_t>(i)]))
                     values[static_cast<size_t>(i)] = unit[i % 3];
         }
-        if (numVertices > 0) {
-            char* out = vb->lock(GDACCESS_WRITE, 0, 0);
-            if (!out) {
-                vb->unlock();
-                return discard(g);
-            }
-            std::memcpy(out, values.data(), static_cast<size_t>(floats) * 4);
-            vb->unlock();
-        }
+        if (!fill(vb, GDACCESS_WRITE, values.data()))
+            return discard(g);
     }
     if (!in.skip(24))
         return discard(g);
@@ -202,15 +224,8 @@ GeometryData* GeomDataManager::loadGeomBinary(const char* p) {
     if (!ib)
         return discard(g);
     g->setIndexBuffer(ib);
-    if (numIndices > 0) {
-        char* out = ib->lock(GDACCESS_READ_WRITE, 0, 0);
-        if (!out) {
-            ib->unlock();
-            return discard(g);
-        }
-        std::memcpy(out, indices.data(), indices.size() * 2);
-        ib->unlock();
-    }
+    if (!fill(ib, GDACCESS_READ_WRITE, indices.data()))
+        return discard(g);
     return g;
 }
 
@@ -247,18 +262,11 @@ GeometryData* GeomDataManager::loadGeomAscii(File& file) {
             return discard(g);
         size_t wanted = static_cast<size_t>(numVertices) * static_cast<size_t>(vertexSize / 4);
         std::vector<float> values;
-        for (int v = 0; v < numVertices; ++v) {
-            const char* line = in.next();
-            if (!line)
-                return discard(g);
-            LineTokens tokens(line, File::LINE_SIZE);
-            for (int n = 0; n < 32; ++n) {
-                const char* t = tokens.next();
-                if (!t)
-                    break;
+        if (!in.numbers(numVertices, 32, [&](const char* t) {
                 values.push_back(static_cast<float>(std::atof(t)));
-            }
-        }
+                return true;
+            }))
+            return discard(g);
         // Too few numbers for the declared vertices: the buffer would hold garbage.
         if (values.size() < wanted)
             return discard(g);
@@ -275,21 +283,12 @@ GeometryData* GeomDataManager::loadGeomAscii(File& file) {
         return discard(g);
     int numIndices = count / 3;
     std::vector<uint16_t> indices;
-    for (int t = 0; t < numIndices; ++t) {
-        const char* line = in.next();
-        if (!line)
-            return discard(g);
-        LineTokens tokens(line, File::LINE_SIZE);
-        for (int n = 0; n < 10; ++n) {
-            const char* tok = tokens.next();
-            if (!tok)
-                break;
-            long value = std::strtol(tok, nullptr, 10);
-            if (value < 0 || value >= numVertices)
-                return discard(g);
+    if (!in.numbers(numIndices, 10, [&](const char* t) {
+            long value = std::strtol(t, nullptr, 10);
             indices.push_back(static_cast<uint16_t>(value));
-        }
-    }
+            return value >= 0 && value < numVertices;
+        }))
+        return discard(g);
     if (indices.size() < static_cast<size_t>(numIndices) * 3)
         return discard(g);
     // The closing line is not needed.

@@ -8,16 +8,34 @@ class ITexture;
 struct Light;
 struct Plane;
 
-// The renderer plug-in: a class that a library of the "plugins" folder
-// registers and the game flow creates by the name in the configuration key
-// "defaultRenderer", with a pointer to the native window handle.
+// Graphics resources and the renderer plug-in.
 //
-// When built it creates the texture, geometry and shader managers and stores
-// them in ITextureManager::manager, GeomDataManager::manager and
+// Drawable data is shared and named: textures (ITexture), geometry
+// (GeometryData) and fonts live in resource managers (TResourceManager), one
+// record per name ever loaded, each with the parameters it was made from.
+// Code outside a manager holds ResourceHandles, record indices whose copies
+// count references on the object; the game flow purges unreferenced
+// textures and geometry every 2.5 seconds and a handle makes its object
+// again from the stored parameters on its next use. Loaders take full paths;
+// the managers add no folder or suffix.
+//
+// Files become objects on the engine side: Image reads DDS files itself and
+// other pictures through DevIL (rows bottom first); the geometry manager
+// reads ".geom" and ".geomb" files into vertex and index buffers. Storage is
+// the renderer's: it derives the concrete managers, whose factories make
+// textures of images and buffers of vertices, and the engine reaches the
+// data only through ITexture and GeomDataBuffer.
+//
+// The renderer is a class that a library of the "plugins" folder registers
+// and the game flow creates by the name in the configuration key
+// "defaultRenderer", with a pointer to the native window handle. When built
+// it creates the texture, geometry and shader managers and stores them in
+// ITextureManager::manager, GeomDataManager::manager and
 // IShaderManager::manager, which nothing else writes; it clears them when it
 // goes. The engine and the game module reach it only through these
 // operations, declared in their fixed order. "GLRenderer" draws with OpenGL;
 // "MemoryRenderer" keeps everything in memory for headless runs and tests.
+// Everything runs on the main thread.
 class IRenderer {
 public:
     // Deleted when the game flow ends.

@@ -13,7 +13,7 @@ template <> IResourceManager<ITexture>* ResourceHandle<ITexture>::m_rcManager;
 
 // How texture coordinates outside 0 to 1 are read; quads and GUI images set
 // clamping before they are drawn.
-enum TexAddress {
+enum TexAddress : int {
     TEXADDRESS_WRAP = 48,
     TEXADDRESS_CLAMP = 49,
     TEXADDRESS_CLAMP_TO_EDGE = 50,

@@ -8,7 +8,7 @@
 
 // The format an image is created with; Image stores the code of the table in
 // Image.cpp (the OpenGL and DevIL constants), values above 12 unchanged.
-enum ImageFormat {
+enum ImageFormat : int {
     IMAGEFORMAT_RGB = 1,
     IMAGEFORMAT_BGR = 2,
     IMAGEFORMAT_RGBA = 3,

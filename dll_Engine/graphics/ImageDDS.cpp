@@ -158,7 +158,7 @@ void flipCompressed(uint8_t* data, int width, int height, int levels, int format
         int perRow = w / 4, rows = h / 4;
         size_t rowBytes = static_cast<size_t>((w + 3) / 4) * bs;
         uint8_t* level0 = data + offset;
-        for (int r = 0; r < (rows + 1) / 2; ++r) {
+        for (int r = 0; perRow > 0 && r < (rows + 1) / 2; ++r) {
             uint8_t* top = level0 + rowBytes * r;
             uint8_t* bottom = level0 + rowBytes * (rows - 1 - r);
             for (int i = 0; i < perRow; ++i) {

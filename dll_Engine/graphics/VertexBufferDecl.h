@@ -3,7 +3,7 @@
 #include <vector>
 
 // Vertex attribute registers the geometry files name.
-enum VertAttrReg {
+enum VertAttrReg : int {
     VAREG_NONE = -1,
     VAREG_POSITION = 0,
     VAREG_WEIGHTS = 1,
@@ -18,7 +18,7 @@ enum VertAttrReg {
 };
 
 // Component types; every attribute the files make is float.
-enum VertAttrType { VATYPE_NONE = -1, VATYPE_FLOAT = 0 };
+enum VertAttrType : int { VATYPE_NONE = -1, VATYPE_FLOAT = 0 };
 
 struct VertexAttribute {
     VertAttrReg reg = VAREG_NONE;

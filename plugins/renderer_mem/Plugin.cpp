@@ -1,4 +1,4 @@
-#include "MemoryRenderer.h"
+#include "graphics/memory/MemoryRenderer.h"
 #include "framework/ObjectFactory.h"
 
 namespace {

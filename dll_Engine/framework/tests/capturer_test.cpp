@@ -9,7 +9,7 @@
 #include "RunTree.h"
 #include "framework/Capturer.h"
 #include "framework/Framework.h"
-#include "MemoryRenderer.h"
+#include "graphics/memory/MemoryRenderer.h"
 #include "graphics/IRenderer.h"
 #include "graphics/Image.h"
 

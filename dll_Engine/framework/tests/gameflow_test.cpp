@@ -23,8 +23,10 @@
 #include "net/GameServerInfo.h"
 #include "world/World.h"
 
-#include "MemoryManagers.h"
-#include "MemoryRenderer.h"
+#include "graphics/memory/MemoryGeomDataManager.h"
+#include "graphics/memory/MemoryShaderManager.h"
+#include "graphics/memory/MemoryTextureManager.h"
+#include "graphics/memory/MemoryRenderer.h"
 #include "RunTree.h"
 #include "TestGameFlow.h"
 

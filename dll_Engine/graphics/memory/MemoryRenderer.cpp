@@ -1,6 +1,8 @@
-#include "MemoryRenderer.h"
+#include "graphics/memory/MemoryRenderer.h"
 
-#include "MemoryManagers.h"
+#include "graphics/memory/MemoryGeomDataManager.h"
+#include "graphics/memory/MemoryShaderManager.h"
+#include "graphics/memory/MemoryTextureManager.h"
 
 MemoryRenderer::MemoryRenderer(ITextureManager* t, GeomDataManager* g, IShaderManager* s)
     : textures(t ? t : new MemoryTextureManager), geometry(g ? g : new MemoryGeomDataManager),
