@@ -1,0 +1,110 @@
+#pragma once
+
+#include <string>
+
+// The tokens of the shader language, in the order in which error messages
+// list them. END is the end of the text ("$").
+enum ShaderTokenKind {
+    TK_END = 0,
+    TK_LB,
+    TK_RB,
+    TK_LBC,
+    TK_RBC,
+    TK_LP,
+    TK_RP,
+    TK_LT,
+    TK_GT,
+    TK_EQ,
+    TK_COLON,
+    TK_SEMICOLON,
+    TK_DOT,
+    TK_COMMA,
+    TK_ADD,
+    TK_MUL,
+    TK_NUMBER,
+    TK_BOOL_VALUE,
+    TK_TEXT,
+    TK_INDENTIFIER,
+    TK_TECHNIQUE,
+    TK_PASS,
+    TK_MATRIX,
+    TK_VECTOR,
+    TK_TEXTURE,
+    TK_BOOL,
+    TK_FLOAT,
+    TK_SP_STRING,
+    TK_SEMANTIC,
+    TK_PARAM_FUNC_TYPE,
+    TK_POINTSIZE,
+    TK_LINEWIDTH,
+    TK_LIGHTING,
+    TK_SHADEMODE,
+    TK_SPECULARENABLE,
+    TK_NORMALIZENORMALS,
+    TK_COLORMATERIAL,
+    TK_LOCALVIEWER,
+    TK_CULLING,
+    TK_CULL_FACE,
+    TK_FILLMODE,
+    TK_ALPHATEST,
+    TK_BLEND,
+    TK_BLEND_FUNC,
+    TK_Z,
+    TK_ZWRITE,
+    TK_ZFUNC,
+    TK_STENCIL,
+    TK_STENCIL_OP,
+    TK_STENCIL_FUNC,
+    TK_STENCILMASK,
+    TK_FOG,
+    TK_COLORMASK,
+    TK_STREAM_MAP,
+    TK_STREAM_MAP_TYPE,
+    TK_STREAM_MAP_REG,
+    TK_VP,
+    TK_FP,
+    TK_FIXED,
+    TK_ASM,
+    TK_COMPILE,
+    TK_PROG_FILE,
+    TK_PROG_SOURCE,
+    TK_SET_TEXTURE,
+    TK_TEX_FILTER_TYPE,
+    TK_TEX_COORDINDEX,
+    TK_TEX_LODBIAS,
+    TK_TEX_ANISOTROPY,
+    TK_SET_TEXENV,
+    TK_TEXENV_RGB,
+    TK_TEXENV_ALPHA,
+    TK_TEXENV_OP,
+    TK_REPLACE,
+    TK_TEXENV_COLOR,
+    TK_TEXENV_INVERT,
+    TK_TEXENV_SCALE2X,
+    TK_TEXENV_SCALE4X,
+    TK_TEXENV_ARG,
+    TK_SET_TEXGEN,
+    TK_TEXGEN,
+    TK_SET_TEXMATRIX,
+    TK_TEX_TRANSLATE,
+    TK_TEX_ROTATE,
+    TK_TEX_SCALE,
+    TK_TEX_STRETCH,
+    TK_TEX_STRETCH_FUNC,
+    TK_PROGRAM,
+    TK_ENDPROGRAM,
+    TK_COUNT
+};
+
+// The name error messages give a token kind ("LB", "INDENTIFIER", "$").
+const char* shaderTokenName(int kind);
+
+// One token: its kind, its text as written, its value as a number or a flag,
+// and the line it ends on.
+struct ShaderToken {
+    int kind = TK_END;
+    std::string text;
+    float number = 0.0f;
+    bool flag = false;
+    int line = 1;
+};

@@ -1,0 +1,4 @@
+#if defined(A)
+#endif
+#endif
+TECHNIQUE t { }
