@@ -1,7 +1,7 @@
 #include "graphics/IShader.h"
 
 #include "framework/Framework.h"
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "graphics/IRenderer.h"
 #include "graphics/shader/Parameter.h"
 

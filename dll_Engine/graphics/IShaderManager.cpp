@@ -1,6 +1,6 @@
 #include "graphics/IShaderManager.h"
 
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "graphics/shader/ShaderDef.h"
 #include "graphics/shader/ShaderParser.h"
 #include "graphics/shader/ShaderPreprocessor.h"

@@ -1,6 +1,6 @@
 #include "graphics/shader/ShaderParser.h"
 
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>

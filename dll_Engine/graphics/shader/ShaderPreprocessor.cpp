@@ -1,7 +1,7 @@
 #include "graphics/shader/ShaderPreprocessor.h"
 
 #include "foundation/File.h"
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
