@@ -2,6 +2,7 @@
 
 #include "graphics/GeomDataManager.h"
 #include "graphics/IShaderManager.h"
+#include "shader/GLFxShaderManager.h"
 #include "graphics/ITextureManager.h"
 #include "graphics/IndexBuffer.h"
 #include "graphics/VertexBuffer.h"
@@ -88,4 +89,6 @@ public:
 };
 
 // The least shader manager until the shader language is in.
-class GLShaderManager : public IShaderManager {};
+// Shaders of the GL renderer: definitions parsed by the engine, techniques
+// built in the renderer's context.
+class GLShaderManager : public GLFxShaderManager {};

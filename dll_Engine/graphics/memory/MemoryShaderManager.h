@@ -1,6 +1,7 @@
 #pragma once
 
-#include "graphics/IShaderManager.h"
+#include "graphics/shader/DefinedShaderManager.h"
 
-// The shader manager's least form until shaders exist.
-class MemoryShaderManager : public IShaderManager {};
+// Headless runs parse shader files and keep their definitions; nothing is
+// built for a device.
+class MemoryShaderManager : public DefinedShaderManager {};
