@@ -7,15 +7,19 @@
 #include "graphics/Scene.h"
 #include "graphics/body/Body.h"
 #include "graphics/body/Tag.h"
+#include "graphics/physics/PhysicsObject.h"
+#include "graphics/physics/TickPhysicsObject.h"
 #include "graphics/physics/SimClock.h"
 #include "platform/Time.h"
 #include "world/CollisionTag.h"
 #include "world/Entity.h"
+#include "world/EntityPOV.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
 #include "world/Filter.h"
 #include "world/Group.h"
 #include "world/Messenger.h"
+#include "world/ProtoTable.h"
 #include "world/SpecificEntity.h"
 
 #include <cmath>
@@ -28,6 +32,7 @@ using namespace MCore::MCollision;
 using MCore::MSmartPtr;
 
 World::PrototypeCatalog World::catalog;
+bool (*World::turnAvailable)(int) = nullptr;
 
 namespace {
 // Event raised at the end of a tick in which an entity changed hands.
@@ -91,8 +96,7 @@ World* World::current() {
 World::World()
     : phaseStart(0), protoClockBase(0), collisionTree(nullptr), scene(nullptr), detectCount(0), version(0),
       slots(INITIAL_SLOTS, nullptr), ids(INITIAL_SLOTS, 0), freeId(0), count(0), peakCount(0),
-      lastSpawnedGroup(new Group()), idLookups(0), ownerChanged(false) {
-    protoTable.reserve(100);
+      protoTable(new ProtoTable(this)), lastSpawnedGroup(new Group()), idLookups(0), ownerChanged(false) {
     for (int& n : ownIterators)
         n = -1;
     for (UpdateMap::iterator& c : cursors)
@@ -107,6 +111,7 @@ World::World()
 
 World::~World() {
     clear();
+    delete protoTable;
     delete lastSpawnedGroup;
     delete scene;
     delete collisionTree;
@@ -161,14 +166,7 @@ void World::clear() {
     updateMap.clear();
     for (UpdateMap::iterator& c : cursors)
         c = updateMap.begin();
-    for (Entity*& p : protoTable) {
-        if (p) {
-            p->setState(Entity::DEAD);
-            delete p;
-            p = nullptr;
-        }
-    }
-    protoTable.clear();
+    protoTable->clear();
     count = 0;
 }
 
@@ -325,7 +323,7 @@ double World::getProtoTime() const {
 int World::findPrototypeIndex(const char* name) const {
     if (!name || !catalog.name)
         return -1;
-    const int n = catalog.count ? catalog.count() : int(protoTable.size());
+    const int n = catalog.count ? catalog.count() : protoTable->size();
     for (int i = 0; i < n; ++i) {
         const char* element = catalog.name(i);
         if (element && strcasecmp(withoutPath(element), name) == 0)
@@ -335,23 +333,17 @@ int World::findPrototypeIndex(const char* name) const {
 }
 
 Entity* World::findPrototype(const char* name) const {
-    const int i = findPrototypeIndex(name);
-    return i >= 0 && i < int(protoTable.size()) ? protoTable[std::size_t(i)] : nullptr;
+    return protoTable->get(findPrototypeIndex(name));
 }
 
 Entity* World::getPrototype(const char* name, bool loadGraphics) {
     const int i = findPrototypeIndex(name);
     if (i < 0)
         return nullptr;
-    if (i >= int(protoTable.size()))
-        protoTable.resize(std::size_t(i) + 1, nullptr);
-    Entity*& entry = protoTable[std::size_t(i)];
-    if (!entry) {
-        if (catalog.create)
-            entry = catalog.create(this, i, name);
-        else
-            entry = createEntityFromDef(name, catalog.definitionFile ? catalog.definitionFile(i) : nullptr);
-    }
+    protoTable->reach(i);
+    Entity*& entry = protoTable->at(i);
+    if (!entry)
+        entry = makePrototype(i, name);
     if (!entry)
         return nullptr;
     if (loadGraphics && entry->hasBody() && !entry->getBody()->isGraphicsLoaded())
@@ -361,6 +353,20 @@ Entity* World::getPrototype(const char* name, bool loadGraphics) {
     if (entry->getSpecific())
         entry->getSpecific()->touchPrototype();
     return entry;
+}
+
+Entity* World::makePrototype(int index, const char* name) {
+    // The element's own name, whatever case the lookup used.
+    if (catalog.name && catalog.name(index))
+        name = withoutPath(catalog.name(index));
+    Entity* e =
+        catalog.create
+            ? catalog.create(this, index, name)
+            : createEntityFromDef(name, catalog.definitionFile ? catalog.definitionFile(index) : nullptr);
+    // A prototype carries its own name; its instances find it by that name.
+    if (e && name)
+        std::snprintf(e->protoName, sizeof e->protoName, "%s", name);
+    return e;
 }
 
 Entity* World::createPrototype(EntityParams* params, SpecificParams* specificParams) {
@@ -394,13 +400,11 @@ void World::purgePrototypes() {
     const double now = getProtoTime();
     if (long(std::floor(now)) % PURGE_SECONDS != 0)
         return;
-    for (Entity*& p : protoTable) {
+    for (int i = 0; i < protoTable->size(); ++i) {
+        Entity* p = protoTable->get(i);
         if (p && !p->isPrototypePinned() && p->getUseCount() == 0 &&
-            p->getLastUseTime() + PURGE_SECONDS < now) {
-            p->setState(Entity::DEAD);
-            delete p;
-            p = nullptr;
-        }
+            p->getLastUseTime() + PURGE_SECONDS < now)
+            protoTable->destroy(i);
     }
 }
 
@@ -554,6 +558,8 @@ void World::flushBehave() {
 }
 
 void World::update(double budget) {
+    if (turnAvailable && !turnAvailable(SimClock::tickCount()))
+        return;
     setFlushing(1);
     phaseStart = platform::monotonicSeconds();
     budget = move(budget);
@@ -638,6 +644,44 @@ void World::SetGamePlayArea(Entity* e) {
 
 MSmartPtr<MBox> World::GetGamePlayArea() const {
     return collisionTree ? collisionTree->GetBoundingBox() : MSmartPtr<MBox>();
+}
+
+// ---- network motion ----
+
+void World::getEntityPOVs(std::vector<EntityPOV>& out) {
+    for (Entity* e : slots) {
+        if (!e || !e->hasBody() || e->getState() == Entity::NEW)
+            continue;
+        EntityPOV pov;
+        pov.handle = e->getHandle();
+        e->getPosition(pov.position, 1);
+        if (const Quaternion* q = e->getOrientation(1))
+            pov.orientation = *q;
+        e->getVelocity(pov.velocity, 1);
+        e->getRotation(pov.rotation, 1);
+        out.push_back(pov);
+    }
+}
+
+void World::setEntityPOVs(const std::vector<EntityPOV>& in) {
+    for (const EntityPOV& pov : in) {
+        Handle h = pov.handle;
+        Entity* e = getEntity(h);
+        TickPhysicsObject* po = e && e->hasBody() ? e->getBody()->getPhysicsObject(0) : nullptr;
+        PhysicsObject* next = po ? po->getRecord(2) : nullptr;
+        if (!next)
+            continue;
+        // The received motion becomes the next state, and two shifts make
+        // it every state.
+        for (int i = 0; i < 3; ++i) {
+            next->position[i] = pov.position[i];
+            next->velocity[i] = pov.velocity[i];
+            next->rotation[i] = pov.rotation[i];
+        }
+        next->orientation = pov.orientation;
+        po->advance();
+        po->advance();
+    }
 }
 
 // ---- sets ----
