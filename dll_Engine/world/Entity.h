@@ -74,7 +74,7 @@ public:
     ~Entity();
     // Copies every field member-wise, sharing the source's components,
     // messages and body and taking references on its skins.
-    Entity& operator=(const Entity& other);
+    Entity& operator=(const Entity& other) = default;
 
     static const char* getClassName() { return "World.Entity"; }
 

@@ -8,14 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-std::vector<std::string> take() {
-    std::vector<std::string> out;
-    out.swap(calls());
-    return out;
-}
-} // namespace
-
 TEST_F(WorldTest, HandlesResolveAndDie) {
     addPrototype("ship", shipParams());
     const float at[3] = {0, 0, 0};
@@ -183,12 +175,7 @@ TEST_F(WorldTest, PrototypePurgeFollowsTheTickClock) {
 TEST_F(WorldTest, PurgedPrototypeSpawnsTheSameInstance) {
     addPrototype("ship", shipParams());
     auto runFor = [&](bool pin) {
-        fw->world = nullptr;
-        delete world;
-        world = new World();
-        fw->world = world;
-        world->init();
-        fw->tickCount = 0;
+        resetWorld();
         Entity* proto = world->getPrototype("ship", false);
         if (pin)
             proto->makePrototypePinned();
