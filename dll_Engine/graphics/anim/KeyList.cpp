@@ -31,12 +31,13 @@ Key* KeyList::parseKey(char* line) const {
     const char* t = words.next();
     if (!t)
         return nullptr;
+    const float time = (float)std::strtod(t, nullptr); // the next word reuses t
     float v[3];
     for (float& c : v) {
         const char* w = words.next();
         c = w ? (float)std::strtod(w, nullptr) : 0.0f;
     }
-    return new Key((float)std::strtod(t, nullptr), v);
+    return new Key(time, v);
 }
 
 KeyList* KeyList::clone() const {

@@ -62,6 +62,21 @@ bool takeLines(File& file, std::vector<std::string>& out, int n) {
     return true;
 }
 
+// Reads the slots of a configuration: a line whose first word is the
+// keyword starts an item, which readItem reads from the lines after it; any
+// other line uses up its slot. False when the file ends early or an item
+// fails.
+template <class ReadItem> bool readSlots(File& file, int slots, const char* keyword, ReadItem readItem) {
+    for (int slot = 0; slot < slots; ++slot) {
+        const char* line = file.getLine();
+        if (!line)
+            return false;
+        if (firstWordIs(line, keyword) && !readItem())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Body::Body() {
@@ -164,11 +179,7 @@ bool Body::loadSkeleton(const char* dir, const char* file) {
     const int slots = std::atoi(line);
     boneCount = slots > 0 ? slots : 0;
     std::vector<std::string> item;
-    for (int slot = 0; slot < slots; ++slot) {
-        if (!(line = f.getLine()))
-            return false;
-        if (!firstWordIs(line, "bone"))
-            continue;
+    return readSlots(f, slots, "bone", [&] {
         // id, parent id, parent tag, pose, tag count
         if (!takeLines(f, item, 5))
             return false;
@@ -188,8 +199,8 @@ bool Body::loadSkeleton(const char* dir, const char* file) {
             bone->addTag(new Tag(i, bone, t, t + 3, tagLines[i].c_str()));
         }
         bones.push_back(bone);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool Body::loadPhysicsConfig(const char* dir, const char* file) {
@@ -202,11 +213,7 @@ bool Body::loadPhysicsConfig(const char* dir, const char* file) {
     const int slots = std::atoi(line);
     sectorCount = slots > 0 ? slots : 0;
     std::vector<std::string> item;
-    for (int slot = 0; slot < slots; ++slot) {
-        if (!(line = f.getLine()))
-            return false;
-        if (!firstWordIs(line, "physicsSector"))
-            continue;
+    const bool ok = readSlots(f, slots, "physicsSector", [&] {
         // index, pose, bone count, bone ids, closing line
         if (!takeLines(f, item, 5))
             return false;
@@ -219,8 +226,9 @@ bool Body::loadPhysicsConfig(const char* dir, const char* file) {
         for (int i = 0; i < count && (w = ids.next()); ++i)
             if (Bone* bone = getBone(std::atoi(w)))
                 bone->setPhysicsSector(index, pose);
-    }
-    if (!(line = f.getLine()))
+        return true;
+    });
+    if (!ok || !(line = f.getLine()))
         return false;
     physicsTrailingValue = std::atoi(line);
     return true;
@@ -240,26 +248,18 @@ bool Body::loadGraphicsConfig(const char* dir, const char* file) {
     const int slots = std::atoi(line);
     // Built apart and taken over only when the whole file reads.
     std::vector<GraphicsObject*> read;
-    bool ok = true;
-    for (int slot = 0; ok && slot < slots; ++slot) {
-        if (!(line = f.getLine())) {
-            ok = false;
-            break;
-        }
-        if (!firstWordIs(line, "graphicsSector"))
-            continue;
-        if (!(line = f.getLine())) {
-            ok = false;
-            break;
-        }
-        const int id = std::atoi(line);
+    const bool ok = readSlots(f, slots, "graphicsSector", [&] {
+        const char* idLine = f.getLine();
+        if (!idLine)
+            return false;
+        const int id = std::atoi(idLine);
         if (GraphicsObject* object = GraphicsObject::create(&f, this)) {
             object->setId(id);
             read.push_back(object);
         }
         // The closing line; a file cut short inside the object ends here too.
-        ok = f.getLine() != nullptr;
-    }
+        return f.getLine() != nullptr;
+    });
     if (!ok) {
         for (GraphicsObject* object : read)
             delete object;

@@ -15,6 +15,17 @@ void copy3(float* dst, const float* src, float fallback) {
 
 const float ONES[3] = {1.0f, 1.0f, 1.0f};
 
+// A pose out to whichever of the outputs are given.
+void copyPose(const float* position, const Quaternion& orientation, const float* scale, float* p,
+              Quaternion* q, float* s) {
+    if (p)
+        copy3(p, position, 0.0f);
+    if (q)
+        *q = orientation;
+    if (s)
+        copy3(s, scale, 1.0f);
+}
+
 } // namespace
 
 Bone::Bone(Body* body, int id, int parentId, int parentTagIndex, const float* p, const float* q,
@@ -123,21 +134,11 @@ void Bone::interpScaling(float* out) const {
 }
 
 void Bone::getRelInitialTransform(float* p, Quaternion* q, float* s) const {
-    if (p)
-        copy3(p, relPosition, 0.0f);
-    if (q)
-        *q = relOrientation;
-    if (s)
-        copy3(s, relScale, 1.0f);
+    copyPose(relPosition, relOrientation, relScale, p, q, s);
 }
 
 void Bone::getAbsInitialTransform(float* p, Quaternion* q, float* s) const {
-    if (p)
-        copy3(p, absPosition, 0.0f);
-    if (q)
-        *q = absOrientation;
-    if (s)
-        copy3(s, absScale, 1.0f);
+    copyPose(absPosition, absOrientation, absScale, p, q, s);
 }
 
 void Bone::setAnimation(BoneAnimation* a, bool crossFade) {

@@ -25,7 +25,8 @@ public:
     Tag& operator=(const Tag&) = default;
     ~Tag();
 
-    // World pose at tick record 0, 1 or 2; false only without a bone.
+    // World pose at tick record 0, 1 or 2; false without a bone or for
+    // another record number.
     // Either output may be null.
     bool transform(float* position, Quaternion* orientation, int record);
     // World pose between the previous and the current tick for drawing.
