@@ -223,7 +223,8 @@ Entity* World::getEntity(int id) {
 void World::loadHandle(Handle* h, const char* text) {
     if (!h)
         return;
-    h->set(-1, text ? std::atoi(text) : -1);
+    const long long id = text ? std::strtoll(text, nullptr, 10) : -1;
+    h->set(-1, id < -1 || id > INT32_MAX ? -1 : int(id));
     pendingHandles.push_back(h);
 }
 
