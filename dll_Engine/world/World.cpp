@@ -1,6 +1,7 @@
 #include "world/World.h"
 
 #include "foundation/File.h"
+#include "foundation/LineTokens.h"
 #include "foundation/collision/MCollisionEnv.h"
 #include "foundation/collision/MOcTree.h"
 #include "framework/Framework.h"
@@ -27,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 using namespace MCore::MCollision;
 using MCore::MSmartPtr;
@@ -329,7 +329,7 @@ int World::findPrototypeIndex(const char* name) const {
     const int n = catalog.count ? catalog.count() : protoTable->size();
     for (int i = 0; i < n; ++i) {
         const char* element = catalog.name(i);
-        if (element && strcasecmp(withoutPath(element), name) == 0)
+        if (element && LineTokens::sameNoCase(withoutPath(element), name))
             return i;
     }
     return -1;
@@ -394,7 +394,7 @@ void World::precachePrototypes(bool loadGraphics) {
     const int n = catalog.count ? catalog.count() : 0;
     for (int i = 0; i < n; ++i) {
         const char* element = catalog.name(i);
-        if (element && strcasecmp(withoutPath(element), "dummy") != 0)
+        if (element && !LineTokens::sameNoCase(withoutPath(element), "dummy"))
             getPrototype(withoutPath(element), loadGraphics);
     }
 }
