@@ -17,7 +17,7 @@ const float SPLIT_HEIGHT = 4200.0f;
 } // namespace
 
 MOcTreeNode::MOcTreeNode(const MSmartPtr<MBox>& b, MOcTree* t, MOcTreeNode* p)
-    : box(b), tree(t), parent(p), stamp(0) {
+    : box(b), tree(t), parent(p), stamp(0), leafIndex(0) {
     for (MOcTreeNode*& c : children)
         c = nullptr;
 }
@@ -27,7 +27,7 @@ MOcTreeNode::~MOcTreeNode() {
         delete c;
         c = nullptr;
     }
-    skins.clear();
+    skins.Clear();
     box.reset();
 }
 
@@ -60,29 +60,15 @@ void MOcTreeNode::AddChildren(unsigned d) {
 
 void MOcTreeNode::AddBody(const MSmartPtr<MCollisionSkin>& skin) {
     const MSphere* sphere = skin->Sphere();
-    if (box && sphere && MBox::SphereOverlap(*sphere, *box)) {
-        if (IsLeaf()) {
-            skins[skin->GetKey()] = skin;
-        } else {
-            for (MOcTreeNode* c : children)
-                if (c)
-                    c->AddBody(skin);
-        }
-    } else {
-        RemoveBody(skin);
-    }
-}
-
-void MOcTreeNode::RemoveBody(const MSmartPtr<MCollisionSkin>& skin) {
+    if (!box || !sphere || !MBox::SphereOverlap(*sphere, *box))
+        return;
     if (IsLeaf()) {
-        auto it = skins.find(skin->GetKey());
-        if (it != skins.end() && it->second == skin)
-            skins.erase(it);
+        tree->EnterLeaf(this, skin);
         return;
     }
     for (MOcTreeNode* c : children)
         if (c)
-            c->RemoveBody(skin);
+            c->AddBody(skin);
 }
 
 } // namespace MCollision
