@@ -21,7 +21,7 @@ const float FAR_AWAY = 1000000.0f;
 const int64_t NO_KEY = -1;
 const int64_t ALL_KEYS = INT64_MAX;
 // Columns of a leaf's index are about this wide.
-const float CELL_SIZE = 128.0f;
+const float CELL_SIZE = 256.0f;
 // A skin is indexed under its bounds grown by this much (plus a part of its
 // size), so that small moves between entries leave the index alone.
 const float LOOSE = 8.0f;
@@ -104,6 +104,10 @@ struct MOcTree::Query {
     Shape shape = ALL;
     float area[4] = {0, 0, 0, 0};                      // RECT: lo x, lo z, hi x, hi z
     float origin[2] = {0, 0}, dir[2] = {0, 0}, t1 = 0; // LINE, from t = 0
+    // A sphere's overlap query tests the tree's cells without frame changes.
+    bool sphereCells = false;
+    MVector3 centre;
+    float radius = 0;
     Scratch* scratch = nullptr;
     size_t settled = 0;
     MOcTreeNode* leaf = nullptr; // the leaf being walked by its index
@@ -114,6 +118,7 @@ struct MOcTree::Query {
     // The shape of the query as it is now (a callback may move the volume).
     void FindShape(float boxRadius) {
         shape = ALL;
+        sphereCells = false;
         switch (kind) {
         case OVERLAP: {
             float r;
@@ -124,6 +129,9 @@ struct MOcTree::Query {
                 const MSphere* s = static_cast<const MSphere*>(volume);
                 c = s->GetPosition();
                 r = std::fabs(s->GetRadius());
+                centre = c;
+                radius = s->GetRadius();
+                sphereCells = std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
                 break;
             }
             case MBV_BOX: {
@@ -197,9 +205,12 @@ struct MOcTree::Query {
                std::memcmp(old + 4, origin, sizeof(origin)) != 0 || old[6] != dir[0] || oldDir1 != dir[1];
     }
 
-    bool cellMet(const MBox& box) const {
+    bool cellMet(const MOcTreeNode& node) const {
+        const MBox& box = *node.box;
         switch (kind) {
         case OVERLAP:
+            if (sphereCells && (node.aligned || (!node.parent && box.IsAligned())))
+                return MBox::AlignedSphereOverlap(centre, radius, box.GetMin(), box.GetMax()) != 0;
             return box.Overlap(volume) != 0;
         case SEGMENT:
         case ELLIPSOID_SEGMENT:
@@ -561,7 +572,7 @@ void MOcTree::Walk(MOcTreeNode* node, Query& q) {
     if (node->stamp == q.stamp)
         return;
     node->stamp = q.stamp;
-    if (!node->box || !q.cellMet(*node->box))
+    if (!node->box || !q.cellMet(*node))
         return;
     if (!node->IsLeaf()) {
         for (MOcTreeNode* c : node->children)

@@ -38,8 +38,13 @@ public:
     unsigned stamp;
     // A leaf's place in the tree's list of leaves (walk order).
     unsigned leafIndex;
+    // The cell is not turned and sits at the origin (set for the tree's own
+    // cells; the root's box is the caller's and is looked at each time).
+    bool aligned;
 
 private:
+    void Enter(const MSmartPtr<MCollisionSkin>& skin, const MSphere& sphere, const MMath::MVector3& centre,
+               bool finite);
     MOcTreeNode(const MOcTreeNode&) = delete;
     MOcTreeNode& operator=(const MOcTreeNode&) = delete;
 };
