@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform {
 
@@ -37,6 +38,7 @@ struct Listing {
     ino_t inode = 0;
     struct timespec modified = {0, 0};
     bool trusted = false;
+    std::unordered_set<std::string> names;
     // Lower-case name to the first entry of that name in reading order.
     std::unordered_map<std::string, std::string> byLowerName;
 };
@@ -58,12 +60,17 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The entry of folder dir whose name equals name without regard to case.
-bool findNoCase(const std::string& dir, const std::string& name, std::string& found) {
+enum Lookup { UNLISTED, ABSENT, EXACT, OTHER_CASE };
+
+// Looks name up in the listing of folder dir: EXACT when it is there as
+// spelled, OTHER_CASE (found holds the entry) when an entry matches it
+// without regard to case, ABSENT when neither, UNLISTED when the folder
+// cannot be listed.
+Lookup lookUp(const std::string& dir, const std::string& name, std::string& found) {
     const std::string folder = dir.empty() ? "." : dir;
     struct stat st;
     if (stat(folder.c_str(), &st) != 0)
-        return false;
+        return UNLISTED;
     std::lock_guard<std::mutex> lock(listingsLock);
     auto it = listings.find(folder);
     if (it == listings.end() || !it->second.trusted || it->second.device != st.st_dev ||
@@ -77,10 +84,12 @@ bool findNoCase(const std::string& dir, const std::string& name, std::string& fo
         if (!d) {
             if (it != listings.end())
                 listings.erase(it);
-            return false;
+            return UNLISTED;
         }
-        while (dirent* e = readdir(d))
+        while (dirent* e = readdir(d)) {
+            fresh.names.insert(e->d_name);
             fresh.byLowerName.emplace(lowerAscii(e->d_name), e->d_name);
+        }
         closedir(d);
         struct timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
@@ -95,11 +104,57 @@ bool findNoCase(const std::string& dir, const std::string& name, std::string& fo
             it->second = std::move(fresh);
         }
     }
+    if (it->second.names.count(name))
+        return EXACT;
     auto entry = it->second.byLowerName.find(lowerAscii(name.c_str()));
     if (entry == it->second.byLowerName.end())
-        return false;
+        return ABSENT;
     found = entry->second;
-    return true;
+    return OTHER_CASE;
+}
+
+// The walk of resolvePath over the components of p ('/' separated), keeping
+// what exists and matching the rest without case.
+std::string resolveComponents(const std::string& p) {
+    std::string out;
+    size_t i = 0;
+    if (p[0] == '/') {
+        out = "/";
+        i = 1;
+    }
+    bool missing = false;
+    while (i <= p.size()) {
+        size_t j = p.find('/', i);
+        if (j == std::string::npos)
+            j = p.size();
+        std::string comp = p.substr(i, j - i);
+        if (!comp.empty()) {
+            std::string next = out + comp;
+            std::string found;
+            if (!missing && comp != "." && comp != "..") {
+                switch (lookUp(out, comp, found)) {
+                case EXACT:
+                    break;
+                case OTHER_CASE:
+                    next = out + found;
+                    break;
+                case ABSENT:
+                    missing = true;
+                    break;
+                case UNLISTED:
+                    // Not readable: only what exists as spelled.
+                    if (!lexists(next))
+                        missing = true;
+                    break;
+                }
+            }
+            out = next;
+        }
+        if (j < p.size())
+            out += '/';
+        i = j + 1;
+    }
+    return out;
 }
 
 void forgetAll();
@@ -130,43 +185,30 @@ std::string resolvePath(const char* path) {
     std::replace(p.begin(), p.end(), '\\', '/');
     if (p.empty() || lexists(p))
         return p;
-    // Walk the components, keeping what exists and matching the rest without case.
-    std::string out;
-    size_t i = 0;
-    if (p[0] == '/') {
-        out = "/";
-        i = 1;
-    }
-    bool missing = false;
-    while (i <= p.size()) {
-        size_t j = p.find('/', i);
-        if (j == std::string::npos)
-            j = p.size();
-        std::string comp = p.substr(i, j - i);
-        if (!comp.empty()) {
-            std::string next = out + comp;
-            std::string found;
-            if (!missing && comp != "." && comp != ".." && !lexists(next)) {
-                if (findNoCase(out, comp, found))
-                    next = out + found;
-                else
-                    missing = true;
-            }
-            out = next;
-        }
-        if (j < p.size())
-            out += '/';
-        i = j + 1;
-    }
-    return out;
+    return resolveComponents(p);
 }
 
 FILE* openFile(const char* path, const char* mode) {
     if (!path || !mode)
         return nullptr;
-    FILE* f = fopen(resolvePath(path).c_str(), mode);
-    if (std::strpbrk(mode, "wa+"))
+    FILE* f = nullptr;
+    if (std::strpbrk(mode, "wa+")) {
+        // A write goes where the name resolves, so an existing file of
+        // another case is the one written.
+        f = fopen(resolvePath(path).c_str(), mode);
         forgetAll();
+    } else {
+        // Reading: the exact path first; only a name missing as spelled is
+        // looked for without case.
+        std::string p = path;
+        std::replace(p.begin(), p.end(), '\\', '/');
+        f = fopen(p.c_str(), mode);
+        if (!f && (errno == ENOENT || errno == ENOTDIR) && !p.empty()) {
+            const std::string resolved = resolveComponents(p);
+            if (resolved != p)
+                f = fopen(resolved.c_str(), mode);
+        }
+    }
     struct stat st;
     if (f && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
         fclose(f);
