@@ -506,13 +506,10 @@ void MOcTree::BeforeChange() {
 void MOcTree::Gather(MOcTreeNode* leaf, Query& q, int64_t after) {
     std::vector<MOcTreeSkins::Ordered>& out = q.scratch->candidates;
     out.clear();
-    const uint32_t mark = ++gatherMark;
     if (q.shape == Query::RECT) {
-        int c0[2], c1[2];
-        leaf->skins.Columns(asBounds(q.area), c0, c1);
-        leaf->skins.GatherRect(c0, c1, after, mark, out);
+        leaf->skins.GatherRect(asBounds(q.area), after, out);
     } else {
-        leaf->skins.GatherLine(q.origin, q.dir, 0.0f, q.t1, after, mark, out);
+        leaf->skins.GatherLine(q.origin, q.dir, 0.0f, q.t1, after, ++gatherMark, out);
     }
 }
 

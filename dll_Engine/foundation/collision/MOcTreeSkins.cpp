@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace MCore {
@@ -29,7 +30,7 @@ void MOcTreeSkins::Init(float minX, float minZ, float maxX, float maxZ, float ce
         cell[a] = n > 1 ? extent / (float)n : 1.0f;
         inverse[a] = n > 1 ? (float)n / extent : 0.0f;
     }
-    cells.assign((size_t)columns[0] * (size_t)columns[1], std::vector<uint32_t>());
+    cells.assign((size_t)columns[0] * (size_t)columns[1], std::vector<Listed>());
 }
 
 int MOcTreeSkins::Find(uint32_t key) const {
@@ -63,19 +64,20 @@ void MOcTreeSkins::Columns(const Bounds& b, int c0[2], int c1[2]) const {
     }
 }
 
-void MOcTreeSkins::List(uint32_t s) {
+void MOcTreeSkins::List(uint32_t s, const Bounds& b) {
     Slot& slot = slots[s];
+    const Listed listed = {slot.key, s, {slot.col[0], slot.col[1]}, {b.lo[0], b.lo[1]}, {b.hi[0], b.hi[1]}};
     for (int z = slot.col[1]; z <= slot.colEnd[1]; ++z)
         for (int x = slot.col[0]; x <= slot.colEnd[0]; ++x)
-            cells[(size_t)z * (size_t)columns[0] + (size_t)x].push_back(s);
+            cells[(size_t)z * (size_t)columns[0] + (size_t)x].push_back(listed);
 }
 
 void MOcTreeSkins::Unlist(uint32_t s) {
     Slot& slot = slots[s];
     for (int z = slot.col[1]; z <= slot.colEnd[1]; ++z)
         for (int x = slot.col[0]; x <= slot.colEnd[0]; ++x) {
-            std::vector<uint32_t>& c = cells[(size_t)z * (size_t)columns[0] + (size_t)x];
-            auto it = std::find(c.begin(), c.end(), s);
+            std::vector<Listed>& c = cells[(size_t)z * (size_t)columns[0] + (size_t)x];
+            auto it = std::find_if(c.begin(), c.end(), [s](const Listed& l) { return l.slot == s; });
             if (it != c.end()) {
                 *it = c.back();
                 c.pop_back();
@@ -102,7 +104,7 @@ uint32_t MOcTreeSkins::Insert(const MSmartPtr<MCollisionSkin>& skin, const Bound
         slot.col[a] = (uint16_t)c0[a];
         slot.colEnd[a] = (uint16_t)c1[a];
     }
-    List(s);
+    List(s, b);
     order.insert(std::upper_bound(order.begin(), order.end(), Ordered(slot.key, s), byKey),
                  Ordered(slot.key, s));
     return s;
@@ -124,18 +126,28 @@ void MOcTreeSkins::Move(uint32_t s, const Bounds& b) {
     Slot& slot = slots[s];
     int c0[2], c1[2];
     Columns(b, c0, c1);
-    if (c0[0] == slot.col[0] && c0[1] == slot.col[1] && c1[0] == slot.colEnd[0] && c1[1] == slot.colEnd[1])
+    if (c0[0] == slot.col[0] && c0[1] == slot.col[1] && c1[0] == slot.colEnd[0] && c1[1] == slot.colEnd[1]) {
+        // The same columns: new bounds in place.
+        for (int z = slot.col[1]; z <= slot.colEnd[1]; ++z)
+            for (int x = slot.col[0]; x <= slot.colEnd[0]; ++x)
+                for (Listed& l : cells[(size_t)z * (size_t)columns[0] + (size_t)x])
+                    if (l.slot == s) {
+                        std::memcpy(l.lo, b.lo, sizeof(l.lo));
+                        std::memcpy(l.hi, b.hi, sizeof(l.hi));
+                        break;
+                    }
         return;
+    }
     Unlist(s);
     for (int a = 0; a < 2; ++a) {
         slot.col[a] = (uint16_t)c0[a];
         slot.colEnd[a] = (uint16_t)c1[a];
     }
-    List(s);
+    List(s, b);
 }
 
 void MOcTreeSkins::Clear() {
-    for (std::vector<uint32_t>& c : cells)
+    for (std::vector<Listed>& c : cells)
         c.clear();
     for (const Ordered& o : order)
         slots[o.second].skin.reset();
@@ -145,22 +157,32 @@ void MOcTreeSkins::Clear() {
 }
 
 void MOcTreeSkins::GatherCell(int x, int z, int64_t after, uint32_t mark, std::vector<Ordered>& out) {
-    for (uint32_t s : cells[(size_t)z * (size_t)columns[0] + (size_t)x]) {
-        Slot& slot = slots[s];
+    for (const Listed& l : cells[(size_t)z * (size_t)columns[0] + (size_t)x]) {
+        Slot& slot = slots[l.slot];
         if (slot.mark == mark)
             continue;
         slot.mark = mark;
-        if ((int64_t)slot.key > after)
-            out.push_back(Ordered(slot.key, s));
+        if ((int64_t)l.key > after)
+            out.push_back(Ordered(l.key, l.slot));
     }
 }
 
-void MOcTreeSkins::GatherRect(const int c0[2], const int c1[2], int64_t after, uint32_t mark,
-                              std::vector<Ordered>& out) {
+void MOcTreeSkins::GatherRect(const Bounds& r, int64_t after, std::vector<Ordered>& out) {
+    int c0[2], c1[2];
+    Columns(r, c0, c1);
     const size_t start = out.size();
     for (int z = c0[1]; z <= c1[1]; ++z)
         for (int x = c0[0]; x <= c1[0]; ++x)
-            GatherCell(x, z, after, mark, out);
+            for (const Listed& l : cells[(size_t)z * (size_t)columns[0] + (size_t)x]) {
+                // Once: from the first column both ranges share.
+                if (std::max<int>(l.col[0], c0[0]) != x || std::max<int>(l.col[1], c0[1]) != z)
+                    continue;
+                // Apart (a rectangle that is not a number meets everything).
+                if (l.hi[0] < r.lo[0] || l.lo[0] > r.hi[0] || l.hi[1] < r.lo[1] || l.lo[1] > r.hi[1])
+                    continue;
+                if ((int64_t)l.key > after)
+                    out.push_back(Ordered(l.key, l.slot));
+            }
     std::sort(out.begin() + (std::ptrdiff_t)start, out.end(), byKey);
 }
 

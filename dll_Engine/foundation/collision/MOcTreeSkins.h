@@ -57,10 +57,9 @@ public:
     // Drops every skin (their counts go back).
     void Clear();
 
-    // Appends to out the skins of the columns [c0, c1] (x, z) whose keys are
-    // above after (all when after is -1), each once; mark must be new.
-    void GatherRect(const int c0[2], const int c1[2], int64_t after, uint32_t mark,
-                    std::vector<Ordered>& out);
+    // Appends to out the skins whose bounds meet the rectangle r, whose keys
+    // are above after (all when after is -1), each once.
+    void GatherRect(const Bounds& r, int64_t after, std::vector<Ordered>& out);
     // The same for the columns a line crosses: origin o, direction d (x, z),
     // parameters [t0, t1] (t1 may be infinite).
     void GatherLine(const float o[2], const float d[2], float t0, float t1, int64_t after, uint32_t mark,
@@ -72,16 +71,25 @@ public:
 private:
     int ColumnLow(int axis, float v) const;
     int ColumnHigh(int axis, float v) const;
-    void List(uint32_t slot);
     void Unlist(uint32_t slot);
     void GatherCell(int x, int z, int64_t after, uint32_t mark, std::vector<Ordered>& out);
+
+    // A skin listed in a column: its key and slot, the first column of its
+    // range (so that a rectangle takes it from one column only) and its
+    // bounds (so that a rectangle passes over it without looking at it).
+    struct Listed {
+        uint32_t key, slot;
+        uint16_t col[2];
+        float lo[2], hi[2];
+    };
+    void List(uint32_t slot, const Bounds& b);
 
     float origin[2] = {0, 0}, cell[2] = {1, 1}, inverse[2] = {1, 1};
     int columns[2] = {1, 1};
     std::vector<Slot> slots;
     std::vector<uint32_t> freeSlots;
     std::vector<Ordered> order;
-    std::vector<std::vector<uint32_t>> cells;
+    std::vector<std::vector<Listed>> cells;
 };
 
 } // namespace MCollision
