@@ -24,7 +24,7 @@ const int64_t ALL_KEYS = INT64_MAX;
 const float CELL_SIZE = 256.0f;
 // A skin is indexed under its bounds grown by this much (plus a part of its
 // size), so that small moves between entries leave the index alone.
-const float LOOSE = 8.0f;
+const float LOOSE = 16.0f;
 const float SQRT3 = 1.7320508f;
 
 typedef float Bounds4[4]; // lo x, lo z, hi x, hi z
@@ -48,7 +48,8 @@ void skinBounds(const MCollisionSkin* s, Bounds4 b, float& boxRadius) {
         add(sp->GetPosition(), std::fabs(sp->GetRadius()));
     if (const MBox* bx = s->BBox()) {
         boxRadius = bx->GetExtents().Length();
-        add(bx->GetPosition() + bx->GetOrientation().Xform(bx->GetCenter()), boxRadius);
+        // The box's centre lies within its offset's length of its position.
+        add(bx->GetPosition(), bx->GetCenter().Length() + boxRadius);
     }
     if (const MEllipsoid* el = s->Ellipsoid())
         add(el->GetPosition(), el->GetRadius().GetAbs().Length());
@@ -437,19 +438,49 @@ void MOcTree::SkinReshaped(MCollisionSkin* skin) {
     }
 }
 
+bool MOcTree::StaysInItsLeaf(const MCollisionSkin* skin) const {
+    const MCollisionSkin::OcTreeEntry* only = nullptr;
+    for (const MCollisionSkin::OcTreeEntry& e : skin->ocTreeEntries)
+        if (e.tree == this) {
+            if (only)
+                return false;
+            only = &e;
+        }
+    const MSphere* sphere = skin->Sphere();
+    if (!only || !sphere || !(root->aligned || root->box->IsAligned()))
+        return false;
+    const MOcTreeNode* leaf = leaves[only->leaf];
+    if (!leaf->aligned && leaf != root)
+        return false;
+    // Well inside the cell, by more than rounding: every cell on the way
+    // down touches it, no other leaf does.
+    const MVector3 c = sphere->GetPosition();
+    const float r = std::fabs(sphere->GetRadius());
+    const MVector3& mn = leaf->box->GetMin();
+    const MVector3& mx = leaf->box->GetMax();
+    for (int a = 0; a < 3; ++a) {
+        const float slack = 0.001f + 0.0001f * (std::fabs(mn[a]) + std::fabs(mx[a]) + r);
+        if (!(c[a] - r > mn[a] + slack && c[a] + r < mx[a] - slack))
+            return false;
+    }
+    return true;
+}
+
 void MOcTree::AddBody(MSmartPtr<MCollisionSkin> skin) {
     ++stamp;
     if (!root || !skin)
         return;
     BeforeChange();
     Reindex(skin.get());
-    ++touchMark;
-    root->AddBody(skin);
-    // Out of the leaves it no longer touches.
-    std::vector<MCollisionSkin::OcTreeEntry>& entries = skin->ocTreeEntries;
-    for (size_t i = entries.size(); i-- > 0;)
-        if (entries[i].tree == this && touched[entries[i].leaf] != touchMark)
-            Drop(skin.get(), i);
+    if (!StaysInItsLeaf(skin.get())) {
+        ++touchMark;
+        root->AddBody(skin);
+        // Out of the leaves it no longer touches.
+        std::vector<MCollisionSkin::OcTreeEntry>& entries = skin->ocTreeEntries;
+        for (size_t i = entries.size(); i-- > 0;)
+            if (entries[i].tree == this && touched[entries[i].leaf] != touchMark)
+                Drop(skin.get(), i);
+    }
     // A skin coming from outside this tree may carry the query stamp of an
     // earlier tree; this insertion's own stamp is one no later query of this
     // tree can have. A skin of this tree keeps its stamp, so that a query

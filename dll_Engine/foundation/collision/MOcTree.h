@@ -123,6 +123,9 @@ private:
     // Indexes the skin under new loose bounds when its shape left them.
     void Reindex(MCollisionSkin* skin);
     void Drop(MCollisionSkin* skin, size_t entry);
+    // The skin is in one leaf and well inside its cell: entering it again
+    // changes no leaf.
+    bool StaysInItsLeaf(const MCollisionSkin* skin) const;
 
     unsigned id;
     MOcTreeNode* root;
