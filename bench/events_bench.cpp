@@ -73,20 +73,27 @@ void postAndRun(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * EVENTS);
 }
 
-void EventsLua_Run(benchmark::State& state) {
-    setUpLua();
+// Registers the handlers (one Lua handler, or the native ones), runs the
+// events and takes the handlers away again.
+void withHandlers(benchmark::State& state, bool lua, void (*run)(benchmark::State&)) {
+    if (lua)
+        setUpLua();
     reset();
-    gEventReactor.registerHandler("ev", "onEv");
-    timedRun(state);
+    if (lua)
+        gEventReactor.registerHandler("ev", "onEv");
+    else
+        for (EventReactor::Handler h : HANDLERS)
+            gEventReactor.registerHandler("ev", h, nullptr);
+    run(state);
     reset();
 }
 
+void EventsLua_Run(benchmark::State& state) {
+    withHandlers(state, true, timedRun);
+}
+
 void EventsLua_PostAndRun(benchmark::State& state) {
-    setUpLua();
-    reset();
-    gEventReactor.registerHandler("ev", "onEv");
-    postAndRun(state);
-    reset();
+    withHandlers(state, true, postAndRun);
 }
 
 void NativeLoop(benchmark::State& state) {
@@ -102,19 +109,11 @@ void NativeLoop(benchmark::State& state) {
 }
 
 void EventsNative_Run(benchmark::State& state) {
-    reset();
-    for (EventReactor::Handler h : HANDLERS)
-        gEventReactor.registerHandler("ev", h, nullptr);
-    timedRun(state);
-    reset();
+    withHandlers(state, false, timedRun);
 }
 
 void EventsNative_PostAndRun(benchmark::State& state) {
-    reset();
-    for (EventReactor::Handler h : HANDLERS)
-        gEventReactor.registerHandler("ev", h, nullptr);
-    postAndRun(state);
-    reset();
+    withHandlers(state, false, postAndRun);
 }
 
 } // namespace

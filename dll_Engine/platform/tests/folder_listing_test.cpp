@@ -17,8 +17,8 @@ namespace {
 
 // Sets a folder's modification time to a fixed moment long past, so that a
 // listing of it is kept and a later change would go unseen by its time.
-// The tests forget the listings earlier trees left after this: a new tree's
-// folder may get an old one's inode, and every test gives it the same time.
+// A new tree's folder may get an old one's inode, and this gives every one
+// the same time: the tests forget the listings earlier trees left.
 void setOldTime(const char* folder) {
     struct timespec t[2];
     t[0].tv_sec = t[1].tv_sec = 1000000000;
@@ -32,14 +32,20 @@ void makeRaw(const char* path) {
     std::fclose(f);
 }
 
+// ../data/Box with Alpha.txt, its listing read and kept (a fresh one: the
+// listings earlier trees left are forgotten first).
+void keptBox(const RunTree& run) {
+    run.write("data/Box/Alpha.txt", "a");
+    setOldTime("../data/Box");
+    platform::forgetFolderListings();
+    EXPECT_EQ(platform::resolvePath("../data/box/ALPHA.txt"), "../data/Box/Alpha.txt");
+}
+
 } // namespace
 
 TEST(PlatformFolderListings, ChangesByOthersShowThroughTheFolderTime) {
     RunTree run;
-    run.write("data/Box/Alpha.txt", "a");
-    setOldTime("../data/Box");
-    platform::forgetFolderListings();
-    EXPECT_EQ(platform::resolvePath("../data/box/ALPHA.TXT"), "../data/Box/Alpha.txt");
+    keptBox(run);
     // Written behind the listing's back: the folder's time moves on.
     makeRaw("../data/Box/Beta.txt");
     EXPECT_EQ(platform::resolvePath("../data/box/beta.TXT"), "../data/Box/Beta.txt");
@@ -76,11 +82,7 @@ TEST(PlatformFolderListings, OwnChangesShowAtOnce) {
     };
     for (const Case& c : cases) {
         RunTree run;
-        run.write("data/Box/Alpha.txt", "a");
-        setOldTime("../data/Box");
-        platform::forgetFolderListings();
-        // The listing is read and kept.
-        EXPECT_EQ(platform::resolvePath("../data/box/alpha.TXT"), "../data/Box/Alpha.txt") << c.name;
+        keptBox(run);
         ASSERT_TRUE(c.change()) << c.name;
         setOldTime("../data/Box");
         EXPECT_EQ(platform::resolvePath(c.lookUp), c.expected) << c.name;
@@ -91,10 +93,7 @@ TEST(PlatformFolderListings, OwnChangesShowAtOnce) {
 // the folder's time does not.
 TEST(PlatformFolderListings, ForgettingShowsWhatTheTimeHides) {
     RunTree run;
-    run.write("data/Box/Alpha.txt", "a");
-    setOldTime("../data/Box");
-    platform::forgetFolderListings();
-    EXPECT_EQ(platform::resolvePath("../data/box/alpha.txt"), "../data/Box/Alpha.txt");
+    keptBox(run);
     makeRaw("../data/Box/Gamma.txt");
     setOldTime("../data/Box");
     platform::forgetFolderListings();
