@@ -77,7 +77,8 @@ public:
         MOcTree* tree;
         unsigned leaf;
         uint32_t slot;
-        float lo[2], hi[2];
+        // lo x, lo z, hi x, hi z of the whole skin, then of its sphere.
+        float bounds[8];
     };
     std::vector<OcTreeEntry> ocTreeEntries;
 

@@ -27,11 +27,18 @@ const float CELL_SIZE = 256.0f;
 const float LOOSE = 16.0f;
 const float SQRT3 = 1.7320508f;
 
-typedef float Bounds4[4]; // lo x, lo z, hi x, hi z
+// lo x, lo z, hi x, hi z of everything a test of the skin looks at (its
+// bounding sphere, box and ellipsoid), then the same of its sphere alone.
+typedef float Bounds8[8];
 
-// The x/z bounds of everything a test of the skin looks at: its bounding
-// sphere, box and ellipsoid. Not a number anywhere: everywhere.
-void skinBounds(const MCollisionSkin* s, Bounds4 b, float& boxRadius) {
+void setEverywhere(float* b) {
+    const float inf = std::numeric_limits<float>::infinity();
+    b[0] = b[1] = -inf;
+    b[2] = b[3] = inf;
+}
+
+// Not a number anywhere: everywhere.
+void skinBounds(const MCollisionSkin* s, Bounds8 b, float& boxRadius) {
     const float inf = std::numeric_limits<float>::infinity();
     b[0] = b[1] = inf;
     b[2] = b[3] = -inf;
@@ -46,6 +53,9 @@ void skinBounds(const MCollisionSkin* s, Bounds4 b, float& boxRadius) {
     boxRadius = 0;
     if (const MSphere* sp = s->Sphere())
         add(sp->GetPosition(), std::fabs(sp->GetRadius()));
+    std::memcpy(b + 4, b, sizeof(float) * 4);
+    if (bad)
+        setEverywhere(b + 4);
     if (const MBox* bx = s->BBox()) {
         boxRadius = bx->GetExtents().Length();
         // The box's centre lies within its offset's length of its position.
@@ -54,30 +64,36 @@ void skinBounds(const MCollisionSkin* s, Bounds4 b, float& boxRadius) {
     if (const MEllipsoid* el = s->Ellipsoid())
         add(el->GetPosition(), el->GetRadius().GetAbs().Length());
     if (bad || std::isnan(boxRadius)) {
-        b[0] = b[1] = -inf;
-        b[2] = b[3] = inf;
+        setEverywhere(b);
         boxRadius = 0;
     }
 }
 
-bool inside(const Bounds4 tight, const float lo[2], const float hi[2]) {
-    return tight[0] >= lo[0] && tight[1] >= lo[1] && tight[2] <= hi[0] && tight[3] <= hi[1];
+bool inside(const Bounds8 tight, const Bounds8 loose) {
+    for (int i = 0; i < 8; i += 4)
+        if (!(tight[i] >= loose[i] && tight[i + 1] >= loose[i + 1] && tight[i + 2] <= loose[i + 2] &&
+              tight[i + 3] <= loose[i + 3]))
+            return false;
+    return true;
 }
 
-void loosen(const Bounds4 tight, Bounds4 loose) {
+void loosen(const Bounds8 tight, Bounds8 loose) {
     const float grow = LOOSE + 0.05f * std::max(tight[2] - tight[0], tight[3] - tight[1]);
-    for (int i = 0; i < 2; ++i) {
-        loose[i] = tight[i] - grow;
-        loose[i + 2] = tight[i + 2] + grow;
-    }
+    for (int i = 0; i < 8; i += 4)
+        for (int a = 0; a < 2; ++a) {
+            loose[i + a] = tight[i + a] - grow;
+            loose[i + a + 2] = tight[i + a + 2] + grow;
+        }
 }
 
-MOcTreeSkins::Bounds asBounds(const float b[4]) {
+MOcTreeSkins::Bounds asBounds(const float b[8]) {
     MOcTreeSkins::Bounds r;
-    r.lo[0] = b[0];
-    r.lo[1] = b[1];
-    r.hi[0] = b[2];
-    r.hi[1] = b[3];
+    for (int a = 0; a < 2; ++a) {
+        r.lo[a] = b[a];
+        r.hi[a] = b[a + 2];
+        r.sphereLo[a] = b[a + 4];
+        r.sphereHi[a] = b[a + 6];
+    }
     return r;
 }
 } // namespace
@@ -107,6 +123,8 @@ struct MOcTree::Query {
     float origin[2] = {0, 0}, dir[2] = {0, 0}, t1 = 0; // LINE, from t = 0
     // A sphere's overlap query tests the tree's cells without frame changes.
     bool sphereCells = false;
+    // The overlap test looks at the skins' bounding spheres alone.
+    bool sphereOnly = false;
     MVector3 centre;
     float radius = 0;
     Scratch* scratch = nullptr;
@@ -120,6 +138,7 @@ struct MOcTree::Query {
     void FindShape(float boxRadius) {
         shape = ALL;
         sphereCells = false;
+        sphereOnly = false;
         switch (kind) {
         case OVERLAP: {
             float r;
@@ -133,6 +152,7 @@ struct MOcTree::Query {
                 centre = c;
                 radius = s->GetRadius();
                 sphereCells = std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
+                sphereOnly = true;
                 break;
             }
             case MBV_BOX: {
@@ -151,6 +171,7 @@ struct MOcTree::Query {
                     return;
                 c = b->GetPosition() + b->GetOrientation().Xform(b->GetCenter());
                 r = b->GetExtents().Length();
+                sphereOnly = true;
                 break;
             }
             default:
@@ -384,10 +405,7 @@ void MOcTree::EnterLeaf(MOcTreeNode* leaf, const MSmartPtr<MCollisionSkin>& skin
     e.tree = this;
     e.leaf = index;
     e.slot = leaf->skins.Insert(skin, asBounds(entering));
-    e.lo[0] = entering[0];
-    e.lo[1] = entering[1];
-    e.hi[0] = entering[2];
-    e.hi[1] = entering[3];
+    std::memcpy(e.bounds, entering, sizeof(e.bounds));
     skin->ocTreeEntries.push_back(e);
     ++version;
     // Room for a whole leaf, so that queries need not grow their lists.
@@ -397,7 +415,7 @@ void MOcTree::EnterLeaf(MOcTreeNode* leaf, const MSmartPtr<MCollisionSkin>& skin
 }
 
 void MOcTree::Reindex(MCollisionSkin* skin) {
-    Bounds4 tight;
+    Bounds8 tight;
     float boxRadius;
     skinBounds(skin, tight, boxRadius);
     maxBoxRadius = std::max(maxBoxRadius, boxRadius);
@@ -407,9 +425,8 @@ void MOcTree::Reindex(MCollisionSkin* skin) {
             first = &e;
             break;
         }
-    if (first && inside(tight, first->lo, first->hi)) {
-        std::memcpy(entering, first->lo, sizeof(float) * 2);
-        std::memcpy(entering + 2, first->hi, sizeof(float) * 2);
+    if (first && inside(tight, first->bounds)) {
+        std::memcpy(entering, first->bounds, sizeof(entering));
         return;
     }
     loosen(tight, entering);
@@ -419,8 +436,7 @@ void MOcTree::Reindex(MCollisionSkin* skin) {
     const MOcTreeSkins::Bounds b = asBounds(entering);
     for (MCollisionSkin::OcTreeEntry& e : skin->ocTreeEntries)
         if (e.tree == this) {
-            std::memcpy(e.lo, b.lo, sizeof(e.lo));
-            std::memcpy(e.hi, b.hi, sizeof(e.hi));
+            std::memcpy(e.bounds, entering, sizeof(e.bounds));
             leaves[e.leaf]->skins.Move(e.slot, b);
         }
     ++version;
@@ -538,7 +554,12 @@ void MOcTree::Gather(MOcTreeNode* leaf, Query& q, int64_t after) {
     std::vector<MOcTreeSkins::Ordered>& out = q.scratch->candidates;
     out.clear();
     if (q.shape == Query::RECT) {
-        leaf->skins.GatherRect(asBounds(q.area), after, out);
+        MOcTreeSkins::Bounds r;
+        r.lo[0] = q.area[0];
+        r.lo[1] = q.area[1];
+        r.hi[0] = q.area[2];
+        r.hi[1] = q.area[3];
+        leaf->skins.GatherRect(r, q.sphereOnly, after, out);
     } else {
         leaf->skins.GatherLine(q.origin, q.dir, 0.0f, q.t1, after, ++gatherMark, out);
     }

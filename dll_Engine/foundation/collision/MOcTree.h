@@ -143,7 +143,7 @@ private:
     float maxBoxRadius;
     // Set while a distance-scaled query rescales a skin for its test.
     bool quiet;
-    float entering[4];
+    float entering[8];
     std::vector<std::unique_ptr<Scratch>> scratch;
     std::vector<Query*> active;
 };

@@ -66,7 +66,13 @@ void MOcTreeSkins::Columns(const Bounds& b, int c0[2], int c1[2]) const {
 
 void MOcTreeSkins::List(uint32_t s, const Bounds& b) {
     Slot& slot = slots[s];
-    const Listed listed = {slot.key, s, {slot.col[0], slot.col[1]}, {b.lo[0], b.lo[1]}, {b.hi[0], b.hi[1]}};
+    const Listed listed = {slot.key,
+                           s,
+                           {slot.col[0], slot.col[1]},
+                           {b.lo[0], b.lo[1]},
+                           {b.hi[0], b.hi[1]},
+                           {b.sphereLo[0], b.sphereLo[1]},
+                           {b.sphereHi[0], b.sphereHi[1]}};
     for (int z = slot.col[1]; z <= slot.colEnd[1]; ++z)
         for (int x = slot.col[0]; x <= slot.colEnd[0]; ++x)
             cells[(size_t)z * (size_t)columns[0] + (size_t)x].push_back(listed);
@@ -134,6 +140,8 @@ void MOcTreeSkins::Move(uint32_t s, const Bounds& b) {
                     if (l.slot == s) {
                         std::memcpy(l.lo, b.lo, sizeof(l.lo));
                         std::memcpy(l.hi, b.hi, sizeof(l.hi));
+                        std::memcpy(l.sphereLo, b.sphereLo, sizeof(l.sphereLo));
+                        std::memcpy(l.sphereHi, b.sphereHi, sizeof(l.sphereHi));
                         break;
                     }
         return;
@@ -167,7 +175,7 @@ void MOcTreeSkins::GatherCell(int x, int z, int64_t after, uint32_t mark, std::v
     }
 }
 
-void MOcTreeSkins::GatherRect(const Bounds& r, int64_t after, std::vector<Ordered>& out) {
+void MOcTreeSkins::GatherRect(const Bounds& r, bool sphere, int64_t after, std::vector<Ordered>& out) {
     int c0[2], c1[2];
     Columns(r, c0, c1);
     const size_t start = out.size();
@@ -178,7 +186,9 @@ void MOcTreeSkins::GatherRect(const Bounds& r, int64_t after, std::vector<Ordere
                 if (std::max<int>(l.col[0], c0[0]) != x || std::max<int>(l.col[1], c0[1]) != z)
                     continue;
                 // Apart (a rectangle that is not a number meets everything).
-                if (l.hi[0] < r.lo[0] || l.lo[0] > r.hi[0] || l.hi[1] < r.lo[1] || l.lo[1] > r.hi[1])
+                const float* lo = sphere ? l.sphereLo : l.lo;
+                const float* hi = sphere ? l.sphereHi : l.hi;
+                if (hi[0] < r.lo[0] || lo[0] > r.hi[0] || hi[1] < r.lo[1] || lo[1] > r.hi[1])
                     continue;
                 if ((int64_t)l.key > after)
                     out.push_back(Ordered(l.key, l.slot));

@@ -23,9 +23,11 @@ namespace MCollision {
 // allocate nothing once the storage has grown to the crowd's size.
 class MOcTreeSkins {
 public:
-    // x/z bounds: lo[0], hi[0] along x; lo[1], hi[1] along z.
+    // x/z bounds: lo[0], hi[0] along x; lo[1], hi[1] along z; of the whole
+    // skin, and of its bounding sphere alone.
     struct Bounds {
         float lo[2], hi[2];
+        float sphereLo[2], sphereHi[2];
     };
     struct Slot {
         MSmartPtr<MCollisionSkin> skin;
@@ -57,9 +59,10 @@ public:
     // Drops every skin (their counts go back).
     void Clear();
 
-    // Appends to out the skins whose bounds meet the rectangle r, whose keys
-    // are above after (all when after is -1), each once.
-    void GatherRect(const Bounds& r, int64_t after, std::vector<Ordered>& out);
+    // Appends to out the skins whose bounds (their spheres' with sphere)
+    // meet the rectangle r (its lo and hi), whose keys are above after (all
+    // when after is -1), each once.
+    void GatherRect(const Bounds& r, bool sphere, int64_t after, std::vector<Ordered>& out);
     // The same for the columns a line crosses: origin o, direction d (x, z),
     // parameters [t0, t1] (t1 may be infinite).
     void GatherLine(const float o[2], const float d[2], float t0, float t1, int64_t after, uint32_t mark,
@@ -81,6 +84,7 @@ private:
         uint32_t key, slot;
         uint16_t col[2];
         float lo[2], hi[2];
+        float sphereLo[2], sphereHi[2];
     };
     void List(uint32_t slot, const Bounds& b);
 
