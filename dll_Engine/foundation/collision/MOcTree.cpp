@@ -570,7 +570,14 @@ void MOcTree::WalkLeaf(MOcTreeNode* leaf, Query& q) {
     q.currentKey = q.settledKey = NO_KEY;
     Gather(leaf, q, NO_KEY);
     std::vector<MOcTreeSkins::Ordered>& candidates = q.scratch->candidates;
+    // The skins are far apart in memory: ask for them all before the first
+    // is looked at, and for each one's sphere a few skins ahead.
+    for (const MOcTreeSkins::Ordered& c : candidates)
+        __builtin_prefetch(leaf->skins.GetSlot(c.second).skin.get());
+    const size_t AHEAD = 3;
     for (size_t i = 0; i < candidates.size(); ++i) {
+        if (i + AHEAD < candidates.size())
+            __builtin_prefetch(leaf->skins.GetSlot(candidates[i + AHEAD].second).skin->Sphere());
         const uint32_t key = candidates[i].first;
         MCollisionSkin* skin = leaf->skins.GetSlot(candidates[i].second).skin.get();
         q.currentKey = key;
