@@ -222,8 +222,19 @@ public:
 
     bool isInWorldMap() const { return inWorldMap; }
 
+    // ---- state text (see EntityState) ----
+    // The class names the components were made by ("" for none).
+    const char* getSpecificClass() const { return specificClass; }
+    const char* getAiScriptClass() const { return aiScriptClass; }
+    const char* getPhysicsScriptClass() const { return physicsScriptClass; }
+    bool saveState(File* file) const;
+    // Null, nothing left allocated, when the block does not read.
+    static Entity* createFromState(File* file);
+
 private:
     friend class World;
+    friend class EntityState;
+    friend class WorldState;
 
     Entity();
     // The copy that spawns an instance from a prototype.
@@ -297,4 +308,8 @@ private:
     Handle trajectory;
     float trajectoryOffset[3];
     Quaternion trajectoryOrientation;
+    static const int CLASS_NAME_SIZE = 64;
+    char specificClass[CLASS_NAME_SIZE];
+    char aiScriptClass[CLASS_NAME_SIZE];
+    char physicsScriptClass[CLASS_NAME_SIZE];
 };

@@ -168,7 +168,8 @@ bool LightEntity::saveState(File*) {
 void LightEntity::formInstanceParams(TextBuffer* out) {
     if (!out)
         return;
-    std::snprintf(out->allocateLine(), TextBuffer::LINE_CHARS, "castsShadows %s", castsShadows ? "yes" : "no");
+    std::snprintf(out->allocateLine(), TextBuffer::LINE_CHARS, "castsShadows %s",
+                  castsShadows ? "yes" : "no");
     std::snprintf(out->allocateLine(), TextBuffer::LINE_CHARS, "color %.2f %.2f %.2f", double(color[0]),
                   double(color[1]), double(color[2]));
     writeLine(out, "diffuseIntensity %.2f", diffuseIntensity);

@@ -38,8 +38,8 @@ bool saysYes(const char* line) {
 
 // The hook Entity::move calls for an entity whose trajectory link resolves.
 void follow(Entity* path, Entity* traveller, const float* offset, const Quaternion& orientation) {
-    Trajectory* t = path && path->getState() != Entity::DEAD ? dynamic_cast<Trajectory*>(path->getSpecific())
-                                                              : nullptr;
+    Trajectory* t =
+        path && path->getState() != Entity::DEAD ? dynamic_cast<Trajectory*>(path->getSpecific()) : nullptr;
     if (t)
         t->moveTraveler(traveller, offset, orientation);
 }
@@ -63,8 +63,8 @@ void* Trajectory::create(void* specificParams) {
 }
 
 Trajectory::Trajectory(Entity* owner, const TrajectoryParams& params)
-    : SpecificEntity(owner), loop(false), startTick(SimClock::tickCount()), startTime(0), endTime(0), duration(0),
-      singleTraveler(params.singleTraveler), travelPosition(params.travelPosition),
+    : SpecificEntity(owner), loop(false), startTick(SimClock::tickCount()), startTime(0), endTime(0),
+      duration(0), singleTraveler(params.singleTraveler), travelPosition(params.travelPosition),
       travelOrientation(params.travelOrientation), relativeLocation(params.relativeLocation),
       lookTarget(params.lookTarget), positionTrack(nullptr), orientationTrack(nullptr), valueTrack(nullptr),
       lastTick(-1) {
@@ -147,7 +147,8 @@ bool Trajectory::read(const char* path) {
                 return false;
         positions->computeTangents();
         values->computeTangents();
-        positionTrack = new CubicKeyTrack(*positions, 0.0f, EXTRAPOLATE_HOLD, EXTRAPOLATE_HOLD, timeScale, uniform);
+        positionTrack =
+            new CubicKeyTrack(*positions, 0.0f, EXTRAPOLATE_HOLD, EXTRAPOLATE_HOLD, timeScale, uniform);
         valueTrack = new CubicKeyTrack(*values, 0.0f, EXTRAPOLATE_HOLD, EXTRAPOLATE_HOLD, timeScale, uniform);
     }
     if (travelOrientation == LINEAR_INTERPOLATION || travelOrientation == SMOOTH_INTERPOLATION)

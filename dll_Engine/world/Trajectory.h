@@ -40,7 +40,8 @@ public:
     void update() override;
 
     // Places a traveller for this tick (its current physics record).
-    void moveTraveler(Entity* traveller, const float* trajectoryOffset, const Quaternion& trajectoryOrientation);
+    void moveTraveler(Entity* traveller, const float* trajectoryOffset,
+                      const Quaternion& trajectoryOrientation);
 
     bool loop;
     int32_t startTick;
