@@ -2,6 +2,9 @@
 
 #include "foundation/File.h"
 #include "framework/Framework.h"
+#include "graphics/body/Body.h"
+#include "graphics/physics/PhysicsObject.h"
+#include "graphics/physics/TickPhysicsObject.h"
 #include "platform/MessageBox.h"
 #include "world/Entity.h"
 #include "world/Group.h"
@@ -62,6 +65,16 @@ const char* exact(char* buf, float v) {
 const char* extension(const char* name) {
     const char* dot = name ? std::strrchr(name, '.') : nullptr;
     return dot ? dot + 1 : nullptr;
+}
+
+// Placing a body normalises its orientation again, which moves the last bit
+// of an orientation that was already of unit length: a spawned entity must
+// stand exactly as it was saved.
+void keepExactOrientation(Entity* e, const Quaternion& q) {
+    TickPhysicsObject* po = e->hasBody() ? e->getBody()->getPhysicsObject(0) : nullptr;
+    for (int r = 0; po && r < 3; ++r)
+        if (PhysicsObject* record = po->getRecord(r))
+            record->orientation = q;
 }
 
 void badParameters(const char* instanceName, int line) {
@@ -203,6 +216,7 @@ bool SetFile::spawn(World& world, Group* group, bool local, const char* name, bo
             return false;
         if (group)
             group->add(spawned->getHandle());
+        keepExactOrientation(spawned, e.orientation);
         spawned->setInBackground(background);
     }
     world.repairHandleArray();
