@@ -89,16 +89,17 @@ bool Trajectory::read(const char* path) {
     File f;
     if (!path || !f.open(path, File::READ, File::TEXT))
         return false;
-    const char* loopLine = f.getLine();
-    loop = saysYes(loopLine);
-    const char* scaleLine = loopLine ? f.getLine() : nullptr;
-    const char* uniformLine = scaleLine ? f.getLine() : nullptr;
-    const char* countLine = uniformLine ? f.getLine() : nullptr;
-    if (!countLine)
+    // Each line is taken as it is read: the file reuses its line buffer.
+    const char* line = f.getLine();
+    loop = saysYes(line);
+    line = line ? f.getLine() : nullptr;
+    const float timeScale = line ? float(std::atof(line)) : 0.0f;
+    line = line ? f.getLine() : nullptr;
+    const bool uniform = saysYes(line);
+    line = line ? f.getLine() : nullptr;
+    if (!line)
         return false;
-    const float timeScale = float(std::atof(scaleLine));
-    const bool uniform = saysYes(uniformLine);
-    const long count = std::strtol(countLine, nullptr, 10);
+    const long count = std::strtol(line, nullptr, 10);
     if (count < 2)
         return false;
 
@@ -119,18 +120,18 @@ bool Trajectory::read(const char* path) {
         if (!std::isfinite(time) || (k > 0 && time < positions->keys.back()->time))
             return false;
         float p[3];
-        char* line = f.getLine();
-        if (!line || !parseVector3(p, line, false))
+        char* text = f.getLine();
+        if (!text || !parseVector3(p, text, false))
             return false;
         Quaternion q;
-        line = f.getLine();
-        if (!line)
+        text = f.getLine();
+        if (!text)
             return false;
-        q.fromString(line, false);
-        line = f.getLine();
-        if (!line)
+        q.fromString(text, false);
+        text = f.getLine();
+        if (!text)
             return false;
-        const float number[3] = {float(std::atof(line)), 0.0f, 0.0f};
+        const float number[3] = {float(std::atof(text)), 0.0f, 0.0f};
         positions->add(new CubicKey(time, p, AS_OTHER, AS_OTHER));
         values->add(new CubicKey(time, number, AS_OTHER, AS_OTHER));
         orientations->add(time, q);
@@ -271,11 +272,14 @@ void Trajectory::moveTraveler(Entity* traveller, const float* trajectoryOffset,
             q.fromDirection(dir, up);
         }
     }
+    // The current record places the traveller for this tick; the next one
+    // too, so that the pose is still there once the tick has ended.
     Body* body = traveller->getBody();
     TickPhysicsObject* object = body ? body->getPhysicsObject(0) : nullptr;
-    PhysicsObject* current = object ? object->getRecord(TickPhysicsObject::CURRENT) : nullptr;
-    if (!current)
-        return;
-    copy3(current->position, p);
-    current->orientation = q;
+    for (int r : {int(TickPhysicsObject::CURRENT), int(TickPhysicsObject::NEXT)}) {
+        if (PhysicsObject* record = object ? object->getRecord(r) : nullptr) {
+            copy3(record->position, p);
+            record->orientation = q;
+        }
+    }
 }
