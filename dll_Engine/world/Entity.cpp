@@ -191,61 +191,6 @@ Entity::Entity(const Entity& proto) : Entity() {
     buildSkins(proto);
 }
 
-Entity& Entity::operator=(const Entity& o) {
-    if (this == &o)
-        return *this;
-    tagLinkCount = o.tagLinkCount;
-    std::copy(o.tagLinks, o.tagLinks + MAX_TAG_LINKS, tagLinks);
-    collisionTagCount = o.collisionTagCount;
-    std::copy(o.collisionTags, o.collisionTags + MAX_COLLISION_TAGS, collisionTags);
-    detailSkin = o.detailSkin;
-    coarseSkin = o.coarseSkin;
-    type = o.type;
-    collisionType = o.collisionType;
-    acceptMessages = o.acceptMessages;
-    std::memcpy(protoName, o.protoName, sizeof protoName);
-    aiScript = o.aiScript;
-    specific = o.specific;
-    physicsScript = o.physicsScript;
-    prototypePinned = o.prototypePinned;
-    useCount = o.useCount;
-    lastUseTime = o.lastUseTime;
-    inWorldMap = o.inWorldMap;
-    tagCollisionRadius = o.tagCollisionRadius;
-    commonTagCollisonRadius = o.commonTagCollisonRadius;
-    body = o.body;
-    std::memcpy(bodyPath, o.bodyPath, sizeof bodyPath);
-    radius = o.radius;
-    std::memcpy(soundsPath, o.soundsPath, sizeof soundsPath);
-    std::memcpy(instanceName, o.instanceName, sizeof instanceName);
-    handle = o.handle;
-    player = o.player;
-    protoScaling = o.protoScaling;
-    instScaling = o.instScaling;
-    background = o.background;
-    prototype = o.prototype;
-    realm = o.realm;
-    firstBehave = o.firstBehave;
-    state = o.state;
-    numMessages = o.numMessages;
-    messages = o.messages;
-    std::memcpy(visibility, o.visibility, sizeof visibility);
-    collided = o.collided;
-    drawable = o.drawable;
-    collidable = o.collidable;
-    lastOwnerChangeTick = o.lastOwnerChangeTick;
-    sounds = o.sounds;
-    nextEffectNumber = o.nextEffectNumber;
-    effects = o.effects;
-    trajectory = o.trajectory;
-    std::memcpy(trajectoryOffset, o.trajectoryOffset, sizeof trajectoryOffset);
-    trajectoryOrientation = o.trajectoryOrientation;
-    std::memcpy(specificClass, o.specificClass, sizeof specificClass);
-    std::memcpy(aiScriptClass, o.aiScriptClass, sizeof aiScriptClass);
-    std::memcpy(physicsScriptClass, o.physicsScriptClass, sizeof physicsScriptClass);
-    return *this;
-}
-
 Entity::~Entity() {
     if (!prototype) {
         World* w = World::current();

@@ -74,7 +74,7 @@ public:
     ~Entity();
     // Copies every field member-wise, sharing the source's components,
     // messages and body and taking references on its skins.
-    Entity& operator=(const Entity& other);
+    Entity& operator=(const Entity& other) = default;
 
     static const char* getClassName() { return "World.Entity"; }
 
@@ -263,9 +263,7 @@ private:
     void freeMessages();
 
     int32_t tagLinkCount;
-    TagLink tagLinks[MAX_TAG_LINKS];
     int32_t collisionTagCount;
-    CollisionTag collisionTags[MAX_COLLISION_TAGS];
     MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> detailSkin;
     MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> coarseSkin;
     uint32_t type;
@@ -297,7 +295,6 @@ private:
     int32_t state;
     int32_t numMessages;
     Message* messages;
-    float visibility[MAX_PLAYERS];
     int32_t collided;
     bool drawable;
     bool collidable;
@@ -308,6 +305,11 @@ private:
     Handle trajectory;
     float trajectoryOffset[3];
     Quaternion trajectoryOrientation;
+    // The large tables last, so that what every tick reads shares few cache
+    // lines.
+    float visibility[MAX_PLAYERS];
+    TagLink tagLinks[MAX_TAG_LINKS];
+    CollisionTag collisionTags[MAX_COLLISION_TAGS];
     static const int CLASS_NAME_SIZE = 64;
     char specificClass[CLASS_NAME_SIZE];
     char aiScriptClass[CLASS_NAME_SIZE];

@@ -35,7 +35,7 @@ OrderReplay::Data::~Data() {
     receiver.setDummy();
 }
 
-OrderReplay::OrderReplay() : first(nullptr), last(nullptr), records(0) {}
+OrderReplay::OrderReplay(int maxRecords) : first(nullptr), last(nullptr), records(0), limit(maxRecords) {}
 
 OrderReplay::~OrderReplay() {
     clear();
@@ -43,7 +43,7 @@ OrderReplay::~OrderReplay() {
 
 bool OrderReplay::store(const Handle& sender, const Handle& receiver, int type, int,
                         const Message::Parameter* params, int count) {
-    if (count < 0 || count > Message::NUM_PARAMETERS || records >= MAX_RECORDS)
+    if (count < 0 || count > Message::NUM_PARAMETERS || records >= limit)
         return false;
     Data* d = new Data(sender, receiver, type, SimClock::tickCount(), params, count);
     if (last)

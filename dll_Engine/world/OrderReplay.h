@@ -11,8 +11,9 @@
 // order that arrives from the host. Walk it from rewind().
 class OrderReplay {
 public:
-    // The most records one match keeps; a store beyond it is refused.
-    static const int MAX_RECORDS = 1 << 20;
+    // The most records one match keeps by default (some 160 MB); a store
+    // beyond the limit is refused.
+    static const int MAX_RECORDS = 1 << 18;
 
     // One recorded order.
     class Data {
@@ -37,7 +38,7 @@ public:
         Data* link;
     };
 
-    OrderReplay();
+    explicit OrderReplay(int maxRecords = MAX_RECORDS);
     virtual ~OrderReplay();
 
     // Appends the order stamped with the current tick (not the delivery
@@ -59,4 +60,5 @@ private:
     Data* first;
     Data* last;
     int32_t records;
+    int32_t limit;
 };

@@ -7,19 +7,24 @@
 #include "graphics/Scene.h"
 #include "graphics/body/Body.h"
 #include "graphics/body/Tag.h"
+#include "graphics/physics/PhysicsObject.h"
+#include "graphics/physics/TickPhysicsObject.h"
 #include "graphics/physics/SimClock.h"
 #include "platform/Time.h"
 #include "world/CollisionTag.h"
 #include "world/Entity.h"
+#include "world/EntityPOV.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
 #include "world/Filter.h"
 #include "world/Group.h"
 #include "world/Messenger.h"
+#include "world/ProtoTable.h"
 #include "world/SetFile.h"
 #include "world/SpecificEntity.h"
 #include "world/WorldState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +35,7 @@ using namespace MCore::MCollision;
 using MCore::MSmartPtr;
 
 World::PrototypeCatalog World::catalog;
+bool (*World::turnAvailable)(int) = nullptr;
 
 namespace {
 // Event raised at the end of a tick in which an entity changed hands.
@@ -93,12 +99,11 @@ World* World::current() {
 World::World()
     : phaseStart(0), protoClockBase(0), collisionTree(nullptr), scene(nullptr), detectCount(0), version(0),
       slots(INITIAL_SLOTS, nullptr), ids(INITIAL_SLOTS, 0), freeId(0), count(0), peakCount(0),
-      lastSpawnedGroup(new Group()), idLookups(0), ownerChanged(false) {
-    protoTable.reserve(100);
+      protoTable(new ProtoTable(this)), lastSpawnedGroup(new Group()), idLookups(0), ownerChanged(false) {
     for (int& n : ownIterators)
         n = -1;
-    for (UpdateMap::iterator& c : cursors)
-        c = updateMap.begin();
+    for (std::size_t& c : cursors)
+        c = 0;
     MOcTree::ResetUniqueIDs();
     protoClockBase = double(SimClock::tickCount()) * double(SimClock::tickLength());
     MCollisionEnv::tagPose = tagPose;
@@ -109,6 +114,7 @@ World::World()
 
 World::~World() {
     clear();
+    delete protoTable;
     delete lastSpawnedGroup;
     delete scene;
     delete collisionTree;
@@ -122,8 +128,8 @@ bool World::init(bool, bool readDefinition) {
     peakCount = count = detectCount = 0;
     for (int& n : ownIterators)
         n = openIterator(nullptr);
-    for (UpdateMap::iterator& c : cursors)
-        c = updateMap.begin();
+    for (std::size_t& c : cursors)
+        c = 0;
     freeId = 0;
     if (readDefinition) {
         char path[400];
@@ -161,16 +167,10 @@ void World::clear() {
     std::vector<Entity*>().swap(slots);
     std::vector<int32_t>().swap(ids);
     updateMap.clear();
-    for (UpdateMap::iterator& c : cursors)
-        c = updateMap.begin();
-    for (Entity*& p : protoTable) {
-        if (p) {
-            p->setState(Entity::DEAD);
-            delete p;
-            p = nullptr;
-        }
-    }
-    protoTable.clear();
+    updateOrder.clear();
+    for (std::size_t& c : cursors)
+        c = 0;
+    protoTable->clear();
     count = 0;
 }
 
@@ -225,7 +225,8 @@ Entity* World::getEntity(int id) {
 void World::loadHandle(Handle* h, const char* text) {
     if (!h)
         return;
-    h->set(-1, text ? std::atoi(text) : -1);
+    const long long id = text ? std::strtoll(text, nullptr, 10) : -1;
+    h->set(-1, id < -1 || id > INT32_MAX ? -1 : int(id));
     pendingHandles.push_back(h);
 }
 
@@ -327,7 +328,7 @@ double World::getProtoTime() const {
 int World::findPrototypeIndex(const char* name) const {
     if (!name || !catalog.name)
         return -1;
-    const int n = catalog.count ? catalog.count() : int(protoTable.size());
+    const int n = catalog.count ? catalog.count() : protoTable->size();
     for (int i = 0; i < n; ++i) {
         const char* element = catalog.name(i);
         if (element && strcasecmp(withoutPath(element), name) == 0)
@@ -337,23 +338,17 @@ int World::findPrototypeIndex(const char* name) const {
 }
 
 Entity* World::findPrototype(const char* name) const {
-    const int i = findPrototypeIndex(name);
-    return i >= 0 && i < int(protoTable.size()) ? protoTable[std::size_t(i)] : nullptr;
+    return protoTable->get(findPrototypeIndex(name));
 }
 
 Entity* World::getPrototype(const char* name, bool loadGraphics) {
     const int i = findPrototypeIndex(name);
     if (i < 0)
         return nullptr;
-    if (i >= int(protoTable.size()))
-        protoTable.resize(std::size_t(i) + 1, nullptr);
-    Entity*& entry = protoTable[std::size_t(i)];
-    if (!entry) {
-        if (catalog.create)
-            entry = catalog.create(this, i, name);
-        else
-            entry = createEntityFromDef(name, catalog.definitionFile ? catalog.definitionFile(i) : nullptr);
-    }
+    protoTable->reach(i);
+    Entity*& entry = protoTable->at(i);
+    if (!entry)
+        entry = makePrototype(i, name);
     if (!entry)
         return nullptr;
     if (loadGraphics && entry->hasBody() && !entry->getBody()->isGraphicsLoaded())
@@ -363,6 +358,20 @@ Entity* World::getPrototype(const char* name, bool loadGraphics) {
     if (entry->getSpecific())
         entry->getSpecific()->touchPrototype();
     return entry;
+}
+
+Entity* World::makePrototype(int index, const char* name) {
+    // The element's own name, whatever case the lookup used.
+    if (catalog.name && catalog.name(index))
+        name = withoutPath(catalog.name(index));
+    Entity* e =
+        catalog.create
+            ? catalog.create(this, index, name)
+            : createEntityFromDef(name, catalog.definitionFile ? catalog.definitionFile(index) : nullptr);
+    // A prototype carries its own name; its instances find it by that name.
+    if (e && name)
+        std::snprintf(e->protoName, sizeof e->protoName, "%s", name);
+    return e;
 }
 
 Entity* World::createPrototype(EntityParams* params, SpecificParams* specificParams) {
@@ -396,13 +405,11 @@ void World::purgePrototypes() {
     const double now = getProtoTime();
     if (long(std::floor(now)) % PURGE_SECONDS != 0)
         return;
-    for (Entity*& p : protoTable) {
+    for (int i = 0; i < protoTable->size(); ++i) {
+        Entity* p = protoTable->get(i);
         if (p && !p->isPrototypePinned() && p->getUseCount() == 0 &&
-            p->getLastUseTime() + PURGE_SECONDS < now) {
-            p->setState(Entity::DEAD);
-            delete p;
-            p = nullptr;
-        }
+            p->getLastUseTime() + PURGE_SECONDS < now)
+            protoTable->destroy(i);
     }
 }
 
@@ -508,10 +515,10 @@ void World::work(Phase phase, Entity* e) {
 }
 
 double World::runPhase(Phase phase, double budget, bool timed) {
-    UpdateMap::iterator& cursor = cursors[phase];
+    std::size_t& cursor = cursors[phase];
     int done = 0;
-    while (cursor != updateMap.end()) {
-        Entity* e = cursor->second;
+    while (cursor < updateOrder.size()) {
+        Entity* e = updateOrder[cursor].second;
         ++cursor;
         work(phase, e);
         if (timed && ++done % 10 == 0) {
@@ -556,6 +563,8 @@ void World::flushBehave() {
 }
 
 void World::update(double budget) {
+    if (turnAvailable && !turnAvailable(SimClock::tickCount()))
+        return;
     setFlushing(1);
     phaseStart = platform::monotonicSeconds();
     budget = move(budget);
@@ -581,6 +590,7 @@ void World::advance() {
     detectCount = 0;
     for (int n : ownIterators)
         iteratorToBegin(n);
+    bool changed = false;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         Entity* e = slots[i];
         if (!e)
@@ -592,24 +602,33 @@ void World::advance() {
         if (!e->inWorldMap) {
             updateMap.emplace(Key{int32_t(i), e->getHandle().getId(), e->getType()}, e);
             e->inWorldMap = true;
+            changed = true;
         }
     }
+    if (changed)
+        updateOrder.assign(updateMap.begin(), updateMap.end());
     // From the end: dead entities go, and so do entries whose entity has
     // left its slot.
-    for (UpdateMap::iterator it = updateMap.end(); it != updateMap.begin();) {
-        --it;
-        const int i = it->first.index;
-        Entity* inSlot = i < int(slots.size()) ? slots[std::size_t(i)] : nullptr;
-        if (inSlot != it->second) {
-            it = updateMap.erase(it);
-        } else if (inSlot->getState() == Entity::DEAD) {
-            destroySlot(i);
+    bool removed = false;
+    for (std::size_t k = updateOrder.size(); k-- > 0;) {
+        const Key& key = updateOrder[k].first;
+        Entity* inSlot = key.index < int(slots.size()) ? slots[std::size_t(key.index)] : nullptr;
+        if (inSlot == updateOrder[k].second && inSlot->getState() != Entity::DEAD)
+            continue;
+        if (inSlot == updateOrder[k].second) {
+            destroySlot(key.index);
             --count;
-            it = updateMap.erase(it);
         }
+        updateMap.erase(key);
+        updateOrder[k].second = nullptr;
+        removed = true;
     }
-    for (UpdateMap::iterator& c : cursors)
-        c = updateMap.begin();
+    if (removed)
+        updateOrder.erase(std::remove_if(updateOrder.begin(), updateOrder.end(),
+                                         [](const std::pair<Key, Entity*>& entry) { return !entry.second; }),
+                          updateOrder.end());
+    for (std::size_t& c : cursors)
+        c = 0;
     if (count > peakCount)
         peakCount = count;
     for (std::size_t i = 0; i < slots.size(); ++i)
@@ -640,6 +659,44 @@ void World::SetGamePlayArea(Entity* e) {
 
 MSmartPtr<MBox> World::GetGamePlayArea() const {
     return collisionTree ? collisionTree->GetBoundingBox() : MSmartPtr<MBox>();
+}
+
+// ---- network motion ----
+
+void World::getEntityPOVs(std::vector<EntityPOV>& out) {
+    for (Entity* e : slots) {
+        if (!e || !e->hasBody() || e->getState() == Entity::NEW)
+            continue;
+        EntityPOV pov;
+        pov.handle = e->getHandle();
+        e->getPosition(pov.position, 1);
+        if (const Quaternion* q = e->getOrientation(1))
+            pov.orientation = *q;
+        e->getVelocity(pov.velocity, 1);
+        e->getRotation(pov.rotation, 1);
+        out.push_back(pov);
+    }
+}
+
+void World::setEntityPOVs(const std::vector<EntityPOV>& in) {
+    for (const EntityPOV& pov : in) {
+        Handle h = pov.handle;
+        Entity* e = getEntity(h);
+        TickPhysicsObject* po = e && e->hasBody() ? e->getBody()->getPhysicsObject(0) : nullptr;
+        PhysicsObject* next = po ? po->getRecord(2) : nullptr;
+        if (!next)
+            continue;
+        // The received motion becomes the next state, and two shifts make
+        // it every state.
+        for (int i = 0; i < 3; ++i) {
+            next->position[i] = pov.position[i];
+            next->velocity[i] = pov.velocity[i];
+            next->rotation[i] = pov.rotation[i];
+        }
+        next->orientation = pov.orientation;
+        po->advance();
+        po->advance();
+    }
 }
 
 // ---- sets ----

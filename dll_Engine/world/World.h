@@ -11,10 +11,12 @@ class Entity;
 class File;
 class Filter;
 class Group;
+class ProtoTable;
 class Quaternion;
 class Scene;
 class TextBuffer;
 struct EntityParams;
+struct EntityPOV;
 struct InstanceInfo;
 struct SpecificParams;
 
@@ -58,6 +60,12 @@ public:
         Entity* (*create)(World* world, int index, const char* name) = nullptr;
     };
     static PrototypeCatalog catalog;
+
+    // In a network game the phases of a tick must not run before the orders
+    // of that tick are in: the network session installs this, and update
+    // then runs no phase while it answers false for the current tick. The
+    // game loop's flush runs only for ticks the session has released.
+    static bool (*turnAvailable)(int tick);
 
     // The framework's world, null without one.
     static World* current();
@@ -106,11 +114,13 @@ public:
     // A prototype from its creation record, as a definition file gives it.
     Entity* createPrototype(EntityParams* params, SpecificParams* specificParams);
     Entity* createEntityFromDef(const char* name, const char* definitionFile);
+    // Prototype index of the catalog made anew (name null: the catalog's).
+    Entity* makePrototype(int index, const char* name);
     void precachePrototypes(bool loadGraphics = false);
     // The prototype clock in seconds: simulated time, so that every machine
     // purges at the same tick.
     double getProtoTime() const;
-    int getProtoTableSize() const { return int(protoTable.size()); }
+    ProtoTable* getProtoTable() const { return protoTable; }
 
     // ---- iterators ----
     int openIterator(Filter* filter);
@@ -142,6 +152,12 @@ public:
     MCore::MSmartPtr<MCore::MCollision::MBox> GetGamePlayArea() const;
     MCore::MCollision::MOcTree* GetCollisionTree() const { return collisionTree; }
     bool IsCollisionInfoAvailable() const { return collisionTree != nullptr; }
+
+    // ---- network motion ----
+    // Appends the current motion of every entity with a body that is not new.
+    void getEntityPOVs(std::vector<EntityPOV>& out);
+    // Shows each received motion in all three states, without interpolation.
+    void setEntityPOVs(const std::vector<EntityPOV>& in);
 
     // ---- sets ----
     bool spawnSet(Group* group, bool local, const char* name, bool newIds, int player, const float* offset,
@@ -203,8 +219,11 @@ private:
     double protoClockBase;
     MCore::MCollision::MOcTree* collisionTree;
     UpdateMap updateMap;
-    // Where each phase continues: the key of the next entry to visit.
-    UpdateMap::iterator cursors[4];
+    // The map's entities in its order, walked by the phases; rebuilt at
+    // advance when the map changes.
+    std::vector<std::pair<Key, Entity*>> updateOrder;
+    // Where each phase continues: the position of the next entity to visit.
+    std::size_t cursors[4];
     Scene* scene;
     int32_t detectCount;
     int32_t ownIterators[OWN_ITERATORS];
@@ -214,7 +233,7 @@ private:
     int32_t freeId;
     int32_t count;
     int32_t peakCount;
-    std::vector<Entity*> protoTable;
+    ProtoTable* protoTable;
     Iterator iterators[NUM_ITERATORS];
     std::vector<Handle*> pendingHandles;
     Group* lastSpawnedGroup;

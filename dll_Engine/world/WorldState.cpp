@@ -61,10 +61,11 @@ bool WorldState::load(World& w, File* f) {
     if (!f)
         return false;
     w.updateMap.clear();
+    w.updateOrder.clear();
     for (std::size_t i = 0; i < w.slots.size(); ++i)
         w.destroySlot(int(i));
-    for (World::UpdateMap::iterator& c : w.cursors)
-        c = w.updateMap.begin();
+    for (std::size_t& c : w.cursors)
+        c = 0;
     for (int i = 0; i < World::NUM_ITERATORS; ++i)
         w.closeIterator(i);
     w.freeId = -10;

@@ -24,6 +24,13 @@ inline std::vector<std::string>& calls() {
     return log;
 }
 
+// The calls seen since the last take.
+inline std::vector<std::string> take() {
+    std::vector<std::string> out;
+    out.swap(calls());
+    return out;
+}
+
 // A kind that records every call the engine makes of it. The tag set it
 // answers is its entity's realm (-1: none), so tests can choose it.
 class RecordingKind : public SpecificEntity {
@@ -125,6 +132,16 @@ protected:
                   float scaling = 1.0f) {
         return world->createEntity(proto, -1, 1, position, nullptr, velocity, nullptr, scaling, name, nullptr,
                                    nullptr);
+    }
+
+    // A fresh world at tick 0.
+    void resetWorld() {
+        fw->world = nullptr;
+        delete world;
+        world = new World();
+        fw->world = world;
+        world->init();
+        fw->tickCount = 0;
     }
 
     // One whole tick as the game loop runs it.

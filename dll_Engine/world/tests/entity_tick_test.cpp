@@ -5,14 +5,6 @@
 
 #include <cstring>
 
-namespace {
-std::vector<std::string> take() {
-    std::vector<std::string> out;
-    out.swap(calls());
-    return out;
-}
-} // namespace
-
 TEST_F(WorldTest, ComponentsAreCalledAtTheirPointsOfTheTick) {
     addPrototype("ship", shipParams());
     const float at[3] = {0, 0, 0};

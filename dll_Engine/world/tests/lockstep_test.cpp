@@ -78,12 +78,7 @@ class LockstepTest : public WorldTest {
 protected:
     // Runs a seeded match of n entities for ticks ticks; one state digest a tick.
     std::vector<uint64_t> run(int n, int ticks) {
-        fw->world = nullptr;
-        delete world;
-        world = new World();
-        fw->world = world;
-        world->init();
-        fw->tickCount = 0;
+        resetWorld();
         fw->random->setSeed(Framework::RANDOM_SEED);
         Random* r = fw->random;
 
