@@ -13,6 +13,7 @@
 #include "platform/Time.h"
 #include "world/CollisionTag.h"
 #include "world/Entity.h"
+#include "world/EntityDefinition.h"
 #include "world/EntityPOV.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
@@ -384,10 +385,8 @@ Entity* World::createPrototype(EntityParams* params, SpecificParams* specificPar
     return e;
 }
 
-Entity* World::createEntityFromDef(const char*, const char*) {
-    // Prototype definition files are read by the entity state reader; until
-    // it is built no definition can be read.
-    return nullptr;
+Entity* World::createEntityFromDef(const char* name, const char* definitionFile) {
+    return EntityDefinition::read(*this, name, definitionFile);
 }
 
 void World::precachePrototypes(bool loadGraphics) {
