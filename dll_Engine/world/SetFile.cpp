@@ -62,6 +62,16 @@ const char* exact(char* buf, float v) {
     return buf;
 }
 
+// Names are single words in the entity line: blanks become '_', and an
+// empty name is written as "_" so that the line keeps its fields.
+const char* oneWord(char* out, std::size_t size, const char* name) {
+    copyName(out, size, name && name[0] ? name : "_");
+    for (char* c = out; *c; ++c)
+        if (*c == ' ' || *c == '\t')
+            *c = '_';
+    return out;
+}
+
 const char* extension(const char* name) {
     const char* dot = name ? std::strrchr(name, '.') : nullptr;
     return dot ? dot + 1 : nullptr;
@@ -167,7 +177,9 @@ void SetFile::writeHeader(File& f, bool background, int count) {
 
 void SetFile::writeEntry(File& f, const Entry& e) {
     char b[17][32];
-    f.printf("%s  %s  %d  %d  %s %s %s   %s %s %s %s  %s %s %s  %s %s %s  %s\n", e.protoName, e.instanceName,
+    char proto[sizeof e.protoName], instance[sizeof e.instanceName];
+    f.printf("%s  %s  %d  %d  %s %s %s   %s %s %s %s  %s %s %s  %s %s %s  %s\n",
+             oneWord(proto, sizeof proto, e.protoName), oneWord(instance, sizeof instance, e.instanceName),
              e.id, e.player, exact(b[0], e.position[0]), exact(b[1], e.position[1]),
              exact(b[2], e.position[2]), exact(b[3], e.orientation.w), exact(b[4], e.orientation.x),
              exact(b[5], e.orientation.y), exact(b[6], e.orientation.z), exact(b[7], e.velocity[0]),

@@ -133,6 +133,15 @@ TEST_F(SetFileTest, ASavedSetSpawnsAgainToTheSameBits) {
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(sameBits(poseOf(back.getEntity(i)), before[i])) << i;
     EXPECT_STREQ(back.getEntity(1)->getInstanceName(), "second");
+
+    // A name with blanks stays one field of the line.
+    back.getEntity(0)->setInstanceName("two words");
+    ASSERT_TRUE(world->saveSet(&back, "../worlds/w/sets/renamed.set", false, nullptr));
+    killAll();
+    ASSERT_TRUE(world->spawnSet(&back, true, "sets/renamed.set", false, -1, nullptr, nullptr, nullptr));
+    ASSERT_EQ(back.getSize(), 2);
+    EXPECT_STREQ(back.getEntity(0)->getInstanceName(), "two_words");
+    EXPECT_TRUE(sameBits(poseOf(back.getEntity(1)), before[1]));
 }
 
 TEST_F(SetFileTest, TheOldTwoDecimalFormStillReads) {
