@@ -1,5 +1,6 @@
 #include "WorldFixture.h"
 
+#include "framework/SilentSoundManager.h"
 #include "graphics/Effect.h"
 #include "graphics/body/Body.h"
 
@@ -93,4 +94,39 @@ TEST_F(WorldTest, CloneLoadsThePrototypesGraphicsFirst) {
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(proto->getBody()->isGraphicsLoaded());
     EXPECT_NE(e->getBody(), proto->getBody());
+}
+
+TEST_F(WorldTest, SoundsFollowTheEntityUntilTheyEnd) {
+    SilentSoundManager sounds;
+    fw->soundManager = &sounds;
+    const float at[3] = {5, 6, 7}, v[3] = {15, 0, 0};
+    EntityParams p = shipParams();
+    p.position = at;
+    p.velocity = v;
+    Entity* e = world->createEntity(&p, nullptr);
+    const int boom = sounds.getPrototype("boom", 1);
+    ASSERT_GE(boom, 0);
+    const Handle h = e->playSound(boom);
+    const Handle other = e->playSound(boom);
+    ASSERT_FALSE(h.isDummy());
+    EXPECT_EQ(e->getSounds().getSize(), 2);
+    tick();
+    tick();
+    // Still playing: it sits where the entity is now.
+    ASSERT_EQ(e->getSounds().getSize(), 2);
+    float now[3];
+    e->getPosition(now, 1);
+    ASSERT_NE(sounds.getPosition(h), nullptr);
+    EXPECT_FLOAT_EQ(sounds.getPosition(h)[0], now[0]);
+    e->stopSound(other);
+    EXPECT_EQ(e->getSounds().getSize(), 1);
+    // Ended: the entity lets go of it at its next advance.
+    sounds.advance();
+    sounds.advance();
+    tick();
+    EXPECT_EQ(e->getSounds().getSize(), 0);
+    EXPECT_TRUE(e->playSound(9999).isDummy());
+    e->setState(Entity::DEAD);
+    tick();
+    fw->soundManager = nullptr;
 }
