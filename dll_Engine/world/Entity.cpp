@@ -116,6 +116,7 @@ Entity::Entity()
       messages(nullptr), collided(0), drawable(true), collidable(true),
       lastOwnerChangeTick(SimClock::tickCount()), nextEffectNumber(0), trajectory() {
     protoName[0] = bodyPath[0] = soundsPath[0] = instanceName[0] = 0;
+    specificClass[0] = aiScriptClass[0] = physicsScriptClass[0] = 0;
     for (float& v : visibility)
         v = 1.0f;
     for (float& v : trajectoryOffset)
@@ -163,6 +164,9 @@ Entity::Entity(const Entity& proto) : Entity() {
         specific = proto.specific->clone(this);
     if (proto.aiScript)
         aiScript = proto.aiScript->clone(this);
+    copyText(specificClass, sizeof specificClass, specific ? proto.specificClass : "");
+    copyText(aiScriptClass, sizeof aiScriptClass, aiScript ? proto.aiScriptClass : "");
+    copyText(physicsScriptClass, sizeof physicsScriptClass, physicsScript ? proto.physicsScriptClass : "");
 
     copyText(protoName, sizeof protoName, proto.protoName);
     handle = proto.handle;
@@ -522,6 +526,7 @@ bool Entity::setSpecific(const char* className, SpecificParams* params) {
         params = &local;
     params->entity = this;
     specific = static_cast<SpecificEntity*>(ObjectFactory::instance()->create(className, params));
+    copyText(specificClass, sizeof specificClass, specific ? className : "");
     return specific != nullptr;
 }
 
@@ -534,6 +539,7 @@ bool Entity::setAiScript(const char* className, SpecificParams* params) {
     record.entity = this;
     record.params = params;
     aiScript = static_cast<AIScript*>(ObjectFactory::instance()->create(className, &record));
+    copyText(aiScriptClass, sizeof aiScriptClass, aiScript ? className : "");
     return aiScript != nullptr;
 }
 
@@ -547,6 +553,7 @@ bool Entity::setPhysicsScript(int physicsObject, const char* className, File* st
     record.entity = this;
     record.physicsObject = body ? body->getPhysicsObject(physicsObject) : nullptr;
     physicsScript = static_cast<PhysicsScript*>(ObjectFactory::instance()->create(className, &record));
+    copyText(physicsScriptClass, sizeof physicsScriptClass, physicsScript ? className : "");
     return physicsScript != nullptr;
 }
 

@@ -222,8 +222,19 @@ public:
 
     bool isInWorldMap() const { return inWorldMap; }
 
+    // ---- state text (see EntityState) ----
+    // The class names the components were made by ("" for none).
+    const char* getSpecificClass() const { return specificClass; }
+    const char* getAiScriptClass() const { return aiScriptClass; }
+    const char* getPhysicsScriptClass() const { return physicsScriptClass; }
+    bool saveState(File* file) const;
+    // Null, nothing left allocated, when the block does not read.
+    static Entity* createFromState(File* file);
+
 private:
     friend class World;
+    friend class EntityState;
+    friend class WorldState;
 
     Entity();
     // The copy that spawns an instance from a prototype.
@@ -299,4 +310,8 @@ private:
     float visibility[MAX_PLAYERS];
     TagLink tagLinks[MAX_TAG_LINKS];
     CollisionTag collisionTags[MAX_COLLISION_TAGS];
+    static const int CLASS_NAME_SIZE = 64;
+    char specificClass[CLASS_NAME_SIZE];
+    char aiScriptClass[CLASS_NAME_SIZE];
+    char physicsScriptClass[CLASS_NAME_SIZE];
 };

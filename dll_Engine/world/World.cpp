@@ -14,6 +14,7 @@
 #include "platform/Time.h"
 #include "world/CollisionTag.h"
 #include "world/Entity.h"
+#include "world/EntityDefinition.h"
 #include "world/EntityPOV.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
@@ -21,7 +22,9 @@
 #include "world/Group.h"
 #include "world/Messenger.h"
 #include "world/ProtoTable.h"
+#include "world/SetFile.h"
 #include "world/SpecificEntity.h"
+#include "world/WorldState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -382,10 +385,8 @@ Entity* World::createPrototype(EntityParams* params, SpecificParams* specificPar
     return e;
 }
 
-Entity* World::createEntityFromDef(const char*, const char*) {
-    // Prototype definition files are read by the entity state reader; until
-    // it is built no definition can be read.
-    return nullptr;
+Entity* World::createEntityFromDef(const char* name, const char* definitionFile) {
+    return EntityDefinition::read(*this, name, definitionFile);
 }
 
 void World::precachePrototypes(bool loadGraphics) {
@@ -699,14 +700,29 @@ void World::setEntityPOVs(const std::vector<EntityPOV>& in) {
 
 // ---- sets ----
 
-bool World::spawnSet(Group*, bool, const char*, bool, int, const float*, const Quaternion*, const float*) {
-    return true;
+bool World::spawnSet(Group* group, bool local, const char* name, bool newIds, int player, const float* offset,
+                     const Quaternion* rotation, const float* velocityOffset) {
+    return SetFile::spawn(*this, group, local, name, newIds, player, offset, rotation, velocityOffset);
 }
 
-bool World::saveSet(Group*, const char* path, bool, const float*) {
-    // An empty set until the world writes entities.
-    File f;
-    return path && f.open(path, File::WRITE, File::TEXT);
+bool World::saveSet(Group* group, const char* path, bool background, const float* origin) {
+    return SetFile::save(*this, group, path, background, origin);
+}
+
+bool World::dontSpawnSet(std::vector<InstanceInfo>* out, bool* background, bool local, const char* name) {
+    return SetFile::check(*this, out, background, local, name);
+}
+
+bool World::precacheSet(bool local, const char* name) {
+    return SetFile::precache(*this, local, name);
+}
+
+bool World::save(File* file) {
+    return WorldState::save(*this, file);
+}
+
+bool World::load(File* file) {
+    return WorldState::load(*this, file);
 }
 
 void World::setScene(Scene* s) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class Entity;
+class File;
 class Filter;
 class Group;
 class ProtoTable;
@@ -16,6 +17,7 @@ class Scene;
 class TextBuffer;
 struct EntityParams;
 struct EntityPOV;
+struct InstanceInfo;
 struct SpecificParams;
 
 namespace MCore {
@@ -161,6 +163,17 @@ public:
     bool spawnSet(Group* group, bool local, const char* name, bool newIds, int player, const float* offset,
                   const Quaternion* rotation, const float* velocityOffset);
     bool saveSet(Group* group, const char* path, bool background, const float* origin);
+    // Reads a set's entries and checks their instance parameters without
+    // spawning anything.
+    bool dontSpawnSet(std::vector<InstanceInfo>* out, bool* background, bool local, const char* name);
+    // Creates the prototype of every entry of a set.
+    bool precacheSet(bool local, const char* name);
+
+    // ---- world state text ----
+    bool save(File* file);
+    // Replaces every entity with those of the text; false when the text
+    // does not hold as many entities as it announces.
+    bool load(File* file);
 
     // The world owns the scene from now on.
     void setScene(Scene* s);
@@ -180,6 +193,8 @@ public:
     UpdateMap::const_iterator dbgGetEntityMapEnd() const { return updateMap.end(); }
 
 private:
+    friend class WorldState;
+
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 

@@ -1,0 +1,220 @@
+#include "world/EntityState.h"
+
+#include "foundation/File.h"
+#include "framework/ObjectFactory.h"
+#include "world/AIScript.h"
+#include "world/Entity.h"
+#include "world/Message.h"
+#include "world/PhysicsScript.h"
+#include "world/SpecificEntity.h"
+#include "world/SpecificParams.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+namespace {
+int32_t bitsOf(float f) {
+    int32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+float floatOf(int32_t b) {
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    return f;
+}
+
+const char* skipBlanks(const char* c) {
+    while (*c == ' ' || *c == '\t')
+        ++c;
+    return c;
+}
+
+// The first word of a line into out; false for a line of blanks.
+bool firstWord(const char* line, char* out, std::size_t size, const char** rest = nullptr) {
+    const char* c = skipBlanks(line);
+    std::size_t n = 0;
+    while (c[n] && c[n] != ' ' && c[n] != '\t')
+        ++n;
+    if (n == 0 || n >= size)
+        return false;
+    std::memcpy(out, c, n);
+    out[n] = 0;
+    if (rest)
+        *rest = c + n;
+    return true;
+}
+
+// The leading integer of the next line.
+bool readNumber(File* f, long& out) {
+    const char* line = f->getLine();
+    if (!line)
+        return false;
+    char* end = nullptr;
+    const char* start = skipBlanks(line);
+    out = std::strtol(start, &end, 10);
+    return end != start;
+}
+
+bool readInt32(File* f, int32_t& out) {
+    long v = 0;
+    if (!readNumber(f, v))
+        return false;
+    out = int32_t(v);
+    return true;
+}
+
+void writeComponent(File* f, const char* keyword, const char* className, bool present) {
+    if (present && className[0])
+        f->printf("\t%s %s {\n", keyword, className);
+    else
+        f->printf("\t%s 0\n", keyword);
+}
+
+struct Deleter {
+    void operator()(Entity* e) const {
+        e->setState(Entity::DEAD);
+        delete e;
+    }
+};
+} // namespace
+
+bool Entity::saveState(File* file) const {
+    return EntityState::save(*this, file);
+}
+
+Entity* Entity::createFromState(File* file) {
+    return EntityState::load(file);
+}
+
+bool EntityState::save(const Entity& e, File* f) {
+    if (!f)
+        return false;
+    f->putLine("entity {");
+    f->printf("\t%d \t// handle\n", e.handle.getId());
+    f->printf("\t%d \t// type\n", int32_t(e.type));
+    f->printf("\t%d \t// player\n", e.player);
+    f->printf("\t%d \t// collisionType\n", e.collisionType);
+    f->printf("\t%d \t// radius\n", bitsOf(e.radius));
+    for (int p = 0; p < Entity::MAX_PLAYERS; ++p)
+        f->printf("\t %d %s\n", bitsOf(e.visibility[p]), p == 0 ? "\t// visibleTo" : "");
+    f->printf("\t%s \t// acceptsMessages\n", e.acceptMessages ? "yes" : "no");
+    int n = 0;
+    for (const Message* m = e.messages; m; m = m->next)
+        ++n;
+    f->printf("\t%d \t// numMessages\n", n);
+    char text[Message::SAVE_SIZE];
+    for (const Message* m = e.messages; m; m = m->next) {
+        m->save(text);
+        f->printf("\t\t%s\n", text);
+    }
+    // The body is made from the prototype, never from the state.
+    f->putLine(e.body ? "\tbody {" : "\tbody 0");
+    if (e.body)
+        f->putLine("\t}");
+    bool ok = true;
+    writeComponent(f, "aiScript", e.aiScriptClass, e.aiScript);
+    if (e.aiScript && e.aiScriptClass[0]) {
+        ok = e.aiScript->save(f) && ok;
+        f->putLine("\t}");
+    }
+    writeComponent(f, "physicsScript", e.physicsScriptClass, e.physicsScript);
+    if (e.physicsScript && e.physicsScriptClass[0]) {
+        ok = e.physicsScript->save(f) && ok;
+        f->putLine("\t}");
+    }
+    writeComponent(f, "specific", e.specificClass, e.specific);
+    if (e.specific && e.specificClass[0]) {
+        ok = e.specific->saveState(f) && ok;
+        f->putLine("\t}");
+    }
+    f->putLine("}");
+    f->putLine("");
+    return ok;
+}
+
+Entity* EntityState::load(File* f) {
+    if (!f)
+        return nullptr;
+    char word[Entity::CLASS_NAME_SIZE];
+    const char* head = f->getLine();
+    if (!head || !firstWord(head, word, sizeof word) || strcasecmp(word, "entity") != 0)
+        return nullptr;
+    std::unique_ptr<Entity, Deleter> e(new Entity());
+    long id = 0;
+    if (!readNumber(f, id))
+        return nullptr;
+    // The handle gets its slot index once the entity is placed. It is not
+    // left pending in the world: a block that fails to read frees it.
+    e->handle.set(-1, int32_t(id));
+    int32_t type = 0, radius = 0;
+    if (!readInt32(f, type) || !readInt32(f, e->player) || !readInt32(f, e->collisionType) ||
+        !readInt32(f, radius))
+        return nullptr;
+    e->type = uint32_t(type);
+    e->radius = floatOf(radius);
+    for (float& v : e->visibility) {
+        int32_t bits = 0;
+        if (!readInt32(f, bits))
+            return nullptr;
+        v = floatOf(bits);
+    }
+    const char* line = f->getLine();
+    if (!line || !firstWord(line, word, sizeof word))
+        return nullptr;
+    e->acceptMessages = strcasecmp(word, "yes") == 0;
+    long count = 0;
+    if (!readNumber(f, count) || count < 0)
+        return nullptr;
+    Message** tail = &e->messages;
+    for (long i = 0; i < count; ++i) {
+        line = f->getLine();
+        if (!line)
+            return nullptr;
+        *tail = new Message(skipBlanks(line));
+        tail = &(*tail)->next;
+        ++e->numMessages;
+    }
+    while ((line = f->getLine())) {
+        const char* rest = nullptr;
+        if (!firstWord(line, word, sizeof word, &rest))
+            return nullptr;
+        if (std::strcmp(word, "}") == 0)
+            return e.release();
+        char className[Entity::CLASS_NAME_SIZE];
+        const bool opened = firstWord(rest, className, sizeof className) && std::strcmp(className, "0") != 0;
+        if (std::strcmp(word, "body") == 0) {
+            if (opened && !f->getLine())
+                return nullptr;
+            continue;
+        }
+        if (!opened)
+            continue;
+        bool made = false;
+        if (std::strcmp(word, "aiScript") == 0) {
+            AIScriptParams record;
+            record.stateFile = f;
+            record.entity = e.get();
+            e->aiScript = static_cast<AIScript*>(ObjectFactory::instance()->create(className, &record));
+            made = e->aiScript != nullptr;
+            if (made)
+                std::snprintf(e->aiScriptClass, sizeof e->aiScriptClass, "%s", className);
+        } else if (std::strcmp(word, "physicsScript") == 0) {
+            made = e->setPhysicsScript(0, className, f);
+        } else if (std::strcmp(word, "specific") == 0) {
+            SpecificParams params;
+            params.stateFile = f;
+            made = e->setSpecific(className, &params);
+        } else {
+            return nullptr;
+        }
+        // The component read its own lines; its closing line follows.
+        if (!made || !f->getLine())
+            return nullptr;
+    }
+    return nullptr;
+}
