@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <string>
 
 // Splits a copy of one line into tokens separated by blanks, tabs and line
@@ -21,6 +23,9 @@ public:
     // Orders without regard to (ASCII) case: below, at or above 0 as a sorts
     // before, with or after b. Neither may be null.
     static int compareNoCase(const char* a, const char* b);
+    // The first n characters equal without regard to (ASCII) case, as far as
+    // both reach; null equals nothing.
+    static bool samePrefixNoCase(const char* a, const char* b, size_t n);
 
 private:
     std::string copy;

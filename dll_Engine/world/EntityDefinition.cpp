@@ -1,5 +1,6 @@
 #include "world/EntityDefinition.h"
 
+#include "foundation/LineTokens.h"
 #include "foundation/File.h"
 #include "framework/Framework.h"
 #include "world/Entity.h"
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 bool (*EntityDefinition::parseType)(const char*, unsigned*) = nullptr;
 
@@ -35,17 +35,17 @@ bool number(const char* line, long& out) {
 
 // A class name, or null for "none".
 const char* className(char* word) {
-    return strcasecmp(word, "none") == 0 ? nullptr : word;
+    return LineTokens::sameNoCase(word, "none") ? nullptr : word;
 }
 } // namespace
 
 const char* EntityDefinition::rootPath(char* out, int size, const char* root) {
     if (!root || !out || size <= 0)
         return nullptr;
-    if (strcasecmp(root, "local") == 0)
+    if (LineTokens::sameNoCase(root, "local"))
         std::snprintf(out, std::size_t(size), "%s",
                       Framework::framework ? Framework::framework->worldFolder : ".");
-    else if (strcasecmp(root, "global") == 0)
+    else if (LineTokens::sameNoCase(root, "global"))
         std::snprintf(out, std::size_t(size), "../data");
     else
         return nullptr;
@@ -101,7 +101,7 @@ Entity* EntityDefinition::read(World& world, const char* name, const char* file)
     char sounds[WORD];
     if (words(f.getLine(), first, sounds) < 2)
         return nullptr;
-    if (strcasecmp(first, "local") == 0 || strcasecmp(first, "global") == 0)
+    if (LineTokens::sameNoCase(first, "local") || LineTokens::sameNoCase(first, "global"))
         p.soundsPath = sounds;
 
     // The rest of the file is the kind's own.

@@ -1,5 +1,6 @@
 #include "world/EntityState.h"
 
+#include "foundation/LineTokens.h"
 #include "foundation/File.h"
 #include "framework/ObjectFactory.h"
 #include "world/AIScript.h"
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 namespace {
 int32_t bitsOf(float f) {
@@ -142,7 +142,7 @@ Entity* EntityState::load(File* f) {
         return nullptr;
     char word[Entity::CLASS_NAME_SIZE];
     const char* head = f->getLine();
-    if (!head || !firstWord(head, word, sizeof word) || strcasecmp(word, "entity") != 0)
+    if (!head || !firstWord(head, word, sizeof word) || !LineTokens::sameNoCase(word, "entity"))
         return nullptr;
     std::unique_ptr<Entity, Deleter> e(new Entity());
     long id = 0;
@@ -166,7 +166,7 @@ Entity* EntityState::load(File* f) {
     const char* line = f->getLine();
     if (!line || !firstWord(line, word, sizeof word))
         return nullptr;
-    e->acceptMessages = strcasecmp(word, "yes") == 0;
+    e->acceptMessages = LineTokens::sameNoCase(word, "yes");
     long count = 0;
     if (!readNumber(f, count) || count < 0)
         return nullptr;

@@ -1,5 +1,6 @@
 #include "world/SetFile.h"
 
+#include "foundation/LineTokens.h"
 #include "foundation/File.h"
 #include "framework/Framework.h"
 #include "graphics/body/Body.h"
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 const int ENTITY_LINE_TOKENS = 18;
@@ -124,7 +124,7 @@ bool SetFile::readHeader(File& f, bool& background, int& count) {
         return false;
     char copy[File::LINE_SIZE];
     char* tokens[1];
-    background = splitTokens(flag, copy, sizeof copy, tokens, 1) == 1 && strcasecmp(tokens[0], "yes") == 0;
+    background = splitTokens(flag, copy, sizeof copy, tokens, 1) == 1 && LineTokens::sameNoCase(tokens[0], "yes");
     const char* countLine = f.getLine();
     if (!countLine)
         return false;

@@ -1,5 +1,6 @@
 #include "world/WorldState.h"
 
+#include "foundation/LineTokens.h"
 #include "foundation/File.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 const char* skipBlanks(const char* c) {
@@ -29,7 +29,7 @@ bool namedNumber(const char* line, const char* name, long& out) {
 bool startsWithWord(const char* line, const char* word) {
     const char* c = skipBlanks(line);
     const std::size_t n = std::strlen(word);
-    return strncasecmp(c, word, n) == 0 && (c[n] == 0 || c[n] == ' ' || c[n] == '\t' || c[n] == '{');
+    return LineTokens::samePrefixNoCase(c, word, n) && (c[n] == 0 || c[n] == ' ' || c[n] == '\t' || c[n] == '{');
 }
 } // namespace
 
