@@ -277,6 +277,9 @@ private:
     int32_t useCount;
     double lastUseTime;
     bool inWorldMap;
+    // Counted among the world's live entities (an entity killed in the tick
+    // it was made in never was).
+    bool countedLive = false;
     float tagCollisionRadius;
     float commonTagCollisonRadius;
     Body* body;

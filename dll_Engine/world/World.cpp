@@ -194,6 +194,7 @@ void World::place(Entity* e, int slot) {
     slots[std::size_t(slot)] = e;
     ids[std::size_t(slot)] = e->getHandle().getId();
     e->inWorldMap = false;
+    e->countedLive = false;
     // An explicit id never lets the free id hand it out again.
     if (e->getHandle().getId() >= freeId)
         freeId = e->getHandle().getId() + 1;
@@ -596,6 +597,7 @@ void World::advance() {
             continue;
         if (e->getState() == Entity::NEW) {
             e->setState(Entity::LIVE);
+            e->countedLive = true;
             ++count;
         }
         if (!e->inWorldMap) {
@@ -615,8 +617,9 @@ void World::advance() {
         if (inSlot == updateOrder[k].second && inSlot->getState() != Entity::DEAD)
             continue;
         if (inSlot == updateOrder[k].second) {
+            if (inSlot->countedLive)
+                --count;
             destroySlot(key.index);
-            --count;
         }
         updateMap.erase(key);
         updateOrder[k].second = nullptr;

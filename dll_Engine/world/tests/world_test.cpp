@@ -40,6 +40,20 @@ TEST_F(WorldTest, HandlesResolveAndDie) {
     EXPECT_EQ(world->getEntity(12345), nullptr);
 }
 
+TEST_F(WorldTest, TheCountLeavesOutEntitiesKilledInTheTickTheyWereMadeIn) {
+    addPrototype("ship", shipParams());
+    const float at[3] = {0, 0, 0};
+    spawn("ship", "a", at);
+    tick();
+    ASSERT_EQ(world->getNumEntities(nullptr), 1);
+    Entity* b = spawn("ship", "b", at);
+    b->setState(Entity::DEAD);
+    tick();
+    EXPECT_EQ(world->getNumEntities(nullptr), 1);
+    tick();
+    EXPECT_EQ(world->getNumEntities(nullptr), 1);
+}
+
 TEST_F(WorldTest, CreationFromPrototypes) {
     addPrototype("folder/Ship", shipParams());
     const float at[3] = {0, 0, 0};
