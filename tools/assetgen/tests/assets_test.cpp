@@ -5,7 +5,9 @@
 #include "foundation/File.h"
 #include "graphics/GeomDataManager.h"
 #include "graphics/GeometryData.h"
+#include "graphics/GraphicsObject.h"
 #include "graphics/IShaderManager.h"
+#include "graphics/ITextureManager.h"
 #include "graphics/Image.h"
 #include "graphics/body/Body.h"
 #include "graphics/body/Bone.h"
@@ -218,8 +220,15 @@ TEST_F(GameData, EveryBodyLoads) {
         std::unique_ptr<Body> b(
             Body::loadBody(("../" + p.parent_path().string()).c_str(), p.filename().c_str(), true));
         ASSERT_NE(b, nullptr) << rel;
-        EXPECT_EQ(b->getNumGraphObjs(), 1) << rel;
+        ASSERT_EQ(b->getNumGraphObjs(), 1) << rel;
         EXPECT_GT(b->getRadius(), 0.0f) << rel;
+        // Its object found its mesh, texture and shader.
+        GraphicsObject* g = b->getGraphicsObject(0);
+        ASSERT_NE(g->getReadOnlyGeom(), nullptr) << rel;
+        EXPECT_EQ(g->numIndices(), g->getReadOnlyGeom()->numIndices()) << rel;
+        EXPECT_GT(g->numIndices(), 0) << rel;
+        EXPECT_NE(ITextureManager::manager->getResourceByIndex(g->getTexHandle().getIndex()), nullptr) << rel;
+        EXPECT_NE(g->shader(), nullptr) << rel;
     }
 }
 
