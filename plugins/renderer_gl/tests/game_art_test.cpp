@@ -1,17 +1,24 @@
 #include "GLRenderer.h"
 #include "RunTree.h"
+#include "graphics/GeomDataManager.h"
+#include "graphics/GeometryData.h"
 #include "graphics/IShader.h"
 #include "graphics/IShaderManager.h"
 #include "graphics/ITextureManager.h"
 #include "graphics/Image.h"
+#include "graphics/Light.h"
 #include "shader/GLFxShader.h"
 
+#include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,12 +35,13 @@ protected:
         fs::create_directory_symlink(fs::path(VX_SOURCE_DIR) / "data", tree.path("data"));
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             GTEST_SKIP() << "no video: " << SDL_GetError();
-        window = SDL_CreateWindow("art", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        window = SDL_CreateWindow("art", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window)
             GTEST_SKIP() << "no GL display: " << SDL_GetError();
         unsigned id = SDL_GetWindowID(window);
         renderer.reset(GLRenderer::create(&id));
         ASSERT_NE(renderer, nullptr);
+        renderer->setViewport(0, 0, W, H);
     }
     void TearDown() override {
         renderer.reset();
@@ -42,6 +50,16 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
+    // Draws a mesh of ours with its texture under the current matrices.
+    void drawMesh(const char* mesh, const char* texture) {
+        ResourceHandle<GeometryData> g = GeomDataManager::manager->load(mesh);
+        ResourceHandle<ITexture> t = ITextureManager::manager->load(texture, true, false);
+        EXPECT_TRUE(renderer->drawGeometry(GeomDataManager::manager->getResourceByIndex(g.getIndex()),
+                                           ITextureManager::manager->getResourceByIndex(t.getIndex())))
+            << mesh;
+    }
+
+    static constexpr int W = 160, H = 120;
     RunTree tree;
     SDL_Window* window = nullptr;
     std::unique_ptr<GLRenderer> renderer;
@@ -81,6 +99,66 @@ TEST_F(GameArt, EveryTextureLoadsOntoTheCard) {
         ++loaded;
     }
     EXPECT_GT(loaded, 10);
+}
+
+// The first picture of our art without the scene: the scout before the
+// planet under the background's first light. Saved for a look (VX_ARTIFACTS
+// or build/artifacts); it must not be blank, and the ship and the planet
+// must stand where their projections put them.
+TEST_F(GameArt, FirstPictureShowsShipAndPlanet) {
+    std::ifstream lights(fs::path(VX_SOURCE_DIR) / "data/resources/bodies/backgrounds/first/lights.txt");
+    int count = 0;
+    Light sun;
+    ASSERT_TRUE(lights >> count >> sun.position[0] >> sun.position[1] >> sun.position[2] >> sun.diffuse[0] >>
+                sun.diffuse[1] >> sun.diffuse[2]);
+    sun.position[3] = 1.0f;
+    sun.ambient[0] = sun.ambient[1] = sun.ambient[2] = 0.2f;
+    renderer->beginFrame(true, true, true);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const float aspect = static_cast<float>(W) / H;
+    glFrustum(-0.5 * aspect, 0.5 * aspect, -0.5, 0.5, 1.0, 2000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    renderer->setLight(0, &sun);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_DEPTH_TEST);
+    glColor4f(1, 1, 1, 1);
+    glPushMatrix();
+    glTranslatef(-90, 30, -300);
+    drawMesh("../data/resources/bodies/planet/planet.geomb", "../data/resources/textures/planet.dds");
+    glPopMatrix();
+    glPushMatrix();
+    glTranslatef(0, 0, -8);
+    glRotatef(35, 0, 1, 0);
+    glRotatef(20, 1, 0, 0);
+    drawMesh("../data/resources/bodies/scout/scout.geomb", "../data/resources/textures/hull_scout.dds");
+    glPopMatrix();
+    renderer->endFrame();
+    Image* frame = renderer->grabScreen();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->getWidth(), W);
+    const char* dir = std::getenv("VX_ARTIFACTS");
+    fs::path out = dir ? fs::path(dir) : fs::path(VX_SOURCE_DIR) / "build/artifacts";
+    fs::create_directories(out);
+    EXPECT_TRUE(frame->save((out / "first_picture.png").c_str()));
+
+    // Pixels counted from the top row.
+    auto at = [&](int x, int y) { return frame->getData() + (static_cast<size_t>(y) * W + x) * 4; };
+    auto lit = [&](int x, int y) { return at(x, y)[0] + at(x, y)[1] + at(x, y)[2] > 40; };
+    std::set<int> colours;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            colours.insert((at(x, y)[0] >> 4) << 8 | (at(x, y)[1] >> 4) << 4 | at(x, y)[2] >> 4);
+    EXPECT_GT(colours.size(), 20u);
+    EXPECT_TRUE(lit(W / 2, H / 2)) << "the ship is at the centre of the view";
+    // The planet's centre: (-90, 30) at distance 300 on a near plane of half
+    // height 0.5.
+    int px = static_cast<int>((-90.0f / 300.0f / (0.5f * aspect) + 1.0f) / 2.0f * W);
+    int py = static_cast<int>((1.0f - (30.0f / 300.0f / 0.5f + 1.0f) / 2.0f) * H);
+    EXPECT_TRUE(lit(px, py)) << "the planet at " << px << ", " << py;
+    EXPECT_FALSE(lit(2, 2)) << "nothing is drawn in the corner";
 }
 
 } // namespace
