@@ -57,30 +57,32 @@ float value(float x, float y, float z, uint32_t seed) {
     return lattice(x, y, z, seed, 0);
 }
 
-float fbm(float x, float y, float z, int octaves, uint32_t seed) {
+namespace {
+
+// Octaves of a lattice noise, each twice the frequency and half the weight
+// of the one before; period 0 does not wrap.
+float octaves(float x, float y, float z, int count, uint32_t seed, int period) {
     float sum = 0.0f, amp = 0.5f, norm = 0.0f;
-    for (int o = 0; o < octaves; ++o) {
-        sum += amp * value(x, y, z, seed + static_cast<uint32_t>(o) * 101u);
+    for (int o = 0; o < count; ++o) {
+        sum += amp * lattice(x, y, z, seed + static_cast<uint32_t>(o) * 101u, period);
         norm += amp;
         x *= 2.0f;
         y *= 2.0f;
         z *= 2.0f;
+        period *= 2;
         amp *= 0.5f;
     }
     return sum / norm;
 }
 
-float tiled(float x, float y, int period, int octaves, uint32_t seed) {
-    float sum = 0.0f, amp = 0.5f, norm = 0.0f;
-    for (int o = 0; o < octaves; ++o) {
-        sum += amp * lattice(x, y, 0.0f, seed + static_cast<uint32_t>(o) * 101u, period);
-        norm += amp;
-        x *= 2.0f;
-        y *= 2.0f;
-        period *= 2;
-        amp *= 0.5f;
-    }
-    return sum / norm;
+} // namespace
+
+float fbm(float x, float y, float z, int count, uint32_t seed) {
+    return octaves(x, y, z, count, seed, 0);
+}
+
+float tiled(float x, float y, int period, int count, uint32_t seed) {
+    return octaves(x, y, 0.0f, count, seed, period);
 }
 
 } // namespace noise

@@ -18,6 +18,12 @@ float mix(float a, float b, float t) {
     return a + (b - a) * t;
 }
 
+// 1 at the centre of a square picture of the given size, 0 at its rim and beyond.
+float radial(int x, int y, int size) {
+    float dx = (x + 0.5f) / size * 2.0f - 1.0f, dy = (y + 0.5f) / size * 2.0f - 1.0f;
+    return clamp01(1.0f - std::sqrt(dx * dx + dy * dy));
+}
+
 // Hull plating: panels of slightly different shades, seams between them,
 // a coloured stripe and a few lit windows, tiling in both directions.
 Picture hull(float r, float g, float b, uint32_t seed) {
@@ -91,8 +97,7 @@ Picture glow(int size, float r, float g, float b, float sharpness) {
     Picture p(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            float dx = (x + 0.5f) / size * 2.0f - 1.0f, dy = (y + 0.5f) / size * 2.0f - 1.0f;
-            float d = clamp01(1.0f - std::sqrt(dx * dx + dy * dy));
+            float d = radial(x, y, size);
             float a = std::pow(d, sharpness);
             p.set(x, y, mix(r, 1.0f, a * a), mix(g, 1.0f, a * a), mix(b, 1.0f, a * a), a);
         }
@@ -104,8 +109,7 @@ Picture smoke() {
     Picture p(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            float dx = (x + 0.5f) / size * 2.0f - 1.0f, dy = (y + 0.5f) / size * 2.0f - 1.0f;
-            float d = clamp01(1.0f - std::sqrt(dx * dx + dy * dy));
+            float d = radial(x, y, size);
             float n = noise::fbm(x / 10.0f, y / 10.0f, 0.5f, 4, 13);
             float k = 0.5f + 0.3f * n;
             p.set(x, y, k, k, k, d * d * (0.4f + 0.6f * n));
@@ -157,8 +161,7 @@ Picture nebula() {
     Picture p(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            float dx = (x + 0.5f) / size * 2.0f - 1.0f, dy = (y + 0.5f) / size * 2.0f - 1.0f;
-            float d = clamp01(1.0f - std::sqrt(dx * dx + dy * dy));
+            float d = radial(x, y, size);
             float n = noise::fbm(x / 20.0f, y / 20.0f, 2.0f, 5, 21);
             p.set(x, y, 0.4f + 0.5f * n, 0.2f + 0.3f * n, 0.6f + 0.4f * n, clamp01(d * 1.5f * n * n * 2.0f));
         }
