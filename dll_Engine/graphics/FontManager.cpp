@@ -2,8 +2,8 @@
 
 #include "foundation/File.h"
 #include "foundation/FileServer.h"
-#include "framework/ISystem.h"
-#include "framework/IWindow.h"
+#include "drivers/ISystem.h"
+#include "drivers/IWindow.h"
 #include "graphics/ITextureManager.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "GraphicsFixtures.h"
 #include "RunTree.h"
 #include "TestGameFlow.h"
-#include "framework/IWindow.h"
+#include "drivers/IWindow.h"
 #include "graphics/Font.h"
 #include "graphics/FontManager.h"
 #include "graphics/memory/MemoryRenderer.h"
