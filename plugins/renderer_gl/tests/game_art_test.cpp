@@ -1,5 +1,8 @@
 #include "GLRenderer.h"
-#include "RunTree.h"
+#include "GLTestWindow.h"
+#include "SimFramework.h"
+#include "graphics/Font.h"
+#include "graphics/FontManager.h"
 #include "graphics/GeomDataManager.h"
 #include "graphics/GeometryData.h"
 #include "graphics/IShader.h"
@@ -7,6 +10,7 @@
 #include "graphics/ITextureManager.h"
 #include "graphics/Image.h"
 #include "graphics/Light.h"
+#include "graphics/drawers/ScreenDrawing.h"
 #include "shader/GLFxShader.h"
 
 #include <GL/gl.h>
@@ -31,23 +35,19 @@ namespace fs = std::filesystem;
 class GameArt : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::remove_all(tree.path("data"));
-        fs::create_directory_symlink(fs::path(VX_SOURCE_DIR) / "data", tree.path("data"));
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            GTEST_SKIP() << "no video: " << SDL_GetError();
-        window = SDL_CreateWindow("art", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window)
+        fs::remove_all(sim.tree().path("data"));
+        fs::create_directory_symlink(fs::path(VX_SOURCE_DIR) / "data", sim.tree().path("data"));
+        if (!tw.window)
             GTEST_SKIP() << "no GL display: " << SDL_GetError();
-        unsigned id = SDL_GetWindowID(window);
-        renderer.reset(GLRenderer::create(&id));
+        SDL_SetWindowSize(tw.window, W, H);
+        renderer.reset(GLRenderer::create(&tw.id));
         ASSERT_NE(renderer, nullptr);
+        sim.fw().renderer = renderer.get();
         renderer->setViewport(0, 0, W, H);
     }
     void TearDown() override {
+        sim.fw().renderer = nullptr;
         renderer.reset();
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     // Draws a mesh of ours with its texture under the current matrices.
@@ -60,8 +60,8 @@ protected:
     }
 
     static constexpr int W = 160, H = 120;
-    RunTree tree;
-    SDL_Window* window = nullptr;
+    TestWindow tw;
+    SimFramework sim;
     std::unique_ptr<GLRenderer> renderer;
 };
 
@@ -73,10 +73,10 @@ TEST_F(GameArt, EveryShaderBuildsItsFirstTechnique) {
         if (e.path().extension() != ".shader")
             continue;
         std::unique_ptr<IShader> s(IShaderManager::manager->createShader(e.path().stem().c_str(), nullptr));
-        ASSERT_NE(s, nullptr) << e.path() << "\n" << tree.read("shaderOutput.txt");
+        ASSERT_NE(s, nullptr) << e.path() << "\n" << sim.tree().read("shaderOutput.txt");
         auto* gl = dynamic_cast<GLFxShader*>(s.get());
         ASSERT_NE(gl, nullptr);
-        EXPECT_EQ(gl->activeTechnique(), 0) << e.path() << "\n" << tree.read("shaderOutput.txt");
+        EXPECT_EQ(gl->activeTechnique(), 0) << e.path() << "\n" << sim.tree().read("shaderOutput.txt");
         ++built;
     }
     EXPECT_GT(built, 0);
@@ -101,8 +101,24 @@ TEST_F(GameArt, EveryTextureLoadsOntoTheCard) {
     EXPECT_GT(loaded, 10);
 }
 
+// Our fonts load with their glyph textures and measure Latin, Latin
+// Extended and Cyrillic text by the widths of the glyphs drawn.
+TEST_F(GameArt, FontsLoadAndMeasure) {
+    FontManager fonts;
+    for (const char* name : {"default", "small", "title"}) {
+        ResourceHandle<Font> h = fonts.create(name);
+        Font* f = fonts.getResource(h);
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(f->getCellWidth(), 32) << name;
+        EXPECT_GT(f->calcWidth("W"), f->calcWidth("i")) << name;
+        EXPECT_GT(f->calcWidth("\xC5\x81\xC3\xB3d\xC5\xBA"), f->calcWidth("d")) << name; // Polish
+        EXPECT_GT(f->calcWidth("\xD0\x96"), f->calcWidth("\xD1\x96")) << name;           // Cyrillic
+        EXPECT_GT(f->calcWidth("\xD0\x96"), f->getSpaceWidth()) << name;
+    }
+}
+
 // The first picture of our art without the scene: the scout before the
-// planet under the background's first light. Saved for a look (VX_ARTIFACTS
+// planet under the background's first light, and a line of text. Saved for a look (VX_ARTIFACTS
 // or build/artifacts); it must not be blank, and the ship and the planet
 // must stand where their projections put them.
 TEST_F(GameArt, FirstPictureShowsShipAndPlanet) {
@@ -135,6 +151,21 @@ TEST_F(GameArt, FirstPictureShowsShipAndPlanet) {
     glRotatef(20, 1, 0, 0);
     drawMesh("../data/resources/bodies/scout/scout.geomb", "../data/resources/textures/hull_scout.dds");
     glPopMatrix();
+    // A line of text in the virtual screen, Latin and Cyrillic.
+    FontManager fonts;
+    ResourceHandle<Font> font = fonts.create("default");
+    ASSERT_NE(fonts.getResource(font), nullptr);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1280, 0, 1024, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glColor4f(1, 1, 1, 1);
+    graphics::drawers::gl::drawSingleLine(false, ResourceHandle<ITexture>(),
+                                          "Vextral \xD0\x9C\xD0\x98\xD0\xA0", 640, 1000, 1, 100,
+                                          fonts.getResource(font));
     renderer->endFrame();
     Image* frame = renderer->grabScreen();
     ASSERT_NE(frame, nullptr);
@@ -142,7 +173,10 @@ TEST_F(GameArt, FirstPictureShowsShipAndPlanet) {
     const char* dir = std::getenv("VX_ARTIFACTS");
     fs::path out = dir ? fs::path(dir) : fs::path(VX_SOURCE_DIR) / "build/artifacts";
     fs::create_directories(out);
-    EXPECT_TRUE(frame->save((out / "first_picture.png").c_str()));
+    // The file's rows go bottom up.
+    Image picture(*frame);
+    picture.flipVertical();
+    EXPECT_TRUE(picture.save((out / "first_picture.png").c_str()));
 
     // Pixels counted from the top row.
     auto at = [&](int x, int y) { return frame->getData() + (static_cast<size_t>(y) * W + x) * 4; };
@@ -158,7 +192,17 @@ TEST_F(GameArt, FirstPictureShowsShipAndPlanet) {
     int px = static_cast<int>((-90.0f / 300.0f / (0.5f * aspect) + 1.0f) / 2.0f * W);
     int py = static_cast<int>((1.0f - (30.0f / 300.0f / 0.5f + 1.0f) / 2.0f) * H);
     EXPECT_TRUE(lit(px, py)) << "the planet at " << px << ", " << py;
-    EXPECT_FALSE(lit(2, 2)) << "nothing is drawn in the corner";
+    EXPECT_FALSE(lit(W - 3, H - 3)) << "nothing is drawn in the corner";
+    // The text's band (virtual 900 to 1000 from the bottom: rows 3 to 15)
+    // right of x 640 holds light glyph pixels, left of it nothing.
+    int white = 0, left = 0;
+    for (int y = 3; y < 15; ++y)
+        for (int x = 0; x < W; ++x) {
+            bool w = at(x, y)[0] > 120 && at(x, y)[1] > 120 && at(x, y)[2] > 120;
+            (x < W / 2 ? left : white) += w ? 1 : 0;
+        }
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(left, 0);
 }
 
 } // namespace
