@@ -144,6 +144,13 @@ void writeAll(Output& out) {
     for (const BodySpec& b : all)
         writeBody(out, b);
 
+    // What a body file's "default" entries read: one bone in one sector, no graphics.
+    BodySpec fallback;
+    const std::string dir = std::string(BODIES) + "default/";
+    out.write(dir + "default.skel", skeleton(fallback));
+    out.write(dir + "default.phys", physics(fallback));
+    out.write(dir + "default.graph", "0\n");
+
     static const char* const FACES[6] = {"bright", "bleft", "btop", "bbottom", "bfront", "bback"};
     for (int f = 0; f < 6; ++f)
         out.write(std::string(BODIES) + "backgrounds/" + FACES[f] + ".geom",

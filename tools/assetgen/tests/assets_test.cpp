@@ -232,6 +232,16 @@ TEST_F(GameData, EveryBodyLoads) {
     }
 }
 
+// A body file naming the defaults gets the default folder's bone and sector.
+TEST_F(GameData, DefaultEntriesHaveTheirFiles) {
+    sim.tree().write("probe/probe.body", "default\ndefault\nnone\ndefault\nall\n");
+    std::unique_ptr<Body> b(Body::loadBody("../probe", "probe.body", true));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getNumBones(), 1);
+    EXPECT_EQ(b->getNumPhysicsSectors(), 1);
+    EXPECT_EQ(b->getNumGraphObjs(), 0);
+}
+
 TEST_F(GameData, EveryShaderParses) {
     int parsed = 0;
     for (const auto& e : fs::directory_iterator(fs::path(VX_SOURCE_DIR) / "data/shaders")) {
