@@ -16,6 +16,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   ffmpeg
   xvfb xauth
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

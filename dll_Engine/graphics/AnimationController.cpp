@@ -2,6 +2,13 @@
 
 #include "graphics/physics/SimClock.h"
 
+AnimationController* AnimationController::create(GraphicsObject*, File*) {
+    return nullptr;
+}
+
+AnimationController::AnimationController(const AnimationController& other, GraphicsObject* o)
+    : owner(o), forward(other.forward) {}
+
 int AnimationController::loadAnimation(const char*) const {
     return -1;
 }

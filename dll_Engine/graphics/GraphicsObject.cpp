@@ -1,39 +1,98 @@
 #include "graphics/GraphicsObject.h"
 
 #include "foundation/File.h"
+#include "platform/FileEntry.h"
+#include "foundation/FileServer.h"
 #include "foundation/LineTokens.h"
 #include "drivers/ISystem.h"
+#include "foundation/Timer.h"
 #include "graphics/AnimationController.h"
+#include "graphics/GeomDataManager.h"
+#include "graphics/IShader.h"
+#include "graphics/IShaderManager.h"
+#include "graphics/ITextureManager.h"
 #include "graphics/body/Body.h"
 #include "graphics/body/Bone.h"
+#include "graphics/shader/Annotation.h"
+#include "graphics/shader/Parameter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <string>
+
+float GraphicsObject::geometryLoadTime = 0.0f;
+float GraphicsObject::textureLoadTime = 0.0f;
+float GraphicsObject::totalLoadTime = 0.0f;
 
 namespace {
 
 const int ERROR_ICON = 16;
+const int PATH_SIZE = File::LINE_SIZE;
+// Texture kinds of shader parameters.
+const int TEX_BASE = 2;
+const int TEX_BUMP = 6;
+const int TEX_LOOKUP = 7;
 
-std::string firstWord(const char* line) {
+// The first word of the next line into out; false at the end of the file.
+bool readWord(File& file, char* out) {
+    const char* line = file.getLine();
+    if (!line)
+        return false;
     LineTokens words(line, File::LINE_SIZE);
     const char* w = words.next();
-    return w ? w : "";
+    std::snprintf(out, PATH_SIZE, "%s", w ? w : "");
+    return true;
+}
+
+// Up to n numbers of the next line; missing ones stay as they are.
+bool readFloats(File& file, float* out, int n) {
+    const char* line = file.getLine();
+    if (!line)
+        return false;
+    LineTokens words(line, File::LINE_SIZE);
+    for (int i = 0; i < n; ++i)
+        if (const char* w = words.next())
+            out[i] = (float)std::strtod(w, nullptr);
+    return true;
 }
 
 // Six numbers: the minimum, then the maximum corner.
-void readBox(const char* line, Bounds& b) {
-    LineTokens words(line, File::LINE_SIZE);
+bool readBox(File& file, Bounds& b) {
     float v[6] = {0, 0, 0, 0, 0, 0};
-    for (int i = 0; i < 6; ++i)
-        if (const char* w = words.next())
-            v[i] = (float)std::strtod(w, nullptr);
+    if (!readFloats(file, v, 6))
+        return false;
     for (int i = 0; i < 3; ++i) {
         b.min[i] = v[i];
         b.max[i] = v[3 + i];
     }
     b.updateSphere();
+    return true;
+}
+
+// Cut to fit the field.
+void copyCut(char* out, size_t size, const char* text) {
+    size_t n = std::strlen(text);
+    if (n > size - 1)
+        n = size - 1;
+    std::memcpy(out, text, n);
+    out[n] = 0;
+}
+
+// The manager's reference on a geometry, given back when the object goes.
+void giveBack(const ResourceHandle<GeometryData>& h) {
+    if (GeomDataManager::manager && !h.isNull())
+        GeomDataManager::manager->remove(h);
+}
+
+// A reference like the one the loading object holds, for a clone that gives
+// one back with giveBack too.
+void takeShare(const ResourceHandle<GeometryData>& h) {
+    if (GeomDataManager::manager)
+        if (GeometryData* g = GeomDataManager::manager->getResourceByIndex(h.getIndex()))
+            g->addRef();
 }
 
 } // namespace
@@ -43,18 +102,45 @@ GraphicsObject::GraphicsObject() {
 }
 
 GraphicsObject::~GraphicsObject() {
+    if (GeomDataManager::manager)
+        GeomDataManager::manager->releaseObject(this);
+    giveBack(geometry);
+    for (int i = 0; i < numLOD; ++i)
+        giveBack(lods[i].geometry);
     delete animCtrl;
+    delete shaderInstance;
 }
 
 GraphicsObject* GraphicsObject::create() {
     return new GraphicsObject();
 }
 
+GraphicsObject* GraphicsObject::create(const char* path) {
+    File file;
+    if (!path || !file.open(path, File::READ, File::TEXT))
+        return nullptr;
+    const char* ext = File::getFileExt(path);
+    if (ext && std::strcmp(ext, "gobj") != 0) {
+        char text[File::MAX_NAME + 40];
+        std::snprintf(text, sizeof text, "Wrong file extension : %s\n", ext);
+        ISystem::showMsgBox(text, "Error", ERROR_ICON);
+        return nullptr;
+    }
+    GraphicsObject* object = new GraphicsObject();
+    object->load(file);
+    return object;
+}
+
 GraphicsObject* GraphicsObject::create(File* bodyFile, Body* body) {
     const char* line = bodyFile ? bodyFile->getLine() : nullptr;
     if (!line)
         return nullptr;
-    const std::string path = firstWord(line);
+    char path[PATH_SIZE];
+    {
+        LineTokens words(line, File::LINE_SIZE);
+        const char* w = words.next();
+        copyCut(path, sizeof path, w ? w : "");
+    }
     if (!(line = bodyFile->getLine()))
         return nullptr;
     const int count = std::atoi(line);
@@ -67,43 +153,95 @@ GraphicsObject* GraphicsObject::create(File* bodyFile, Body* body) {
             ids[i] = std::atoi(line);
     }
     File gobj;
-    if (!gobj.open(path.c_str(), File::READ, File::TEXT)) {
-        char text[File::MAX_NAME + 40];
-        std::snprintf(text, sizeof text, "Cannot open file : %s\n", path.c_str());
+    if (!gobj.open(path, File::READ, File::TEXT)) {
+        char text[PATH_SIZE + 40];
+        std::snprintf(text, sizeof text, "Cannot open file : %s\n", path);
         ISystem::showMsgBox(text, "Error", ERROR_ICON);
         return nullptr;
     }
+    Timer timer;
+    timer.reset();
     GraphicsObject* object = new GraphicsObject();
     object->body = body;
     object->numBones = count < 0 ? 0 : (count > MAX_BONES ? MAX_BONES : count);
     std::memcpy(object->boneIds, ids, sizeof ids);
-    object->loadHeader(gobj);
+    object->load(gobj);
+    totalLoadTime += (float)timer.getTime();
     return object;
 }
 
-bool GraphicsObject::loadHeader(File& file) {
+void GraphicsObject::setName(const char* text) {
+    copyCut(name, sizeof name, text ? text : "");
+}
+
+bool GraphicsObject::readVersion10(File& file, char* geomPath, char* texPath, char* shaderName) {
+    char word[PATH_SIZE];
+    if (!readWord(file, word))
+        return false;
+    copyCut(name, sizeof name, word);
+    if (!readWord(file, geomPath) || !readWord(file, texPath) || !readWord(file, shaderName))
+        return false;
+    if (!readBox(file, maxBounds))
+        return false;
+    bounds = maxBounds;
+    return true;
+}
+
+bool GraphicsObject::readVersion11(File& file, char* geomPath, char* shaderName) {
+    char word[PATH_SIZE];
+    if (!readWord(file, word))
+        return false;
+    copyCut(name, sizeof name, word);
+    if (!readBox(file, maxBounds))
+        return false;
+    bounds = maxBounds;
+    if (!readWord(file, geomPath))
+        return false;
+    float* colours[4] = {material.ambient, material.diffuse, material.specular, material.emissive};
+    for (float* c : colours)
+        if (!readFloats(file, c, 4))
+            return false;
+    if (!readFloats(file, &material.shininess, 1) || !readWord(file, shaderName))
+        return false;
     const char* line = file.getLine();
     if (!line)
         return false;
-    LineTokens head(line, File::LINE_SIZE);
-    head.next();
-    const char* v = head.next();
-    version = v ? std::atoi(v) : 0;
-    if (version != 10 && version != 11) {
-        ISystem::showMsgBox("Wrong version of GOBJ file", "GOBJ loading error", ERROR_ICON);
-        return false;
-    }
-    if (!(line = file.getLine()))
-        return false;
-    std::snprintf(name, sizeof name, "%s", firstWord(line).c_str());
-    // Version 10 gives the box after the geometry, texture and shader lines.
-    const int skip = version == 10 ? 3 : 0;
-    for (int i = 0; i < skip; ++i)
-        if (!file.getLine())
+    const int count = std::atoi(line);
+    for (int i = 0; i < count; ++i) {
+        line = file.getLine();
+        // A file that ends early is a bad parameter line too.
+        std::vector<std::string> fields;
+        for (const char* p = line; p && *p && fields.size() < 256;) {
+            const char* tab = std::strchr(p, '\t');
+            const size_t n = tab ? (size_t)(tab - p) : std::strlen(p);
+            if (n > 0)
+                fields.emplace_back(p, n);
+            p = tab ? tab + 1 : p + n;
+        }
+        if (fields.size() != 3) {
+            char text[PATH_SIZE + 64];
+            std::snprintf(text, sizeof text, "Error reading shading parameters from GOBJ file : %s",
+                          file.getName());
+            ISystem::showMsgBox(text, "GOBJ read error", ERROR_ICON);
             return false;
-    if (!(line = file.getLine()))
-        return false;
-    readBox(line, maxBounds);
+        }
+        ShadingParam p;
+        std::memset(&p, 0, sizeof p);
+        const char kind = fields[0][0];
+        const char* paramName = fields[1].c_str();
+        if (kind == 't' && fields[1] == "base")
+            paramName = "colorMap";
+        copyCut(p.name, sizeof p.name, paramName);
+        if (kind == 'v')
+            std::sscanf(fields[2].c_str(), "%f %f %f %f", &p.value[0], &p.value[1], &p.value[2], &p.value[3]);
+        else if (kind == 't')
+            copyCut(p.texture, sizeof p.texture, fields[2].c_str());
+        params.push_back(p);
+    }
+    return true;
+}
+
+void GraphicsObject::finishBounds() {
     if (body && std::strstr(body->getFolder(), "characters")) {
         if (const Bone* root = body->getBone(0)) {
             float p[3];
@@ -113,23 +251,182 @@ bool GraphicsObject::loadHeader(File& file) {
                 maxBounds.max[i] -= p[i];
             }
             maxBounds.updateSphere();
+            bounds = maxBounds;
         }
     }
-    bounds = maxBounds;
     if (std::strstr(name, "no_render"))
         drawable = false;
-    return true;
+}
+
+void GraphicsObject::loadLevels(const char* geomPath) {
+    char folder[PATH_SIZE];
+    File::getPath(geomPath, folder);
+    char pattern[2 * PATH_SIZE];
+    std::snprintf(pattern, sizeof pattern, "%s%s_lod*.geomb", folder, name);
+    std::vector<FileEntry> entries;
+    FileServer::instance().listFiles(pattern, entries);
+    // A disk lists in no fixed order; levels go by name so every run draws alike.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const FileEntry& a, const FileEntry& b) { return std::strcmp(a.name, b.name) < 0; });
+    for (const FileEntry& e : entries) {
+        if (e.isFolder())
+            continue;
+        if (numLOD == MAX_LODS)
+            break;
+        GeomLOD& level = lods[numLOD++];
+        level.indexRatio = 0.0f;
+        std::string path = std::string(folder) + e.name;
+        level.geometry = GeomDataManager::manager->load(path.c_str());
+        if (GeometryData* g = GeomDataManager::manager->getResource(level.geometry))
+            if (indexCount > 0)
+                level.indexRatio = (float)g->numIndices() / (float)indexCount;
+        GeomDataManager::manager->prepareGeometry(level.geometry);
+    }
+}
+
+bool GraphicsObject::load(File& file) {
+    const char* line = file.getLine();
+    if (!line)
+        return false;
+    {
+        LineTokens head(line, File::LINE_SIZE);
+        head.next();
+        const char* v = head.next();
+        version = v ? std::atoi(v) : 0;
+    }
+    if (version != 10 && version != 11) {
+        ISystem::showMsgBox("Wrong version of GOBJ file", "GOBJ loading error", ERROR_ICON);
+        return false;
+    }
+    char geomPath[PATH_SIZE] = "";
+    char texPath[PATH_SIZE] = "-";
+    char shaderName[PATH_SIZE] = "";
+    const bool read = version == 10 ? readVersion10(file, geomPath, texPath, shaderName)
+                                    : readVersion11(file, geomPath, shaderName);
+    if (!read || !GeomDataManager::manager) {
+        finishBounds();
+        return false;
+    }
+
+    Timer timer;
+    timer.reset();
+    geometry = GeomDataManager::manager->load(geomPath);
+    GeometryData* g = GeomDataManager::manager->getResource(geometry);
+    if (geometry.isNull() || !g) {
+        finishBounds();
+        return false;
+    }
+    geometryLoadTime += (float)timer.getTimeAndReset();
+    vertexCount = g->numVertices();
+    indexCount = g->numIndices();
+    loadLevels(geomPath);
+
+    timer.getTimeAndReset();
+    if (version == 10 && std::strcmp(texPath, "-") != 0 && ITextureManager::manager)
+        texture = ITextureManager::manager->load(texPath, true, true);
+    textureLoadTime += (float)timer.getTime();
+
+    if (IShaderManager::manager)
+        shaderInstance = IShaderManager::manager->createShader(shaderName, this);
+    setShaderParams();
+    animCtrl = AnimationController::create(this, &file);
+    finishBounds();
+    return GeomDataManager::manager->prepareGeometry(geometry);
+}
+
+void GraphicsObject::setShader(IShader* s) {
+    shaderInstance = s;
+    setShaderParams();
+}
+
+void GraphicsObject::setShaderParams() {
+    if (!shaderInstance)
+        return;
+    if (version == 11)
+        setShaderParams11();
+    else
+        setShaderParams10();
+}
+
+void GraphicsObject::setShaderParams10() {
+    std::list<Parameter*> textures;
+    shaderInstance->listParameters(PT_TEXTURE, textures);
+    ITexture* own = ITextureManager::manager ? ITextureManager::manager->getResource(texture) : nullptr;
+    for (Parameter* p : textures) {
+        const int kind = p->getTexType();
+        if (kind == TEX_BASE &&
+            (std::strstr(p->getName(), "base") || std::strstr(p->getName(), "colorMap"))) {
+            shaderInstance->setTexture(p, texture);
+            return;
+        }
+        if (kind == TEX_BUMP && own) {
+            const Annotation* def = p->getAnnotation("default");
+            std::string path;
+            if (def && std::strstr(def->getString(), "nm")) {
+                shaderInstance->loadTexture(p, def->getString(), 10.0f);
+                continue;
+            }
+            if (def) {
+                path = def->getString();
+            } else {
+                const char* dot = std::strrchr(own->getName(), '.');
+                if (!dot)
+                    continue;
+                path = std::string(own->getName(), dot) + "_bump.dds";
+            }
+            shaderInstance->setTexture(p, ITextureManager::manager->load(path.c_str(), true, true));
+        } else if (kind == TEX_LOOKUP) {
+            shaderInstance->loadTexture(p, "phongLookup", 100.0f);
+        }
+    }
+}
+
+void GraphicsObject::setShaderParams11() {
+    for (const ShadingParam& sp : params) {
+        Parameter* p = shaderInstance->getParameter(sp.name);
+        if (!p && std::strcmp(sp.name, "normalMap_Hilo8") == 0)
+            p = shaderInstance->getParameter("normalMap");
+        if (!p)
+            continue;
+        if (p->getType() == PT_VECTOR && p->isEditable()) {
+            p->setFloat(sp.value, 4);
+        } else if (p->getType() == PT_TEXTURE) {
+            shaderInstance->loadTexture(p, sp.texture, 0.0f);
+            if (std::strcmp(p->getName(), "colorMap") == 0 || std::strstr(p->getName(), "base"))
+                texture = p->getTexture();
+        }
+    }
 }
 
 GraphicsObject* GraphicsObject::clone(Body* other) const {
     GraphicsObject* copy = new GraphicsObject(*this);
     copy->body = other;
-    copy->animCtrl = animCtrl ? new AnimationController(*animCtrl) : nullptr;
+    copy->lodLevel = 0;
+    // The copy gives the manager's share back when it goes, so it takes one.
+    takeShare(copy->geometry);
+    for (int i = 0; i < numLOD; ++i)
+        takeShare(copy->lods[i].geometry);
+    copy->shaderInstance = shaderInstance ? shaderInstance->instance(copy) : nullptr;
+    copy->setShaderParams();
+    copy->animCtrl = animCtrl ? new AnimationController(*animCtrl, copy) : nullptr;
     return copy;
 }
 
 void GraphicsObject::update() {
+    if (animCtrl)
+        animCtrl->update();
     bounds = maxBounds;
+}
+
+void GraphicsObject::setLODLevel(int n) {
+    if (numLOD == 0)
+        lodLevel = 0;
+    else
+        lodLevel = n > numLOD ? n - numLOD : n;
+}
+
+GeometryData* GraphicsObject::getReadOnlyGeom() const {
+    return GeomDataManager::manager ? GeomDataManager::manager->getResource(geometry) : nullptr;
 }
 
 Bone* GraphicsObject::getBone(int i) const {

@@ -2,6 +2,7 @@
 #include "GLRenderer.h"
 
 #include "GLManagers.h"
+#include "graphics/Font.h"
 #include "graphics/GeometryData.h"
 #include "graphics/Light.h"
 #include "graphics/VertexBuffer.h"
@@ -179,9 +180,44 @@ void GLRenderer::finishObjects() {}
 void GLRenderer::drawObjectWithMode(int, GraphicsObject*) {}
 
 // Text needs the glyph textures of the fonts.
-void GLRenderer::drawText(const char*, int, int, float, float, Font*) {}
+void GLRenderer::drawText(const char* text, int x, int y, float w, float h, Font* font) {
+    // The text goes into the 1280 x 1024 virtual screen whatever the caller's matrices.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, 1280, 0, 1024, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    drawTextNoPushMatrix(text, x, y, w, h, font);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
 
-void GLRenderer::drawTextNoPushMatrix(const char*, int, int, float, float, Font*) {}
+void GLRenderer::drawTextNoPushMatrix(const char* text, int x, int y, float w, float h, Font* font) {
+    if (!text || !font || !font->getListBase())
+        return;
+    Font::ConvertUTF8ToIndices(text, glyphs);
+    if (glyphs.GetSize() == 0)
+        return;
+    ResourceHandle<ITexture> glyphTexture = font->getHTex();
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_LIST_BIT | GL_TEXTURE_BIT);
+    bindTexture(0, textures->getResource(glyphTexture));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Each list draws one glyph of the font's size and moves the pen on.
+    glTranslatef((float)x, (float)y, 0);
+    glScalef(w / font->getSize(), h / font->getSize(), 1);
+    glListBase(font->getListBase());
+    glCallLists((GLsizei)glyphs.GetSize(), GL_UNSIGNED_SHORT, glyphs.GetIndices());
+    glPopAttrib();
+}
 
 bool GLRenderer::drawGeometry(GeometryData* g, ITexture* texture) {
     if (!g || !g->getIndexBuffer())

@@ -2,6 +2,7 @@
 
 #include "graphics/IRenderer.h"
 #include "graphics/Image.h"
+#include "graphics/MStringIndices.h"
 #include "graphics/Plane.h"
 
 #include <SDL.h>
@@ -56,6 +57,8 @@ public:
     bool drawGeometry(GeometryData* geometry, ITexture* texture);
 
 private:
+    // Glyphs of the text being drawn, kept between calls.
+    MStringIndices glyphs;
     GLRenderer(SDL_Window* w, SDL_GLContext c, bool own);
 
     SDL_Window* window;

@@ -6,6 +6,7 @@
 #include "graphics/ITextureManager.h"
 #include "graphics/Image.h"
 
+#include "GLTestWindow.h"
 #include "RunTree.h"
 
 #include <SDL.h>
@@ -14,38 +15,7 @@
 
 #include <filesystem>
 
-namespace {
-
-// A hidden GL window on the test's display (xvfb-run in CI).
-struct TestWindow {
-    SDL_Window* window = nullptr;
-    unsigned id = 0;
-    TestWindow() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return;
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        window = SDL_CreateWindow("test", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window)
-            id = SDL_GetWindowID(window);
-    }
-    ~TestWindow() {
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-};
-
-IRenderer* loadAndCreate(unsigned* handle) {
-    namespace fs = std::filesystem;
-    fs::create_directories("plugins");
-    fs::copy_file(VX_BIN_DIR "/plugins/renderer_gl.so", "plugins/renderer_gl.so");
-    ObjectFactory::instance()->init();
-    return static_cast<IRenderer*>(ObjectFactory::instance()->create("GLRenderer", handle));
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(GLRenderer, ClearsDrawsPresentsAndGrabsTheFrame) {
     ASSERT_TRUE(VirtualDisplay::require());

@@ -137,7 +137,8 @@ TEST_F(GLResources, CompressedTexturesAreFlippedAndUploaded) {
     auto block = [](uint16_t colour) {
         return std::string{static_cast<char>(colour), static_cast<char>(colour >> 8), 0, 0, 0, 0, 0, 0};
     };
-    ResourceHandle<ITexture> tex = texture("dxt.dds", makeDds(4, 8, 1, {0x4, "DXT1", 32}, block(0xF800) + block(0x001F)));
+    ResourceHandle<ITexture> tex =
+        texture("dxt.dds", makeDds(4, 8, 1, {0x4, "DXT1", 32}, block(0xF800) + block(0x001F)));
     ITexture* t = ITextureManager::manager->getResource(tex);
     ASSERT_NE(t, nullptr);
     Image* frame = draw(GeomDataManager::manager->getResource(quad), t);
@@ -168,7 +169,8 @@ TEST_F(GLResources, EveryImageFormatMakesATexture) {
         {"hilo16", {0x80000, "", 32}, 4, GL_RG16_SNORM},
     };
     for (const Case& c : cases) {
-        std::string data(static_cast<size_t>(4 * 4 * c.pixelBytes + 2 * 2 * c.pixelBytes + c.pixelBytes), '\x40');
+        std::string data(static_cast<size_t>(4 * 4 * c.pixelBytes + 2 * 2 * c.pixelBytes + c.pixelBytes),
+                         '\x40');
         ResourceHandle<ITexture> h = texture(std::string(c.name) + ".dds", makeDds(4, 4, 3, c.format, data));
         auto* t = dynamic_cast<GLTexture*>(ITextureManager::manager->getResource(h));
         ASSERT_NE(t, nullptr) << c.name;
@@ -194,7 +196,8 @@ TEST_F(GLResources, EveryImageFormatMakesATexture) {
 }
 
 TEST_F(GLResources, FilledTexturesCubeMapsAndStates) {
-    ResourceHandle<ITexture> h = ITextureManager::manager->create(TextureCreateParams("frame", 3, false, false));
+    ResourceHandle<ITexture> h =
+        ITextureManager::manager->create(TextureCreateParams("frame", 3, false, false));
     ITexture* t = ITextureManager::manager->getResource(h);
     ASSERT_NE(t, nullptr);
     Image rgb;
@@ -233,8 +236,8 @@ TEST_F(GLResources, FrustumPlanesOfTheLoadedMatrices) {
     struct Case {
         float p[3];
         bool inside;
-    } cases[] = {{{0, 0, -5}, true}, {{1.9f, 0.9f, -9}, true}, {{2.1f, 0, -5}, false},
-                 {{0, -1.1f, -5}, false}, {{0, 0, -0.5f}, false}, {{0, 0, -11}, false}};
+    } cases[] = {{{0, 0, -5}, true},      {{1.9f, 0.9f, -9}, true}, {{2.1f, 0, -5}, false},
+                 {{0, -1.1f, -5}, false}, {{0, 0, -0.5f}, false},   {{0, 0, -11}, false}};
     for (const Case& c : cases) {
         bool in = true;
         for (int i = 0; i < 6; ++i)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "framework/ObjectFactory.h"
+#include "graphics/IRenderer.h"
+
+#include <SDL.h>
+
+#include <filesystem>
+
+// A hidden GL window on the test's display (xvfb-run in CI).
+struct TestWindow {
+    SDL_Window* window = nullptr;
+    unsigned id = 0;
+    TestWindow() {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return;
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        window = SDL_CreateWindow("test", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window)
+            id = SDL_GetWindowID(window);
+    }
+    ~TestWindow() {
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+// The GL renderer from its plug-in, copied into the run tree.
+inline IRenderer* loadAndCreate(unsigned* handle) {
+    namespace fs = std::filesystem;
+    fs::create_directories("plugins");
+    fs::copy_file(VX_BIN_DIR "/plugins/renderer_gl.so", "plugins/renderer_gl.so");
+    ObjectFactory::instance()->init();
+    return static_cast<IRenderer*>(ObjectFactory::instance()->create("GLRenderer", handle));
+}

@@ -1,0 +1,208 @@
+#include "GLRenderer.h"
+#include "GLTestWindow.h"
+#include "SimFramework.h"
+#include "graphics/Font.h"
+#include "graphics/FontManager.h"
+#include "graphics/GeomDataManager.h"
+#include "graphics/GeometryData.h"
+#include "graphics/IShader.h"
+#include "graphics/IShaderManager.h"
+#include "graphics/ITextureManager.h"
+#include "graphics/Image.h"
+#include "graphics/Light.h"
+#include "graphics/drawers/ScreenDrawing.h"
+#include "shader/GLFxShader.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The GL renderer over a hidden window, in a run tree whose data/ is the
+// repository's: the art the build generated and the hand-written shaders.
+class GameArt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove_all(sim.tree().path("data"));
+        fs::create_directory_symlink(fs::path(VX_SOURCE_DIR) / "data", sim.tree().path("data"));
+        if (!tw.window)
+            GTEST_SKIP() << "no GL display: " << SDL_GetError();
+        SDL_SetWindowSize(tw.window, W, H);
+        renderer.reset(GLRenderer::create(&tw.id));
+        ASSERT_NE(renderer, nullptr);
+        sim.fw().renderer = renderer.get();
+        renderer->setViewport(0, 0, W, H);
+    }
+    void TearDown() override {
+        sim.fw().renderer = nullptr;
+        renderer.reset();
+    }
+
+    // Draws a mesh of ours with its texture under the current matrices.
+    void drawMesh(const char* mesh, const char* texture) {
+        ResourceHandle<GeometryData> g = GeomDataManager::manager->load(mesh);
+        ResourceHandle<ITexture> t = ITextureManager::manager->load(texture, true, false);
+        EXPECT_TRUE(renderer->drawGeometry(GeomDataManager::manager->getResourceByIndex(g.getIndex()),
+                                           ITextureManager::manager->getResourceByIndex(t.getIndex())))
+            << mesh;
+    }
+
+    static constexpr int W = 160, H = 120;
+    TestWindow tw;
+    SimFramework sim;
+    std::unique_ptr<GLRenderer> renderer;
+};
+
+// Every shader builds, and its first technique is the one in use: the glsl
+// passes compile on this GL, they do not fall back.
+TEST_F(GameArt, EveryShaderBuildsItsFirstTechnique) {
+    int built = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(VX_SOURCE_DIR) / "data/shaders")) {
+        if (e.path().extension() != ".shader")
+            continue;
+        std::unique_ptr<IShader> s(IShaderManager::manager->createShader(e.path().stem().c_str(), nullptr));
+        ASSERT_NE(s, nullptr) << e.path() << "\n" << sim.tree().read("shaderOutput.txt");
+        auto* gl = dynamic_cast<GLFxShader*>(s.get());
+        ASSERT_NE(gl, nullptr);
+        EXPECT_EQ(gl->activeTechnique(), 0) << e.path() << "\n" << sim.tree().read("shaderOutput.txt");
+        ++built;
+    }
+    EXPECT_GT(built, 0);
+}
+
+// Every generated texture becomes a GL texture of the file's size.
+TEST_F(GameArt, EveryTextureLoadsOntoTheCard) {
+    std::ifstream list(fs::path(VX_SOURCE_DIR) / "data/generated.txt");
+    int loaded = 0;
+    for (std::string rel; std::getline(list, rel);) {
+        if (fs::path(rel).extension() != ".dds")
+            continue;
+        Image img;
+        ASSERT_TRUE(img.load(("../" + rel).c_str())) << rel;
+        ResourceHandle<ITexture> h = ITextureManager::manager->load(("../" + rel).c_str(), true, false);
+        ITexture* t = ITextureManager::manager->getResourceByIndex(h.getIndex());
+        ASSERT_NE(t, nullptr) << rel;
+        EXPECT_EQ(t->getInfo().width, img.getWidth()) << rel;
+        EXPECT_EQ(t->getInfo().height, img.getHeight()) << rel;
+        ++loaded;
+    }
+    EXPECT_GT(loaded, 10);
+}
+
+// Our fonts load with their glyph textures and measure Latin, Latin
+// Extended and Cyrillic text by the widths of the glyphs drawn.
+TEST_F(GameArt, FontsLoadAndMeasure) {
+    FontManager fonts;
+    for (const char* name : {"default", "small", "title"}) {
+        ResourceHandle<Font> h = fonts.create(name);
+        Font* f = fonts.getResource(h);
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(f->getCellWidth(), 32) << name;
+        EXPECT_GT(f->calcWidth("W"), f->calcWidth("i")) << name;
+        EXPECT_GT(f->calcWidth("\xC5\x81\xC3\xB3d\xC5\xBA"), f->calcWidth("d")) << name; // Polish
+        EXPECT_GT(f->calcWidth("\xD0\x96"), f->calcWidth("\xD1\x96")) << name;           // Cyrillic
+        EXPECT_GT(f->calcWidth("\xD0\x96"), f->getSpaceWidth()) << name;
+    }
+}
+
+// The first picture of our art without the scene: the scout before the
+// planet under the background's first light, and a line of text. Saved for a look (VX_ARTIFACTS
+// or build/artifacts); it must not be blank, and the ship and the planet
+// must stand where their projections put them.
+TEST_F(GameArt, FirstPictureShowsShipAndPlanet) {
+    std::ifstream lights(fs::path(VX_SOURCE_DIR) / "data/resources/bodies/backgrounds/first/lights.txt");
+    int count = 0;
+    Light sun;
+    ASSERT_TRUE(lights >> count >> sun.position[0] >> sun.position[1] >> sun.position[2] >> sun.diffuse[0] >>
+                sun.diffuse[1] >> sun.diffuse[2]);
+    sun.position[3] = 1.0f;
+    sun.ambient[0] = sun.ambient[1] = sun.ambient[2] = 0.2f;
+    renderer->beginFrame(true, true, true);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const float aspect = static_cast<float>(W) / H;
+    glFrustum(-0.5 * aspect, 0.5 * aspect, -0.5, 0.5, 1.0, 2000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    renderer->setLight(0, &sun);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_DEPTH_TEST);
+    glColor4f(1, 1, 1, 1);
+    glPushMatrix();
+    glTranslatef(-90, 30, -300);
+    drawMesh("../data/resources/bodies/planet/planet.geomb", "../data/resources/textures/planet.dds");
+    glPopMatrix();
+    glPushMatrix();
+    glTranslatef(0, 0, -8);
+    glRotatef(35, 0, 1, 0);
+    glRotatef(20, 1, 0, 0);
+    drawMesh("../data/resources/bodies/scout/scout.geomb", "../data/resources/textures/hull_scout.dds");
+    glPopMatrix();
+    // A line of text in the virtual screen, Latin and Cyrillic.
+    FontManager fonts;
+    ResourceHandle<Font> font = fonts.create("default");
+    ASSERT_NE(fonts.getResource(font), nullptr);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1280, 0, 1024, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glColor4f(1, 1, 1, 1);
+    graphics::drawers::gl::drawSingleLine(false, ResourceHandle<ITexture>(),
+                                          "Vextral \xD0\x9C\xD0\x98\xD0\xA0", 640, 1000, 1, 100,
+                                          fonts.getResource(font));
+    renderer->endFrame();
+    Image* frame = renderer->grabScreen();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->getWidth(), W);
+    const char* dir = std::getenv("VX_ARTIFACTS");
+    fs::path out = dir ? fs::path(dir) : fs::path(VX_SOURCE_DIR) / "build/artifacts";
+    fs::create_directories(out);
+    // The file's rows go bottom up.
+    Image picture(*frame);
+    picture.flipVertical();
+    EXPECT_TRUE(picture.save((out / "first_picture.png").c_str()));
+
+    // Pixels counted from the top row.
+    auto at = [&](int x, int y) { return frame->getData() + (static_cast<size_t>(y) * W + x) * 4; };
+    auto lit = [&](int x, int y) { return at(x, y)[0] + at(x, y)[1] + at(x, y)[2] > 40; };
+    std::set<int> colours;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            colours.insert((at(x, y)[0] >> 4) << 8 | (at(x, y)[1] >> 4) << 4 | at(x, y)[2] >> 4);
+    EXPECT_GT(colours.size(), 20u);
+    EXPECT_TRUE(lit(W / 2, H / 2)) << "the ship is at the centre of the view";
+    // The planet's centre: (-90, 30) at distance 300 on a near plane of half
+    // height 0.5.
+    int px = static_cast<int>((-90.0f / 300.0f / (0.5f * aspect) + 1.0f) / 2.0f * W);
+    int py = static_cast<int>((1.0f - (30.0f / 300.0f / 0.5f + 1.0f) / 2.0f) * H);
+    EXPECT_TRUE(lit(px, py)) << "the planet at " << px << ", " << py;
+    EXPECT_FALSE(lit(W - 3, H - 3)) << "nothing is drawn in the corner";
+    // The text's band (virtual 900 to 1000 from the bottom: rows 3 to 15)
+    // right of x 640 holds light glyph pixels, left of it nothing.
+    int white = 0, left = 0;
+    for (int y = 3; y < 15; ++y)
+        for (int x = 0; x < W; ++x) {
+            bool w = at(x, y)[0] > 120 && at(x, y)[1] > 120 && at(x, y)[2] > 120;
+            (x < W / 2 ? left : white) += w ? 1 : 0;
+        }
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(left, 0);
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+#include "AssetGen.h"
+
+#include "Bodies.h"
+#include "Fonts.h"
+#include "Textures.h"
+
+#include <string>
+
+bool generateAssets(Output& out) {
+    textures::writeAll(out);
+    bodies::writeAll(out);
+    bool fontsOk = fonts::writeAll(out);
+    // The list of what was made: the build's check compares these files.
+    std::string list;
+    for (const std::string& f : out.written())
+        list += f + "\n";
+    out.write("data/generated.txt", list);
+    return fontsOk && out.ok();
+}

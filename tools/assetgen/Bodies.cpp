@@ -1,0 +1,160 @@
+#include "Bodies.h"
+
+#include "Mesh.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const BODIES = "data/resources/bodies/";
+// How the game reads them: relative to its working folder bin/.
+const char* const RUN_PREFIX = "../";
+
+struct Tag {
+    float pos[3];
+    const char* name;
+};
+
+struct BodySpec {
+    std::string name;
+    Mesh mesh;
+    std::string texture; // under resources/textures
+    std::string shader;
+    std::vector<Tag> rootTags; // on bone 0
+    bool turret = false;       // bone 1 on the root's tag 0, carrying tag "weapon_turret"
+    bool spin = false;         // an animation turning the turret
+};
+
+std::string skeleton(const BodySpec& b) {
+    std::string s = "VER 1\n" + std::to_string(b.turret ? 2 : 1) + "\n";
+    s += "bone\n0\n-1\n0\n0 0 0 1 0 0 0 1 1 1\n" + std::to_string(b.rootTags.size()) + "\n";
+    for (const Tag& t : b.rootTags)
+        s += num(t.pos[0]) + " " + num(t.pos[1]) + " " + num(t.pos[2]) + " 1 0 0 0 \"" + t.name + "\"\n";
+    s += "end\n";
+    if (b.turret)
+        s += "bone\n1\n0\n0\n0 0 0 1 0 0 0 1 1 1\n1\n0 0 -0.3 1 0 0 0 \"weapon_turret\"\nend\n";
+    return s;
+}
+
+std::string physics(const BodySpec& b) {
+    // Previous and current record at rest: position, velocity, orientation
+    // w x y z, rotation, mass.
+    const char* rest = "0 0 0  0 0 0  1 0 0 0  0 0 0  1";
+    std::string ids = b.turret ? "0 1" : "0";
+    return "1\nphysicsSector\n0\n" + std::string(rest) + "    " + rest + "\n" +
+           std::to_string(b.turret ? 2 : 1) + "\n" + ids + "\nend\n0\n";
+}
+
+std::string graphics(const BodySpec& b) {
+    return "1\ngraphicsSector\n0\n\t" + std::string(RUN_PREFIX) + BODIES + b.name + "/" + b.name +
+           ".gobj\n1\n0\nend\n";
+}
+
+std::string gobj(const BodySpec& b) {
+    float min[3], max[3];
+    b.mesh.bounds(min, max);
+    std::string tex =
+        b.texture.empty() ? "-" : std::string(RUN_PREFIX) + "data/resources/textures/" + b.texture;
+    return "gobj 10\n" + b.name + "\n\t" + RUN_PREFIX + BODIES + b.name + "/" + b.name + ".geomb\n" + tex +
+           "\n" + b.shader + "\n" + num(min[0]) + " " + num(min[1]) + " " + num(min[2]) + " " + num(max[0]) +
+           " " + num(max[1]) + " " + num(max[2]) + "\n";
+}
+
+// One full turn of the turret about y in four seconds, looping.
+const char* const TURRET_SPIN = "4\n1\nboneAnim\n1\nrotTrack\nEULER_LINEAR\n3\ntrue\n"
+                                "0 0 0 0\n2 0 3.1415927 0\n4 0 6.2831853 0\nend\nend\n";
+
+void writeBody(Output& out, const BodySpec& b) {
+    const std::string dir = std::string(BODIES) + b.name + "/";
+    out.write(dir + b.name + ".body",
+              b.name + ".skel\n" + b.name + ".phys\nnone\n" + b.name + ".graph\nall\n");
+    out.write(dir + b.name + ".skel", skeleton(b));
+    out.write(dir + b.name + ".phys", physics(b));
+    out.write(dir + b.name + ".graph", graphics(b));
+    out.write(dir + b.name + ".gobj", gobj(b));
+    out.write(dir + b.name + ".geomb", b.mesh.geomb());
+    if (b.spin)
+        out.write(dir + "turret_spin.anim", TURRET_SPIN);
+}
+
+Mesh scaled(Mesh m, float k) {
+    for (float& v : m.pos)
+        v *= k;
+    return m;
+}
+
+} // namespace
+
+namespace bodies {
+
+void writeAll(Output& out) {
+    std::vector<BodySpec> all;
+    {
+        // A small fast dart with wings.
+        meshes::HullProfile p{
+            6, {-2.0f, -1.0f, 0.5f, 2.0f}, {0.2f, 0.5f, 0.6f, 0.45f}, {0.15f, 0.35f, 0.4f, 0.3f}, 2.2f, 0.8f};
+        all.push_back({"scout",
+                       meshes::hull(p),
+                       "hull_scout.dds",
+                       "ship",
+                       {{{0, 0.45f, 0.2f}, "turret"},
+                        {{-1.6f, 0, 1.0f}, "weapon_left"},
+                        {{1.6f, 0, 1.0f}, "weapon_right"},
+                        {{0, 0, 2.1f}, "engine_glow"}},
+                       true,
+                       true});
+    }
+    {
+        // A long warship of octagonal sections.
+        meshes::HullProfile p{8,
+                              {-4.0f, -3.0f, -1.0f, 1.5f, 3.5f, 4.0f},
+                              {0.3f, 0.9f, 1.1f, 1.2f, 1.0f, 0.8f},
+                              {0.3f, 0.6f, 0.8f, 0.9f, 0.8f, 0.7f},
+                              1.8f,
+                              2.5f};
+        all.push_back({"cruiser",
+                       meshes::hull(p),
+                       "hull_cruiser.dds",
+                       "ship",
+                       {{{0, 0.9f, -1.0f}, "turret"},
+                        {{-1.2f, 0, -2.0f}, "weapon_left"},
+                        {{1.2f, 0, -2.0f}, "weapon_right"},
+                        {{-0.5f, 0, 4.1f}, "engine_glow"},
+                        {{0.5f, 0, 4.1f}, "engine_glow"}},
+                       true,
+                       true});
+    }
+    {
+        // A boxy freighter: four sides, no wings.
+        meshes::HullProfile p{
+            4, {-3.0f, -2.2f, 2.2f, 3.0f}, {0.8f, 1.6f, 1.6f, 1.2f}, {0.7f, 1.3f, 1.3f, 1.0f}, 0.0f, 0.0f};
+        all.push_back({"hauler",
+                       meshes::hull(p),
+                       "hull_hauler.dds",
+                       "ship",
+                       {{{0, 1.0f, 0}, "turret"}, {{0, 0, 3.1f}, "engine_glow"}},
+                       true,
+                       false});
+    }
+    all.push_back(
+        {"planet", scaled(meshes::sphere(32, 48), 50.0f), "planet.dds", "planet", {}, false, false});
+    all.push_back({"asteroid", scaled(meshes::asteroid(5), 3.0f), "asteroid.dds", "rock", {}, false, false});
+    all.push_back({"shot", meshes::shot(), "shot.dds", "shot", {}, false, false});
+    for (const BodySpec& b : all)
+        writeBody(out, b);
+
+    // What a body file's "default" entries read: one bone in one sector, no graphics.
+    BodySpec fallback;
+    const std::string dir = std::string(BODIES) + "default/";
+    out.write(dir + "default.skel", skeleton(fallback));
+    out.write(dir + "default.phys", physics(fallback));
+    out.write(dir + "default.graph", "0\n");
+
+    static const char* const FACES[6] = {"bright", "bleft", "btop", "bbottom", "bfront", "bback"};
+    for (int f = 0; f < 6; ++f)
+        out.write(std::string(BODIES) + "backgrounds/" + FACES[f] + ".geom",
+                  meshes::skyFace(f, 100.0f).geomText(FACES[f]));
+}
+
+} // namespace bodies

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Output.h"
+
+// The procedural textures: ship hulls, planet, asteroid, shot, engine glow,
+// particles, cursor, dust, and the sky box faces and billboards of the
+// first background.
+namespace textures {
+
+void writeAll(Output& out);
+
+} // namespace textures
