@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/IntConvert.h"
+
 #include <cstdint>
 
 // One setting of the configuration: a name and a typed value in a fixed
@@ -27,8 +29,10 @@ struct CfgVar {
     CfgVar(const char* name, float v);
     CfgVar(const char* name, const char* v);
 
-    bool getBool() const { return type == STRING ? value.s[0] != 0 : type == FLOAT ? value.f != 0.0f : value.i != 0; }
-    int getInt() const { return type == FLOAT ? int(value.f) : type == STRING ? 0 : value.i; }
+    bool getBool() const {
+        return type == STRING ? value.s[0] != 0 : type == FLOAT ? value.f != 0.0f : value.i != 0;
+    }
+    int getInt() const { return type == FLOAT ? IntConvert::toInt(value.f) : type == STRING ? 0 : value.i; }
     float getFloat() const { return type == FLOAT ? value.f : type == STRING ? 0.0f : float(value.i); }
     // The text of a string variable, "" for the other types.
     const char* getString() const { return type == STRING ? value.s : ""; }
