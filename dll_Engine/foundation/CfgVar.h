@@ -23,7 +23,9 @@ struct CfgVar {
     uint8_t flag;
 
     // Each clears the whole value to zero bytes, sets the flag and stores the
-    // name (cut to 31 characters) and the value (a text cut to 127).
+    // name and the value (a text cut to 127). A name that would not read back
+    // from the file as itself is refused: the record gets an empty name,
+    // which the configuration does not take.
     CfgVar(const char* name, bool v);
     CfgVar(const char* name, int v);
     CfgVar(const char* name, float v);
@@ -44,6 +46,10 @@ struct CfgVar {
     void setInt(int v);
     void setFloat(float v);
     void setString(const char* v);
+
+    // Whether a name is written and read back unchanged: 1 to 31 characters,
+    // no blank, tab, '=', line break or double quote, not starting with ';'.
+    static bool isStorableName(const char* name);
 
 private:
     void init(const char* name, Type t);

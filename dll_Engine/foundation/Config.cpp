@@ -47,7 +47,7 @@ bool Config::init(const char* p) {
         char* value = name ? strtok_r(nullptr, seps, &save) : nullptr;
         // A name without a value has nothing to store; a name the record
         // cannot hold is not a setting of this system.
-        if (!name || !value || std::strlen(name) >= CfgVar::NAME_SIZE)
+        if (!name || !value || !CfgVar::isStorableName(name))
             continue;
         order.push_back(name);
         if (vars.count(name))
@@ -79,6 +79,9 @@ CfgVar* Config::get(const char* name) {
 }
 
 void Config::add(const CfgVar& var, bool flag) {
+    // A name the file could not give back is not a setting of this system.
+    if (!CfgVar::isStorableName(var.name))
+        return;
     auto it = vars.find(var.name);
     if (it == vars.end()) {
         vars.emplace(var.name, var);
@@ -144,4 +147,6 @@ bool Config::save(const char* p) {
     return true;
 }
 
-bool Config::save() { return save(path); }
+bool Config::save() {
+    return save(path);
+}
