@@ -19,11 +19,12 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 for program in "$out"/fuzz/*_fuzz; do
   name="$(basename "$program" _fuzz)"
-  corpus="$out/corpus/$name"
-  findings="$out/findings/$name"
+  # Absolute paths: the targets work in a scratch folder of their own.
+  corpus="$PWD/$out/corpus/$name"
+  findings="$PWD/$out/findings/$name"
   mkdir -p "$corpus" "$findings"
   seeds=()
-  if [ -d "fuzz/corpus/$name" ]; then seeds=("fuzz/corpus/$name"); fi
+  if [ -d "fuzz/corpus/$name" ]; then seeds=("$PWD/fuzz/corpus/$name"); fi
   echo "== $name: $seconds s"
   if ! "$program" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$out/$name.log" 2>&1; then
