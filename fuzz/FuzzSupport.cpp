@@ -1,6 +1,8 @@
 #include "FuzzSupport.h"
 
 #include "RunTree.h"
+#include "TestGameFlow.h"
+#include "framework/Framework.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,15 @@ RunTree& tree() {
     }();
     (void)ready;
     return run;
+}
+
+GameFlow* headlessFlow(const std::string& extraConfig) {
+    static GameFlow* flow = [&] {
+        tree().write("data/Demo.cfg", testConfig("NoRenderer") + extraConfig);
+        new Framework("../data/Demo.cfg");
+        return new TestGameFlow;
+    }();
+    return flow;
 }
 
 void write(const std::string& rel, const uint8_t* data, size_t size) {

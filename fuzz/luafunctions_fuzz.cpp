@@ -2,10 +2,8 @@
 // world would, on a headless framework and game flow; events the chunk posts
 // run through the reactor afterwards.
 #include "FuzzSupport.h"
-#include "RunTree.h"
-#include "TestGameFlow.h"
+#include "framework/GameFlow.h"
 #include "framework/EventReactor.h"
-#include "framework/Framework.h"
 #include "framework/LuaScript.h"
 
 #include <string>
@@ -16,20 +14,10 @@ int ignore(lua_State*) {
     return 0;
 }
 
-GameFlow* flow() {
-    static GameFlow* made = [] {
-        fuzz::tree().write("data/Demo.cfg", testConfig("NoRenderer") + "i1 = 3\nf1 = 0.5\ns1 = \"abc\"\n");
-        fuzz::tree().write("data/texts/hello.txt", "hello %s\n");
-        new Framework("../data/Demo.cfg");
-        return new TestGameFlow;
-    }();
-    return made;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    GameFlow* gameFlow = flow();
+    GameFlow* gameFlow = fuzz::headlessFlow("i1 = 3\nf1 = 0.5\ns1 = \"abc\"\n");
     gameFlow->initLuaStuff();
     lua40_setlimits(GlobalScript, 64u << 20, 2000000);
     // Waiting is no fault of the engine: these wait as long as they are asked to.

@@ -1,25 +1,10 @@
 // Save loading: the launch parameters and the subsystems' state of a save
 // folder, as a save from another machine or a damaged disk would give them.
 #include "FuzzSupport.h"
-#include "RunTree.h"
-#include "TestGameFlow.h"
-#include "framework/Framework.h"
-
-namespace {
-
-GameFlow* flow() {
-    static GameFlow* made = [] {
-        fuzz::tree().write("data/Demo.cfg", testConfig("NoRenderer"));
-        new Framework("../data/Demo.cfg");
-        return new TestGameFlow;
-    }();
-    return made;
-}
-
-} // namespace
+#include "framework/GameFlow.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    GameFlow* gameFlow = flow();
+    GameFlow* gameFlow = fuzz::headlessFlow("");
     fuzz::write("save/f/launch_params.txt", data, size);
     fuzz::write("save/f/subsystems_state.txt", data, size);
     fuzz::write("save/f/engine_state.txt", data, size);
