@@ -120,9 +120,13 @@ bool Config::save(const char* p) {
         case CfgVar::INT:
             file.printf("%s\t%d\n", v.name, v.value.i);
             break;
-        case CfgVar::FLOAT:
-            file.printf("%s\t%f\n", v.name, double(v.value.f));
+        case CfgVar::FLOAT: {
+            // "inf" and "nan" hold no '.', so they would read back as ints.
+            char number[64];
+            std::snprintf(number, sizeof number, "%f", double(v.value.f));
+            file.printf("%s\t%s%s\n", v.name, number, std::strchr(number, '.') ? "" : ".0");
             break;
+        }
         case CfgVar::STRING: {
             // A text written straight into the record may hold anything: it is
             // cut at a line break and loses its quotes, so it stays one line.

@@ -160,6 +160,13 @@ TEST(Config, FloatsBeyondTheIntRangeSaturate) {
     EXPECT_EQ(cfg->get("w")->getInt(), 2);
     cfg->get("w")->setFloat(std::nanf(""));
     EXPECT_EQ(cfg->get("w")->getInt(), 0);
+    // Saved, infinity and NaN stay floats.
+    ASSERT_TRUE(cfg->save("../data/out.cfg"));
+    auto again = ConfigTestAccess::read("../data/out.cfg");
+    for (const char* name : {"x", "y", "z", "w"})
+        EXPECT_EQ(again->get(name)->type, CfgVar::FLOAT) << name;
+    EXPECT_EQ(again->get("z")->getFloat(), HUGE_VALF);
+    EXPECT_TRUE(std::isnan(again->get("w")->getFloat()));
 }
 
 TEST(ConfigDeathTest, UnreadableFileEndsTheProcess) {
