@@ -15,6 +15,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   ffmpeg
   xvfb xauth
+  # sanitizer and fuzz builds: clang, its sanitizer and libFuzzer runtimes, the symbolizer
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()
