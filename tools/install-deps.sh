@@ -17,6 +17,8 @@ PACKAGES=(
   ffmpeg
   xvfb xauth
   libfreetype-dev fonts-dejavu-core
+  # sanitizer and fuzz builds: clang, its sanitizer and libFuzzer runtimes, the symbolizer
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -20,11 +20,18 @@ void copyText(char* out, int size, const char* text) {
 
 } // namespace
 
+bool CfgVar::isStorableName(const char* n) {
+    if (!n || !*n || *n == ';')
+        return false;
+    size_t length = std::strlen(n);
+    return length < NAME_SIZE && std::strcspn(n, " \t=\n\r\"") == length;
+}
+
 void CfgVar::init(const char* n, Type t) {
     std::memset(name, 0, sizeof(name));
     std::memset(&value, 0, sizeof(value));
-    // Names come from the file or from code; none may break a line when written.
-    copyText(name, NAME_SIZE, n);
+    if (isStorableName(n))
+        std::memcpy(name, n, std::strlen(n));
     type = t;
     flag = 1;
 }

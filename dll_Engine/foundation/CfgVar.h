@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/IntConvert.h"
+
 #include <cstdint>
 
 // One setting of the configuration: a name and a typed value in a fixed
@@ -21,14 +23,18 @@ struct CfgVar {
     uint8_t flag;
 
     // Each clears the whole value to zero bytes, sets the flag and stores the
-    // name (cut to 31 characters) and the value (a text cut to 127).
+    // name and the value (a text cut to 127). A name that would not read back
+    // from the file as itself is refused: the record gets an empty name,
+    // which the configuration does not take.
     CfgVar(const char* name, bool v);
     CfgVar(const char* name, int v);
     CfgVar(const char* name, float v);
     CfgVar(const char* name, const char* v);
 
-    bool getBool() const { return type == STRING ? value.s[0] != 0 : type == FLOAT ? value.f != 0.0f : value.i != 0; }
-    int getInt() const { return type == FLOAT ? int(value.f) : type == STRING ? 0 : value.i; }
+    bool getBool() const {
+        return type == STRING ? value.s[0] != 0 : type == FLOAT ? value.f != 0.0f : value.i != 0;
+    }
+    int getInt() const { return type == FLOAT ? IntConvert::toInt(value.f) : type == STRING ? 0 : value.i; }
     float getFloat() const { return type == FLOAT ? value.f : type == STRING ? 0.0f : float(value.i); }
     // The text of a string variable, "" for the other types.
     const char* getString() const { return type == STRING ? value.s : ""; }
@@ -40,6 +46,10 @@ struct CfgVar {
     void setInt(int v);
     void setFloat(float v);
     void setString(const char* v);
+
+    // Whether a name is written and read back unchanged: 1 to 31 characters,
+    // no blank, tab, '=', line break or double quote, not starting with ';'.
+    static bool isStorableName(const char* name);
 
 private:
     void init(const char* name, Type t);

@@ -47,7 +47,7 @@ bool Config::init(const char* p) {
         char* value = name ? strtok_r(nullptr, seps, &save) : nullptr;
         // A name without a value has nothing to store; a name the record
         // cannot hold is not a setting of this system.
-        if (!name || !value || std::strlen(name) >= CfgVar::NAME_SIZE)
+        if (!name || !value || !CfgVar::isStorableName(name))
             continue;
         order.push_back(name);
         if (vars.count(name))
@@ -79,6 +79,9 @@ CfgVar* Config::get(const char* name) {
 }
 
 void Config::add(const CfgVar& var, bool flag) {
+    // A name the file could not give back is not a setting of this system.
+    if (!CfgVar::isStorableName(var.name))
+        return;
     auto it = vars.find(var.name);
     if (it == vars.end()) {
         vars.emplace(var.name, var);
@@ -117,9 +120,13 @@ bool Config::save(const char* p) {
         case CfgVar::INT:
             file.printf("%s\t%d\n", v.name, v.value.i);
             break;
-        case CfgVar::FLOAT:
-            file.printf("%s\t%f\n", v.name, double(v.value.f));
+        case CfgVar::FLOAT: {
+            // "inf" and "nan" hold no '.', so they would read back as ints.
+            char number[64];
+            std::snprintf(number, sizeof number, "%f", double(v.value.f));
+            file.printf("%s\t%s%s\n", v.name, number, std::strchr(number, '.') ? "" : ".0");
             break;
+        }
         case CfgVar::STRING: {
             // A text written straight into the record may hold anything: it is
             // cut at a line break and loses its quotes, so it stays one line.
@@ -144,4 +151,6 @@ bool Config::save(const char* p) {
     return true;
 }
 
-bool Config::save() { return save(path); }
+bool Config::save() {
+    return save(path);
+}

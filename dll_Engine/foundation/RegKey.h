@@ -20,7 +20,7 @@ class RegKey {
 
 public:
     // 0 read, 1 read and write, 2 create (or open when it exists).
-    enum mode_t { READ = 0, WRITE = 1, CREATE = 2 };
+    enum mode_t : int { READ = 0, WRITE = 1, CREATE = 2 }; // any int, so a bad mode is no undefined value
 
     // A proxy for one value of a key: reads as const char*, is written by
     // assigning a text.

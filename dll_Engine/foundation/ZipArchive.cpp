@@ -61,9 +61,15 @@ bool ZipArchive::open(const char* path) {
     std::set<std::string> known; // folder paths inside the archive
     for (int r = unzGoToFirstFile(handle_); r == UNZ_OK; r = unzGoToNextFile(handle_)) {
         unz_file_info64 fi;
-        char rawName[512];
+        char rawName[sizeof(ZipFileInfo::memberName) + 1];
         if (unzGetCurrentFileInfo64(handle_, &fi, rawName, sizeof rawName, nullptr, 0, nullptr, 0) != UNZ_OK)
             continue;
+        // The library ends the name with a zero only when it fits; a name the
+        // records cannot hold whole makes the member bad, never a cut name.
+        if (fi.size_filename >= sizeof(ZipFileInfo::memberName) ||
+            prefix.size() + fi.size_filename >= sizeof(ZipFileInfo::name))
+            continue;
+        rawName[fi.size_filename] = 0;
         unz64_file_pos pos;
         if (unzGetFilePos64(handle_, &pos) != UNZ_OK)
             continue;

@@ -51,7 +51,15 @@ static AVCodecContext* openCodec(AVFormatContext* format, int stream) {
 
 bool VideoDecoder::open(const char* path) {
     close();
-    if (!path || avformat_open_input(&s->format, path, nullptr, nullptr) < 0)
+    if (!path)
+        return false;
+    // Local files only: no network protocol and no protocol nested in a
+    // file (a playlist naming a URL) may be opened on a script's behalf.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int opened = avformat_open_input(&s->format, path, nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return false;
     if (avformat_find_stream_info(s->format, nullptr) < 0) {
         close();

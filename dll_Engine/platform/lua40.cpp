@@ -6,7 +6,9 @@ extern "C" {
 #include <lua5.1/lualib.h>
 }
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -79,8 +81,146 @@ int clampToInt(lua_Number x) {
     return (int)x;
 }
 
+// Integer arguments of the 4.0 functions, saturated (the library's own casts are undefined out of range).
+int checkInt(lua_State* L, int index) {
+    return clampToInt(luaL_checknumber(L, index));
+}
+
+int optInt(lua_State* L, int index, int def) {
+    return lua_isnoneornil(L, index) ? def : checkInt(L, index);
+}
+
 int absIndex(lua_State* L, int index) {
     return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
+}
+
+// ---- limits -------------------------------------------------------------------
+
+// Instructions between two looks at the budget.
+const int kHookStep = 1000;
+
+// The limits of one state; the allocator's user data, shared by its threads.
+struct Limits {
+    size_t used = 0;
+    size_t memoryLimit = LUA40_DEFAULT_MEMORY_LIMIT;
+    long long instructionLimit = LUA40_DEFAULT_INSTRUCTION_LIMIT;
+    long long left = LUA40_DEFAULT_INSTRUCTION_LIMIT; // of the run in progress
+    int depth = 0;                                    // protected runs in progress
+    bool reported = false;                            // the outermost run's limit was logged
+    int step = kHookStep;                             // instructions between two looks
+    void (*report)(const char*) = nullptr;
+};
+
+void* limitedAlloc(void* ud, void* ptr, size_t osize, size_t nsize);
+
+// The limits of a state of lua40_open; a state made elsewhere shares one
+// record that is never checked against.
+Limits* limitsOf(lua_State* L) {
+    void* ud = nullptr;
+    if (lua_getallocf(L, &ud) == limitedAlloc)
+        return static_cast<Limits*>(ud);
+    static Limits foreign;
+    return &foreign;
+}
+
+void* limitedAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+    Limits* l = static_cast<Limits*>(ud);
+    if (nsize == 0) {
+        std::free(ptr);
+        l->used -= osize;
+        return nullptr;
+    }
+    if (nsize > osize && nsize - osize > l->memoryLimit - std::min(l->used, l->memoryLimit))
+        return nullptr; // Lua raises its memory error
+    void* p = std::realloc(ptr, nsize);
+    if (p)
+        l->used = l->used - osize + nsize;
+    return p;
+}
+
+void reportLimit(Limits* l, const char* text) {
+    if (l->report && !l->reported)
+        l->report(text);
+    l->reported = true;
+}
+
+void countHook(lua_State* L, lua_Debug*) {
+    Limits* l = limitsOf(L);
+    // A coroutine keeps the step it had when it last ran.
+    int count = lua_gethookcount(L);
+    l->left -= count;
+    if (count != l->step)
+        lua_sethook(L, countHook, LUA_MASKCOUNT, l->step);
+    if (l->left >= 0 || l->depth == 0)
+        return;
+    // From now on every instruction looks, so a script that catches the
+    // error meets it again at its next instruction.
+    l->step = 1;
+    lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
+    lua_Debug ar;
+    char where[LUA_IDSIZE + 16] = "?";
+    if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "Sl", &ar))
+        std::snprintf(where, sizeof where, "%s:%d", ar.short_src, ar.currentline);
+    lua_pushfstring(L, "%s: script ran too long (more than %d million instructions)", where,
+                    (int)(l->instructionLimit / 1000000));
+    reportLimit(l, lua_tostring(L, -1));
+    (lua_error)(L);
+}
+
+// Counts the items of a pattern that make the matcher recurse: captures and
+// repeated single items.
+int patternItems(const char* p, size_t size) {
+    int items = 0;
+    for (size_t i = 0; i < size; ++i) {
+        char c = p[i];
+        if (c == '%') {
+            ++i;
+        } else if (c == '[') {
+            size_t j = i + 1;
+            if (j < size && p[j] == '^')
+                ++j;
+            if (j < size)
+                ++j; // a ']' first belongs to the set
+            while (j < size && p[j] != ']')
+                j += p[j] == '%' ? 2 : 1;
+            i = j;
+        } else if (c == '(' || c == ')' || c == '?' || c == '*' || c == '+' || c == '-') {
+            ++items;
+        }
+    }
+    return items;
+}
+
+// A string function with the pattern as its second argument, called through
+// its original (upvalue 1) when the pattern is one the matcher can handle.
+int guardedMatch(lua_State* L) {
+    size_t size = 0;
+    const char* pattern = lua_tolstring(L, 2, &size);
+    bool plain = lua_toboolean(L, 4) && lua_tocfunction(L, lua_upvalueindex(2)) != nullptr;
+    if (pattern && !plain && patternItems(pattern, size) > LUA40_MAX_PATTERN_ITEMS)
+        luaL_error(L, "pattern too complex (more than %d captures and repeated items)",
+                   LUA40_MAX_PATTERN_ITEMS);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    (lua_call)(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Puts the guard in front of string[name]; find also takes a plain flag.
+void guardPattern(lua_State* L, const char* name) {
+    lua_getglobal(L, LUA_STRLIBNAME);
+    lua_getfield(L, -1, name);
+    if (lua_isfunction(L, -1)) {
+        if (std::strcmp(name, "find") == 0)
+            lua_pushcfunction(L, guardedMatch); // marks the plain flag as meaningful
+        else
+            lua_pushnil(L);
+        lua_pushcclosure(L, guardedMatch, 2);
+        lua_setfield(L, -2, name);
+    } else {
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
 }
 
 // ---- errors ---------------------------------------------------------------
@@ -92,8 +232,13 @@ int reportError(lua_State* L) {
     if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER) {
         lua_getglobal(L, "_ERRORMESSAGE");
         if (lua_isfunction(L, -1)) {
+            // The report runs on a budget of its own, even after the run's ran out.
+            Limits* l = limitsOf(L);
+            long long left = l->left;
+            l->left = l->instructionLimit;
             lua_pushvalue(L, 1);
             (lua_call)(L, 1, 0);
+            l->left = left;
         } else {
             lua_pop(L, 1);
         }
@@ -147,7 +292,7 @@ int panic(lua_State* L) {
 int tagCount(lua_State* L) {
     lua_pushlightuserdata(L, &kTagCountKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    int count = lua_isnumber(L, -1) ? (int)(lua_tonumber)(L, -1) : kFirstUserTag;
+    int count = lua_isnumber(L, -1) ? clampToInt((lua_tonumber)(L, -1)) : kFirstUserTag;
     lua_pop(L, 1);
     return count;
 }
@@ -294,7 +439,7 @@ void pushRefs(lua_State* L) {
 int refKind(lua_State* L, int refs, int ref) {
     lua_rawgeti(L, refs, 3);
     lua_rawgeti(L, -1, ref);
-    int kind = lua_isnumber(L, -1) ? (int)(lua_tonumber)(L, -1) : 0;
+    int kind = lua_isnumber(L, -1) ? clampToInt((lua_tonumber)(L, -1)) : 0;
     lua_pop(L, 2);
     return kind;
 }
@@ -307,21 +452,55 @@ int b_getn(lua_State* L) {
     return 1;
 }
 
+// Moves every element of the table at index 1 whose integer key lies in
+// first..last by delta places. The walk visits the elements the table really
+// holds, so a huge "n" over a small table costs nothing: the result is that
+// of shifting slot by slot, where moving an empty slot only empties one.
+void shiftElements(lua_State* L, int first, int last, int delta) {
+    lua_newtable(L);
+    int moved = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, 1)) {
+        if ((lua_type)(L, -2) == kNumber51) {
+            lua_Number k = (lua_tonumber)(L, -2);
+            if (k >= first && k <= last && k == (lua_Number)(long long)k) {
+                lua_pushnumber(L, k + delta);
+                lua_pushvalue(L, -2);
+                lua_rawset(L, moved);
+                // Clearing a field that exists is allowed while walking.
+                lua_pushvalue(L, -2);
+                lua_pushnil(L);
+                lua_rawset(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pushnil(L);
+    while (lua_next(L, moved)) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
 int b_tinsert(lua_State* L) {
     int v = lua_gettop(L);
     luaL_checktype(L, 1, kTable51);
     int n = lua_getn(L, 1);
     if (n == 2147483647)
         luaL_error(L, "table overflow");
-    int pos = (v == 2) ? n + 1 : luaL_checkint(L, 2);
+    int pos = (v == 2) ? n + 1 : checkInt(L, 2);
     if (v < 2)
         luaL_argerror(L, 2, "value expected");
     lua_pushstring(L, "n");
     lua_pushnumber(L, n + 1);
     lua_rawset(L, 1);
-    for (; n >= pos; n--) {
-        lua_rawgeti(L, 1, n);
+    if (pos <= n) {
+        // Slot n + 1 takes slot n, empty or not.
+        lua_pushnil(L);
         lua_rawseti(L, 1, n + 1);
+        shiftElements(L, pos, n, 1);
     }
     lua_pushvalue(L, v);
     lua_rawseti(L, 1, pos);
@@ -331,19 +510,22 @@ int b_tinsert(lua_State* L) {
 int b_tremove(lua_State* L) {
     luaL_checktype(L, 1, kTable51);
     int n = lua_getn(L, 1);
-    int pos = luaL_optint(L, 2, n);
+    int pos = optInt(L, 2, n);
     if (n <= 0)
         return 0;
     lua_rawgeti(L, 1, pos);
-    for (; pos < n; pos++) {
-        lua_rawgeti(L, 1, pos + 1);
+    int removed = lua_gettop(L);
+    if (pos < n) {
+        lua_pushnil(L);
         lua_rawseti(L, 1, pos);
+        shiftElements(L, pos + 1, n, -1);
     }
     lua_pushnil(L);
     lua_rawseti(L, 1, n);
     lua_pushstring(L, "n");
     lua_pushnumber(L, n - 1);
     lua_rawset(L, 1);
+    lua_settop(L, removed);
     return 1;
 }
 
@@ -360,7 +542,7 @@ int b_tag(lua_State* L) {
 
 int b_settag(lua_State* L) {
     luaL_checkany(L, 1);
-    int tag = luaL_checkint(L, 2);
+    int tag = checkInt(L, 2);
     if (!validTag(L, tag))
         luaL_error(L, "%d is not a valid tag", tag);
     lua_pushvalue(L, 1);
@@ -370,8 +552,8 @@ int b_settag(lua_State* L) {
 }
 
 int b_copytagmethods(lua_State* L) {
-    int to = luaL_checkint(L, 1);
-    int from = luaL_checkint(L, 2);
+    int to = checkInt(L, 1);
+    int from = checkInt(L, 2);
     if (!validTag(L, to) || !validTag(L, from))
         luaL_error(L, "invalid tag");
     lua_pushnumber(L, lua_copytagmethods(L, to, from));
@@ -379,7 +561,7 @@ int b_copytagmethods(lua_State* L) {
 }
 
 int b_gettagmethod(lua_State* L) {
-    int tag = luaL_checkint(L, 1);
+    int tag = checkInt(L, 1);
     const char* event = luaL_checkstring(L, 2);
     if (!validTag(L, tag))
         luaL_error(L, "%d is not a valid tag", tag);
@@ -388,7 +570,7 @@ int b_gettagmethod(lua_State* L) {
 }
 
 int b_settagmethod(lua_State* L) {
-    int tag = luaL_checkint(L, 1);
+    int tag = checkInt(L, 1);
     const char* event = luaL_checkstring(L, 2);
     if (!validTag(L, tag))
         luaL_error(L, "%d is not a valid tag", tag);
@@ -412,7 +594,7 @@ int b_collectgarbage(lua_State* L) {
         lua_setgcthreshold(L, 0);
         return 0;
     }
-    lua_setgcthreshold(L, luaL_optint(L, 1, 0));
+    lua_setgcthreshold(L, optInt(L, 1, 0));
     return 0;
 }
 
@@ -541,13 +723,46 @@ PI = m.pi
 // ---- state ------------------------------------------------------------------
 
 lua_State* lua40_open(int stacksize) {
-    lua_State* L = luaL_newstate();
-    if (!L)
+    Limits* limits = new Limits;
+    lua_State* L = lua_newstate(limitedAlloc, limits);
+    if (!L) {
+        delete limits;
         return nullptr;
+    }
     lua_atpanic(L, panic);
+    lua_sethook(L, countHook, LUA_MASKCOUNT, kHookStep);
     if (stacksize > 0)
         lua_checkstack(L, stacksize);
     return L;
+}
+
+void lua40_close(lua_State* L) {
+    if (!L)
+        return;
+    void* ud = nullptr;
+    lua_Alloc alloc = lua_getallocf(L, &ud);
+    (lua_close)(L);
+    if (alloc == limitedAlloc)
+        delete static_cast<Limits*>(ud);
+}
+
+void lua40_setlimits(lua_State* L, size_t memoryBytes, long long instructions) {
+    Limits* l = limitsOf(L);
+    if (memoryBytes > 0)
+        l->memoryLimit = memoryBytes;
+    if (instructions > 0) {
+        l->instructionLimit = instructions;
+        if (l->depth == 0)
+            l->left = instructions;
+    }
+}
+
+size_t lua40_memoryused(lua_State* L) {
+    return limitsOf(L)->used;
+}
+
+void lua40_setlimitreport(lua_State* L, void (*report)(const char* text)) {
+    limitsOf(L)->report = report;
 }
 
 void lua_baselibopen(lua_State* L) {
@@ -573,6 +788,8 @@ void lua_baselibopen(lua_State* L) {
 
 void lua_strlibopen(lua_State* L) {
     openLib(L, luaopen_string, LUA_STRLIBNAME);
+    for (const char* name : {"find", "match", "gmatch", "gfind", "gsub"})
+        guardPattern(L, name);
     run(L, kStringNames);
 }
 
@@ -591,9 +808,25 @@ int protectedCall(lua_State* L, int nargs, int nresults) {
     int base = lua_gettop(L) - nargs;
     if (nargs < 0 || base < 1)
         return LUA_ERRRUN;
+    Limits* l = limitsOf(L);
+    long long outerLeft = l->left;
+    if (l->depth++ == 0)
+        l->reported = false;
+    l->left = l->instructionLimit;
     lua_pushcfunction(L, reportError);
     lua_insert(L, base);
     int status = to40(lua_pcall(L, nargs, nresults, base));
+    --l->depth;
+    l->left = outerLeft;
+    if (l->step != kHookStep) {
+        l->step = kHookStep;
+        lua_sethook(L, countHook, LUA_MASKCOUNT, kHookStep);
+    }
+    if (status == LUA_ERRMEM) {
+        char text[96];
+        std::snprintf(text, sizeof text, "script ran out of memory (limit %zu MB)", l->memoryLimit >> 20);
+        reportLimit(l, text);
+    }
     lua_remove(L, base);
     if (status != 0)
         lua_pop(L, 1);
@@ -638,7 +871,9 @@ int lua_dostring(lua_State* L, const char* str) {
     return runLoaded(L, status);
 }
 
-int lua40_call(lua_State* L, int nargs, int nresults) { return protectedCall(L, nargs, nresults); }
+int lua40_call(lua_State* L, int nargs, int nresults) {
+    return protectedCall(L, nargs, nresults);
+}
 
 void lua_rawcall(lua_State* L, int nargs, int nresults) {
     (lua_call)(L, nargs, nresults);
@@ -708,13 +943,13 @@ int lua40_ref(lua_State* L, int lock) {
     int nfree = (int)lua_objlen(L, -1);
     if (nfree > 0) {
         lua_rawgeti(L, -1, nfree);
-        ref = (int)(lua_tonumber)(L, -1);
+        ref = clampToInt((lua_tonumber)(L, -1));
         lua_pop(L, 1);
         lua_pushnil(L);
         lua_rawseti(L, -2, nfree);
     } else {
         lua_rawgeti(L, refs, 5);
-        ref = (int)(lua_tonumber)(L, -1);
+        ref = clampToInt((lua_tonumber)(L, -1));
         lua_pop(L, 1);
         lua_pushnumber(L, ref + 1);
         lua_rawseti(L, refs, 5);
@@ -817,7 +1052,7 @@ int lua_tag(lua_State* L, int index) {
             lua_pushstring(L, kTagField);
             lua_rawget(L, -2);
             if ((lua_type)(L, -1) == kNumber51)
-                tag = (int)(lua_tonumber)(L, -1);
+                tag = clampToInt((lua_tonumber)(L, -1));
             lua_pop(L, 2);
         }
         return tag;
@@ -940,7 +1175,7 @@ int lua_getgcthreshold(lua_State* L) {
     lua_pushlightuserdata(L, &kThresholdKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     int count = lua_gc(L, LUA_GCCOUNT, 0);
-    int threshold = lua_isnumber(L, -1) ? (int)(lua_tonumber)(L, -1) : 0;
+    int threshold = lua_isnumber(L, -1) ? clampToInt((lua_tonumber)(L, -1)) : 0;
     lua_pop(L, 1);
     // Like 4.0, the next collection is due at twice the memory in use.
     return threshold > count ? threshold : 2 * count;

@@ -88,8 +88,31 @@ extern "C" {
 #define LUA40_TAG_TABLE 4
 #define LUA40_TAG_FUNCTION 5
 
-// State; stacksize 0 takes the library's default.
+// State; stacksize 0 takes the library's default. Every state runs under
+// two limits, so a script from a downloaded world cannot stop the game:
+// - memory: an allocation past the limit fails and Lua raises its memory
+//   error ("not enough memory", LUA_ERRMEM);
+// - instructions: one protected run (lua_dostring, lua_dobuffer, lua_call
+//   from outside Lua) may execute at most that many instructions; then the
+//   error "<chunk>:<line>: script ran too long" is raised, reported through
+//   "_ERRORMESSAGE" like any run-time error, and again at every further
+//   check until the run ends, so catching it does not help. A nested run
+//   (Lua calling native code that runs Lua) has a budget of its own.
+// Patterns of the string functions with more than LUA40_MAX_PATTERN_ITEMS
+// captures and repeated items are refused with an error before the matcher
+// (which recurses once per item) sees them.
+#define LUA40_DEFAULT_MEMORY_LIMIT (256u * 1024u * 1024u)
+#define LUA40_DEFAULT_INSTRUCTION_LIMIT 200000000LL
+#define LUA40_MAX_PATTERN_ITEMS 200
 lua_State* lua40_open(int stacksize);
+// Closes a state of lua40_open.
+void lua40_close(lua_State* L);
+// 0 leaves a limit as it is.
+void lua40_setlimits(lua_State* L, size_t memoryBytes, long long instructions);
+// Bytes the state holds now.
+size_t lua40_memoryused(lua_State* L);
+// Called with a text when a run hits a limit (once a run), for the log.
+void lua40_setlimitreport(lua_State* L, void (*report)(const char* text));
 void lua_baselibopen(lua_State* L);
 void lua_strlibopen(lua_State* L);
 void lua_mathlibopen(lua_State* L);
@@ -149,6 +172,7 @@ const char* lua40_tolstring(lua_State* L, int index, size_t* len);
 
 #undef lua_open
 #define lua_open(stacksize) lua40_open(stacksize)
+#define lua_close(L) lua40_close(L)
 #define lua_call(L, nargs, nresults) lua40_call((L), (nargs), (nresults))
 #define lua_error(L, message) lua40_error((L), (message))
 #undef lua_ref

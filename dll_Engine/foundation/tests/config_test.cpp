@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 
 struct ConfigTestAccess {
-    static std::unique_ptr<Config> read(const char* path) { return std::unique_ptr<Config>(new Config(path)); }
+    static std::unique_ptr<Config> read(const char* path) {
+        return std::unique_ptr<Config>(new Config(path));
+    }
 };
 
 namespace {
@@ -66,17 +69,16 @@ TEST(Config, TypedValues) {
 
 TEST(Config, CommentsFirstOccurrenceAndWriteBack) {
     RunTree tree;
-    auto cfg = readText(tree,
-                        "; a comment = 5\n"
-                        "width = 1024 ; the width\n"
-                        "\n"
-                        "name = \"pilot\"\n"
-                        "speed 0.5\n"
-                        "twice = 1\n"
-                        "hWindow = 1234\n"
-                        "on = true\n"
-                        "twice = 2\n"
-                        "lonely\n");
+    auto cfg = readText(tree, "; a comment = 5\n"
+                              "width = 1024 ; the width\n"
+                              "\n"
+                              "name = \"pilot\"\n"
+                              "speed 0.5\n"
+                              "twice = 1\n"
+                              "hWindow = 1234\n"
+                              "on = true\n"
+                              "twice = 2\n"
+                              "lonely\n");
     EXPECT_EQ(cfg->get(";"), nullptr);
     EXPECT_EQ(cfg->get("a"), nullptr);
     EXPECT_EQ(cfg->get("Width"), nullptr); // names keep their case
@@ -123,8 +125,53 @@ TEST(Config, AddRemoveAndRunTimeValuesStayOnOneLine) {
     EXPECT_STREQ(cfg->getPath(), "../data/test.cfg");
 }
 
+TEST(Config, NamesThatWouldNotReadBackAreRefused) {
+    RunTree tree;
+    // From the file: a quote would be lost, a ';' after blanks would save as a comment.
+    auto cfg = readText(tree, "  ;hidden = 5\nq\"uote = 1\nkept = 2\n");
+    EXPECT_EQ(cfg->get(";hidden"), nullptr);
+    EXPECT_EQ(cfg->get("q\"uote"), nullptr);
+    EXPECT_EQ(cfg->get("quote"), nullptr);
+    const char* bad[] = {
+        "a\"b", ";x", "x y", "x\ty", "x=y", "x\ny", "x\ry", "", "0123456789012345678901234567890123"};
+    for (const char* name : bad) {
+        cfg->add(CfgVar(name, 3), true);
+        EXPECT_EQ(cfg->get(name), nullptr) << name;
+        EXPECT_FALSE(CfgVar::isStorableName(name)) << name;
+    }
+    EXPECT_EQ(cfg->get(""), nullptr);
+    cfg->add(CfgVar("x;y\"", 4), true);
+    EXPECT_EQ(cfg->get("x;y"), nullptr); // never stored under a changed name
+    cfg->add(CfgVar("x;y", 4), true);
+    cfg->add(CfgVar("0123456789012345678901234567890", 6), true); // 31 characters fit
+    ASSERT_TRUE(cfg->save("../data/out.cfg"));
+    EXPECT_EQ(tree.read("data/out.cfg"), "kept\t2\nx;y\t4\n0123456789012345678901234567890\t6\n");
+    auto again = ConfigTestAccess::read("../data/out.cfg");
+    EXPECT_EQ(again->get("x;y")->getInt(), 4);
+    EXPECT_EQ(again->get("0123456789012345678901234567890")->getInt(), 6);
+}
+
+TEST(Config, FloatsBeyondTheIntRangeSaturate) {
+    RunTree tree;
+    auto cfg = readText(tree, "x 9e9.\ny -9e9.\nz 1e39.\nw 2.9\n");
+    EXPECT_EQ(cfg->get("x")->getInt(), 2147483647);
+    EXPECT_EQ(cfg->get("y")->getInt(), -2147483647 - 1);
+    EXPECT_EQ(cfg->get("z")->getInt(), 2147483647); // infinity as a float
+    EXPECT_EQ(cfg->get("w")->getInt(), 2);
+    cfg->get("w")->setFloat(std::nanf(""));
+    EXPECT_EQ(cfg->get("w")->getInt(), 0);
+    // Saved, infinity and NaN stay floats.
+    ASSERT_TRUE(cfg->save("../data/out.cfg"));
+    auto again = ConfigTestAccess::read("../data/out.cfg");
+    for (const char* name : {"x", "y", "z", "w"})
+        EXPECT_EQ(again->get(name)->type, CfgVar::FLOAT) << name;
+    EXPECT_EQ(again->get("z")->getFloat(), HUGE_VALF);
+    EXPECT_TRUE(std::isnan(again->get("w")->getFloat()));
+}
+
 TEST(ConfigDeathTest, UnreadableFileEndsTheProcess) {
     RunTree tree;
     EXPECT_EXIT(ConfigTestAccess::read("../data/none.cfg"), testing::ExitedWithCode(255),
-                "Cannot open config file(.|\n)*Cannot read config file : \\.\\./data/none\\.cfg\nCurrent dir : [^\n]*bin");
+                "Cannot open config file(.|\n)*Cannot read config file : \\.\\./data/none\\.cfg\nCurrent dir "
+                ": [^\n]*bin");
 }

@@ -253,6 +253,22 @@ TEST(ZipTool, MembersLeavingTheTargetMakeTheArchiveBad) {
         EXPECT_EQ(ZipTool::isSafeMemberName(c.name), c.safe) << c.name;
 }
 
+TEST(ZipArchive, NamesTooLongForTheRecordsLeaveTheMemberOut) {
+    RunTree run;
+    const std::string fits(200, 'f');
+    writeZip(run, "in/long.zip",
+             {{std::string(512, 'a'), "x"},
+              {std::string(256, 'b'), "x"},
+              {"d/" + std::string(300, 'c'), "x"},
+              {fits, "kept"},
+              {"ok.txt", "fine"}});
+    ZipArchive a;
+    ASSERT_TRUE(a.open("../in/long.zip"));
+    EXPECT_EQ(listed(a), (std::vector<std::string>{"../in/" + fits, "../in/ok.txt"}));
+    ASSERT_NE(a.findFileInfo(("../in/" + fits).c_str()), nullptr);
+    EXPECT_EQ(std::string(a.findFileInfo(("../in/" + fits).c_str())->memberName), fits);
+}
+
 TEST(ZipArchiver, UnreadableFileIsReported) {
     RunTree run;
     std::string shown;

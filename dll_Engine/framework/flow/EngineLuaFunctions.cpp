@@ -1,5 +1,6 @@
 #include "framework/flow/EngineLuaFunctions.h"
 
+#include "foundation/IntConvert.h"
 #include "framework/Framework.h"
 #include "framework/flow/luafunctions/LuaFunctions.h"
 
@@ -33,14 +34,7 @@ GameFlow* frameworkFlow() {
 int toInt(lua_State* L, int index) {
     if (!lua_isnumber(L, index))
         return 0;
-    double v = std::trunc(lua_tonumber(L, index));
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int>(v);
+    return IntConvert::toInt(lua_tonumber(L, index));
 }
 
 const char* toText(lua_State* L, int index) {

@@ -1,6 +1,7 @@
 // Construction, start-up, launching and ending plays, destruction.
 #include "framework/flow/GameFlow.h"
 
+#include "foundation/Config.h"
 #include "foundation/Console.h"
 #include "foundation/File.h"
 #include "foundation/FileChecksum.h"
@@ -230,6 +231,10 @@ void GameFlow::initLuaStuff() {
     MsGUI::MGUIInterface::Instance()->KillGUI();
     gEventDispatcher.ClearAll();
     GlobalScript.Reset(true);
+    // The memory a script may take, in megabytes.
+    if (CfgVar* limit = fw()->config ? fw()->config->get("luaMemoryLimit") : nullptr)
+        if (limit->getInt() > 0)
+            lua40_setlimits(GlobalScript, (size_t)limit->getInt() << 20, 0);
     RegisterEngineLuaFunctions(this);
     MsGUI::MGUIInterface::Instance()->RegisterLuaFunctions();
     if (fw()->renderer)

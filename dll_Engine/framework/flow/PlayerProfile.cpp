@@ -11,30 +11,42 @@
 
 namespace {
 
-const char* const PORTRAITS[] = {"trader",  "soldier", "infinity", "bishop", "warden",    "burn",   "cerebral",
-                                 "clinger", "eon",     "gambler",  "captain", "seer",     "juno",   "knuckles",
+const char* const PORTRAITS[] = {"trader",  "soldier", "infinity",  "bishop",  "warden", "burn", "cerebral",
+                                 "clinger", "eon",     "gambler",   "captain", "seer",   "juno", "knuckles",
                                  "lapis",   "drifter", "navigator", "warlord", "pirate"};
 
 // A file line holds at most this many characters; a longer one would come back in pieces.
 const int MAX_LINE = 999;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 } // namespace
 
 PlayerProfile::PlayerProfile() : id(0), valid(false) {}
 
-PlayerProfile::PlayerProfile(unsigned profileId) : id(0), valid(false) { load(profileId, nullptr); }
+PlayerProfile::PlayerProfile(unsigned profileId) : id(0), valid(false) {
+    load(profileId, nullptr);
+}
 
 PlayerProfile::~PlayerProfile() {}
 
-bool PlayerProfile::isValid() { return valid; }
+bool PlayerProfile::isValid() {
+    return valid;
+}
 
-unsigned PlayerProfile::getId() { return id; }
+unsigned PlayerProfile::getId() {
+    return id;
+}
 
-const std::map<std::string, std::string>& PlayerProfile::getData() { return data; }
+const std::map<std::string, std::string>& PlayerProfile::getData() {
+    return data;
+}
 
-void PlayerProfile::formatPath(char* out, int size) const { std::snprintf(out, size, "../users/%u.profile", id); }
+void PlayerProfile::formatPath(char* out, int size) const {
+    std::snprintf(out, size, "../users/%u.profile", id);
+}
 
 void PlayerProfile::fillDefaultData() {
     data["faction"] = "random";
@@ -57,6 +69,10 @@ bool PlayerProfile::isStorable(const char* key, const char* value) {
         return false;
     // The key ends at the first "=" when read back; the value may hold more of them.
     if (std::strpbrk(key, "=\r\n") || std::strpbrk(value, "\r\n"))
+        return false;
+    // Reading drops the blanks before the "=" and after it.
+    size_t keyLength = std::strlen(key);
+    if ((keyLength > 0 && isBlank(key[keyLength - 1])) || isBlank(value[0]))
         return false;
     return std::strlen(key) + 3 + std::strlen(value) <= (size_t)MAX_LINE;
 }
@@ -81,7 +97,10 @@ bool PlayerProfile::load(unsigned profileId, const char*) {
         const char* value = eq + 1;
         while (isBlank(*value))
             ++value;
-        data[std::string(line, keyEnd - line)] = value;
+        // What could not be saved again is left out, so a loaded profile always saves.
+        std::string key(line, keyEnd - line);
+        if (isStorable(key.c_str(), value))
+            data[key] = value;
     }
     valid = true;
     return valid;
@@ -166,9 +185,13 @@ std::string& PlayerProfile::operator[](const char* key) {
     return value;
 }
 
-const char* PlayerProfile::getString(const char* key) { return (*this)[key].c_str(); }
+const char* PlayerProfile::getString(const char* key) {
+    return (*this)[key].c_str();
+}
 
-int PlayerProfile::getInteger(const char* key) { return std::atoi(getString(key)); }
+int PlayerProfile::getInteger(const char* key) {
+    return std::atoi(getString(key));
+}
 
 void PlayerProfile::setString(const char* key, const char* value) {
     if (!isStorable(key, value))

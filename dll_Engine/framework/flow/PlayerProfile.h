@@ -22,7 +22,8 @@ public:
     // (a line break in it, an "=" in its key, or a line too long); the file is
     // then kept.
     virtual bool save();
-    // Defaults, then the entries of the profile's file; valid when it opened.
+    // Defaults, then the entries of the profile's file that save would take
+    // (see isStorable); valid when it opened.
     virtual bool load(unsigned id, const char* ignored);
     // Takes the smallest positive id not in use, fills the defaults and saves;
     // true when the new profile was saved.
@@ -41,8 +42,8 @@ public:
     const char* getString(const char* key);
     int getInteger(const char* key);
     // Stores the value; an "image" that is not a portrait name is stored as
-    // "soldier". A key holding a line break or "=", or a value holding a line
-    // break, is refused.
+    // "soldier". A key holding a line break or "=" or ending in a blank, or a
+    // value holding a line break or starting with a blank, is refused.
     void setString(const char* key, const char* value);
     void setInteger(const char* key, int value);
 

@@ -1,5 +1,7 @@
 #include "framework/lua/EventData.h"
 
+#include "foundation/IntConvert.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -105,7 +107,7 @@ EventData& EventData::operator[](double key) {
 EventData::operator int() const {
     switch (type) {
     case NUMBER:
-        return (int)number;
+        return IntConvert::toInt(number);
     case STRING:
         return std::atoi(text);
     default:
@@ -116,7 +118,7 @@ EventData::operator int() const {
 EventData::operator unsigned int() const {
     switch (type) {
     case NUMBER:
-        return (unsigned int)(int64_t)number;
+        return (unsigned int)IntConvert::toInt64(number);
     case STRING:
         return (unsigned int)std::strtoul(text, nullptr, 10);
     default:
@@ -138,7 +140,7 @@ EventData::operator double() const {
 EventData::operator uint64_t() const {
     switch (type) {
     case NUMBER:
-        return number < 0 ? (uint64_t)(int64_t)number : (uint64_t)number;
+        return number < 0 ? (uint64_t)IntConvert::toInt64(number) : IntConvert::toUInt64(number);
     case STRING:
         return (uint64_t)std::strtoull(text, nullptr, 10);
     case INT64:

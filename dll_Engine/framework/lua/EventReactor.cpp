@@ -4,6 +4,7 @@
 #include "foundation/Mutex.h"
 
 #include <cstdarg>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <list>
@@ -260,14 +261,24 @@ void EventReactor::dprintf(const char* format, ...) {
 void EventReactor::ExecuteAll() {
     if (!p)
         return;
+    // A handler that keeps posting would hold the main loop here for ever:
+    // past the bound, the rest waits for the next call.
+    size_t left = MAX_EVENTS_PER_CALL;
     for (;;) {
-        if (p->pauseCount > 0)
+        if (p->pauseCount > 0 || left == 0)
             return;
         std::list<QueuedEvent> batch;
         {
             AutoMutex lock(p->queueLock);
-            batch.swap(p->queue);
+            if (p->queue.size() <= left) {
+                batch.swap(p->queue);
+            } else {
+                auto end = p->queue.begin();
+                std::advance(end, (long)left);
+                batch.splice(batch.begin(), p->queue, p->queue.begin(), end);
+            }
         }
+        left -= batch.size();
         for (const QueuedEvent& event : batch)
             p->dispatch(event);
         batch.clear();

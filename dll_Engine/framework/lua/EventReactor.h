@@ -21,12 +21,14 @@
 // repeats until it finds the queue empty (or paused), so an event posted by
 // a handler or by another thread while it runs is run before it returns.
 // It loops rather than calls itself, so a handler that re-posts its own
-// event does not grow the stack.
+// event does not grow the stack; and it runs at most MAX_EVENTS_PER_CALL
+// events in one call, leaving the rest queued in order for the next.
 //
 // The one instance is the global gEventReactor, from library load to unload.
 class EventReactor {
 public:
     typedef void (*Handler)(const std::vector<EventData>& args, void* user);
+    enum { MAX_EVENTS_PER_CALL = 10000 };
 
     EventReactor();
     ~EventReactor();

@@ -1,6 +1,8 @@
 #include "framework/lua/LuaScript.h"
 
 #include "foundation/File.h"
+#include "foundation/Log.h"
+#include "framework/Framework.h"
 
 #include <new>
 #include <string>
@@ -12,6 +14,12 @@ char escapeBuffer[10240];
 
 // Texts of numbers read by ConfigGetString; the Lua state holds no copy of them.
 std::string numberText;
+
+// A script stopped by a limit of the state is named in the log.
+void logLimit(const char* text) {
+    if (Framework::framework && Framework::framework->log)
+        Framework::framework->log->append("Lua: %s\n", text);
+}
 } // namespace
 
 // ---- Object -----------------------------------------------------------------
@@ -76,6 +84,8 @@ LuaScript::~LuaScript() {
 void LuaScript::open(bool openLibraries) {
     state = lua_open(0);
     owned = true;
+    if (state)
+        lua40_setlimitreport(state, logLimit);
     if (openLibraries && state) {
         lua_baselibopen(state);
         lua_strlibopen(state);

@@ -1,4 +1,5 @@
 // Lua functions for diagnostics and for testing the native binder.
+#include "foundation/IntConvert.h"
 #include "framework/flow/luafunctions/LuaFunctions.h"
 #include "framework/flow/luafunctions/NativeBinder.h"
 
@@ -24,7 +25,7 @@ int boom(void*, const char*, const char*) {
     return 2;
 }
 int magic1(int a, int b) {
-    return a + b;
+    return IntConvert::wrapAdd(a, b);
 }
 int magic2(int a, const char*) {
     return a;

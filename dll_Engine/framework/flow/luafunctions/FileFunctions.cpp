@@ -14,7 +14,6 @@
 #include <string>
 
 namespace luafunctions {
-namespace {
 
 // Scripts come with worlds: the paths they name must stay inside the game's
 // folders (the parent of the working folder). Absolute paths, drive names and
@@ -40,6 +39,8 @@ bool insideGameFolders(const char* path) {
     }
     return true;
 }
+
+namespace {
 
 Config* config() {
     return Framework::framework ? Framework::framework->config : nullptr;

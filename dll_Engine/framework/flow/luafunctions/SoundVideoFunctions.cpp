@@ -30,7 +30,8 @@ IAVIPlayer* player(lua_State* L, int index) {
 int mCreateAVIPlayer(lua_State* L) {
     if (lua_gettop(L) != 1)
         raise(L, "CreateAVIPlayer: incorrect argument count: expected string aviname! ");
-    IAVIPlayer* p = lua_type(L, 1) == LUA_TSTRING ? createAVIPlayer(lua_tostring(L, 1)) : nullptr;
+    const char* name = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
+    IAVIPlayer* p = insideGameFolders(name) ? createAVIPlayer(name) : nullptr;
     if (!p) {
         lua_pushnil(L);
         return 1;
@@ -45,7 +46,7 @@ int mAVIOpen(lua_State* L) {
         raise(L, "AVIOpen: incorrect argument count: (AviPlayer,AviName)! ");
     IAVIPlayer* p = player(L, 1);
     const char* name = toText(L, 2);
-    pushBool(L, p && name && p->open(name));
+    pushBool(L, p && insideGameFolders(name) && p->open(name));
     return 1;
 }
 

@@ -136,6 +136,34 @@ TEST(PlayerProfile, PortraitsAndUnsafeValues) {
     EXPECT_EQ(back.getData().count("wins"), 0u);
 }
 
+TEST(PlayerProfile, WhatLoadsAlwaysSavesAndReadsBack) {
+    RunTree tree;
+    tree.write("users/3.profile",
+               "k = a\rb\nname = kept\n   = blanks\nlong=" + std::string(996, 'x') + "\ntab\t=\tv\n");
+    PlayerProfile p;
+    ASSERT_TRUE(p.load(3, nullptr));
+    EXPECT_EQ(p.getData().count("k"), 0u);
+    EXPECT_EQ(p.getData().count("long"), 0u); // would not fit one line as "long = ..."
+    EXPECT_STREQ(p.getString("tab"), "v");
+    EXPECT_STREQ(p.getString("name"), "kept");
+    EXPECT_TRUE(p.save());
+
+    // Keys and values the reader would change are refused by the setter.
+    const struct {
+        const char* key;
+        const char* value;
+    } refused[] = {{"   ", "v"}, {"key ", "v"}, {"key\t", "v"}, {"key", " v"}, {"key", "\tv"}};
+    for (const auto& c : refused) {
+        p.setString(c.key, c.value);
+        EXPECT_EQ(p.getData().count(c.key), 0u) << "[" << c.key << "]";
+        EXPECT_FALSE(PlayerProfile::isStorable(c.key, c.value)) << "[" << c.key << "][" << c.value << "]";
+    }
+    p.setString("  lead", "v  ");
+    EXPECT_TRUE(p.save());
+    PlayerProfile back(3);
+    EXPECT_EQ(back.getData(), p.getData());
+}
+
 TEST(PlayerProfile, RemoveDoesNotFollowSymbolicLinks) {
     RunTree tree;
     tree.write("outside/precious.txt", "keep");

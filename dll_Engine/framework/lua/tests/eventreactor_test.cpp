@@ -178,6 +178,44 @@ TEST_F(EventReactorTest, HandlerRepostingItsEventDoesNotGrowTheStack) {
     EXPECT_LT(r.highest - r.lowest, 256u);
 }
 
+TEST_F(EventReactorTest, OneCallRunsABoundedNumberOfEventsAndKeepsTheRestQueued) {
+    // A handler that posts its own event for ever, native or Lua.
+    Repost r;
+    r.remaining = 1 << 30;
+    gEventReactor.registerHandler("again", repostHandler, &r);
+    gEventReactor.postEvent("again");
+    gEventReactor.ExecuteAll();
+    EXPECT_EQ(r.calls, (int)EventReactor::MAX_EVENTS_PER_CALL);
+    EXPECT_EQ(gEventReactor.QueueSize(), 1);
+    gEventReactor.ExecuteAll();
+    EXPECT_EQ(r.calls, 2 * (int)EventReactor::MAX_EVENTS_PER_CALL);
+    gEventReactor.ClearAll();
+
+    GlobalScript.DoString("n = 0 function loop() n = n + 1 mPostEvent('lua') end");
+    lua_register(GlobalScript, "mPostEvent", [](lua_State* L) {
+        gEventReactor.postEvent(lua_tostring(L, 1));
+        return 0;
+    });
+    gEventReactor.registerHandler("lua", "loop");
+    gEventReactor.postEvent("lua");
+    gEventReactor.ExecuteAll();
+    EXPECT_EQ(global("n"), std::to_string((int)EventReactor::MAX_EVENTS_PER_CALL));
+    EXPECT_EQ(gEventReactor.QueueSize(), 1);
+
+    // Events queued beyond the bound keep their order.
+    gEventReactor.ClearAll();
+    Calls calls;
+    gEventReactor.registerHandler("order", recordSecond, &calls);
+    for (int i = 0; i < (int)EventReactor::MAX_EVENTS_PER_CALL + 2; ++i)
+        gEventReactor.postEvent("order", std::to_string(i).c_str());
+    gEventReactor.ExecuteAll();
+    ASSERT_EQ(calls.log.size(), (size_t)EventReactor::MAX_EVENTS_PER_CALL);
+    EXPECT_EQ(calls.log.back(), "second:" + std::to_string((int)EventReactor::MAX_EVENTS_PER_CALL - 1));
+    gEventReactor.ExecuteAll();
+    ASSERT_EQ(calls.log.size(), (size_t)EventReactor::MAX_EVENTS_PER_CALL + 2);
+    EXPECT_EQ(calls.log.back(), "second:" + std::to_string((int)EventReactor::MAX_EVENTS_PER_CALL + 1));
+}
+
 namespace {
 struct CrossThread {
     std::thread poster;

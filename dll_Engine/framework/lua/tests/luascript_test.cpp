@@ -1,5 +1,7 @@
 #include "framework/lua/LuaScript.h"
 
+#include "framework/Framework.h"
+
 #include "RunTree.h"
 
 #include <gtest/gtest.h>
@@ -176,4 +178,19 @@ TEST_F(LuaScriptTest, ObjectsReadAndWriteValues) {
     EXPECT_EQ(global("tree"), "nil");
     EXPECT_EQ(s.DoString("r = strlen('abc')"), 0);
     EXPECT_EQ(global("r"), "3");
+}
+
+TEST(LuaScriptLimits, RunawayScriptIsNamedInTheLogAndTheStateGoesOn) {
+    RunTree tree;
+    tree.write("data/Demo.cfg", "rtProfiling = false\n");
+    Framework framework("../data/Demo.cfg");
+    LuaScript script;
+    lua40_setlimits(script, 0, 1000000);
+    const std::string chunk = "x = 1\nwhile true do end";
+    EXPECT_EQ(script.DoBuffer(chunk.data(), chunk.size(), "../data/resources/gui/menu.lua"), LUA_ERRRUN);
+    EXPECT_NE(tree.read("debug.txt").find("Lua: ../data/resources/gui/menu.lua:2: script ran too long"),
+              std::string::npos)
+        << tree.read("debug.txt");
+    EXPECT_EQ(script.DoString("y = 2"), 0);
+    EXPECT_EQ(script.ConfigGetInteger("_G", "y", 0), 2);
 }

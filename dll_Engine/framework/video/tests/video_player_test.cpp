@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,12 @@
 #include "graphics/ITextureManager.h"
 #include "graphics/Image.h"
 #include "platform/VideoDecoder.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +117,51 @@ TEST(VideoDecoder, DecodesAClipPictureByPicture) {
     EXPECT_FALSE(d.open("missing.wmv"));
     tree.write("bin/broken.wmv", "not a video at all");
     EXPECT_FALSE(d.open("broken.wmv"));
+}
+
+TEST(VideoDecoder, OpensLocalFilesOnly) {
+    RunTree tree;
+    makeClip("clip.wmv");
+    // A server on this machine that records whether anything connects.
+    int server = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(server, (sockaddr*)&addr, sizeof addr), 0);
+    ASSERT_EQ(listen(server, 4), 0);
+    ASSERT_EQ(getsockname(server, (sockaddr*)&addr, &len), 0);
+    std::string port = std::to_string(ntohs(addr.sin_port));
+    const std::string urls[] = {"http://127.0.0.1:" + port + "/x.wmv", "tcp://127.0.0.1:" + port,
+                                "concat:clip.wmv|clip.wmv", "subfile,,start,0,end,0,,:clip.wmv"};
+    for (const std::string& url : urls) {
+        std::atomic<bool> done{false};
+        bool opened = true;
+        std::thread opener([&] {
+            platform::VideoDecoder d;
+            opened = d.open(url.c_str());
+            done = true;
+        });
+        bool connected = false;
+        // Before the whitelist a request came in here; it is answered by a close.
+        while (!done) {
+            pollfd p = {server, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                close(accept(server, nullptr, nullptr));
+                connected = true;
+            }
+        }
+        opener.join();
+        pollfd p = {server, POLLIN, 0};
+        connected = connected || poll(&p, 1, 0) > 0;
+        EXPECT_FALSE(opened) << url;
+        EXPECT_FALSE(connected) << url;
+    }
+    close(server);
+    platform::VideoDecoder d;
+    EXPECT_TRUE(d.open("clip.wmv"));
+    EXPECT_TRUE(d.open((tree.root() + "/bin/clip.wmv").c_str())); // a local file by any path
 }
 
 TEST(WMVideoPlayer, PlaysToTheEndOrLoops) {

@@ -315,6 +315,12 @@ function test_video()
   local p = mCreateAVIPlayer("clip.wmv")
   eq(type(p), "userdata", "player")
   eq(mAVIOpen(p, "missing.wmv"), nil, "open a missing file")
+  -- Videos come from the game's folders only, never from a URL.
+  for _, path in ipairs({ABSOLUTE_CLIP, "../../clip.wmv", "./../../clip.wmv", "http://127.0.0.1:9/x.wmv",
+                         "concat:clip.wmv|clip.wmv", "c:clip.wmv", ""}) do
+    eq(mCreateAVIPlayer(path), nil, "player for " .. path)
+    eq(mAVIOpen(p, path), nil, "open " .. path)
+  end
   eq(mAVIOpen(p, "clip.wmv"), 1, "open")
   eq(mAVIIsPlaying(p), nil, "playing before play")
   eq(mAVIPlay(p, 1), 1, "play")
@@ -343,6 +349,11 @@ function test_diagnostics()
   eq(mBoom("a", "b"), 2, "boom")
   eq(mMagic1(2.9, 3), 5, "magic 1")
   eq(mMagic1(-2.5, 0), -2, "magic 1 truncates toward zero")
+  -- Numbers beyond the int range saturate; the sum wraps as the machine adds.
+  eq(mMagic1(2^31, 1), -2147483648, "magic 1 of 2^31 and 1")
+  eq(mMagic1(-2^31, -1), 2147483647, "magic 1 of -2^31 and -1")
+  eq(mMagic1(1e300, 0), 2147483647, "magic 1 of 1e300")
+  eq(mMagic1(-1e300, 0), -2147483648, "magic 1 of -1e300")
   eq(mMagic2(7, "x"), 7, "magic 2")
   eq(mMagic3("a", "b"), "test foo bar", "magic 3")
   eq(mMagic4(9.99), 9, "magic 4")

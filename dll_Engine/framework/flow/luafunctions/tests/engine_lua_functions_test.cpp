@@ -329,6 +329,8 @@ TEST_F(EngineLuaFunctionsTest, SoundAndVideoReachTheirManagers) {
     std::string cmd = "ffmpeg -v error -y -f lavfi -i color=c=black:s=32x24:r=10:d=0.5 -c:v wmv2 clip.wmv";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     TestTextures textures;
+    // An existing file named from outside the game's folders.
+    GlobalScript.ConfigSetString("_G", "ABSOLUTE_CLIP", (tree.root() + "/bin/clip.wmv").c_str());
     run("test_video");
 }
 

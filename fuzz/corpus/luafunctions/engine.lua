@@ -1,0 +1,1 @@
+../../../dll_Engine/framework/luafunctions/tests/engine_functions_test.lua

@@ -1,0 +1,33 @@
+// Lua chunks calling the engine's Lua functions, as a screen of a downloaded
+// world would, on a headless framework and game flow; events the chunk posts
+// run through the reactor afterwards.
+#include "FuzzSupport.h"
+#include "framework/flow/GameFlow.h"
+#include "framework/lua/EventReactor.h"
+#include "framework/lua/LuaScript.h"
+
+#include <string>
+
+namespace {
+
+int ignore(lua_State*) {
+    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    GameFlow* gameFlow = fuzz::headlessFlow("i1 = 3\nf1 = 0.5\ns1 = \"abc\"\n");
+    gameFlow->initLuaStuff();
+    lua40_setlimits(GlobalScript, 64u << 20, 2000000);
+    // Waiting is no fault of the engine: these wait as long as they are asked to.
+    GlobalScript.Register("mSleep", ignore);
+    GlobalScript.Register("mDelay", ignore);
+    GlobalScript.Register("_ALERT", ignore);
+    GlobalScript.DoBuffer(reinterpret_cast<const char*>(data), size, "fuzz.lua");
+    GlobalScript.SetTop(0);
+    gEventReactor.ExecuteAll();
+    gEventReactor.ClearAll();
+    gEventReactor.unregisterAll();
+    return 0;
+}
