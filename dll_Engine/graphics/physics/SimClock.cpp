@@ -1,0 +1,26 @@
+#include "graphics/physics/SimClock.h"
+
+#include "framework/Framework.h"
+
+#include <cstring>
+
+float SimClock::tickLength() {
+    if (Framework::framework)
+        return Framework::framework->tickLength;
+    const unsigned bits = Framework::TICK_LENGTH_BITS;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+float SimClock::timeInTick() {
+    return Framework::framework ? Framework::framework->timeInTick : 0.0f;
+}
+
+int SimClock::tickCount() {
+    return Framework::framework ? Framework::framework->tickCount : 0;
+}
+
+int SimClock::worldUpdating() {
+    return Framework::framework && Framework::framework->flushing ? 1 : 0;
+}

@@ -1,0 +1,239 @@
+#include "graphics/physics/TickPhysicsObject.h"
+
+#include "foundation/math/GeomRoutines.h"
+#include "foundation/math/MathConst.h"
+#include "graphics/physics/PhysicsObject.h"
+#include "graphics/physics/SimClock.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const float RAD_TO_DEG = 57.295776f;
+// Numbers of one record in the physics-state text.
+const int RECORD_NUMBERS = 14;
+
+int bitsOf(float f) {
+    int32_t i;
+    std::memcpy(&i, &f, sizeof i);
+    return (int)i;
+}
+
+void lerp3(float* out, const float* a, const float* b, float t) {
+    for (int i = 0; i < 3; ++i)
+        out[i] = a[i] + (b[i] - a[i]) * t;
+}
+
+bool isSeparator(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == ')' || c == '(' || c == ',';
+}
+
+// Up to count numbers of the text, floats or bit patterns; the rest 0.
+void readNumbers(const char* text, bool integerForm, float* out, int count) {
+    std::string s = text ? text : "";
+    char* p = &s[0];
+    for (int i = 0; i < count; ++i) {
+        out[i] = 0.0f;
+        while (*p && isSeparator(*p))
+            ++p;
+        if (!*p)
+            continue;
+        char* token = p;
+        while (*p && !isSeparator(*p))
+            ++p;
+        if (*p)
+            *p++ = 0;
+        out[i] = integerForm ? parseFloatBits(token) : (float)std::strtod(token, nullptr);
+    }
+}
+
+// One record from its 14 numbers. The decimal form is normalised; the exact
+// form is taken bit for bit, so that a saved state reads back unchanged.
+void readRecord(PhysicsObject& r, const float* n, bool integerForm) {
+    Quaternion q(n[6], n[7], n[8], n[9]);
+    if (q.norm() <= MMath::EPSILON)
+        q.reset();
+    r.MovingObject::set(n, n + 3, &q, n + 10);
+    if (integerForm)
+        r.orientation = q;
+    r.mass = n[13];
+}
+
+void formatRecord(char* out, size_t size, const PhysicsObject& r, bool integerForm) {
+    char q[Quaternion::STRING_SIZE];
+    if (integerForm) {
+        r.orientation.toIntString(q);
+        std::snprintf(out, size, "%d %d %d  %d %d %d  %s  %d %d %d  %d", bitsOf(r.position[0]),
+                      bitsOf(r.position[1]), bitsOf(r.position[2]), bitsOf(r.velocity[0]),
+                      bitsOf(r.velocity[1]), bitsOf(r.velocity[2]), q, bitsOf(r.rotation[0]),
+                      bitsOf(r.rotation[1]), bitsOf(r.rotation[2]), bitsOf(r.mass));
+    } else {
+        r.orientation.toString(q);
+        std::snprintf(out, size, "%.2f %.2f %.2f  %.2f %.2f %.2f  %s  %.2f %.2f %.2f  %.2f", r.position[0],
+                      r.position[1], r.position[2], r.velocity[0], r.velocity[1], r.velocity[2], q,
+                      r.rotation[0], r.rotation[1], r.rotation[2], r.mass);
+    }
+}
+
+} // namespace
+
+TickPhysicsObject::TickPhysicsObject() {
+    for (PhysicsObject*& r : records)
+        r = new PhysicsObject();
+}
+
+TickPhysicsObject::TickPhysicsObject(const float* p, const float* v, const float* q, const float* w,
+                                     float mass) {
+    for (PhysicsObject*& r : records)
+        r = new PhysicsObject(p, v, q, w, mass);
+    const float dt = SimClock::tickLength();
+    PhysicsObject& next = *records[NEXT];
+    const PhysicsObject& current = *records[CURRENT];
+    for (int i = 0; i < 3; ++i)
+        next.position[i] = current.position[i] + dt * current.velocity[i];
+}
+
+TickPhysicsObject::TickPhysicsObject(const char* text, bool integerForm) {
+    float n[2 * RECORD_NUMBERS];
+    readNumbers(text, integerForm, n, 2 * RECORD_NUMBERS);
+    for (PhysicsObject*& r : records)
+        r = new PhysicsObject();
+    readRecord(*records[PREVIOUS], n, integerForm);
+    readRecord(*records[CURRENT], n + RECORD_NUMBERS, integerForm);
+    *records[NEXT] = *records[CURRENT];
+}
+
+TickPhysicsObject::TickPhysicsObject(const TickPhysicsObject& other) : TRecycled() {
+    for (int i = 0; i < 3; ++i)
+        records[i] = new PhysicsObject(*other.records[i]);
+}
+
+TickPhysicsObject::~TickPhysicsObject() {
+    for (PhysicsObject* r : records)
+        delete r;
+}
+
+void TickPhysicsObject::set(const float* p, const float* v, const float* q, const float* w, float mass) {
+    for (PhysicsObject* r : records)
+        r->set(p, v, q, w, mass);
+}
+
+void TickPhysicsObject::set(const float* p, const float* v, const Quaternion* q, const float* w, float mass) {
+    for (PhysicsObject* r : records)
+        r->set(p, v, q, w, mass);
+}
+
+void TickPhysicsObject::set(const TickPhysicsObject* other) {
+    for (int i = 0; i < 3; ++i)
+        *records[i] = *other->records[i];
+}
+
+void TickPhysicsObject::advance() {
+    PhysicsObject* oldPrevious = records[PREVIOUS];
+    records[PREVIOUS] = records[CURRENT];
+    records[CURRENT] = records[NEXT];
+    records[NEXT] = oldPrevious;
+    *records[NEXT] = *records[CURRENT];
+}
+
+void TickPhysicsObject::positionUpdate(const float* p) {
+    records[NEXT]->positionUpdate(p);
+}
+
+void TickPhysicsObject::velocityUpdate(const float* v) {
+    records[NEXT]->velocityUpdate(v, SimClock::tickLength(), records[CURRENT]);
+}
+
+void TickPhysicsObject::accelerationUpdate(const float* a) {
+    records[NEXT]->accelerationUpdate(a, SimClock::tickLength(), records[CURRENT]);
+}
+
+void TickPhysicsObject::orientationUpdate(const float* angleAndAxis) {
+    records[NEXT]->orientationUpdate(angleAndAxis);
+}
+
+void TickPhysicsObject::orientationUpdate(const Quaternion& q) {
+    records[NEXT]->orientationUpdate(q);
+}
+
+void TickPhysicsObject::rotationUpdate(const float* w) {
+    records[NEXT]->rotationUpdate(w, SimClock::tickLength(), records[CURRENT]);
+}
+
+void TickPhysicsObject::rotAccelerationUpdate(const float* alpha) {
+    records[NEXT]->rotAccelerationUpdate(alpha, SimClock::tickLength(), records[CURRENT]);
+}
+
+void TickPhysicsObject::resolveForces(int count, const float (*arms)[3], const float (*forces)[3]) {
+    records[NEXT]->resolveForces(count, arms, forces, SimClock::tickLength(), records[CURRENT]);
+}
+
+PhysicsObject* TickPhysicsObject::getRecord(int record) const {
+    return record >= 0 && record < 3 ? records[record] : nullptr;
+}
+
+void TickPhysicsObject::getPosition(float* out, int record) const {
+    if (const PhysicsObject* r = getRecord(record))
+        r->getPosition(out);
+}
+
+void TickPhysicsObject::getVelocity(float* out, int record) const {
+    if (const PhysicsObject* r = getRecord(record))
+        r->getVelocity(out);
+}
+
+void TickPhysicsObject::getRotation(float* out, int record) const {
+    if (const PhysicsObject* r = getRecord(record))
+        r->getRotation(out);
+}
+
+const Quaternion& TickPhysicsObject::getOrientation(int record) const {
+    if (record == PREVIOUS || record == NEXT)
+        return records[record]->orientation;
+    return records[CURRENT]->orientation;
+}
+
+float TickPhysicsObject::getMass(int record) const {
+    const PhysicsObject* r = getRecord(record);
+    return r ? r->mass : records[CURRENT]->mass;
+}
+
+void TickPhysicsObject::interpPosition(float* out) const {
+    lerp3(out, records[PREVIOUS]->position, records[CURRENT]->position, SimClock::timeInTick());
+}
+
+void TickPhysicsObject::interpVelocity(float* out) const {
+    lerp3(out, records[PREVIOUS]->velocity, records[CURRENT]->velocity, SimClock::timeInTick());
+}
+
+void TickPhysicsObject::interpRotation(float* out) const {
+    lerp3(out, records[PREVIOUS]->rotation, records[CURRENT]->rotation, SimClock::timeInTick());
+}
+
+Quaternion TickPhysicsObject::interpOrientation() const {
+    return Quaternion(records[PREVIOUS]->orientation, records[CURRENT]->orientation, SimClock::timeInTick(),
+                      true);
+}
+
+void TickPhysicsObject::interpOrientation(float* out) const {
+    const float t = SimClock::timeInTick();
+    float a[4], b[4];
+    records[PREVIOUS]->orientation.toAngleAndAxis(a);
+    records[CURRENT]->orientation.toAngleAndAxis(b);
+    out[0] = ((1 - t) * a[0] + t * b[0]) * RAD_TO_DEG;
+    lerp3(out + 1, a + 1, b + 1, t);
+}
+
+void TickPhysicsObject::save(char* out, bool integerForm, bool withNext) const {
+    char previous[SAVE_SIZE / 3], current[SAVE_SIZE / 3], next[SAVE_SIZE / 3];
+    formatRecord(previous, sizeof previous, *records[PREVIOUS], integerForm);
+    formatRecord(current, sizeof current, *records[CURRENT], integerForm);
+    next[0] = 0;
+    if (withNext)
+        formatRecord(next, sizeof next, *records[NEXT], false);
+    std::snprintf(out, SAVE_SIZE, "\tphysicsState %s    %s  %s", previous, current, next);
+}
