@@ -165,7 +165,11 @@ bool GameFlow::init() {
         log->pop();
         return false;
     }
-    Func::init();
+    // A function table that does not hold together has been named in a box.
+    if (!Func::init()) {
+        log->pop();
+        return false;
+    }
     registerGameFunctions();
     Event::init();
     registerGameProfileSamples();

@@ -1,7 +1,4 @@
-// Least bodies of the script entry points that later parts of the script
-// language fill in, and the reader of a world's global variables.
-#include "script/Event.h"
-#include "script/Func.h"
+// The reader of a world's global variables.
 #include "script/Sequence.h"
 #include "script/VariableList.h"
 
@@ -9,9 +6,6 @@
 #include "foundation/LineTokens.h"
 #include "framework/EngineState.h"
 #include "framework/Framework.h"
-
-void Func::init() {}
-void Event::init() {}
 
 bool Sequence::loadGlobalVariables(const char* path) {
     File file;
