@@ -7,13 +7,20 @@
 #include "framework/EngineState.h"
 #include "framework/Framework.h"
 
+namespace {
+VariableList scratchGlobals;
+}
+
+VariableList* Sequence::globals() {
+    EngineState* state = Framework::framework ? Framework::framework->engineState : nullptr;
+    return state && state->globals ? state->globals : &scratchGlobals;
+}
+
 bool Sequence::loadGlobalVariables(const char* path) {
     File file;
     if (!path || !file.open(path, File::READ, File::TEXT))
         return false;
-    EngineState* state = Framework::framework ? Framework::framework->engineState : nullptr;
-    VariableList scratch;
-    VariableList& globals = state && state->globals ? *state->globals : scratch;
+    VariableList& globals = *Sequence::globals();
     while (const char* line = file.getLine()) {
         LineTokens tokens(line, File::LINE_SIZE);
         const char* first = tokens.next();
