@@ -16,6 +16,10 @@ class ScriptRunFixture : public ScriptTypesFixture {
 public:
     static std::vector<std::string> logged;
 
+    // The prefix text of one action: header lines and the body.
+    static std::string act(int id, int then, int next, int source, int result, const char* where,
+                           const std::string& body, const char* label = nullptr);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -24,7 +28,4 @@ protected:
     void addGlobal(int id, const char* name, int typeId, int collection = 0);
     // Writes the text as "../worlds/w/sequences/<name>" and loads it.
     bool loadSequence(Sequence& sequence, const char* name, const std::string& text);
-    // The prefix text of one action: header lines and the body.
-    static std::string act(int id, int then, int next, int source, int result, const char* where,
-                           const std::string& body, const char* label = nullptr);
 };

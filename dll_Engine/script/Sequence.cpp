@@ -153,8 +153,7 @@ void Sequence::formInstanceParams(TextBuffer* out) {
         return;
     char* line = out->allocateLine();
     if (line)
-        std::snprintf(line, std::size_t(out->getLineSize() > 0 ? out->getLineSize() : 100), "%d  //%s",
-                      sequenceId, fileName);
+        std::snprintf(line, TextBuffer::LINE_CHARS, "%d  //%.300s", sequenceId, fileName);
 }
 
 bool Sequence::loadPass(const char* filePath, bool parse) {
