@@ -50,8 +50,6 @@ int quietBox(const char*, const char*, int) {
     return IDOK;
 }
 
-EntityParams sequenceProto;
-
 struct Match {
     RunTree tree;
     Framework* fw = nullptr;
@@ -73,13 +71,7 @@ struct Match {
         world = new World();
         fw->world = world;
         world->init();
-        sequenceProto.type = EntityType::SEQUENCE;
-        sequenceProto.specificClass = "Sequence";
-        World::catalog.count = [] { return 1; };
-        World::catalog.name = [](int) { return "sequence"; };
-        World::catalog.create = [](World* w, int, const char*) {
-            return w->createPrototype(&sequenceProto, nullptr);
-        };
+        useSequencePrototype();
         const char* lines[] = {"0", "loop.seq"};
         TextBuffer params;
         params.setLines(lines, 2);

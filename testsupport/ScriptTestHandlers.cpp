@@ -3,6 +3,9 @@
 #include "script/Action.h"
 #include "script/Func.h"
 #include "script/Sequence.h"
+#include "world/EntityParams.h"
+#include "world/EntityType.h"
+#include "world/World.h"
 
 #include <cmath>
 #include <cstring>
@@ -64,6 +67,10 @@ void intLesser(Action*, void* result, void* params) {
     put<int32_t>(result, arg<int32_t>(params, 0) < arg<int32_t>(params, 4));
 }
 
+void floatLesser(Action*, void* result, void* params) {
+    put<int32_t>(result, arg<float>(params, 0) < arg<float>(params, 4));
+}
+
 void ifHandler(Action* a, void*, void* params) {
     if (a->shuttingDown)
         return;
@@ -109,6 +116,7 @@ void bindScriptTestHandlers(std::vector<std::string>* log) {
     logTo = log;
     Func::registerPtr("IntSum", intSum);
     Func::registerPtr("IntLesser", intLesser);
+    Func::registerPtr("FloatLesser", floatLesser);
     Func::registerPtr("Sum", sum);
     Func::registerPtr("IntEqual", wordEqual);
     Func::registerPtr("BoolEqual", wordEqual);
@@ -117,4 +125,19 @@ void bindScriptTestHandlers(std::vector<std::string>* log) {
     Func::registerPtr("If", ifHandler);
     Func::registerPtr("Log", logHandler);
     Func::registerPtr("Delay", delayHandler);
+}
+
+namespace {
+EntityParams sequenceProto;
+}
+
+void useSequencePrototype() {
+    sequenceProto = EntityParams();
+    sequenceProto.type = EntityType::SEQUENCE;
+    sequenceProto.specificClass = "Sequence";
+    World::catalog.count = [] { return 1; };
+    World::catalog.name = [](int) { return "sequence"; };
+    World::catalog.create = [](World* w, int, const char*) {
+        return w->createPrototype(&sequenceProto, nullptr);
+    };
 }

@@ -2,6 +2,7 @@
 
 #include "script/Action.h"
 #include "script/Func.h"
+#include "script/ParamInfo.h"
 #include "script/Sequence.h"
 #include "script/Type.h"
 #include "script/VariableList.h"
@@ -14,6 +15,23 @@
 #include <vector>
 
 namespace {
+
+int32_t standout = -1;
+
+// OutstandingShips as far as its third late argument: gives it the values
+// 2 and 3 for its sub-parameters and records what it evaluates to.
+void outstandingHandler(Action* a, void*, void* params) {
+    const Func* f = Func::getFunc(Func::getFuncId("OutstandingShips"));
+    const int at = Type::calcStructureSize(f->params, 3);
+    char* condition = static_cast<char*>(params) + at;
+    const float attrib = 2.0f, aggreg = 3.0f;
+    std::memcpy(condition + 8, &attrib, 4);
+    std::memcpy(condition + 12, &aggreg, 4);
+    int32_t position;
+    std::memcpy(&position, condition + 4, 4);
+    a->evaluateExpression(&position, condition, Action::EVALUATE, nullptr);
+    std::memcpy(&standout, condition, 4);
+}
 
 class Interpreter : public ScriptRunFixture {
 protected:
@@ -126,6 +144,50 @@ TEST_F(Interpreter, ReactivatingAnActiveActionStopsItFirst) {
     for (int id : s.activeList)
         entries += id == 0;
     EXPECT_EQ(entries, 1);
+}
+
+TEST_F(Interpreter, ParameterNodesReadLateSubParameters) {
+    // The late sub-parameters are numbered over the whole expression:
+    // ship 0, attributes 1, attrib 2, aggreg 3; they sit behind a
+    // collection argument and the collection result.
+    Func::registerPtr("OutstandingShips", outstandingHandler);
+    addGlobal(6, "fleet", Type::getTypeId("Ship"), 1);
+    struct Case {
+        int first;
+        int second;
+        int32_t expected;
+    } cases[] = {{2, 3, 1}, {3, 2, 0}};
+    for (const Case& c : cases) {
+        standout = -1;
+        Sequence s(nullptr);
+        const std::string body = "f\nOutstandingShips(\ng\n6\nc\n1.0\nc\n0.0\nf\nFloatLesser(\np\n" +
+                                 std::to_string(c.first) + "\np\n" + std::to_string(c.second) + "\n)\n)\n";
+        ASSERT_TRUE(
+            loadSequence(s, "late.seq", std::string(header()) + act(0, -1, -1, -1, -1, "none", body)));
+        ASSERT_FALSE(s.findAction(0)->invalid);
+        s.update();
+        EXPECT_EQ(standout, c.expected) << c.first << " < " << c.second;
+    }
+}
+
+TEST_F(Interpreter, EventDataNodesReadTheWaitsLastOccurrence) {
+    Sequence s(nullptr);
+    // Action 1 reads field 2 ("value") of the OrderDone data of wait 0;
+    // action 2 only names 0 as a successor, so 1 is the root.
+    ASSERT_TRUE(loadSequence(
+        s, "event.seq",
+        std::string(header()) + act(0, -1, -1, -1, -1, "none", "f\nWaitOrderDone(\nc\ntrue\nc\ntrue\n)\n") +
+            act(1, -1, -1, 0, 4, "global", "e\n2\n") + act(2, 0, -1, -1, -1, "none", log("never"))));
+    for (Action* a : s.actions)
+        a->prepareForRuntime();
+    Action* wait = s.findAction(0);
+    ASSERT_NE(wait->eventData, nullptr);
+    const int32_t value = 77;
+    std::memcpy(static_cast<char*>(wait->eventData) + 8, &value, 4);
+    EXPECT_EQ(s.findAction(1)->code[1], 8);
+    s.update();
+    EXPECT_EQ(global<int32_t>(4), 77);
+    EXPECT_TRUE(logged.empty());
 }
 
 TEST_F(Interpreter, ErrorListKeepsTheFirstTen) {

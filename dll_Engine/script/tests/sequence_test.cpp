@@ -1,4 +1,5 @@
 #include "ScriptRunFixture.h"
+#include "ScriptTestHandlers.h"
 
 #include "foundation/TextBuffer.h"
 #include "framework/Framework.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-EntityParams sequenceProto;
-
 class Sequences : public ScriptRunFixture {
 protected:
     void SetUp() override {
@@ -32,14 +31,7 @@ protected:
         world = new World();
         Framework::framework->world = world;
         world->init();
-        sequenceProto = EntityParams();
-        sequenceProto.type = EntityType::SEQUENCE;
-        sequenceProto.specificClass = "Sequence";
-        World::catalog.count = [] { return 1; };
-        World::catalog.name = [](int) { return "sequence"; };
-        World::catalog.create = [](World* w, int, const char*) {
-            return w->createPrototype(&sequenceProto, nullptr);
-        };
+        useSequencePrototype();
     }
     void TearDown() override {
         Framework::framework->world = nullptr;
@@ -204,6 +196,25 @@ TEST_F(Sequences, TableGapsRootAndInvalidActions) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "ERROR: Invalid action. Aborting sequence.");
     EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(Sequences, OverlongActionTextRefused) {
+    // More text than an action keeps: the action is refused with a message,
+    // its kept text stays within bounds and the next action loads.
+    std::string body = "f\nStringConcat(\n";
+    for (int i = 0; i < 400; ++i)
+        body += "\t\t\t// padding line " + std::to_string(i) + "\n";
+    body += "c\n\"a\"\nc\n\"b\"\n)\n";
+    Sequence s(nullptr);
+    boxes.clear();
+    ASSERT_TRUE(loadSequence(s, "long.seq",
+                             std::string(LOCALS) + act(0, -1, -1, -1, -1, "none", body) +
+                                 act(1, -1, -1, -1, -1, "none", log("fine"))));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], "LOADING ERROR: Action text too long");
+    EXPECT_TRUE(s.findAction(0)->invalid);
+    EXPECT_LT(s.findAction(0)->text.size(), std::size_t(Action::TEXT_SIZE));
+    EXPECT_FALSE(s.findAction(1)->invalid);
 }
 
 TEST_F(Sequences, UnsafeFileNamesRefused) {
