@@ -168,4 +168,21 @@ TEST_F(FuncTable, RegisterBindsOneRowAndReplaces) {
     EXPECT_FALSE(Func::registerPtr("NoSuchFunction", countingHandler));
 }
 
+TEST_F(FuncTable, StartUpCheckRefusesRowsOfUnknownTypes) {
+    // Built before the script types exist, every type text is unknown: the
+    // check names the first row, shows it and leaves no half-built table.
+    Func::shutdown();
+    Type::shutdown();
+    boxes.clear();
+    EXPECT_FALSE(Func::init());
+    EXPECT_EQ(Func::initError(), "script function 0 WaitUntil: unknown type VVoid");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Error: script function 0 WaitUntil: unknown type VVoid");
+    EXPECT_EQ(Func::getFuncId("WaitUntil"), -1);
+    EXPECT_EQ(Func::getFunc(0)->name, nullptr);
+    ASSERT_TRUE(Type::init());
+    EXPECT_TRUE(Func::init());
+    EXPECT_TRUE(Func::initError().empty());
+}
+
 } // namespace
