@@ -107,6 +107,11 @@ const Event* eventOfFunc(const Func* f) {
 
 } // namespace
 
+void Action::forgetLayouts() {
+    for (Layout& l : layouts)
+        l = Layout();
+}
+
 Action::Action(int id, int thenAction, int nextAction, int eventSource, int resultVar, bool resultIsLocal,
                int codeSize, int32_t* code, Sequence* sequence, VariableList* constants, const char* text,
                const char* label)

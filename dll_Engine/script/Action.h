@@ -46,6 +46,9 @@ public:
     bool report(const char* text);
     bool usesEventData(int* position) const;
     void repairInvalidEventData(int* position);
+    // Drops the argument layouts worked out from the function table; the
+    // table calls it whenever it is built.
+    static void forgetLayouts();
     // The top-level function's id, or -1 when the top node is no call.
     int topFunction() const;
 

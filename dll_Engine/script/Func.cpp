@@ -4,6 +4,7 @@
 #include "framework/Framework.h"
 #include "framework/ISystem.h"
 #include "platform/MessageBox.h"
+#include "script/Action.h"
 #include "script/Type.h"
 #include "script/funcs/FuncRow.h"
 
@@ -177,6 +178,7 @@ bool Func::init() {
 }
 
 void Func::shutdown() {
+    Action::forgetLayouts();
     for (Func& f : funcs)
         f = Func();
     rowTexts.reset();
