@@ -245,13 +245,12 @@ int Action::convertParamIdToOffset(int* position, int offset, int* paramNumber, 
     return -1;
 }
 
-void* Action::resultVariableValue() const {
+Variable* Action::resultVariable() const {
     if (resultVar < 0)
         return nullptr;
     VariableList* list =
         resultIsLocal ? (sequence ? sequence->localVariables : nullptr) : Sequence::globals();
-    Variable* v = list ? list->getVariable(resultVar) : nullptr;
-    return v ? v->getValue() : nullptr;
+    return list ? list->getVariable(resultVar) : nullptr;
 }
 
 void Action::getExpressionType(int* typeId, int* collection) const {
@@ -465,37 +464,43 @@ void Action::startUp() {
     actionSp = alignFrame(sp);
     sp = actionSp;
 
-    ParamInfo expected;
-    if (void* v = resultVariableValue()) {
-        (void)v;
-        VariableList* list = resultIsLocal ? sequence->localVariables : Sequence::globals();
-        Variable* var = list->getVariable(resultVar);
-        expected.typeId = var->getTypeId();
-        expected.collection = var->getCollection();
-    } else {
-        getExpressionType(&expected.typeId, &expected.collection);
-    }
     const int f = topFunction();
     const Func* func = f >= 0 ? Func::getFunc(f) : nullptr;
-    if (locals && func)
-        Type::initStructure(func->locals, func->localCount, locals);
-
-    // The type the value on the frame was made with.
-    int valueType = expected.typeId, valueCollection = expected.collection;
+    Variable* result = resultVariable();
+    // What the value is expected to be, and the type it is made with on the
+    // frame (a function's own result type, a value node's type).
+    ParamInfo expected;
+    int valueType = -1, valueCollection = 0;
     if (func) {
         valueType = func->returnType;
         valueCollection = func->returnCollection;
     } else if (code && codeSize >= 8 && code[0] != PARAMETER && code[0] != EVENT_DATA) {
         getExpressionType(&valueType, &valueCollection);
     }
+    if (result) {
+        expected.typeId = result->getTypeId();
+        expected.collection = result->getCollection();
+    } else if (code && codeSize >= 8 && (code[0] == PARAMETER || code[0] == EVENT_DATA)) {
+        getExpressionType(&expected.typeId, &expected.collection);
+    } else {
+        expected.typeId = valueType;
+        expected.collection = valueCollection;
+    }
+    if (code && codeSize >= 8 && (code[0] == PARAMETER || code[0] == EVENT_DATA)) {
+        valueType = expected.typeId;
+        valueCollection = expected.collection;
+    }
+    if (locals && func)
+        Type::initStructure(func->locals, func->localCount, locals);
+
     int pos = 0;
     bool ok = code && evaluateExpression(&pos, nullptr, EVALUATE, &expected);
     const bool hasValue =
         ok && !(valueType == Type::VOID && valueCollection == 0) && (valueType >= 0 || valueCollection > 0);
     if (hasValue) {
         unsigned char* value = stack + place(actionSp, valueCollection);
-        if (void* target = resultVariableValue())
-            assignOf(valueType, valueCollection, target, value);
+        if (result)
+            assignOf(valueType, valueCollection, result->getValue(), value);
         deleteOf(valueType, valueCollection, value);
     }
     if (ok && (!func || func->kind == Func::EXPRESSION) && sequence) {

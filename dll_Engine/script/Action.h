@@ -21,6 +21,7 @@
 
 class File;
 class Sequence;
+class Variable;
 class VariableList;
 
 class Action : public TRecycled<Action> {
@@ -100,7 +101,7 @@ private:
     void convertOperandsForRuntime(int* position);
     int convertParamIdToOffset(int* position, int offset, int* paramNumber, const ParamInfo* info);
     void skip(int* position) const;
-    void* resultVariableValue() const;
+    Variable* resultVariable() const;
     // Finishes the action after a failed evaluation.
     void abandon(const char* why);
     int eventOf(int actionId) const;
