@@ -272,9 +272,9 @@ void Action::getExpressionType(int* typeId, int* collection) const {
         VariableList* list = code[0] == CONSTANT ? constants
                              : code[0] == GLOBAL ? Sequence::globals()
                                                  : (sequence ? sequence->localVariables : nullptr);
-        // After preparation variable operands are list indexes.
-        Variable* v =
-            list ? (code[0] == CONSTANT ? list->getVariable(operand) : list->get(operand)) : nullptr;
+        // After preparation variable operands are list indexes; constants
+        // are numbered by their index from the start.
+        Variable* v = list ? list->get(operand) : nullptr;
         if (v) {
             *typeId = v->getTypeId();
             *collection = v->getCollection();
@@ -407,7 +407,7 @@ bool Action::evaluateExpression(int* position, void* destination, EvalMode mode,
         VariableList* list = kind == CONSTANT ? constants
                              : kind == GLOBAL ? Sequence::globals()
                                               : (sequence ? sequence->localVariables : nullptr);
-        Variable* v = list ? (kind == CONSTANT ? list->getVariable(operand) : list->get(operand)) : nullptr;
+        Variable* v = list ? list->get(operand) : nullptr;
         if (!v) {
             abandon("unknown variable");
             return false;
