@@ -1,13 +1,13 @@
 // Feeds bytes to the script language's text readers: the first byte picks
 // the reader, the rest is its text (a declaration, a type text, an inline
 // enumeration, a value of a chosen type and level, or a variable file).
+#include "ScriptFuzzTable.h"
+
 #include "foundation/File.h"
-#include "framework/ObjectFactory.h"
 #include "platform/MessageBox.h"
 #include "script/ParamInfo.h"
 #include "script/Type.h"
 #include "script/VariableList.h"
-#include "script/values/TEntity.h"
 #include "script/values/TEnum.h"
 
 #include <cstddef>
@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,33 +22,6 @@ namespace {
 
 int quietBox(const char*, const char*, int) {
     return IDOK;
-}
-
-template <class T> void* make(void*) {
-    return static_cast<Type*>(new T);
-}
-
-// The game module's type classes, as enumerations or entities.
-void buildTable() {
-    const char* enums =
-        "ShipOrder Objective Gene EntityType ShipSubsystem GeneLocation ShipCategory "
-        "OrderDoneStatus Party PartyColor EffectDefinition ShipAttribute Ability Weapon "
-        "WeaponTargetingEntity WeaponTargetingLocation WeaponTargetless WeaponAutofireCapable "
-        "Modifier WeaponCategory SoundCategory UIElement PlayerInteraction MorphDirection Sound "
-        "Effect MouseSelectionStyle SelectionKeyOperation CameraFocusStyle CameraDefocusStyle "
-        "CameraMovementMode SelectionOwnership MouseSelectionOperation PartyRelation GridMode "
-        "UpgradeType Material TradeAction DiplomaticAnswerStyle MapLocation MapLocationStatus "
-        "ShipUpgrade ShipProduce DefendStyle CollectResourcesStyle ProduceUnitsStyle "
-        "UpgradeFleetStyle SalvageRemainsStyle ExpandStyle HelpAlliesStyle HelpPartyStyle "
-        "HealFleetStyle GeneticEngineerStyle LimitStrengthStyle Policy "
-        "UseDefaultStrategicAreasStyle UseResourcesOutsideAreasStyle";
-    std::istringstream names(enums);
-    std::string name;
-    while (names >> name)
-        ObjectFactory::instance()->registerClass(("T" + name).c_str(), "TEnum", make<TEnum>);
-    for (const char* entity : {"TShip", "TCharacter"})
-        ObjectFactory::instance()->registerClass(entity, "TEntity", make<TEntity>);
-    Type::init();
 }
 
 const std::string& textPath() {

@@ -39,4 +39,6 @@ std::string RunTree::read(const std::string& rel) const {
     return s.str();
 }
 
-bool RunTree::exists(const std::string& rel) const { return fs::exists(path(rel)); }
+bool RunTree::exists(const std::string& rel) const {
+    return fs::exists(path(rel));
+}

@@ -1,7 +1,4 @@
-// Least bodies of the script entry points that later parts of the script
-// language fill in, and the reader of a world's global variables.
-#include "script/Event.h"
-#include "script/Func.h"
+// The reader of a world's global variables.
 #include "script/Sequence.h"
 #include "script/VariableList.h"
 
@@ -10,16 +7,20 @@
 #include "framework/flow/EngineState.h"
 #include "framework/Framework.h"
 
-void Func::init() {}
-void Event::init() {}
+namespace {
+VariableList scratchGlobals;
+}
+
+VariableList* Sequence::globals() {
+    EngineState* state = Framework::framework ? Framework::framework->engineState : nullptr;
+    return state && state->globals ? state->globals : &scratchGlobals;
+}
 
 bool Sequence::loadGlobalVariables(const char* path) {
     File file;
     if (!path || !file.open(path, File::READ, File::TEXT))
         return false;
-    EngineState* state = Framework::framework ? Framework::framework->engineState : nullptr;
-    VariableList scratch;
-    VariableList& globals = state && state->globals ? *state->globals : scratch;
+    VariableList& globals = *Sequence::globals();
     while (const char* line = file.getLine()) {
         LineTokens tokens(line, File::LINE_SIZE);
         const char* first = tokens.next();

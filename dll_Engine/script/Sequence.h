@@ -1,10 +1,83 @@
 #pragma once
 
-// A trigger script. Least form: the static reader of the world's global
-// variables; the script subsystem fills it in.
-class Sequence {
+// A trigger script: an entity kind of the world that runs one ".seq" file of
+// the world's "sequences" folder.
+//
+// The sequence owns the script's local variables and its actions (indexed by
+// action id); the globals belong to the engine state. It loads its file in
+// two passes (the actions as text, then compiled, so the Action type's
+// enumeration can name every action), prepares and starts its root action at
+// its first update, then runs its active actions once per tick in the behave
+// phase, in activation order, and ends its entity when none is left.
+
+#include "foundation/TRecycled.h"
+#include "world/SpecificEntity.h"
+
+#include <cstdint>
+#include <vector>
+
+class Action;
+class Entity;
+class File;
+class TextBuffer;
+class VariableList;
+struct SpecificParams;
+
+class Sequence : public TRecycled<Sequence, SpecificEntity> {
 public:
+    // Action ids above MAX_ACTIONS are refused: the table is indexed by id.
+    enum { NAME_SIZE = 300, MAX_ACTIONS = 100000 };
+
+    explicit Sequence(Entity* owner);
+    ~Sequence() override;
+    static const char* getClassName() { return "Sequence.Sequence"; }
+    // The class registry's factory for "Sequence".
+    static void* create(void* params);
+    // Registers "Sequence" under "SpecificEntity".
+    static void registerClass();
+
+    SpecificEntity* clone(Entity* newEntity) override;
+    int initInstance(const TextBuffer* instanceParams) override;
+    int checkInstanceParams(const TextBuffer* instanceParams, void* parameterList) override;
+    bool saveState(File* file) override;
+    void formInstanceParams(TextBuffer* out) override;
+    void update() override;
+
+    bool load(const char* path);
+    bool save(const char* path) const;
+    void activateAction(int id);
+    void deactivateAction(int id);
+    void shutDownAllActions();
+    // Activates the action and starts it when it then is active.
+    void startAction(int id);
+    Action* findAction(int id) const;
+    Action* findRootAction() const;
+    int addAction(Action* action);
+    int determineEventId(int actionId) const;
+    int findFreeActionId() const;
+    // The entry at index id of the table (null for a gap or out of range).
+    Action* actionAt(int id) const;
+    void deleteActions();
+
     // Recreates the engine state's global variables from the "variables"
     // block of the file; false when it cannot be opened.
     static bool loadGlobalVariables(const char* path);
+    // The engine state's globals (a scratch list without one).
+    static VariableList* globals();
+
+    static Sequence* current;
+
+    int32_t sequenceId = -1;
+    char fileName[NAME_SIZE] = {};
+    char path[NAME_SIZE] = {};
+    VariableList* localVariables;
+    std::vector<Action*> actions;
+    std::vector<int32_t> activeList;
+    int32_t activeCount = 0;
+    bool running;
+    bool notStarted = true;
+
+private:
+    bool loadPass(const char* path, bool parse);
+    void compactActiveList();
 };

@@ -40,6 +40,7 @@
 #include "platform/Time.h"
 #include "script/Event.h"
 #include "script/Func.h"
+#include "script/Sequence.h"
 #include "script/Type.h"
 #include "world/EngineClasses.h"
 #include "world/OrderReplay.h"
@@ -160,13 +161,18 @@ bool GameFlow::init() {
     logf("sound back-end ready");
 
     registerEngineClasses();
+    Sequence::registerClass();
     registerGameClasses();
     // A game type whose class is missing has already been named in a box.
     if (!Type::init()) {
         log->pop();
         return false;
     }
-    Func::init();
+    // A function table that does not hold together has been named in a box.
+    if (!Func::init()) {
+        log->pop();
+        return false;
+    }
     registerGameFunctions();
     Event::init();
     registerGameProfileSamples();

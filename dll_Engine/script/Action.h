@@ -1,0 +1,108 @@
+#pragma once
+
+// One node of a trigger script: an expression over the function table,
+// compiled into a flat code block, and the ids of the actions that follow.
+//
+// Code is two 32-bit words a node (kind, operand); a function node is
+// followed by its arguments. Every expression is evaluated on one global
+// data stack: a function's frame holds its result slot, then its arguments
+// laid out as its parameter structure, so handlers read them in place and a
+// latent function's arguments are kept in a block and copied back to the
+// stack each tick. Nothing is looked up by name while a script runs:
+// preparation turns variable ids into list indexes and parameter numbers and
+// event fields into byte offsets. Every write into the stack and the code
+// buffer is bounded; an overflow fails the action with a message.
+
+#include "foundation/TRecycled.h"
+#include "script/ParamInfo.h"
+
+#include <cstdint>
+#include <string>
+
+class File;
+class Sequence;
+class Variable;
+class VariableList;
+
+class Action : public TRecycled<Action> {
+public:
+    enum EvalMode { EVALUATE = 0, LATE = 1, SKIP = 2 };
+    enum NodeKind { FUNCTION = 0, GLOBAL = 1, LOCAL = 2, CONSTANT = 3, PARAMETER = 4, EVENT_DATA = 5 };
+    enum { STACK_SIZE = 64000, CODE_SIZE = 64000, MAX_ERRORS = 10, ERROR_SIZE = 200, TEXT_SIZE = 3000 };
+
+    Action(int id, int thenAction, int nextAction, int eventSource, int resultVar, bool resultIsLocal,
+           int codeSize, int32_t* code, Sequence* sequence, VariableList* constants, const char* text,
+           const char* label);
+    virtual ~Action();
+    static const char* getClassName() { return "Sequence.Action"; }
+
+    void prepareForRuntime();
+    void startUp();
+    void update();
+    // Evaluates the node at *position and moves past it; false when the
+    // stack would overflow (the action then reports it and finishes).
+    bool evaluateExpression(int* position, void* destination, EvalMode mode, const ParamInfo* info);
+    void getExpressionType(int* typeId, int* collection) const;
+    bool reportError(int funcId, int errorCode);
+    bool report(const char* text);
+    bool usesEventData(int* position) const;
+    void repairInvalidEventData(int* position);
+    // Drops the argument layouts worked out from the function table; the
+    // table calls it whenever it is built.
+    static void forgetLayouts();
+    // The top-level function's id, or -1 when the top node is no call.
+    int topFunction() const;
+
+    // The text form (ActionText.cpp).
+    static Action* load(Sequence* sequence, File* file, bool parse);
+    static bool parseExpression(Sequence* sequence, File* file, int32_t* code, int* position, int typeId,
+                                int collection, VariableList* constants);
+    // Appends the lines up to "end" with "\r\n"; false when the text would
+    // not fit in TEXT_SIZE (the rest is read and dropped).
+    static bool parseInvalidText(File* file, std::string* text);
+    void save(File* file) const;
+
+    alignas(16) static unsigned char stack[STACK_SIZE];
+    static int32_t sp;
+    static int32_t actionSp;
+    static int32_t tempCodeBlock[CODE_SIZE / 4];
+    static char errorMessages[MAX_ERRORS][ERROR_SIZE];
+    static int32_t numErrors;
+    // Why the last expression did not compile (empty when it did); the
+    // compiler also writes it to the log.
+    static std::string compileError;
+
+    int32_t id;
+    int32_t thenAction;
+    int32_t nextAction;
+    int32_t eventSource;
+    int32_t resultVar;
+    bool resultIsLocal;
+    VariableList* constants;
+    int32_t codeSize;
+    int32_t* code;
+    bool invalid = false;
+    std::string text;
+    std::string label;
+    Sequence* sequence;
+    void* eventData = nullptr;
+    bool shuttingDown = false;
+    bool starting = false;
+    bool active = false;
+    bool prepared = false;
+    void* params = nullptr;
+    int32_t paramsSize = 0;
+    void* locals = nullptr;
+
+private:
+    Action(const Action&) = delete;
+    Action& operator=(const Action&) = delete;
+
+    void convertOperandsForRuntime(int* position);
+    int convertParamIdToOffset(int* position, int offset, int* paramNumber, const ParamInfo* info);
+    void skip(int* position) const;
+    Variable* resultVariable() const;
+    // Finishes the action after a failed evaluation.
+    void abandon(const char* why);
+    int eventOf(int actionId) const;
+};

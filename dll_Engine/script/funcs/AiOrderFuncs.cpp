@@ -1,0 +1,96 @@
+// AI orders: objectives and directives.
+#include "script/funcs/FuncRow.h"
+
+#include "script/Func.h"
+
+namespace {
+
+const FuncRow ROWS[] = {
+    {245, "DestroyObject", 0, "VObjective", "VParty party; VEntity object; VFloat range;", nullptr, nullptr},
+    {246, "DefendObject", 0, "VObjective", "VParty party; VEntity object; VFloat range; VDefendStyle style;",
+     nullptr, nullptr},
+    {247, "DefendRegion", 0, "VObjective", "VParty party; VEntity region; VDefendStyle style;", nullptr,
+     nullptr},
+    {248, "DefendBase", 0, "VObjective", "VParty party; VEntity region; VBool station;", nullptr, nullptr},
+    {249, "GetDefendBaseBasedOnRegion", 0, "VObjective", "VParty party; VEntity region;", nullptr, nullptr},
+    {250, "GetDefendBaseBasedOnStation", 0, "VObjective", "VParty party; VEntity station;", nullptr, nullptr},
+    {251, "PatrolRegions", 0, "VObjective",
+     "VParty party; collection(VRegion, 1) regions; VFloat stayInRegionTime;", nullptr, nullptr},
+    {252, "GroupPatrolRegions", 0, "VObjective",
+     "VParty party; collection(VShip, 1) ships; collection(VRegion, 1) regions; VFloat reactionRadius; "
+     "VFloat slowSpeed;",
+     nullptr, nullptr},
+    {253, "MoveGroupTo", 0, "VObjective",
+     "VParty party; collection(VShip, 1) ships; VPoint destinationPoint; VFloat reactionRadius; VFloat "
+     "slowSpeed;",
+     nullptr, nullptr},
+    {254, "DestroyParty", 0, "VObjective", "VParty party; VParty targetParty;", nullptr, nullptr},
+    {255, "RemoveAIObjective", 1, "VVoid", "VParty party; VObjective objective;", nullptr, nullptr},
+    {256, "ObjectiveMinResources", 1, "VVoid", "VParty party; VObjective objective; VFloat resources;",
+     nullptr, nullptr},
+    {257, "ObjectivePriority", 1, "VVoid", "VParty party; VObjective objective; VFloat priority;", nullptr,
+     nullptr},
+    {258, "ObjectiveUnitEndurance", 1, "VVoid", "VParty party; VObjective objective; VFloat unitEndurance;",
+     nullptr, nullptr},
+    {259, "ObjectiveEngagement", 1, "VVoid",
+     "VParty party; VObjective objective; VFloat engagement; VFloat retreat;", nullptr, nullptr},
+    {260, "ObjectiveAlwaysEngaged", 1, "VVoid", "VParty party; VObjective objective; VBool alwaysEngaged;",
+     nullptr, nullptr},
+    {261, "ObjectiveFocus", 1, "VVoid", "VParty party; VObjective objective; VFloat focus;", nullptr,
+     nullptr},
+    {262, "DestroyPartyActivity", 1, "VVoid", "VParty party; VObjective objective; VInt activity;", nullptr,
+     nullptr},
+    {263, "DestroyPartyAttackInWaves", 1, "VVoid",
+     "VParty party; VObjective objective; VFloat minEngagement; VFloat maxEngagement; VInt minWaves; VInt "
+     "minWaveDelay; VBool wavesOn;",
+     nullptr, nullptr},
+    {264, "DestroyPartyLookForEnemiesNow", 1, "VVoid", "VParty party; VObjective objective;", nullptr,
+     nullptr},
+    {265, "CollectResources", 1, "VVoid", "VParty party; VCollectResourcesStyle style;", nullptr, nullptr},
+    {266, "ProduceUnits", 1, "VVoid", "VParty party; VProduceUnitsStyle style;", nullptr, nullptr},
+    {267, "UpgradeFleet", 1, "VVoid", "VParty party; VUpgradeFleetStyle style;", nullptr, nullptr},
+    {268, "SalvageRemains", 1, "VVoid", "VParty party; VSalvageRemainsStyle style;", nullptr, nullptr},
+    {269, "Expand", 1, "VVoid", "VParty party; VExpandStyle style;", nullptr, nullptr},
+    {270, "HelpAllies", 1, "VVoid", "VParty party; VHelpAlliesStyle style;", nullptr, nullptr},
+    {271, "HelpParty", 1, "VVoid", "VParty party; VParty needHelp; VHelpPartyStyle style;", nullptr, nullptr},
+    {272, "LimitAbsoluteStrength", 1, "VVoid", "VParty party; VFloat limit;", nullptr, nullptr},
+    {273, "LimitRelativeStrength", 1, "VVoid",
+     "VParty party; VLimitStrengthStyle style; VParty limitingParty; VFloat limit;", nullptr, nullptr},
+    {274, "UnlimitStrength", 1, "VVoid", "VParty party; ;", nullptr, nullptr},
+    {275, "HealFleet", 1, "VVoid", "VParty party; VHealFleetStyle style;", nullptr, nullptr},
+    {276, "GeneticEngineer", 1, "VVoid", "VParty party; VGeneticEngineerStyle style;", nullptr, nullptr},
+    {277, "PolicyMinResources", 1, "VVoid", "VParty party; VPolicy policy; VFloat minResources;", nullptr,
+     nullptr},
+    {278, "PolicyPriority", 1, "VVoid", "VParty party; VPolicy policy; VFloat priority;", nullptr, nullptr},
+    {279, "PolicyUnitEndurance", 1, "VVoid", "VParty party; VPolicy policy; VFloat unitEndurance;", nullptr,
+     nullptr},
+    {280, "PolicyEngagement", 1, "VVoid", "VParty party; VPolicy policy; VFloat engagement; VFloat retreat;",
+     nullptr, nullptr},
+    {281, "PolicyFocus", 1, "VVoid", "VParty party; VPolicy policy; VFloat focus;", nullptr, nullptr},
+    {282, "ForbidMovingAreas", 1, "VVoid", "VParty party; collection(VRegion, 1) regions;", nullptr, nullptr},
+    {283, "ForbidFiringAreas", 1, "VVoid", "VParty party; collection(VRegion, 1) regions;", nullptr, nullptr},
+    {284, "ForbidTargetingAreas", 1, "VVoid", "VParty party; collection(VRegion, 1) regions;", nullptr,
+     nullptr},
+    {285, "HealingAreas", 1, "VVoid", "VParty party; collection(VRegion, 1) regions;", nullptr, nullptr},
+    {286, "RetreatAreas", 1, "VVoid", "VParty party; collection(VRegion, 1) regions;", nullptr, nullptr},
+    {287, "ResourceAreas", 1, "VVoid", "VParty party; collection(VRegion, 1) regions;", nullptr, nullptr},
+    {288, "StrategicAreas", 1, "VVoid", "VParty party; collection(VRegion, 1) regions;", nullptr, nullptr},
+    {289, "AssignGroup", 1, "VVoid", "VParty party; VObjective objective; collection(VShip, 1) ships;",
+     nullptr, nullptr},
+    {290, "ExemptGroup", 1, "VVoid", "VParty party; collection(VShip, 1) ships;", nullptr, nullptr},
+    {291, "DisposeGroup", 1, "VVoid", "VParty party; collection(VShip, 1) ships;", nullptr, nullptr},
+    {292, "UseDefaultStrategicAreas", 1, "VVoid", "VParty party; VUseDefaultStrategicAreasStyle style;",
+     nullptr, nullptr},
+    {293, "Help", 1, "VVoid", "VParty party; VParty partyInNeed; VEntity location;", nullptr, nullptr},
+    {294, "DismissHelp", 1, "VVoid", "VParty party; VParty partyInNeed;", nullptr, nullptr},
+    {295, "UseResourcesOutsideResourceAreas", 1, "VVoid",
+     "VParty party; VUseResourcesOutsideAreasStyle style;", nullptr, nullptr},
+    {296, "StopProducingPrototype", 1, "VVoid", "VParty party; VPrototype prototype;", nullptr, nullptr},
+    {297, "RespondToLongRangeAttacks", 1, "VVoid", "VParty party; VBool respond;", nullptr, nullptr},
+};
+
+} // namespace
+
+void addAiOrderFuncs(FuncRowSink& sink) {
+    sink.add(Func::AI_ORDER, ROWS, int(sizeof ROWS / sizeof ROWS[0]));
+}
