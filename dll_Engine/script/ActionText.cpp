@@ -5,7 +5,7 @@
 #include "foundation/Log.h"
 #include "framework/Framework.h"
 #include "foundation/LineTokens.h"
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "platform/MessageBox.h"
 #include "script/Event.h"
 #include "script/Func.h"

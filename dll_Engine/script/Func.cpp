@@ -2,7 +2,7 @@
 
 #include "foundation/Log.h"
 #include "framework/Framework.h"
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "platform/MessageBox.h"
 #include "script/Action.h"
 #include "script/Type.h"
