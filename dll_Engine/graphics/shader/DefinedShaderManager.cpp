@@ -3,7 +3,24 @@
 #include "foundation/File.h"
 #include "graphics/shader/DefinedShader.h"
 
+#include <cctype>
+
+namespace {
+
+bool isNone(const char* name) {
+    const char* none = "none";
+    for (; *name && *none; ++name, ++none)
+        if (tolower((unsigned char)*name) != *none)
+            return false;
+    return !*name && !*none;
+}
+
+} // namespace
+
 IShader* DefinedShaderManager::createShader(const char* name, GraphicsObject* owner) {
+    // "none" names no shader, as everywhere in the data.
+    if (!name || !*name || isNone(name))
+        return nullptr;
     std::shared_ptr<const ShaderDef> def = getDef(name);
     return def ? makeShader(def, owner) : nullptr;
 }

@@ -11,7 +11,7 @@ class DefinedShader;
 
 // A shader manager that parses each shader file once and makes shaders from
 // the kept definitions. A shader name is a file name; one without an
-// extension that names no file gets ".shader". A file that fails to parse is
+// extension that names no file gets ".shader"; "none" and "" name no shader. A file that fails to parse is
 // remembered as failed, so its messages come once. Renderers derive from it
 // and make their own shader class in makeShader.
 class DefinedShaderManager : public IShaderManager {

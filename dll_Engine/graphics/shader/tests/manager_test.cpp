@@ -115,4 +115,8 @@ TEST(ShaderManager, CreatesShadersByNameFromKeptDefinitions) {
     size_t shown = boxes.shown().size();
     EXPECT_EQ(m.createShader("broken", nullptr), nullptr);
     EXPECT_EQ(boxes.shown().size(), shown); // reported once
+    for (const char* none : {"none", "NONE", ""})
+        EXPECT_EQ(m.createShader(none, nullptr), nullptr);
+    EXPECT_EQ(m.createShader(nullptr, nullptr), nullptr);
+    EXPECT_EQ(boxes.shown().size(), shown); // no file is looked for
 }

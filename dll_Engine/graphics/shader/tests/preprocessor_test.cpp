@@ -143,49 +143,53 @@ TEST(ShaderPreprocessor, SyntaxErrorsShowTheMessageAndStop) {
     EXPECT_EQ(p.out, "before\n");
 }
 
-TEST(ShaderPreprocessor, IncludesAreInlinedFromTheNameOrTheShaderFolder) {
-    RunTree tree;
-    tree.write("bin/top.shader", "top1\n#include \"inc.shader\"\ntop2\r\n");
-    tree.write("data/shaders/inc.shader", "inc1\n  #include <deep.shader>\ninc2");
-    tree.write("data/shaders/deep.shader", "deep\n");
-    PreprocSymbols symbols;
-    MessageCapture boxes;
-    ShaderPreprocessor p(symbols, "../data/shaders");
-    std::string out;
-    ASSERT_TRUE(p.expand("top.shader", out));
-    EXPECT_EQ(out, "top1\ninc1\ndeep\ninc2\ntop2\n");
-    EXPECT_TRUE(boxes.shown().empty());
-}
-
-TEST(ShaderPreprocessor, AMissingFileFailsAndKeepsWhatWasRead) {
-    RunTree tree;
-    tree.write("bin/top.shader", "a\n#include \"gone.shader\"\nb\n");
-    PreprocSymbols symbols;
-    ShaderPreprocessor p(symbols, "../data/shaders");
-    std::string out;
-    EXPECT_FALSE(p.expand("top.shader", out));
-    EXPECT_EQ(out, "a\nb\n");
-    EXPECT_EQ(p.failure(), "Cannot open shader file : gone.shader\n");
-    std::string none;
-    EXPECT_FALSE(p.expand("nothing.shader", none));
-    EXPECT_EQ(none, "");
-}
-
-TEST(ShaderPreprocessor, IncludeCyclesAreStoppedAndNamed) {
-    RunTree tree;
-    tree.write("bin/a.shader", "a\n#include \"b.shader\"\n");
-    tree.write("bin/b.shader", "b\n#include \"A.SHADER\"\nb2\n");
-    tree.write("bin/self.shader", "s\n#include \"self.shader\"\n");
-    PreprocSymbols symbols;
-    ShaderPreprocessor p(symbols, "../data/shaders");
-    std::string out;
-    EXPECT_FALSE(p.expand("a.shader", out));
-    EXPECT_EQ(out, "a\nb\nb2\n");
-    EXPECT_EQ(p.failure(), "Shader include cycle : A.SHADER\n");
-    std::string self;
-    EXPECT_FALSE(p.expand("self.shader", self));
-    EXPECT_EQ(self, "s\n");
-    EXPECT_EQ(p.failure(), "Shader include cycle : self.shader\n");
+TEST(ShaderPreprocessor, IncludesInlineFilesAndStopAtMissingFilesAndCycles) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* top;
+        bool ok;
+        const char* out;
+        const char* failure;
+    };
+    const Case cases[] = {
+        // Looked up under the name, then in the shader folder; both forms inline.
+        {{{"bin/top.shader", "top1\n#include \"inc.shader\"\ntop2\r\n"},
+          {"data/shaders/inc.shader", "inc1\n  #include <deep.shader>\ninc2"},
+          {"data/shaders/deep.shader", "deep\n"}},
+         "top.shader",
+         true,
+         "top1\ninc1\ndeep\ninc2\ntop2\n",
+         ""},
+        {{{"bin/top.shader", "a\n#include \"gone.shader\"\nb\n"}},
+         "top.shader",
+         false,
+         "a\nb\n",
+         "Cannot open shader file : gone.shader\n"},
+        {{}, "nothing.shader", false, "", "Cannot open shader file : nothing.shader\n"},
+        {{{"bin/a.shader", "a\n#include \"b.shader\"\n"}, {"bin/b.shader", "b\n#include \"A.SHADER\"\nb2\n"}},
+         "a.shader",
+         false,
+         "a\nb\nb2\n",
+         "Shader include cycle : A.SHADER\n"},
+        {{{"bin/self.shader", "s\n#include \"self.shader\"\n"}},
+         "self.shader",
+         false,
+         "s\n",
+         "Shader include cycle : self.shader\n"},
+    };
+    for (const Case& c : cases) {
+        RunTree tree;
+        for (const auto& f : c.files)
+            tree.write(f.first, f.second);
+        PreprocSymbols symbols;
+        MessageCapture boxes;
+        ShaderPreprocessor p(symbols, "../data/shaders");
+        std::string out;
+        EXPECT_EQ(p.expand(c.top, out), c.ok) << c.top;
+        EXPECT_EQ(out, c.out) << c.top;
+        EXPECT_EQ(p.failure(), c.failure) << c.top;
+        EXPECT_TRUE(boxes.shown().empty()); // the manager shows the failure
+    }
 }
 
 TEST(ShaderPreprocessor, RepeatedIncludesAreBoundedInSize) {
