@@ -186,14 +186,15 @@ void AnimationController::queueAnimation(MeshAnim* anim) {
     float offset = 0.0f;
     if (at >= 0 && capturePose(at)) {
         clearQueue();
-        queue.push_back(QueueEntry{0.0f, Bounds(), &blendFrame, false});
+        // The pose on screen keeps the bounds it was shown with.
+        queue.push_back(QueueEntry{0.0f, bounds, &blendFrame, false});
         offset = CROSS_FADE;
     } else {
         clearQueue();
     }
     for (int k = 0; k < anim->getNumKeys(); ++k)
         if (const KeyFrame* f = anim->getKeyFrame(k, 0))
-            queue.push_back(QueueEntry{anim->getKeyTime(k) + offset, Bounds(), f, false});
+            queue.push_back(QueueEntry{anim->getKeyTime(k) + offset, anim->getBounds(k), f, false});
     elapsed = 0.0f;
     duration = queue.empty() ? 0.0f : queue.back().time;
 }

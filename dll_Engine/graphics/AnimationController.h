@@ -21,7 +21,8 @@ class MeshAnim;
 // index is the animation id. Playing an animation queues its key frames by
 // time behind the pose now on screen, captured into the controller's blend
 // buffer, so a new animation cross-fades in 0.35 seconds; playback time
-// comes from the tick count. The renderer asks getKeyFrames for the two key
+// comes from the tick count; while it plays, the bounds follow the keys'
+// bounds. The renderer asks getKeyFrames for the two key
 // frames to blend. A skinned mesh (one with bone weights) also keeps its
 // body's bind pose for MeshDeformer.
 class AnimationController : public TRecycled<AnimationController> {

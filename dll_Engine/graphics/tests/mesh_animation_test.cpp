@@ -216,6 +216,12 @@ TEST_F(MeshAnimation, PlaybackRunsByTicksAndCrossFades) {
     c->play(0, true);
     EXPECT_EQ(c->getState(), AnimationController::PLAYING);
     EXPECT_FLOAT_EQ(c->getDuration(), 1.0f) << "the first animation keeps its key times";
+    tick(107);
+    c->update(); // elapsed 8 / 15: the bounds move from key 0 towards key 1
+    EXPECT_NEAR(c->getBounds().min[0], 0.0f, 1e-6) << "the update shows the pose it started from";
+    c->update();
+    EXPECT_NEAR(c->getBounds().min[0], 8.0f / 15, 1e-5);
+    EXPECT_NEAR(c->getBounds().max[0], 1 + 8.0f / 15, 1e-5);
     tick(113);
     c->update();
     EXPECT_EQ(c->getState(), AnimationController::PLAYING);
