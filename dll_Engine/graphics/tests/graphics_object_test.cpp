@@ -28,10 +28,13 @@ int recordBox(const char* text, const char* caption, int) {
 // A shader with a fixed set of parameters that records the textures it is asked to load.
 class RecordingShader : public IShader {
 public:
-    RecordingShader() {
+    // Without a base parameter the visit of a version 10 object reaches the others.
+    explicit RecordingShader(bool withBase = true) {
         add(PT_VECTOR, "glow", 0);
-        add(PT_TEXTURE, "colorMap", 2);
-        add(PT_TEXTURE, "baseTex", 2);
+        if (withBase) {
+            add(PT_TEXTURE, "colorMap", 2);
+            add(PT_TEXTURE, "baseTex", 2);
+        }
         add(PT_TEXTURE, "normalMap", 6);
         add(PT_TEXTURE, "phong", 7);
         add(PT_VECTOR, "fixed", 0)->setEditable(false);
@@ -80,7 +83,7 @@ class RecordingShaders : public IShaderManager {
 public:
     IShader* createShader(const char* n, GraphicsObject*) override {
         names.push_back(n);
-        last = new RecordingShader();
+        last = new RecordingShader(std::strcmp(n, "nobase") != 0);
         return last;
     }
     std::vector<std::string> names;
@@ -178,6 +181,17 @@ TEST_F(GraphicsObjects, Version10FeedsItsTextureToTheShader) {
     // colorMap takes the texture and ends the visit.
     EXPECT_EQ(s->log, std::vector<std::string>{"set colorMap"});
     EXPECT_EQ(s->getParameter("colorMap")->getTexture(), g->getTexHandle());
+
+    // A bump parameter takes the texture's "_bump.dds" sibling; a lookup one its table.
+    auto bumpy =
+        load("bumpy.gobj",
+             "gobj 10\nbumpy\n\t../data/obj/ship.geomb\n../data/obj/hull.dds\nnobase\n0 0 0 2 2 2\n");
+    ASSERT_TRUE(bumpy);
+    EXPECT_EQ(shaders->last->log, (std::vector<std::string>{"set normalMap", "load phong phongLookup 100"}));
+    ITexture* bump =
+        ITextureManager::manager->getResource(shaders->last->getParameter("normalMap")->getTexture());
+    ASSERT_NE(bump, nullptr);
+    EXPECT_STREQ(bump->getName(), "../data/obj/hull_bump.dds");
 
     auto none = load("bare.gobj", "gobj 10\nbare\n\t../data/obj/ship.geomb\n-\nplain\n0 0 0 2 2 2\n");
     ASSERT_TRUE(none);
