@@ -5,6 +5,7 @@
 #include "graphics/IShader.h"
 #include "graphics/IShaderManager.h"
 #include "graphics/ITextureManager.h"
+#include "graphics/body/Body.h"
 #include "graphics/memory/MemoryRenderer.h"
 #include "graphics/shader/Parameter.h"
 #include "platform/MessageBox.h"
@@ -284,6 +285,32 @@ TEST_F(GraphicsObjects, ClonesKeepSharedGeometryAcrossAPurge) {
     m.deleteUnusedResources();
     EXPECT_EQ(m.getResourceByIndex(main), nullptr) << "nobody uses it any more";
     EXPECT_EQ(m.getResourceByIndex(level), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GraphicsObjects, CharacterBoundsStandOnTheRootBone) {
+    // The same object in a character's folder and in another: only the
+    // character's bounds are moved by its root bone's initial position.
+    for (const char* folder : {"characters/hero", "props/crate"}) {
+        const std::string dir = std::string("data/") + folder + "/";
+        tree.write(dir + "b.body", "b.skel\nnone\nnone\nb.graph\nnone\n");
+        tree.write(dir + "b.skel", "VER 3\n1\nbone\n0\n-1\n0\n1 2 3 1 0 0 0\n0\nend\n");
+        tree.write(dir + "b.graph", "1\ngraphicsSector\n0\n\t../data/obj/hull.gobj\n1\n0\nend\n");
+        load("hull.gobj", "gobj 10\nhull\n\t../data/obj/ship.geomb\n-\nplain\n0 0 0 2 2 2\n");
+        std::unique_ptr<Body> body(
+            Body::loadBody(("../" + dir.substr(0, dir.size() - 1)).c_str(), "b.body", true));
+        ASSERT_TRUE(body) << folder;
+        ASSERT_EQ(body->getNumGraphObjs(), 1) << folder;
+        const Bounds* b = body->getGraphicsObject(0)->getBounds();
+        const bool character = std::strstr(folder, "characters") != nullptr;
+        EXPECT_FLOAT_EQ(b->min[1], character ? -2.0f : 0.0f) << folder;
+        EXPECT_FLOAT_EQ(b->max[2], character ? -1.0f : 2.0f) << folder;
+        EXPECT_FLOAT_EQ(body->getGraphicsObject(0)->getMaxBounds()->centre[0], character ? 0.0f : 1.0f)
+            << folder;
+    }
 }
 
 } // namespace
