@@ -240,6 +240,26 @@ TEST_F(GraphicsObjects, BadFilesReportAndKeepWhatWasRead) {
     EXPECT_EQ(GraphicsObject::create((const char*)nullptr), nullptr);
 }
 
+TEST_F(GraphicsObjects, ObjectsLoadedApartShareTheirGeometryAlike) {
+    tree.write("data/obj/ship_lod0.geomb", makeGeomb(3, POS, {0, 1, 2}));
+    std::vector<std::unique_ptr<GraphicsObject>> ships;
+    for (int i = 0; i < 3; ++i)
+        ships.push_back(load("ship.gobj", v11("ship", "", 0)));
+    const int main = ships[0]->getGeomHandle().getIndex();
+    const int level = ships[0]->getLOD(0)->geometry.getIndex();
+    EXPECT_EQ(ships[2]->getGeomHandle().getIndex(), main);
+    GeomDataManager& m = *GeomDataManager::manager;
+    ships[1].reset();
+    ships[2].reset();
+    m.deleteUnusedResources();
+    EXPECT_NE(m.getResourceByIndex(main), nullptr) << "the first object still draws it";
+    EXPECT_NE(m.getResourceByIndex(level), nullptr);
+    ships[0].reset();
+    m.deleteUnusedResources();
+    EXPECT_EQ(m.getResourceByIndex(main), nullptr);
+    EXPECT_EQ(m.getResourceByIndex(level), nullptr);
+}
+
 TEST_F(GraphicsObjects, LevelSelection) {
     tree.write("data/obj/ship_lod0.geomb", makeGeomb(3, POS, {0, 1, 2}));
     tree.write("data/obj/ship_lod1.geomb", makeGeomb(3, POS, {0, 1, 2}));
