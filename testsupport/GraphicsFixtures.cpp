@@ -48,3 +48,27 @@ std::string makeGeomb(int32_t numVertices, const std::vector<GeombStream>& strea
     return makeGeombRaw(numVertices, static_cast<int32_t>(streams.size()),
                         static_cast<int32_t>(indices.size() / 3), streams, indices);
 }
+
+std::string makeManim(const std::string& meshName, int32_t type, int32_t vertexCount,
+                      const std::vector<ManimAttribute>& decl, const std::vector<float>& times,
+                      const std::vector<std::vector<float>>& keys, int32_t blockSize) {
+    std::string out(64, '\0');
+    out.replace(0, std::min<size_t>(meshName.size(), 63), meshName.substr(0, 63));
+    auto put = [&](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+    const int32_t keyCount = (int32_t)times.size();
+    const int32_t attributes = (int32_t)decl.size();
+    put(&type, 4);
+    put(&keyCount, 4);
+    put(&vertexCount, 4);
+    put(&attributes, 4);
+    for (const ManimAttribute& a : decl)
+        put(&a, 12);
+    const int32_t block = blockSize >= 0 ? blockSize : (keys.empty() ? 0 : (int32_t)(keys[0].size() * 4));
+    put(&block, 4);
+    for (size_t k = 0; k < times.size(); ++k) {
+        put(&times[k], 4);
+        if (k < keys.size())
+            put(keys[k].data(), keys[k].size() * 4);
+    }
+    return out;
+}

@@ -30,3 +30,17 @@ std::string makeGeomb(int32_t numVertices, const std::vector<GeombStream>& strea
 // The same with counts that need not fit what follows.
 std::string makeGeombRaw(int32_t numVertices, int32_t numBuffers, int32_t numIndices,
                          const std::vector<GeombStream>& streams, const std::vector<uint16_t>& indices);
+
+// One attribute of a ".manim" vertex declaration: register, components, type.
+struct ManimAttribute {
+    int32_t reg;
+    int32_t components;
+    int32_t type;
+};
+
+// A ".manim" file: the 64-byte mesh name, type, key count, vertex count,
+// attribute count, the attributes, block size, then per key its time and
+// floats. blockSize -1 gives the size of each key's floats.
+std::string makeManim(const std::string& meshName, int32_t type, int32_t vertexCount,
+                      const std::vector<ManimAttribute>& decl, const std::vector<float>& times,
+                      const std::vector<std::vector<float>>& keys, int32_t blockSize = -1);

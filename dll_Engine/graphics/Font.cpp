@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -115,13 +116,15 @@ float Font::glyphWidth(int g) const {
 }
 
 float Font::calcWidth(const char* text) const {
-    return calcWidth(text, -1);
+    return calcWidth(text, INT_MAX);
 }
 
 float Font::calcWidth(const char* text, int count) const {
     ConvertUTF8ToIndices(text, indices);
     unsigned n = indices.GetSize();
-    if (count >= 0 && (unsigned)count < n)
+    if (count < 0)
+        n = 0;
+    else if ((unsigned)count < n)
         n = (unsigned)count;
     float sum = 0.0f;
     for (unsigned i = 0; i < n; ++i)

@@ -87,12 +87,32 @@ void giveBack(const ResourceHandle<GeometryData>& h) {
         GeomDataManager::manager->remove(h);
 }
 
-// A reference like the one the loading object holds, for a clone that gives
-// one back with giveBack too.
+// A reference like the one the manager gives the load that makes a
+// geometry, for every other holder that gives one back with giveBack too.
 void takeShare(const ResourceHandle<GeometryData>& h) {
     if (GeomDataManager::manager)
         if (GeometryData* g = GeomDataManager::manager->getResourceByIndex(h.getIndex()))
             g->addRef();
+}
+
+// True when the geometry of that path is loaded already: loading it again
+// brings no reference of the manager.
+bool resident(const char* path) {
+    GeomDataManager& m = *GeomDataManager::manager;
+    for (int i = 0; i < m.count(); ++i)
+        if (const GeometryData* g = m.getResourceByIndex(i))
+            if (LineTokens::sameNoCase(g->getName(), path))
+                return true;
+    return false;
+}
+
+// Loads a geometry holding one share of it, whoever loaded it first.
+ResourceHandle<GeometryData> loadShared(const char* path) {
+    const bool loaded = resident(path);
+    ResourceHandle<GeometryData> h = GeomDataManager::manager->load(path);
+    if (loaded)
+        takeShare(h);
+    return h;
 }
 
 } // namespace
@@ -276,7 +296,7 @@ void GraphicsObject::loadLevels(const char* geomPath) {
         GeomLOD& level = lods[numLOD++];
         level.indexRatio = 0.0f;
         std::string path = std::string(folder) + e.name;
-        level.geometry = GeomDataManager::manager->load(path.c_str());
+        level.geometry = loadShared(path.c_str());
         if (GeometryData* g = GeomDataManager::manager->getResource(level.geometry))
             if (indexCount > 0)
                 level.indexRatio = (float)g->numIndices() / (float)indexCount;
@@ -310,7 +330,7 @@ bool GraphicsObject::load(File& file) {
 
     Timer timer;
     timer.reset();
-    geometry = GeomDataManager::manager->load(geomPath);
+    geometry = loadShared(geomPath);
     GeometryData* g = GeomDataManager::manager->getResource(geometry);
     if (geometry.isNull() || !g) {
         finishBounds();

@@ -24,8 +24,10 @@ class IShader;
 // A ".gobj" file (version 10 or 11) names the geometry, texture and shader;
 // the level files sit next to the geometry as "<name>_lod*.geomb". The
 // object holds references on its geometry and texture through handles and
-// gives the geometry manager's reference back when it goes; clones share the
-// geometry and take a reference of their own for it. Without a renderer (no
+// gives one more share of each geometry back to the manager when it goes:
+// the first load of a geometry gets the manager's reference as that share,
+// later loads and clones take one of their own, so a purge keeps geometry
+// for as long as any object uses it. Without a renderer (no
 // geometry manager) the reader still takes name and bounds, so bodies keep
 // their sizes in headless runs.
 class GraphicsObject : public TRecycled<GraphicsObject> {

@@ -26,6 +26,14 @@ struct Plane;
 // textures of images and buffers of vertices, and the engine reaches the
 // data only through ITexture and GeomDataBuffer.
 //
+// Above the resources: a GraphicsObject is one mesh of a body (geometry,
+// levels of detail, texture, shader instance, bounds, and a mesh-animation
+// AnimationController whose key frames come from the shared AnimationLoader);
+// a Font measures text for layout and hands the renderer its glyph texture
+// and display lists; graphics/drawers/ holds the screen drawing routines.
+// Objects are read when a body's graphics are asked for; headless runs keep
+// names and bounds without a renderer.
+//
 // The renderer is a class that a library of the "plugins" folder registers
 // and the game flow creates by the name in the configuration key
 // "defaultRenderer", with a pointer to the native window handle. When built

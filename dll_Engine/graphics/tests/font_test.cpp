@@ -123,6 +123,7 @@ TEST_F(Fonts, WidthsAndMeasuring) {
     EXPECT_FLOAT_EQ(f->glyphWidth(511), (6 + 511 % 7) / 2.0f); // the 512th number is the last kept
     EXPECT_FLOAT_EQ(f->calcWidth(""), 0.0f);
     EXPECT_FLOAT_EQ(f->calcWidth("AB", 0), 0.0f);
+    EXPECT_FLOAT_EQ(f->calcWidth("AB", -3), 0.0f);
     EXPECT_FLOAT_EQ(f->calcWidth("AB", 1), 5.5f);
     EXPECT_FLOAT_EQ(f->calcWidth("AB", 9), 5.5f + 6.0f);
     EXPECT_FLOAT_EQ(f->calcWidth("AB"), 11.5f);

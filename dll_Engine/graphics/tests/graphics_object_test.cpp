@@ -5,6 +5,7 @@
 #include "graphics/IShader.h"
 #include "graphics/IShaderManager.h"
 #include "graphics/ITextureManager.h"
+#include "graphics/body/Body.h"
 #include "graphics/memory/MemoryRenderer.h"
 #include "graphics/shader/Parameter.h"
 #include "platform/MessageBox.h"
@@ -28,10 +29,13 @@ int recordBox(const char* text, const char* caption, int) {
 // A shader with a fixed set of parameters that records the textures it is asked to load.
 class RecordingShader : public IShader {
 public:
-    RecordingShader() {
+    // Without a base parameter the visit of a version 10 object reaches the others.
+    explicit RecordingShader(bool withBase = true) {
         add(PT_VECTOR, "glow", 0);
-        add(PT_TEXTURE, "colorMap", 2);
-        add(PT_TEXTURE, "baseTex", 2);
+        if (withBase) {
+            add(PT_TEXTURE, "colorMap", 2);
+            add(PT_TEXTURE, "baseTex", 2);
+        }
         add(PT_TEXTURE, "normalMap", 6);
         add(PT_TEXTURE, "phong", 7);
         add(PT_VECTOR, "fixed", 0)->setEditable(false);
@@ -80,7 +84,7 @@ class RecordingShaders : public IShaderManager {
 public:
     IShader* createShader(const char* n, GraphicsObject*) override {
         names.push_back(n);
-        last = new RecordingShader();
+        last = new RecordingShader(std::strcmp(n, "nobase") != 0);
         return last;
     }
     std::vector<std::string> names;
@@ -179,6 +183,17 @@ TEST_F(GraphicsObjects, Version10FeedsItsTextureToTheShader) {
     EXPECT_EQ(s->log, std::vector<std::string>{"set colorMap"});
     EXPECT_EQ(s->getParameter("colorMap")->getTexture(), g->getTexHandle());
 
+    // A bump parameter takes the texture's "_bump.dds" sibling; a lookup one its table.
+    auto bumpy =
+        load("bumpy.gobj",
+             "gobj 10\nbumpy\n\t../data/obj/ship.geomb\n../data/obj/hull.dds\nnobase\n0 0 0 2 2 2\n");
+    ASSERT_TRUE(bumpy);
+    EXPECT_EQ(shaders->last->log, (std::vector<std::string>{"set normalMap", "load phong phongLookup 100"}));
+    ITexture* bump =
+        ITextureManager::manager->getResource(shaders->last->getParameter("normalMap")->getTexture());
+    ASSERT_NE(bump, nullptr);
+    EXPECT_STREQ(bump->getName(), "../data/obj/hull_bump.dds");
+
     auto none = load("bare.gobj", "gobj 10\nbare\n\t../data/obj/ship.geomb\n-\nplain\n0 0 0 2 2 2\n");
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->getTexHandle().isNull());
@@ -223,6 +238,26 @@ TEST_F(GraphicsObjects, BadFilesReportAndKeepWhatWasRead) {
     EXPECT_EQ(boxes[0], "Error: Wrong file extension : gobjx\n");
     EXPECT_EQ(GraphicsObject::create("../data/obj/absent.gobj"), nullptr);
     EXPECT_EQ(GraphicsObject::create((const char*)nullptr), nullptr);
+}
+
+TEST_F(GraphicsObjects, ObjectsLoadedApartShareTheirGeometryAlike) {
+    tree.write("data/obj/ship_lod0.geomb", makeGeomb(3, POS, {0, 1, 2}));
+    std::vector<std::unique_ptr<GraphicsObject>> ships;
+    for (int i = 0; i < 3; ++i)
+        ships.push_back(load("ship.gobj", v11("ship", "", 0)));
+    const int main = ships[0]->getGeomHandle().getIndex();
+    const int level = ships[0]->getLOD(0)->geometry.getIndex();
+    EXPECT_EQ(ships[2]->getGeomHandle().getIndex(), main);
+    GeomDataManager& m = *GeomDataManager::manager;
+    ships[1].reset();
+    ships[2].reset();
+    m.deleteUnusedResources();
+    EXPECT_NE(m.getResourceByIndex(main), nullptr) << "the first object still draws it";
+    EXPECT_NE(m.getResourceByIndex(level), nullptr);
+    ships[0].reset();
+    m.deleteUnusedResources();
+    EXPECT_EQ(m.getResourceByIndex(main), nullptr);
+    EXPECT_EQ(m.getResourceByIndex(level), nullptr);
 }
 
 TEST_F(GraphicsObjects, LevelSelection) {
@@ -270,6 +305,32 @@ TEST_F(GraphicsObjects, ClonesKeepSharedGeometryAcrossAPurge) {
     m.deleteUnusedResources();
     EXPECT_EQ(m.getResourceByIndex(main), nullptr) << "nobody uses it any more";
     EXPECT_EQ(m.getResourceByIndex(level), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GraphicsObjects, CharacterBoundsStandOnTheRootBone) {
+    // The same object in a character's folder and in another: only the
+    // character's bounds are moved by its root bone's initial position.
+    for (const char* folder : {"characters/hero", "props/crate"}) {
+        const std::string dir = std::string("data/") + folder + "/";
+        tree.write(dir + "b.body", "b.skel\nnone\nnone\nb.graph\nnone\n");
+        tree.write(dir + "b.skel", "VER 3\n1\nbone\n0\n-1\n0\n1 2 3 1 0 0 0\n0\nend\n");
+        tree.write(dir + "b.graph", "1\ngraphicsSector\n0\n\t../data/obj/hull.gobj\n1\n0\nend\n");
+        load("hull.gobj", "gobj 10\nhull\n\t../data/obj/ship.geomb\n-\nplain\n0 0 0 2 2 2\n");
+        std::unique_ptr<Body> body(
+            Body::loadBody(("../" + dir.substr(0, dir.size() - 1)).c_str(), "b.body", true));
+        ASSERT_TRUE(body) << folder;
+        ASSERT_EQ(body->getNumGraphObjs(), 1) << folder;
+        const Bounds* b = body->getGraphicsObject(0)->getBounds();
+        const bool character = std::strstr(folder, "characters") != nullptr;
+        EXPECT_FLOAT_EQ(b->min[1], character ? -2.0f : 0.0f) << folder;
+        EXPECT_FLOAT_EQ(b->max[2], character ? -1.0f : 2.0f) << folder;
+        EXPECT_FLOAT_EQ(body->getGraphicsObject(0)->getMaxBounds()->centre[0], character ? 0.0f : 1.0f)
+            << folder;
+    }
 }
 
 } // namespace
