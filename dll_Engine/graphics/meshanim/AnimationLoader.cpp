@@ -1,7 +1,7 @@
 #include "graphics/meshanim/AnimationLoader.h"
 
 #include "foundation/File.h"
-#include "foundation/FileEntry.h"
+#include "platform/FileEntry.h"
 #include "foundation/FileServer.h"
 #include "foundation/LineTokens.h"
 #include "graphics/GeomDataManager.h"

@@ -1,6 +1,6 @@
 #include "graphics/meshanim/MeshDeformer.h"
 
-#include "framework/ISystem.h"
+#include "drivers/ISystem.h"
 #include "graphics/AnimationController.h"
 #include "graphics/GeometryData.h"
 #include "graphics/GraphicsObject.h"

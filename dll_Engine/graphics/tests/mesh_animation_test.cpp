@@ -68,7 +68,7 @@ protected:
     }
     GraphicsObject* object(const std::string& name, const std::string& geometry = "ship.geomb") {
         write(name + ".gobj", "gobj 11\n" + name + "\n0 0 0 1 1 1\n\t../data/m/" + geometry +
-                                  "\n0 0 0 1\n1 1 1 1\n0 0 0 1\n0 0 0 1\n34\nplain\n0\n");
+                                  "\n0 0 0 1\n1 1 1 1\n0 0 0 1\n0 0 0 1\n34\nnone\n0\n");
         objects.emplace_back(GraphicsObject::create(("../data/m/" + name + ".gobj").c_str()));
         return objects.back().get();
     }
@@ -327,7 +327,7 @@ protected:
                                           {"boneId", ids}},
                                          {0, 1, 2}));
         write(name + ".gobj", "gobj 11\n" + name + "\n0 0 0 1 1 1\n\t../data/m/" + name +
-                                  ".geomb\n0 0 0 1\n1 1 1 1\n0 0 0 1\n0 0 0 1\n34\nplain\n0\n");
+                                  ".geomb\n0 0 0 1\n1 1 1 1\n0 0 0 1\n0 0 0 1\n34\nnone\n0\n");
         // The lines a body's graphics configuration gives an object: its file and bones.
         write(name + ".lines", "\t../data/m/" + name + ".gobj\n2\n0\n1\n");
         File lines;
