@@ -3,6 +3,8 @@
 #include "framework/ObjectFactory.h"
 #include "graphics/IRenderer.h"
 
+#include "VirtualDisplay.h"
+
 #include <SDL.h>
 
 #include <filesystem>
@@ -12,7 +14,7 @@ struct TestWindow {
     SDL_Window* window = nullptr;
     unsigned id = 0;
     TestWindow() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (!VirtualDisplay::require() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return;
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);

@@ -10,6 +10,8 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include "VirtualDisplay.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@ const int SIZE = 64;
 class GLResources : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(VirtualDisplay::require());
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             GTEST_SKIP() << "no video: " << SDL_GetError();
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);

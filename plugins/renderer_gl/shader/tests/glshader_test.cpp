@@ -9,6 +9,8 @@
 #include "RunTree.h"
 
 #include <GL/gl.h>
+#include "VirtualDisplay.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -23,7 +25,7 @@ struct Context {
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
     Context() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (!VirtualDisplay::require() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return;
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
