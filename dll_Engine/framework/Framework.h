@@ -55,7 +55,7 @@ public:
     // The seed of the simulation's random generator at start-up.
     static const unsigned long long RANDOM_SEED = 7813;
     // The bit pattern of the tick length, 1/15 second as a float.
-    static const unsigned TICK_LENGTH_BITS = 0x3D888889u;
+    static constexpr unsigned TICK_LENGTH_BITS = 0x3D888889u;
 
     static Framework* framework;
 

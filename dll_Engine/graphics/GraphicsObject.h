@@ -32,9 +32,9 @@ class IShader;
 // their sizes in headless runs.
 class GraphicsObject : public TRecycled<GraphicsObject> {
 public:
-    static const int NAME_SIZE = 256;
-    static const int MAX_BONES = 4;
-    static const int MAX_LODS = 4;
+    static constexpr int NAME_SIZE = 256;
+    static constexpr int MAX_BONES = 4;
+    static constexpr int MAX_LODS = 4;
 
     // A new default object.
     static GraphicsObject* create();

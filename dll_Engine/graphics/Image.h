@@ -49,7 +49,7 @@ public:
         CODE_HILO16 = 0x86FA,
     };
     // The largest buffer an image holds.
-    static const int64_t MAX_SIZE = 1 << 30;
+    static constexpr int64_t MAX_SIZE = 1 << 30;
 
     Image();
     Image(const Image& other);

@@ -10,7 +10,7 @@ namespace platform {
 
 class AudioStream {
 public:
-    static const int MAX_QUEUED = 48;
+    static constexpr int MAX_QUEUED = 48;
 
     AudioStream();
     ~AudioStream();

@@ -55,11 +55,11 @@ public:
     enum State { LIVE = 0, NEW = 1, DEAD = 2 };
     enum CollisionType { NOT_COLLIDABLE = 0, SPHERE = 1, MOVING_POINT = 2, ELLIPSOID = 3 };
 
-    static const int MAX_TAG_LINKS = 100;
-    static const int MAX_COLLISION_TAGS = 100;
-    static const int MAX_PLAYERS = 256;
-    static const int NAME_SIZE = 128;
-    static const int PATH_SIZE = 300;
+    static constexpr int MAX_TAG_LINKS = 100;
+    static constexpr int MAX_COLLISION_TAGS = 100;
+    static constexpr int MAX_PLAYERS = 256;
+    static constexpr int NAME_SIZE = 128;
+    static constexpr int PATH_SIZE = 300;
     // The coarse skin never scales below this.
     static constexpr float MIN_COARSE_SCALE = 35.0f;
 
@@ -313,7 +313,7 @@ private:
     float visibility[MAX_PLAYERS];
     TagLink tagLinks[MAX_TAG_LINKS];
     CollisionTag collisionTags[MAX_COLLISION_TAGS];
-    static const int CLASS_NAME_SIZE = 64;
+    static constexpr int CLASS_NAME_SIZE = 64;
     char specificClass[CLASS_NAME_SIZE];
     char aiScriptClass[CLASS_NAME_SIZE];
     char physicsScriptClass[CLASS_NAME_SIZE];

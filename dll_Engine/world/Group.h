@@ -16,7 +16,7 @@ class Filter;
 class Group : public Collection<Handle> {
 public:
     // Room for this many members is reserved up front.
-    static const int RESERVED = 100;
+    static constexpr int RESERVED = 100;
 
     Group();
     explicit Group(const Handle& member);

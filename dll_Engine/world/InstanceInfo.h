@@ -5,7 +5,7 @@
 
 // One entry of a set file as dontSpawnSet reports it, without spawning.
 struct InstanceInfo {
-    static const int NAME_SIZE = 100;
+    static constexpr int NAME_SIZE = 100;
     int32_t id = -1;
     char protoName[NAME_SIZE] = {0};
     char instanceName[NAME_SIZE] = {0};

@@ -14,10 +14,10 @@
 // event queue, or the messenger's poll result.
 class Message : public TRecycled<Message> {
 public:
-    static const int NUM_PARAMETERS = 150;
-    static const int PARAMETER_BYTES = NUM_PARAMETERS * 4;
+    static constexpr int NUM_PARAMETERS = 150;
+    static constexpr int PARAMETER_BYTES = NUM_PARAMETERS * 4;
     // Types with a name; the game module uses further numbers.
-    static const int NUM_NAMED_TYPES = 50;
+    static constexpr int NUM_NAMED_TYPES = 50;
 
     // One data word.
     struct Parameter {
@@ -47,7 +47,7 @@ public:
     // that the next call overwrites.
     const char* toString() const;
     // The one-line text form into out (at least SAVE_SIZE characters).
-    static const int SAVE_SIZE = 2048;
+    static constexpr int SAVE_SIZE = 2048;
     void save(char* out) const;
 
     // The name of a message type; "MSG_%d" style names are not given: a

@@ -20,9 +20,9 @@ class Group;
 // tick. Ids 81..84 are answered by polling an entity and never queued.
 class Messenger {
 public:
-    static const int NUM_EVENTS = 81;
+    static constexpr int NUM_EVENTS = 81;
     // The most a received block may carry.
-    static const int MAX_WORDS = Message::NUM_PARAMETERS;
+    static constexpr int MAX_WORDS = Message::NUM_PARAMETERS;
 
     // The data size of an event in bytes (0: all 600); the script language's
     // event table installs it.

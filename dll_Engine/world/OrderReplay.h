@@ -13,7 +13,7 @@ class OrderReplay {
 public:
     // The most records one match keeps by default (some 160 MB); a store
     // beyond the limit is refused.
-    static const int MAX_RECORDS = 1 << 18;
+    static constexpr int MAX_RECORDS = 1 << 18;
 
     // One recorded order.
     class Data {

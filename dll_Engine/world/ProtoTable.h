@@ -11,7 +11,7 @@ class World;
 // enumeration changes.
 class ProtoTable {
 public:
-    static const int RESERVED = 100;
+    static constexpr int RESERVED = 100;
 
     explicit ProtoTable(World* world);
     virtual ~ProtoTable();

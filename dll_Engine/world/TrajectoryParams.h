@@ -23,7 +23,7 @@ enum TravelOrientation {
 // The creation record of a Trajectory, passed as the extra pointer of its
 // SpecificParams.
 struct TrajectoryParams {
-    static const int PATH_SIZE = 300;
+    static constexpr int PATH_SIZE = 300;
     char path[PATH_SIZE] = {0};
     bool singleTraveler = true;
     int32_t travelPosition = ABSOLUTE_LOCATION;

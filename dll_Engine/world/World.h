@@ -43,11 +43,11 @@ class MOcTree;
 // script language describes that enumeration through the catalog hooks.
 class World {
 public:
-    static const int NUM_ITERATORS = 30;
-    static const int OWN_ITERATORS = 4;
-    static const int INITIAL_SLOTS = 1000;
+    static constexpr int NUM_ITERATORS = 30;
+    static constexpr int OWN_ITERATORS = 4;
+    static constexpr int INITIAL_SLOTS = 1000;
     // Seconds a prototype must stay unused before the purge frees it.
-    static const int PURGE_SECONDS = 10;
+    static constexpr int PURGE_SECONDS = 10;
 
     // The Prototype enumeration as the script language has it: its size, the
     // name of element i (with folders), and the creation of prototype i.

@@ -13,5 +13,5 @@ public:
     static bool load(World& world, File* file);
 
     // Slot tables larger than this are refused as damaged.
-    static const int MAX_SLOTS = 1 << 20;
+    static constexpr int MAX_SLOTS = 1 << 20;
 };

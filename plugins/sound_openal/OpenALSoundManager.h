@@ -31,7 +31,7 @@ class SampleFile;
 
 class OpenALSoundManager : public SoundManager {
 public:
-    static const int STREAM_SECONDS = 10;
+    static constexpr int STREAM_SECONDS = 10;
 
     OpenALSoundManager();
     ~OpenALSoundManager() override;

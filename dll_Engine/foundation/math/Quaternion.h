@@ -8,7 +8,7 @@
 class Quaternion {
 public:
     // Characters a toString or toIntString buffer must hold.
-    static const int STRING_SIZE = 200;
+    static constexpr int STRING_SIZE = 200;
 
     Quaternion() : w(1), x(0), y(0), z(0) {}
     Quaternion(float w_, float x_, float y_, float z_) : w(w_), x(x_), y(y_), z(z_) {}

@@ -35,7 +35,7 @@ public:
         int flag; // for the back-end
     };
 
-    static const int MAX_CATEGORIES = 16;
+    static constexpr int MAX_CATEGORIES = 16;
 
     SoundManager();
 

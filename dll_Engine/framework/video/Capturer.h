@@ -11,7 +11,7 @@
 class Capturer {
 public:
     // The largest AVI file: a capture continues in a new file before it.
-    static const uint32_t FILE_LIMIT = 0x7FFFF000u;
+    static constexpr uint32_t FILE_LIMIT = 0x7FFFF000u;
 
     // "%s_%d_%d_%d_%d_%d_%d.jpg" with the local date and time when stamped,
     // else "%s.jpg".

@@ -21,7 +21,7 @@ class BoneAnimInfo;
 class SkeletalAnimation : public TRecycled<SkeletalAnimation> {
 public:
     enum State { STOPPED = 0, PLAYING = 1, FINISHED = 2 };
-    static const int NAME_SIZE = 100;
+    static constexpr int NAME_SIZE = 100;
 
     // Reads "folder/name.anim"; null when the file cannot be opened.
     static SkeletalAnimation* create(Body* body, const char* folder, const char* name);

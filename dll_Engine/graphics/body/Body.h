@@ -29,7 +29,7 @@ class TickPhysicsObject;
 
 class Body : public TRecycled<Body> {
 public:
-    static const int PATH_SIZE = 300;
+    static constexpr int PATH_SIZE = 300;
     // Where "default" entries of a body file are read from.
     static const char* const DEFAULT_FOLDER;
 

@@ -13,7 +13,7 @@ class Bone;
 // drawing.
 class Tag : public TRecycled<Tag> {
 public:
-    static const int DESCRIPTION_SIZE = 300;
+    static constexpr int DESCRIPTION_SIZE = 300;
 
     // position null = origin; orientation w, x, y, z (null = identity) is
     // normalised; the description is the text between the first pair of

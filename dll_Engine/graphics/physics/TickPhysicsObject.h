@@ -24,7 +24,7 @@ public:
     enum { PREVIOUS = 0, CURRENT = 1, NEXT = 2 };
     // Characters a save buffer must hold (two records, the next record and
     // the keyword with room to spare).
-    static const int SAVE_SIZE = 4096;
+    static constexpr int SAVE_SIZE = 4096;
 
     // Zero vectors, identity orientation, mass 1.
     TickPhysicsObject();
