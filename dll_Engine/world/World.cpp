@@ -1,21 +1,690 @@
 #include "world/World.h"
 
 #include "foundation/File.h"
+#include "foundation/collision/MCollisionEnv.h"
+#include "foundation/collision/MOcTree.h"
+#include "framework/Framework.h"
 #include "graphics/Scene.h"
+#include "graphics/body/Body.h"
+#include "graphics/body/Tag.h"
+#include "graphics/physics/PhysicsObject.h"
+#include "graphics/physics/TickPhysicsObject.h"
+#include "graphics/physics/SimClock.h"
+#include "platform/Time.h"
+#include "world/CollisionTag.h"
+#include "world/Entity.h"
+#include "world/EntityPOV.h"
+#include "world/EntityParams.h"
+#include "world/EntityType.h"
+#include "world/Filter.h"
+#include "world/Group.h"
+#include "world/Messenger.h"
+#include "world/ProtoTable.h"
+#include "world/SpecificEntity.h"
 
-World::~World() {
-    delete scene;
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+using namespace MCore::MCollision;
+using MCore::MSmartPtr;
+
+World::PrototypeCatalog World::catalog;
+bool (*World::turnAvailable)(int) = nullptr;
+
+namespace {
+// Event raised at the end of a tick in which an entity changed hands.
+const int EVENT_REFRESH_GOALS = 76;
+
+// The collision volumes reach tags, owners and the octree through the world.
+bool tagPose(const CollisionTag* ct, int index, MMath::MQuat& q, MMath::MVector3& p) {
+    if (!ct || !ct->tag)
+        return false;
+    float at[3];
+    Quaternion o;
+    if (!ct->tag->transform(at, &o, index))
+        return false;
+    q = o;
+    p = MMath::MVector3(at);
+    return true;
+}
+bool tagEnabled(const CollisionTag* ct) {
+    return !ct || ct->enabled;
+}
+Entity* resolveOwner(const Handle& h) {
+    World* w = World::current();
+    Handle copy = h;
+    return w ? w->getEntity(copy) : nullptr;
+}
+MOcTree* worldOcTree() {
+    World* w = World::current();
+    return w ? w->GetCollisionTree() : nullptr;
 }
 
-bool World::init(bool) {
+// The name without folders.
+const char* withoutPath(const char* name) {
+    const char* last = name;
+    for (const char* c = name; *c; ++c)
+        if (*c == '/' || *c == '\\')
+            last = c + 1;
+    return last;
+}
+
+void setFlushing(int on) {
+    if (Framework::framework)
+        Framework::framework->flushing = on;
+}
+} // namespace
+
+bool World::Key::operator<(const Key& o) const {
+    const bool seq = type == EntityType::SEQUENCE, oseq = o.type == EntityType::SEQUENCE;
+    if (seq != oseq)
+        return oseq;
+    if (!seq && type != o.type)
+        return type < o.type;
+    if (index != o.index)
+        return index < o.index;
+    return id < o.id;
+}
+
+World* World::current() {
+    return Framework::framework ? Framework::framework->world : nullptr;
+}
+
+World::World()
+    : phaseStart(0), protoClockBase(0), collisionTree(nullptr), scene(nullptr), detectCount(0), version(0),
+      slots(INITIAL_SLOTS, nullptr), ids(INITIAL_SLOTS, 0), freeId(0), count(0), peakCount(0),
+      protoTable(new ProtoTable(this)), lastSpawnedGroup(new Group()), idLookups(0), ownerChanged(false) {
+    for (int& n : ownIterators)
+        n = -1;
+    for (UpdateMap::iterator& c : cursors)
+        c = updateMap.begin();
+    MOcTree::ResetUniqueIDs();
+    protoClockBase = double(SimClock::tickCount()) * double(SimClock::tickLength());
+    MCollisionEnv::tagPose = tagPose;
+    MCollisionEnv::tagEnabled = tagEnabled;
+    MCollisionEnv::resolveOwner = resolveOwner;
+    MCollisionEnv::worldOcTree = worldOcTree;
+}
+
+World::~World() {
+    clear();
+    delete protoTable;
+    delete lastSpawnedGroup;
+    delete scene;
+    delete collisionTree;
+    collisionTree = nullptr;
+}
+
+bool World::init(bool, bool readDefinition) {
+    clear();
+    for (Iterator& it : iterators)
+        it = Iterator();
+    peakCount = count = detectCount = 0;
+    for (int& n : ownIterators)
+        n = openIterator(nullptr);
+    for (UpdateMap::iterator& c : cursors)
+        c = updateMap.begin();
     freeId = 0;
+    if (readDefinition) {
+        char path[400];
+        std::snprintf(path, sizeof path, "%s/def.txt",
+                      Framework::framework ? Framework::framework->worldFolder : ".");
+        File f;
+        if (!f.open(path, File::READ, File::TEXT))
+            return false;
+        char word[64];
+        int value = 0;
+        if (const char* line = f.getLine(); line && std::sscanf(line, "%63s %d", word, &value) == 2)
+            version = value;
+        if (const char* line = f.getLine(); line && std::sscanf(line, "%63s %d", word, &value) == 2)
+            freeId = value;
+    }
     return true;
 }
 
-void World::update(float) {}
-void World::flush() {}
-void World::advance() {}
-void World::precachePrototypes(bool) {}
+void World::destroySlot(int slot) {
+    Entity* e = slots[std::size_t(slot)];
+    if (!e)
+        return;
+    e->setState(Entity::DEAD);
+    slots[std::size_t(slot)] = nullptr;
+    ids[std::size_t(slot)] = 0;
+    delete e;
+}
+
+void World::clear() {
+    // Sequences first: they refer to everything else.
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            if (slots[i] && (slots[i]->getType() == EntityType::SEQUENCE) == (pass == 0))
+                destroySlot(int(i));
+    std::vector<Entity*>().swap(slots);
+    std::vector<int32_t>().swap(ids);
+    updateMap.clear();
+    for (UpdateMap::iterator& c : cursors)
+        c = updateMap.begin();
+    protoTable->clear();
+    count = 0;
+}
+
+// ---- handles ----
+
+int World::findRoom(int start) const {
+    if (start < 0)
+        start = 0;
+    for (std::size_t i = std::size_t(start); i < slots.size(); ++i)
+        if (!slots[i])
+            return int(i);
+    return int(slots.size());
+}
+
+void World::place(Entity* e, int slot) {
+    if (slot >= int(slots.size())) {
+        slots.resize(std::size_t(slot) + 1, nullptr);
+        ids.resize(std::size_t(slot) + 1, 0);
+    }
+    slots[std::size_t(slot)] = e;
+    ids[std::size_t(slot)] = e->getHandle().getId();
+    e->inWorldMap = false;
+    // An explicit id never lets the free id hand it out again.
+    if (e->getHandle().getId() >= freeId)
+        freeId = e->getHandle().getId() + 1;
+}
+
+Entity* World::getEntity(Handle& h) {
+    if (h.getId() < 0)
+        return nullptr;
+    if (h.getIndex() == -1) {
+        ++idLookups;
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            if (slots[i] && slots[i]->getHandle().getId() == h.getId()) {
+                h.set(int(i), h.getId());
+                break;
+            }
+    }
+    const int i = h.getIndex();
+    if (i < 0 || i >= int(slots.size()) || !slots[std::size_t(i)] || ids[std::size_t(i)] != h.getId())
+        return nullptr;
+    return slots[std::size_t(i)];
+}
+
+Entity* World::getEntity(int id) {
+    for (Entity* e : slots)
+        if (e && e->getHandle().getId() == id)
+            return e;
+    return nullptr;
+}
+
+void World::loadHandle(Handle* h, const char* text) {
+    if (!h)
+        return;
+    h->set(-1, text ? std::atoi(text) : -1);
+    pendingHandles.push_back(h);
+}
+
+void World::repairHandleArray() {
+    for (Handle* h : pendingHandles)
+        if (Entity* e = getEntity(h->getId()))
+            *h = e->getHandle();
+    pendingHandles.clear();
+}
+
+Entity* World::createEntity(const char* protoName, int id, int player, const float* position,
+                            const Quaternion* orientation, const float* velocity, const float* rotation,
+                            float instScaling, const char* instanceName, const TextBuffer* instanceParams,
+                            const Handle* after) {
+    Entity* proto = getPrototype(protoName, false);
+    if (!proto)
+        return nullptr;
+    const int slot = findRoom(after ? after->getIndex() + 1 : 0);
+    if (id == -1)
+        id = freeId++;
+    char name[Entity::NAME_SIZE + 16];
+    if (!instanceName) {
+        std::snprintf(name, sizeof name, "%s%d", protoName, id);
+        instanceName = name;
+    }
+    Entity* e = proto->clone(Handle(slot, id), player, position, orientation, velocity, rotation, instScaling,
+                             instanceName, instanceParams);
+    if (e)
+        place(e, slot);
+    return e;
+}
+
+Entity* World::createEntity(EntityParams* params, SpecificParams* specificParams) {
+    const int slot = findRoom(0);
+    const int id = freeId++;
+    Entity* e = Entity::createFromParams(Handle(slot, id), params, specificParams, true);
+    if (e)
+        place(e, slot);
+    return e;
+}
+
+Entity* World::duplicateEntity(Entity* src) {
+    if (!src)
+        return nullptr;
+    const int slot = findRoom(0);
+    const int id = freeId++;
+    char name[Entity::NAME_SIZE + 16];
+    std::snprintf(name, sizeof name, "%s%d", src->getProtoName(), id);
+    const float zero[3] = {0, 0, 0};
+    const Quaternion identity;
+    Entity* e = src->clone(Handle(slot, id), src->getPlayer(), zero, &identity, zero, zero,
+                           src->getInstScaling(), name, nullptr);
+    if (e)
+        place(e, slot);
+    return e;
+}
+
+int World::getNumEntities(Filter* filter) {
+    if (!filter)
+        return count;
+    int n = 0;
+    for (Entity* e : slots)
+        if (e && filter->applyTo(e))
+            ++n;
+    return n;
+}
+
+void World::fillGroup(Group* group, Filter* filter) {
+    if (!group)
+        return;
+    group->clear();
+    for (Entity* e : slots)
+        if (e && (!filter || filter->applyTo(e)))
+            group->add(e->getHandle());
+}
+
+int World::entitiesInRadius(Group* group, const float* point, float radius, Filter* filter) {
+    if (!group || !point)
+        return group ? group->getSize() : 0;
+    const float r2 = radius * radius;
+    for (Entity* e : slots) {
+        if (!e || !e->hasBody() || (filter && !filter->applyTo(e)))
+            continue;
+        float p[3];
+        e->getPosition(p, 1);
+        const float d[3] = {p[0] - point[0], p[1] - point[1], p[2] - point[2]};
+        if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] <= r2)
+            group->add(e->getHandle());
+    }
+    return group->getSize();
+}
+
+// ---- prototypes ----
+
+double World::getProtoTime() const {
+    return double(SimClock::tickCount()) * double(SimClock::tickLength()) - protoClockBase;
+}
+
+int World::findPrototypeIndex(const char* name) const {
+    if (!name || !catalog.name)
+        return -1;
+    const int n = catalog.count ? catalog.count() : protoTable->size();
+    for (int i = 0; i < n; ++i) {
+        const char* element = catalog.name(i);
+        if (element && strcasecmp(withoutPath(element), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+Entity* World::findPrototype(const char* name) const {
+    return protoTable->get(findPrototypeIndex(name));
+}
+
+Entity* World::getPrototype(const char* name, bool loadGraphics) {
+    const int i = findPrototypeIndex(name);
+    if (i < 0)
+        return nullptr;
+    protoTable->reach(i);
+    Entity*& entry = protoTable->at(i);
+    if (!entry)
+        entry = makePrototype(i, name);
+    if (!entry)
+        return nullptr;
+    if (loadGraphics && entry->hasBody() && !entry->getBody()->isGraphicsLoaded())
+        entry->getBody()->loadGraphics();
+    entry->lastUseTime = getProtoTime();
+    entry->prototype = true;
+    if (entry->getSpecific())
+        entry->getSpecific()->touchPrototype();
+    return entry;
+}
+
+Entity* World::makePrototype(int index, const char* name) {
+    // The element's own name, whatever case the lookup used.
+    if (catalog.name && catalog.name(index))
+        name = withoutPath(catalog.name(index));
+    Entity* e =
+        catalog.create
+            ? catalog.create(this, index, name)
+            : createEntityFromDef(name, catalog.definitionFile ? catalog.definitionFile(index) : nullptr);
+    // A prototype carries its own name; its instances find it by that name.
+    if (e && name)
+        std::snprintf(e->protoName, sizeof e->protoName, "%s", name);
+    return e;
+}
+
+Entity* World::createPrototype(EntityParams* params, SpecificParams* specificParams) {
+    Entity* e = Entity::createFromParams(Handle(-1, -1), params, specificParams, false);
+    if (!e)
+        return nullptr;
+    e->prototype = true;
+    if (e->getSpecific())
+        e->getSpecific()->initInstance(nullptr);
+    return e;
+}
+
+Entity* World::createEntityFromDef(const char*, const char*) {
+    // Prototype definition files are read by the entity state reader; until
+    // it is built no definition can be read.
+    return nullptr;
+}
+
+void World::precachePrototypes(bool loadGraphics) {
+    if (!catalog.name)
+        return;
+    const int n = catalog.count ? catalog.count() : 0;
+    for (int i = 0; i < n; ++i) {
+        const char* element = catalog.name(i);
+        if (element && strcasecmp(withoutPath(element), "dummy") != 0)
+            getPrototype(withoutPath(element), loadGraphics);
+    }
+}
+
+void World::purgePrototypes() {
+    const double now = getProtoTime();
+    if (long(std::floor(now)) % PURGE_SECONDS != 0)
+        return;
+    for (int i = 0; i < protoTable->size(); ++i) {
+        Entity* p = protoTable->get(i);
+        if (p && !p->isPrototypePinned() && p->getUseCount() == 0 &&
+            p->getLastUseTime() + PURGE_SECONDS < now)
+            protoTable->destroy(i);
+    }
+}
+
+// ---- iterators ----
+
+int World::openIterator(Filter* filter) {
+    for (int i = 0; i < NUM_ITERATORS; ++i) {
+        if (!iterators[i].inUse) {
+            iterators[i].inUse = true;
+            iterators[i].filter = filter;
+            iterators[i].position = -1;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void World::closeIterator(int n) {
+    if (n >= 0 && n < NUM_ITERATORS)
+        iterators[n] = Iterator();
+}
+
+bool World::passes(Iterator& it, Entity* e) {
+    return e && (!it.filter || it.filter->applyTo(e));
+}
+
+Entity* World::nextEntity(int n) {
+    if (!validIterator(n))
+        return nullptr;
+    Iterator& it = iterators[n];
+    if (it.position == -2)
+        return nullptr;
+    for (int i = it.position + 1; i < int(slots.size()); ++i) {
+        if (passes(it, slots[std::size_t(i)])) {
+            it.position = i;
+            return slots[std::size_t(i)];
+        }
+    }
+    it.position = -2;
+    return nullptr;
+}
+
+Entity* World::prevEntity(int n) {
+    if (!validIterator(n))
+        return nullptr;
+    Iterator& it = iterators[n];
+    if (it.position == -2)
+        it.position = int(slots.size());
+    if (it.position == -1)
+        return nullptr;
+    for (int i = std::min(it.position, int(slots.size())) - 1; i >= 0; --i) {
+        if (passes(it, slots[std::size_t(i)])) {
+            it.position = i;
+            return slots[std::size_t(i)];
+        }
+    }
+    it.position = -1;
+    return nullptr;
+}
+
+void World::iteratorToBegin(int n) {
+    if (validIterator(n))
+        iterators[n].position = -1;
+}
+
+void World::iteratorToEnd(int n) {
+    if (validIterator(n))
+        iterators[n].position = int(slots.size());
+}
+
+void World::setIterator(int n, const Handle& h) {
+    if (!validIterator(n))
+        return;
+    const int i = h.getIndex();
+    if (i >= 0 && i < int(ids.size()) && ids[std::size_t(i)] == h.getId())
+        iterators[n].position = i;
+}
+
+// ---- tick ----
+
+void World::work(Phase phase, Entity* e) {
+    if (e->getState() == Entity::NEW)
+        return;
+    switch (phase) {
+    case MOVE:
+        if (e->hasBody())
+            e->move();
+        break;
+    case MOVE_SPECIFIC:
+        if (e->hasBody())
+            e->moveSpecific();
+        break;
+    case DETECT:
+        if (e->hasBody() && e->isCollidable() && e->getSpecific()) {
+            ++detectCount;
+            e->getSpecific()->detect();
+        }
+        break;
+    case BEHAVE:
+        e->behave();
+        break;
+    }
+}
+
+double World::runPhase(Phase phase, double budget, bool timed) {
+    UpdateMap::iterator& cursor = cursors[phase];
+    int done = 0;
+    while (cursor != updateMap.end()) {
+        Entity* e = cursor->second;
+        ++cursor;
+        work(phase, e);
+        if (timed && ++done % 10 == 0) {
+            const double now = platform::monotonicSeconds();
+            budget -= now - phaseStart;
+            phaseStart = now;
+            if (budget <= 0)
+                return budget;
+        }
+    }
+    if (timed) {
+        const double now = platform::monotonicSeconds();
+        budget -= now - phaseStart;
+        phaseStart = now;
+    }
+    return budget;
+}
+
+double World::move(double budget) {
+    return runPhase(MOVE, budget, true);
+}
+double World::moveSpecific(double budget) {
+    return runPhase(MOVE_SPECIFIC, budget, true);
+}
+double World::detect(double budget) {
+    return runPhase(DETECT, budget, true);
+}
+double World::behave(double budget) {
+    return runPhase(BEHAVE, budget, true);
+}
+void World::flushMove() {
+    runPhase(MOVE, 0, false);
+}
+void World::flushMoveSpecific() {
+    runPhase(MOVE_SPECIFIC, 0, false);
+}
+void World::flushDetect() {
+    runPhase(DETECT, 0, false);
+}
+void World::flushBehave() {
+    runPhase(BEHAVE, 0, false);
+}
+
+void World::update(double budget) {
+    if (turnAvailable && !turnAvailable(SimClock::tickCount()))
+        return;
+    setFlushing(1);
+    phaseStart = platform::monotonicSeconds();
+    budget = move(budget);
+    if (budget > 0)
+        budget = moveSpecific(budget);
+    if (budget > 0)
+        budget = detect(budget);
+    if (budget > 0)
+        behave(budget);
+    setFlushing(0);
+}
+
+void World::flush() {
+    setFlushing(1);
+    flushMove();
+    flushMoveSpecific();
+    flushDetect();
+    flushBehave();
+    setFlushing(0);
+}
+
+void World::advance() {
+    detectCount = 0;
+    for (int n : ownIterators)
+        iteratorToBegin(n);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        Entity* e = slots[i];
+        if (!e)
+            continue;
+        if (e->getState() == Entity::NEW) {
+            e->setState(Entity::LIVE);
+            ++count;
+        }
+        if (!e->inWorldMap) {
+            updateMap.emplace(Key{int32_t(i), e->getHandle().getId(), e->getType()}, e);
+            e->inWorldMap = true;
+        }
+    }
+    // From the end: dead entities go, and so do entries whose entity has
+    // left its slot.
+    for (UpdateMap::iterator it = updateMap.end(); it != updateMap.begin();) {
+        --it;
+        const int i = it->first.index;
+        Entity* inSlot = i < int(slots.size()) ? slots[std::size_t(i)] : nullptr;
+        if (inSlot != it->second) {
+            it = updateMap.erase(it);
+        } else if (inSlot->getState() == Entity::DEAD) {
+            destroySlot(i);
+            --count;
+            it = updateMap.erase(it);
+        }
+    }
+    for (UpdateMap::iterator& c : cursors)
+        c = updateMap.begin();
+    if (count > peakCount)
+        peakCount = count;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (slots[i])
+            slots[i]->advance();
+    if (ownerChanged) {
+        if (Framework::framework && Framework::framework->messenger)
+            Framework::framework->messenger->generateEvent(EVENT_REFRESH_GOALS, nullptr, false);
+        ownerChanged = false;
+    }
+    purgePrototypes();
+}
+
+// ---- play area ----
+
+void World::SetGamePlayArea(Entity* e) {
+    if (!e)
+        return;
+    delete collisionTree;
+    collisionTree = nullptr;
+    const float r = e->getRadius();
+    float p[3] = {0, 0, 0};
+    e->getPosition(p, 1);
+    MSmartPtr<MBox> box(new MBox(MMath::MVector3(p[0] - r, p[1] - 1000, p[2] - r),
+                                 MMath::MVector3(p[0] + r, p[1] + 1000, p[2] + r)));
+    collisionTree = new MOcTree(box, 4);
+}
+
+MSmartPtr<MBox> World::GetGamePlayArea() const {
+    return collisionTree ? collisionTree->GetBoundingBox() : MSmartPtr<MBox>();
+}
+
+// ---- network motion ----
+
+void World::getEntityPOVs(std::vector<EntityPOV>& out) {
+    for (Entity* e : slots) {
+        if (!e || !e->hasBody() || e->getState() == Entity::NEW)
+            continue;
+        EntityPOV pov;
+        pov.handle = e->getHandle();
+        e->getPosition(pov.position, 1);
+        if (const Quaternion* q = e->getOrientation(1))
+            pov.orientation = *q;
+        e->getVelocity(pov.velocity, 1);
+        e->getRotation(pov.rotation, 1);
+        out.push_back(pov);
+    }
+}
+
+void World::setEntityPOVs(const std::vector<EntityPOV>& in) {
+    for (const EntityPOV& pov : in) {
+        Handle h = pov.handle;
+        Entity* e = getEntity(h);
+        TickPhysicsObject* po = e && e->hasBody() ? e->getBody()->getPhysicsObject(0) : nullptr;
+        PhysicsObject* next = po ? po->getRecord(2) : nullptr;
+        if (!next)
+            continue;
+        // The received motion becomes the next state, and two shifts make
+        // it every state.
+        for (int i = 0; i < 3; ++i) {
+            next->position[i] = pov.position[i];
+            next->velocity[i] = pov.velocity[i];
+            next->rotation[i] = pov.rotation[i];
+        }
+        next->orientation = pov.orientation;
+        po->advance();
+        po->advance();
+    }
+}
+
+// ---- sets ----
 
 bool World::spawnSet(Group*, bool, const char*, bool, int, const float*, const Quaternion*, const float*) {
     return true;

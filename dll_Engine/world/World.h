@@ -1,42 +1,224 @@
 #pragma once
 
+#include "foundation/Handle.h"
+#include "foundation/MSmartPtr.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class Entity;
+class Filter;
 class Group;
+class ProtoTable;
 class Quaternion;
 class Scene;
+class TextBuffer;
+struct EntityParams;
+struct EntityPOV;
+struct SpecificParams;
+
+namespace MCore {
+namespace MCollision {
+class MBox;
+class MOcTree;
+} // namespace MCollision
+} // namespace MCore
 
 // The entity container of the running match.
 //
-// Least form: the operations the game flow calls when a play starts, every
-// frame and every tick, with no entities behind them yet; the world
-// subsystem fills them in.
+// Entities live in a slot table: a Handle's index selects the slot and its
+// id must match, so a stale handle resolves to nothing; ids only grow within
+// a match. Each tick the four phases (move, moveSpecific, detect, behave)
+// visit the live entities in a fixed order, kind by kind in ascending type
+// bits with script sequences last, slot by slot; update spreads them over
+// the frames within a time budget, flush finishes them, and advance ends the
+// tick (new entities turn live, dead ones are deleted, every entity
+// advances). Nothing here depends on pointer values or hash order, so every
+// machine visits the same entities in the same order.
+//
+// Prototypes sit in a table beside the Prototype script enumeration; the
+// script language describes that enumeration through the catalog hooks.
 class World {
 public:
-    World() = default;
+    static const int NUM_ITERATORS = 30;
+    static const int OWN_ITERATORS = 4;
+    static const int INITIAL_SLOTS = 1000;
+    // Seconds a prototype must stay unused before the purge frees it.
+    static const int PURGE_SECONDS = 10;
+
+    // The Prototype enumeration as the script language has it: its size, the
+    // name of element i (with folders), and the creation of prototype i.
+    // Without create, the element's definition file is read
+    // (createEntityFromDef with definitionFile).
+    struct PrototypeCatalog {
+        int (*count)() = nullptr;
+        const char* (*name)(int index) = nullptr;
+        const char* (*definitionFile)(int index) = nullptr;
+        Entity* (*create)(World* world, int index, const char* name) = nullptr;
+    };
+    static PrototypeCatalog catalog;
+
+    // In a network game the phases of a tick must not run before the orders
+    // of that tick are in: the network session installs this, and update
+    // then runs no phase while it answers false for the current tick. The
+    // game loop's flush runs only for ticks the session has released.
+    static bool (*turnAvailable)(int tick);
+
+    // The framework's world, null without one.
+    static World* current();
+
+    World();
     virtual ~World();
 
-    bool init(bool readDefinition = true);
-    // The four entity phases within a time budget, seconds.
-    void update(float budget);
-    // Finishes the tick's phases.
-    void flush();
-    // Ends the tick: new entities live, dead ones deleted.
-    void advance();
-    void precachePrototypes(bool loadGraphics = false);
+    // Clears the world; with readDefinition also reads version and freeId
+    // from "def.txt" of the current world folder (false when it cannot).
+    bool init(bool unused = false, bool readDefinition = false);
+    // Destroys every entity (sequences first) and every prototype.
+    void clear();
 
+    // ---- entities ----
+    // An instance of the named prototype; id -1 takes the next free id.
+    Entity* createEntity(const char* protoName, int id, int player, const float* position,
+                         const Quaternion* orientation, const float* velocity, const float* rotation,
+                         float instScaling, const char* instanceName, const TextBuffer* instanceParams,
+                         const Handle* after);
+    Entity* createEntity(EntityParams* params, SpecificParams* specificParams);
+    Entity* duplicateEntity(Entity* e);
+    // Null for a stale or null handle; a handle (-1, id) is found by id and
+    // gets its index written.
+    Entity* getEntity(Handle& h);
+    Entity* getEntity(int id);
+    void loadHandle(Handle* h, const char* text);
+    void repairHandleArray();
+    void initHandleArray() { pendingHandles.clear(); }
+    int getNumEntities(Filter* filter);
+    void fillGroup(Group* group, Filter* filter);
+    // Every entity with a body whose current position lies within radius of
+    // point, in slot order; the group's size.
+    int entitiesInRadius(Group* group, const float* point, float radius, Filter* filter);
+    int getFreeId() const { return freeId; }
+    void setFreeId(int id) { freeId = id; }
+    int getCount() const { return count; }
+    int getPeakCount() const { return peakCount; }
+    int getSlotCount() const { return int(slots.size()); }
+    int getIdLookups() const { return idLookups; }
+    void setOwnerChanged() { ownerChanged = true; }
+
+    // ---- prototypes ----
+    Entity* getPrototype(const char* name, bool loadGraphics);
+    // The loaded prototype of that name, never creating one.
+    Entity* findPrototype(const char* name) const;
+    // A prototype from its creation record, as a definition file gives it.
+    Entity* createPrototype(EntityParams* params, SpecificParams* specificParams);
+    Entity* createEntityFromDef(const char* name, const char* definitionFile);
+    // Prototype index of the catalog made anew (name null: the catalog's).
+    Entity* makePrototype(int index, const char* name);
+    void precachePrototypes(bool loadGraphics = false);
+    // The prototype clock in seconds: simulated time, so that every machine
+    // purges at the same tick.
+    double getProtoTime() const;
+    ProtoTable* getProtoTable() const { return protoTable; }
+
+    // ---- iterators ----
+    int openIterator(Filter* filter);
+    void closeIterator(int n);
+    Entity* nextEntity(int n);
+    Entity* prevEntity(int n);
+    void iteratorToBegin(int n);
+    void iteratorToEnd(int n);
+    void setIterator(int n, const Handle& h);
+
+    // ---- tick ----
+    // The four phases within budget seconds, resuming where the last frame
+    // stopped.
+    void update(double budget);
+    void flush();
+    void advance();
+    double move(double budget);
+    double moveSpecific(double budget);
+    double detect(double budget);
+    double behave(double budget);
+    void flushMove();
+    void flushMoveSpecific();
+    void flushDetect();
+    void flushBehave();
+    int getDetectCount() const { return detectCount; }
+
+    // ---- play area ----
+    void SetGamePlayArea(Entity* e);
+    MCore::MSmartPtr<MCore::MCollision::MBox> GetGamePlayArea() const;
+    MCore::MCollision::MOcTree* GetCollisionTree() const { return collisionTree; }
+    bool IsCollisionInfoAvailable() const { return collisionTree != nullptr; }
+
+    // ---- network motion ----
+    // Appends the current motion of every entity with a body that is not new.
+    void getEntityPOVs(std::vector<EntityPOV>& out);
+    // Shows each received motion in all three states, without interpolation.
+    void setEntityPOVs(const std::vector<EntityPOV>& in);
+
+    // ---- sets ----
     bool spawnSet(Group* group, bool local, const char* name, bool newIds, int player, const float* offset,
                   const Quaternion* rotation, const float* velocityOffset);
     bool saveSet(Group* group, const char* path, bool background, const float* origin);
 
-    int getFreeId() const { return freeId; }
-    void setFreeId(int id) { freeId = id; }
     // The world owns the scene from now on.
     void setScene(Scene* s);
     Scene* getScene() const { return scene; }
+    int getVersion() const { return version; }
+
+    // The order of the phases: kind by kind (type bits as an unsigned
+    // number), sequences last, then slot.
+    struct Key {
+        int32_t index;
+        int32_t id;
+        uint32_t type;
+        bool operator<(const Key& o) const;
+    };
+    typedef std::map<Key, Entity*> UpdateMap;
+    UpdateMap::const_iterator dbgGetEntityMapBegin() const { return updateMap.begin(); }
+    UpdateMap::const_iterator dbgGetEntityMapEnd() const { return updateMap.end(); }
 
 private:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    int freeId = 0;
-    Scene* scene = nullptr;
+    struct Iterator {
+        bool inUse = false;
+        int32_t position = -1;
+        Filter* filter = nullptr;
+    };
+    enum Phase { MOVE = 0, MOVE_SPECIFIC = 1, DETECT = 2, BEHAVE = 3 };
+
+    int findRoom(int start) const;
+    void place(Entity* e, int slot);
+    void destroySlot(int slot);
+    bool passes(Iterator& it, Entity* e);
+    bool validIterator(int n) const { return n >= 0 && n < NUM_ITERATORS && iterators[n].inUse; }
+    int findPrototypeIndex(const char* name) const;
+    void purgePrototypes();
+    double runPhase(Phase phase, double budget, bool timed);
+    void work(Phase phase, Entity* e);
+
+    double phaseStart;
+    double protoClockBase;
+    MCore::MCollision::MOcTree* collisionTree;
+    UpdateMap updateMap;
+    // Where each phase continues: the key of the next entry to visit.
+    UpdateMap::iterator cursors[4];
+    Scene* scene;
+    int32_t detectCount;
+    int32_t ownIterators[OWN_ITERATORS];
+    int32_t version;
+    std::vector<Entity*> slots;
+    std::vector<int32_t> ids;
+    int32_t freeId;
+    int32_t count;
+    int32_t peakCount;
+    ProtoTable* protoTable;
+    Iterator iterators[NUM_ITERATORS];
+    std::vector<Handle*> pendingHandles;
+    Group* lastSpawnedGroup;
+    int32_t idLookups;
+    bool ownerChanged;
 };

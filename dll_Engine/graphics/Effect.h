@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+class Entity;
+
+// A visual or game effect attached to an entity (the game module's effect
+// carriers, particles on a ship). The entity owns its effects: it numbers
+// them, moves them in its kind step, advances them at the end of the tick
+// and deletes the ones that report FINISHED.
+//
+// Least form: the fields and virtual operations the entity calls; the
+// graphics subsystem and the game module fill in the effects themselves. The
+// order of the virtual operations is part of the contract: keep it.
+class Effect {
+public:
+    enum { RUNNING = 0, FINISHED = 2 };
+
+    Effect() = default;
+    virtual ~Effect() {}
+    // Not called by the entity.
+    virtual void unused() {}
+    // The per-tick step, in the entity's kind step.
+    virtual void move() {}
+    // The end-of-tick step.
+    virtual void advance() {}
+    // Asks the effect to finish; it stays attached until it does.
+    virtual void shutDown() {}
+
+    Entity* owner = nullptr;
+    int32_t number = 0;
+    int32_t state = RUNNING;
+    bool objective = false;
+
+private:
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
+};
