@@ -1,7 +1,7 @@
 #include "world/Messenger.h"
 
 #include "framework/Framework.h"
-#include "framework/GameFlow.h"
+#include "framework/flow/GameFlow.h"
 #include "graphics/physics/SimClock.h"
 #include "net/Session.h"
 #include "world/Entity.h"
