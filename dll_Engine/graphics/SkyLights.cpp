@@ -63,10 +63,12 @@ void SkyLights::parse(const std::string& text) {
     s = std::strchr(s, '\n');
     s = s ? s + 1 : text.c_str() + text.size();
     numLights = 0;
+    bool readAny = false;
     for (long i = 0; i < count; ++i) {
         float v[6];
         if (readNumbers(s, v, 6) < 6)
             break;
+        readAny = true;
         if (numLights < MAX_LIGHTS) {
             Light& l = lights[numLights++];
             l = Light();
@@ -80,8 +82,10 @@ void SkyLights::parse(const std::string& text) {
         }
     }
     // The rest of the line of the last light record, then the key lines.
-    const char* eol = std::strchr(s, '\n');
-    s = eol ? eol + 1 : text.c_str() + text.size();
+    if (readAny) {
+        const char* eol = std::strchr(s, '\n');
+        s = eol ? eol + 1 : text.c_str() + text.size();
+    }
 
     fogColor[0] = fogColor[1] = fogColor[2] = 0.5f;
     fogColor[3] = 1.0f;
