@@ -1,0 +1,202 @@
+#include "VirtualDisplay.h"
+#include "world/tests/WorldFixture.h"
+
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
+#include "graphics/Camera.h"
+#include "graphics/IRenderer.h"
+#include "graphics/ITexture.h"
+#include "graphics/ITextureManager.h"
+#include "graphics/Image.h"
+#include "graphics/RenderToTexture.h"
+#include "graphics/Scene3DSpace.h"
+#include "world/EntityType.h"
+#include "world/LightEntity.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+const int W = 128;
+const int H = 96;
+
+// A world on a hidden GL window with the GL renderer as the framework's.
+class GLSceneTest : public WorldTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(VirtualDisplay::require());
+        WorldTest::SetUp();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            GTEST_SKIP() << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        window = SDL_CreateWindow("scene", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window)
+            GTEST_SKIP() << "no GL display: " << SDL_GetError();
+        unsigned id = SDL_GetWindowID(window);
+        namespace fs = std::filesystem;
+        fs::create_directories("plugins");
+        fs::copy_file(VX_BIN_DIR "/plugins/renderer_gl.so", "plugins/renderer_gl.so",
+                      fs::copy_options::overwrite_existing);
+        ObjectFactory::instance()->init();
+        renderer = static_cast<IRenderer*>(ObjectFactory::instance()->create("GLRenderer", &id));
+        ASSERT_NE(renderer, nullptr);
+        renderer->setViewport(0, 0, W, H);
+        fw->renderer = renderer;
+    }
+    void TearDown() override {
+        fw->renderer = nullptr;
+        if (world)
+            world->setScene(nullptr);
+        delete renderer;
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        WorldTest::TearDown();
+    }
+
+    ResourceHandle<ITexture> solid(const char* name, uint8_t r, uint8_t g, uint8_t b) {
+        ResourceHandle<ITexture> h =
+            ITextureManager::manager->create(TextureCreateParams(name, 3, false, false));
+        Image img;
+        img.create(8, 8, 4, 1, IMAGEFORMAT_RGBA);
+        for (int i = 0; i < 64; ++i) {
+            uint8_t* p = img.getData() + i * 4;
+            p[0] = r;
+            p[1] = g;
+            p[2] = b;
+            p[3] = 255;
+        }
+        ITexture* t = ITextureManager::manager->getResource(h);
+        EXPECT_TRUE(t && t->setImage(&img, 0, 0));
+        return h;
+    }
+
+    SDL_Window* window = nullptr;
+    IRenderer* renderer = nullptr;
+};
+
+} // namespace
+
+TEST_F(GLSceneTest, RenderToTextureCrossFadesTwoTextures) {
+    ResourceHandle<ITexture> red = solid("red", 255, 0, 0);
+    ResourceHandle<ITexture> blue = solid("blue", 0, 0, 255);
+    ResourceHandle<ITexture> target = solid("target", 0, 255, 0);
+    struct Case {
+        float t;
+        int r, b;
+    } cases[] = {{0.25f, 191, 64}, {0.0f, 255, 0}, {1.0f, 0, 255}, {-3.0f, 255, 0}, {7.0f, 0, 255}};
+    for (const Case& c : cases) {
+        RenderToTexture::blendTwoTextures(red, blue, c.t, target);
+        if (!RenderToTexture::isAvailable())
+            GTEST_SKIP() << "no framebuffer objects";
+        ITexture* t = ITextureManager::manager->getResource(target);
+        renderer->bindTexture(0, t);
+        uint8_t px[8 * 8 * 4];
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        for (int i : {0, 27, 63}) {
+            EXPECT_NEAR(px[i * 4 + 0], c.r, 2) << c.t << " " << i;
+            EXPECT_EQ(px[i * 4 + 1], 0) << c.t << " " << i;
+            EXPECT_NEAR(px[i * 4 + 2], c.b, 2) << c.t << " " << i;
+        }
+    }
+}
+
+TEST_F(GLSceneTest, AWorldWithItsSkyAndALightOnTheFrame) {
+    fw->config->add(CfgVar("dbgDrawBoundBoxes", true), false);
+    tree.write("data/bodies/ship/ship.body", "ship.skel\nship.phys\nnone\nship.graph\nnone\n");
+    tree.write("data/bodies/ship/ship.graph",
+               "1\ngraphicsSector\n3\n\t../data/bodies/ship/hull.gobj\n1\n0\nend\n");
+    tree.write("data/bodies/ship/hull.gobj", "gobj 11\nhull\n-1 -1 -1 1 1 1\n");
+    // A white billboard straight ahead, a light and fog.
+    tree.write("data/backgrounds/test/lights.txt", "1\n0 100 0 1 1 1\nfogStart\t10\n");
+    tree.write("data/backgrounds/test/billboards.txt",
+               "billboards\n1\nnone.dds\n1\n0 0 -1 1 0 0 0 0.2 0.2\n");
+    ObjectFactory::instance()->registerClass("LightEntity", "SpecificEntity", [](void* a) -> void* {
+        return new LightEntity(static_cast<SpecificParams*>(a)->entity);
+    });
+
+    Scene3DSpace* scene = new Scene3DSpace(world);
+    scene->init();
+    world->setScene(scene);
+    scene->setBackground("../data/backgrounds/test");
+    ASSERT_TRUE(scene->isBackgroundActive());
+
+    auto make = [&](uint32_t type, float x, float z, float scaling, const char* kind) {
+        EntityParams p = shipParams();
+        p.type = type;
+        p.realm = 0;
+        p.specificClass = kind;
+        p.aiScriptClass = nullptr;
+        p.protoScaling = scaling;
+        const float pos[3] = {x, 0, z};
+        p.position = pos;
+        return world->createEntity(&p, nullptr);
+    };
+    ASSERT_NE(make(EntityType::SHIP, -20, -60, 5, "RecordingKind"), nullptr);
+    ASSERT_NE(make(EntityType::SHIP, 20, -60, 5, "RecordingKind"), nullptr);
+    ASSERT_NE(make(EntityType::SHIP, 0, 500, 5, "RecordingKind"), nullptr); // behind the camera
+    Entity* light = make(EntityType::LIGHT, 0, 0, 1, "LightEntity");
+    ASSERT_NE(light, nullptr);
+    LightEntity::of(light)->values.color[0] = 0.0f;
+    LightEntity::of(light)->values.color[1] = 0.5f;
+    LightEntity::of(light)->values.color[2] = 0.0f;
+
+    Camera camera;
+    camera.setNearFar(1.0f, 100000.0f);
+    camera.setAspect(float(W) / float(H));
+    renderer->beginFrame(true, true, true);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(camera.getLeft(), camera.getRight(), camera.getBottom(), camera.getTop(), camera.getNear(),
+              camera.getFar());
+    scene->display(0, &camera, false, -1, 0, 0, W, H);
+    // The light entity became GL light 0.
+    float diffuse[4] = {-1, -1, -1, -1};
+    glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    renderer->endFrame();
+    EXPECT_EQ(diffuse[0], 0.0f);
+    EXPECT_EQ(diffuse[1], 0.5f);
+    EXPECT_EQ(diffuse[3], 1.0f);
+    // The light entity has a body too: four candidates.
+    EXPECT_EQ(Scene3DSpace::visibleList().size(), 4u);
+
+    Image* img = renderer->grabScreen();
+    ASSERT_NE(img, nullptr);
+    ASSERT_EQ(img->getWidth(), W);
+    std::filesystem::create_directories(VX_BIN_DIR "/artifacts");
+    img->save(VX_BIN_DIR "/artifacts/scene_frame.png");
+
+    auto px = [&](int x, int y) { return img->getData() + (y * W + x) * 4; };
+    // The billboard: white in the middle.
+    const uint8_t* centre = px(W / 2, H / 2);
+    EXPECT_GT(centre[0], 240);
+    EXPECT_GT(centre[1], 240);
+    EXPECT_GT(centre[2], 240);
+    // The two ships' boxes: green lines left and right of it, none above
+    // or below.
+    auto greenIn = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = px(x, y);
+                if (p[1] > 150 && p[1] < 230 && p[0] > 40 && p[0] < 90 && p[2] > 40 && p[2] < 90)
+                    ++n;
+            }
+        return n;
+    };
+    EXPECT_GT(greenIn(0, W / 2 - 12, H / 4, 3 * H / 4), 10);
+    EXPECT_GT(greenIn(W / 2 + 12, W, H / 4, 3 * H / 4), 10);
+    EXPECT_EQ(greenIn(0, W, 0, H / 5), 0);
+    // Black sky away from them (dust aside).
+    int dark = 0;
+    for (int x = 0; x < W; ++x)
+        dark += px(x, 2)[0] < 20 ? 1 : 0;
+    EXPECT_GT(dark, W / 2);
+}
