@@ -1,8 +1,8 @@
 #include "world/Message.h"
+#include "foundation/LineTokens.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 namespace {
 // Types 46 and 47 are not used; 48 and 49 are the computer players' help call
@@ -109,7 +109,7 @@ int Message::findType(const char* name) {
     if (!name)
         return -1;
     for (int i = 0; i < NUM_NAMED_TYPES; ++i)
-        if (TYPE_NAMES[i] && strcasecmp(TYPE_NAMES[i], name) == 0)
+        if (TYPE_NAMES[i] && LineTokens::sameNoCase(TYPE_NAMES[i], name))
             return i;
     return -1;
 }

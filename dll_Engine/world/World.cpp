@@ -1,4 +1,5 @@
 #include "world/World.h"
+#include "foundation/LineTokens.h"
 
 #include "foundation/File.h"
 #include "foundation/collision/MCollisionEnv.h"
@@ -26,7 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 using namespace MCore::MCollision;
 using MCore::MSmartPtr;
@@ -326,7 +326,7 @@ int World::findPrototypeIndex(const char* name) const {
     const int n = catalog.count ? catalog.count() : protoTable->size();
     for (int i = 0; i < n; ++i) {
         const char* element = catalog.name(i);
-        if (element && strcasecmp(withoutPath(element), name) == 0)
+        if (element && LineTokens::sameNoCase(withoutPath(element), name))
             return i;
     }
     return -1;
@@ -391,7 +391,7 @@ void World::precachePrototypes(bool loadGraphics) {
     const int n = catalog.count ? catalog.count() : 0;
     for (int i = 0; i < n; ++i) {
         const char* element = catalog.name(i);
-        if (element && strcasecmp(withoutPath(element), "dummy") != 0)
+        if (element && !LineTokens::sameNoCase(withoutPath(element), "dummy"))
             getPrototype(withoutPath(element), loadGraphics);
     }
 }
