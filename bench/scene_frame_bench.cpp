@@ -1,10 +1,9 @@
 // One frame of the 3D scene at scale: N entities, each with one graphics
-// object, spread in a slab in front of the camera so that about a third lie
-// outside the view, drawn through the GL renderer on a hidden window (run it
-// under xvfb-run; Mesa's software renderer makes absolute times large, the
-// growth with N is what counts). A frame is what the play loop runs: the
-// renderer's beginFrame, the projection, the scene's display and endFrame.
-// Counters: the median and the 99th percentile of a frame in milliseconds.
+// object, spread in a slab in front of the camera that is far wider than the
+// view, so that most of them are culled (the "culled" counter), drawn through the GL renderer on a hidden
+// window (run it under xvfb-run; Mesa's software renderer makes absolute times large, the growth with N is
+// what counts). A frame is what the play loop runs: the renderer's beginFrame, the projection, the scene's
+// display and endFrame. Counters: the median and the 99th percentile of a frame in milliseconds.
 #include "RunTree.h"
 #include "VirtualDisplay.h"
 

@@ -392,3 +392,30 @@ TEST_F(StickCameraTest, ZeroDurationReachesTheTargetAtOnce) {
     s.attachTo(from, -1.0f);
     EXPECT_EQ(s.getTracker()->current, from);
 }
+
+TEST_F(PolarCameraTest, ProjectedVerticesLieOnThePlayPlane) {
+    const float down[4] = {-1.5707964f, 1, 0, 0};
+    Quaternion q;
+    q.fromAngleAndAxis(down);
+    const float p[3] = {0, 100, 0};
+    Camera cam(90.0f, p, &q);
+    MMath::MVector3 out[4] = {MMath::MVector3(7, 7, 7), MMath::MVector3(7, 7, 7), MMath::MVector3(7, 7, 7),
+                              MMath::MVector3(7, 7, 7)};
+    // Without an octree nothing is written.
+    cam.GetCameraProjectedVertices(out);
+    EXPECT_EQ(out[0].x, 7.0f);
+
+    EntityParams area;
+    area.bodyPath = "../data/bodies/ship";
+    area.protoScaling = 1000.0f;
+    world->SetGamePlayArea(world->createEntity(&area, nullptr));
+    ASSERT_NE(world->GetCollisionTree(), nullptr);
+    cam.GetCameraProjectedVertices(out);
+    // Straight down with a 90 degree view: the corners at 100 x aspect and 100 away.
+    const float sx[4] = {1, -1, -1, 1}, sz[4] = {-1, -1, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(out[i].y, 0.0f, 1e-3f) << i;
+        EXPECT_NEAR(out[i].x, sx[i] * 100.0f * 4.0f / 3.0f, 0.05f) << i;
+        EXPECT_NEAR(out[i].z, sz[i] * 100.0f, 0.05f) << i;
+    }
+}

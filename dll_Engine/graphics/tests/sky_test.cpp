@@ -1,6 +1,9 @@
 #include "SceneFixture.h"
 
+#include "GraphicsFixtures.h"
 #include "graphics/BillboardFile.h"
+#include "graphics/ITextureManager.h"
+#include "graphics/memory/MemoryTexture.h"
 #include "graphics/SkyLights.h"
 
 #include <cmath>
@@ -196,4 +199,30 @@ TEST(DustTest, PointsStayInTheirCubeAndWrapAroundTheCamera) {
     EXPECT_EQ(out[0], 1050.0f);
     // -2.5 multiples of 400 round away from zero.
     EXPECT_EQ(out[1], -1200.0f);
+}
+
+TEST_F(BackgroundTest, FaceImagesFillTheOneSharedCubeMap) {
+    // 2 x 2 luminance faces of a value per face; "top" is missing in the second folder.
+    const char* faces[6] = {"right", "left", "top", "bottom", "front", "back"};
+    for (int f = 0; f < 6; ++f) {
+        tree.write(std::string("data/backgrounds/a/") + faces[f] + ".dds",
+                   makeDds(2, 2, 0, {0x20000, "", 8}, std::string(4, char(10 + f))));
+        if (f != 2)
+            tree.write(std::string("data/backgrounds/b/") + faces[f] + ".dds",
+                       makeDds(2, 2, 0, {0x20000, "", 8}, std::string(4, char(100 + f))));
+    }
+    writeBackground("a", "0\n", nullptr);
+    writeBackground("b", "0\n", nullptr);
+    scene->setBackground("../data/backgrounds/a");
+    ResourceHandle<ITexture> first = ITextureManager::manager->createCubeMap("envMap");
+    auto* cube = dynamic_cast<MemoryTexture*>(ITextureManager::manager->getResource(first));
+    ASSERT_NE(cube, nullptr);
+    for (int f = 0; f < 6; ++f)
+        ASSERT_EQ(cube->image(f).getData()[0], 10 + f) << f;
+    scene->setBackground("../data/backgrounds/b");
+    // The same cube map, refilled where the folder has a face.
+    EXPECT_EQ(ITextureManager::manager->createCubeMap("envMap"), first);
+    EXPECT_EQ(cube->image(0).getData()[0], 100);
+    EXPECT_EQ(cube->image(2).getData()[0], 12);
+    EXPECT_EQ(cube->image(5).getData()[0], 105);
 }

@@ -10,6 +10,7 @@
 #include "graphics/Image.h"
 #include "graphics/RenderToTexture.h"
 #include "graphics/Scene3DSpace.h"
+#include "graphics/WorldDrawers.h"
 #include "world/EntityType.h"
 #include "world/LightEntity.h"
 
@@ -17,6 +18,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -199,4 +201,65 @@ TEST_F(GLSceneTest, AWorldWithItsSkyAndALightOnTheFrame) {
     for (int x = 0; x < W; ++x)
         dark += px(x, 2)[0] < 20 ? 1 : 0;
     EXPECT_GT(dark, W / 2);
+}
+
+TEST_F(GLSceneTest, DebugShapesLeaveTheStateTheyDocument) {
+    namespace gl = graphics::drawers::gl;
+    const float centre[3] = {0, 0, -10};
+    GLint mode[2] = {0, 0};
+    // The sphere restores its polygon mode; the cube leaves lines and its vertex array.
+    gl::sphere(centre, 16, 16, 2.0f);
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_FILL);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    gl::cube(centre, 1.0f);
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_LINE);
+    EXPECT_EQ(mode[1], GL_LINE);
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+    gl::point(centre, 6.0f);
+    GLfloat size = 0;
+    glGetFloatv(GL_POINT_SIZE, &size);
+    EXPECT_EQ(size, 6.0f);
+
+    // The sphere's bands: 17 strips of 17 vertex pairs for 16 slices and 16 stacks.
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    std::vector<GLfloat> feedback(200000);
+    glFeedbackBuffer(GLsizei(feedback.size()), GL_3D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-10, 10, -10, 10, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const float origin[3] = {0, 0, 0};
+    gl::sphere(origin, 16, 16, 5.0f);
+    const GLint values = glRenderMode(GL_RENDER);
+    ASSERT_GT(values, 0);
+    // Every line token carries two vertices (x, y, depth); the depths of the
+    // poles are 0.475 (z = 5) and 0.525 (z = -5): the last band ends at pi.
+    int lines = 0;
+    float nearest = 1.0f, farthest = 0.0f;
+    for (GLint i = 0; i < values;) {
+        const int token = int(feedback[std::size_t(i)]);
+        if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            ++lines;
+            for (int v = 0; v < 2; ++v) {
+                const float depth = feedback[std::size_t(i + 3 + 3 * v)];
+                nearest = std::min(nearest, depth);
+                farthest = std::max(farthest, depth);
+            }
+            i += 7;
+        } else if (token == GL_POLYGON_TOKEN) {
+            i += 2 + 3 * int(feedback[std::size_t(i + 1)]);
+        } else if (token == GL_POINT_TOKEN) {
+            i += 4;
+        } else {
+            i += 1;
+        }
+    }
+    EXPECT_GT(lines, 17 * 16);
+    EXPECT_NEAR(nearest, 0.475f, 1e-4f);
+    EXPECT_NEAR(farthest, 0.525f, 1e-4f);
 }
