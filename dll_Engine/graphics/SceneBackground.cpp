@@ -20,6 +20,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +62,24 @@ int dustRandom() {
 // An axis difference to the nearest multiple of 400, halves away from zero.
 float wrap400(float d) {
     return 400.0f * std::round(d / 400.0f);
+}
+
+// Where one attribute sits in a buffer's vertices, in floats.
+struct Stream {
+    int stride = 0;
+    int offset = 0;
+};
+
+Stream streamOf(const VertexBuffer* b, VertAttrReg reg) {
+    Stream s;
+    s.stride = VertexBuffer::vertexSize(b->getDecl()) / 4;
+    for (const VertexAttribute& a : b->getDecl()) {
+        if (a.reg == reg)
+            return s;
+        s.offset += a.components;
+    }
+    s.stride = 0;
+    return s;
 }
 
 void setFiltersClamp(unsigned target) {
@@ -165,29 +184,34 @@ void Scene3DSpace::compileSkyBox(bool skyboxFix) {
         IndexBuffer* indices = g->getIndexBuffer();
         if (!positions || !uvs || !indices)
             continue;
-        const int numVertices = positions->getNumElements();
+        const int numVertices = std::min(positions->getNumElements(), uvs->getNumElements());
         const float* pos = reinterpret_cast<const float*>(positions->lock(GDACCESS_READ_WRITE, 0, 0));
-        const float* uv = reinterpret_cast<const float*>(uvs->lock(GDACCESS_READ_WRITE, 0, 0));
+        // One stream may carry both attributes: lock it once.
+        const float* uv =
+            uvs == positions ? pos : reinterpret_cast<const float*>(uvs->lock(GDACCESS_READ_WRITE, 0, 0));
         const uint16_t* idx = reinterpret_cast<const uint16_t*>(indices->lock(GDACCESS_READ_WRITE, 0, 0));
-        if (pos && uv && idx && uvs->getNumElements() >= numVertices) {
+        const Stream p = streamOf(positions, VAREG_POSITION), t = streamOf(uvs, VAREG_TEX0);
+        if (pos && uv && idx && p.stride > 0 && t.stride > 0) {
             glBegin(GL_TRIANGLES);
             for (int i = 0; i < indices->getNumElements() * 3; ++i) {
                 const int v = idx[i];
                 if (v >= numVertices)
                     continue;
+                const float* tc = uv + v * t.stride + t.offset;
                 if (skyboxFix) {
-                    glTexCoord2f(uv[2 * v], uv[2 * v + 1]);
+                    glTexCoord2f(tc[0], tc[1]);
                 } else {
                     float d[3];
-                    cubeDirection(face, uv[2 * v], uv[2 * v + 1], d);
+                    cubeDirection(face, tc[0], tc[1], d);
                     glTexCoord3fv(d);
                 }
-                glVertex3fv(pos + 3 * v);
+                glVertex3fv(pos + v * p.stride + p.offset);
             }
             glEnd();
         }
         positions->unlock();
-        uvs->unlock();
+        if (uvs != positions)
+            uvs->unlock();
         indices->unlock();
     }
     glDepthMask(GL_TRUE);

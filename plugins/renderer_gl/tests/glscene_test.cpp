@@ -1,3 +1,4 @@
+#include "GraphicsFixtures.h"
 #include "VirtualDisplay.h"
 #include "world/tests/WorldFixture.h"
 
@@ -262,4 +263,54 @@ TEST_F(GLSceneTest, DebugShapesLeaveTheStateTheyDocument) {
     EXPECT_GT(lines, 17 * 16);
     EXPECT_NEAR(nearest, 0.475f, 1e-4f);
     EXPECT_NEAR(farthest, 0.525f, 1e-4f);
+}
+
+TEST_F(GLSceneTest, SkyBoxShowsTheFaceAheadAroundTheCamera) {
+    // Face images: the front one red, the others green (rows of blue, green, red bytes).
+    const char* faces[6] = {"right", "left", "top", "bottom", "front", "back"};
+    for (int f = 0; f < 6; ++f) {
+        std::string pixels;
+        for (int i = 0; i < 4; ++i)
+            pixels += f == 4 ? std::string("\x00\x00\xc8", 3) : std::string("\x00\xc8\x00", 3);
+        tree.write(std::string("data/backgrounds/sky/") + faces[f] + ".dds",
+                   makeDds(2, 2, 0, {0x40, "", 24}, pixels));
+    }
+    tree.write("data/backgrounds/sky/lights.txt", "0\n");
+    // The front mesh: a quad 50 ahead, a stream of positions and one of coordinates.
+    tree.write("data/resources/bodies/backgrounds/bfront.geom",
+               "GEOM 1\n\tbfront\n1\n{\n4\n2\nstream\n1\n0 3 512\n"
+               "-50 -50 -50\n50 -50 -50\n50 50 -50\n-50 50 -50\n}\n"
+               "stream\n1\n8 2 512\n0 0\n1 0\n1 1\n0 1\n}\n"
+               "indices\n{\n6\n0\n0 1 2\n0 2 3\n}\n");
+    Scene3DSpace* scene = new Scene3DSpace(world);
+    scene->init();
+    world->setScene(scene);
+    scene->setBackground("../data/backgrounds/sky");
+    ASSERT_TRUE(scene->isBackgroundActive());
+    scene->toggleBillboardDrawing();
+
+    // The camera far from the origin: the box travels with it.
+    const float at[3] = {1000, 0, 3000};
+    Camera camera(45.0f, at, nullptr);
+    camera.setAspect(float(W) / float(H));
+    renderer->beginFrame(true, true, true);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(camera.getLeft(), camera.getRight(), camera.getBottom(), camera.getTop(), camera.getNear(),
+              camera.getFar());
+    scene->display(0, &camera, true, -1, 0, 0, W, H);
+    renderer->endFrame();
+    Image* img = renderer->grabScreen();
+    ASSERT_NE(img, nullptr);
+    std::filesystem::create_directories(VX_BIN_DIR "/artifacts");
+    img->save(VX_BIN_DIR "/artifacts/sky_box_frame.png");
+    auto px = [&](int x, int y) { return img->getData() + (y * W + x) * 4; };
+    int red = 0;
+    for (int y = 0; y < H; y += 4)
+        for (int x = 0; x < W; x += 4) {
+            const uint8_t* p = px(x, y);
+            red += p[0] > 150 && p[1] < 60 && p[2] < 60 ? 1 : 0;
+        }
+    // Nearly the whole view is the front face (dust points aside).
+    EXPECT_GT(red, (W / 4) * (H / 4) * 9 / 10);
 }
