@@ -397,7 +397,8 @@ int Scene3DSpace::testCollision(Entity* entity) {
             dir[1] = 1.0f;
             dir[2] = 0.0f;
         }
-        Message::Parameter params[3];
+        // A local message carries a whole block of words.
+        Message::Parameter params[Message::NUM_PARAMETERS] = {};
         for (int k = 0; k < 3; ++k)
             params[k].setFloat(dir[k]);
         Framework::framework->messenger->send(e->getHandle(), entity->getHandle(), 0, 0, params, -1);
