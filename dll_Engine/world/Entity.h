@@ -252,9 +252,7 @@ private:
     void freeMessages();
 
     int32_t tagLinkCount;
-    TagLink tagLinks[MAX_TAG_LINKS];
     int32_t collisionTagCount;
-    CollisionTag collisionTags[MAX_COLLISION_TAGS];
     MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> detailSkin;
     MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> coarseSkin;
     uint32_t type;
@@ -286,7 +284,6 @@ private:
     int32_t state;
     int32_t numMessages;
     Message* messages;
-    float visibility[MAX_PLAYERS];
     int32_t collided;
     bool drawable;
     bool collidable;
@@ -297,4 +294,9 @@ private:
     Handle trajectory;
     float trajectoryOffset[3];
     Quaternion trajectoryOrientation;
+    // The large tables last, so that what every tick reads shares few cache
+    // lines.
+    float visibility[MAX_PLAYERS];
+    TagLink tagLinks[MAX_TAG_LINKS];
+    CollisionTag collisionTags[MAX_COLLISION_TAGS];
 };

@@ -1,6 +1,7 @@
 #include "world/Message.h"
 #include "foundation/LineTokens.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -59,6 +60,12 @@ const char* const TYPE_NAMES[Message::NUM_NAMED_TYPES] = {
     "MSG_HelpNear",
     "MSG_DismissHelp",
 };
+
+// A decimal number of a text line, cut to the int32 range.
+int32_t toInt(const char* text) {
+    const long long v = std::strtoll(text, nullptr, 10);
+    return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
 
 // Names of types without one are their numbers.
 const char* typeText(int type, char* buffer, std::size_t size) {
@@ -152,24 +159,24 @@ Message::Message(const char* line) : sender(), tickNo(0), type(-1), tag(0), next
     if (!token(word, sizeof word))
         return;
     // (-1, id): the world resolves it by id at its first use.
-    sender.set(-1, std::atoi(word));
+    sender.set(-1, toInt(word));
     if (!token(word, sizeof word))
         return;
     type = findType(word);
     if (type < 0 && (word[0] == '-' || (word[0] >= '0' && word[0] <= '9')))
-        type = std::atoi(word);
+        type = toInt(word);
     if (!token(word, sizeof word))
         return;
-    tickNo = std::atoi(word);
+    tickNo = toInt(word);
     if (!token(word, sizeof word))
         return;
-    tag = std::atoi(word);
+    tag = toInt(word);
     if (!token(word, sizeof word))
         return;
-    const long count = std::strtol(word, nullptr, 10);
-    for (long i = 0; i < count && i < NUM_PARAMETERS; ++i) {
+    const int32_t count = toInt(word);
+    for (int32_t i = 0; i < count && i < NUM_PARAMETERS; ++i) {
         if (!token(word, sizeof word))
             return;
-        parameters[i].bits = int32_t(std::strtol(word, nullptr, 10));
+        parameters[i].bits = toInt(word);
     }
 }

@@ -23,6 +23,7 @@
 #include "world/ProtoTable.h"
 #include "world/SpecificEntity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -99,8 +100,8 @@ World::World()
       protoTable(new ProtoTable(this)), lastSpawnedGroup(new Group()), idLookups(0), ownerChanged(false) {
     for (int& n : ownIterators)
         n = -1;
-    for (UpdateMap::iterator& c : cursors)
-        c = updateMap.begin();
+    for (std::size_t& c : cursors)
+        c = 0;
     MOcTree::ResetUniqueIDs();
     protoClockBase = double(SimClock::tickCount()) * double(SimClock::tickLength());
     MCollisionEnv::tagPose = tagPose;
@@ -125,8 +126,8 @@ bool World::init(bool, bool readDefinition) {
     peakCount = count = detectCount = 0;
     for (int& n : ownIterators)
         n = openIterator(nullptr);
-    for (UpdateMap::iterator& c : cursors)
-        c = updateMap.begin();
+    for (std::size_t& c : cursors)
+        c = 0;
     freeId = 0;
     if (readDefinition) {
         char path[400];
@@ -164,8 +165,9 @@ void World::clear() {
     std::vector<Entity*>().swap(slots);
     std::vector<int32_t>().swap(ids);
     updateMap.clear();
-    for (UpdateMap::iterator& c : cursors)
-        c = updateMap.begin();
+    updateOrder.clear();
+    for (std::size_t& c : cursors)
+        c = 0;
     protoTable->clear();
     count = 0;
 }
@@ -221,7 +223,8 @@ Entity* World::getEntity(int id) {
 void World::loadHandle(Handle* h, const char* text) {
     if (!h)
         return;
-    h->set(-1, text ? std::atoi(text) : -1);
+    const long long id = text ? std::strtoll(text, nullptr, 10) : -1;
+    h->set(-1, id < -1 || id > INT32_MAX ? -1 : int(id));
     pendingHandles.push_back(h);
 }
 
@@ -510,10 +513,10 @@ void World::work(Phase phase, Entity* e) {
 }
 
 double World::runPhase(Phase phase, double budget, bool timed) {
-    UpdateMap::iterator& cursor = cursors[phase];
+    std::size_t& cursor = cursors[phase];
     int done = 0;
-    while (cursor != updateMap.end()) {
-        Entity* e = cursor->second;
+    while (cursor < updateOrder.size()) {
+        Entity* e = updateOrder[cursor].second;
         ++cursor;
         work(phase, e);
         if (timed && ++done % 10 == 0) {
@@ -585,6 +588,7 @@ void World::advance() {
     detectCount = 0;
     for (int n : ownIterators)
         iteratorToBegin(n);
+    bool changed = false;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         Entity* e = slots[i];
         if (!e)
@@ -596,24 +600,33 @@ void World::advance() {
         if (!e->inWorldMap) {
             updateMap.emplace(Key{int32_t(i), e->getHandle().getId(), e->getType()}, e);
             e->inWorldMap = true;
+            changed = true;
         }
     }
+    if (changed)
+        updateOrder.assign(updateMap.begin(), updateMap.end());
     // From the end: dead entities go, and so do entries whose entity has
     // left its slot.
-    for (UpdateMap::iterator it = updateMap.end(); it != updateMap.begin();) {
-        --it;
-        const int i = it->first.index;
-        Entity* inSlot = i < int(slots.size()) ? slots[std::size_t(i)] : nullptr;
-        if (inSlot != it->second) {
-            it = updateMap.erase(it);
-        } else if (inSlot->getState() == Entity::DEAD) {
-            destroySlot(i);
+    bool removed = false;
+    for (std::size_t k = updateOrder.size(); k-- > 0;) {
+        const Key& key = updateOrder[k].first;
+        Entity* inSlot = key.index < int(slots.size()) ? slots[std::size_t(key.index)] : nullptr;
+        if (inSlot == updateOrder[k].second && inSlot->getState() != Entity::DEAD)
+            continue;
+        if (inSlot == updateOrder[k].second) {
+            destroySlot(key.index);
             --count;
-            it = updateMap.erase(it);
         }
+        updateMap.erase(key);
+        updateOrder[k].second = nullptr;
+        removed = true;
     }
-    for (UpdateMap::iterator& c : cursors)
-        c = updateMap.begin();
+    if (removed)
+        updateOrder.erase(std::remove_if(updateOrder.begin(), updateOrder.end(),
+                                         [](const std::pair<Key, Entity*>& entry) { return !entry.second; }),
+                          updateOrder.end());
+    for (std::size_t& c : cursors)
+        c = 0;
     if (count > peakCount)
         peakCount = count;
     for (std::size_t i = 0; i < slots.size(); ++i)

@@ -204,8 +204,11 @@ private:
     double protoClockBase;
     MCore::MCollision::MOcTree* collisionTree;
     UpdateMap updateMap;
-    // Where each phase continues: the key of the next entry to visit.
-    UpdateMap::iterator cursors[4];
+    // The map's entities in its order, walked by the phases; rebuilt at
+    // advance when the map changes.
+    std::vector<std::pair<Key, Entity*>> updateOrder;
+    // Where each phase continues: the position of the next entity to visit.
+    std::size_t cursors[4];
     Scene* scene;
     int32_t detectCount;
     int32_t ownIterators[OWN_ITERATORS];

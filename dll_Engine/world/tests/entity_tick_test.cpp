@@ -1,6 +1,7 @@
 #include "WorldFixture.h"
 
 #include "graphics/body/Body.h"
+#include "platform/MessageBox.h"
 #include "world/Message.h"
 
 #include <cstring>
@@ -224,4 +225,42 @@ TEST_F(WorldTest, OwnerChangeStampsTheTickAndRaisesGoalsEventOnce) {
     EXPECT_EQ(fw->messenger->pollEvent(76), 1);
     tick();
     EXPECT_EQ(fw->messenger->getQueuedCount(76), 0);
+}
+
+namespace {
+// Answers its realm as the initInstance result.
+class PickyKind : public RecordingKind {
+public:
+    using RecordingKind::RecordingKind;
+    SpecificEntity* clone(Entity* e) override { return new PickyKind(e); }
+    int initInstance(const TextBuffer*) override { return entity->getRealm(); }
+    static void* create(void* p) { return new PickyKind(static_cast<SpecificParams*>(p)->entity); }
+};
+
+std::vector<std::string>& boxes() {
+    static std::vector<std::string> b;
+    return b;
+}
+} // namespace
+
+TEST_F(WorldTest, RejectedInstanceParametersAreReportedAndTheInstanceStays) {
+    ObjectFactory::instance()->registerClass("PickyKind", "SpecificEntity", &PickyKind::create);
+    const platform::MessageBoxHandler old =
+        platform::setMessageBoxHandler([](const char* text, const char* caption, int) {
+            boxes().push_back(std::string(caption) + ": " + text);
+            return 1;
+        });
+    boxes().clear();
+    for (int result : {-1, -2, 0, 3}) {
+        EntityParams p = shipParams();
+        p.specificClass = "PickyKind";
+        p.realm = result;
+        const std::string name = "picky" + std::to_string(result + 2);
+        addPrototype(name, p);
+        const float at[3] = {0, 0, 0};
+        EXPECT_NE(spawn(name.c_str(), ("i" + std::to_string(result)).c_str(), at), nullptr) << result;
+    }
+    platform::setMessageBoxHandler(old);
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"Error spawning entity: Couldn't initialize instance i0",
+                                                 "Error spawning entity: Couldn't initialize instance i3"}));
 }

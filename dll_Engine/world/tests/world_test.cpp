@@ -7,6 +7,7 @@
 #include "world/ProtoTable.h"
 
 #include <algorithm>
+#include <cstdio>
 
 TEST_F(WorldTest, HandlesResolveAndDie) {
     addPrototype("ship", shipParams());
@@ -239,4 +240,37 @@ TEST_F(WorldTest, NetworkMotionShowsTheReceivedStateEverywhere) {
         EXPECT_EQ(v[2], 3) << s;
         EXPECT_EQ(e->getOrientation(s)->x, 1) << s;
     }
+}
+
+TEST_F(WorldTest, InitReadsTheWorldDefinition) {
+    std::snprintf(fw->worldFolder, sizeof fw->worldFolder, "../worlds/test");
+    tree.write("worlds/test/def.txt", "version 3\nfreeId 1200\n");
+    ASSERT_TRUE(world->init(false, true));
+    EXPECT_EQ(world->getVersion(), 3);
+    EXPECT_EQ(world->getFreeId(), 1200);
+    addPrototype("ship", shipParams());
+    const float at[3] = {0, 0, 0};
+    EXPECT_EQ(spawn("ship", "a", at)->getHandle().getId(), 1200);
+    std::snprintf(fw->worldFolder, sizeof fw->worldFolder, "../worlds/none");
+    EXPECT_FALSE(world->init(false, true));
+    EXPECT_TRUE(world->init());
+    EXPECT_EQ(world->getFreeId(), 0);
+}
+
+TEST_F(WorldTest, ClearDestroysSequencesFirst) {
+    EntityParams seq = shipParams();
+    seq.type = EntityType::SEQUENCE;
+    seq.bodyPath = nullptr;
+    addPrototype("ship", shipParams());
+    addPrototype("seq", seq);
+    const float at[3] = {0, 0, 0};
+    spawn("ship", "a", at);
+    spawn("seq", "s", at);
+    spawn("ship", "b", at);
+    tick();
+    take();
+    world->clear();
+    EXPECT_EQ(take(), (std::vector<std::string>{"s:destroyed", "a:destroyed", "b:destroyed"}));
+    EXPECT_EQ(world->getSlotCount(), 0);
+    EXPECT_EQ(world->findPrototype("ship"), nullptr);
 }
