@@ -81,6 +81,26 @@ protected:
         return h;
     }
 
+    // A frame begun with the camera's projection and the scene displayed
+    // through it, for the test to look at before it ends the frame.
+    void beginScene(Scene3DSpace* scene, Camera& camera, bool backgroundLights) {
+        renderer->beginFrame(true, true, true);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(camera.getLeft(), camera.getRight(), camera.getBottom(), camera.getTop(), camera.getNear(),
+                  camera.getFar());
+        scene->display(0, &camera, backgroundLights, -1, 0, 0, W, H);
+    }
+    // The grabbed frame, also saved as a picture beside the binaries.
+    Image* keepFrame(const char* name) {
+        Image* img = renderer->grabScreen();
+        if (img) {
+            std::filesystem::create_directories(VX_BIN_DIR "/artifacts");
+            img->save((std::string(VX_BIN_DIR "/artifacts/") + name).c_str());
+        }
+        return img;
+    }
+
     SDL_Window* window = nullptr;
     IRenderer* renderer = nullptr;
 };
@@ -154,12 +174,7 @@ TEST_F(GLSceneTest, AWorldWithItsSkyAndALightOnTheFrame) {
     Camera camera;
     camera.setNearFar(1.0f, 100000.0f);
     camera.setAspect(float(W) / float(H));
-    renderer->beginFrame(true, true, true);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(camera.getLeft(), camera.getRight(), camera.getBottom(), camera.getTop(), camera.getNear(),
-              camera.getFar());
-    scene->display(0, &camera, false, -1, 0, 0, W, H);
+    beginScene(scene, camera, false);
     // The light entity became GL light 0.
     float diffuse[4] = {-1, -1, -1, -1};
     glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
@@ -170,11 +185,9 @@ TEST_F(GLSceneTest, AWorldWithItsSkyAndALightOnTheFrame) {
     // The light entity has a body too: four candidates.
     EXPECT_EQ(Scene3DSpace::visibleList().size(), 4u);
 
-    Image* img = renderer->grabScreen();
+    Image* img = keepFrame("scene_frame.png");
     ASSERT_NE(img, nullptr);
     ASSERT_EQ(img->getWidth(), W);
-    std::filesystem::create_directories(VX_BIN_DIR "/artifacts");
-    img->save(VX_BIN_DIR "/artifacts/scene_frame.png");
 
     auto px = [&](int x, int y) { return img->getData() + (y * W + x) * 4; };
     // The billboard: white in the middle.
@@ -293,17 +306,10 @@ TEST_F(GLSceneTest, SkyBoxShowsTheFaceAheadAroundTheCamera) {
     const float at[3] = {1000, 0, 3000};
     Camera camera(45.0f, at, nullptr);
     camera.setAspect(float(W) / float(H));
-    renderer->beginFrame(true, true, true);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(camera.getLeft(), camera.getRight(), camera.getBottom(), camera.getTop(), camera.getNear(),
-              camera.getFar());
-    scene->display(0, &camera, true, -1, 0, 0, W, H);
+    beginScene(scene, camera, true);
     renderer->endFrame();
-    Image* img = renderer->grabScreen();
+    Image* img = keepFrame("sky_box_frame.png");
     ASSERT_NE(img, nullptr);
-    std::filesystem::create_directories(VX_BIN_DIR "/artifacts");
-    img->save(VX_BIN_DIR "/artifacts/sky_box_frame.png");
     auto px = [&](int x, int y) { return img->getData() + (y * W + x) * 4; };
     int red = 0;
     for (int y = 0; y < H; y += 4)
