@@ -140,7 +140,11 @@ void Scene3DSpace::display(int realm, Camera* camera, bool backgroundLightsOn, i
         PVS pvs;
         pvs.entity = e;
         e->interpPosition(pvs.position);
-        e->interpOrientation(pvs.orientation);
+        const Quaternion q = e->interpOrientation();
+        pvs.orientation[0] = q.getW();
+        pvs.orientation[1] = q.getX();
+        pvs.orientation[2] = q.getY();
+        pvs.orientation[3] = q.getZ();
         pvs.scale = e->getInstScaling() * e->getProtoScaling();
         if (drawBoundBoxes.on() && e->getBounds())
             drawBounds(e, pvs);

@@ -56,6 +56,30 @@ TEST_F(SceneTest, CullsOutsideTheViewAndDrawsNearestFirst) {
     EXPECT_TRUE(near->getBody()->getGraphicsObject(0)->isCullable());
 }
 
+TEST_F(SceneTest, EntriesCarryTheInterpolatedPoseAndScale) {
+    EntityParams p = shipParams();
+    p.aiScriptClass = nullptr;
+    p.protoScaling = 2.0f;
+    p.realm = 0;
+    const float pos[3] = {3, 4, -20};
+    const float turn[4] = {1.5707964f, 0, 1, 0};
+    Quaternion q;
+    q.fromAngleAndAxis(turn);
+    p.position = pos;
+    p.orientation = &q;
+    Entity* e = world->createEntity(&p, nullptr);
+    ASSERT_NE(e, nullptr);
+    e->setInstScaling(1.5f);
+    scene->display(0, &camera, false, -1, 640, 480);
+    ASSERT_EQ(Scene3DSpace::visibleList().size(), 1u);
+    const PVS& pvs = Scene3DSpace::visibleList()[0];
+    EXPECT_EQ(pvs.position[1], 4.0f);
+    // The orientation is the quaternion w, x, y, z.
+    EXPECT_NEAR(pvs.orientation[0], q.getW(), 1e-6f);
+    EXPECT_NEAR(pvs.orientation[2], q.getY(), 1e-6f);
+    EXPECT_FLOAT_EQ(pvs.scale, 3.0f);
+}
+
 TEST_F(SceneTest, RealmAndPlayerVisibilityChooseTheCandidates) {
     Entity* seen = make(EntityType::SHIP, 0, 0, -20);
     Entity* hidden = make(EntityType::SHIP, 1, 0, -20);
