@@ -32,10 +32,12 @@ public:
     void setLight(int index, Light* light) override { lights.push_back({index, *light}); }
     void drawSceneObject(GraphicsObject* o) override { drawn.push_back(o); }
     void setCamera(Camera* c) override { camera = c; }
+    void drawObjectWithMode(int mode, GraphicsObject* o) override { withMode.push_back({mode, o}); }
 
     Plane box[6];
     std::vector<std::pair<int, Light>> lights;
     std::vector<GraphicsObject*> drawn;
+    std::vector<std::pair<int, GraphicsObject*>> withMode;
     Camera* camera = nullptr;
 };
 

@@ -203,3 +203,26 @@ TEST_F(SceneTest, CollisionsSendTheDirectionAndJustTouchingIsNoCollision) {
     for (Message* m = e->getMessages(); m; m = m->next)
         EXPECT_EQ(m->type, 0);
 }
+
+TEST_F(SceneTest, PreviewOfOneEntityLightsItFromFrontAndBack) {
+    scene->displayEntity(nullptr, 30, 10, 0, 0, 200, 100, 1.0f);
+    EXPECT_TRUE(renderer.lights.empty());
+    Entity* e = make(EntityType::SHIP, 0, 0, 0);
+    scene->displayEntity(e, 30, 10, 0, 0, 200, 100, 0.5f);
+    ASSERT_EQ(renderer.lights.size(), 2u);
+    const Light& front = renderer.lights[0].second;
+    const Light& back = renderer.lights[1].second;
+    EXPECT_EQ(renderer.lights[0].first, 0);
+    EXPECT_EQ(front.position[2], 500.0f);
+    EXPECT_EQ(front.diffuse[0], 1.0f);
+    EXPECT_EQ(front.specular[1], 0.5f);
+    EXPECT_EQ(renderer.lights[1].first, 1);
+    EXPECT_EQ(back.position[2], -500.0f);
+    EXPECT_EQ(back.diffuse[2], 0.0f);
+    EXPECT_EQ(back.specular[0], 0.0f);
+    // Every graphics object of the body, through the renderer's mode 4.
+    ASSERT_EQ(renderer.withMode.size(), 1u);
+    EXPECT_EQ(renderer.withMode[0].first, 4);
+    EXPECT_EQ(renderer.withMode[0].second, e->getBody()->getGraphicsObject(0));
+    EXPECT_TRUE(renderer.drawn.empty());
+}
