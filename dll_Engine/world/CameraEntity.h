@@ -1,5 +1,6 @@
 #pragma once
 
+#include "world/Entity.h"
 #include "world/SpecificEntity.h"
 
 // A camera position placed in the world. It only holds the field of view; a
@@ -20,6 +21,9 @@ public:
 
     // The registry's create function: takes the owner of a SpecificParams.
     static void* create(void* specificParams);
+
+    // The camera kind of the entity, or null.
+    static CameraEntity* of(const Entity* e) { return e ? dynamic_cast<CameraEntity*>(e->getSpecific()) : nullptr; }
 
     float fieldOfView = DEFAULT_FIELD_OF_VIEW;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "world/Entity.h"
 #include "world/SpecificEntity.h"
 
 // A light source placed in the world. It only holds parameters; the 3D scene
@@ -20,6 +21,9 @@ public:
 
     // The registry's create function: takes the owner of a SpecificParams.
     static void* create(void* specificParams);
+
+    // The light kind of the entity, or null.
+    static LightEntity* of(const Entity* e) { return e ? dynamic_cast<LightEntity*>(e->getSpecific()) : nullptr; }
 
     void setDefaults();
 

@@ -1,4 +1,5 @@
 #include "world/Message.h"
+#include "foundation/LineTokens.h"
 
 #include "foundation/LineTokens.h"
 

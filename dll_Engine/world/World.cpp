@@ -1,4 +1,5 @@
 #include "world/World.h"
+#include "foundation/LineTokens.h"
 
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
