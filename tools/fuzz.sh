@@ -16,6 +16,7 @@ cmake --build "$out" -j "${JOBS:-$(nproc)}" --target vx_fuzz
 export VX_MSGBOX_HEADLESS=1
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 status=0
 for program in "$out"/fuzz/*_fuzz; do
   name="$(basename "$program" _fuzz)"
