@@ -85,8 +85,9 @@ bool File::openSources(const char* path, Access access, Type type, bool useCache
     if (access == READ) {
         // The normalised name: '\\' is read as '/' like everywhere else, and no
         // member name is longer than the name field.
-        if (ZipArchive* archive = FileServer::instance().getArchiveForFile(name_)) {
-            zip_ = archive->openFile(archive->findFileInfo(name_));
+        const ZipFileInfo* info;
+        if (ZipArchive* archive = FileServer::instance().getArchiveForFile(name_, info)) {
+            zip_ = archive->openFile(info);
             if (zip_ && zip_->open()) {
                 size_ = zip_->getSize();
                 FileServer::addFileToFileList(name_);

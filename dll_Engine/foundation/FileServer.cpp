@@ -82,10 +82,17 @@ bool FileServer::init() {
 }
 
 ZipArchive* FileServer::getArchiveForFile(const char* name) {
+    const ZipFileInfo* info;
+    return getArchiveForFile(name, info);
+}
+
+ZipArchive* FileServer::getArchiveForFile(const char* name, const ZipFileInfo*& info) {
+    info = nullptr;
     if (!name)
         return nullptr;
     for (const auto& a : archives_) {
-        if (a->findFileInfo(name)) // compares without regard to case
+        info = a->findFileInfo(name); // compares without regard to case
+        if (info)
             return a.get();
     }
     return nullptr;

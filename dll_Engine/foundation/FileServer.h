@@ -9,6 +9,7 @@
 
 class FolderWatcher;
 class ZipArchive;
+struct ZipFileInfo;
 
 // The engine-wide index of what can be read besides the plain disk.
 //
@@ -35,6 +36,8 @@ public:
     bool init();
     // The first archive that lists the name (without regard to case), or null.
     ZipArchive* getArchiveForFile(const char* name);
+    // The same, with the member's entry in that archive (null with none).
+    ZipArchive* getArchiveForFile(const char* name, const ZipFileInfo*& info);
     // Known from an archive or an opened file, else on disk.
     bool filePathExists(const char* path);
     static void addFileToFileList(const char* path);

@@ -1,6 +1,7 @@
 #include "foundation/FolderWatcher.h"
 
 #include "foundation/AutoMutex.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 
@@ -28,6 +29,7 @@ void FolderWatcher::run() {
         names.clear();
         if (!watch_.waitChanges(20, names))
             continue;
+        platform::forgetFolderListings();
         for (std::string& n : names) {
             std::replace(n.begin(), n.end(), '\\', '/');
             addChangedFile(n.c_str());

@@ -13,6 +13,9 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform {
 
@@ -23,35 +26,96 @@ bool lexists(const std::string& p) {
     return lstat(p.c_str(), &st) == 0;
 }
 
-// The entry of folder dir whose name equals name without regard to case.
-bool findNoCase(const std::string& dir, const std::string& name, std::string& found) {
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
-        return false;
-    bool ok = false;
-    while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = e->d_name;
-            ok = true;
-            break;
+// Folder listings for the case-insensitive lookup, kept per folder so that
+// opening a file (most often one that only an archive holds) does not list
+// its folder again. A listing is used again only while the folder's
+// identity and modification time are those seen before it was read, and
+// that time lay clearly before the reading (a change in the same clock tick
+// would leave the time as it was); writes through this file and folder
+// watcher events forget every listing.
+struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified = {0, 0};
+    bool trusted = false;
+    std::unordered_set<std::string> names;
+    // Lower-case name to the first entry of that name in reading order.
+    std::unordered_map<std::string, std::string> byLowerName;
+};
+
+std::mutex listingsLock;
+std::unordered_map<std::string, Listing> listings;
+const size_t MAX_LISTINGS = 512;
+// A listing read this soon after the folder's last change is read again.
+const long RACY_NANOSECONDS = 50 * 1000 * 1000;
+
+std::string lowerAscii(const char* s) {
+    std::string out = s;
+    for (char& c : out)
+        c = (char)std::tolower((unsigned char)c);
+    return out;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+enum Lookup { UNLISTED, ABSENT, EXACT, OTHER_CASE };
+
+// Looks name up in the listing of folder dir: EXACT when it is there as
+// spelled, OTHER_CASE (found holds the entry) when an entry matches it
+// without regard to case, ABSENT when neither, UNLISTED when the folder
+// cannot be listed.
+Lookup lookUp(const std::string& dir, const std::string& name, std::string& found) {
+    const std::string folder = dir.empty() ? "." : dir;
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0)
+        return UNLISTED;
+    std::lock_guard<std::mutex> lock(listingsLock);
+    auto it = listings.find(folder);
+    if (it == listings.end() || !it->second.trusted || it->second.device != st.st_dev ||
+        it->second.inode != st.st_ino || !sameTime(it->second.modified, st.st_mtim)) {
+        // Read before the listing, so a change during it shows next time.
+        Listing fresh;
+        fresh.device = st.st_dev;
+        fresh.inode = st.st_ino;
+        fresh.modified = st.st_mtim;
+        DIR* d = opendir(folder.c_str());
+        if (!d) {
+            if (it != listings.end())
+                listings.erase(it);
+            return UNLISTED;
+        }
+        while (dirent* e = readdir(d)) {
+            fresh.names.insert(e->d_name);
+            fresh.byLowerName.emplace(lowerAscii(e->d_name), e->d_name);
+        }
+        closedir(d);
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        const long long age =
+            (long long)(now.tv_sec - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
+        fresh.trusted = age > RACY_NANOSECONDS;
+        if (it == listings.end()) {
+            if (listings.size() >= MAX_LISTINGS)
+                listings.clear();
+            it = listings.emplace(folder, std::move(fresh)).first;
+        } else {
+            it->second = std::move(fresh);
         }
     }
-    closedir(d);
-    return ok;
+    if (it->second.names.count(name))
+        return EXACT;
+    auto entry = it->second.byLowerName.find(lowerAscii(name.c_str()));
+    if (entry == it->second.byLowerName.end())
+        return ABSENT;
+    found = entry->second;
+    return OTHER_CASE;
 }
 
-bool isIgnoredName(const char* n) {
-    return !strcmp(n, ".") || !strcmp(n, "..") || !strcasecmp(n, ".svn") || !strcasecmp(n, "cvs");
-}
-
-} // namespace
-
-std::string resolvePath(const char* path) {
-    std::string p = path ? path : "";
-    std::replace(p.begin(), p.end(), '\\', '/');
-    if (p.empty() || lexists(p))
-        return p;
-    // Walk the components, keeping what exists and matching the rest without case.
+// The walk of resolvePath over the components of p ('/' separated), keeping
+// what exists and matching the rest without case.
+std::string resolveComponents(const std::string& p) {
     std::string out;
     size_t i = 0;
     if (p[0] == '/') {
@@ -67,11 +131,22 @@ std::string resolvePath(const char* path) {
         if (!comp.empty()) {
             std::string next = out + comp;
             std::string found;
-            if (!missing && comp != "." && comp != ".." && !lexists(next)) {
-                if (findNoCase(out, comp, found))
+            if (!missing && comp != "." && comp != "..") {
+                switch (lookUp(out, comp, found)) {
+                case EXACT:
+                    break;
+                case OTHER_CASE:
                     next = out + found;
-                else
+                    break;
+                case ABSENT:
                     missing = true;
+                    break;
+                case UNLISTED:
+                    // Not readable: only what exists as spelled.
+                    if (!lexists(next))
+                        missing = true;
+                    break;
+                }
             }
             out = next;
         }
@@ -82,10 +157,58 @@ std::string resolvePath(const char* path) {
     return out;
 }
 
+void forgetAll();
+
+// Held by whatever may add, remove or rename entries: the listings are
+// forgotten when it is done.
+struct Changing {
+    ~Changing() { forgetAll(); }
+};
+
+bool isIgnoredName(const char* n) {
+    return !strcmp(n, ".") || !strcmp(n, "..") || !strcasecmp(n, ".svn") || !strcasecmp(n, "cvs");
+}
+
+void forgetAll() {
+    std::lock_guard<std::mutex> lock(listingsLock);
+    listings.clear();
+}
+
+} // namespace
+
+void forgetFolderListings() {
+    forgetAll();
+}
+
+std::string resolvePath(const char* path) {
+    std::string p = path ? path : "";
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (p.empty() || lexists(p))
+        return p;
+    return resolveComponents(p);
+}
+
 FILE* openFile(const char* path, const char* mode) {
     if (!path || !mode)
         return nullptr;
-    FILE* f = fopen(resolvePath(path).c_str(), mode);
+    FILE* f = nullptr;
+    if (std::strpbrk(mode, "wa+")) {
+        // A write goes where the name resolves, so an existing file of
+        // another case is the one written.
+        f = fopen(resolvePath(path).c_str(), mode);
+        forgetAll();
+    } else {
+        // Reading: the exact path first; only a name missing as spelled is
+        // looked for without case.
+        std::string p = path;
+        std::replace(p.begin(), p.end(), '\\', '/');
+        f = fopen(p.c_str(), mode);
+        if (!f && (errno == ENOENT || errno == ENOTDIR) && !p.empty()) {
+            const std::string resolved = resolveComponents(p);
+            if (resolved != p)
+                f = fopen(resolved.c_str(), mode);
+        }
+    }
     struct stat st;
     if (f && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
         fclose(f);
@@ -105,10 +228,12 @@ bool isDirectory(const char* path) {
 }
 
 bool createDirectory(const char* path) {
+    Changing changing;
     return path && mkdir(resolvePath(path).c_str(), 0777) == 0;
 }
 
 bool createDirectories(const char* path) {
+    Changing changing;
     if (!path)
         return false;
     std::string p = resolvePath(path);
@@ -124,6 +249,7 @@ bool createDirectories(const char* path) {
 }
 
 bool copyFile(const char* destination, const char* source, bool overwrite) {
+    Changing changing;
     if (!destination || !source)
         return false;
     std::string src = resolvePath(source), dst = resolvePath(destination);
@@ -142,7 +268,8 @@ bool copyFile(const char* destination, const char* source, bool overwrite) {
     }
     // A file copied onto itself would be emptied before it is read.
     struct stat dt;
-    if (fstat(out, &dt) != 0 || (dt.st_dev == st.st_dev && dt.st_ino == st.st_ino) || ftruncate(out, 0) != 0) {
+    if (fstat(out, &dt) != 0 || (dt.st_dev == st.st_dev && dt.st_ino == st.st_ino) ||
+        ftruncate(out, 0) != 0) {
         close(in);
         close(out);
         return false;
@@ -175,11 +302,13 @@ bool copyFile(const char* destination, const char* source, bool overwrite) {
 }
 
 bool moveFile(const char* destination, const char* source) {
+    Changing changing;
     return destination && source &&
            rename(resolvePath(source).c_str(), resolvePath(destination).c_str()) == 0;
 }
 
 bool deleteFile(const char* file) {
+    Changing changing;
     return file && unlink(resolvePath(file).c_str()) == 0;
 }
 
@@ -191,6 +320,7 @@ void getCurrentDir(char* buffer, int size) {
 }
 
 bool setCurrentDir(const char* path) {
+    Changing changing;
     return path && chdir(resolvePath(path).c_str()) == 0;
 }
 
@@ -306,6 +436,7 @@ bool listDir(const char* folder, std::vector<FileEntry>& out) {
 }
 
 bool copyDirectory(const char* destination, const char* source) {
+    Changing changing;
     std::vector<FileEntry> entries;
     if (!listDir(source, entries))
         return false;
@@ -325,6 +456,7 @@ bool copyDirectory(const char* destination, const char* source) {
 }
 
 bool deleteDirectory(const char* path, bool keepFolder) {
+    Changing changing;
     if (!path)
         return false;
     std::string dir = resolvePath(path);

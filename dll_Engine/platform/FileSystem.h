@@ -10,6 +10,8 @@ struct FileEntry;
 // File and folder operations on the disk. The data is case-insensitive and
 // Linux is not: every path is resolved case-insensitively when the exact name
 // does not exist, and backslashes become slashes. Failures are bool results.
+// The listings that lookup reads are kept per folder while the folder stays
+// unchanged.
 namespace platform {
 
 // Attribute bits of disk entries in a listing (besides FileEntry's folder bit).
@@ -23,6 +25,10 @@ enum : uint32_t {
 // spelled replaced by the one existing entry that matches it without regard to
 // case. Components that exist in no case are kept as given.
 std::string resolvePath(const char* path);
+
+// Forgets the folder listings kept for the case-insensitive lookup (they are
+// read again when next needed); for changes this file does not make itself.
+void forgetFolderListings();
 
 // The C stream of a file (fopen's mode), the path resolved; null when it
 // cannot be opened or names a folder.

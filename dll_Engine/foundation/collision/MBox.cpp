@@ -15,7 +15,17 @@ namespace MCollision {
 
 namespace {
 const float EMPTY = 1000000.0f;
+
+// A vector turned into the frame of orientation q. Cells of the octree are
+// never turned: for the identity the turn gives a finite vector back as it
+// is (zeros aside), so it is skipped; anything else takes the full turn.
+MVector3 intoFrame(const MQuat& q, const MVector3& v) {
+    if (q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1 && std::isfinite(v.x) && std::isfinite(v.y) &&
+        std::isfinite(v.z))
+        return v;
+    return q.InvXform(v);
 }
+} // namespace
 
 MBox::MBox()
     : min(EMPTY, EMPTY, EMPTY), max(-EMPTY, -EMPTY, -EMPTY), min0(EMPTY, EMPTY, EMPTY),
@@ -44,7 +54,7 @@ void MBox::AddPoint(const MVector3& p) {
 }
 
 int MBox::PointIn(const MVector3& p) const {
-    const MVector3 l = GetOrientation().InvXform(p - GetPosition());
+    const MVector3 l = intoFrame(GetOrientation(), p - GetPosition());
     for (int i = 0; i < 3; ++i)
         if (l[i] < min[i] || l[i] > max[i])
             return 0;
@@ -53,8 +63,8 @@ int MBox::PointIn(const MVector3& p) const {
 
 int MBox::Intersect(const MRay& ray, MVector3& hit, float& dist) const {
     const MQuat& q = GetOrientation();
-    const MVector3 o = q.InvXform(ray.origin - GetPosition());
-    const MVector3 v = q.InvXform(ray.direction);
+    const MVector3 o = intoFrame(q, ray.origin - GetPosition());
+    const MVector3 v = intoFrame(q, ray.direction);
     bool inside = true;
     float t[3] = {-1, -1, -1};
     float plane[3] = {0, 0, 0};
@@ -98,16 +108,14 @@ int MBox::Intersect(const MSegment& seg, MVector3& hit, float& dist) const {
 }
 
 int MBox::SphereOverlap(const MSphere& sphere, const MBox& box) {
-    const MVector3 d = box.GetOrientation().InvXform(sphere.GetPosition() - box.GetPosition());
-    float s = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (d[i] < box.min[i])
-            s += (d[i] - box.min[i]) * (d[i] - box.min[i]);
-        else if (d[i] > box.max[i])
-            s += (d[i] - box.max[i]) * (d[i] - box.max[i]);
-    }
-    const float r = sphere.GetRadius();
-    return r * r >= s ? 1 : 0;
+    const MVector3 d = intoFrame(box.GetOrientation(), sphere.GetPosition() - box.GetPosition());
+    return AlignedSphereOverlap(d, sphere.GetRadius(), box.min, box.max);
+}
+
+bool MBox::IsAligned() const {
+    const MQuat& q = GetOrientation();
+    const MVector3& p = GetPosition();
+    return q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1 && p.x == 0 && p.y == 0 && p.z == 0;
 }
 
 int MBox::BoxOverlap(const MBox& a, const MBox& b) {

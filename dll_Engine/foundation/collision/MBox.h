@@ -24,9 +24,9 @@ public:
     MMath::MVector3 GetExtents() const { return ((max - min) / 2).GetAbs(); }
 
     void AddPoint(const MMath::MVector3& p) override;
-    int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const override;
-    int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const override;
-    int Overlap(const MVolume* other) const override;
+    int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const final;
+    int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const final;
+    int Overlap(const MVolume* other) const final;
     int PointIn(const MMath::MVector3& p) const override;
     void SetScale(const MMath::MVector3& s) override;
     void Render(_COLOR c) override;
@@ -36,6 +36,22 @@ public:
     // Sphere against box: the sum of squared distances outside the box
     // along its axes, against the radius squared.
     static int SphereOverlap(const MSphere& sphere, const MBox& box);
+    // The same for a sphere at centre c of radius r and a box that is not
+    // turned and sits at the origin, corners mn and mx (the octree's cells):
+    // the very same arithmetic, without the frame change.
+    static int AlignedSphereOverlap(const MMath::MVector3& c, float r, const MMath::MVector3& mn,
+                                    const MMath::MVector3& mx) {
+        float s = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (c[i] < mn[i])
+                s += (c[i] - mn[i]) * (c[i] - mn[i]);
+            else if (c[i] > mx[i])
+                s += (c[i] - mx[i]) * (c[i] - mx[i]);
+        }
+        return r * r >= s ? 1 : 0;
+    }
+    // Whether the box is not turned and sits at the origin.
+    bool IsAligned() const;
     // Oriented boxes by separating axes, with a slack of one unit.
     static int BoxOverlap(const MBox& a, const MBox& b);
 

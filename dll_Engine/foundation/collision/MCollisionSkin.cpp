@@ -95,6 +95,7 @@ void MCollisionSkin::AddChild(MVolume* v) {
     bsphere->radius0 = std::max(h.x, std::max(h.y, h.z));
     bsphere->radius = bsphere->radius0 * bsphere->GetScale().x;
     bbox->Set(mn - c, mx - c);
+    Reshaped();
 }
 
 Entity* MCollisionSkin::GetOwner() const {
@@ -123,6 +124,7 @@ void MCollisionSkin::AddPoint(const MVector3& p) {
     bsphere->AddPoint(p);
     bellipsoid->AddPoint(p);
     bbox->AddPoint(p);
+    Reshaped();
 }
 
 namespace {
@@ -183,6 +185,7 @@ void MCollisionSkin::SetScale(const MVector3& s) {
     bsphere->SetScale(s);
     for (MSmartPtr<MVolume>& c : children)
         c->SetScale(s);
+    Reshaped();
 }
 
 void MCollisionSkin::Advance() {
@@ -204,6 +207,12 @@ void MCollisionSkin::Update() {
     if (GetOwner())
         for (MSmartPtr<MVolume>& c : children)
             c->Update();
+    Reshaped();
+}
+
+void MCollisionSkin::Reshaped() {
+    if (!ocTreeEntries.empty())
+        MOcTree::SkinReshaped(this);
 }
 
 void MCollisionSkin::KeepScaleState() {

@@ -14,6 +14,8 @@ class Entity;
 namespace MCore {
 namespace MCollision {
 
+class MOcTree;
+
 // Skin kinds; octree queries use them as a bit mask.
 enum _CSType { CS_DETAIL = 1, CS_COARSE = 2 };
 
@@ -49,9 +51,9 @@ public:
     bool IsMoved() const;
 
     void AddPoint(const MMath::MVector3& p) override;
-    int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const override;
-    int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const override;
-    int Overlap(const MVolume* other) const override;
+    int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const final;
+    int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const final;
+    int Overlap(const MVolume* other) const final;
     int PointIn(const MMath::MVector3& p) const override;
     void SetScale(const MMath::MVector3& s) override;
     void Advance() override;
@@ -67,11 +69,23 @@ public:
     unsigned treeID;
     int32_t insertTick;
     MMath::MVector3 lastPosition;
+    // The leaves of octrees that hold the skin, with the loose x/z bounds it
+    // is indexed under there; kept by the trees. A change of shape or place
+    // that leaves those bounds tells the tree (so the skin's parts move and
+    // grow through the skin).
+    struct OcTreeEntry {
+        MOcTree* tree;
+        unsigned leaf;
+        uint32_t slot;
+        float lo[2], hi[2];
+    };
+    std::vector<OcTreeEntry> ocTreeEntries;
 
 private:
     MCollisionSkin(const MCollisionSkin&) = delete;
     MCollisionSkin& operator=(const MCollisionSkin&) = delete;
     void init();
+    void Reshaped();
 
     Handle owner;
     std::vector<MSmartPtr<MVolume>> children;

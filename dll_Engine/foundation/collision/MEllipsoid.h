@@ -20,8 +20,8 @@ public:
     const MMath::MVector3& GetRadius0() const { return radii0; }
 
     void AddPoint(const MMath::MVector3& p) override;
-    int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const override;
-    int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const override;
+    int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const final;
+    int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const final;
     int Overlap(const MVolume* other) const override;
     int PointIn(const MMath::MVector3& p) const override;
     void SetScale(const MMath::MVector3& s) override;

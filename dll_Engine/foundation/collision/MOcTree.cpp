@@ -4,6 +4,9 @@
 #include "foundation/collision/MOcTreeNode.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 using MMath::MVector3;
 
@@ -15,11 +18,76 @@ unsigned MOcTree::m_lastTreeID = 0;
 
 namespace {
 const float FAR_AWAY = 1000000.0f;
+const int64_t NO_KEY = -1;
+const int64_t ALL_KEYS = INT64_MAX;
+// Columns of a leaf's index are about this wide.
+const float CELL_SIZE = 256.0f;
+// A skin is indexed under its bounds grown by this much (plus a part of its
+// size), so that small moves between entries leave the index alone.
+const float LOOSE = 16.0f;
+const float SQRT3 = 1.7320508f;
+
+typedef float Bounds4[4]; // lo x, lo z, hi x, hi z
+
+// The x/z bounds of everything a test of the skin looks at: its bounding
+// sphere, box and ellipsoid. Not a number anywhere: everywhere.
+void skinBounds(const MCollisionSkin* s, Bounds4 b, float& boxRadius) {
+    const float inf = std::numeric_limits<float>::infinity();
+    b[0] = b[1] = inf;
+    b[2] = b[3] = -inf;
+    bool bad = false;
+    auto add = [&](const MVector3& c, float r) {
+        bad = bad || std::isnan(c.x) || std::isnan(c.z) || std::isnan(r);
+        b[0] = std::min(b[0], c.x - r);
+        b[1] = std::min(b[1], c.z - r);
+        b[2] = std::max(b[2], c.x + r);
+        b[3] = std::max(b[3], c.z + r);
+    };
+    boxRadius = 0;
+    if (const MSphere* sp = s->Sphere())
+        add(sp->GetPosition(), std::fabs(sp->GetRadius()));
+    if (const MBox* bx = s->BBox()) {
+        boxRadius = bx->GetExtents().Length();
+        // The box's centre lies within its offset's length of its position.
+        add(bx->GetPosition(), bx->GetCenter().Length() + boxRadius);
+    }
+    if (const MEllipsoid* el = s->Ellipsoid())
+        add(el->GetPosition(), el->GetRadius().GetAbs().Length());
+    if (bad || std::isnan(boxRadius)) {
+        b[0] = b[1] = -inf;
+        b[2] = b[3] = inf;
+        boxRadius = 0;
+    }
 }
+
+bool inside(const Bounds4 tight, const float lo[2], const float hi[2]) {
+    return tight[0] >= lo[0] && tight[1] >= lo[1] && tight[2] <= hi[0] && tight[3] <= hi[1];
+}
+
+void loosen(const Bounds4 tight, Bounds4 loose) {
+    const float grow = LOOSE + 0.05f * std::max(tight[2] - tight[0], tight[3] - tight[1]);
+    for (int i = 0; i < 2; ++i) {
+        loose[i] = tight[i] - grow;
+        loose[i + 2] = tight[i + 2] + grow;
+    }
+}
+
+MOcTreeSkins::Bounds asBounds(const float b[4]) {
+    MOcTreeSkins::Bounds r;
+    r.lo[0] = b[0];
+    r.lo[1] = b[1];
+    r.hi[0] = b[2];
+    r.hi[1] = b[3];
+    return r;
+}
+} // namespace
 
 // One walk over the tree; lives on the stack, so a query allocates nothing.
 struct MOcTree::Query {
     enum Kind { OVERLAP, SEGMENT, RAY, ELLIPSOID_SEGMENT, CLOSEST_SEGMENT, CLOSEST_RAY, CLOSEST_DS };
+    // Which skins of a leaf are worth a test: those whose bounds meet a
+    // rectangle, those of the columns a line crosses, or every one.
+    enum Shape { RECT, LINE, ALL };
     Kind kind;
     unsigned stamp;
     unsigned mask;
@@ -34,11 +102,116 @@ struct MOcTree::Query {
     float g = 1;
     MSmartPtr<MCollisionSkin> result;
 
+    Shape shape = ALL;
+    float area[4] = {0, 0, 0, 0};                      // RECT: lo x, lo z, hi x, hi z
+    float origin[2] = {0, 0}, dir[2] = {0, 0}, t1 = 0; // LINE, from t = 0
+    // A sphere's overlap query tests the tree's cells without frame changes.
+    bool sphereCells = false;
+    MVector3 centre;
+    float radius = 0;
+    Scratch* scratch = nullptr;
+    size_t settled = 0;
+    MOcTreeNode* leaf = nullptr; // the leaf being walked by its index
+    int64_t currentKey = NO_KEY, settledKey = NO_KEY;
+
     Query(Kind k, unsigned s, unsigned m) : kind(k), stamp(s), mask(m) {}
 
-    bool cellMet(const MBox& box) const {
+    // The shape of the query as it is now (a callback may move the volume).
+    void FindShape(float boxRadius) {
+        shape = ALL;
+        sphereCells = false;
+        switch (kind) {
+        case OVERLAP: {
+            float r;
+            MVector3 c;
+            switch (volume->GetType()) {
+            case MBV_SPHERE: {
+                // Sphere against the skins' bounding spheres.
+                const MSphere* s = static_cast<const MSphere*>(volume);
+                c = s->GetPosition();
+                r = std::fabs(s->GetRadius());
+                centre = c;
+                radius = s->GetRadius();
+                sphereCells = std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
+                break;
+            }
+            case MBV_BOX: {
+                // Box against the skins' boxes, by separating axes with a
+                // unit of slack: centres farther apart than sqrt(3) times
+                // the radii and the slack are always separated.
+                const MBox* b = static_cast<const MBox*>(volume);
+                c = b->GetPosition() + b->GetOrientation().Xform(b->GetCenter());
+                r = SQRT3 * (b->GetExtents().Length() + 1.01f) + (SQRT3 - 1) * boxRadius;
+                break;
+            }
+            case MBV_SKIN: {
+                // Its box against the skins' bounding spheres.
+                const MBox* b = static_cast<const MCollisionSkin*>(volume)->BBox();
+                if (!b)
+                    return;
+                c = b->GetPosition() + b->GetOrientation().Xform(b->GetCenter());
+                r = b->GetExtents().Length();
+                break;
+            }
+            default:
+                return;
+            }
+            shape = RECT;
+            area[0] = c.x - r;
+            area[1] = c.z - r;
+            area[2] = c.x + r;
+            area[3] = c.z + r;
+            return;
+        }
+        case SEGMENT:
+        case ELLIPSOID_SEGMENT:
+        case CLOSEST_SEGMENT:
+            shape = LINE;
+            origin[0] = seg->start.x;
+            origin[1] = seg->start.z;
+            dir[0] = seg->end.x - seg->start.x;
+            dir[1] = seg->end.z - seg->start.z;
+            t1 = 1;
+            return;
+        case RAY:
+        case CLOSEST_RAY: {
+            // The sphere test takes the direction to be of unit length.
+            const float len = ray->direction.LengthSqr();
+            if (!(std::fabs(len - 1.0f) < 1e-3f) || std::isnan(ray->origin.x) || std::isnan(ray->origin.z))
+                return;
+            shape = LINE;
+            origin[0] = ray->origin.x;
+            origin[1] = ray->origin.z;
+            dir[0] = ray->direction.x;
+            dir[1] = ray->direction.z;
+            t1 = std::numeric_limits<float>::infinity();
+            return;
+        }
+        case CLOSEST_DS:
+            // Skins grow with their distance for the test: every skin.
+            return;
+        }
+    }
+
+    // Finds the shape again; whether it changed.
+    bool Reshape(float boxRadius) {
+        const Shape oldShape = shape;
+        float old[7];
+        std::memcpy(old, area, sizeof(area));
+        std::memcpy(old + 4, origin, sizeof(origin));
+        old[6] = dir[0];
+        const float oldDir1 = dir[1];
+        FindShape(boxRadius);
+        return shape != oldShape || std::memcmp(old, area, sizeof(area)) != 0 ||
+               std::memcmp(old + 4, origin, sizeof(origin)) != 0 || old[6] != dir[0] || oldDir1 != dir[1];
+    }
+
+    bool cellMet(const MOcTreeNode& node) const {
+        const MBox& box = *node.box;
         switch (kind) {
         case OVERLAP:
+            if (sphereCells && (node.aligned || (!node.parent && box.IsAligned())))
+                return MBox::AlignedSphereOverlap(centre, radius, box.GetMin(), box.GetMax()) != 0;
             return box.Overlap(volume) != 0;
         case SEGMENT:
         case ELLIPSOID_SEGMENT:
@@ -55,12 +228,28 @@ struct MOcTree::Query {
         }
     }
 
-    void test(const MSmartPtr<MCollisionSkin>& skin) {
+    int overlapTest(const MCollisionSkin* skin) const {
+        // The common volumes by their own (final) tests.
+        switch (volume->GetType()) {
+        case MBV_SPHERE:
+            return static_cast<const MSphere*>(volume)->Overlap(skin);
+        case MBV_BOX:
+            return static_cast<const MBox*>(volume)->Overlap(skin);
+        case MBV_SKIN:
+            return static_cast<const MCollisionSkin*>(volume)->Overlap(skin);
+        default:
+            return volume->Overlap(skin);
+        }
+    }
+
+    // Whether a callback ran.
+    bool test(const MSmartPtr<MCollisionSkin>& skin, bool& quiet) {
         switch (kind) {
         case OVERLAP:
-            if (volume->Overlap(skin.get()))
-                overlap(skin, user);
-            return;
+            if (!overlapTest(skin.get()))
+                return false;
+            overlap(skin, user);
+            return true;
         case SEGMENT:
         case RAY:
         case ELLIPSOID_SEGMENT: {
@@ -75,60 +264,223 @@ struct MOcTree::Query {
                 met = skin->Ellipsoid() && skin->Ellipsoid()->Intersect(*seg, h, d) != 0;
             if (met)
                 intersect(skin, h, d, user);
-            return;
+            return met;
         }
         case CLOSEST_SEGMENT:
             if (skin->Intersect(*seg, *hit, *dist))
                 result = skin;
-            return;
+            return false;
         case CLOSEST_RAY:
             if (skin->Intersect(*ray, *hit, *dist))
                 result = skin;
-            return;
+            return false;
         case CLOSEST_DS: {
             if (!(g > 0)) {
                 if (skin->Intersect(*ray, *hit, *dist))
                     result = skin;
-                return;
+                return false;
             }
             const float r = skin->Sphere() ? skin->Sphere()->GetRadius() : 0.0f;
             const float e = std::max(ray->origin.Distance(skin->GetPosition()) - r, g);
+            // The enlarged skin is not indexed: it is put back before
+            // anything else can look.
+            quiet = true;
             skin->KeepScaleState();
             skin->SetScale(skin->GetScale() * (e / g));
             const bool met = skin->Intersect(*ray, *hit, *dist) != 0;
             // Back bit for bit: picking on one machine must not move the
             // shared simulation state.
             skin->RestoreScaleState();
+            quiet = false;
             if (met)
                 result = skin;
-            return;
+            return false;
         }
         }
+        return false;
     }
 };
 
-MOcTree::MOcTree(MSmartPtr<MBox> b, unsigned d) : root(nullptr), bounds(b), depth(std::min(d, 3u)), stamp(0) {
+MOcTree::MOcTree(MSmartPtr<MBox> b, unsigned d)
+    : root(nullptr), bounds(b), depth(std::min(d, 3u)), stamp(0), touchMark(0), gatherMark(0), version(0),
+      maxBoxRadius(0), quiet(false) {
     root = new MOcTreeNode(bounds, this, nullptr);
     root->AddChildren(depth);
+    ListLeaves(root);
+    touched.assign(leaves.size(), 0);
+    scratch.emplace_back(new Scratch);
+    scratch[0]->walked.reserve(leaves.size());
+    active.reserve(8);
     id = ++m_lastTreeID;
 }
 
 MOcTree::~MOcTree() {
-    delete root;
-    root = nullptr;
+    DropRoot();
     bounds.reset();
 }
 
+void MOcTree::ListLeaves(MOcTreeNode* node) {
+    if (!node->IsLeaf()) {
+        for (MOcTreeNode* c : node->children)
+            if (c)
+                ListLeaves(c);
+        return;
+    }
+    node->leafIndex = (unsigned)leaves.size();
+    leaves.push_back(node);
+    if (node->box)
+        node->skins.Init(node->box->GetMin().x, node->box->GetMin().z, node->box->GetMax().x,
+                         node->box->GetMax().z, CELL_SIZE);
+    else
+        node->skins.Init(0, 0, 0, 0, CELL_SIZE);
+}
+
 void MOcTree::DropRoot() {
+    // The skins forget the leaves before the leaves go.
+    for (MOcTreeNode* leaf : leaves)
+        for (const MOcTreeSkins::Ordered& o : leaf->skins.InKeyOrder()) {
+            std::vector<MCollisionSkin::OcTreeEntry>& entries =
+                leaf->skins.GetSlot(o.second).skin->ocTreeEntries;
+            for (size_t i = entries.size(); i-- > 0;)
+                if (entries[i].tree == this && entries[i].leaf == leaf->leafIndex) {
+                    entries[i] = entries.back();
+                    entries.pop_back();
+                }
+        }
+    leaves.clear();
+    ++version;
     delete root;
     root = nullptr;
+}
+
+void MOcTree::Drop(MCollisionSkin* skin, size_t i) {
+    std::vector<MCollisionSkin::OcTreeEntry>& entries = skin->ocTreeEntries;
+    const MCollisionSkin::OcTreeEntry e = entries[i];
+    entries[i] = entries.back();
+    entries.pop_back();
+    // Last: this may give back the leaf's count of the skin.
+    leaves[e.leaf]->skins.Erase(e.slot);
+    ++version;
+}
+
+void MOcTree::EnterLeaf(MOcTreeNode* leaf, const MSmartPtr<MCollisionSkin>& skin) {
+    const unsigned index = leaf->leafIndex;
+    touched[index] = touchMark;
+    for (const MCollisionSkin::OcTreeEntry& e : skin->ocTreeEntries)
+        if (e.tree == this && e.leaf == index)
+            return;
+    // Another skin under the same key gives its place up.
+    const int other = leaf->skins.Find(skin->GetKey());
+    if (other >= 0) {
+        MSmartPtr<MCollisionSkin> held = leaf->skins.GetSlot((uint32_t)other).skin;
+        std::vector<MCollisionSkin::OcTreeEntry>& entries = held->ocTreeEntries;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].tree == this && entries[i].leaf == index) {
+                Drop(held.get(), i);
+                break;
+            }
+    }
+    MCollisionSkin::OcTreeEntry e;
+    e.tree = this;
+    e.leaf = index;
+    e.slot = leaf->skins.Insert(skin, asBounds(entering));
+    e.lo[0] = entering[0];
+    e.lo[1] = entering[1];
+    e.hi[0] = entering[2];
+    e.hi[1] = entering[3];
+    skin->ocTreeEntries.push_back(e);
+    ++version;
+    // Room for a whole leaf, so that queries need not grow their lists.
+    std::vector<MOcTreeSkins::Ordered>& c = scratch[0]->candidates;
+    if (c.capacity() < leaf->skins.size())
+        c.reserve(2 * leaf->skins.size());
+}
+
+void MOcTree::Reindex(MCollisionSkin* skin) {
+    Bounds4 tight;
+    float boxRadius;
+    skinBounds(skin, tight, boxRadius);
+    maxBoxRadius = std::max(maxBoxRadius, boxRadius);
+    const MCollisionSkin::OcTreeEntry* first = nullptr;
+    for (const MCollisionSkin::OcTreeEntry& e : skin->ocTreeEntries)
+        if (e.tree == this) {
+            first = &e;
+            break;
+        }
+    if (first && inside(tight, first->lo, first->hi)) {
+        std::memcpy(entering, first->lo, sizeof(float) * 2);
+        std::memcpy(entering + 2, first->hi, sizeof(float) * 2);
+        return;
+    }
+    loosen(tight, entering);
+    if (!first)
+        return;
+    BeforeChange();
+    const MOcTreeSkins::Bounds b = asBounds(entering);
+    for (MCollisionSkin::OcTreeEntry& e : skin->ocTreeEntries)
+        if (e.tree == this) {
+            std::memcpy(e.lo, b.lo, sizeof(e.lo));
+            std::memcpy(e.hi, b.hi, sizeof(e.hi));
+            leaves[e.leaf]->skins.Move(e.slot, b);
+        }
+    ++version;
+}
+
+void MOcTree::SkinReshaped(MCollisionSkin* skin) {
+    std::vector<MCollisionSkin::OcTreeEntry>& entries = skin->ocTreeEntries;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        MOcTree* tree = entries[i].tree;
+        bool seen = false;
+        for (size_t j = 0; j < i && !seen; ++j)
+            seen = entries[j].tree == tree;
+        if (!seen && !tree->quiet)
+            tree->Reindex(skin);
+    }
+}
+
+bool MOcTree::StaysInItsLeaf(const MCollisionSkin* skin) const {
+    const MCollisionSkin::OcTreeEntry* only = nullptr;
+    for (const MCollisionSkin::OcTreeEntry& e : skin->ocTreeEntries)
+        if (e.tree == this) {
+            if (only)
+                return false;
+            only = &e;
+        }
+    const MSphere* sphere = skin->Sphere();
+    if (!only || !sphere || !(root->aligned || root->box->IsAligned()))
+        return false;
+    const MOcTreeNode* leaf = leaves[only->leaf];
+    if (!leaf->aligned && leaf != root)
+        return false;
+    // Well inside the cell, by more than rounding: every cell on the way
+    // down touches it, no other leaf does.
+    const MVector3 c = sphere->GetPosition();
+    const float r = std::fabs(sphere->GetRadius());
+    const MVector3& mn = leaf->box->GetMin();
+    const MVector3& mx = leaf->box->GetMax();
+    for (int a = 0; a < 3; ++a) {
+        const float slack = 0.001f + 0.0001f * (std::fabs(mn[a]) + std::fabs(mx[a]) + r);
+        if (!(c[a] - r > mn[a] + slack && c[a] + r < mx[a] - slack))
+            return false;
+    }
+    return true;
 }
 
 void MOcTree::AddBody(MSmartPtr<MCollisionSkin> skin) {
     ++stamp;
     if (!root || !skin)
         return;
-    root->AddBody(skin);
+    BeforeChange();
+    Reindex(skin.get());
+    if (!StaysInItsLeaf(skin.get())) {
+        ++touchMark;
+        root->AddBody(skin);
+        // Out of the leaves it no longer touches.
+        std::vector<MCollisionSkin::OcTreeEntry>& entries = skin->ocTreeEntries;
+        for (size_t i = entries.size(); i-- > 0;)
+            if (entries[i].tree == this && touched[entries[i].leaf] != touchMark)
+                Drop(skin.get(), i);
+    }
     // A skin coming from outside this tree may carry the query stamp of an
     // earlier tree; this insertion's own stamp is one no later query of this
     // tree can have. A skin of this tree keeps its stamp, so that a query
@@ -144,16 +496,111 @@ void MOcTree::RemoveBody(MSmartPtr<MCollisionSkin> skin) {
     ++stamp;
     if (!skin || skin->treeID != id)
         return;
-    if (root)
-        root->RemoveBody(skin);
+    if (root) {
+        BeforeChange();
+        std::vector<MCollisionSkin::OcTreeEntry>& entries = skin->ocTreeEntries;
+        for (size_t i = entries.size(); i-- > 0;)
+            if (entries[i].tree == this)
+                Drop(skin.get(), i);
+    }
     skin->treeID = 0;
+}
+
+void MOcTree::StampRange(MOcTreeNode* leaf, int64_t after, int64_t upTo, const Query& q) {
+    const std::vector<MOcTreeSkins::Ordered>& order = leaf->skins.InKeyOrder();
+    auto it =
+        std::upper_bound(order.begin(), order.end(), after,
+                         [](int64_t k, const MOcTreeSkins::Ordered& o) { return k < (int64_t)o.first; });
+    for (; it != order.end() && (int64_t)it->first <= upTo; ++it) {
+        MCollisionSkin* skin = leaf->skins.GetSlot(it->second).skin.get();
+        if (skin->GetCSType() & q.mask)
+            skin->queryStamp = q.stamp;
+    }
+}
+
+void MOcTree::Settle(Query& q) {
+    std::vector<Walked>& walked = q.scratch->walked;
+    for (; q.settled < walked.size(); ++q.settled)
+        StampRange(leaves[walked[q.settled].leaf], walked[q.settled].settledUpTo, ALL_KEYS, q);
+    if (q.leaf && q.currentKey > q.settledKey) {
+        StampRange(q.leaf, q.settledKey, q.currentKey, q);
+        q.settledKey = q.currentKey;
+    }
+}
+
+void MOcTree::BeforeChange() {
+    // Outer queries first: their stamps came first.
+    for (Query* q : active)
+        Settle(*q);
+}
+
+void MOcTree::Gather(MOcTreeNode* leaf, Query& q, int64_t after) {
+    std::vector<MOcTreeSkins::Ordered>& out = q.scratch->candidates;
+    out.clear();
+    if (q.shape == Query::RECT) {
+        leaf->skins.GatherRect(asBounds(q.area), after, out);
+    } else {
+        leaf->skins.GatherLine(q.origin, q.dir, 0.0f, q.t1, after, ++gatherMark, out);
+    }
+}
+
+void MOcTree::WalkLeaf(MOcTreeNode* leaf, Query& q) {
+    q.leaf = leaf;
+    q.currentKey = q.settledKey = NO_KEY;
+    Gather(leaf, q, NO_KEY);
+    std::vector<MOcTreeSkins::Ordered>& candidates = q.scratch->candidates;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const uint32_t key = candidates[i].first;
+        MCollisionSkin* skin = leaf->skins.GetSlot(candidates[i].second).skin.get();
+        q.currentKey = key;
+        if (!(skin->GetCSType() & q.mask) || skin->queryStamp == q.stamp)
+            continue;
+        skin->queryStamp = q.stamp;
+        const MSmartPtr<MCollisionSkin> held(skin);
+        const uint64_t before = version;
+        const bool calledBack = q.test(held, quiet);
+        // A callback changed the index or moved the query's shape: the rest
+        // of the leaf is gathered again, from the next key on.
+        const bool moved = calledBack && q.Reshape(maxBoxRadius);
+        if (version == before && !moved)
+            continue;
+        if (q.shape == Query::ALL) {
+            Settle(q);
+            q.leaf = nullptr;
+            ScanLeaf(leaf, q, key);
+            return;
+        }
+        Gather(leaf, q, key);
+        i = (size_t)-1;
+    }
+    q.scratch->walked.push_back(Walked{leaf->leafIndex, q.settledKey});
+    q.leaf = nullptr;
+}
+void MOcTree::ScanLeaf(MOcTreeNode* leaf, Query& q, int64_t after) {
+    // By key, stepping on from the last key seen, so that a callback that
+    // enters or removes skins does not upset the walk.
+    for (;;) {
+        const std::vector<MOcTreeSkins::Ordered>& order = leaf->skins.InKeyOrder();
+        auto it =
+            std::upper_bound(order.begin(), order.end(), after,
+                             [](int64_t k, const MOcTreeSkins::Ordered& o) { return k < (int64_t)o.first; });
+        if (it == order.end())
+            return;
+        after = it->first;
+        MCollisionSkin* skin = leaf->skins.GetSlot(it->second).skin.get();
+        if ((skin->GetCSType() & q.mask) && skin->queryStamp != q.stamp) {
+            skin->queryStamp = q.stamp;
+            const MSmartPtr<MCollisionSkin> held(skin);
+            q.test(held, quiet);
+        }
+    }
 }
 
 void MOcTree::Walk(MOcTreeNode* node, Query& q) {
     if (node->stamp == q.stamp)
         return;
     node->stamp = q.stamp;
-    if (!node->box || !q.cellMet(*node->box))
+    if (!node->box || !q.cellMet(*node))
         return;
     if (!node->IsLeaf()) {
         for (MOcTreeNode* c : node->children)
@@ -161,19 +608,27 @@ void MOcTree::Walk(MOcTreeNode* node, Query& q) {
                 Walk(c, q);
         return;
     }
-    // By key, stepping on from the last key seen, so that a callback that
-    // enters or removes skins does not upset the walk.
-    auto it = node->skins.begin();
-    while (it != node->skins.end()) {
-        const uint32_t key = it->first;
-        MCollisionSkin* skin = it->second.get();
-        if ((skin->GetCSType() & q.mask) && skin->queryStamp != q.stamp) {
-            skin->queryStamp = q.stamp;
-            const MSmartPtr<MCollisionSkin> held = it->second;
-            q.test(held);
-        }
-        it = node->skins.upper_bound(key);
-    }
+    if (q.shape == Query::ALL)
+        ScanLeaf(node, q, NO_KEY);
+    else
+        WalkLeaf(node, q);
+}
+
+void MOcTree::Run(Query& q) {
+    // A query from a callback: the running ones settle their stamps first,
+    // and this one settles its own before the outer one goes on.
+    BeforeChange();
+    const size_t level = active.size();
+    if (scratch.size() <= level)
+        scratch.emplace_back(new Scratch);
+    q.scratch = scratch[level].get();
+    q.scratch->walked.clear();
+    q.FindShape(maxBoxRadius);
+    active.push_back(&q);
+    Walk(root, q);
+    if (level > 0)
+        Settle(q);
+    active.pop_back();
 }
 
 void MOcTree::ForAllSkinsOverlap(const MVolume* v, OverlapCallback callback, void* user, unsigned mask) {
@@ -182,7 +637,7 @@ void MOcTree::ForAllSkinsOverlap(const MVolume* v, OverlapCallback callback, voi
     q.overlap = callback;
     q.user = user;
     if (root && v && callback)
-        Walk(root, q);
+        Run(q);
 }
 
 void MOcTree::ForAllSkinsIntersection(const MSegment& seg, IntersectCallback callback, void* user,
@@ -192,7 +647,7 @@ void MOcTree::ForAllSkinsIntersection(const MSegment& seg, IntersectCallback cal
     q.intersect = callback;
     q.user = user;
     if (root && callback)
-        Walk(root, q);
+        Run(q);
 }
 
 void MOcTree::ForAllSkinsIntersection(const MRay& ray, IntersectCallback callback, void* user,
@@ -202,7 +657,7 @@ void MOcTree::ForAllSkinsIntersection(const MRay& ray, IntersectCallback callbac
     q.intersect = callback;
     q.user = user;
     if (root && callback)
-        Walk(root, q);
+        Run(q);
 }
 
 void MOcTree::ForAllSkinsEllipsoidIntersection(const MSegment& seg, IntersectCallback callback, void* user,
@@ -212,7 +667,7 @@ void MOcTree::ForAllSkinsEllipsoidIntersection(const MSegment& seg, IntersectCal
     q.intersect = callback;
     q.user = user;
     if (root && callback)
-        Walk(root, q);
+        Run(q);
 }
 
 MSmartPtr<MCollisionSkin> MOcTree::ClosestIntersection(const MSegment& seg, MVector3& hit, float& dist,
@@ -222,7 +677,7 @@ MSmartPtr<MCollisionSkin> MOcTree::ClosestIntersection(const MSegment& seg, MVec
     q.hit = &hit;
     q.dist = &dist;
     if (root)
-        Walk(root, q);
+        Run(q);
     return q.result;
 }
 
@@ -233,7 +688,7 @@ MSmartPtr<MCollisionSkin> MOcTree::ClosestIntersection(const MRay& ray, MVector3
     q.hit = &hit;
     q.dist = &dist;
     if (root)
-        Walk(root, q);
+        Run(q);
     return q.result;
 }
 
@@ -245,12 +700,13 @@ MSmartPtr<MCollisionSkin> MOcTree::ClosestIntersection_DS(const MRay& ray, MVect
     q.dist = &dist;
     q.g = dist / std::max(factor, 1.0f);
     if (root)
-        Walk(root, q);
+        Run(q);
     return q.result;
 }
 
 void MOcTree::Render() {
     ++stamp;
+    BeforeChange();
     if (root)
         RenderNode(root, stamp);
 }
@@ -264,11 +720,12 @@ void MOcTree::RenderNode(MOcTreeNode* node, unsigned s) {
             RenderNode(c, s);
     if (node->box)
         node->box->Render(MVolume::BLUE);
-    for (auto& entry : node->skins) {
-        if (entry.second->queryStamp == s)
+    for (const MOcTreeSkins::Ordered& o : node->skins.InKeyOrder()) {
+        MCollisionSkin* skin = node->skins.GetSlot(o.second).skin.get();
+        if (skin->queryStamp == s)
             continue;
-        entry.second->queryStamp = s;
-        entry.second->Render(MVolume::WHITE0);
+        skin->queryStamp = s;
+        skin->Render(MVolume::WHITE0);
     }
 }
 

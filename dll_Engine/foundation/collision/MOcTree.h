@@ -3,10 +3,13 @@
 #include "foundation/MSmartPtr.h"
 #include "foundation/collision/MBox.h"
 #include "foundation/collision/MCollisionSkin.h"
+#include "foundation/collision/MOcTreeSkins.h"
 #include "foundation/collision/MRay.h"
 #include "foundation/collision/MSegment.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace MCore {
 namespace MCollision {
@@ -26,6 +29,14 @@ class MOcTreeNode;
 // tested once. A callback may enter or remove skins; a query started from
 // inside a callback re-stamps the skins it meets, so the outer query may then
 // test such a skin a second time.
+//
+// Each leaf indexes its skins by position (MOcTreeSkins), so a query tests
+// only the skins near its shape, still in ascending key order. A skin
+// remembers the leaves holding it: entering it again touches only the leaves
+// it enters or leaves. The index changes only while skins enter, leave or
+// outgrow their loose bounds; when that happens from a callback, the running
+// queries first give the stamps a whole-leaf scan would have given so far,
+// so every query reports what a scan of every skin of its leaves would.
 class MOcTree {
 public:
     typedef void (*OverlapCallback)(MSmartPtr<MCollisionSkin> skin, void* user);
@@ -76,19 +87,65 @@ public:
     static uint32_t m_freeID;
     static unsigned m_lastTreeID;
 
+    // For the nodes: the skin touches this leaf's cell.
+    void EnterLeaf(MOcTreeNode* leaf, const MSmartPtr<MCollisionSkin>& skin);
+    // For the skins: the skin's shape or place changed.
+    static void SkinReshaped(MCollisionSkin* skin);
+
 private:
     MOcTree(const MOcTree&) = delete;
     MOcTree& operator=(const MOcTree&) = delete;
 
     struct Query;
+    struct Walked {
+        unsigned leaf;
+        int64_t settledUpTo;
+    };
+    // Per depth of queries started from callbacks.
+    struct Scratch {
+        std::vector<MOcTreeSkins::Ordered> candidates;
+        std::vector<Walked> walked;
+    };
+
     void Walk(MOcTreeNode* node, Query& q);
+    void WalkLeaf(MOcTreeNode* leaf, Query& q);
+    void ScanLeaf(MOcTreeNode* leaf, Query& q, int64_t after);
+    void Gather(MOcTreeNode* leaf, Query& q, int64_t after);
+    void Run(Query& q);
     void RenderNode(MOcTreeNode* node, unsigned s);
+    void ListLeaves(MOcTreeNode* node);
+    void DropEntries(MOcTreeNode* node);
+    // Gives the running queries the stamps a whole-leaf scan would have
+    // given so far; called before the index changes.
+    void BeforeChange();
+    void Settle(Query& q);
+    void StampRange(MOcTreeNode* leaf, int64_t after, int64_t upTo, const Query& q);
+    // Indexes the skin under new loose bounds when its shape left them.
+    void Reindex(MCollisionSkin* skin);
+    void Drop(MCollisionSkin* skin, size_t entry);
+    // The skin is in one leaf and well inside its cell: entering it again
+    // changes no leaf.
+    bool StaysInItsLeaf(const MCollisionSkin* skin) const;
 
     unsigned id;
     MOcTreeNode* root;
     MSmartPtr<MBox> bounds;
     unsigned depth;
     unsigned stamp;
+
+    std::vector<MOcTreeNode*> leaves;
+    std::vector<uint32_t> touched;
+    uint32_t touchMark;
+    uint32_t gatherMark;
+    // Counts changes of the index, so that a leaf walk sees a callback's.
+    uint64_t version;
+    // The largest bounding-box radius of a skin entered, for box queries.
+    float maxBoxRadius;
+    // Set while a distance-scaled query rescales a skin for its test.
+    bool quiet;
+    float entering[4];
+    std::vector<std::unique_ptr<Scratch>> scratch;
+    std::vector<Query*> active;
 };
 
 } // namespace MCollision

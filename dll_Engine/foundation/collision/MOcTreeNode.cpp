@@ -2,6 +2,8 @@
 
 #include "foundation/collision/MOcTree.h"
 
+#include <cmath>
+
 using MMath::MVector3;
 
 namespace MCore {
@@ -17,7 +19,7 @@ const float SPLIT_HEIGHT = 4200.0f;
 } // namespace
 
 MOcTreeNode::MOcTreeNode(const MSmartPtr<MBox>& b, MOcTree* t, MOcTreeNode* p)
-    : box(b), tree(t), parent(p), stamp(0) {
+    : box(b), tree(t), parent(p), stamp(0), leafIndex(0), aligned(false) {
     for (MOcTreeNode*& c : children)
         c = nullptr;
 }
@@ -27,7 +29,7 @@ MOcTreeNode::~MOcTreeNode() {
         delete c;
         c = nullptr;
     }
-    skins.clear();
+    skins.Clear();
     box.reset();
 }
 
@@ -53,6 +55,7 @@ void MOcTreeNode::AddChildren(unsigned d) {
             hi[a] = mn[a] + step[a] * (float)(o[a] + 1);
         }
         children[n] = new MOcTreeNode(MSmartPtr<MBox>(new MBox(lo, hi)), tree, this);
+        children[n]->aligned = children[n]->box->IsAligned();
         children[n]->AddChildren(d - 1);
         ++n;
     }
@@ -60,29 +63,30 @@ void MOcTreeNode::AddChildren(unsigned d) {
 
 void MOcTreeNode::AddBody(const MSmartPtr<MCollisionSkin>& skin) {
     const MSphere* sphere = skin->Sphere();
-    if (box && sphere && MBox::SphereOverlap(*sphere, *box)) {
-        if (IsLeaf()) {
-            skins[skin->GetKey()] = skin;
-        } else {
-            for (MOcTreeNode* c : children)
-                if (c)
-                    c->AddBody(skin);
-        }
-    } else {
-        RemoveBody(skin);
-    }
+    if (!sphere)
+        return;
+    const MVector3 c = sphere->GetPosition();
+    Enter(skin, *sphere, c, std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z));
 }
 
-void MOcTreeNode::RemoveBody(const MSmartPtr<MCollisionSkin>& skin) {
+void MOcTreeNode::Enter(const MSmartPtr<MCollisionSkin>& skin, const MSphere& sphere, const MVector3& centre,
+                        bool finite) {
+    if (!box)
+        return;
+    // The tree's own cells by the same test without its frame change.
+    const bool touches =
+        finite && (aligned || (parent == nullptr && box->IsAligned()))
+            ? MBox::AlignedSphereOverlap(centre, sphere.GetRadius(), box->GetMin(), box->GetMax())
+            : MBox::SphereOverlap(sphere, *box);
+    if (!touches)
+        return;
     if (IsLeaf()) {
-        auto it = skins.find(skin->GetKey());
-        if (it != skins.end() && it->second == skin)
-            skins.erase(it);
+        tree->EnterLeaf(this, skin);
         return;
     }
     for (MOcTreeNode* c : children)
         if (c)
-            c->RemoveBody(skin);
+            c->Enter(skin, sphere, centre, finite);
 }
 
 } // namespace MCollision

@@ -3,9 +3,9 @@
 #include "foundation/MSmartPtr.h"
 #include "foundation/collision/MBox.h"
 #include "foundation/collision/MCollisionSkin.h"
+#include "foundation/collision/MOcTreeSkins.h"
 
 #include <cstdint>
-#include <map>
 
 namespace MCore {
 namespace MCollision {
@@ -13,7 +13,7 @@ namespace MCollision {
 class MOcTree;
 
 // One cell of the octree: an axis-aligned box in world coordinates. Only
-// leaves hold skins, in ascending key order.
+// leaves hold skins, in ascending key order, indexed by position.
 class MOcTreeNode {
 public:
     MOcTreeNode(const MSmartPtr<MBox>& box, MOcTree* tree, MOcTreeNode* parent);
@@ -21,22 +21,30 @@ public:
 
     // Splits the cell d more levels down.
     void AddChildren(unsigned d);
+    // Enters the skin in every leaf below whose cell its bounding sphere
+    // touches; the tree then takes it out of the leaves it no longer touches.
     void AddBody(const MSmartPtr<MCollisionSkin>& skin);
-    void RemoveBody(const MSmartPtr<MCollisionSkin>& skin);
 
     bool IsLeaf() const { return children[0] == nullptr; }
     MOcTreeNode* GetChild(int i) const { return i >= 0 && i < 8 ? children[i] : nullptr; }
     const MBox* GetBox() const { return box.get(); }
     MOcTreeNode* GetParent() const { return parent; }
 
-    std::map<uint32_t, MSmartPtr<MCollisionSkin>> skins;
+    MOcTreeSkins skins;
     MSmartPtr<MBox> box;
     MOcTree* tree;
     MOcTreeNode* parent;
     MOcTreeNode* children[8];
     unsigned stamp;
+    // A leaf's place in the tree's list of leaves (walk order).
+    unsigned leafIndex;
+    // The cell is not turned and sits at the origin (set for the tree's own
+    // cells; the root's box is the caller's and is looked at each time).
+    bool aligned;
 
 private:
+    void Enter(const MSmartPtr<MCollisionSkin>& skin, const MSphere& sphere, const MMath::MVector3& centre,
+               bool finite);
     MOcTreeNode(const MOcTreeNode&) = delete;
     MOcTreeNode& operator=(const MOcTreeNode&) = delete;
 };

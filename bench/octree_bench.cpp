@@ -1,0 +1,133 @@
+// Octree ticks at scale: every skin moves, is entered again and asks one
+// sphere query ahead of it, as ship steering does. "density" keeps the skins
+// per unit of area constant (the play area grows with the crowd, about half
+// a hit per query); "area" keeps the game's 10000 x 10000 play area.
+// Items are skins, so items per second compare per-skin costs across sizes.
+#include "foundation/Random.h"
+#include "foundation/collision/MCollisionEnv.h"
+#include "foundation/collision/MCollisionSkin.h"
+#include "foundation/collision/MOcTree.h"
+#include "foundation/collision/MSphere.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace MCore;
+using namespace MCore::MCollision;
+using MMath::MQuat;
+using MMath::MVector3;
+
+namespace {
+
+int tick = 0;
+MOcTree* world = nullptr;
+
+void counted(MSmartPtr<MCollisionSkin>, void* user) {
+    ++*static_cast<long*>(user);
+}
+
+struct Crowd {
+    std::unique_ptr<MOcTree> tree;
+    std::vector<MSmartPtr<MCollisionSkin>> skins;
+    std::vector<MVector3> velocity;
+    float side;
+    Random random{7813};
+
+    Crowd(int n, bool constantDensity) {
+        MCollisionEnv::tickCount = [] { return tick; };
+        MCollisionEnv::worldOcTree = [] { return world; };
+        MCollisionEnv::resolveOwner = [](const Handle&) { return (Entity*)nullptr; };
+        // 4000 skins on a 20000-unit square.
+        side = constantDensity ? 20000.0f * std::sqrt((float)n / 4000.0f) : 10000.0f;
+        MOcTree::ResetUniqueIDs();
+        tree.reset(
+            new MOcTree(MSmartPtr<MBox>(new MBox(MVector3(0, -1000, 0), MVector3(side, 1000, side))), 3));
+        world = tree.get();
+        for (int i = 0; i < n; ++i) {
+            MSmartPtr<MCollisionSkin> s(new MCollisionSkin(Handle(i, i), CS_COARSE));
+            s->AddChild(new MSphere(10 + random.genFloat(40)));
+            s->SetTransform(MQuat(),
+                            MVector3(random.genFloat(side), random.genFloat(-200), random.genFloat(side)));
+            s->Update();
+            tree->AddBody(s);
+            skins.push_back(s);
+            float v[3];
+            random.genVec(-8, v);
+            velocity.push_back(MVector3(v[0], 0, v[2]));
+        }
+    }
+    ~Crowd() {
+        for (auto& s : skins)
+            tree->RemoveBody(s);
+        world = nullptr;
+    }
+
+    void move(size_t i) {
+        MCollisionSkin* s = skins[i].get();
+        MVector3 p = s->GetPosition() + velocity[i];
+        // Bounce off the area's sides.
+        for (int a : {0, 2}) {
+            if (p[a] < 0 || p[a] > side) {
+                velocity[i][a] = -velocity[i][a];
+                p[a] = std::fmin(std::fmax(p[a], 0.0f), side);
+            }
+        }
+        s->SetTransform(MQuat(), p);
+        s->Update();
+    }
+
+    long query(size_t i, MSphere& probe) {
+        const MCollisionSkin* s = skins[i].get();
+        probe.SetTransform(MQuat(), s->GetPosition() + velocity[i] * 10.0f);
+        long hits = 0;
+        tree->ForAllSkinsOverlap(&probe, counted, &hits, 3);
+        return hits;
+    }
+};
+
+void tickBench(benchmark::State& state, bool constantDensity, bool reenter, bool queries) {
+    Crowd crowd((int)state.range(0), constantDensity);
+    MSphere probe(100);
+    long hits = 0, asked = 0;
+    for (auto _ : state) {
+        ++tick;
+        for (size_t i = 0; i < crowd.skins.size(); ++i) {
+            if (reenter) {
+                crowd.move(i);
+                crowd.tree->AddBody(crowd.skins[i]);
+            }
+            if (queries) {
+                hits += crowd.query(i, probe);
+                ++asked;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    if (asked)
+        state.counters["hits/query"] = (double)hits / (double)asked;
+}
+
+void OcTreeTick_Density(benchmark::State& s) {
+    tickBench(s, true, true, true);
+}
+void OcTreeQueries_Density(benchmark::State& s) {
+    tickBench(s, true, false, true);
+}
+void OcTreeReentry_Density(benchmark::State& s) {
+    tickBench(s, true, true, false);
+}
+void OcTreeTick_FixedArea(benchmark::State& s) {
+    tickBench(s, false, true, true);
+}
+
+} // namespace
+
+BENCHMARK(OcTreeTick_Density)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(OcTreeQueries_Density)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(OcTreeReentry_Density)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(OcTreeTick_FixedArea)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
