@@ -2,8 +2,8 @@
 // handler against a lua_pcall of the same function from C, native handlers
 // against a plain loop over the same functions. "Run" times ExecuteAll alone
 // (the events are posted untimed); "PostAndRun" includes posting.
-#include "framework/EventReactor.h"
-#include "framework/LuaScript.h"
+#include "framework/lua/EventReactor.h"
+#include "framework/lua/LuaScript.h"
 
 #include <benchmark/benchmark.h>
 
