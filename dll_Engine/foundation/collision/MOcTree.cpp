@@ -538,9 +538,9 @@ void MOcTree::Gather(MOcTreeNode* leaf, Query& q, int64_t after) {
     std::vector<MOcTreeSkins::Ordered>& out = q.scratch->candidates;
     out.clear();
     if (q.shape == Query::RECT) {
-        leaf->skins.GatherRect(asBounds(q.area), after, out);
+        leaf->skins.GatherRect(asBounds(q.area), after, out, q.mask);
     } else {
-        leaf->skins.GatherLine(q.origin, q.dir, 0.0f, q.t1, after, ++gatherMark, out);
+        leaf->skins.GatherLine(q.origin, q.dir, 0.0f, q.t1, after, ++gatherMark, out, q.mask);
     }
 }
 

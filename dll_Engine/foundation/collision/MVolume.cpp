@@ -6,6 +6,8 @@
 #include "foundation/collision/MRay.h"
 #include "foundation/collision/MSegment.h"
 
+#include <cmath>
+
 using MMath::MQuat;
 using MMath::MVector3;
 
@@ -92,10 +94,26 @@ void MVolume::SetScale(const MVector3& s) {
     scale = s;
 }
 
+namespace {
+// Turning a zero offset by a quaternion of moderate finite parts gives signed
+// zeros only (2w stays finite, so no zero meets an infinity), and adding a
+// signed zero to a non-zero number that is not a NaN returns it unchanged:
+// then the turn can be left out without changing a bit.
+bool keepsPosition(const MQuat& q, const MVector3& offset, const MVector3& p) {
+    const float LIMIT = 1e30f;
+    return offset.x == 0 && offset.y == 0 && offset.z == 0 && std::fabs(q.x) < LIMIT &&
+           std::fabs(q.y) < LIMIT && std::fabs(q.z) < LIMIT && std::fabs(q.w) < LIMIT && std::fabs(p.x) > 0 &&
+           std::fabs(p.y) > 0 && std::fabs(p.z) > 0;
+}
+} // namespace
+
 void MVolume::SetTransform(const MQuat& q, const MVector3& p) {
     MVolumeTickFrame::Pose& next = frame.pose[MVolumeTickFrame::NEXT];
     next.orientation = q;
-    next.position = p + q.Xform(offset);
+    if (keepsPosition(q, offset, p))
+        next.position = p;
+    else
+        next.position = p + q.Xform(offset);
 }
 
 void MVolume::Advance() {
