@@ -6,7 +6,8 @@
 #include "foundation/collision/MRay.h"
 #include "foundation/collision/MSegment.h"
 
-#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 using MMath::MQuat;
 using MMath::MVector3;
@@ -95,15 +96,25 @@ void MVolume::SetScale(const MVector3& s) {
 }
 
 namespace {
-// Turning a zero offset by a quaternion of moderate finite parts gives signed
-// zeros only (2w stays finite, so no zero meets an infinity), and adding a
-// signed zero to a non-zero number that is not a NaN returns it unchanged:
-// then the turn can be left out without changing a bit.
+uint32_t magnitudeBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof(u));
+    return u & 0x7fffffffu;
+}
+
+// Turning a zero offset by a quaternion of parts below 2 gives signed zeros
+// only (2w stays finite, so no zero meets an infinity), and adding a signed
+// zero to a non-zero number that is not a NaN returns it unchanged: then the
+// turn can be left out without changing a bit.
 bool keepsPosition(const MQuat& q, const MVector3& offset, const MVector3& p) {
-    const float LIMIT = 1e30f;
-    return offset.x == 0 && offset.y == 0 && offset.z == 0 && std::fabs(q.x) < LIMIT &&
-           std::fabs(q.y) < LIMIT && std::fabs(q.z) < LIMIT && std::fabs(q.w) < LIMIT && std::fabs(p.x) > 0 &&
-           std::fabs(p.y) > 0 && std::fabs(p.z) > 0;
+    const uint32_t TWO = 0x40000000u, INFINITE = 0x7f800000u;
+    if ((magnitudeBits(offset.x) | magnitudeBits(offset.y) | magnitudeBits(offset.z)) != 0)
+        return false;
+    if ((magnitudeBits(q.x) | magnitudeBits(q.y) | magnitudeBits(q.z) | magnitudeBits(q.w)) >= TWO)
+        return false;
+    // Above zero and at most infinite: not zero, not a NaN.
+    return magnitudeBits(p.x) - 1 < INFINITE && magnitudeBits(p.y) - 1 < INFINITE &&
+           magnitudeBits(p.z) - 1 < INFINITE;
 }
 } // namespace
 
