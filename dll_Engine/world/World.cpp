@@ -518,6 +518,14 @@ double World::runPhase(Phase phase, double budget, bool timed) {
     while (cursor < updateOrder.size()) {
         Entity* e = updateOrder[cursor].second;
         ++cursor;
+        // The next entities' memory is asked for while this one works.
+        const bool skins = phase == MOVE_SPECIFIC;
+        if (cursor + 2 < updateOrder.size())
+            updateOrder[cursor + 2].second->prefetch(0, skins);
+        if (cursor + 1 < updateOrder.size())
+            updateOrder[cursor + 1].second->prefetch(1, skins);
+        if (cursor < updateOrder.size())
+            updateOrder[cursor].second->prefetch(2, skins);
         work(phase, e);
         if (timed && ++done % 10 == 0) {
             const double now = platform::monotonicSeconds();
@@ -629,9 +637,15 @@ void World::advance() {
         c = 0;
     if (count > peakCount)
         peakCount = count;
-    for (std::size_t i = 0; i < slots.size(); ++i)
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        for (int stage = 0; stage < 3; ++stage) {
+            const std::size_t ahead = i + std::size_t(3 - stage);
+            if (ahead < slots.size() && slots[ahead])
+                slots[ahead]->prefetch(stage, true);
+        }
         if (slots[i])
             slots[i]->advance();
+    }
     if (ownerChanged) {
         if (Framework::framework && Framework::framework->messenger)
             Framework::framework->messenger->generateEvent(EVENT_REFRESH_GOALS, nullptr, false);
