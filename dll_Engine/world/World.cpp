@@ -73,6 +73,19 @@ const char* withoutPath(const char* name) {
     return last;
 }
 
+// The entities after the one at work are asked for from memory in stages
+// (see Entity::prefetch), each far enough ahead that what one stage asked
+// for has come when the next stage reads it.
+const std::size_t PREFETCH_AHEAD[3] = {8, 4, 2};
+template <class At> void prefetchAhead(std::size_t at, std::size_t size, bool skins, At entity) {
+    for (int stage = 0; stage < 3; ++stage) {
+        const std::size_t k = at + PREFETCH_AHEAD[stage];
+        if (k < size)
+            if (const Entity* e = entity(k))
+                e->prefetch(stage, skins);
+    }
+}
+
 void setFlushing(int on) {
     if (Framework::framework)
         Framework::framework->flushing = on;
@@ -518,14 +531,8 @@ double World::runPhase(Phase phase, double budget, bool timed) {
     while (cursor < updateOrder.size()) {
         Entity* e = updateOrder[cursor].second;
         ++cursor;
-        // The next entities' memory is asked for while this one works.
-        const bool skins = phase == MOVE_SPECIFIC;
-        if (cursor + 2 < updateOrder.size())
-            updateOrder[cursor + 2].second->prefetch(0, skins);
-        if (cursor + 1 < updateOrder.size())
-            updateOrder[cursor + 1].second->prefetch(1, skins);
-        if (cursor < updateOrder.size())
-            updateOrder[cursor].second->prefetch(2, skins);
+        prefetchAhead(cursor - 1, updateOrder.size(), phase == MOVE_SPECIFIC,
+                      [this](std::size_t k) { return updateOrder[k].second; });
         work(phase, e);
         if (timed && ++done % 10 == 0) {
             const double now = platform::monotonicSeconds();
@@ -638,11 +645,7 @@ void World::advance() {
     if (count > peakCount)
         peakCount = count;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        for (int stage = 0; stage < 3; ++stage) {
-            const std::size_t ahead = i + std::size_t(3 - stage);
-            if (ahead < slots.size() && slots[ahead])
-                slots[ahead]->prefetch(stage, true);
-        }
+        prefetchAhead(i, slots.size(), true, [this](std::size_t k) { return slots[k]; });
         if (slots[i])
             slots[i]->advance();
     }
