@@ -817,6 +817,36 @@ void Entity::advance() {
     advanceSounds();
 }
 
+void Entity::prefetch(int stage, bool skins) const {
+    switch (stage) {
+    case 0:
+        // The fields every phase reads lie in a few lines apart.
+        for (const void* p : {static_cast<const void*>(this), static_cast<const void*>(&specific),
+                              static_cast<const void*>(&body), static_cast<const void*>(&handle),
+                              static_cast<const void*>(&sounds), static_cast<const void*>(&trajectory)})
+            __builtin_prefetch(p);
+        break;
+    case 1:
+        if (skins) {
+            if (detailSkin)
+                detailSkin->Prefetch(0);
+            if (coarseSkin)
+                coarseSkin->Prefetch(0);
+        }
+        __builtin_prefetch(specific);
+        __builtin_prefetch(body);
+        break;
+    default:
+        if (skins) {
+            if (detailSkin)
+                detailSkin->Prefetch(1);
+            if (coarseSkin)
+                coarseSkin->Prefetch(1);
+        }
+        break;
+    }
+}
+
 void Entity::display() {
     if (physicsScript)
         physicsScript->display();

@@ -193,6 +193,11 @@ public:
     void moveSpecific();
     void behave();
     void advance();
+    // Asks the memory for what the tick will read of this entity, a few
+    // entities ahead of the one at work: stage 0 its own fields, 1 its skins
+    // and body, 2 the skins' parts (each stage reads what the one before asked
+    // for). Changes nothing.
+    void prefetch(int stage, bool skins) const;
     void display();
 
     // ---- scaling and collision ----

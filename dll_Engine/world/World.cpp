@@ -77,6 +77,19 @@ const char* withoutPath(const char* name) {
     return last;
 }
 
+// The entities after the one at work are asked for from memory in stages
+// (see Entity::prefetch), each far enough ahead that what one stage asked
+// for has come when the next stage reads it.
+const std::size_t PREFETCH_AHEAD[3] = {8, 4, 2};
+template <class At> void prefetchAhead(std::size_t at, std::size_t size, bool skins, At entity) {
+    for (int stage = 0; stage < 3; ++stage) {
+        const std::size_t k = at + PREFETCH_AHEAD[stage];
+        if (k < size)
+            if (const Entity* e = entity(k))
+                e->prefetch(stage, skins);
+    }
+}
+
 void setFlushing(int on) {
     if (Framework::framework)
         Framework::framework->flushing = on;
@@ -521,6 +534,8 @@ double World::runPhase(Phase phase, double budget, bool timed) {
     while (cursor < updateOrder.size()) {
         Entity* e = updateOrder[cursor].second;
         ++cursor;
+        prefetchAhead(cursor - 1, updateOrder.size(), phase == MOVE_SPECIFIC,
+                      [this](std::size_t k) { return updateOrder[k].second; });
         work(phase, e);
         if (timed && ++done % 10 == 0) {
             const double now = platform::monotonicSeconds();
@@ -634,9 +649,11 @@ void World::advance() {
         c = 0;
     if (count > peakCount)
         peakCount = count;
-    for (std::size_t i = 0; i < slots.size(); ++i)
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        prefetchAhead(i, slots.size(), true, [this](std::size_t k) { return slots[k]; });
         if (slots[i])
             slots[i]->advance();
+    }
     if (ownerChanged) {
         if (Framework::framework && Framework::framework->messenger)
             Framework::framework->messenger->generateEvent(EVENT_REFRESH_GOALS, nullptr, false);

@@ -210,6 +210,31 @@ void MCollisionSkin::Update() {
     Reshaped();
 }
 
+namespace {
+void prefetchBytes(const void* at, size_t size) {
+    if (!at)
+        return;
+    const char* p = static_cast<const char*>(at);
+    for (size_t i = 0; i < size; i += 64)
+        __builtin_prefetch(p + i);
+    __builtin_prefetch(p + size - 1);
+}
+} // namespace
+
+void MCollisionSkin::Prefetch(int stage) const {
+    if (stage == 0) {
+        prefetchBytes(this, sizeof(*this));
+        return;
+    }
+    prefetchBytes(bbox.get(), sizeof(MBox));
+    prefetchBytes(bsphere.get(), sizeof(MSphere));
+    prefetchBytes(bellipsoid.get(), sizeof(MEllipsoid));
+    if (!children.empty())
+        __builtin_prefetch(children.data());
+    if (!ocTreeEntries.empty())
+        __builtin_prefetch(ocTreeEntries.data());
+}
+
 void MCollisionSkin::Reshaped() {
     if (!ocTreeEntries.empty())
         MOcTree::SkinReshaped(this);

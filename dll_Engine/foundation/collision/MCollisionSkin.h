@@ -57,6 +57,10 @@ public:
     int PointIn(const MMath::MVector3& p) const override;
     void SetScale(const MMath::MVector3& s) override;
     void Advance() override;
+    // Asks the memory for what Update and Advance read: stage 0 the skin,
+    // 1 its parts (read from the skin, so ask for stage 0 first). Changes
+    // nothing.
+    void Prefetch(int stage) const;
     void Update() override;
     // The colour is not used: a coarse skin draws its sphere in grey, a
     // detail skin its bounding volumes and its enabled children.

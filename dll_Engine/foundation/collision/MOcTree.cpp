@@ -559,9 +559,9 @@ void MOcTree::Gather(MOcTreeNode* leaf, Query& q, int64_t after) {
         r.lo[1] = q.area[1];
         r.hi[0] = q.area[2];
         r.hi[1] = q.area[3];
-        leaf->skins.GatherRect(r, q.sphereOnly, after, out);
+        leaf->skins.GatherRect(r, q.sphereOnly, after, out, q.mask);
     } else {
-        leaf->skins.GatherLine(q.origin, q.dir, 0.0f, q.t1, after, ++gatherMark, out);
+        leaf->skins.GatherLine(q.origin, q.dir, 0.0f, q.t1, after, ++gatherMark, out, q.mask);
     }
 }
 

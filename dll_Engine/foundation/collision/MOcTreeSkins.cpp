@@ -72,7 +72,8 @@ void MOcTreeSkins::List(uint32_t s, const Bounds& b) {
                            {b.lo[0], b.lo[1]},
                            {b.hi[0], b.hi[1]},
                            {b.sphereLo[0], b.sphereLo[1]},
-                           {b.sphereHi[0], b.sphereHi[1]}};
+                           {b.sphereHi[0], b.sphereHi[1]},
+                           (uint32_t)slot.skin->GetCSType()};
     for (int z = slot.col[1]; z <= slot.colEnd[1]; ++z)
         for (int x = slot.col[0]; x <= slot.colEnd[0]; ++x)
             cells[(size_t)z * (size_t)columns[0] + (size_t)x].push_back(listed);
@@ -164,8 +165,11 @@ void MOcTreeSkins::Clear() {
     freeSlots.clear();
 }
 
-void MOcTreeSkins::GatherCell(int x, int z, int64_t after, uint32_t mark, std::vector<Ordered>& out) {
+void MOcTreeSkins::GatherCell(int x, int z, int64_t after, uint32_t mark, unsigned mask,
+                              std::vector<Ordered>& out) {
     for (const Listed& l : cells[(size_t)z * (size_t)columns[0] + (size_t)x]) {
+        if (!(l.kind & mask))
+            continue;
         Slot& slot = slots[l.slot];
         if (slot.mark == mark)
             continue;
@@ -175,13 +179,16 @@ void MOcTreeSkins::GatherCell(int x, int z, int64_t after, uint32_t mark, std::v
     }
 }
 
-void MOcTreeSkins::GatherRect(const Bounds& r, bool sphere, int64_t after, std::vector<Ordered>& out) {
+void MOcTreeSkins::GatherRect(const Bounds& r, bool sphere, int64_t after, std::vector<Ordered>& out,
+                              unsigned mask) {
     int c0[2], c1[2];
     Columns(r, c0, c1);
     const size_t start = out.size();
     for (int z = c0[1]; z <= c1[1]; ++z)
         for (int x = c0[0]; x <= c1[0]; ++x)
             for (const Listed& l : cells[(size_t)z * (size_t)columns[0] + (size_t)x]) {
+                if (!(l.kind & mask))
+                    continue;
                 // Once: from the first column both ranges share.
                 if (std::max<int>(l.col[0], c0[0]) != x || std::max<int>(l.col[1], c0[1]) != z)
                     continue;
@@ -197,7 +204,7 @@ void MOcTreeSkins::GatherRect(const Bounds& r, bool sphere, int64_t after, std::
 }
 
 void MOcTreeSkins::GatherLine(const float o[2], const float d[2], float t0, float t1, int64_t after,
-                              uint32_t mark, std::vector<Ordered>& out) {
+                              uint32_t mark, std::vector<Ordered>& out, unsigned mask) {
     const size_t start = out.size();
     const float inf = std::numeric_limits<float>::infinity();
     for (int z = 0; z < columns[1]; ++z) {
@@ -230,7 +237,7 @@ void MOcTreeSkins::GatherLine(const float o[2], const float d[2], float t0, floa
             x1 = columns[0] - 1;
         }
         for (int x = x0; x <= x1; ++x)
-            GatherCell(x, z, after, mark, out);
+            GatherCell(x, z, after, mark, mask, out);
     }
     std::sort(out.begin() + (std::ptrdiff_t)start, out.end(), byKey);
 }

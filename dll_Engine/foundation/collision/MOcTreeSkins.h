@@ -59,14 +59,17 @@ public:
     // Drops every skin (their counts go back).
     void Clear();
 
-    // Appends to out the skins whose bounds (their spheres' with sphere)
-    // meet the rectangle r (its lo and hi), whose keys are above after (all
-    // when after is -1), each once.
-    void GatherRect(const Bounds& r, bool sphere, int64_t after, std::vector<Ordered>& out);
+    // Appends to out the skins of a kind in mask whose bounds (their spheres'
+    // with sphere) meet the rectangle r (its lo and hi), whose keys are above
+    // after (all when after is -1), each once. The kinds are listed with the
+    // skins, so that skins of other kinds are passed over without being
+    // looked at.
+    void GatherRect(const Bounds& r, bool sphere, int64_t after, std::vector<Ordered>& out,
+                    unsigned mask = CS_DETAIL | CS_COARSE);
     // The same for the columns a line crosses: origin o, direction d (x, z),
     // parameters [t0, t1] (t1 may be infinite).
     void GatherLine(const float o[2], const float d[2], float t0, float t1, int64_t after, uint32_t mark,
-                    std::vector<Ordered>& out);
+                    std::vector<Ordered>& out, unsigned mask = CS_DETAIL | CS_COARSE);
     // Columns of bounds, clamped into the grid; a bound that is not a number
     // covers the whole grid.
     void Columns(const Bounds& b, int c0[2], int c1[2]) const;
@@ -75,16 +78,17 @@ private:
     int ColumnLow(int axis, float v) const;
     int ColumnHigh(int axis, float v) const;
     void Unlist(uint32_t slot);
-    void GatherCell(int x, int z, int64_t after, uint32_t mark, std::vector<Ordered>& out);
+    void GatherCell(int x, int z, int64_t after, uint32_t mark, unsigned mask, std::vector<Ordered>& out);
 
     // A skin listed in a column: its key and slot, the first column of its
     // range (so that a rectangle takes it from one column only) and its
-    // bounds (so that a rectangle passes over it without looking at it).
+    // bounds and kind (so that a query passes over it without looking at it).
     struct Listed {
         uint32_t key, slot;
         uint16_t col[2];
         float lo[2], hi[2];
         float sphereLo[2], sphereHi[2];
+        uint32_t kind;
     };
     void List(uint32_t slot, const Bounds& b);
 

@@ -6,6 +6,9 @@
 #include "foundation/collision/MSegment.h"
 #include "foundation/collision/MSphere.h"
 
+#include <cstring>
+#include <limits>
+
 using namespace MCore;
 using namespace MCore::MCollision;
 using MMath::MQuat;
@@ -256,4 +259,35 @@ TEST_F(VolumeTagTest, OwnerTagGivesThePoses) {
     s.Initialize(MQuat(), MVector3(7, 7, 7), MVector3(2, 2, 2));
     EXPECT_EQ(MVector3(5, 5, 5), s.GetPosition());
     EXPECT_FLOAT_EQ(2.0f, s.GetRadius());
+}
+
+// The next position is p plus the turned offset to the bit, also where the
+// turn of a zero offset is left out: signed zeros, not-a-numbers, infinities
+// and a quaternion whose doubled w overflows.
+TEST(VolumeTest, PlacementIsThePositionPlusTheTurnedOffsetToTheBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const MQuat turns[] = {MQuat(),
+                           QUARTER_Z,
+                           MQuat(0.5f, -0.5f, 0.5f, -0.5f),
+                           MQuat(0, 0, 0, 3e38f),
+                           MQuat(-0.0f, 0, 0, -1),
+                           MQuat(nan, 0, 0, 1),
+                           MQuat(0, inf, 0, 1)};
+    const MVector3 offsets[] = {MVector3(0, 0, 0), MVector3(-0.0f, 0, -0.0f), MVector3(0, 2, 0)};
+    const MVector3 places[] = {MVector3(1, -2, 3),  MVector3(0, 5, 5),      MVector3(-0.0f, 5, -0.0f),
+                               MVector3(nan, 1, 1), MVector3(inf, -inf, 1), MVector3(1e-45f, 1, -1e-45f)};
+    for (const MQuat& q : turns)
+        for (const MVector3& o : offsets)
+            for (const MVector3& p : places) {
+                MSphere s(1);
+                s.SetOffset(o);
+                s.SetTransform(q, p);
+                const MVector3 expected = p + q.Xform(o);
+                const MVector3& got = s.GetPosition();
+                EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof(MVector3)))
+                    << "q " << q.x << " " << q.y << " " << q.z << " " << q.w << " offset " << o.x << " "
+                    << o.y << " " << o.z << " p " << p.x << " " << p.y << " " << p.z;
+                EXPECT_EQ(0, std::memcmp(&q, &s.GetOrientation(), sizeof(MQuat)));
+            }
 }
