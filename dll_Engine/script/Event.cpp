@@ -1,5 +1,7 @@
 #include "script/Event.h"
 
+#include "world/Messenger.h"
+
 #include "script/Type.h"
 #include "script/events/EventRow.h"
 
@@ -24,9 +26,13 @@ void Event::init() {
         e.dataSize = Type::calcStructureSize(e.data, e.dataCount);
         e.stateCount = Type::parseStructure(e.state, row->state, MAX_FIELDS);
     }
+    // The messenger copies an occurrence by its event's data size, not a
+    // whole parameter block from the poster's smaller buffer.
+    Messenger::eventDataSize = [](int id) { return id >= 0 && id < COUNT ? int(events[id].dataSize) : 0; };
 }
 
 void Event::shutdown() {
+    Messenger::eventDataSize = nullptr;
     for (Event& e : events)
         e = Event();
 }

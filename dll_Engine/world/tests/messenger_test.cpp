@@ -97,7 +97,8 @@ TEST_F(MessengerTest, SynchronisedOrdersOnlyInPlayAndRecorded) {
 }
 
 TEST_F(MessengerTest, EventsAreSeenInTheNextTickOnlyAndPollsDoNotTakeThem) {
-    const int32_t data[2] = {5, 6};
+    // Without the event table an event's data is a whole parameter block.
+    int32_t data[Message::NUM_PARAMETERS] = {5, 6};
     m()->generateEvent(7, data, false);
     m()->generateEvent(7, data, true); // no session: local
     EXPECT_EQ(m()->pollEvent(7), 0);
