@@ -3,7 +3,7 @@
 # build-asan/ (programs and libraries in build-asan/bin) and runs them. Any
 # read past a buffer, leak or undefined operation fails the test that met it.
 # The crash handler's tests fault on purpose and are left out, and so is the
-# octree's recorded visit order, which holds for GCC's code only.
+# octree's recorded visit orders, which hold for GCC's code only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -23,7 +23,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Tests of windows, GL and sound load system drivers that are unloaded
 # before the leak check, so their leaks cannot be told apart: those tests run
 # without it.
-drivers="Sdl|Splash|GL|OpenAL|SystemInfoQuery|PlatformFiles.DeleteDirectory"
+drivers="Sdl|Splash|GL|GameArt|ScreenText|OpenAL|SystemInfoQuery|PlatformFiles.DeleteDirectory"
 run() {
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
@@ -33,6 +33,6 @@ run() {
 }
 ctest=(ctest --test-dir "$out" --output-on-failure -j "${JOBS:-$(nproc)}")
 status=0
-ASAN_OPTIONS="detect_leaks=1" run "${ctest[@]}" -E "CrashHandler|OcTreeTest.MovingCrowd|$drivers" "$@" || status=1
+ASAN_OPTIONS="detect_leaks=1" run "${ctest[@]}" -E "CrashHandler|OcTreeTest.MovingCrowd|OcTreeSequenceTest|$drivers" "$@" || status=1
 ASAN_OPTIONS="detect_leaks=0" run "${ctest[@]}" -E "CrashHandler" -R "$drivers" "$@" || status=1
 exit $status
