@@ -1,3 +1,4 @@
+#include "BurstOwner.h"
 #include "StubShader.h"
 #include "VirtualDisplay.h"
 
@@ -43,14 +44,15 @@ struct TestWindow {
     }
 };
 
-// One quad from x0 to x1 across the whole height, in clip space, of one colour.
-void writeQuad(ParticleMesh& mesh, IShader* shader, float x0, float x1, std::array<float, 4> rgba) {
+// One quad from x0 to x1 and y0 to y1, in clip space, of one colour.
+void writeQuad(ParticleMesh& mesh, IShader* shader, float x0, float x1, float y0, float y1,
+               std::array<float, 4> rgba) {
     ParticleMesh::Vertex* v = nullptr;
     unsigned short* idx = nullptr;
     int first = 0, firstTriangle = 0;
     mesh.beginUpdate(shader, 4, 2, &v, &idx, &first, &firstTriangle);
     ASSERT_NE(v, nullptr);
-    const float corners[4][2] = {{x0, -1}, {x1, -1}, {x1, 1}, {x0, 1}};
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     for (int i = 0; i < 4; ++i) {
         v[i] = ParticleMesh::Vertex{
             {corners[i][0], corners[i][1], 0}, {rgba[0], rgba[1], rgba[2], rgba[3]}, {0, 0}};
@@ -63,7 +65,7 @@ void writeQuad(ParticleMesh& mesh, IShader* shader, float x0, float x1, std::arr
 
 } // namespace
 
-TEST(GLParticleMesh, DrawsAdditiveAndAlphaBatchesIntoTheFrame) {
+TEST(GLParticleMesh, DrawsAnEmitterWithEachTechniqueIntoTheFrame) {
     ASSERT_TRUE(VirtualDisplay::require());
     RunTree tree;
     tree.write("data/Demo.cfg", "rtProfiling = false\ndbgDrawEffects = 1\n");
@@ -79,6 +81,17 @@ TEST(GLParticleMesh, DrawsAdditiveAndAlphaBatchesIntoTheFrame) {
     fw->renderer = r;
 
     StubShader additive(0), alpha(1);
+    BurstOwner left, right;
+    for (BurstOwner* e : {&left, &right}) {
+        tree.write("data/emitter.txt",
+                   "spawnTime 0\nspawnFreq 1\nsrcLocation 2\nsize 0.5 0\nlifetime 10 0\n");
+        ASSERT_GE(e->load("../data/emitter.txt"), 0);
+        e->burst.params.parentPoint[0] = e == &left ? -0.5f : 0.5f;
+        e->tick();
+        e->tick();
+        ASSERT_EQ(e->particles.size(), 1u);
+        ASSERT_FLOAT_EQ(e->particles[0]->current->opacity, 1.0f);
+    }
     auto frame = [&](bool draw) -> Image* {
         r->setViewport(0, 0, W, H);
         r->beginFrame(true, true, true);
@@ -97,8 +110,13 @@ TEST(GLParticleMesh, DrawsAdditiveAndAlphaBatchesIntoTheFrame) {
         glGetIntegerv(GL_BLEND_DST, &dst);
         EXPECT_EQ(dst, GL_ZERO);
         if (draw) {
-            writeQuad(mesh, &additive, -1, 0, {1, 0, 0, 0.5f});
-            writeQuad(mesh, &alpha, 0, 1, {1, 0, 0, 0.5f});
+            // One emitter a half: its particle's quad, red at half its opacity.
+            for (BurstOwner* e : {&left, &right}) {
+                const ParticleState& s = *e->particles[0]->current;
+                writeQuad(mesh, e == &left ? (IShader*)&additive : &alpha, s.position[0] - s.size,
+                          s.position[0] + s.size, s.position[1] - s.size, s.position[1] + s.size,
+                          {1, 0, 0, 0.5f * s.opacity});
+            }
         }
         int used = -1, triangles = -1;
         mesh.getSize(used, triangles);
@@ -114,10 +132,16 @@ TEST(GLParticleMesh, DrawsAdditiveAndAlphaBatchesIntoTheFrame) {
 
     Image* img = frame(true);
     ASSERT_NE(img, nullptr);
+    // Outside the particles the background stays.
+    for (int x : {2, W / 2 - 1, W - 3}) {
+        const auto p = pixel(img, x, 2);
+        EXPECT_EQ(p[0], 0) << x;
+        EXPECT_NEAR(p[2], 128, 2) << x;
+    }
     // Additive: half the red added to the blue background.
     const std::array<int, 3> additiveExpected{128, 0, 128}, alphaExpected{128, 0, 64};
-    for (int y : {2, H / 2, H - 3}) {
-        const auto a = pixel(img, 8, y), b = pixel(img, W - 8, y);
+    for (int y : {14, H / 2, H - 14}) {
+        const auto a = pixel(img, 18, y), b = pixel(img, W - 18, y);
         for (int c = 0; c < 3; ++c) {
             EXPECT_NEAR(a[(size_t)c], additiveExpected[(size_t)c], 2) << "additive, channel " << c;
             EXPECT_NEAR(b[(size_t)c], alphaExpected[(size_t)c], 2) << "alpha, channel " << c;
@@ -128,7 +152,7 @@ TEST(GLParticleMesh, DrawsAdditiveAndAlphaBatchesIntoTheFrame) {
     fw->config->get("dbgDrawEffects")->setInt(0);
     img = frame(true);
     ASSERT_NE(img, nullptr);
-    for (int x : {8, W - 8}) {
+    for (int x : {18, W - 18}) {
         const auto p = pixel(img, x, H / 2);
         EXPECT_EQ(p[0], 0);
         EXPECT_NEAR(p[2], 128, 2);
