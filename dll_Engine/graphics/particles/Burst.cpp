@@ -96,6 +96,15 @@ float tick() {
     return Framework::framework->getTickLength();
 }
 
+// A spawn count from its float, truncated; one beyond MAX_SPAWN either way
+// is cut to it, and not a number counts 0, so the conversion stays defined.
+int spawnCount(float c) {
+    if (c != c)
+        return 0;
+    const float limit = (float)Burst::MAX_SPAWN;
+    return (int)(c > limit ? limit : c < -limit ? -limit : c);
+}
+
 // A tag of the entity's tag list; null outside it.
 Tag* tagOf(Entity* e, int index) {
     if (!e || index < 0 || index >= e->getTagLinkCount())
@@ -437,10 +446,10 @@ void Burst::advance(Particle** lastPerSource) {
     const float spawnTime = floatValue(SPAWN_TIME), spawnFreq = floatValue(SPAWN_FREQ);
     if (spawnTime != 0.0f) {
         const float c = dt * spawnFreq + spawnCarry;
-        n = (int)c;
+        n = spawnCount(c);
         spawnCarry = c - (float)n;
     } else {
-        n = (int)spawnFreq;
+        n = spawnCount(spawnFreq);
     }
     float speedFactor = 1, distanceFactor = 1, sizeFactor = 1;
     if (n > 0) {

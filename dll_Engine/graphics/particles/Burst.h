@@ -130,6 +130,8 @@ public:
     // never spawn.
     static const int MAX_SOURCES = 100;
     static const int ERROR_TEXT_SIZE = 100;
+    // The most particles one source spawns in a tick.
+    static const int MAX_SPAWN = 10000;
     static const char* const fieldNames[NUM_FIELDS + 1];
 
     Burst();

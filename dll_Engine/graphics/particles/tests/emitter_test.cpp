@@ -288,3 +288,18 @@ TEST_F(BurstTest, CarrierParticlesSpawnChildrenWhereTheyFly) {
         }
     }
 }
+
+TEST_F(BurstTest, SpawnCountsBeyondAnIntAreCutToTheMostPerTick) {
+    struct Case {
+        const char* text;
+        int spawned;
+    };
+    for (Case c : {Case{"spawnTime 0\nspawnFreq 1e12\n", Burst::MAX_SPAWN},
+                   Case{"spawnTime -1\nspawnFreq 1e30\n", Burst::MAX_SPAWN},
+                   Case{"spawnTime 0\nspawnFreq -1e12\n", 0}, Case{"spawnTime 0\nspawnFreq nan\n", 0}}) {
+        BurstOwner o;
+        define(o, c.text);
+        o.tick();
+        EXPECT_EQ(o.spawnedLastTick, c.spawned) << c.text;
+    }
+}
