@@ -128,10 +128,10 @@ public:
 
     // The delays table holds one start delay per source; sources beyond it
     // never spawn.
-    static const int MAX_SOURCES = 100;
-    static const int ERROR_TEXT_SIZE = 100;
+    static constexpr int MAX_SOURCES = 100;
+    static constexpr int ERROR_TEXT_SIZE = 100;
     // The most particles one source spawns in a tick.
-    static const int MAX_SPAWN = 10000;
+    static constexpr int MAX_SPAWN = 10000;
     static const char* const fieldNames[NUM_FIELDS + 1];
 
     Burst();

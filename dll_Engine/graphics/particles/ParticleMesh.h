@@ -20,8 +20,8 @@ public:
     };
     static_assert(sizeof(Vertex) == 36, "particle vertices are 36 bytes");
 
-    static const int MAX_VERTICES = 8000;
-    static const int MAX_TRIANGLES = 16000;
+    static constexpr int MAX_VERTICES = 8000;
+    static constexpr int MAX_TRIANGLES = 16000;
 
     ParticleMesh();
     ~ParticleMesh();
