@@ -45,7 +45,10 @@ public:
     void updateTranslation_STRAIGHT(int state, const ParticleInfo& info);
     void updateTranslation_HOMING(int state, const ParticleInfo& info);
     void updateTranslation_POINT_BOUND(int state, const ParticleInfo& info);
+    // By translationMethod; every location and direction goes through the
+    // Burst's shared functions, so translate and updateTranslation agree.
     void translate(int state, const ParticleInfo& info);
+    void updateTranslation(int state, const ParticleInfo& info) { translate(state, info); }
 
     // The kinds the location and direction functions are chosen by.
     int destinationKind() const;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 TEST_F(BurstTest, OneShotSpawnsItsCountOnceAndFinishes) {
     define("spawnTime 0\nspawnFreq 5\nsrcLocation 2\n");
@@ -203,7 +204,7 @@ TEST_F(BurstTest, StopFadesOutOrLetsLifetimesRun) {
     };
     for (Case c : {Case{"lifetime 3 0\ndietime -1 0\n", 3.0f, false},
                    Case{"lifetime 0 0\ndietime -1 0\n", -0.01f, true},
-                   Case{"lifetime 3 0\ndietime 0.5 0\n", -0.51f, true}}) {
+                   Case{"lifetime 3 0\ndietime 0.5 0\nfading 1 0\n", -0.51f, true}}) {
         BurstOwner o;
         define(o, std::string("spawnTime -1\nspawnFreq 15\n") + c.text);
         for (int t = 0; t < 4; ++t)
@@ -219,7 +220,17 @@ TEST_F(BurstTest, StopFadesOutOrLetsLifetimesRun) {
             }
         }
         const size_t before = o.particles.size();
+        std::vector<float> opacityBefore;
+        for (const Particle* p : o.particles)
+            opacityBefore.push_back(p->next->opacity);
         o.tick();
+        if (std::strstr(c.text, "dietime 0.5")) {
+            // Fading from where each particle stood, not vanishing at once.
+            for (size_t i = 0; i < o.particles.size(); ++i) {
+                EXPECT_GT(o.particles[i]->next->opacity, 0.0f);
+                EXPECT_LT(o.particles[i]->next->opacity, opacityBefore[i]);
+            }
+        }
         EXPECT_EQ(o.spawnedLastTick, 0);
         if (!std::strstr(c.text, "dietime 0.5")) {
             EXPECT_EQ(o.particles.size(), c.changed ? 0u : before) << c.text;
