@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_BENCH=ON >/dev/null
-cmake --build build-bench -j4 --target octree_bench events_bench files_bench world_tick_bench
+cmake --build build-bench -j4 --target vx_bench
 echo "cores: $(nproc)"
 status=0
 for b in build-bench/bench/*_bench; do
