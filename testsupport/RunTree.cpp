@@ -15,13 +15,13 @@ RunTree::RunTree() {
     root_ = tmpl;
     fs::create_directories(root_ + "/bin");
     fs::create_directories(root_ + "/data");
-    oldCwd_ = fs::current_path().string();
+    oldCwd = fs::current_path().string();
     fs::current_path(root_ + "/bin");
 }
 
 RunTree::~RunTree() {
     std::error_code ec;
-    fs::current_path(oldCwd_, ec);
+    fs::current_path(oldCwd, ec);
     fs::remove_all(root_, ec);
 }
 

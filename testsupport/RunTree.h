@@ -23,5 +23,5 @@ public:
 
 private:
     std::string root_;
-    std::string oldCwd_;
+    std::string oldCwd;
 };

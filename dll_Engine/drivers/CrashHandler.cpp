@@ -35,18 +35,18 @@ struct Module {
     char name[512];
     uintptr_t base;
 };
-const int kMaxModules = 256;
-Module gModules[kMaxModules];
+const int MAX_MODULES = 256;
+Module gModules[MAX_MODULES];
 int gModuleCount = 0;
 char gProgramName[512] = "";
 
-const int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-const int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
-struct sigaction gOldActions[kSignalCount];
+const int SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+const int SIGNAL_COUNT = sizeof(SIGNALS) / sizeof(SIGNALS[0]);
+struct sigaction gOldActions[SIGNAL_COUNT];
 bool gActionsInstalled = false;
 
-const size_t kAltStackSize = 256 * 1024;
-alignas(16) char gAltStack[kAltStackSize];
+const size_t ALT_STACK_SIZE = 256 * 1024;
+alignas(16) char gAltStack[ALT_STACK_SIZE];
 
 char gStackText[CrashHandler::STACK_TEXT_SIZE];
 char gMessage[1024];
@@ -105,7 +105,7 @@ int moduleCallback(struct dl_phdr_info* info, size_t, void*) {
     for (int i = 0; i < gModuleCount; ++i)
         if (gModules[i].base == base && std::strcmp(gModules[i].name, name) == 0)
             known = true;
-    if (!known && gModuleCount < kMaxModules) {
+    if (!known && gModuleCount < MAX_MODULES) {
         std::snprintf(gModules[gModuleCount].name, sizeof gModules[0].name, "%s", name);
         gModules[gModuleCount].base = base;
         ++gModuleCount;
@@ -170,8 +170,8 @@ void formatStackText(char* text, size_t size, void* const* frames, int count, un
 void restoreActions() {
     if (!gActionsInstalled)
         return;
-    for (int i = 0; i < kSignalCount; ++i)
-        sigaction(kSignals[i], &gOldActions[i], nullptr);
+    for (int i = 0; i < SIGNAL_COUNT; ++i)
+        sigaction(SIGNALS[i], &gOldActions[i], nullptr);
     gActionsInstalled = false;
 }
 
@@ -189,12 +189,12 @@ void writeMiniDump(int sig, siginfo_t* info, ucontext_t* uc, void* const* frames
                 (long)gettid(), sig, info ? info->si_code : 0, info ? info->si_addr : nullptr);
     uintptr_t sp = 0;
 #if defined(__x86_64__)
-    static const char* const kRegs[] = {"r8",  "r9",  "r10",    "r11", "r12",    "r13",     "r14", "r15",
-                                        "rdi", "rsi", "rbp",    "rbx", "rdx",    "rax",     "rcx", "rsp",
-                                        "rip", "efl", "csgsfs", "err", "trapno", "oldmask", "cr2"};
+    static const char* const REGS[] = {"r8",  "r9",  "r10",    "r11", "r12",    "r13",     "r14", "r15",
+                                       "rdi", "rsi", "rbp",    "rbx", "rdx",    "rax",     "rcx", "rsp",
+                                       "rip", "efl", "csgsfs", "err", "trapno", "oldmask", "cr2"};
     writeText(fd, "\nRegisters\n");
-    for (int i = 0; i < NGREG && i < (int)(sizeof kRegs / sizeof kRegs[0]); ++i)
-        writeFormat(fd, "%-8s %016llx\n", kRegs[i], (unsigned long long)uc->uc_mcontext.gregs[i]);
+    for (int i = 0; i < NGREG && i < (int)(sizeof REGS / sizeof REGS[0]); ++i)
+        writeFormat(fd, "%-8s %016llx\n", REGS[i], (unsigned long long)uc->uc_mcontext.gregs[i]);
     sp = (uintptr_t)uc->uc_mcontext.gregs[REG_RSP];
 #elif defined(__aarch64__)
     writeText(fd, "\nRegisters\n");
@@ -298,8 +298,8 @@ void crashFilter(int sig, siginfo_t* info, void* context) {
 } // namespace
 
 CrashHandler::CrashHandler() {
-    loadSymbols_ = systemConfigBool("useDebugSymbols", false);
-    filterInstalled_ = systemConfigBool("useExceptionFilter", false);
+    loadSymbols = systemConfigBool("useDebugSymbols", false);
+    filterInstalled = systemConfigBool("useExceptionFilter", false);
     if (!gProgramName[0]) {
         char exe[512];
         ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -308,21 +308,21 @@ CrashHandler::CrashHandler() {
             std::snprintf(gProgramName, sizeof gProgramName, "%s", baseName(exe));
         }
     }
-    if (filterInstalled_ && !gActionsInstalled) {
+    if (filterInstalled && !gActionsInstalled) {
         // Load the unwinder now: its first use allocates, which the filter
         // must not.
         void* warm[4];
         backtrace(warm, 4);
         stack_t alt = {};
         alt.ss_sp = gAltStack;
-        alt.ss_size = kAltStackSize;
+        alt.ss_size = ALT_STACK_SIZE;
         sigaltstack(&alt, nullptr);
         struct sigaction action = {};
         action.sa_sigaction = crashFilter;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
-        for (int i = 0; i < kSignalCount; ++i)
-            sigaction(kSignals[i], &action, &gOldActions[i]);
+        for (int i = 0; i < SIGNAL_COUNT; ++i)
+            sigaction(SIGNALS[i], &action, &gOldActions[i]);
         gActionsInstalled = true;
     }
     if (gDumpFile < 0) {
@@ -337,7 +337,7 @@ CrashHandler::CrashHandler() {
 CrashHandler::~CrashHandler() {
     if (gProcessHandler == this) {
         // The next platform object starts afresh in its own working folder.
-        if (filterInstalled_)
+        if (filterInstalled)
             restoreActions();
         gProcessHandler = nullptr;
         if (gDumpFile >= 0) {
@@ -369,15 +369,15 @@ bool CrashHandler::captureCurrent() {
     }
     frames.erase(frames.begin(), frames.begin() + skip);
     frames.resize(count - skip);
-    captured_.push_back(std::move(frames));
+    captured.push_back(std::move(frames));
     return true;
 }
 
 int CrashHandler::logStackDump(unsigned id, bool compact) {
     if (!captureCurrent())
         return 0;
-    std::vector<void*> frames = std::move(captured_.front());
-    captured_.pop_front();
+    std::vector<void*> frames = std::move(captured.front());
+    captured.pop_front();
     writeFormat(gDumpFile, "< %08lx\n", (unsigned long)id);
     for (void* pc : frames) {
         const char* module = nullptr;
@@ -391,7 +391,7 @@ int CrashHandler::logStackDump(unsigned id, bool compact) {
             writeFormat(gDumpFile, "\t%08lx ", (unsigned long)(uintptr_t)pc);
             if (symbol) {
                 int status = 0;
-                char* plain = loadSymbols_ ? abi::__cxa_demangle(symbol, nullptr, nullptr, &status) : nullptr;
+                char* plain = loadSymbols ? abi::__cxa_demangle(symbol, nullptr, nullptr, &status) : nullptr;
                 writeFormat(gDumpFile, "\t%s", plain && status == 0 ? plain : symbol);
                 std::free(plain);
             }
@@ -401,7 +401,7 @@ int CrashHandler::logStackDump(unsigned id, bool compact) {
         writeText(gDumpFile, "\n");
     }
     writeText(gDumpFile, ">\n");
-    return (int)captured_.size();
+    return (int)captured.size();
 }
 
 void CrashHandler::writeStackDump(char* text, unsigned id, bool compact) {
@@ -410,7 +410,7 @@ void CrashHandler::writeStackDump(char* text, unsigned id, bool compact) {
     text[0] = 0;
     if (!captureCurrent())
         return;
-    std::vector<void*> frames = std::move(captured_.front());
-    captured_.pop_front();
+    std::vector<void*> frames = std::move(captured.front());
+    captured.pop_front();
     formatStackText(text, STACK_TEXT_SIZE, frames.data(), (int)frames.size(), id, compact);
 }

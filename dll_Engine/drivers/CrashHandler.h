@@ -46,7 +46,7 @@ public:
 private:
     bool captureCurrent();
 
-    bool loadSymbols_ = false;
-    bool filterInstalled_ = false;
-    std::deque<std::vector<void*>> captured_;
+    bool loadSymbols = false;
+    bool filterInstalled = false;
+    std::deque<std::vector<void*>> captured;
 };

@@ -15,8 +15,8 @@ namespace {
 int gCursorX = 0;
 int gCursorY = 0;
 
-const int kShiftLeft = 0x2A;
-const int kShiftRight = 0x36;
+const int SHIFT_LEFT = 0x2A;
+const int SHIFT_RIGHT = 0x36;
 
 } // namespace
 
@@ -33,24 +33,24 @@ unsigned inputTimeMs() {
 
 SdlInputDevice::SdlInputDevice(unsigned window, bool swapButtons)
     : window_(window), swapButtons_(swapButtons) {
-    std::memset(live_, 0, sizeof live_);
-    std::memset(current_, 0, sizeof current_);
-    std::memset(previous_, 0, sizeof previous_);
+    std::memset(live, 0, sizeof live);
+    std::memset(current, 0, sizeof current);
+    std::memset(previous, 0, sizeof previous);
 }
 
 SdlInputDevice::~SdlInputDevice() {
-    if (initialized_)
+    if (initialized)
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 bool SdlInputDevice::initialize() {
-    if (!initialized_) {
+    if (!initialized) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
             ISystem::showMsgBox(SDL_GetError(), "DirectInput Error", MB_OK | MB_ICONWARNING);
             return false;
         }
-        initialized_ = true;
+        initialized = true;
     }
     acquire();
     return true;
@@ -58,13 +58,13 @@ bool SdlInputDevice::initialize() {
 
 void SdlInputDevice::pushKey(int code, int down, int time) {
     // Like a full device buffer, an overflowing one loses the newest events.
-    if (keyEvents_.size() < DEVICE_BUFFER)
-        keyEvents_.push_back(Event{code, down, time});
+    if (keyEvents.size() < DEVICE_BUFFER)
+        keyEvents.push_back(Event{code, down, time});
 }
 
 void SdlInputDevice::pushMouse(int kind, int value, int time) {
-    if (mouseEvents_.size() < DEVICE_BUFFER)
-        mouseEvents_.push_back(Event{kind, value, time});
+    if (mouseEvents.size() < DEVICE_BUFFER)
+        mouseEvents.push_back(Event{kind, value, time});
 }
 
 void SdlInputDevice::feed(const SDL_Event& e) {
@@ -78,7 +78,7 @@ void SdlInputDevice::feed(const SDL_Event& e) {
         if (code == 0)
             return;
         bool down = e.type == SDL_KEYDOWN;
-        live_[code] = down ? 0x80 : 0;
+        live[code] = down ? 0x80 : 0;
         pushKey(code, down ? 1 : 0, (int)e.key.timestamp);
         break;
     }
@@ -136,7 +136,7 @@ char SdlInputDevice::scanCodeToChar(int scanCode) {
     int vk = keyCodeToVirtualKey(scanCode);
     if (vk == 0 || vk >= 128)
         return 0;
-    bool shift = (live_[kShiftLeft] & 0x80) || (live_[kShiftRight] & 0x80);
+    bool shift = (live[SHIFT_LEFT] & 0x80) || (live[SHIFT_RIGHT] & 0x80);
     if (vk >= 'A' && vk <= 'Z' && !shift)
         return (char)(vk - 'A' + 'a');
     return (char)vk;
@@ -153,17 +153,17 @@ void SdlInputDevice::getMouseGranularity(int* x, int* y, int* z) {
 }
 
 bool SdlInputDevice::getKeyboardState(unsigned char* keys) {
-    if (!initialized_) {
+    if (!initialized) {
         std::memset(keys, 0, 256);
         return false;
     }
     pumpSdlEvents();
-    std::memcpy(keys, live_, 256);
+    std::memcpy(keys, live, 256);
     return true;
 }
 
 bool SdlInputDevice::getMouseState(MouseState& state) {
-    if (!initialized_) {
+    if (!initialized) {
         state = MouseState();
         return false;
     }
@@ -178,27 +178,27 @@ bool SdlInputDevice::getMouseState(MouseState& state) {
 }
 
 void SdlInputDevice::updateKeyboard() {
-    std::memcpy(previous_, current_, 256);
-    if (!getKeyboardState(current_))
-        std::memset(current_, 0, 256);
+    std::memcpy(previous, current, 256);
+    if (!getKeyboardState(current))
+        std::memset(current, 0, 256);
 }
 
 int SdlInputDevice::readBuffered(InputEventList& keys, InputEventList& mouse) {
     keys.clear();
     mouse.clear();
-    if (!initialized_)
+    if (!initialized)
         return 0;
     pumpSdlEvents();
-    for (int n = 0; n < READ_LIMIT && !keyEvents_.empty(); ++n) {
-        const Event& ev = keyEvents_.front();
+    for (int n = 0; n < READ_LIMIT && !keyEvents.empty(); ++n) {
+        const Event& ev = keyEvents.front();
         keys.add(ev.code, ev.value, ev.time);
-        keyEvents_.pop_front();
+        keyEvents.pop_front();
     }
     int read = 0;
-    for (; read < READ_LIMIT && !mouseEvents_.empty(); ++read) {
-        const Event& ev = mouseEvents_.front();
+    for (; read < READ_LIMIT && !mouseEvents.empty(); ++read) {
+        const Event& ev = mouseEvents.front();
         mouse.add(ev.code, ev.value, ev.time);
-        mouseEvents_.pop_front();
+        mouseEvents.pop_front();
     }
     return read;
 }
@@ -206,23 +206,23 @@ int SdlInputDevice::readBuffered(InputEventList& keys, InputEventList& mouse) {
 bool SdlInputDevice::keyPressed(int key) {
     if (key < 0 || key > 255)
         return false;
-    return (current_[key] & 0x80) && !(previous_[key] & 0x80);
+    return (current[key] & 0x80) && !(previous[key] & 0x80);
 }
 
 bool SdlInputDevice::isKeyDown(int key) {
     if (key < 0 || key > 255)
         return false;
-    return (current_[key] & 0x80) != 0;
+    return (current[key] & 0x80) != 0;
 }
 
 bool SdlInputDevice::keyReleased(int key) {
     if (key < 0 || key > 255)
         return false;
-    return !(current_[key] & 0x80) && (previous_[key] & 0x80);
+    return !(current[key] & 0x80) && (previous[key] & 0x80);
 }
 
 void SdlInputDevice::acquire() {
-    if (!initialized_)
+    if (!initialized)
         return;
     MouseState once;
     getMouseState(once);

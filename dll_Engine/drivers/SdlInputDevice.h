@@ -52,12 +52,12 @@ private:
 
     unsigned window_;
     bool swapButtons_;
-    bool initialized_ = false;
-    unsigned char live_[256];
-    unsigned char current_[256];
-    unsigned char previous_[256];
-    std::deque<Event> keyEvents_;
-    std::deque<Event> mouseEvents_;
+    bool initialized = false;
+    unsigned char live[256];
+    unsigned char current[256];
+    unsigned char previous[256];
+    std::deque<Event> keyEvents;
+    std::deque<Event> mouseEvents;
     MouseState mouse_;
 };
 

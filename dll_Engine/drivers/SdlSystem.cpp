@@ -210,20 +210,20 @@ void sdlWindowProcedure(SdlSystem* system, unsigned message, long long wParam) {
 }
 
 SdlSystem::SdlSystem() {
-    crashHandler_ = new CrashHandler();
+    crashHandler = new CrashHandler();
 }
 
 SdlSystem::~SdlSystem() {
-    if (pumpInstalled_) {
+    if (pumpInstalled) {
         platform::setNativeEventPump(nullptr);
         platform::setMessageDispatcher(nullptr);
         SystemInfoQuery::close();
     }
-    delete timer_;
+    delete timer;
     delete input_;
-    delete video_;
+    delete video;
     delete window_;
-    delete crashHandler_;
+    delete crashHandler;
     if (!gCursorVisible) {
         gCursorVisible = true;
         if (SDL_WasInit(SDL_INIT_VIDEO)) {
@@ -236,9 +236,9 @@ SdlSystem::~SdlSystem() {
 }
 
 bool SdlSystem::init() {
-    if (initialized_)
+    if (initialized)
         return true;
-    crashHandler_->install();
+    crashHandler->install();
 
     int hWindow = systemConfigInt("hWindow", 0);
     bool showWindow = systemConfigBool("showWindow", true);
@@ -257,16 +257,16 @@ bool SdlSystem::init() {
     // Without "showWindow" the game flow shows the window later.
     if (showWindow)
         window_->show();
-    if (!timer_)
-        timer_ = new Timer();
+    if (!timer)
+        timer = new Timer();
 
-    if (createVideoDevice && !video_)
-        video_ = new SdlVideoDevice(window_);
-    SystemInfoQuery::open(video_ ? video_->glRenderer() : "");
+    if (createVideoDevice && !video)
+        video = new SdlVideoDevice(window_);
+    SystemInfoQuery::open(video ? video->glRenderer() : "");
 
     platform::setNativeEventPump(pumpSdlEvents);
     platform::setMessageDispatcher(dispatchToWindow);
-    pumpInstalled_ = true;
+    pumpInstalled = true;
 
     if (createInput && !input_) {
         input_ = new SdlInputDevice(window_->getHandle(), readSwapMouseButtons());
@@ -276,7 +276,7 @@ bool SdlSystem::init() {
             return false;
         }
     }
-    initialized_ = true;
+    initialized = true;
     return true;
 }
 
@@ -285,7 +285,7 @@ IWindow* SdlSystem::getWindow() {
 }
 
 IVideoDevice* SdlSystem::getVideoDevice() {
-    return video_;
+    return video;
 }
 
 IInput* SdlSystem::getInput() {
@@ -293,7 +293,7 @@ IInput* SdlSystem::getInput() {
 }
 
 double SdlSystem::getTime() {
-    return timer_ ? timer_->getTime() : 0.0;
+    return timer ? timer->getTime() : 0.0;
 }
 
 void SdlSystem::showCursor(bool show) {
@@ -311,11 +311,11 @@ void SdlSystem::showCursor(bool show) {
 }
 
 void SdlSystem::writeStackDump(char* text, int, unsigned id, bool compact) {
-    crashHandler_->writeStackDump(text, id, compact);
+    crashHandler->writeStackDump(text, id, compact);
 }
 
 int SdlSystem::logStackDump(unsigned id, bool compact) {
-    return crashHandler_->logStackDump(id, compact);
+    return crashHandler->logStackDump(id, compact);
 }
 
 void SdlSystem::processMessages() {

@@ -37,13 +37,13 @@ public:
 private:
     friend void sdlWindowProcedure(SdlSystem* system, unsigned message, long long wParam);
 
-    bool initialized_ = false;
-    bool pumpInstalled_ = false;
+    bool initialized = false;
+    bool pumpInstalled = false;
     SdlWindow* window_ = nullptr;
-    SdlVideoDevice* video_ = nullptr;
+    SdlVideoDevice* video = nullptr;
     SdlInputDevice* input_ = nullptr;
-    CrashHandler* crashHandler_ = nullptr;
-    Timer* timer_ = nullptr;
+    CrashHandler* crashHandler = nullptr;
+    Timer* timer = nullptr;
 };
 
 // The game window's procedure: one window message of the main thread's queue.

@@ -14,9 +14,9 @@ bool keepDisplayMode(int width, int bpp) {
 SdlVideoDevice::SdlVideoDevice(SdlWindow* window) : window_(window) {
     SDL_Window* w = window_ ? window_->sdlWindow() : nullptr;
     if (w && window_->hasGL()) {
-        context_ = SDL_GL_CreateContext(w);
-        if (context_) {
-            SDL_GL_MakeCurrent(w, (SDL_GLContext)context_);
+        context = SDL_GL_CreateContext(w);
+        if (context) {
+            SDL_GL_MakeCurrent(w, (SDL_GLContext)context);
             const GLubyte* name = glGetString(GL_RENDERER);
             if (name)
                 std::snprintf(glRenderer_, sizeof glRenderer_, "%s", (const char*)name);
@@ -25,13 +25,13 @@ SdlVideoDevice::SdlVideoDevice(SdlWindow* window) : window_(window) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_DisplayMode m;
         if (SDL_GetDesktopDisplayMode(0, &m) == 0) {
-            desktop_.width = m.w;
-            desktop_.height = m.h;
-            desktop_.bpp = (int)SDL_BITSPERPIXEL(m.format);
-            desktop_.frequency = m.refresh_rate;
+            desktop.width = m.w;
+            desktop.height = m.h;
+            desktop.bpp = (int)SDL_BITSPERPIXEL(m.format);
+            desktop.frequency = m.refresh_rate;
         }
-        desktop_.fullscreen = false;
-        readDpi(desktop_);
+        desktop.fullscreen = false;
+        readDpi(desktop);
         int count = SDL_GetNumDisplayModes(0);
         for (int i = 0; i < count; ++i) {
             if (SDL_GetDisplayMode(0, i, &m) != 0)
@@ -44,25 +44,25 @@ SdlVideoDevice::SdlVideoDevice(SdlWindow* window) : window_(window) {
             mode.height = m.h;
             mode.bpp = bpp;
             mode.frequency = m.refresh_rate;
-            modes_.push_back(mode);
+            modes.push_back(mode);
         }
         int displays = SDL_GetNumVideoDisplays();
         for (int i = 0; i < displays; ++i) {
             DisplayAdapter adapter;
             const char* name = SDL_GetDisplayName(i);
             std::snprintf(adapter.description, sizeof adapter.description, "%s", name ? name : "");
-            adapters_.push_back(adapter);
+            adapters.push_back(adapter);
         }
     }
-    current_ = desktop_;
+    current = desktop;
 }
 
 SdlVideoDevice::~SdlVideoDevice() {
     SDL_Window* w = window_ ? window_->sdlWindow() : nullptr;
-    if (changedMode_ && w)
+    if (changedMode && w)
         SDL_SetWindowFullscreen(w, 0);
-    if (context_)
-        SDL_GL_DeleteContext((SDL_GLContext)context_);
+    if (context)
+        SDL_GL_DeleteContext((SDL_GLContext)context);
 }
 
 void SdlVideoDevice::readDpi(DisplayMode& mode) {
@@ -75,19 +75,19 @@ void SdlVideoDevice::readDpi(DisplayMode& mode) {
 }
 
 const DisplayMode& SdlVideoDevice::getDesktopMode() {
-    return desktop_;
+    return desktop;
 }
 
 const DisplayMode* SdlVideoDevice::getModes() {
-    return modes_.empty() ? nullptr : modes_.data();
+    return modes.empty() ? nullptr : modes.data();
 }
 
 int SdlVideoDevice::getModeCount() {
-    return (int)modes_.size();
+    return (int)modes.size();
 }
 
 DisplayMode& SdlVideoDevice::getCurrentMode(DisplayMode& out) {
-    out = current_;
+    out = current;
     return out;
 }
 
@@ -104,28 +104,28 @@ void SdlVideoDevice::setDisplayMode(const DisplayMode& mode) {
         if (w && SDL_GetClosestDisplayMode(0, &want, &m) && m.w == mode.width && m.h == mode.height &&
             SDL_SetWindowDisplayMode(w, &m) == 0 && SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) == 0) {
             changed = true;
-            changedMode_ = true;
+            changedMode = true;
         }
     } else {
         // A windowed game leaves the desktop's resolution alone: leaving full
         // screen is the whole change.
-        if (w && changedMode_)
+        if (w && changedMode)
             SDL_SetWindowFullscreen(w, 0);
-        changedMode_ = false;
+        changedMode = false;
         changed = true;
     }
     if (changed)
-        current_ = mode;
-    readDpi(current_);
+        current = mode;
+    readDpi(current);
 }
 
 void SdlVideoDevice::swapBuffers() {
-    if (context_ && window_ && window_->sdlWindow())
+    if (context && window_ && window_->sdlWindow())
         SDL_GL_SwapWindow(window_->sdlWindow());
 }
 
 int SdlVideoDevice::getDeviceCount() {
-    return (int)adapters_.size();
+    return (int)adapters.size();
 }
 
 DisplayAdapter& SdlVideoDevice::getCurrentDevice(DisplayAdapter& out) {
@@ -133,10 +133,10 @@ DisplayAdapter& SdlVideoDevice::getCurrentDevice(DisplayAdapter& out) {
 }
 
 DisplayAdapter& SdlVideoDevice::getDevice(DisplayAdapter& out, int index) {
-    out = (index >= 0 && index < (int)adapters_.size()) ? adapters_[index] : DisplayAdapter();
+    out = (index >= 0 && index < (int)adapters.size()) ? adapters[index] : DisplayAdapter();
     return out;
 }
 
 void* SdlVideoDevice::getDC() {
-    return context_;
+    return context;
 }

@@ -34,12 +34,12 @@ private:
     void readDpi(DisplayMode& mode);
 
     SdlWindow* window_;
-    void* context_ = nullptr;
-    bool changedMode_ = false;
-    DisplayMode desktop_;
-    DisplayMode current_;
-    std::vector<DisplayMode> modes_;
-    std::vector<DisplayAdapter> adapters_;
+    void* context = nullptr;
+    bool changedMode = false;
+    DisplayMode desktop;
+    DisplayMode current;
+    std::vector<DisplayMode> modes;
+    std::vector<DisplayAdapter> adapters;
     char glRenderer_[128] = {0};
 };
 

@@ -38,17 +38,17 @@ bool findFullscreenMode(int width, int height, int bpp, int frequency, SDL_Displ
 } // namespace
 
 SdlWindow::SdlWindow(const char* name) {
-    copyTitle(title_, name ? name : "Window");
+    copyTitle(title, name ? name : "Window");
     width_ = systemConfigInt("width", width_);
     height_ = systemConfigInt("height", height_);
 }
 
 SdlWindow::~SdlWindow() {
     clipCursor(false);
-    if (owned_ && window_)
+    if (owned && window_)
         SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (videoStarted_)
+    if (videoStarted)
         stopSdlVideo();
 }
 
@@ -61,7 +61,7 @@ bool SdlWindow::create(unsigned handle) {
     }
     if (!startSdlVideo())
         return false;
-    videoStarted_ = true;
+    videoStarted = true;
 
     int bpp = systemConfigInt("bpp", 32);
     int frequency = systemConfigInt("frequency", 0);
@@ -103,7 +103,7 @@ bool SdlWindow::create(unsigned handle) {
     if (haveMode)
         SDL_SetWindowDisplayMode(window_, &mode);
     windowed_ = !haveMode;
-    owned_ = true;
+    owned = true;
     handle_ = SDL_GetWindowID(window_);
     // The game keeps the screen saver and monitor power-down away.
     SDL_DisableScreenSaver();
@@ -112,13 +112,13 @@ bool SdlWindow::create(unsigned handle) {
 }
 
 void SdlWindow::setTitle(const char* text) {
-    copyTitle(title_, text);
+    copyTitle(title, text);
     if (window_)
-        SDL_SetWindowTitle(window_, title_);
+        SDL_SetWindowTitle(window_, title);
 }
 
 const char* SdlWindow::getTitle() {
-    return title_;
+    return title;
 }
 
 void SdlWindow::show() {
@@ -186,9 +186,9 @@ unsigned SdlWindow::getHandle() {
 }
 
 void SdlWindow::clipCursor(bool clip) {
-    if (clip == clipped_)
+    if (clip == clipped)
         return;
-    clipped_ = clip;
+    clipped = clip;
     if (window_)
         SDL_SetWindowGrab(window_, clip ? SDL_TRUE : SDL_FALSE);
 }

@@ -35,24 +35,24 @@ public:
 
     // Confines the cursor to the window, or frees it.
     void clipCursor(bool clip);
-    bool cursorClipped() const { return clipped_; }
+    bool cursorClipped() const { return clipped; }
     // The window's rectangle for the cursor: right and bottom edges, both 0
     // while the window is minimised.
     void getRect(int* right, int* bottom);
 
     SDL_Window* sdlWindow() const { return window_; }
-    bool ownsWindow() const { return owned_; }
+    bool ownsWindow() const { return owned; }
     bool hasGL() const { return hasGL_; }
 
 private:
-    char title_[128];
+    char title[128];
     SDL_Window* window_ = nullptr;
     unsigned handle_ = 0;
     int width_ = 800;
     int height_ = 600;
     bool windowed_ = true;
-    bool owned_ = false;
-    bool videoStarted_ = false;
+    bool owned = false;
+    bool videoStarted = false;
     bool hasGL_ = false;
-    bool clipped_ = false;
+    bool clipped = false;
 };

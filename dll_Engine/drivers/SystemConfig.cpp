@@ -6,7 +6,9 @@
 
 namespace {
 
-Config* engineConfig() { return engineHooks().config ? engineHooks().config() : nullptr; }
+Config* engineConfig() {
+    return engineHooks().config ? engineHooks().config() : nullptr;
+}
 
 CfgVar* find(const char* name) {
     Config* config = engineConfig();

@@ -37,6 +37,10 @@ Application::ProcessEventsFunction Application::setProcessEventsFunction(Process
     return old;
 }
 
-void Application::quit() { platform::postQuitMessage(0); }
+void Application::quit() {
+    platform::postQuitMessage(0);
+}
 
-void Application::exit(int code) { platform::exitProcess(code); }
+void Application::exit(int code) {
+    platform::exitProcess(code);
+}

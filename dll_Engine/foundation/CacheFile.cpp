@@ -12,17 +12,17 @@ CacheFile* CacheFile::find(const std::string& path) {
 }
 
 bool CacheFile::readFile(const char* path) {
-    text_.clear();
-    lineStarts_.clear();
-    position_ = 0;
+    text.clear();
+    lineStarts.clear();
+    position = 0;
     bool ok = false;
     {
         File file;
         if (file.openSources(path, File::READ, File::TEXT, false)) {
             ok = true;
             while (const char* line = file.getLine(false)) {
-                lineStarts_.push_back((int)text_.size());
-                text_.insert(text_.end(), line, line + strlen(line) + 1);
+                lineStarts.push_back((int)text.size());
+                text.insert(text.end(), line, line + strlen(line) + 1);
             }
         }
     }
@@ -30,17 +30,17 @@ bool CacheFile::readFile(const char* path) {
 }
 
 bool CacheFile::open() {
-    position_ = 0;
+    position = 0;
     return true;
 }
 
 const char* CacheFile::getLine() {
-    if (position_ >= (int)lineStarts_.size())
+    if (position >= (int)lineStarts.size())
         return nullptr;
-    return text_.data() + lineStarts_[position_++];
+    return text.data() + lineStarts[position++];
 }
 
 void CacheFile::ungetLine() {
-    if (position_ > 0)
-        --position_;
+    if (position > 0)
+        --position;
 }

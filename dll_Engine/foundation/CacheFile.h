@@ -23,7 +23,7 @@ public:
     const char* getLine();
     // One line back, not below the first.
     void ungetLine();
-    int numLines() const { return (int)lineStarts_.size(); }
+    int numLines() const { return (int)lineStarts.size(); }
 
     // The engine-wide cache: normalised path (forward slashes, lower case) to
     // its text. It only grows; entries are re-read in place. Main thread only.
@@ -35,7 +35,7 @@ public:
     static void clearCache() { cachedFiles.clear(); }
 
 private:
-    std::vector<char> text_;
-    std::vector<int> lineStarts_;
-    int position_ = 0;
+    std::vector<char> text;
+    std::vector<int> lineStarts;
+    int position = 0;
 };

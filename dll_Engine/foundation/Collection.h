@@ -11,7 +11,8 @@ template <class T> class Collection : public ICollection<T> {
 public:
     Collection() : allowDuplicates(true) {}
     explicit Collection(bool allowDuplicates) : allowDuplicates(allowDuplicates) {}
-    Collection(const Collection& other) : ICollection<T>(), allowDuplicates(other.allowDuplicates), items(other.items) {}
+    Collection(const Collection& other)
+        : ICollection<T>(), allowDuplicates(other.allowDuplicates), items(other.items) {}
     Collection& operator=(const Collection& other) {
         set(&other);
         return *this;

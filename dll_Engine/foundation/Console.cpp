@@ -29,9 +29,15 @@ void Console::voutputf(int level, const char* format, va_list args) {
     output(level, text);
 }
 
-void Console::vprintf(const char* format, va_list args) { voutputf(NORMAL, format, args); }
-void Console::verrorf(const char* format, va_list args) { voutputf(ERROR, format, args); }
-void Console::vdebugf(const char* format, va_list args) { voutputf(DEBUG, format, args); }
+void Console::vprintf(const char* format, va_list args) {
+    voutputf(NORMAL, format, args);
+}
+void Console::verrorf(const char* format, va_list args) {
+    voutputf(ERROR, format, args);
+}
+void Console::vdebugf(const char* format, va_list args) {
+    voutputf(DEBUG, format, args);
+}
 
 void Console::printf(const char* format, ...) {
     va_list args;

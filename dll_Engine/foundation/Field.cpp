@@ -27,9 +27,13 @@ int32_t truncateToInt(double v) {
 }
 
 // The product of two 32-bit integers as the 32-bit machine gives it.
-int32_t mul32(int32_t a, int32_t b) { return (int32_t)(uint32_t)((uint64_t)(int64_t)a * (uint64_t)(int64_t)b); }
+int32_t mul32(int32_t a, int32_t b) {
+    return (int32_t)(uint32_t)((uint64_t)(int64_t)a * (uint64_t)(int64_t)b);
+}
 
-float number(const char* token) { return token ? (float)std::atof(token) : 0.0f; }
+float number(const char* token) {
+    return token ? (float)std::atof(token) : 0.0f;
+}
 
 // The growth mode of a token; NO_GROWTH for a missing token, a comment or any other word.
 int32_t modeOf(const char* token) {
@@ -64,7 +68,9 @@ float grownFloat(float base, float growth, int32_t mode, float c) {
 
 } // namespace
 
-Field::Field() : kind(RANGE) { std::memset(&range, 0, sizeof range); }
+Field::Field() : kind(RANGE) {
+    std::memset(&range, 0, sizeof range);
+}
 
 void Field::init(int32_t newKind, float v) {
     kind = newKind;
@@ -174,8 +180,8 @@ int Field::loadFields(File* file, Field* fields, int count, const char* const* n
         if (match < 0) {
             if (!LineTokens::sameNoCase(token, "}")) {
                 char text[1400];
-                std::snprintf(text, sizeof text, "In file: %s\nfield name: \"%s\" not recognized!", file->getName(),
-                              token);
+                std::snprintf(text, sizeof text, "In file: %s\nfield name: \"%s\" not recognized!",
+                              file->getName(), token);
                 platform::showMessageBox(text, "Error loading field!", MB_OK | MB_ICONERROR);
             }
             break;
@@ -216,7 +222,8 @@ void Field::levelAndModify(float level) {
             for (long i = percentSteps(c); i > 0; --i)
                 v = truncateToInt((float)mul32(v, integer.growth) / 100.0f + (float)v);
         }
-        integer.value = truncateToInt((float)mul32(v, integer.modPercent) / 100.0f + (float)integer.modAdd + (float)v);
+        integer.value =
+            truncateToInt((float)mul32(v, integer.modPercent) / 100.0f + (float)integer.modAdd + (float)v);
         break;
     }
     case FLOAT: {

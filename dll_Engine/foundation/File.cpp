@@ -49,8 +49,8 @@ bool File::open(const char* path, Access access, Type type) {
 
 bool File::openSources(const char* path, Access access, Type type, bool useCache) {
     close();
-    lineNumber_ = 0;
-    unget_ = false;
+    lineNumber = 0;
+    unget = false;
     line_[0] = 0;
     if (!path) {
         name_[0] = 0;
@@ -67,18 +67,18 @@ bool File::openSources(const char* path, Access access, Type type, bool useCache
     if (access == READ && useCache) {
         CacheFile* hit = CacheFile::find(name_);
         if (hit) {
-            cached_ = hit;
+            cached = hit;
             hit->open();
             FileServer::addFileToFileList(name_);
             return true;
         }
     }
 
-    stream_ = platform::openFile(name_, access == READ ? "rb" : "wb");
-    if (stream_) {
-        fseek(stream_, 0, SEEK_END);
-        size_ = (int)ftell(stream_);
-        fseek(stream_, 0, SEEK_SET);
+    stream = platform::openFile(name_, access == READ ? "rb" : "wb");
+    if (stream) {
+        fseek(stream, 0, SEEK_END);
+        size_ = (int)ftell(stream);
+        fseek(stream, 0, SEEK_SET);
         return true;
     }
 
@@ -106,16 +106,16 @@ void File::close() {
         delete zip_;
         zip_ = nullptr;
     }
-    cached_ = nullptr;
-    if (stream_) {
-        fclose(stream_);
-        stream_ = nullptr;
+    cached = nullptr;
+    if (stream) {
+        fclose(stream);
+        stream = nullptr;
     }
     size_ = 0;
 }
 
 bool File::isOpen() const {
-    return stream_ || zip_ || cached_;
+    return stream || zip_ || cached;
 }
 
 int File::getSize() const {
@@ -123,8 +123,8 @@ int File::getSize() const {
 }
 
 char* File::readLine() {
-    if (cached_) {
-        const char* c = cached_->getLine();
+    if (cached) {
+        const char* c = cached->getLine();
         if (!c) {
             line_[0] = 0;
             return nullptr;
@@ -148,17 +148,17 @@ char* File::readLine() {
             line_[len - 1] = 0;
         return line_;
     }
-    if (stream_) {
-        if (!fgets(line_, LINE_SIZE, stream_))
+    if (stream) {
+        if (!fgets(line_, LINE_SIZE, stream))
             return nullptr;
         size_t len = strlen(line_);
         if (len && line_[len - 1] == '\n') {
             line_[--len] = 0;
         } else if (len && line_[len - 1] == '\r') {
             // The line end may begin exactly at the cut of a long line.
-            int next = fgetc(stream_);
+            int next = fgetc(stream);
             if (next != '\n' && next != EOF)
-                ungetc(next, stream_);
+                ungetc(next, stream);
             if (next != '\n')
                 return line_;
         } else {
@@ -172,21 +172,21 @@ char* File::readLine() {
 }
 
 char* File::getLine(bool all) {
-    if (unget_) {
-        unget_ = false;
+    if (unget) {
+        unget = false;
         return line_;
     }
     for (;;) {
         if (!readLine())
             return nullptr;
-        ++lineNumber_;
+        ++lineNumber;
         if (all || !isBlank(line_))
             return line_;
     }
 }
 
 void File::ungetLine() {
-    unget_ = true;
+    unget = true;
 }
 
 int File::read(void* buffer, int itemSize, int itemCount) {
@@ -195,23 +195,23 @@ int File::read(void* buffer, int itemSize, int itemCount) {
         return 0;
     if (zip_)
         return zip_->read(buffer, itemSize * itemCount);
-    if (!stream_)
+    if (!stream)
         return 0;
     if (type_ == BINARY)
-        return (int)fread(buffer, (size_t)itemSize, (size_t)itemCount, stream_);
+        return (int)fread(buffer, (size_t)itemSize, (size_t)itemCount, stream);
     // Text mode: a carriage return before a line feed is dropped.
     char* out = static_cast<char*>(buffer);
     size_t want = (size_t)itemSize * (size_t)itemCount, got = 0;
     while (got < want) {
-        int c = fgetc(stream_);
+        int c = fgetc(stream);
         if (c == EOF)
             break;
         if (c == '\r') {
-            int next = fgetc(stream_);
+            int next = fgetc(stream);
             if (next == '\n')
                 c = '\n';
             else if (next != EOF)
-                ungetc(next, stream_);
+                ungetc(next, stream);
         }
         out[got++] = (char)c;
     }
@@ -220,34 +220,34 @@ int File::read(void* buffer, int itemSize, int itemCount) {
 
 int File::write(const void* data, int itemSize, int itemCount) {
     Application::processEvents();
-    if (!stream_ || !data || itemSize <= 0 || itemCount <= 0)
+    if (!stream || !data || itemSize <= 0 || itemCount <= 0)
         return 0;
-    return (int)fwrite(data, (size_t)itemSize, (size_t)itemCount, stream_);
+    return (int)fwrite(data, (size_t)itemSize, (size_t)itemCount, stream);
 }
 
 void File::putLine(const char* text) {
-    if (!stream_ || !text)
+    if (!stream || !text)
         return;
-    fputs(text, stream_);
-    fputc('\n', stream_);
+    fputs(text, stream);
+    fputc('\n', stream);
 }
 
 void File::printf(const char* format, ...) {
-    if (!stream_ || !format)
+    if (!stream || !format)
         return;
     va_list args;
     va_start(args, format);
-    vfprintf(stream_, format, args);
+    vfprintf(stream, format, args);
     va_end(args);
 }
 
 void File::flush() {
-    if (stream_)
-        fflush(stream_);
+    if (stream)
+        fflush(stream);
 }
 
 long File::getFilePos() const {
-    return stream_ ? ftell(stream_) : 0;
+    return stream ? ftell(stream) : 0;
 }
 
 void File::getPath(const char* path, char* out) {

@@ -46,7 +46,7 @@ public:
     // The next getLine returns the line just read again, uncounted.
     void ungetLine();
     // Lines read so far, skipped blank lines included.
-    int getLineNumber() const { return lineNumber_; }
+    int getLineNumber() const { return lineNumber; }
     const char* getName() const { return name_; }
 
     // Archive member: bytes delivered; disk: complete items (fread). 0 for a cached text.
@@ -77,13 +77,13 @@ private:
     bool openSources(const char* path, Access access, Type type, bool useCache);
     char* readLine();
 
-    FILE* stream_ = nullptr;
+    FILE* stream = nullptr;
     char line_[LINE_SIZE];
-    int lineNumber_ = 0;
-    bool unget_ = false;
+    int lineNumber = 0;
+    bool unget = false;
     char name_[MAX_NAME + 1];
     int size_ = 0;
     Type type_ = TEXT;
     ZipFile* zip_ = nullptr;
-    CacheFile* cached_ = nullptr;
+    CacheFile* cached = nullptr;
 };

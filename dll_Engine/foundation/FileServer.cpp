@@ -45,7 +45,7 @@ FileServer& FileServer::instance() {
 FileServer::FileServer() = default;
 
 FileServer::~FileServer() {
-    archives_.clear();
+    archives.clear();
     folderWatchers.clear();
 }
 
@@ -54,7 +54,7 @@ void FileServer::addArchive(const char* path) {
     archive->open(path); // a bad archive stays in the list with no members
     for (long i = 0; i < archive->getNumFiles(); ++i)
         fileSet.insert(archive->getFileInfo(i)->name);
-    archives_.push_back(std::move(archive));
+    archives.push_back(std::move(archive));
 }
 
 bool FileServer::init() {
@@ -64,7 +64,7 @@ bool FileServer::init() {
         {"../data/*.jpg", "../data"},
     };
     // A second start-up (a new Framework in one process) indexes afresh.
-    archives_.clear();
+    archives.clear();
     fileSet.clear();
     for (const auto& source : sources) {
         std::vector<FileEntry> entries;
@@ -90,7 +90,7 @@ ZipArchive* FileServer::getArchiveForFile(const char* name, const ZipFileInfo*& 
     info = nullptr;
     if (!name)
         return nullptr;
-    for (const auto& a : archives_) {
+    for (const auto& a : archives) {
         info = a->findFileInfo(name); // compares without regard to case
         if (info)
             return a.get();
@@ -139,7 +139,7 @@ bool FileServer::listFiles(const char* pattern, std::vector<FileEntry>& out) {
         found.push_back(e);
     };
     bool matched = false;
-    for (const auto& a : archives_) {
+    for (const auto& a : archives) {
         for (long i = 0; i < a->getNumFiles(); ++i) {
             const ZipFileInfo* info = a->getFileInfo(i);
             if (info && platform::matchWildcard(pat.c_str(), info->name)) {
@@ -175,9 +175,9 @@ bool FileServer::listDir(const char* folder, std::vector<FileEntry>& out) {
 void FileServer::unloadArchive(const char* name) {
     if (!name)
         return;
-    for (auto it = archives_.begin(); it != archives_.end(); ++it) {
+    for (auto it = archives.begin(); it != archives.end(); ++it) {
         if (!strcmp((*it)->getName(), name)) {
-            archives_.erase(it);
+            archives.erase(it);
             return;
         }
     }
@@ -247,6 +247,6 @@ unsigned FileServer::getNumCachedFiles() {
 
 void FileServer::clear() {
     fileSet.clear();
-    instance().archives_.clear();
+    instance().archives.clear();
     folderWatchers.clear();
 }

@@ -47,7 +47,7 @@ public:
     bool listDir(const char* folder, std::vector<FileEntry>& out);
     // Deletes the first archive of exactly that name (its names stay known).
     void unloadArchive(const char* name);
-    int getNumArchives() const { return (int)archives_.size(); }
+    int getNumArchives() const { return (int)archives.size(); }
 
     // Starts a watcher on the folder, caches its files of the extensions
     // ("eff;seq;set;..."), and returns the watcher's number.
@@ -67,5 +67,5 @@ private:
     void addArchive(const char* path);
     static void precacheFolder(const std::string& folder, const std::vector<std::string>& extensions);
 
-    std::vector<std::unique_ptr<ZipArchive>> archives_;
+    std::vector<std::unique_ptr<ZipArchive>> archives;
 };

@@ -7,7 +7,7 @@
 
 bool FolderWatcher::start(const char* folder, const char* extensions) {
     stop();
-    if (!folder || !watch_.open(folder))
+    if (!folder || !watch.open(folder))
         return false;
     folder_ = folder;
     extensions_ = extensions ? extensions : "";
@@ -20,14 +20,14 @@ void FolderWatcher::stop() {
     stop_ = true;
     if (thread_.joinable())
         thread_.join();
-    watch_.close();
+    watch.close();
 }
 
 void FolderWatcher::run() {
     std::vector<std::string> names;
     while (!stop_) {
         names.clear();
-        if (!watch_.waitChanges(20, names))
+        if (!watch.waitChanges(20, names))
             continue;
         platform::forgetFolderListings();
         for (std::string& n : names) {
@@ -44,11 +44,11 @@ void FolderWatcher::addChangedFile(const char* name) {
     std::string n = name;
     size_t dot = n.rfind('.');
     if (dot != std::string::npos && extensions_.find(n.substr(dot + 1)) != std::string::npos)
-        changes_.push_back(n);
+        changes.push_back(n);
 }
 
 void FolderWatcher::takeChanges(std::vector<std::string>& out) {
     AutoMutex lock(mutex_);
-    out = std::move(changes_);
-    changes_.clear();
+    out = std::move(changes);
+    changes.clear();
 }

@@ -36,10 +36,10 @@ private:
     void run();
 
     Mutex mutex_;
-    platform::FolderWatch watch_;
+    platform::FolderWatch watch;
     std::atomic<bool> stop_{false};
     std::thread thread_;
     std::string folder_;
     std::string extensions_;
-    std::vector<std::string> changes_;
+    std::vector<std::string> changes;
 };

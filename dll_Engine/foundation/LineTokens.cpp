@@ -20,7 +20,9 @@ const char* LineTokens::next() {
     return token.c_str();
 }
 
-bool LineTokens::sameNoCase(const char* a, const char* b) { return a && b && compareNoCase(a, b) == 0; }
+bool LineTokens::sameNoCase(const char* a, const char* b) {
+    return a && b && compareNoCase(a, b) == 0;
+}
 
 bool LineTokens::samePrefixNoCase(const char* a, const char* b, size_t n) {
     if (!a || !b)

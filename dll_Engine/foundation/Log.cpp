@@ -56,7 +56,9 @@ void Log::vappend(const char* format, va_list args) {
     file->flush();
 }
 
-bool Log::isOn() const { return stack[top] != 0; }
+bool Log::isOn() const {
+    return stack[top] != 0;
+}
 
 void Log::push(bool value) {
     if (!STACK_ENABLED)
@@ -68,9 +70,13 @@ void Log::push(bool value) {
     stack[top] = value ? 1 : 0;
 }
 
-void Log::on() { push(true); }
+void Log::on() {
+    push(true);
+}
 
-void Log::off() { push(false); }
+void Log::off() {
+    push(false);
+}
 
 void Log::pop() {
     if (!STACK_ENABLED)
@@ -81,11 +87,15 @@ void Log::pop() {
         --top;
 }
 
-void Log::indent() { ++indentLevel; }
+void Log::indent() {
+    ++indentLevel;
+}
 
 void Log::undent() {
     if (indentLevel > 0)
         --indentLevel;
 }
 
-void Log::setTabSize(int n) { indentWidth = n < 0 ? 0 : n; }
+void Log::setTabSize(int n) {
+    indentWidth = n < 0 ? 0 : n;
+}

@@ -6,7 +6,9 @@
 #include <cstring>
 
 namespace {
-Log* frameworkLog() { return engineHooks().log ? engineHooks().log() : nullptr; }
+Log* frameworkLog() {
+    return engineHooks().log ? engineHooks().log() : nullptr;
+}
 } // namespace
 
 LogHelper::LogHelper(const char* n) {

@@ -36,7 +36,9 @@ MBitArray& MBitArray::operator=(const MBitArray& other) {
     return *this;
 }
 
-MBitArray::~MBitArray() { engineFree(words); }
+MBitArray::~MBitArray() {
+    engineFree(words);
+}
 
 int MBitArray::IsEnabled(int b) const {
     if (b < 0 || b >= bitCount)

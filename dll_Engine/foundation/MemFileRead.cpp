@@ -15,70 +15,70 @@ bool MemFileRead::open(const char* path, ReadMode mode) {
         fclose(f);
         return false;
     }
-    buffer_ = new char[(size_t)size + 2];
-    size_t got = fread(buffer_, 1, (size_t)size, f);
+    buffer = new char[(size_t)size + 2];
+    size_t got = fread(buffer, 1, (size_t)size, f);
     fclose(f);
     if (got != (size_t)size) {
         close();
         return false;
     }
-    buffer_[size] = buffer_[size + 1] = 0;
+    buffer[size] = buffer[size + 1] = 0;
     size_ = (int)size;
-    position_ = 0;
+    position = 0;
     mode_ = mode;
-    opened_ = true;
+    opened = true;
     return true;
 }
 
 void MemFileRead::close() {
-    delete[] buffer_;
-    buffer_ = nullptr;
+    delete[] buffer;
+    buffer = nullptr;
     size_ = 0;
-    position_ = 0;
-    opened_ = false;
+    position = 0;
+    opened = false;
 }
 
 int MemFileRead::seek(int offset, FILESEEK origin) {
-    if (!opened_)
+    if (!opened)
         return -1;
-    long long base = origin == SEEK_FROM_CURRENT ? position_ : origin == SEEK_FROM_END ? size_ : 0;
+    long long base = origin == SEEK_FROM_CURRENT ? position : origin == SEEK_FROM_END ? size_ : 0;
     long long pos = base + offset;
     if (pos < 0) {
-        position_ = 0;
+        position = 0;
         return -1;
     }
-    position_ = pos > size_ ? size_ : (int)pos;
-    return position_;
+    position = pos > size_ ? size_ : (int)pos;
+    return position;
 }
 
 int MemFileRead::gets(char* out, int max) {
     if (!out || max <= 0)
         return 0;
     out[0] = 0;
-    if (!opened_ || position_ >= size_)
+    if (!opened || position >= size_)
         return 0;
     int n = 0;
-    while (position_ < size_ && n < max - 1) {
-        char c = buffer_[position_];
+    while (position < size_ && n < max - 1) {
+        char c = buffer[position];
         if (c == '\r' || c == '\n') {
-            ++position_;
-            char d = buffer_[position_]; // the content is followed by two zeros
-            if (position_ < size_ && (d == '\r' || d == '\n'))
-                ++position_;
+            ++position;
+            char d = buffer[position]; // the content is followed by two zeros
+            if (position < size_ && (d == '\r' || d == '\n'))
+                ++position;
             break;
         }
         out[n++] = c;
-        ++position_;
+        ++position;
     }
     out[n] = 0;
     return 1;
 }
 
 int MemFileRead::read(void* out, int count) {
-    if (!opened_ || !out || count <= 0 || position_ >= size_)
+    if (!opened || !out || count <= 0 || position >= size_)
         return 0;
-    int n = size_ - position_ < count ? size_ - position_ : count;
-    memcpy(out, buffer_ + position_, (size_t)n);
-    position_ += n;
+    int n = size_ - position < count ? size_ - position : count;
+    memcpy(out, buffer + position, (size_t)n);
+    position += n;
     return n;
 }

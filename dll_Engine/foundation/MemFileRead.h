@@ -15,10 +15,10 @@ public:
     // True only when every byte was read; an empty or unreadable file leaves it closed.
     bool open(const char* path, ReadMode mode = READ_BINARY);
     void close();
-    bool isOpened() const { return opened_; }
+    bool isOpened() const { return opened; }
     int length() const { return size_; }
-    int tell() const { return position_; }
-    bool eof() const { return position_ >= size_; }
+    int tell() const { return position; }
+    bool eof() const { return position >= size_; }
     // The new position, clamped to the size; -1 (position 0) below the start
     // or when not open.
     int seek(int offset, FILESEEK origin);
@@ -29,9 +29,9 @@ public:
     int read(void* out, int count);
 
 private:
-    char* buffer_ = nullptr;
+    char* buffer = nullptr;
     int size_ = 0;
-    int position_ = 0;
+    int position = 0;
     ReadMode mode_ = READ_BINARY;
-    bool opened_ = false;
+    bool opened = false;
 };

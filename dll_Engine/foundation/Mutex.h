@@ -11,9 +11,9 @@ public:
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
-    void Lock() { section_.lock(); }
-    void Unlock() { section_.unlock(); }
+    void Lock() { section.lock(); }
+    void Unlock() { section.unlock(); }
 
 private:
-    std::recursive_mutex section_;
+    std::recursive_mutex section;
 };

@@ -38,8 +38,12 @@ void finish(char* out, int size, int written) {
         out[0] = 0;
 }
 
-const char* commentTab(const char* comment) { return comment ? "\t" : ""; }
-const char* commentText(const char* comment) { return comment ? comment : ""; }
+const char* commentTab(const char* comment) {
+    return comment ? "\t" : "";
+}
+const char* commentText(const char* comment) {
+    return comment ? comment : "";
+}
 
 } // namespace
 
@@ -48,8 +52,8 @@ bool checkVarName(const char* found, const char* expected, bool show) {
         return true;
     if (show) {
         char text[1100];
-        std::snprintf(text, sizeof text, "Error loading field: expected %s, found %s", expected ? expected : "",
-                      found ? found : "");
+        std::snprintf(text, sizeof text, "Error loading field: expected %s, found %s",
+                      expected ? expected : "", found ? found : "");
         platform::showMessageBox(text, "Load error", MB_OK);
     }
     return false;
@@ -115,13 +119,15 @@ void saveBool(char* out, int size, const char* name, bool value, const char* com
 }
 
 void saveInt(char* out, int size, const char* name, int value, const char* comment) {
-    finish(out, size,
-           std::snprintf(out, size, "%-25s %-5d%s%s", name, value, commentTab(comment), commentText(comment)));
+    finish(
+        out, size,
+        std::snprintf(out, size, "%-25s %-5d%s%s", name, value, commentTab(comment), commentText(comment)));
 }
 
 void saveLong(char* out, int size, const char* name, long value, const char* comment) {
-    finish(out, size,
-           std::snprintf(out, size, "%-25s %-5ld%s%s", name, value, commentTab(comment), commentText(comment)));
+    finish(
+        out, size,
+        std::snprintf(out, size, "%-25s %-5ld%s%s", name, value, commentTab(comment), commentText(comment)));
 }
 
 void saveSeed(char* out, int size, const char* name, uint64_t value, const char* comment) {

@@ -7,12 +7,18 @@
 
 const char* const Property::typeName[TYPE_COUNT] = {"int",        "long", "float",  "double", "pointer",
                                                     "ps pointer", "ps",   "string", "string", "object"};
-const int Property::typeSize[TYPE_COUNT] = {(int)sizeof(int),   (int)sizeof(long),  (int)sizeof(float),
-                                            (int)sizeof(double), (int)sizeof(void*), (int)sizeof(void*),
-                                            0,                   0,                  (int)sizeof(char*),
+const int Property::typeSize[TYPE_COUNT] = {(int)sizeof(int),
+                                            (int)sizeof(long),
+                                            (int)sizeof(float),
+                                            (int)sizeof(double),
+                                            (int)sizeof(void*),
+                                            (int)sizeof(void*),
+                                            0,
+                                            0,
+                                            (int)sizeof(char*),
                                             0};
 // Pointers are printed as unsigned long in hexadecimal (they do not fit "%x" here).
-const char* const Property::typeFormat[TYPE_COUNT] = {"%d ",  "%ld ", "%.3f ", "%.3lf ", "%lx ",
+const char* const Property::typeFormat[TYPE_COUNT] = {"%d ",  "%ld ",  "%.3f ", "%.3lf ", "%lx ",
                                                       "%lx ", nullptr, nullptr, nullptr,  nullptr};
 
 Property::Property(const char* name, void* data, Type type, int arrayLength, PrintFunction print, int size)
@@ -27,7 +33,9 @@ const char* Property::getTypeName() const {
     return type >= 0 && type < TYPE_COUNT ? typeName[type] : "";
 }
 
-void* Property::getElement(int index) const { return (char*)data + (long)index * size; }
+void* Property::getElement(int index) const {
+    return (char*)data + (long)index * size;
+}
 
 char* Property::toString(char* out, int outSize, int index) const {
     if (!out || outSize <= 0)

@@ -18,7 +18,9 @@ PropertySet& PropertySet::operator=(const PropertySet& other) {
     return *this;
 }
 
-PropertySet::~PropertySet() { emptyPropertySet(); }
+PropertySet::~PropertySet() {
+    emptyPropertySet();
+}
 
 void PropertySet::registerProperty(const char* name, void* data, Property::Type type, int arrayLength,
                                    Property::PrintFunction print, int size) {

@@ -9,11 +9,16 @@ static PropertySet* pointedSet(const Property* property, int index) {
     return *(PropertySet**)property->getElement(index);
 }
 
-static const std::type_info* identityOf(PropertySet* set) { return set ? &typeid(*set) : nullptr; }
+static const std::type_info* identityOf(PropertySet* set) {
+    return set ? &typeid(*set) : nullptr;
+}
 
-RTDebugger::RTDebugger(PropertySet* rootSet) : root(listProperties(rootSet)), names(100), types(50), values(300) {}
+RTDebugger::RTDebugger(PropertySet* rootSet)
+    : root(listProperties(rootSet)), names(100), types(50), values(300) {}
 
-RTDebugger::~RTDebugger() { deleteList(root); }
+RTDebugger::~RTDebugger() {
+    deleteList(root);
+}
 
 RTDebugger::ExpandednessNode* RTDebugger::newNode(Property* property, int index) {
     ExpandednessNode* node = new ExpandednessNode;
@@ -97,7 +102,9 @@ void RTDebugger::refreshList(ExpandednessNode* list) {
         refreshNode(list);
 }
 
-void RTDebugger::refresh() { refreshList(root); }
+void RTDebugger::refresh() {
+    refreshList(root);
+}
 
 RTDebugger::ExpandednessNode* RTDebugger::findLine(ExpandednessNode* list, int& line) {
     for (; list; list = list->next) {

@@ -7,8 +7,9 @@
 
 namespace {
 
-const char* const HEADERS[] = {"         Count:", " Percent time, with children:", " Percent time without children:",
-                               " Miliseconds, with children:", " Miliseconds, without children:"};
+const char* const HEADERS[] = {
+    "         Count:", " Percent time, with children:", " Percent time without children:",
+    " Miliseconds, with children:", " Miliseconds, without children:"};
 
 // Running average over n frames, minimum and maximum.
 template <class T> void follow(float& average, T& min, T& max, T value, int n) {
@@ -19,7 +20,9 @@ template <class T> void follow(float& average, T& min, T& max, T value, int n) {
         max = value;
 }
 
-int tickCount() { return engineHooks().tickCount ? engineHooks().tickCount() : 0; }
+int tickCount() {
+    return engineHooks().tickCount ? engineHooks().tickCount() : 0;
+}
 
 } // namespace
 
@@ -34,7 +37,9 @@ RTProfiler::RTProfiler()
     rootSample = registerSample("main loop");
 }
 
-bool RTProfiler::ticking() { return tickCount() > 0; }
+bool RTProfiler::ticking() {
+    return tickCount() > 0;
+}
 
 void RTProfiler::resetHistoryEntry(int i) {
     ProfileSampleHistory& h = history[i];
@@ -162,8 +167,8 @@ void RTProfiler::writeSample(int index, bool* written) {
         four("%3.1f", percentWithout, h.percentWithoutAverage, h.percentWithoutMin, h.percentWithoutMax);
         break;
     }
-    std::snprintf(report.allocateLine(), TextBuffer::LINE_CHARS, "%5s  %5s  %5s  %5s    %*s%s", cur, avg, min, max,
-                  3 * s.depth, "", s.name);
+    std::snprintf(report.allocateLine(), TextBuffer::LINE_CHARS, "%5s  %5s  %5s  %5s    %*s%s", cur, avg, min,
+                  max, 3 * s.depth, "", s.name);
 
     for (int i = 1; i < sampleCount; ++i) {
         if (samples[i].parent == index && !written[i])

@@ -16,7 +16,9 @@ RecycleStats* RecycleStats::instance() {
 // initialisation, before anything else of the engine may be ready.
 RecycleStats::RecycleStats() : list(nullptr), count(0), capacity(0), reservedLines(3), table(0) {}
 
-RecycleStats::~RecycleStats() { std::free(list); }
+RecycleStats::~RecycleStats() {
+    std::free(list);
+}
 
 void RecycleStats::add(IRecycler* recycler) {
     if (!recycler)
@@ -71,8 +73,8 @@ const TextBuffer* RecycleStats::print(bool inBytes) {
         if (line)
             line[0] = 0;
     }
-    writeLine(table, 0, "   %20s %12s %12s %12s %12s %12s %12s", "", "object size", "alive", "dead", "max alive",
-              "max dead", "recycled");
+    writeLine(table, 0, "   %20s %12s %12s %12s %12s %12s %12s", "", "object size", "alive", "dead",
+              "max alive", "max dead", "recycled");
     int line = 1;
     long long total[6] = {0, 0, 0, 0, 0, 0};
     const char* previousFolder = nullptr;
@@ -83,14 +85,15 @@ const TextBuffer* RecycleStats::print(bool inBytes) {
             writeLine(table, line++, "%s", *folder ? folder : "Uncategorized");
         previousFolder = folder;
         int size = r->getObjectSize();
-        int values[6] = {size, r->getAlive(), r->getDead(), r->getMaxAlive(), r->getMaxDead(), r->getRecycled()};
+        int values[6] = {
+            size, r->getAlive(), r->getDead(), r->getMaxAlive(), r->getMaxDead(), r->getRecycled()};
         if (inBytes)
             for (int k = 1; k < 6; ++k)
                 values[k] *= size;
         for (int k = 0; k < 6; ++k)
             total[k] += values[k];
-        writeLine(table, line++, ROW, r->getClassName(), values[0], values[1], values[2], values[3], values[4],
-                  values[5]);
+        writeLine(table, line++, ROW, r->getClassName(), values[0], values[1], values[2], values[3],
+                  values[4], values[5]);
     }
     ++line; // one blank line before the total
     if (inBytes)

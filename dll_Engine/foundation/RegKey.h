@@ -39,14 +39,14 @@ public:
 
     private:
         friend class RegKey;
-        std::shared_ptr<KeyRecord> key_;
+        std::shared_ptr<KeyRecord> key;
         std::string name_;
     };
 
     RegKey(HKEY root, const char* path, mode_t mode);
-    bool isValid() const { return record_->opened; }
+    bool isValid() const { return record->opened; }
     Value operator[](const char* name) const;
 
 private:
-    std::shared_ptr<KeyRecord> record_;
+    std::shared_ptr<KeyRecord> record;
 };

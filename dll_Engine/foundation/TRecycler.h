@@ -29,8 +29,8 @@ public:
     // any dynamic initialiser runs, so blocks allocated that early simply
     // pass through.
     constexpr TRecycler()
-        : active(false), registered(false), folderName{}, className{}, objectSize(int(sizeof(T))), head(nullptr),
-          dead(0), alive(0), maxAlive(0), maxDead(0), recycled(0) {}
+        : active(false), registered(false), folderName{}, className{}, objectSize(int(sizeof(T))),
+          head(nullptr), dead(0), alive(0), maxAlive(0), maxDead(0), recycled(0) {}
 
     // Registration (run as a static initialiser, see TRecycled): splits the
     // pool name at its last dot, registers with RecycleStats and activates.

@@ -7,7 +7,9 @@
 
 namespace {
 
-int leadingInteger(const std::string& text) { return (int)std::strtol(text.c_str(), nullptr, 10); }
+int leadingInteger(const std::string& text) {
+    return (int)std::strtol(text.c_str(), nullptr, 10);
+}
 
 } // namespace
 
@@ -80,7 +82,8 @@ int Table::compare(const Row& a, const Row& b) const {
 void Table::sortRows() {
     if (rows.size() < 2)
         return;
-    std::stable_sort(rows.begin(), rows.end(), [this](const Row& a, const Row& b) { return compare(a, b) < 0; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [this](const Row& a, const Row& b) { return compare(a, b) < 0; });
 }
 
 void Table::sort(const int* keyColumns, const int* keyDirections) {

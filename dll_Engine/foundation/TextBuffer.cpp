@@ -28,7 +28,9 @@ TextBuffer& TextBuffer::operator=(const TextBuffer& other) {
     return *this;
 }
 
-TextBuffer::~TextBuffer() { Clear(); }
+TextBuffer::~TextBuffer() {
+    Clear();
+}
 
 void TextBuffer::copyFrom(const TextBuffer& other) {
     lineSize = other.lineSize;
@@ -39,7 +41,9 @@ void TextBuffer::copyFrom(const TextBuffer& other) {
     lastLine = other.lastLine;
 }
 
-void TextBuffer::init() { lastLine = -1; }
+void TextBuffer::init() {
+    lastLine = -1;
+}
 
 void TextBuffer::Clear() {
     for (Line* line : lines)
@@ -123,7 +127,9 @@ static const Font* measurable(const Font* font) {
     return hooks.textWidth && hooks.textFit && hooks.spaceWidth ? font : nullptr;
 }
 
-static bool isUtf8Continuation(char c) { return ((unsigned char)c & 0xC0) == 0x80; }
+static bool isUtf8Continuation(char c) {
+    return ((unsigned char)c & 0xC0) == 0x80;
+}
 
 // UTF-8 characters in the first len bytes.
 static int utf8Chars(const char* text, int len) {

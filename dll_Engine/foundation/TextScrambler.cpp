@@ -53,7 +53,8 @@ void ezDecrypt(const char* scrambled, std::string& out) {
     unsigned k = unsigned(((lead % 32) + 32) % 32);
     for (++p; p[0] && p[1]; p += 2) {
         unsigned value = rev.value[p[0]] + 16u * rev.value[p[1]];
-        out += static_cast<char>(static_cast<unsigned char>(value) ^ static_cast<unsigned char>(KEY[k % 32u]));
+        out +=
+            static_cast<char>(static_cast<unsigned char>(value) ^ static_cast<unsigned char>(KEY[k % 32u]));
         ++k;
     }
 }

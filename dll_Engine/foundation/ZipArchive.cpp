@@ -29,8 +29,8 @@ void copyName(char (&out)[256], const std::string& s) {
 ZipArchive::ZipArchive() {
     name_[0] = 0;
     for (int i = 0; i < MAX_STREAMS; ++i) {
-        streams_[i] = nullptr;
-        streamUsed_[i] = false;
+        streams[i] = nullptr;
+        streamUsed[i] = false;
     }
 }
 
@@ -40,8 +40,8 @@ ZipArchive::~ZipArchive() {
 
 bool ZipArchive::open(const char* path) {
     close();
-    files_.clear();
-    byName_.clear();
+    files.clear();
+    byName.clear();
     snprintf(name_, sizeof name_, "%s", path ? path : "");
     if (!path)
         return false;
@@ -120,32 +120,32 @@ bool ZipArchive::open(const char* path) {
             known.insert(key);
         if (newFolder) {
             ZipFileInfo dir = info;
-            dir.index = (int32_t)files_.size();
+            dir.index = (int32_t)files.size();
             dir.directoryPosition = dir.directoryNumber = ZipFileInfo::NO_POSITION;
             dir.compressedSize = dir.uncompressedSize = 0;
             dir.externalAttributes = ZipFileInfo::FOLDER;
             copyName(dir.memberName, key);
             copyName(dir.name, prefix + key);
-            files_.push_back(dir);
+            files.push_back(dir);
         }
-        info.index = (int32_t)files_.size();
+        info.index = (int32_t)files.size();
         copyName(info.name, prefix + info.memberName);
-        files_.push_back(info);
+        files.push_back(info);
     }
-    for (const ZipFileInfo& f : files_)
-        byName_.emplace(f.name, f.index); // names are lower case; the first record wins
+    for (const ZipFileInfo& f : files)
+        byName.emplace(f.name, f.index); // names are lower case; the first record wins
     return true;
 }
 
 void ZipArchive::close() {
     for (int i = 0; i < MAX_STREAMS; ++i) {
-        if (streams_[i]) {
-            if (streamUsed_[i])
-                unzCloseCurrentFile(streams_[i]);
-            unzClose(streams_[i]);
-            streams_[i] = nullptr;
+        if (streams[i]) {
+            if (streamUsed[i])
+                unzCloseCurrentFile(streams[i]);
+            unzClose(streams[i]);
+            streams[i] = nullptr;
         }
-        streamUsed_[i] = false;
+        streamUsed[i] = false;
     }
     if (handle_) {
         unzClose(handle_);
@@ -156,14 +156,14 @@ void ZipArchive::close() {
 const ZipFileInfo* ZipArchive::getFileInfo(long index) const {
     if (!handle_ || index < 0 || index >= getNumFiles())
         return nullptr;
-    return &files_[(size_t)index];
+    return &files[(size_t)index];
 }
 
 const ZipFileInfo* ZipArchive::findFileInfo(const char* name) const {
     if (!handle_ || !name)
         return nullptr;
-    auto it = byName_.find(lower(name));
-    return it == byName_.end() ? nullptr : &files_[(size_t)it->second];
+    auto it = byName.find(lower(name));
+    return it == byName.end() ? nullptr : &files[(size_t)it->second];
 }
 
 ZipFile* ZipArchive::openFile(const ZipFileInfo* info) {
@@ -176,15 +176,15 @@ int ZipArchive::takeStream(void** handle) {
     if (!handle_)
         return -1;
     for (int i = 0; i < MAX_STREAMS; ++i) {
-        if (streamUsed_[i])
+        if (streamUsed[i])
             continue;
-        if (!streams_[i]) {
-            streams_[i] = unzOpen64(platform::resolvePath(name_).c_str());
-            if (!streams_[i])
+        if (!streams[i]) {
+            streams[i] = unzOpen64(platform::resolvePath(name_).c_str());
+            if (!streams[i])
                 return -1;
         }
-        streamUsed_[i] = true;
-        *handle = streams_[i];
+        streamUsed[i] = true;
+        *handle = streams[i];
         return i;
     }
     return -1;
@@ -192,5 +192,5 @@ int ZipArchive::takeStream(void** handle) {
 
 void ZipArchive::freeStream(int slot) {
     if (slot >= 0 && slot < MAX_STREAMS)
-        streamUsed_[slot] = false;
+        streamUsed[slot] = false;
 }

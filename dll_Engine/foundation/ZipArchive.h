@@ -33,7 +33,7 @@ public:
     const char* getName() const { return name_; }
 
     // The length of the member list, folder entries included.
-    long getNumFiles() const { return (long)files_.size(); }
+    long getNumFiles() const { return (long)files.size(); }
     // Null when closed or the index is outside the list.
     const ZipFileInfo* getFileInfo(long index) const;
     // The first record whose name equals the name without regard to case.
@@ -49,8 +49,8 @@ private:
 
     char name_[257];
     void* handle_ = nullptr;
-    std::vector<ZipFileInfo> files_;
-    std::unordered_map<std::string, long> byName_; // lower-case name to its first record
-    void* streams_[MAX_STREAMS];
-    bool streamUsed_[MAX_STREAMS];
+    std::vector<ZipFileInfo> files;
+    std::unordered_map<std::string, long> byName; // lower-case name to its first record
+    void* streams[MAX_STREAMS];
+    bool streamUsed[MAX_STREAMS];
 };

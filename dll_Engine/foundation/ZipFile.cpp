@@ -7,7 +7,7 @@
 
 ZipFile::ZipFile(ZipArchive* archive, const ZipFileInfo* info)
     : archive_(archive), info_(info), size_(info ? (int)info->uncompressedSize : 0) {
-    block_[0] = 0;
+    block[0] = 0;
 }
 
 ZipFile::~ZipFile() {
@@ -16,19 +16,19 @@ ZipFile::~ZipFile() {
 
 bool ZipFile::open() {
     close();
-    position_ = 0;
-    blockLength_ = 0;
+    position = 0;
+    blockLength = 0;
     if (!archive_ || !info_ || info_->directoryPosition == ZipFileInfo::NO_POSITION)
         return false;
-    slot_ = archive_->takeStream(&handle_);
-    if (slot_ < 0)
+    slot = archive_->takeStream(&handle_);
+    if (slot < 0)
         return false;
     unz64_file_pos pos;
     pos.pos_in_zip_directory = info_->directoryPosition;
     pos.num_of_file = info_->directoryNumber;
     if (unzGoToFilePos64(handle_, &pos) != UNZ_OK || unzOpenCurrentFile(handle_) != UNZ_OK) {
-        archive_->freeStream(slot_);
-        slot_ = -1;
+        archive_->freeStream(slot);
+        slot = -1;
         handle_ = nullptr;
         return false;
     }
@@ -36,18 +36,18 @@ bool ZipFile::open() {
 }
 
 void ZipFile::close() {
-    if (slot_ < 0)
+    if (slot < 0)
         return;
     unzCloseCurrentFile(handle_);
-    archive_->freeStream(slot_);
-    slot_ = -1;
+    archive_->freeStream(slot);
+    slot = -1;
     handle_ = nullptr;
 }
 
 int ZipFile::read(void* buffer, int count) {
-    if (slot_ < 0 || !buffer || count <= 0)
+    if (slot < 0 || !buffer || count <= 0)
         return 0;
-    int left = size_ - position_;
+    int left = size_ - position;
     int want = count < left ? count : left;
     int got = 0;
     while (got < want) {
@@ -56,7 +56,7 @@ int ZipFile::read(void* buffer, int count) {
             break;
         got += r;
     }
-    position_ += got;
+    position += got;
     return got;
 }
 
@@ -64,28 +64,28 @@ int ZipFile::getLine(char* out, int max) {
     if (!out || max <= 0)
         return 0;
     out[0] = 0;
-    if (slot_ < 0)
+    if (slot < 0)
         return 0;
     int n = 0, taken = 0;
     for (;;) {
         // A new block only when the last one is used up: a long line may be
         // cut exactly at a block's end, and the next block is then still unread.
-        if (position_ >= blockLength_) {
-            position_ = 0;
-            int r = unzReadCurrentFile(handle_, block_, 1023);
+        if (position >= blockLength) {
+            position = 0;
+            int r = unzReadCurrentFile(handle_, block, 1023);
             if (r <= 0) {
-                blockLength_ = 0;
+                blockLength = 0;
                 out[n] = 0;
                 return taken ? taken : (r < 0 ? r : 0);
             }
-            block_[r] = 0;
-            blockLength_ = r;
+            block[r] = 0;
+            blockLength = r;
         }
-        while (position_ < blockLength_) {
-            char c = block_[position_];
+        while (position < blockLength) {
+            char c = block[position];
             if (c == '\n') {
                 ++taken;
-                ++position_;
+                ++position;
                 out[n] = 0;
                 return taken;
             }
@@ -95,7 +95,7 @@ int ZipFile::getLine(char* out, int max) {
             }
             out[n++] = c;
             ++taken;
-            ++position_;
+            ++position;
         }
     }
 }

@@ -21,7 +21,7 @@ public:
     // held) when that fails or all 256 streams are in use.
     bool open();
     void close();
-    bool isOpen() const { return slot_ >= 0; }
+    bool isOpen() const { return slot >= 0; }
     // Bytes delivered: the smaller of count and what is left of the member.
     int read(void* buffer, int count);
     // The next line without its line feed, at most max - 1 characters (a longer
@@ -35,9 +35,9 @@ private:
     ZipArchive* archive_;
     const ZipFileInfo* info_;
     void* handle_ = nullptr;
-    int position_ = 0; // bytes delivered by read; offset into the block by lines
+    int position = 0; // bytes delivered by read; offset into the block by lines
     int size_ = 0;
-    char block_[1024];
-    int blockLength_ = 0;
-    int slot_ = -1;
+    char block[1024];
+    int blockLength = 0;
+    int slot = -1;
 };

@@ -35,7 +35,8 @@ void* engineAlloc(int size) {
         if (++failures >= 1000) {
             char text[64];
             std::snprintf(text, sizeof(text), "Memory allocation failed (%d bytes)!", int(rounded));
-            int answer = platform::showMessageBox(text, "ERROR: NOT ENOUGH MEOMORY", MB_ICONERROR | MB_RETRYCANCEL);
+            int answer =
+                platform::showMessageBox(text, "ERROR: NOT ENOUGH MEOMORY", MB_ICONERROR | MB_RETRYCANCEL);
             if (answer != IDRETRY)
                 return nullptr;
             failures = 0;
@@ -43,4 +44,6 @@ void* engineAlloc(int size) {
     }
 }
 
-void engineFree(void* block) { std::free(block); }
+void engineFree(void* block) {
+    std::free(block);
+}

@@ -1,3 +1,5 @@
 #include "framework/BuildNo.h"
 
-extern "C" int engineGetBuildNo() { return 60928; }
+extern "C" int engineGetBuildNo() {
+    return 60928;
+}

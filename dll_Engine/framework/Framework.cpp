@@ -26,12 +26,24 @@ void logMessageBox(const char* line) {
 
 // What the lower floors borrow from the Framework (see EngineHooks): each
 // reads the live Framework, so a test that sets a member is seen at once.
-Log* hookLog() { return Framework::framework ? Framework::framework->log : nullptr; }
-Config* hookConfig() { return Framework::framework ? Framework::framework->config : nullptr; }
-const char* hookWorldFolder() { return Framework::framework ? Framework::framework->worldFolder : nullptr; }
-int hookTickCount() { return Framework::framework ? Framework::framework->getTickCount() : 0; }
-float hookTimeInTick() { return Framework::framework ? Framework::framework->getTimeInTick() : 0.0f; }
-bool hookSaveOrderReplay() { return Framework::framework && Framework::framework->saveOrderReplay(); }
+Log* hookLog() {
+    return Framework::framework ? Framework::framework->log : nullptr;
+}
+Config* hookConfig() {
+    return Framework::framework ? Framework::framework->config : nullptr;
+}
+const char* hookWorldFolder() {
+    return Framework::framework ? Framework::framework->worldFolder : nullptr;
+}
+int hookTickCount() {
+    return Framework::framework ? Framework::framework->getTickCount() : 0;
+}
+float hookTimeInTick() {
+    return Framework::framework ? Framework::framework->getTimeInTick() : 0.0f;
+}
+bool hookSaveOrderReplay() {
+    return Framework::framework && Framework::framework->saveOrderReplay();
+}
 
 void setEngineHooks(bool on) {
     EngineHooks& hooks = engineHooks();
@@ -114,4 +126,6 @@ Framework::~Framework() {
     framework = nullptr;
 }
 
-bool Framework::saveOrderReplay() { return false; }
+bool Framework::saveOrderReplay() {
+    return false;
+}

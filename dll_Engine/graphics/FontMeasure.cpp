@@ -14,7 +14,9 @@ int textFit(const Font* font, const char* text, float width, float scale) {
     return font->calcFit(text, width, scale);
 }
 
-float spaceWidth(const Font* font) { return font->getSpaceWidth(); }
+float spaceWidth(const Font* font) {
+    return font->getSpaceWidth();
+}
 
 struct InstallFontMeasure {
     InstallFontMeasure() {

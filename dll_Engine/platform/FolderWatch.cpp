@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 // A changed time stamp or mode counts as a change too (a touched file is re-read).
-const uint32_t kMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB;
+const uint32_t MASK = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB;
 
 std::string join(const std::string& a, const std::string& b) {
     return a.empty() ? b : a + "/" + b;
@@ -31,11 +31,11 @@ bool FolderWatch::open(const char* folder) {
     if (!folder || !isDirectory(folder))
         return false;
     root_ = resolvePath(folder);
-    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0)
+    fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
         return false;
     watchTree("", nullptr);
-    if (watches_.empty()) {
+    if (watches.empty()) {
         close();
         return false;
     }
@@ -43,18 +43,18 @@ bool FolderWatch::open(const char* folder) {
 }
 
 void FolderWatch::close() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-    watches_.clear();
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    watches.clear();
 }
 
 void FolderWatch::watchTree(const std::string& relative, std::vector<std::string>* found) {
     std::string full = relative.empty() ? root_ : root_ + "/" + relative;
-    int wd = inotify_add_watch(fd_, full.c_str(), kMask);
+    int wd = inotify_add_watch(fd, full.c_str(), MASK);
     if (wd < 0)
         return;
-    watches_.emplace_back(wd, relative);
+    watches.emplace_back(wd, relative);
     DIR* d = opendir(full.c_str());
     if (!d)
         return;
@@ -77,15 +77,15 @@ void FolderWatch::watchTree(const std::string& relative, std::vector<std::string
 }
 
 bool FolderWatch::waitChanges(int timeoutMs, std::vector<std::string>& names) {
-    if (fd_ < 0)
+    if (fd < 0)
         return false;
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0)
         return false;
     size_t before = names.size();
     alignas(inotify_event) char buffer[16384];
     for (;;) {
-        ssize_t n = read(fd_, buffer, sizeof buffer);
+        ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0)
             break;
         for (char* at = buffer; at < buffer + n;) {
@@ -95,7 +95,7 @@ bool FolderWatch::waitChanges(int timeoutMs, std::vector<std::string>& names) {
                 continue;
             std::string folder;
             bool known = false;
-            for (const auto& w : watches_) {
+            for (const auto& w : watches) {
                 if (w.first == ev->wd) {
                     folder = w.second;
                     known = true;

@@ -19,7 +19,7 @@ public:
     // False when the folder cannot be watched.
     bool open(const char* folder);
     void close();
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd >= 0; }
     // Waits at most timeoutMs for changes and appends the changed names
     // (with '/' between folders); false when nothing was reported.
     bool waitChanges(int timeoutMs, std::vector<std::string>& names);
@@ -27,9 +27,9 @@ public:
 private:
     void watchTree(const std::string& relative, std::vector<std::string>* found);
 
-    int fd_ = -1;
+    int fd = -1;
     std::string root_;
-    std::vector<std::pair<int, std::string>> watches_; // watch descriptor, folder relative to root
+    std::vector<std::pair<int, std::string>> watches; // watch descriptor, folder relative to root
 };
 
 } // namespace platform

@@ -20,13 +20,20 @@ bool envSet(const char* name) {
 
 const char* buttonText(int result) {
     switch (result) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Cancel";
-    case IDABORT: return "Abort";
-    case IDRETRY: return "Retry";
-    case IDIGNORE: return "Ignore";
-    case IDYES: return "Yes";
-    case IDNO: return "No";
+    case IDOK:
+        return "OK";
+    case IDCANCEL:
+        return "Cancel";
+    case IDABORT:
+        return "Abort";
+    case IDRETRY:
+        return "Retry";
+    case IDIGNORE:
+        return "Ignore";
+    case IDYES:
+        return "Yes";
+    case IDNO:
+        return "No";
     }
     return "?";
 }
@@ -61,9 +68,14 @@ int sdlBox(const char* text, const char* caption, int style) {
     }
     Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
     switch (style & MB_ICONMASK) {
-    case MB_ICONERROR: flags = SDL_MESSAGEBOX_ERROR; break;
-    case MB_ICONWARNING: flags = SDL_MESSAGEBOX_WARNING; break;
-    default: break;
+    case MB_ICONERROR:
+        flags = SDL_MESSAGEBOX_ERROR;
+        break;
+    case MB_ICONWARNING:
+        flags = SDL_MESSAGEBOX_WARNING;
+        break;
+    default:
+        break;
     }
     SDL_MessageBoxData data;
     std::memset(&data, 0, sizeof(data));
@@ -90,12 +102,31 @@ int sdlBox(const char* text, const char* caption, int style) {
 
 int messageBoxButtons(int style, int out[3]) {
     switch (style & MB_TYPEMASK) {
-    case MB_OKCANCEL: out[0] = IDOK; out[1] = IDCANCEL; return 2;
-    case MB_ABORTRETRYIGNORE: out[0] = IDABORT; out[1] = IDRETRY; out[2] = IDIGNORE; return 3;
-    case MB_YESNOCANCEL: out[0] = IDYES; out[1] = IDNO; out[2] = IDCANCEL; return 3;
-    case MB_YESNO: out[0] = IDYES; out[1] = IDNO; return 2;
-    case MB_RETRYCANCEL: out[0] = IDRETRY; out[1] = IDCANCEL; return 2;
-    default: out[0] = IDOK; return 1;
+    case MB_OKCANCEL:
+        out[0] = IDOK;
+        out[1] = IDCANCEL;
+        return 2;
+    case MB_ABORTRETRYIGNORE:
+        out[0] = IDABORT;
+        out[1] = IDRETRY;
+        out[2] = IDIGNORE;
+        return 3;
+    case MB_YESNOCANCEL:
+        out[0] = IDYES;
+        out[1] = IDNO;
+        out[2] = IDCANCEL;
+        return 3;
+    case MB_YESNO:
+        out[0] = IDYES;
+        out[1] = IDNO;
+        return 2;
+    case MB_RETRYCANCEL:
+        out[0] = IDRETRY;
+        out[1] = IDCANCEL;
+        return 2;
+    default:
+        out[0] = IDOK;
+        return 1;
     }
 }
 
@@ -139,6 +170,8 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
     return old;
 }
 
-void setMessageBoxLogSink(MessageBoxLogSink sink) { gLogSink = sink; }
+void setMessageBoxLogSink(MessageBoxLogSink sink) {
+    gLogSink = sink;
+}
 
 } // namespace platform

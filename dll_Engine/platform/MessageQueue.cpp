@@ -16,13 +16,17 @@ std::atomic<MessageDispatcher> gDispatcher{nullptr};
 
 } // namespace
 
-void postThreadMessage(const ThreadMessage& msg) { queue().push_back(msg); }
+void postThreadMessage(const ThreadMessage& msg) {
+    queue().push_back(msg);
+}
 
 void postThreadMessage(uint32_t message, uint32_t window, int64_t wParam, int64_t lParam) {
     postThreadMessage(ThreadMessage{message, window, wParam, lParam});
 }
 
-void postQuitMessage(int exitCode) { postThreadMessage(TM_QUIT, 0, exitCode, 0); }
+void postQuitMessage(int exitCode) {
+    postThreadMessage(TM_QUIT, 0, exitCode, 0);
+}
 
 bool peekThreadMessage(ThreadMessage* out, bool remove) {
     std::deque<ThreadMessage>& q = queue();
@@ -35,18 +39,26 @@ bool peekThreadMessage(ThreadMessage* out, bool remove) {
     return true;
 }
 
-std::size_t pendingThreadMessages() { return queue().size(); }
+std::size_t pendingThreadMessages() {
+    return queue().size();
+}
 
-void clearThreadMessages() { queue().clear(); }
+void clearThreadMessages() {
+    queue().clear();
+}
 
-NativeEventPump setNativeEventPump(NativeEventPump pump) { return gPump.exchange(pump); }
+NativeEventPump setNativeEventPump(NativeEventPump pump) {
+    return gPump.exchange(pump);
+}
 
 void pumpNativeEvents() {
     if (NativeEventPump pump = gPump.load())
         pump();
 }
 
-MessageDispatcher setMessageDispatcher(MessageDispatcher dispatcher) { return gDispatcher.exchange(dispatcher); }
+MessageDispatcher setMessageDispatcher(MessageDispatcher dispatcher) {
+    return gDispatcher.exchange(dispatcher);
+}
 
 void dispatchThreadMessage(const ThreadMessage& msg) {
     if (MessageDispatcher d = gDispatcher.load())

@@ -169,21 +169,21 @@ public:
         std::string dir = RegistryStore::folder();
         if (exclusive)
             platform::createDirectories(dir.c_str());
-        fd_ = open((hivePath(hive) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0)
-            flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
+        fd = open((hivePath(hive) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            flock(fd, exclusive ? LOCK_EX : LOCK_SH);
     }
     ~HiveLock() {
-        if (fd_ >= 0) {
-            flock(fd_, LOCK_UN);
-            close(fd_);
+        if (fd >= 0) {
+            flock(fd, LOCK_UN);
+            close(fd);
         }
     }
     HiveLock(const HiveLock&) = delete;
     HiveLock& operator=(const HiveLock&) = delete;
 
 private:
-    int fd_ = -1;
+    int fd = -1;
 };
 
 Hive load(HKEY hive) {

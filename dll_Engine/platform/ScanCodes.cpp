@@ -9,7 +9,7 @@ struct ScanPair {
     unsigned char code;
 };
 
-const ScanPair kScanPairs[] = {
+const ScanPair SCAN_PAIRS[] = {
     {SDL_SCANCODE_ESCAPE, 0x01},
     {SDL_SCANCODE_1, 0x02},
     {SDL_SCANCODE_2, 0x03},
@@ -153,14 +153,14 @@ const ScanPair kScanPairs[] = {
 struct ScanTable {
     unsigned char code[SDL_NUM_SCANCODES] = {0};
     ScanTable() {
-        for (const ScanPair& p : kScanPairs)
+        for (const ScanPair& p : SCAN_PAIRS)
             code[p.sdl] = p.code;
     }
 };
 
 // Scan codes below 128 to virtual-key codes, as the US layout maps them;
 // left/right-specific keys map to codes of 128 and up, given here as 0.
-const unsigned char kVirtualKeys[128] = {
+const unsigned char VIRTUAL_KEYS[128] = {
     // 0x00
     0,
     0x1B,
@@ -311,5 +311,5 @@ int sdlScancodeToKeyCode(int sdlScancode) {
 int keyCodeToVirtualKey(int keyCode) {
     if (keyCode < 0 || keyCode >= 128)
         return 0;
-    return kVirtualKeys[keyCode];
+    return VIRTUAL_KEYS[keyCode];
 }

@@ -15,18 +15,18 @@ bool SplashWindow::create(const char* title, const char* bitmapFile, int width, 
     // not take the terminal's interrupt from the process.
     if (!startSdlVideo())
         return true; // no splash is no failure
-    videoStarted_ = true;
+    videoStarted = true;
     if (sdlVideoHeadless()) {
         destroy();
         return true;
     }
     if (bitmapFile) {
         std::string path = resolvePath(bitmapFile);
-        bitmap_ = SDL_LoadBMP(path.c_str());
+        bitmap = SDL_LoadBMP(path.c_str());
     }
-    if (bitmap_) {
-        width = static_cast<SDL_Surface*>(bitmap_)->w;
-        height = static_cast<SDL_Surface*>(bitmap_)->h;
+    if (bitmap) {
+        width = static_cast<SDL_Surface*>(bitmap)->w;
+        height = static_cast<SDL_Surface*>(bitmap)->h;
     }
     window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
@@ -52,8 +52,8 @@ void SplashWindow::paint() {
     SDL_Surface* screen = SDL_GetWindowSurface(w);
     if (!screen)
         return;
-    if (bitmap_)
-        SDL_BlitSurface(static_cast<SDL_Surface*>(bitmap_), nullptr, screen, nullptr);
+    if (bitmap)
+        SDL_BlitSurface(static_cast<SDL_Surface*>(bitmap), nullptr, screen, nullptr);
     else
         SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
     SDL_UpdateWindowSurface(w);
@@ -63,12 +63,12 @@ void SplashWindow::destroy() {
     if (window_)
         SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     window_ = nullptr;
-    if (bitmap_)
-        SDL_FreeSurface(static_cast<SDL_Surface*>(bitmap_));
-    bitmap_ = nullptr;
-    if (videoStarted_)
+    if (bitmap)
+        SDL_FreeSurface(static_cast<SDL_Surface*>(bitmap));
+    bitmap = nullptr;
+    if (videoStarted)
         stopSdlVideo();
-    videoStarted_ = false;
+    videoStarted = false;
 }
 
 } // namespace platform

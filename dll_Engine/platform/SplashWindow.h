@@ -26,8 +26,8 @@ private:
     void paint();
 
     void* window_ = nullptr; // SDL_Window
-    void* bitmap_ = nullptr; // SDL_Surface
-    bool videoStarted_ = false;
+    void* bitmap = nullptr;  // SDL_Surface
+    bool videoStarted = false;
 };
 
 } // namespace platform

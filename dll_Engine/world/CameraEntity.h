@@ -23,7 +23,9 @@ public:
     static void* create(void* specificParams);
 
     // The camera kind of the entity, or null.
-    static CameraEntity* of(const Entity* e) { return e ? dynamic_cast<CameraEntity*>(e->getSpecific()) : nullptr; }
+    static CameraEntity* of(const Entity* e) {
+        return e ? dynamic_cast<CameraEntity*>(e->getSpecific()) : nullptr;
+    }
 
     float fieldOfView = DEFAULT_FIELD_OF_VIEW;
 };

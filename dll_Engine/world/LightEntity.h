@@ -23,7 +23,9 @@ public:
     static void* create(void* specificParams);
 
     // The light kind of the entity, or null.
-    static LightEntity* of(const Entity* e) { return e ? dynamic_cast<LightEntity*>(e->getSpecific()) : nullptr; }
+    static LightEntity* of(const Entity* e) {
+        return e ? dynamic_cast<LightEntity*>(e->getSpecific()) : nullptr;
+    }
 
     void setDefaults();
 

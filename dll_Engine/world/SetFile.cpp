@@ -124,7 +124,8 @@ bool SetFile::readHeader(File& f, bool& background, int& count) {
         return false;
     char copy[File::LINE_SIZE];
     char* tokens[1];
-    background = splitTokens(flag, copy, sizeof copy, tokens, 1) == 1 && LineTokens::sameNoCase(tokens[0], "yes");
+    background =
+        splitTokens(flag, copy, sizeof copy, tokens, 1) == 1 && LineTokens::sameNoCase(tokens[0], "yes");
     const char* countLine = f.getLine();
     if (!countLine)
         return false;

@@ -29,7 +29,8 @@ bool namedNumber(const char* line, const char* name, long& out) {
 bool startsWithWord(const char* line, const char* word) {
     const char* c = skipBlanks(line);
     const std::size_t n = std::strlen(word);
-    return LineTokens::samePrefixNoCase(c, word, n) && (c[n] == 0 || c[n] == ' ' || c[n] == '\t' || c[n] == '{');
+    return LineTokens::samePrefixNoCase(c, word, n) &&
+           (c[n] == 0 || c[n] == ' ' || c[n] == '\t' || c[n] == '{');
 }
 } // namespace
 

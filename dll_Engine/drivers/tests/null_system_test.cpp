@@ -8,7 +8,9 @@
 
 namespace {
 int64_t gClock = 0;
-int64_t testClock() { return gClock; }
+int64_t testClock() {
+    return gClock;
+}
 } // namespace
 
 // Built before the Framework, the null driver is the platform object the

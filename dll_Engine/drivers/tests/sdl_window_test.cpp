@@ -27,7 +27,7 @@
 
 namespace {
 
-const char* kWindowCfg =
+const char* WINDOW_CFG =
     "width = 320\nheight = 240\nbpp = 32\nfrequency = 60\nfullscreen = false\nhWindow = 0\n"
     "showWindow = true\ncreateInput = true\ncreateVideoDevice = true\n";
 
@@ -75,7 +75,7 @@ struct HookScope {
 
 TEST(SdlWindow, OpensAtTheConfiguredSizeAndClearsAFrame) {
     ASSERT_TRUE(VirtualDisplay::require());
-    PlatformTree t(kWindowCfg);
+    PlatformTree t(WINDOW_CFG);
     ASSERT_TRUE(t.system()->init());
     EXPECT_TRUE(t.system()->init()); // a second call returns at once
     IWindow* w = t.system()->getWindow();
@@ -173,7 +173,7 @@ TEST(SdlWindow, UnsupportedFullScreenModeAsksToGoOnWindowed) {
 }
 
 TEST(SdlWindow, CursorHidingClipsToTheWindow) {
-    PlatformTree t(kWindowCfg);
+    PlatformTree t(WINDOW_CFG);
     ASSERT_TRUE(t.system()->init());
     SdlWindow* w = static_cast<SdlSystem*>(t.system())->window();
     t.system()->showCursor(true); // already visible: nothing
@@ -216,7 +216,7 @@ TEST(SdlWindow, CursorCentreOnActivation) {
 // queue. Events of the shared display may arrive too, so the expected
 // messages are looked for in order among what came.
 TEST(SdlWindow, EventsBecomeWindowMessages) {
-    PlatformTree t(kWindowCfg);
+    PlatformTree t(WINDOW_CFG);
     ASSERT_TRUE(t.system()->init());
     t.system()->processMessages();
     unsigned id = t.system()->getWindow()->getHandle();
@@ -275,7 +275,7 @@ TEST(SdlWindow, EventsBecomeWindowMessages) {
 }
 
 TEST(SdlWindow, WindowProcedure) {
-    PlatformTree t(kWindowCfg);
+    PlatformTree t(WINDOW_CFG);
     ASSERT_TRUE(t.system()->init());
     HookScope hooks;
     SdlSystem* system = static_cast<SdlSystem*>(t.system());
@@ -309,7 +309,7 @@ TEST(SdlWindow, WindowProcedure) {
 
 TEST(SystemInfoQuery, AnswersFromLinuxSourcesAfterInit) {
     ASSERT_TRUE(VirtualDisplay::require());
-    PlatformTree t(kWindowCfg);
+    PlatformTree t(WINDOW_CFG);
     EXPECT_EQ(SystemInfoQuery::getInt("Win32_Processor", "NumberOfLogicalProcessors"), -1); // not open yet
     ASSERT_TRUE(t.system()->init());
     EXPECT_GE(SystemInfoQuery::getInt("Win32_Processor", "NumberOfLogicalProcessors"), 1);
@@ -326,7 +326,7 @@ TEST(SystemInfoQuery, AnswersFromLinuxSourcesAfterInit) {
 TEST(SdlHeadless, Child) {
     if (!std::getenv("VX_HEADLESS_CHILD"))
         GTEST_SKIP() << "runs in the child of SdlHeadless.WithoutADisplay";
-    PlatformTree t(kWindowCfg);
+    PlatformTree t(WINDOW_CFG);
     ASSERT_TRUE(t.system()->init());
     EXPECT_TRUE(sdlVideoHeadless());
     IWindow* w = t.system()->getWindow();

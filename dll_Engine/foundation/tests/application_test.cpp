@@ -9,13 +9,17 @@
 namespace {
 
 std::vector<int64_t> gDispatched;
-void record(const platform::ThreadMessage& m) { gDispatched.push_back(m.wParam); }
+void record(const platform::ThreadMessage& m) {
+    gDispatched.push_back(m.wParam);
+}
 int gPumped = 0;
 void pump() {
     ++gPumped;
     platform::postThreadMessage(platform::TM_USER, 1, 100, 0);
 }
-bool custom() { return false; }
+bool custom() {
+    return false;
+}
 
 } // namespace
 

@@ -71,12 +71,13 @@ TEST(MBitArray, Shifts) {
         {40, {0, 31, 32, 39}, MBITSHIFT_UP, 1, 0, {1, 32, 33}},
         {40, {0, 31, 32, 39}, MBITSHIFT_DOWN, 1, 1, {30, 31, 38, 39}},
         {1, {0}, MBITSHIFT_DOWN, 1, 0, {0}}, // one bit: nothing happens
-        {4, {1}, MBITSHIFT(2), 1, 0, {1}},  // unknown direction: nothing
+        {4, {1}, MBITSHIFT(2), 1, 0, {1}},   // unknown direction: nothing
     };
     for (const auto& c : cases) {
         MBitArray a = make(c.bits, c.set);
         a.Shift(c.dir, c.n, c.wrap);
-        EXPECT_EQ(setBits(a), c.expect) << c.bits << " bits, dir " << c.dir << " n " << c.n << " wrap " << c.wrap;
+        EXPECT_EQ(setBits(a), c.expect)
+            << c.bits << " bits, dir " << c.dir << " n " << c.n << " wrap " << c.wrap;
         EXPECT_EQ(a.Count(), int(c.expect.size()));
     }
 }

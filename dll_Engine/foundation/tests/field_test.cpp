@@ -44,9 +44,9 @@ TEST(Field, IntegerAndFloatGrowWithLevelAndBonuses) {
         {Field::INT, "x 10 percent 10", 3, 0, 0, 12},
         {Field::INT, "x 10 percent 10", 2.5f, 0, 0, 12}, // two steps
         {Field::INT, "x 10 percent 10", 1, 50, 1, 16},
-        {Field::INT, "x 10 percent 10", 3, 50, 1, 19}, // 12 + 6 + 1
+        {Field::INT, "x 10 percent 10", 3, 50, 1, 19},   // 12 + 6 + 1
         {Field::INT, "x 7.9 additive 2.6", 3, 0, 0, 11}, // 7 + 2 x 2, truncated when read
-        {Field::INT, "x -7 additive 1", 1.5f, 0, 0, -6},  // -6.5 truncates toward zero
+        {Field::INT, "x -7 additive 1", 1.5f, 0, 0, -6}, // -6.5 truncates toward zero
         {Field::INT, "x 5 // no growth", 9, 0, 0, 5},
         {Field::INT, "x 5 ADDITIVE 1", 9, 10, 0, 14}, // 13 + 1.3 truncated
         {Field::FLOAT, "x 2.5 additive 0.5", 4, 0, 0, 4.0f},
@@ -130,13 +130,14 @@ TEST(Field, LoadsBlocksInAnyOrder) {
     EXPECT_EQ(fields[0].integer.base, 4);
     EXPECT_EQ(fields[0].integer.mode, Field::ADDITIVE);
     EXPECT_FLOAT_EQ(fields[1].real.base, 2.0f);
-    EXPECT_EQ(lastBox, ""); // the closing brace is no error
+    EXPECT_EQ(lastBox, "");                 // the closing brace is no error
     EXPECT_STREQ(file.getLine(false), "}"); // left to the caller
 
     // an unknown name ends the block with a message; skipping leaves the values
     EXPECT_EQ(Field::loadFields(&file, fields, 2, names, LOAD_SKIP), 1);
     EXPECT_FLOAT_EQ(fields[1].real.base, 2.0f);
-    EXPECT_EQ(lastBox, "Error loading field!|In file: ../data/block.txt\nfield name: \"color\" not recognized!");
+    EXPECT_EQ(lastBox,
+              "Error loading field!|In file: ../data/block.txt\nfield name: \"color\" not recognized!");
     EXPECT_STREQ(file.getLine(false), "color 5");
     platform::setMessageBoxHandler(old);
 }

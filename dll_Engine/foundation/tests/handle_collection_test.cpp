@@ -18,10 +18,8 @@ TEST(Handle, EqualityByIdOrderByIndexThenId) {
         Handle a, b;
         bool less;
     } cases[] = {
-        {Handle(1, 9), Handle(2, 0), true},
-        {Handle(2, 0), Handle(1, 9), false},
-        {Handle(2, 0), Handle(2, 1), true},
-        {Handle(2, 1), Handle(2, 1), false},
+        {Handle(1, 9), Handle(2, 0), true},    {Handle(2, 0), Handle(1, 9), false},
+        {Handle(2, 0), Handle(2, 1), true},    {Handle(2, 1), Handle(2, 1), false},
         {Handle(-1, -1), Handle(0, -5), true},
     };
     for (const Less& c : cases)

@@ -76,7 +76,9 @@ bool loggingPump() {
         gPumpLog->append("from the pump\n");
     return true;
 }
-bool noPump() { return true; }
+bool noPump() {
+    return true;
+}
 } // namespace
 
 TEST(Log, WritingALineDoesNotPumpMessages) {
@@ -110,7 +112,10 @@ TEST(LogHelper, NestedScopesInTheFrameworkLog) {
         }
         // A helper ending at level 0 still closes its brace.
         fw.log->undent();
-        { LogHelper flat("x"); fw.log->undent(); }
+        {
+            LogHelper flat("x");
+            fw.log->undent();
+        }
     }
     EXPECT_EQ(tree.read("debug.txt"), "Framework::Framework()\n"
                                       "GameFlow::init() {\n"

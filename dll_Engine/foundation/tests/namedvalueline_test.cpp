@@ -54,8 +54,8 @@ TEST(NamedValueLine, LoadsValuesByName) {
         const char* line;
         bool ok, value;
     };
-    const BoolCase bools[] = {{"on Yes", true, true}, {"on no", true, false}, {"on 1", true, false},
-                              {"on", false, true}};
+    const BoolCase bools[] = {
+        {"on Yes", true, true}, {"on no", true, false}, {"on 1", true, false}, {"on", false, true}};
     for (const BoolCase& c : bools) {
         bool b = true;
         EXPECT_EQ(loadBool(c.line, "on", b, false), c.ok) << c.line;

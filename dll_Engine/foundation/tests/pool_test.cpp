@@ -241,8 +241,8 @@ TEST(Pool, PlacementFormsAndStatisticsTable) {
     RecycleStats* stats = RecycleStats::instance();
     std::vector<std::string> counts = linesOf(*stats->print(false));
     char header[200];
-    std::snprintf(header, sizeof(header), "   %20s %12s %12s %12s %12s %12s %12s", "", "object size", "alive", "dead",
-                  "max alive", "max dead", "recycled");
+    std::snprintf(header, sizeof(header), "   %20s %12s %12s %12s %12s %12s %12s", "", "object size", "alive",
+                  "dead", "max alive", "max dead", "recycled");
     EXPECT_EQ(counts[0], header);
     int folder = lineIndex(counts, "TestPools");
     ASSERT_GE(folder, 1);

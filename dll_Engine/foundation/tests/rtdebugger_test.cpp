@@ -102,12 +102,12 @@ TEST(RTDebugger, OpensSetsHeldInPlaceAndStringArrays) {
         }
     } fleet;
     RTDebugger dbg(&fleet);
-    EXPECT_TRUE(dbg.toggle(0));  // engines[0], engines[1]
-    EXPECT_TRUE(dbg.toggle(2));  // engines[1] holds power
-    EXPECT_TRUE(dbg.toggle(4));  // names[0], names[1]
+    EXPECT_TRUE(dbg.toggle(0)); // engines[0], engines[1]
+    EXPECT_TRUE(dbg.toggle(2)); // engines[1] holds power
+    EXPECT_TRUE(dbg.toggle(4)); // names[0], names[1]
     ASSERT_EQ(dbg.print(), 7);
-    EXPECT_EQ(linesOf(dbg.getNameColumn()),
-              (Lines{"engines", "   engines[0]", "   engines[1]", "      power", "names", "   names[0]", "   names[1]"}));
+    EXPECT_EQ(linesOf(dbg.getNameColumn()), (Lines{"engines", "   engines[0]", "   engines[1]", "      power",
+                                                   "names", "   names[0]", "   names[1]"}));
     EXPECT_EQ(linesOf(dbg.getTypeColumn())[0], "array of pss");
     EXPECT_EQ(dbg.getValueColumn().getLine(3), std::string("8 "));
     EXPECT_EQ(dbg.getValueColumn().getLine(6), std::string("two"));

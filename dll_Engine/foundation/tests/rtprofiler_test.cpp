@@ -16,7 +16,9 @@ namespace {
 
 // Time in milliseconds, driven by the test.
 int64_t clockMs = 0;
-int64_t testNow() { return clockMs; }
+int64_t testNow() {
+    return clockMs;
+}
 
 struct ProfilerRun {
     RunTree tree;
@@ -33,7 +35,9 @@ struct ProfilerRun {
     }
 };
 
-Lines reportOf(RTProfiler& p) { return linesOf(*p.getTextBuffer()); }
+Lines reportOf(RTProfiler& p) {
+    return linesOf(*p.getTextBuffer());
+}
 
 } // namespace
 
@@ -95,11 +99,11 @@ TEST(RTProfiler, ReportsNestedSamplesOverFrames) {
     p.setDisplayStats(RTProfiler::COUNT);
     frame(10);
     // averages run over the three frames since the history began, two of them unreported
-    EXPECT_EQ(reportOf(p), (Lines{"", "         Count:", " Curr   Avg   Min   Max", "",
-                                  "    1    0.3      1      1    main loop",
-                                  "    1    0.3      1      1       world",
-                                  "    2    0.7      2      2          physics",
-                                  "    1    0.3      1      1       idle"}));
+    EXPECT_EQ(
+        reportOf(p),
+        (Lines{"", "         Count:", " Curr   Avg   Min   Max", "",
+               "    1    0.3      1      1    main loop", "    1    0.3      1      1       world",
+               "    2    0.7      2      2          physics", "    1    0.3      1      1       idle"}));
 
     p.setDisplayStats(RTProfiler::PERCENT_WITHOUT_CHILDREN);
     p.resetHistory();
@@ -107,11 +111,11 @@ TEST(RTProfiler, ReportsNestedSamplesOverFrames) {
     EXPECT_EQ(reportOf(p)[1], " Percent time without children:");
     EXPECT_EQ(reportOf(p)[4], " 30.0   15.0   30.0   30.0    main loop"); // 100 ms, 70 of them in children
     frame(4); // the history starts again: averages are this frame's own values
-    EXPECT_EQ(reportOf(p), (Lines{"", " Percent time without children:", " Curr   Avg   Min   Max", "",
-                                  " 30.0   30.0   30.0   30.0    main loop",
-                                  " 36.0   36.0   36.0   36.0       world",
-                                  " 24.0   24.0   24.0   24.0          physics",
-                                  " 10.0   10.0   10.0   10.0       idle"}));
+    EXPECT_EQ(
+        reportOf(p),
+        (Lines{"", " Percent time without children:", " Curr   Avg   Min   Max", "",
+               " 30.0   30.0   30.0   30.0    main loop", " 36.0   36.0   36.0   36.0       world",
+               " 24.0   24.0   24.0   24.0          physics", " 10.0   10.0   10.0   10.0       idle"}));
     p.setDisplayStats(RTProfiler::MS_WITH_CHILDREN);
     frame(10);
     EXPECT_EQ(reportOf(p)[1], " Miliseconds, with children:");

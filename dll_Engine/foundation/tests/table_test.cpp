@@ -21,7 +21,8 @@ using Cells = std::vector<std::string>;
 TEST(Table, SortsByTypedKeys) {
     const ColumnInfo columns[] = {{"name", ColumnInfo::TEXT}, {"score", ColumnInfo::NUMERIC}, {"team", 2}};
     Table t(columns, 3);
-    const char* rows[][3] = {{"bob", "10", "Red"}, {"Al", "9", "blue"}, {"cy", "10", "blue"}, {"al", "7", "red"}};
+    const char* rows[][3] = {
+        {"bob", "10", "Red"}, {"Al", "9", "blue"}, {"cy", "10", "blue"}, {"al", "7", "red"}};
     for (auto& r : rows)
         t.addRow(r);
     EXPECT_EQ(t.getNumColumns(), 3);

@@ -66,7 +66,11 @@ TEST(TextBuffer, WrapsFormattedText) {
         // with the font: words are 2 a character, blanks 1
         {"ab cd ef", 10, false, true, {"ab cd", "ef"}},
         {"abcdefgh", 6, false, true, {"ab", "cd", "ef", "gh"}},
-        {"\xc3\xa9\xc3\xa9\xc3\xa9", 4, false, true, {"\xc3\xa9", "\xc3\xa9\xc3\xa9"}}, // never inside a character
+        {"\xc3\xa9\xc3\xa9\xc3\xa9",
+         4,
+         false,
+         true,
+         {"\xc3\xa9", "\xc3\xa9\xc3\xa9"}}, // never inside a character
     };
     FixedFont font;
     for (const Case& c : cases) {

@@ -42,12 +42,12 @@ void muteAllSounds(bool mute) {
 struct InstallWindowHooks {
     InstallWindowHooks() {
         WindowHooks& hooks = windowHooks();
-    hooks.character = guiCharacter;
-    hooks.lostMessages = guiLostMessages;
-    hooks.cursorExists = guiCursorExists;
-    hooks.setCursorPosition = guiSetCursorPosition;
-    hooks.rendererExists = rendererExists;
-    hooks.muteAllSounds = muteAllSounds;
+        hooks.character = guiCharacter;
+        hooks.lostMessages = guiLostMessages;
+        hooks.cursorExists = guiCursorExists;
+        hooks.setCursorPosition = guiSetCursorPosition;
+        hooks.rendererExists = rendererExists;
+        hooks.muteAllSounds = muteAllSounds;
     }
 } installWindowHooks;
 

@@ -10,10 +10,10 @@ int FilteredInput::lastUpdateFrame = -1;
 
 namespace {
 
-const int kLeftShift = 42;
-const int kRightShift = 54;
-const int kLeftCtrl = 29;
-const int kRightCtrl = 157;
+const int LEFT_SHIFT = 42;
+const int RIGHT_SHIFT = 54;
+const int LEFT_CTRL = 29;
+const int RIGHT_CTRL = 157;
 
 int clampDelta(int v) {
     return v < -31 ? -31 : v > 31 ? 31 : v;
@@ -127,17 +127,17 @@ void FilteredInput::processKeyboardWithRepeat(float frameTime) {
     if (!device)
         return;
     modifiers = 0;
-    if (device->isKeyDown(kLeftShift))
+    if (device->isKeyDown(LEFT_SHIFT))
         modifiers |= LSHIFT_BIT;
-    if (device->isKeyDown(kRightShift))
+    if (device->isKeyDown(RIGHT_SHIFT))
         modifiers |= RSHIFT_BIT;
-    if (device->isKeyDown(kLeftCtrl))
+    if (device->isKeyDown(LEFT_CTRL))
         modifiers |= LCTRL_BIT;
-    if (device->isKeyDown(kRightCtrl))
+    if (device->isKeyDown(RIGHT_CTRL))
         modifiers |= RCTRL_BIT;
     bool repeated = false;
     for (unsigned code = 0; code < 256; ++code) {
-        if (code == kLeftShift || code == kRightShift || code == kLeftCtrl || code == kRightCtrl)
+        if (code == LEFT_SHIFT || code == RIGHT_SHIFT || code == LEFT_CTRL || code == RIGHT_CTRL)
             continue;
         if (device->keyPressed((int)code))
             keyboardBuffer.push_back(code | modifiers | PRESSED_BIT);

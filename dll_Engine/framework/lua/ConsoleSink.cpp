@@ -10,7 +10,9 @@ void consoleOutput(int level, const char* text) {
     gEventReactor.postEvent("console_output", EventData(level), EventData(text ? text : ""));
 }
 
-void consoleClear() { gEventReactor.postEvent("console_clear"); }
+void consoleClear() {
+    gEventReactor.postEvent("console_clear");
+}
 
 struct InstallConsoleSink {
     InstallConsoleSink() {

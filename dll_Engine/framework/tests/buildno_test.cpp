@@ -2,4 +2,6 @@
 
 #include <gtest/gtest.h>
 
-TEST(BuildNo, EngineBuildNumber) { EXPECT_EQ(engineGetBuildNo(), 60928); }
+TEST(BuildNo, EngineBuildNumber) {
+    EXPECT_EQ(engineGetBuildNo(), 60928);
+}

@@ -104,13 +104,40 @@ TEST(Framework, ShippedConfigurationHoldsEveryRequiredKey) {
     RunTree tree;
     std::string cfg = std::string(VX_SOURCE_DIR) + "/data/Demo.cfg";
     Framework fw(cfg.c_str());
-    const char* required[] = {
-        "rtProfiling", "kindWarnings", "width", "height", "bpp", "frequency", "fullscreen", "defaultRenderer",
-        "soundReplay", "hWindow", "showWindow", "createInput", "createVideoDevice", "log", "sndMusicVol",
-        "sndSpeechVol", "sndSfxVol", "sndMasterVol", "netlog", "dbgDrawBackground", "dbgDrawBoundBoxes",
-        "dbgDrawEffects", "dbgDrawObjects", "dbgDrawSpheres", "dbgUpdateEffectMesh", "announceSpeed",
-        "characterAnimDump", "dbgCountParticles", "dbgFastParticleUpdate", "drawDebugInfo", "playSpeech",
-        "playTheme", "titleSpeed", "tooltipFont"};
+    const char* required[] = {"rtProfiling",
+                              "kindWarnings",
+                              "width",
+                              "height",
+                              "bpp",
+                              "frequency",
+                              "fullscreen",
+                              "defaultRenderer",
+                              "soundReplay",
+                              "hWindow",
+                              "showWindow",
+                              "createInput",
+                              "createVideoDevice",
+                              "log",
+                              "sndMusicVol",
+                              "sndSpeechVol",
+                              "sndSfxVol",
+                              "sndMasterVol",
+                              "netlog",
+                              "dbgDrawBackground",
+                              "dbgDrawBoundBoxes",
+                              "dbgDrawEffects",
+                              "dbgDrawObjects",
+                              "dbgDrawSpheres",
+                              "dbgUpdateEffectMesh",
+                              "announceSpeed",
+                              "characterAnimDump",
+                              "dbgCountParticles",
+                              "dbgFastParticleUpdate",
+                              "drawDebugInfo",
+                              "playSpeech",
+                              "playTheme",
+                              "titleSpeed",
+                              "tooltipFont"};
     for (const char* key : required)
         EXPECT_NE(fw.config->get(key), nullptr) << key;
     Config& c = *fw.config;

@@ -8,7 +8,9 @@
 namespace {
 
 std::string gLogged;
-void sink(const char* line) { gLogged += line; }
+void sink(const char* line) {
+    gLogged += line;
+}
 
 struct Case {
     int style;
@@ -46,7 +48,8 @@ TEST(MessageBox, HeadlessWritesCaptionAndTextToStderrAndLogAndAnswersDefault) {
     gLogged.clear();
     platform::setMessageBoxLogSink(sink);
     testing::internal::CaptureStderr();
-    int answer = platform::showMessageBox("Cannot open config file", "Error", MB_ICONERROR | MB_RETRYCANCEL | MB_DEFBUTTON2);
+    int answer = platform::showMessageBox("Cannot open config file", "Error",
+                                          MB_ICONERROR | MB_RETRYCANCEL | MB_DEFBUTTON2);
     std::string err = testing::internal::GetCapturedStderr();
     platform::setMessageBoxLogSink(nullptr);
     EXPECT_EQ(answer, IDCANCEL);
@@ -57,7 +60,8 @@ TEST(MessageBox, HeadlessWritesCaptionAndTextToStderrAndLogAndAnswersDefault) {
 
 TEST(MessageBox, HandlerReplacesTheBox) {
     auto handler = [](const char* text, const char* caption, int style) -> int {
-        return std::string(text) == "t" && std::string(caption) == "c" && style == (MB_YESNO | MB_ICONQUESTION)
+        return std::string(text) == "t" && std::string(caption) == "c" &&
+                       style == (MB_YESNO | MB_ICONQUESTION)
                    ? IDNO
                    : -1;
     };

@@ -111,8 +111,12 @@ TEST_F(GameArt, FontsLoadAndMeasure) {
         ASSERT_NE(f, nullptr) << name;
         EXPECT_EQ(f->getCellWidth(), 32) << name;
         EXPECT_GT(f->calcWidth("W"), f->calcWidth("i")) << name;
-        EXPECT_GT(f->calcWidth("\xC5\x81\xC3\xB3" "d" "\xC5\xBA"), f->calcWidth("d")) << name; // Polish
-        EXPECT_GT(f->calcWidth("\xD0\x96"), f->calcWidth("\xD1\x96")) << name;           // Cyrillic
+        EXPECT_GT(f->calcWidth("\xC5\x81\xC3\xB3"
+                               "d"
+                               "\xC5\xBA"),
+                  f->calcWidth("d"))
+            << name;                                                           // Polish
+        EXPECT_GT(f->calcWidth("\xD0\x96"), f->calcWidth("\xD1\x96")) << name; // Cyrillic
         EXPECT_GT(f->calcWidth("\xD0\x96"), f->getSpaceWidth()) << name;
     }
 }

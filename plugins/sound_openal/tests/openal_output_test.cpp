@@ -181,7 +181,8 @@ TEST(OpenALSoundManager, PlaysOnADevice) {
     setUp(tree, "null", {{"tone.wav", "sine=frequency=440:duration=1"}});
     std::unique_ptr<OpenALSoundManager> s(createManager());
     ASSERT_TRUE(s);
-    ASSERT_TRUE(s->init(true)) << "OpenAL Soft's null output did not open (is this test in a process of its own?)";
+    ASSERT_TRUE(s->init(true))
+        << "OpenAL Soft's null output did not open (is this test in a process of its own?)";
     EXPECT_FALSE(s->isLoopback());
     s->setSoundsPath("../data/resources/sounds");
     Handle h = s->play(s->getPrototype("tone.wav", 0));

@@ -39,26 +39,26 @@ int magic4(int a) {
 void magic5(const char*, const char*, int) {}
 void magic6() {}
 
-const NativeBinder kBoom = NativeBinder::bind(&boom, nullptr);
-const NativeBinder kMagic1 = NativeBinder::bind(&magic1);
-const NativeBinder kMagic2 = NativeBinder::bind(&magic2);
-const NativeBinder kMagic3 = NativeBinder::bind(&magic3);
-const NativeBinder kMagic4 = NativeBinder::bind(&magic4);
-const NativeBinder kMagic5 = NativeBinder::bind(&magic5);
-const NativeBinder kMagic6 = NativeBinder::bind(&magic6);
+const NativeBinder BOOM = NativeBinder::bind(&boom, nullptr);
+const NativeBinder MAGIC1 = NativeBinder::bind(&magic1);
+const NativeBinder MAGIC2 = NativeBinder::bind(&magic2);
+const NativeBinder MAGIC3 = NativeBinder::bind(&magic3);
+const NativeBinder MAGIC4 = NativeBinder::bind(&magic4);
+const NativeBinder MAGIC5 = NativeBinder::bind(&magic5);
+const NativeBinder MAGIC6 = NativeBinder::bind(&magic6);
 
 } // namespace
 
 void registerDiagnosticFunctions(LuaScript& script) {
     script.Register("mLuaDebug", mLuaDebug);
     script.Register("mTestFunc", mTestFunc);
-    script.Register("mBoom", NativeBinder::luaFunction<&kBoom>);
-    script.Register("mMagic1", NativeBinder::luaFunction<&kMagic1>);
-    script.Register("mMagic2", NativeBinder::luaFunction<&kMagic2>);
-    script.Register("mMagic3", NativeBinder::luaFunction<&kMagic3>);
-    script.Register("mMagic4", NativeBinder::luaFunction<&kMagic4>);
-    script.Register("mMagic5", NativeBinder::luaFunction<&kMagic5>);
-    script.Register("mMagic6", NativeBinder::luaFunction<&kMagic6>);
+    script.Register("mBoom", NativeBinder::luaFunction<&BOOM>);
+    script.Register("mMagic1", NativeBinder::luaFunction<&MAGIC1>);
+    script.Register("mMagic2", NativeBinder::luaFunction<&MAGIC2>);
+    script.Register("mMagic3", NativeBinder::luaFunction<&MAGIC3>);
+    script.Register("mMagic4", NativeBinder::luaFunction<&MAGIC4>);
+    script.Register("mMagic5", NativeBinder::luaFunction<&MAGIC5>);
+    script.Register("mMagic6", NativeBinder::luaFunction<&MAGIC6>);
 }
 
 } // namespace luafunctions

@@ -119,7 +119,7 @@ TEST(Shader, TechniquesByName) {
 }
 
 TEST(Shader, AnimationKindsOverTime) {
-    DefinedShader s(parse("FLOAT tmr : Timer = {2}\n"     // 0: kind 4
+    DefinedShader s(parse("FLOAT tmr : Timer = {2}\n"       // 0: kind 4
                           "FLOAT clock : Time\n"            // 1: kind 5
                           "FLOAT wave = FSin(2, 0, 0, 0)\n" // 2: kind 6
                           "FLOAT tri = FTriangle(0, 0, 0, 0)\n"
@@ -127,7 +127,7 @@ TEST(Shader, AnimationKindsOverTime) {
                           "VECTOR base = {1, 2, 3, 4}\n"         // 5: kind 0
                           "VECTOR times = base * {2, 2, 2, 2}\n" // 6: kind 1
                           "VECTOR plus = base + {1, 1, 1, 1}\n"  // 7: kind 2
-                          "FLOAT sq = FSquare(0, 0, 0, 0)"), // 8: kind 8
+                          "FLOAT sq = FSquare(0, 0, 0, 0)"),     // 8: kind 8
                     nullptr);
     Parameter* timer = s.getParameter("tmr");
     Parameter* tri = s.getParameter("tri");

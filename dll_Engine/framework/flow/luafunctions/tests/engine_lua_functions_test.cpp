@@ -128,7 +128,7 @@ int luaAlert(lua_State* L) {
 int five(int a, int, int, int, int) {
     return a;
 }
-const NativeBinder kFive = NativeBinder::bind(&five);
+const NativeBinder FIVE = NativeBinder::bind(&five);
 
 const char* const EXTRA_CONFIG = "b1 = true\ni1 = 3\ni2 = 4\nf1 = 0.5\ns1 = \"abc\"\ns2 = \"x\"\n";
 
@@ -147,7 +147,8 @@ protected:
         alerts.clear();
         kinds.clear();
 
-        std::ifstream in(VX_SOURCE_DIR "/dll_Engine/framework/flow/luafunctions/tests/engine_functions_test.lua");
+        std::ifstream in(VX_SOURCE_DIR
+                         "/dll_Engine/framework/flow/luafunctions/tests/engine_functions_test.lua");
         std::stringstream text;
         text << in.rdbuf();
         std::string script = text.str();
@@ -336,7 +337,7 @@ TEST_F(EngineLuaFunctionsTest, SoundAndVideoReachTheirManagers) {
 
 TEST_F(EngineLuaFunctionsTest, DiagnosticsAndTheNativeBinder) {
     run("test_diagnostics");
-    GlobalScript.Register("mFive", NativeBinder::luaFunction<&kFive>);
+    GlobalScript.Register("mFive", NativeBinder::luaFunction<&FIVE>);
     GlobalScript.DoString("FIVE = errorOf('mFive', 1, 2, 3, 4, 5)");
     lua_getglobal(GlobalScript, "FIVE");
     EXPECT_STREQ(lua_tostring(GlobalScript, -1), "too many arguments");
