@@ -1,6 +1,6 @@
 #pragma once
 
-class CfgVar;
+struct CfgVar;
 
 // A debug switch of the configuration: the variable is looked up once, on
 // first use, and its current value read at every use. A switch the

@@ -3,7 +3,7 @@
 #include "foundation/math/MQuat.h"
 #include "foundation/math/MVector3.h"
 
-class CollisionTag;
+struct CollisionTag;
 class Entity;
 class Handle;
 

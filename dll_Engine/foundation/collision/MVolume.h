@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class CollisionTag;
+struct CollisionTag;
 
 namespace MCore {
 namespace MCollision {

@@ -75,7 +75,7 @@ MeshAnim* AnimationLoader::read(const char* path, bool loadKeys) {
     ok = ok && keys >= 0 && vertices > 0 && attributes > 0 && attributes <= MAX_ATTRIBUTES;
     VertexBufferDecl decl;
     for (int32_t i = 0; ok && i < attributes; ++i) {
-        int32_t reg, components, type;
+        int32_t reg = 0, components = 0, type = 0;
         ok = readInt(f, reg) && readInt(f, components) && readInt(f, type);
         VertexAttribute attr;
         attr.reg = (VertAttrReg)reg;
