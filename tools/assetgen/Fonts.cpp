@@ -1,6 +1,7 @@
 #include "Fonts.h"
 
 #include "Picture.h"
+#include "graphics/Font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,24 +21,6 @@ const char* const LICENCE = "/usr/share/doc/fonts-dejavu-core/copyright";
 const int GLYPHS = 512, COLUMNS = 16, ROWS = 32;
 // The extra advance the font reader adds to every full-size glyph.
 const int SPACING = 6;
-
-// Runs of code points and the glyph of the first of each: Latin, Latin
-// Extended, Cyrillic, a few signs and the box-drawing characters.
-struct Run {
-    uint32_t first, last;
-    int glyph;
-};
-const Run RUNS[] = {
-    {33, 255, 1},      {258, 263, 224},   {268, 273, 230},   {280, 283, 236},   {313, 314, 240},
-    {317, 318, 242},   {321, 324, 244},   {327, 328, 248},   {336, 337, 250},   {340, 341, 252},
-    {344, 347, 254},   {350, 357, 258},   {366, 369, 266},   {377, 382, 270},   {711, 711, 276},
-    {728, 729, 277},   {731, 731, 279},   {733, 733, 280},   {1025, 1036, 281}, {1038, 1103, 293},
-    {1105, 1116, 359}, {1118, 1119, 371}, {8470, 8470, 373}, {8729, 8730, 374}, {8776, 8776, 376},
-    {8804, 8805, 377}, {8992, 8993, 379}, {9472, 9472, 381}, {9474, 9474, 382}, {9484, 9484, 383},
-    {9488, 9488, 384}, {9492, 9492, 385}, {9496, 9496, 386}, {9500, 9500, 387}, {9508, 9508, 388},
-    {9516, 9516, 389}, {9524, 9524, 390}, {9532, 9532, 391}, {9552, 9580, 392}, {9600, 9600, 421},
-    {9604, 9604, 422}, {9608, 9608, 423}, {9612, 9612, 424}, {9616, 9619, 425}, {9632, 9632, 429},
-};
 
 struct FontSpec {
     const char* name;
@@ -96,10 +80,15 @@ Picture blankCells(int cell) {
 namespace fonts {
 
 uint32_t codePointOf(int glyph) {
-    for (const Run& r : RUNS)
-        if (glyph >= r.glyph && glyph <= r.glyph + static_cast<int>(r.last - r.first))
-            return r.first + static_cast<uint32_t>(glyph - r.glyph);
-    return 0;
+    // The font reader's own table, turned round: the code point of each glyph.
+    static const std::vector<uint32_t> codePoints = [] {
+        std::vector<uint32_t> c(Font::NUM_GLYPHS, 0);
+        for (unsigned u = 65535; u > 0; --u)
+            if (uint16_t g = Font::glyphIndex(u))
+                c[g] = u;
+        return c;
+    }();
+    return glyph > 0 && glyph < (int)codePoints.size() ? codePoints[(size_t)glyph] : 0;
 }
 
 bool writeAll(Output& out) {
