@@ -147,7 +147,8 @@ void floatAttributesFromGroup(Action* a, void* r, void* p) {
 }
 
 void entityBelongsToCollection(Action*, void* r, void* p) {
-    putBool(r, collectionAt(p, steps::paramOffset(funcIds[BELONGS], 1))->contains(static_cast<const void*>(p)));
+    putBool(r,
+            collectionAt(p, steps::paramOffset(funcIds[BELONGS], 1))->contains(static_cast<const void*>(p)));
 }
 
 void lastSpawnedSet(Action*, void* r, void*) {

@@ -112,7 +112,8 @@ void spawnHandler(Action* a, void*, void* params) {
         const bool newIds = get<int32_t>(b, steps::paramOffset(f, 2)) != 0;
         const bool deleteFile = get<int32_t>(b, steps::paramOffset(f, 3)) != 0;
         std::snprintf(path, sizeof path, "../temp/%s.blp", name);
-        if (!safeGroupName(a, name) || !w->spawnSet(&group, false, path, newIds, -1, location, nullptr, nullptr)) {
+        if (!safeGroupName(a, name) ||
+            !w->spawnSet(&group, false, path, newIds, -1, location, nullptr, nullptr)) {
             a->reportError(f, Func::CANNOT_SPAWN_GROUP);
             steps::finish(a);
             steps::closing(a);
@@ -130,8 +131,8 @@ void spawnHandler(Action* a, void*, void* params) {
     if (set) {
         w->spawnSet(&group, true, path, false, -1, nullptr, nullptr, nullptr);
     } else if (f == spawnBlueprintId) {
-        w->spawnSet(&group, true, path, true, -1, reinterpret_cast<const float*>(b + steps::paramOffset(f, 1)),
-                    nullptr, nullptr);
+        w->spawnSet(&group, true, path, true, -1,
+                    reinterpret_cast<const float*>(b + steps::paramOffset(f, 1)), nullptr, nullptr);
     } else {
         float from[3], to[3];
         std::memcpy(from, b + steps::paramOffset(f, 1), sizeof from);
@@ -309,8 +310,8 @@ void stopMove(Action* a, const MoveArgs& m) {
 
 void startMove(Action* a, const MoveArgs& m) {
     World* w = steps::world();
-    const bool relative = m.travelPosition == KEEP_RELATIVE_TO_ENTITY ||
-                          m.travelPosition == KEEP_RELATIVE_TO_ENTITY_POSITION;
+    const bool relative =
+        m.travelPosition == KEEP_RELATIVE_TO_ENTITY || m.travelPosition == KEEP_RELATIVE_TO_ENTITY_POSITION;
     Handle rel = m.relativeLocation;
     if (relative && (!w || !w->getEntity(rel))) {
         a->reportError(moveId, Func::NONEXISTANT_RELATIVE_ENTITY);
@@ -324,7 +325,7 @@ void startMove(Action* a, const MoveArgs& m) {
         Entity* e = steps::entityAt(&h);
         if (!e)
             continue;
-        float p[3];
+        float p[3] = {0.0f, 0.0f, 0.0f};
         e->getPosition(p, 1);
         for (int k = 0; k < 3; ++k)
             sum[k] += p[k];
@@ -391,8 +392,8 @@ void moveAlongTrajectory(Action* a, void*, void* params) {
         if (path) {
             const Framework* fw = Framework::framework;
             // Kept in double: stored as a float the end would come a tick late.
-            const double elapsed =
-                double(float(fw->getTickCount() - get<int32_t>(a->locals, START_TICK))) * double(fw->getTickLength());
+            const double elapsed = double(float(fw->getTickCount() - get<int32_t>(a->locals, START_TICK))) *
+                                   double(fw->getTickLength());
             if (elapsed <= double(path->duration) || path->loop) {
                 bool anyone = false;
                 forExisting(m.entities, [&](Entity*) { anyone = true; });

@@ -412,7 +412,7 @@ void entityToEntityDistance(Action* a, void* r, void* p) {
     Entity* e2 = e1 ? entityOrReport(a, p, 8, "EntityToEntityDistance") : nullptr;
     if (!e1 || !e2)
         return;
-    float x[3], y[3];
+    float x[3] = {0.0f, 0.0f, 0.0f}, y[3] = {0.0f, 0.0f, 0.0f};
     e1->getPosition(x, 1);
     e2->getPosition(y, 1);
     put<float>(r, norm(x[0] - y[0], x[1] - y[1], x[2] - y[2]));
@@ -450,7 +450,7 @@ void isInsideRange(Action* a, void* r, void* p) {
     Entity* e2 = entityOrReport(a, p, 12, "IsInsideRange");
     if (!e1 || !e2)
         return;
-    float x[3], y[3];
+    float x[3] = {0.0f, 0.0f, 0.0f}, y[3] = {0.0f, 0.0f, 0.0f};
     e1->getPosition(x, 1);
     e2->getPosition(y, 1);
     const float dx = x[0] - y[0], dy = x[1] - y[1], dz = x[2] - y[2];

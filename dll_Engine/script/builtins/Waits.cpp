@@ -51,7 +51,8 @@ std::vector<std::vector<unsigned char>> takeResults(Messenger* m, int n, int siz
 }
 
 // Tests each occurrence; true when triggerOnce ended the wait.
-bool walk(Action* a, const WaitInfo& w, unsigned char* b, const std::vector<std::vector<unsigned char>>& found) {
+bool walk(Action* a, const WaitInfo& w, unsigned char* b,
+          const std::vector<std::vector<unsigned char>>& found) {
     const int f = a->topFunction();
     for (const std::vector<unsigned char>& data : found) {
         if (w.dataSize > 0)
