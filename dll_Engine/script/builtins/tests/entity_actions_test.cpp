@@ -1,0 +1,187 @@
+#include "BuiltinFixture.h"
+
+#include "foundation/File.h"
+#include "world/EntityParams.h"
+#include "world/EntityType.h"
+#include "world/Group.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+EntityParams sequenceKind, rockKind;
+
+// A world of two prototypes: "sequence" and a bodied "rock".
+class EntityActions : public BuiltinFixture {
+protected:
+    void SetUp() override {
+        BuiltinFixture::SetUp();
+        tree.write("data/bodies/rock/rock.body", "rock.skel\nrock.phys\nnone\nnone\nnone\n");
+        tree.write("data/bodies/rock/rock.skel",
+                   "1\nbone\n0\n-1\n-1\n0 0 0 1 0 0 0 1 1 1\n1\n1 0 0 1 0 0 0 \"front\"\n}\n");
+        tree.write("data/bodies/rock/rock.phys", "1\nphysicsSector\n0\n0\n1\n0\n}\n0\n");
+        sequenceKind = EntityParams();
+        sequenceKind.type = EntityType::SEQUENCE;
+        sequenceKind.specificClass = "Sequence";
+        rockKind = EntityParams();
+        rockKind.type = 1;
+        rockKind.protoName = "rock";
+        rockKind.bodyPath = "../data/bodies/rock";
+        World::catalog.count = [] { return 2; };
+        World::catalog.name = [](int i) { return i == 0 ? "sequence" : "rock"; };
+        World::catalog.create = [](World* w, int i, const char*) {
+            return w->createPrototype(i == 0 ? &sequenceKind : &rockKind, nullptr);
+        };
+        Framework::framework->tickCount = 0;
+    }
+
+    static std::string setText(int count) {
+        std::string s = "no\nno\n" + std::to_string(count) + "\n\n";
+        for (int i = 0; i < count; ++i)
+            s += "rock  r" + std::to_string(i) + "  " + std::to_string(50 + i) +
+                 "  1  1 0 0   1 0 0 0  0.5 0 0  0 0 0  1\n0\n\n";
+        return s;
+    }
+    static std::string point(float x, float y, float z) {
+        char t[3][32];
+        std::snprintf(t[0], 32, "%f", double(x));
+        std::snprintf(t[1], 32, "%f", double(y));
+        std::snprintf(t[2], 32, "%f", double(z));
+        return f("VectorFromComponents", c(t[0]) + c(t[1]) + c(t[2]));
+    }
+    int blueprint(const char* name) {
+        Type* t = Type::getType(Type::SET_BLUEPRINT);
+        t->initEnumeration(nullptr);
+        for (int i = 0; i < t->elements.getSize(); ++i)
+            if (std::strcmp(t->elements[i].name, name) == 0)
+                return t->elements[i].value;
+        return -1;
+    }
+    void runTicks(Sequence& s, int n) {
+        for (int i = 0; i < n; ++i)
+            tick(s);
+    }
+    std::vector<Entity*> spawnedRocks() {
+        std::vector<Entity*> out;
+        for (int i = 0; i < group()->getSize(); ++i)
+            if (Entity* e = steps::entityAt(group()->element(i)))
+                out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(EntityActions, SpawnsHandTheirSetOnATickLater) {
+    tree.write("worlds/w/sets/pair.blp", setText(2));
+    addGlobal(19, "bp", Type::SET_BLUEPRINT);
+    setGlobal<int32_t>(19, blueprint("pair"));
+    struct Case {
+        std::string spawn;
+        float velocityX;
+    };
+    const Case cases[] = {
+        {f("SpawnBlueprint", g(19) + point(0, 0, 0)), 0.5f},
+        // Speed 2 towards the target is added to the stored velocity.
+        {f("SpawnBlueprintMoving", g(19) + point(0, 0, 0) + point(10, 0, 0) + c("2.0")), 2.5f},
+        // No distance to the target: nothing is added, and nothing divides by 0.
+        {f("SpawnBlueprintMoving", g(19) + point(3, 3, 3) + point(3, 3, 3) + c("2.0")), 0.5f},
+    };
+    for (const Case& k : cases) {
+        logged.clear();
+        group()->clear();
+        world->getLastSpawnedGroup()->clear();
+        Framework::framework->tickCount = 0;
+        Sequence s(nullptr);
+        ASSERT_TRUE(loadSequence(s, "spawn.seq",
+                                 header() + act(0, 1, 3, -1, -1, "none", k.spawn) +
+                                     act(1, 2, -1, -1, GROUP, "global", f("LastSpawnedSet", "")) +
+                                     act(2, -1, -1, -1, -1, "none", log("then")) +
+                                     act(3, -1, -1, -1, -1, "none", log("next"))))
+            << Action::compileError;
+        runTicks(s, 3);
+        EXPECT_EQ(logged, (std::vector<std::string>{"next@0", "then@1"})) << k.spawn;
+        std::vector<Entity*> rocks = spawnedRocks();
+        ASSERT_EQ(rocks.size(), 2u) << k.spawn;
+        float v[3] = {-1, -1, -1};
+        rocks[0]->getVelocity(v, 1);
+        EXPECT_FLOAT_EQ(v[0], k.velocityX) << k.spawn;
+        EXPECT_TRUE(std::isfinite(v[1]) && std::isfinite(v[2]));
+        for (Entity* e : rocks)
+            e->setState(Entity::DEAD);
+        world->advance();
+    }
+}
+
+TEST_F(EntityActions, SavedGroupNamesStayInsideTheTempFolder) {
+    tree.write("temp/grp.blp", setText(1));
+    tree.write("victim.blp", setText(1));
+    tree.write("temp/keep.blp", setText(1));
+    const char* const refused[] = {"../victim", "sub/grp", "sub\\grp", "c:grp", "g\x01rp", ".."};
+    for (const char* name : refused) {
+        Action::numErrors = 0;
+        logged.clear();
+        Sequence s(nullptr);
+        ASSERT_TRUE(loadSequence(
+            s, "group.seq",
+            header() +
+                act(0, 1, -1, -1, -1, "none",
+                    f("SpawnGroup",
+                      c("\"" + std::string(name) + "\"") + point(0, 0, 0) + c("true") + c("true"))) +
+                act(1, 2, -1, -1, -1, "none", f("DeleteSavedGroup", c("\"" + std::string(name) + "\""))) +
+                act(2, -1, -1, -1, -1, "none", log("done"))));
+        tick(s);
+        EXPECT_EQ(logged.size(), 1u) << name;
+        EXPECT_NE(errors().find("SpawnGroup: CANNOT_SPAWN_GROUP"), std::string::npos) << name;
+        EXPECT_EQ(Action::numErrors, 3) << name; // the refusal of each, the spawn's code
+    }
+    EXPECT_TRUE(File::exists("../victim.blp"));
+    EXPECT_TRUE(File::exists("../temp/grp.blp"));
+
+    // A plain name spawns, and deleteFile removes the file after the spawn.
+    Action::numErrors = 0;
+    Sequence ok(nullptr);
+    ASSERT_TRUE(loadSequence(ok, "ok.seq",
+                             header() +
+                                 act(0, -1, 1, -1, -1, "none",
+                                     f("SpawnGroup", c("\"grp\"") + point(0, 0, 0) + c("true") + c("true"))) +
+                                 act(1, -1, -1, -1, -1, "none", f("DeleteSavedGroup", c("\"keep\"")))));
+    tick(ok);
+    EXPECT_EQ(Action::numErrors, 0) << errors();
+    EXPECT_FALSE(File::exists("../temp/grp.blp"));
+    EXPECT_FALSE(File::exists("../temp/keep.blp"));
+}
+
+TEST_F(EntityActions, RemovingAndShowingReportMissingEntities) {
+    Entity* rock =
+        world->createEntity("rock", -1, 1, nullptr, nullptr, nullptr, nullptr, 1.0f, "r", nullptr, nullptr);
+    ASSERT_NE(rock, nullptr);
+    const Handle h = rock->getHandle();
+    setHandle(ENTITY, h.getIndex(), h.getId());
+    setHandle(ENTITY2, -1, 9999);
+    struct Case {
+        std::string body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {f("SetVisibility", g(ENTITY) + c("false")), ""},
+        {f("SetVisibility", g(ENTITY2) + c("false")), "act 0, SetVisibility: NONEXISTANT_ENTITY;"},
+        {f("RemoveEntity", g(ENTITY2)), "act 0, RemoveEntity: NONEXISTANT_ENTITY;"},
+        {f("SetGroupVisibility", g(GROUP) + c("true")), ""},
+        {f("RemoveEntity", g(ENTITY)), ""},
+    };
+    for (const Case& k : cases) {
+        Action::numErrors = 0;
+        logged.clear();
+        Sequence s(nullptr);
+        ASSERT_TRUE(loadSequence(s, "show.seq",
+                                 header() + act(0, 1, -1, -1, -1, "none", k.body) +
+                                     act(1, -1, -1, -1, -1, "none", log("done"))));
+        tick(s);
+        EXPECT_EQ(errors(), k.error) << k.body;
+        EXPECT_EQ(logged.size(), 1u) << k.body;
+    }
+    EXPECT_EQ(world->getEntity(h.getId()), nullptr);
+}
+
+} // namespace
