@@ -98,6 +98,11 @@ void evalLate(Action* a, int funcId, unsigned char* b, int i) {
     a->evaluateExpression(&position, b + at, Action::EVALUATE, info);
 }
 
+void bindAll(const Binding* bindings, int count) {
+    for (int i = 0; i < count; ++i)
+        Func::registerPtr(bindings[i].name, bindings[i].handler);
+}
+
 World* world() {
     return Framework::framework ? Framework::framework->world : nullptr;
 }

@@ -45,6 +45,13 @@ Entity* entityAt(const void* value);
 // refused duplicate is freed again.
 bool addCopy(VCollection* c, const void* value);
 
+// A handler and the name of the function it serves.
+struct Binding {
+    const char* name;
+    void (*handler)(Action* action, void* result, void* params);
+};
+void bindAll(const Binding* bindings, int count);
+
 template <class T> T get(const void* base, int offset) {
     T v;
     std::memcpy(&v, static_cast<const char*>(base) + offset, sizeof v);

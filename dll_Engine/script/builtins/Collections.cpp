@@ -130,20 +130,27 @@ void collectionAverage(Action*, void* r, void* p) {
     put<float>(r, c->getSize() == 0 ? 0.0f : floatSum(c) / float(c->getSize()));
 }
 
-void floatAttributesFromGroup(Action* a, void* r, void* p) {
-    const int f = funcIds[FLOAT_ATTRIBUTES];
+// For each handle of the collection (parameter 0) that names an entity:
+// hands it to late parameter 1 as its entity, evaluates it, and adds what
+// pick gives (a value's address, or null for nothing) to the result.
+template <class Pick> void throughLate(Action* a, int f, void* r, void* p, Pick pick) {
     unsigned char* b = static_cast<unsigned char*>(p);
-    const VCollection* group = collectionAt(p, 0);
-    const int attrib = steps::paramOffset(f, 1);
+    const VCollection* c = collectionAt(p, 0);
+    const int at = steps::paramOffset(f, 1);
     unsigned char* entity = b + steps::lateFieldOffset(f, 1, 0);
-    for (int i = 0; i < group->getSize(); ++i) {
-        const void* h = group->element(i);
+    for (int i = 0; i < c->getSize(); ++i) {
+        const void* h = c->element(i);
         if (!handleNamesEntity(h))
             continue;
         std::memcpy(entity, h, sizeof(Handle));
         steps::evalLate(a, f, b, 1);
-        steps::addCopy(static_cast<VCollection*>(r), b + attrib);
+        if (const void* value = pick(b + at, h))
+            steps::addCopy(static_cast<VCollection*>(r), value);
     }
+}
+
+void floatAttributesFromGroup(Action* a, void* r, void* p) {
+    throughLate(a, funcIds[FLOAT_ATTRIBUTES], r, p, [](const void* attrib, const void*) { return attrib; });
 }
 
 void entityBelongsToCollection(Action*, void* r, void* p) {
@@ -186,20 +193,9 @@ void existingEntitiesFromCollection(Action*, void* r, void* p) {
 }
 
 void chooseEntitiesFromCollection(Action* a, void* r, void* p) {
-    const int f = funcIds[CHOOSE_FROM];
-    unsigned char* b = static_cast<unsigned char*>(p);
-    const VCollection* c = collectionAt(p, 0);
-    const int condition = steps::paramOffset(f, 1);
-    unsigned char* entity = b + steps::lateFieldOffset(f, 1, 0);
-    for (int i = 0; i < c->getSize(); ++i) {
-        const void* h = c->element(i);
-        if (!handleNamesEntity(h))
-            continue;
-        std::memcpy(entity, h, sizeof(Handle));
-        steps::evalLate(a, f, b, 1);
-        if (get<int32_t>(b, condition))
-            steps::addCopy(static_cast<VCollection*>(r), h);
-    }
+    throughLate(a, funcIds[CHOOSE_FROM], r, p, [](const void* condition, const void* h) {
+        return get<int32_t>(condition, 0) ? h : nullptr;
+    });
 }
 
 void collectionWithAddedEntity(Action*, void* r, void* p) {
@@ -219,12 +215,7 @@ void collectionWithRemovedEntity(Action*, void* r, void* p) {
         }
 }
 
-struct Binding {
-    const char* name;
-    FuncHandler handler;
-};
-
-const Binding BINDINGS[] = {
+const steps::Binding BINDINGS[] = {
     {"GroupFromEntity", groupFromEntity},
     {"CollectionContainsCollection", collectionContainsCollection},
     {"CollectionEqual", collectionEqual},
@@ -269,6 +260,5 @@ void bindCollections() {
     funcIds[BELONGS] = Func::getFuncId("EntityBelongsToCollection");
     funcIds[ADDED] = Func::getFuncId("CollectionWithAddedEntity");
     funcIds[REMOVED] = Func::getFuncId("CollectionWithRemovedEntity");
-    for (const Binding& b : BINDINGS)
-        Func::registerPtr(b.name, b.handler);
+    steps::bindAll(BINDINGS, int(sizeof BINDINGS / sizeof BINDINGS[0]));
 }

@@ -410,12 +410,7 @@ void moveAlongTrajectory(Action* a, void*, void* params) {
     steps::closing(a);
 }
 
-struct Binding {
-    const char* name;
-    FuncHandler handler;
-};
-
-const Binding BINDINGS[] = {
+const steps::Binding BINDINGS[] = {
     {"SpawnSet", spawnHandler},
     {"SpawnBlueprint", spawnHandler},
     {"SpawnBlueprintMoving", spawnHandler},
@@ -444,6 +439,5 @@ void bindEntityActions() {
     moveId = Func::getFuncId("MoveAlongTrajectory");
     setVisibilityId = Func::getFuncId("SetVisibility");
     removeEntityId = Func::getFuncId("RemoveEntity");
-    for (const Binding& b : BINDINGS)
-        Func::registerPtr(b.name, b.handler);
+    steps::bindAll(BINDINGS, int(sizeof BINDINGS / sizeof BINDINGS[0]));
 }

@@ -481,12 +481,7 @@ void instanceName(Action* a, void* r, void* p) {
     putString(r, e ? e->getInstanceName() : "");
 }
 
-struct Binding {
-    const char* name;
-    FuncHandler handler;
-};
-
-const Binding BINDINGS[] = {
+const steps::Binding BINDINGS[] = {
     {"FloatFromInt", floatFromInt},
     {"FloatFromString", floatFromString},
     {"IntFromFloat", intFromFloat},
@@ -555,8 +550,7 @@ const int FIRST_WORD_EQUAL = 298, LAST_WORD_EQUAL = 367;
 void bindExpressions() {
     andId = Func::getFuncId("And");
     orId = Func::getFuncId("Or");
-    for (const Binding& b : BINDINGS)
-        Func::registerPtr(b.name, b.handler);
+    steps::bindAll(BINDINGS, int(sizeof BINDINGS / sizeof BINDINGS[0]));
     for (int id = FIRST_WORD_EQUAL; id <= LAST_WORD_EQUAL; ++id)
         Func::registerPtr(Func::getFunc(id)->name, wordEqual);
 }

@@ -284,12 +284,7 @@ void gameOver(Action* a, void*, void*) {
     steps::closing(a);
 }
 
-struct Binding {
-    const char* name;
-    FuncHandler handler;
-};
-
-const Binding BINDINGS[] = {
+const steps::Binding BINDINGS[] = {
     {"WaitUntil", waitUntil},
     {"WheneverBecomesTrue", wheneverBecomesTrue},
     {"Tact", tact},
@@ -315,6 +310,5 @@ void bindFlowControl() {
     waitUntilId = Func::getFuncId("WaitUntil");
     wheneverId = Func::getFuncId("WheneverBecomesTrue");
     whileId = Func::getFuncId("While");
-    for (const Binding& b : BINDINGS)
-        Func::registerPtr(b.name, b.handler);
+    steps::bindAll(BINDINGS, int(sizeof BINDINGS / sizeof BINDINGS[0]));
 }
