@@ -70,9 +70,10 @@ protected:
         ++Framework::framework->tickCount;
     }
 
-    template <class T> T global(int id) {
+    template <class T> T global(int id, int offset = 0) {
         T v;
-        std::memcpy(&v, Sequence::globals()->getVariable(id)->getValue(), sizeof v);
+        std::memcpy(&v, static_cast<const char*>(Sequence::globals()->getVariable(id)->getValue()) + offset,
+                    sizeof v);
         return v;
     }
     template <class T> void setGlobal(int id, T v) {

@@ -128,10 +128,11 @@ TEST_F(Collections, EntitySetsAreBuiltFromCopies) {
     EXPECT_EQ(group()->getSize(), 3);
 
     ASSERT_TRUE(evaluate(ENTITY2, f("RandomEntityFromCollection", g(GROUP))));
-    EXPECT_EQ(global<Handle>(ENTITY2).getId(), h1.getId());
+    EXPECT_EQ(global<int32_t>(ENTITY2, 4), h1.getId());
     group()->clear();
     ASSERT_TRUE(evaluate(ENTITY2, f("RandomEntityFromCollection", g(GROUP))));
-    EXPECT_TRUE(global<Handle>(ENTITY2).isDummy());
+    EXPECT_EQ(global<int32_t>(ENTITY2, 0), -1);
+    EXPECT_EQ(global<int32_t>(ENTITY2, 4), -1);
 
     setHandle(ENTITY, -1, -1);
     ASSERT_TRUE(evaluate(RESULT, f("GroupFromEntity", g(ENTITY))));

@@ -165,9 +165,9 @@ TEST_F(Events, InterfaceOrdersPostAndLatentOnesWaitForTheirAnswer) {
     // An instant order's block is its event's data, the whole string included.
     messenger()->registerListener(38);
     Sequence objective(nullptr);
-    ASSERT_TRUE(loadSequence(objective, "objective.seq",
-                             header() + act(0, -1, -1, -1, -1, "none",
-                                            f("SetObjective", g(PARTY) + c("\"Hold the gate\"")))));
+    ASSERT_TRUE(loadSequence(
+        objective, "objective.seq",
+        header() + act(0, -1, -1, -1, -1, "none", f("SetObjective", g(PARTY) + c("\"Hold the gate\"")))));
     tick(objective);
     ASSERT_EQ(messenger()->pollEvent(38), 1);
     EXPECT_STREQ(reinterpret_cast<const char*>(&messenger()->getEventCollection()[0]->parameters[1]),

@@ -76,8 +76,9 @@ TEST_F(FlowControl, TactRepeatsOnItsPeriod) {
                               k.activeAfter ? 3 : 40);
         EXPECT_EQ(logged, k.expected) << k.period << " " << k.loops;
         EXPECT_EQ(s.findAction(0)->active, k.activeAfter);
-        if (!k.activeAfter)
+        if (!k.activeAfter) {
             EXPECT_LT(ticks, 40);
+        }
     }
 }
 
