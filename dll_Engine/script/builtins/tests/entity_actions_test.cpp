@@ -1,6 +1,7 @@
 #include "BuiltinFixture.h"
 
 #include "foundation/File.h"
+#include "world/EngineClasses.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
 #include "world/Group.h"
@@ -182,6 +183,76 @@ TEST_F(EntityActions, RemovingAndShowingReportMissingEntities) {
         EXPECT_EQ(logged.size(), 1u) << k.body;
     }
     EXPECT_EQ(world->getEntity(h.getId()), nullptr);
+}
+
+TEST_F(EntityActions, MovesAlongATrajectoryUntilItsEnd) {
+    registerEngineClasses();
+    // Two keys: 0 s at the origin, 2 s at (2, 0, 0).
+    tree.write("worlds/w/trajectories/path.trj",
+               "no\n1\nno\n2\n0\n0 0 0\n1 0 0 0\n0\n2\n2 0 0\n1 0 0 0\n7\n");
+    Type* t = Type::getType(Type::TRAJECTORY);
+    t->initEnumeration(nullptr);
+    int path = -1;
+    for (int i = 0; i < t->elements.getSize(); ++i)
+        if (std::strcmp(t->elements[i].name, "path") == 0)
+            path = t->elements[i].value;
+    ASSERT_GE(path, 0);
+    addGlobal(20, "position", Type::TRAVEL_POSITION);
+    addGlobal(21, "orientation", Type::TRAVEL_ORIENTATION);
+    addGlobal(22, "path", Type::TRAJECTORY);
+    setGlobal<int32_t>(22, path);
+    const std::string move =
+        f("MoveAlongTrajectory", g(GROUP) + g(22) + g(20) + g(21) + g(ENTITY) + g(ENTITY2));
+    Entity* rock =
+        world->createEntity("rock", -1, 1, nullptr, nullptr, nullptr, nullptr, 1.0f, "r", nullptr, nullptr);
+    ASSERT_NE(rock, nullptr);
+    const Handle h = rock->getHandle();
+    addToGroup(h.getIndex(), h.getId());
+    setHandle(ENTITY, h.getIndex(), h.getId());
+    setHandle(ENTITY2, -1, -1);
+
+    struct Case {
+        int32_t travelPosition;
+        bool stop;
+        std::vector<std::string> expected;
+        const char* error;
+    };
+    const Case cases[] = {
+        // 30 ticks are 2.0000001 s in double: more than the 2 s of the path.
+        {0, false, {"moved@30"}, ""},
+        // Relative to one of the travellers: refused, nothing moves.
+        {1, false, {"moved@0"}, "act 0, MoveAlongTrajectory: CANNOT_MOVE_RELATIVE_ENTITY;"},
+        // Stopped: the path ends and the traveller is let go, nothing starts.
+        {0, true, {}, ""},
+    };
+    for (const Case& k : cases) {
+        logged.clear();
+        Action::numErrors = 0;
+        Framework::framework->tickCount = 0;
+        setGlobal<int32_t>(20, k.travelPosition);
+        Sequence s(nullptr);
+        ASSERT_TRUE(loadSequence(s, "move.seq",
+                                 header() + act(0, 1, -1, -1, -1, "none", move) +
+                                     act(1, -1, -1, -1, -1, "none", log("moved"))));
+        tick(s);
+        Action* a = s.findAction(0);
+        const int32_t* locals = static_cast<const int32_t*>(a->locals);
+        Handle trajectory(locals[1], locals[2]);
+        if (k.stop) {
+            runTicks(s, 5);
+            ASSERT_NE(world->getEntity(trajectory), nullptr);
+            s.shutDownAllActions();
+            EXPECT_EQ(world->getEntity(trajectory)->getState(), Entity::DEAD);
+            EXPECT_TRUE(rock->getTrajectory().isDummy());
+        } else {
+            for (int i = 0; i < 40 && a->active; ++i)
+                tick(s);
+        }
+        EXPECT_EQ(logged, k.expected) << k.travelPosition;
+        EXPECT_EQ(errors(), k.error);
+        world->advance();
+    }
+    unregisterEngineClasses();
 }
 
 } // namespace
