@@ -98,6 +98,14 @@ void evalLate(Action* a, int funcId, unsigned char* b, int i) {
     a->evaluateExpression(&position, b + at, Action::EVALUATE, info);
 }
 
+int32_t truncate(float v) {
+    if (v >= 2147483647.0f)
+        return INT32_MAX;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    return v == v ? int32_t(v) : 0;
+}
+
 void bindAll(const Binding* bindings, int count) {
     for (int i = 0; i < count; ++i)
         Func::registerPtr(bindings[i].name, bindings[i].handler);

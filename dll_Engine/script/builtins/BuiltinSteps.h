@@ -45,6 +45,10 @@ Entity* entityAt(const void* value);
 // refused duplicate is freed again.
 bool addCopy(VCollection* c, const void* value);
 
+// A float truncated toward zero; out of range the nearest end, 0 for not
+// a number, so no conversion is undefined.
+int32_t truncate(float v);
+
 // A handler and the name of the function it serves.
 struct Binding {
     const char* name;

@@ -108,16 +108,7 @@ void floatFromString(Action*, void* r, void* p) {
 }
 
 void intFromFloat(Action*, void* r, void* p) {
-    const float v = get<float>(p, 0);
-    // Out of range or not a number: the nearest end, 0 for not a number.
-    int32_t out = 0;
-    if (v >= 2147483647.0f)
-        out = INT32_MAX;
-    else if (v <= -2147483648.0f)
-        out = INT32_MIN;
-    else if (v == v)
-        out = int32_t(v);
-    put<int32_t>(r, out);
+    put<int32_t>(r, steps::truncate(get<float>(p, 0)));
 }
 
 void intFromString(Action*, void* r, void* p) {

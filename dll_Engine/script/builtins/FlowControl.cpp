@@ -186,14 +186,7 @@ void delay(Action* a, void*, void* params) {
     if (a->starting) {
         const float duration = get<float>(steps::block(params), 0);
         const float ticks = duration / Framework::framework->getTickLength();
-        int32_t n = 0;
-        if (ticks >= 2147483647.0f)
-            n = INT32_MAX;
-        else if (ticks <= -2147483648.0f)
-            n = INT32_MIN;
-        else if (ticks == ticks)
-            n = int32_t(ticks);
-        setLocalInt(a, 0, n);
+        setLocalInt(a, 0, steps::truncate(ticks));
     }
     const int32_t left = localInt(a, 0);
     if (left != 0)

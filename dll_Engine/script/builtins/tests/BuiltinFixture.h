@@ -101,6 +101,17 @@ protected:
                                    nullptr);
     }
 
+    // The value of the element of that name after the type's enumeration is
+    // built anew from the files on disk; -1 when there is none.
+    static int elementValue(int typeId, const char* name) {
+        Type* t = Type::getType(typeId);
+        t->initEnumeration(nullptr);
+        for (int i = 0; i < t->elements.getSize(); ++i)
+            if (std::strcmp(t->elements[i].name, name) == 0)
+                return t->elements[i].value;
+        return -1;
+    }
+
     // Runs one expression action whose value goes into global id.
     bool evaluate(int id, const std::string& body) {
         Sequence s(nullptr);

@@ -52,14 +52,6 @@ protected:
         std::snprintf(t[2], 32, "%f", double(z));
         return f("VectorFromComponents", c(t[0]) + c(t[1]) + c(t[2]));
     }
-    int blueprint(const char* name) {
-        Type* t = Type::getType(Type::SET_BLUEPRINT);
-        t->initEnumeration(nullptr);
-        for (int i = 0; i < t->elements.getSize(); ++i)
-            if (std::strcmp(t->elements[i].name, name) == 0)
-                return t->elements[i].value;
-        return -1;
-    }
     void runTicks(Sequence& s, int n) {
         for (int i = 0; i < n; ++i)
             tick(s);
@@ -76,7 +68,7 @@ protected:
 TEST_F(EntityActions, SpawnsHandTheirSetOnATickLater) {
     tree.write("worlds/w/sets/pair.blp", setText(2));
     addGlobal(19, "bp", Type::SET_BLUEPRINT);
-    setGlobal<int32_t>(19, blueprint("pair"));
+    setGlobal<int32_t>(19, elementValue(Type::SET_BLUEPRINT, "pair"));
     struct Case {
         std::string spawn;
         float velocityX;
@@ -190,12 +182,7 @@ TEST_F(EntityActions, MovesAlongATrajectoryUntilItsEnd) {
     // Two keys: 0 s at the origin, 2 s at (2, 0, 0).
     tree.write("worlds/w/trajectories/path.trj",
                "no\n1\nno\n2\n0\n0 0 0\n1 0 0 0\n0\n2\n2 0 0\n1 0 0 0\n7\n");
-    Type* t = Type::getType(Type::TRAJECTORY);
-    t->initEnumeration(nullptr);
-    int path = -1;
-    for (int i = 0; i < t->elements.getSize(); ++i)
-        if (std::strcmp(t->elements[i].name, "path") == 0)
-            path = t->elements[i].value;
+    const int path = elementValue(Type::TRAJECTORY, "path");
     ASSERT_GE(path, 0);
     addGlobal(20, "position", Type::TRAVEL_POSITION);
     addGlobal(21, "orientation", Type::TRAVEL_ORIENTATION);

@@ -26,6 +26,17 @@ protected:
             n += a && a->active;
         return n;
     }
+    // Runs each case's actions from tick 0 and compares what they logged.
+    template <class Cases> void expectLogs(const Cases& cases) {
+        for (const auto& k : cases) {
+            logged.clear();
+            Framework::framework->tickCount = 0;
+            setGlobal(COUNT, 0);
+            Sequence s(nullptr);
+            run(s, k.actions, 20);
+            EXPECT_EQ(logged, k.expected) << k.actions;
+        }
+    }
     // IntSum into count: counts its own starts.
     static std::string counter(int id, int then = -1) {
         return act(id, then, -1, -1, COUNT, "global", f("IntSum", g(COUNT) + c("1")));
@@ -116,14 +127,7 @@ TEST_F(FlowControl, BranchesAndWaits) {
              act(2, -1, -1, -1, -1, "none", log("over")) + act(3, -1, -1, -1, -1, "none", log("delay")),
          {"delay@3", "over@3"}},
     };
-    for (const Case& k : cases) {
-        logged.clear();
-        Framework::framework->tickCount = 0;
-        setGlobal(COUNT, 0);
-        Sequence s(nullptr);
-        run(s, k.actions, 20);
-        EXPECT_EQ(logged, k.expected) << k.actions;
-    }
+    expectLogs(cases);
 }
 
 TEST_F(FlowControl, WheneverBecomesTrueTriggersOnEachRise) {
@@ -210,14 +214,7 @@ TEST_F(FlowControl, StopActionStopsOthersAndNeverItself) {
         {act(0, 1, -1, -1, -1, "none", f("StopAction", c("9"))) + act(1, -1, -1, -1, -1, "none", log("then")),
          {"then@0"}},
     };
-    for (const Case& k : cases) {
-        logged.clear();
-        Framework::framework->tickCount = 0;
-        setGlobal(COUNT, 0);
-        Sequence s(nullptr);
-        run(s, k.actions, 20);
-        EXPECT_EQ(logged, k.expected) << k.actions;
-    }
+    expectLogs(cases);
 }
 
 TEST_F(FlowControl, PlaySequenceRunsAChildAndEndSequenceEndsIt) {
@@ -225,13 +222,7 @@ TEST_F(FlowControl, PlaySequenceRunsAChildAndEndSequenceEndsIt) {
                                                    act(0, 1, -1, -1, -1, "none", f("Delay", c("0.2"))) +
                                                    act(1, 2, -1, -1, -1, "none", f("EndSequence", "")) +
                                                    act(2, -1, -1, -1, -1, "none", log("child end")));
-    Type* t = Type::getType(Type::SEQUENCE);
-    t->initEnumeration(nullptr);
-    int value = -1;
-    for (int i = 0; i < t->elements.getSize(); ++i)
-        if (std::strcmp(t->elements[i].name, "child") == 0)
-            value = t->elements[i].value;
-    ASSERT_GE(value, 0);
+    ASSERT_GE(elementValue(Type::SEQUENCE, "child"), 0);
     Sequence s(nullptr);
     ASSERT_TRUE(loadSequence(s, "parent.seq",
                              header() + act(0, 1, -1, -1, -1, "none", f("PlaySequence", c("child"))) +
