@@ -242,4 +242,35 @@ TEST_F(EntityActions, MovesAlongATrajectoryUntilItsEnd) {
     unregisterEngineClasses();
 }
 
+TEST_F(EntityActions, AFailedGroupSpawnFinishesAtOnceAndAnAnimationWithoutClipsNextTick) {
+    world->getLastSpawnedGroup()->add(Handle(3, 41));
+    Sequence s(nullptr);
+    ASSERT_TRUE(
+        loadSequence(s, "missing.seq",
+                     header() +
+                         act(0, 1, -1, -1, -1, "none",
+                             f("SpawnGroup", c("\"nothing\"") + point(0, 0, 0) + c("false") + c("true"))) +
+                         act(1, -1, -1, -1, -1, "none", log("then"))));
+    tick(s);
+    EXPECT_EQ(logged, (std::vector<std::string>{"then@0"}));
+    EXPECT_EQ(errors(), "act 0, SpawnGroup: CANNOT_SPAWN_GROUP;");
+    EXPECT_EQ(world->getLastSpawnedGroup()->getSize(), 1);
+
+    // Nothing plays: the animation counts as done on its next call.
+    logged.clear();
+    Framework::framework->tickCount = 0;
+    Entity* rock =
+        world->createEntity("rock", -1, 1, nullptr, nullptr, nullptr, nullptr, 1.0f, "r", nullptr, nullptr);
+    ASSERT_NE(rock, nullptr);
+    addToGroup(rock->getHandle().getIndex(), rock->getHandle().getId());
+    addGlobal(23, "animation", Type::MESH_ANIMATION);
+    Sequence anim(nullptr);
+    ASSERT_TRUE(loadSequence(anim, "anim.seq",
+                             header() + act(0, 1, -1, -1, -1, "none", f("MeshAnimation", g(23) + g(GROUP))) +
+                                 act(1, -1, -1, -1, -1, "none", log("then"))));
+    tick(anim);
+    tick(anim);
+    EXPECT_EQ(logged, (std::vector<std::string>{"then@1"}));
+}
+
 } // namespace
