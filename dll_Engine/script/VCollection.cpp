@@ -133,6 +133,21 @@ bool VCollection::operator==(const VCollection& other) const {
     return contains(&other) && other.contains(this);
 }
 
+bool VCollection::removeAt(int i) {
+    if (i < 0 || i >= getSize())
+        return false;
+    Type* t = typeOf(typeId);
+    if (!wordElements() && t) {
+        void* p = const_cast<void*>(element(i));
+        if (nesting > 0)
+            delete static_cast<VCollection*>(p);
+        else
+            t->deleteValue(0, p, true);
+    }
+    items.erase(items.begin() + i);
+    return true;
+}
+
 void VCollection::clear() {
     Type* t = typeOf(typeId);
     if (!wordElements() && t) {

@@ -39,6 +39,9 @@ public:
     void clear() override;
     // Raw slot values are not served.
     bool remove(int64_t, bool) override { return false; }
+    // Removes element i (freeing a value the collection owns); the later
+    // elements move up by one. False when there is no element i.
+    bool removeAt(int i);
     void* get(int64_t) { return nullptr; }
 
     // A count line, then every element at the same indent.

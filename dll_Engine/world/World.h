@@ -179,6 +179,8 @@ public:
     void setScene(Scene* s);
     Scene* getScene() const { return scene; }
     int getVersion() const { return version; }
+    // The set the latest completed spawn statement of a script delivered.
+    Group* getLastSpawnedGroup() const { return lastSpawnedGroup; }
 
     // The order of the phases: kind by kind (type bits as an unsigned
     // number), sequences last, then slot.

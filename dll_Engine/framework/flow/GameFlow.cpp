@@ -38,6 +38,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Time.h"
+#include "script/builtins/Builtins.h"
 #include "script/Event.h"
 #include "script/Func.h"
 #include "script/Sequence.h"
@@ -173,6 +174,7 @@ bool GameFlow::init() {
         log->pop();
         return false;
     }
+    bindEngineFuncs();
     registerGameFunctions();
     Event::init();
     registerGameProfileSamples();

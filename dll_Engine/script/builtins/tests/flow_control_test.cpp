@@ -1,0 +1,252 @@
+#include "BuiltinFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+class FlowControl : public BuiltinFixture {
+protected:
+    // Loads the actions and runs ticks until the script has nothing active
+    // or the limit is reached; answers the ticks run.
+    int run(Sequence& s, const std::string& actions, int limit = 100) {
+        if (!loadSequence(s, "flow.seq", header() + actions))
+            return -1;
+        int ticks = 0;
+        do {
+            tick(s);
+            ++ticks;
+        } while (ticks < limit && activeCount(s) > 0);
+        return ticks;
+    }
+    static int activeCount(const Sequence& s) {
+        int n = 0;
+        for (const Action* a : s.actions)
+            n += a && a->active;
+        return n;
+    }
+    // Runs each case's actions from tick 0 and compares what they logged.
+    template <class Cases> void expectLogs(const Cases& cases) {
+        for (const auto& k : cases) {
+            logged.clear();
+            Framework::framework->tickCount = 0;
+            setGlobal(COUNT, 0);
+            Sequence s(nullptr);
+            run(s, k.actions, 20);
+            EXPECT_EQ(logged, k.expected) << k.actions;
+        }
+    }
+    // IntSum into count: counts its own starts.
+    static std::string counter(int id, int then = -1) {
+        return act(id, then, -1, -1, COUNT, "global", f("IntSum", g(COUNT) + c("1")));
+    }
+};
+
+TEST_F(FlowControl, DelaysFinishInTheirTick) {
+    struct Case {
+        const char* duration;
+        std::vector<std::string> expected;
+    };
+    // 1.0 s over the float tick length is 14.9999992 ticks: 14.
+    const Case cases[] = {
+        {"0.05", {"then@0", "next@0"}}, {"0.0", {"then@0", "next@0"}}, {"1.0", {"next@0", "then@14"}},
+        {"2.0", {"next@0", "then@29"}}, {"-1.0", {"next@0"}},
+    };
+    for (const Case& k : cases) {
+        logged.clear();
+        Framework::framework->tickCount = 0;
+        Sequence s(nullptr);
+        run(s,
+            act(0, 1, 2, -1, -1, "none", f("Delay", c(k.duration))) +
+                act(1, -1, -1, -1, -1, "none", log("then")) + act(2, -1, -1, -1, -1, "none", log("next")),
+            40);
+        EXPECT_EQ(logged, k.expected) << k.duration;
+    }
+}
+
+TEST_F(FlowControl, TactRepeatsOnItsPeriod) {
+    struct Case {
+        const char* period;
+        const char* loops;
+        std::vector<std::string> expected;
+        bool activeAfter;
+    };
+    const Case cases[] = {
+        {"1.0", "1", {"tick@0"}, false},
+        {"1.0", "3", {"tick@0", "tick@15", "tick@30"}, false},
+        {"0.0", "0", {"tick@0", "tick@0", "tick@1", "tick@2"}, true},
+    };
+    for (const Case& k : cases) {
+        logged.clear();
+        Framework::framework->tickCount = 0;
+        Sequence s(nullptr);
+        const int ticks = run(s,
+                              act(0, 1, -1, -1, -1, "none", f("Tact", c(k.period) + c(k.loops))) +
+                                  act(1, -1, -1, -1, -1, "none", log("tick")),
+                              k.activeAfter ? 3 : 40);
+        EXPECT_EQ(logged, k.expected) << k.period << " " << k.loops;
+        EXPECT_EQ(s.findAction(0)->active, k.activeAfter);
+        if (!k.activeAfter) {
+            EXPECT_LT(ticks, 40);
+        }
+    }
+}
+
+TEST_F(FlowControl, BranchesAndWaits) {
+    struct Case {
+        std::string actions;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        // IfElse: thenAction or nextAction, never both.
+        {act(0, 1, 2, -1, -1, "none", f("IfElse", c("true"))) + act(1, -1, -1, -1, -1, "none", log("then")) +
+             act(2, -1, -1, -1, -1, "none", log("else")),
+         {"then@0"}},
+        {act(0, 1, 2, -1, -1, "none", f("IfElse", c("false"))) + act(1, -1, -1, -1, -1, "none", log("then")) +
+             act(2, -1, -1, -1, -1, "none", log("else")),
+         {"else@0"}},
+        {act(0, 1, -1, -1, -1, "none", f("IfElse", c("false"))) + act(1, -1, -1, -1, -1, "none", log("then")),
+         {}},
+        // If with a false condition still starts nextAction.
+        {act(0, 1, 2, -1, -1, "none", f("If", c("false"))) + act(1, -1, -1, -1, -1, "none", log("then")) +
+             act(2, -1, -1, -1, -1, "none", log("next")),
+         {"next@0"}},
+        // A jump starts its target, then its own successors.
+        {act(0, 1, -1, -1, -1, "none", f("Jump", c("2"))) + act(1, -1, -1, -1, -1, "none", log("then")) +
+             act(2, -1, -1, -1, -1, "none", log("target")),
+         {"target@0", "then@0"}},
+        // WaitUntil on a count that a Tact raises each tick.
+        {act(0, -1, 1, -1, -1, "none", f("WaitUntil", f("IntGreater", g(COUNT) + c("2")))) +
+             act(1, 2, -1, -1, -1, "none", f("Tact", c("0.0") + c("5"))) + counter(2) +
+             act(3, -1, -1, -1, -1, "none", log("done")),
+         {}},
+        // WaitAction ends in the tick the action it waits for ends.
+        {act(0, 3, 1, -1, -1, "none", f("Delay", c("0.2"))) +
+             act(1, 2, -1, -1, -1, "none", f("WaitAction", c("0"))) +
+             act(2, -1, -1, -1, -1, "none", log("over")) + act(3, -1, -1, -1, -1, "none", log("delay")),
+         {"delay@3", "over@3"}},
+    };
+    expectLogs(cases);
+}
+
+TEST_F(FlowControl, WheneverBecomesTrueTriggersOnEachRise) {
+    // The flag is true, false, true over three ticks.
+    Sequence s(nullptr);
+    ASSERT_TRUE(loadSequence(s, "flow.seq",
+                             header() + act(0, 1, -1, -1, -1, "none", f("WheneverBecomesTrue", g(FLAG))) +
+                                 act(1, -1, -1, -1, -1, "none", log("rise"))));
+    for (int v : {1, 0, 1, 1}) {
+        setGlobal<int32_t>(FLAG, v);
+        tick(s);
+    }
+    EXPECT_EQ(logged, (std::vector<std::string>{"rise@0", "rise@2"}));
+    EXPECT_TRUE(s.findAction(0)->active);
+}
+
+TEST_F(FlowControl, WhileLoopsWithinOneTickAndHoldsARunawayLoopOver) {
+    // Counts to 5 in the first tick, then starts nextAction.
+    Sequence s(nullptr);
+    run(s,
+        act(0, 1, 2, -1, -1, "none", f("While", f("IntLesser", g(COUNT) + c("5")))) + counter(1) +
+            act(2, -1, -1, -1, -1, "none", log("after")),
+        5);
+    EXPECT_EQ(global<int32_t>(COUNT), 5);
+    EXPECT_EQ(logged, (std::vector<std::string>{"after@0"}));
+
+    // False at once: only nextAction.
+    logged.clear();
+    Framework::framework->tickCount = 0;
+    Sequence quiet(nullptr);
+    run(quiet,
+        act(0, 1, 2, -1, -1, "none", f("While", c("false"))) + act(1, -1, -1, -1, -1, "none", log("body")) +
+            act(2, -1, -1, -1, -1, "none", log("after")),
+        5);
+    EXPECT_EQ(logged, (std::vector<std::string>{"after@0"}));
+
+    // A condition that holds for 25000 starts is cut at 10000 a tick,
+    // reported with the script's name, and goes on in the next ticks;
+    // nextAction starts once it ends.
+    logged.clear();
+    setGlobal(COUNT, 0);
+    Framework::framework->tickCount = 0;
+    Action::numErrors = 0;
+    Sequence runaway(nullptr);
+    std::snprintf(runaway.fileName, sizeof runaway.fileName, "runaway.seq");
+    ASSERT_TRUE(loadSequence(
+        runaway, "runaway.seq",
+        header() + act(0, 1, 2, -1, -1, "none", f("While", f("IntLesser", g(COUNT) + c("25000")))) +
+            counter(1) + act(2, -1, -1, -1, -1, "none", log("after"))));
+    std::vector<int> counts;
+    for (int t = 0; t < 4; ++t) {
+        tick(runaway);
+        counts.push_back(global<int32_t>(COUNT));
+    }
+    EXPECT_EQ(counts, (std::vector<int>{10000, 20000, 25000, 25000}));
+    EXPECT_EQ(logged, (std::vector<std::string>{"after@2"}));
+    ASSERT_EQ(Action::numErrors, 2);
+    EXPECT_NE(std::string(Action::errorMessages[0]).find("While in runaway.seq still true after 10000 loops"),
+              std::string::npos)
+        << Action::errorMessages[0];
+    EXPECT_FALSE(runaway.findAction(0)->active);
+}
+
+TEST_F(FlowControl, StopActionStopsOthersAndNeverItself) {
+    struct Case {
+        std::string actions;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        // Stopping a waiting WaitUntil whose condition holds starts its thenAction.
+        {act(0, 1, 2, -1, -1, "none", f("WaitUntil", f("IntGreater", g(COUNT) + c("0")))) +
+             act(1, -1, -1, -1, -1, "none", log("until")) + counter(2, 3) +
+             act(3, -1, -1, -1, -1, "none", f("StopAction", c("0"))),
+         {"until@0"}},
+        // A Delay stopped does not start its thenAction.
+        {act(0, 1, 2, -1, -1, "none", f("Delay", c("1.0"))) + act(1, -1, -1, -1, -1, "none", log("delay")) +
+             act(2, 3, -1, -1, -1, "none", f("StopAction", c("0"))) +
+             act(3, -1, -1, -1, -1, "none", log("stopped")),
+         {"stopped@0"}},
+        // Its own id: no shut-down call into itself, its successors start.
+        {act(0, 1, -1, -1, -1, "none", f("StopAction", c("0"))) + act(1, -1, -1, -1, -1, "none", log("then")),
+         {"then@0"}},
+        // An id of no action only closes.
+        {act(0, 1, -1, -1, -1, "none", f("StopAction", c("9"))) + act(1, -1, -1, -1, -1, "none", log("then")),
+         {"then@0"}},
+    };
+    expectLogs(cases);
+}
+
+TEST_F(FlowControl, PlaySequenceRunsAChildAndEndSequenceEndsIt) {
+    tree.write("worlds/w/sequences/child.seq", header() +
+                                                   act(0, 1, -1, -1, -1, "none", f("Delay", c("0.2"))) +
+                                                   act(1, 2, -1, -1, -1, "none", f("EndSequence", "")) +
+                                                   act(2, -1, -1, -1, -1, "none", log("child end")));
+    ASSERT_GE(elementValue(Type::SEQUENCE, "child"), 0);
+    Sequence s(nullptr);
+    ASSERT_TRUE(loadSequence(s, "parent.seq",
+                             header() + act(0, 1, -1, -1, -1, "none", f("PlaySequence", c("child"))) +
+                                 act(1, -1, -1, -1, -1, "none", log("parent"))));
+    int ticks = 0;
+    while (s.findAction(0)->active || ticks == 0) {
+        tick(s);
+        if (++ticks > 20)
+            break;
+    }
+    EXPECT_EQ(logged, (std::vector<std::string>{"child end@4", "parent@5"}));
+
+    // No such element: reported, and the script goes on at once.
+    logged.clear();
+    Action::numErrors = 0;
+    addGlobal(16, "missing", Type::SEQUENCE);
+    setGlobal<int32_t>(16, 9999);
+    Sequence bad(nullptr);
+    ASSERT_TRUE(loadSequence(bad, "bad.seq",
+                             header() + act(0, 1, -1, -1, -1, "none", f("PlaySequence", g(16))) +
+                                 act(1, -1, -1, -1, -1, "none", log("parent"))));
+    tick(bad);
+    EXPECT_EQ(errors(), "act 0, PlaySequence: CANNOT_CREATE_SEQUENCE;");
+    EXPECT_EQ(logged.size(), 1u);
+}
+
+} // namespace
