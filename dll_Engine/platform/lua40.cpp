@@ -822,13 +822,17 @@ void lua_mathlibopen(lua_State* L) {
 
 namespace {
 
+// Garbage-collection threshold of the state with record l (below).
+int thresholdOf(lua_State* L, const Limits* l);
+void setThreshold(lua_State* L, Limits* l, int newthreshold);
+
 // Calls the function below its nargs arguments, protected, with errors
-// reported through "_ERRORMESSAGE"; answers the 4.0 result code.
-int protectedCall(lua_State* L, int nargs, int nresults) {
+// reported through "_ERRORMESSAGE"; answers the 4.0 result code. l is the
+// state's record.
+int protectedCall(lua_State* L, Limits* l, int nargs, int nresults) {
     int base = lua_gettop(L) - nargs;
     if (nargs < 0 || base < 1)
         return LUA_ERRRUN;
-    Limits* l = limitsOf(L);
     long long outerLeft = l->left;
     if (l->depth++ == 0)
         l->reported = false;
@@ -861,7 +865,7 @@ int runLoaded(lua_State* L, int status) {
         lua_pop(L, 1);
         return status;
     }
-    return protectedCall(L, 0, LUA_MULTRET);
+    return protectedCall(L, limitsOf(L), 0, LUA_MULTRET);
 }
 
 } // namespace
@@ -892,7 +896,15 @@ int lua_dostring(lua_State* L, const char* str) {
 }
 
 int lua40_call(lua_State* L, int nargs, int nresults) {
-    return protectedCall(L, nargs, nresults);
+    return protectedCall(L, limitsOf(L), nargs, nresults);
+}
+
+int lua40_callkeepgc(lua_State* L, int nargs, int nresults) {
+    Limits* l = limitsOf(L);
+    int threshold = thresholdOf(L, l);
+    int status = protectedCall(L, l, nargs, nresults);
+    setThreshold(L, l, threshold);
+    return status;
 }
 
 void lua_rawcall(lua_State* L, int nargs, int nresults) {
@@ -1191,10 +1203,11 @@ void* lua40_touserdata(lua_State* L, int index) {
 
 // ---- garbage collection ----------------------------------------------------
 
-// Saved and restored around every handler run, so kept in the state's
-// record rather than looked up.
-int lua_getgcthreshold(lua_State* L) {
-    const Limits* l = limitsOf(L);
+namespace {
+
+// The threshold is saved and restored around every handler run, so it is
+// kept in the state's record (l) rather than looked up.
+int thresholdOf(lua_State* L, const Limits* l) {
     int threshold = l->threshold;
     if (l == &foreignLimits) {
         lua_pushlightuserdata(L, &kThresholdKey);
@@ -1207,12 +1220,11 @@ int lua_getgcthreshold(lua_State* L) {
     return threshold > count ? threshold : 2 * count;
 }
 
-void lua_setgcthreshold(lua_State* L, int newthreshold) {
+void setThreshold(lua_State* L, Limits* l, int newthreshold) {
     if (newthreshold <= lua_gc(L, LUA_GCCOUNT, 0)) {
         lua_gc(L, LUA_GCCOLLECT, 0);
         newthreshold = 0;
     }
-    Limits* l = limitsOf(L);
     if (l != &foreignLimits) {
         l->threshold = newthreshold;
         return;
@@ -1220,6 +1232,16 @@ void lua_setgcthreshold(lua_State* L, int newthreshold) {
     lua_pushlightuserdata(L, &kThresholdKey);
     lua_pushnumber(L, newthreshold);
     lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+} // namespace
+
+int lua_getgcthreshold(lua_State* L) {
+    return thresholdOf(L, limitsOf(L));
+}
+
+void lua_setgcthreshold(lua_State* L, int newthreshold) {
+    setThreshold(L, limitsOf(L), newthreshold);
 }
 
 // ---- values ------------------------------------------------------------------

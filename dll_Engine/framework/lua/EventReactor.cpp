@@ -43,6 +43,10 @@ struct QueuedEvent {
     bool owning = false;
 };
 
+// The globals that hold a Lua handler's arguments.
+const char* const ARG_GLOBALS[kArgCount] = {"_TmpEvtArg1_", "_TmpEvtArg2_", "_TmpEvtArg3_", "_TmpEvtArg4_",
+                                            "_TmpEvtArg5_", "_TmpEvtArg6_", "_TmpEvtArg7_"};
+
 bool owns(const EventData& arg) {
     return arg.getType() == EventData::STRING || arg.getType() == EventData::TABLE;
 }
@@ -59,28 +63,56 @@ bool isPlainName(const std::string& name) {
     for (const char* keyword : KEYWORDS)
         if (name == keyword)
             return false;
+    // Calling one directly would read it before the event's arguments are stored.
+    for (const char* global : ARG_GLOBALS)
+        if (name == global)
+            return false;
     return true;
 }
 
-// The registry table holding the compiled calls of the Lua handlers, keyed
-// by handler serial and argument count.
-char compiledCallsKey;
+// The registry table of what the Lua handlers of a state reuse: [1..7] the
+// names of the argument globals; for the handler registered with serial s,
+// [s * 9] its function's name and [s * 9 + 1 + argc] its call compiled for
+// argc arguments. Keys past 7 are numbers (exact to 2^53), not ints.
+char handlerCacheKey;
+const uint64_t kSlotsPerHandler = kArgCount + 2;
 
-// Pushes the compiled calls table of L, making it when absent (a new state).
-void pushCompiledCalls(lua_State* L) {
-    lua_pushlightuserdata(L, &compiledCallsKey);
+uint64_t nameSlot(uint64_t serial) {
+    return serial * kSlotsPerHandler;
+}
+
+uint64_t compiledSlot(uint64_t serial, int argc) {
+    return serial * kSlotsPerHandler + 1 + (uint64_t)argc;
+}
+
+// Pushes the cache table of L, making it when absent (a new state).
+void pushHandlerCache(lua_State* L) {
+    lua_pushlightuserdata(L, &handlerCacheKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1))
         return;
     lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushlightuserdata(L, &compiledCallsKey);
+    lua_createtable(L, kArgCount, 0);
+    for (int i = 0; i < kArgCount; ++i) {
+        lua_pushstring(L, ARG_GLOBALS[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+    lua_pushlightuserdata(L, &handlerCacheKey);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-int compiledSlot(uint64_t serial, int argc) {
-    return (int)(serial * (kArgCount + 1) + (uint64_t)argc);
+// Pushes slot of the table at the absolute index cache.
+void getSlot(lua_State* L, int cache, uint64_t slot) {
+    lua_pushnumber(L, (double)slot);
+    lua_rawget(L, cache);
+}
+
+// Pops a value into the slot.
+void setSlot(lua_State* L, int cache, uint64_t slot) {
+    lua_pushnumber(L, (double)slot);
+    lua_insert(L, -2);
+    lua_rawset(L, cache);
 }
 
 // The text a handler call runs: "f(_TmpEvtArg1_,_TmpEvtArg2_)".
@@ -88,11 +120,9 @@ std::string callText(const std::string& function, int argc) {
     std::string call = function;
     call += '(';
     for (int i = 0; i < argc; ++i) {
-        char global[32];
-        std::snprintf(global, sizeof(global), "_TmpEvtArg%d_", i + 1);
         if (i > 0)
             call += ',';
-        call += global;
+        call += ARG_GLOBALS[i];
     }
     call += ')';
     return call;
@@ -130,15 +160,71 @@ void pushArgument(lua_State* L, const EventData& arg) {
     }
 }
 
-// Runs the text of the handler's call, "f(_TmpEvtArg1_,_TmpEvtArg2_)", for
-// argc arguments already in their globals. The text is compiled once per
-// handler and argument count and kept in the registry; it runs as the text
-// itself would (same chunk, same globals, same error reports).
-void runCallText(lua_State* L, const std::string& function, uint64_t serial, int argc) {
+// Calls the handler's function directly with the event's arguments, each
+// also stored in its global, when its name (a plain identifier) names a Lua
+// function and the table of globals has no tag methods: the call text would
+// run just that call, with the same values, the same protected run and the
+// same error reports. False, with nothing done, otherwise.
+bool callDirectly(lua_State* L, const std::string& function, uint64_t serial,
+                  const std::vector<EventData>& args) {
     const int top = lua_gettop(L);
-    pushCompiledCalls(L);
-    const int calls = lua_gettop(L);
-    lua_rawgeti(L, calls, compiledSlot(serial, argc));
+    if (!lua_checkstack(L, kArgCount + 4))
+        return false;
+    if (lua_getmetatable(L, LUA_GLOBALSINDEX)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    pushHandlerCache(L);
+    const int cache = top + 1;
+    getSlot(L, cache, nameSlot(serial));
+    if (lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        lua_pushstring(L, function.c_str());
+        lua_pushvalue(L, -1);
+        setSlot(L, cache, nameSlot(serial));
+    }
+    // Setting the argument globals cannot change it: the name is none of
+    // theirs and the table has no tag methods.
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1)) {
+        lua_settop(L, top);
+        return false;
+    }
+    int argc = 0;
+    for (int i = 0; i < (int)args.size() && i < kArgCount; ++i) {
+        const EventData& arg = args[i];
+        if (arg.getType() == EventData::NONE)
+            break;
+        pushArgument(L, arg);
+        lua_rawgeti(L, cache, i + 1);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+        argc = i + 1;
+    }
+    lua40_callkeepgc(L, argc, 0);
+    lua_settop(L, top);
+    return true;
+}
+
+// Runs the text of the handler's call, "f(_TmpEvtArg1_,_TmpEvtArg2_)", after
+// storing the arguments in their globals. The text is compiled once per
+// handler and argument count and kept in the cache; it runs as the text
+// itself would (same chunk, same globals, same error reports).
+void runCallText(lua_State* L, const std::string& function, uint64_t serial,
+                 const std::vector<EventData>& args) {
+    const int top = lua_gettop(L);
+    int argc = 0;
+    for (int i = 0; i < (int)args.size() && i < kArgCount; ++i) {
+        const EventData& arg = args[i];
+        if (arg.getType() == EventData::NONE)
+            break;
+        pushArgument(L, arg);
+        lua_setglobal(L, ARG_GLOBALS[i]);
+        argc = i + 1;
+    }
+    pushHandlerCache(L);
+    const int cache = lua_gettop(L);
+    getSlot(L, cache, compiledSlot(serial, argc));
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         std::string text = callText(function, argc);
@@ -146,89 +232,49 @@ void runCallText(lua_State* L, const std::string& function, uint64_t serial, int
         ChunkText chunk = {text.data(), text.size()};
         if (binary || lua_load(L, readOnce, &chunk, text.c_str()) != 0) {
             // Not compiled: run as text, which reports the error the usual way.
-            if (!binary)
-                lua_pop(L, 1);
             lua_settop(L, top);
             GlobalScript.DoString(text.c_str());
             lua_settop(L, top);
             return;
         }
         lua_pushvalue(L, -1);
-        lua_rawseti(L, calls, compiledSlot(serial, argc));
+        setSlot(L, cache, compiledSlot(serial, argc));
     }
     // A text run now would see the table of globals of now.
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     lua_setfenv(L, -2);
     // As DoString runs a chunk; Lua reports its own errors; the result is
     // not examined.
-    int threshold = lua_getgcthreshold(L);
-    lua_call(L, 0, LUA_MULTRET);
-    lua_setgcthreshold(L, threshold);
+    lua40_callkeepgc(L, 0, LUA_MULTRET);
     lua_settop(L, top);
 }
 
 // Calls a global Lua function of GlobalScript with the event's arguments,
 // up to the first none. Each argument is also left in the global
-// "_TmpEvtArg<n>_" until the next Lua handler overwrites it.
-//
-// When the name is a plain identifier naming a Lua function and the table
-// of globals has no tag methods, the function is called directly with the
-// values: the call text would run just that call, with the same values,
-// the same protected run and the same error reports. Anything else (a field
-// path, a native function, a value with a "function" tag method, nothing)
-// runs the text, whose errors name it.
+// "_TmpEvtArg<n>_" until the next Lua handler overwrites it. A name that is
+// not a plain identifier (a field path), or names a native function, a
+// value with a "function" tag method or nothing, runs the call's text,
+// whose errors name it.
 __attribute__((noinline)) void callLuaHandler(const std::string& function, bool plainName, uint64_t serial,
                                               const std::vector<EventData>& args) {
     lua_State* L = GlobalScript.GetState();
     if (!L)
         return;
-    const int top = lua_gettop(L);
-    bool direct = plainName && lua_checkstack(L, kArgCount + 2);
-    if (direct && lua_getmetatable(L, LUA_GLOBALSINDEX)) {
-        lua_pop(L, 1);
-        direct = false;
-    }
-    static const char* const GLOBALS[kArgCount] = {"_TmpEvtArg1_", "_TmpEvtArg2_", "_TmpEvtArg3_",
-                                                   "_TmpEvtArg4_", "_TmpEvtArg5_", "_TmpEvtArg6_",
-                                                   "_TmpEvtArg7_"};
-    int argc = 0;
-    for (int i = 0; i < (int)args.size() && i < kArgCount; ++i) {
-        const EventData& arg = args[i];
-        if (arg.getType() == EventData::NONE)
-            break;
-        pushArgument(L, arg);
-        // A direct call keeps the value on the stack as its argument.
-        if (direct)
-            lua_pushvalue(L, -1);
-        lua_setglobal(L, GLOBALS[i]);
-        argc = i + 1;
-    }
-    if (direct) {
-        // Looked up after the globals are set, as the text would.
-        lua_getglobal(L, function.c_str());
-        if (lua_isfunction(L, -1) && !lua_iscfunction(L, -1)) {
-            lua_insert(L, top + 1);
-            int threshold = lua_getgcthreshold(L);
-            lua_call(L, argc, 0);
-            lua_setgcthreshold(L, threshold);
-            lua_settop(L, top);
-            return;
-        }
-        lua_settop(L, top);
-    }
-    runCallText(L, function, serial, argc);
+    if (!plainName || !callDirectly(L, function, serial, args))
+        runCallText(L, function, serial, args);
 }
 
-// Forgets a removed Lua handler's compiled calls.
+// Forgets a removed Lua handler's cached name and compiled calls.
 void dropCompiled(uint64_t serial) {
     lua_State* L = GlobalScript.GetState();
     if (!L)
         return;
     int top = lua_gettop(L);
-    pushCompiledCalls(L);
-    for (int argc = 0; argc <= kArgCount; ++argc) {
+    pushHandlerCache(L);
+    const int cache = lua_gettop(L);
+    for (uint64_t slot = nameSlot(serial); slot < nameSlot(serial + 1); ++slot) {
         lua_pushnil(L);
-        lua_rawseti(L, -2, compiledSlot(serial, argc));
+        setSlot(L, cache, slot);
     }
     lua_settop(L, top);
 }
