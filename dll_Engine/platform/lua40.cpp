@@ -40,7 +40,7 @@ char kTagsKey;      // table: tag -> metatable of that tag
 char kTagCountKey;  // number: next free tag
 char kUdCacheKey;   // table: tag -> weak table pointer -> userdata
 char kRefsKey;      // table of the reference system
-char kThresholdKey; // number: the garbage-collection threshold last set
+char kThresholdKey; // number: the garbage-collection threshold last set (a state not of lua40_open)
 
 const char* const kTagField = "__lua40tag";
 const char* const kTmField = "__lua40tm";
@@ -99,7 +99,8 @@ int absIndex(lua_State* L, int index) {
 // Instructions between two looks at the budget.
 const int kHookStep = 1000;
 
-// The limits of one state; the allocator's user data, shared by its threads.
+// The limits of one state, and what every run of it needs at hand; the
+// allocator's user data, shared by its threads.
 struct Limits {
     size_t used = 0;
     size_t memoryLimit = LUA40_DEFAULT_MEMORY_LIMIT;
@@ -109,18 +110,26 @@ struct Limits {
     bool reported = false;                            // the outermost run's limit was logged
     int step = kHookStep;                             // instructions between two looks
     void (*report)(const char*) = nullptr;
+    // The message handler of the runs, made once (a registry reference; 0
+    // when there is none, and each run pushes a new one).
+    int reporter = 0;
+    // The garbage-collection threshold last set, in kilobytes; a state not of
+    // lua40_open keeps it in its registry.
+    int threshold = 0;
 };
 
 void* limitedAlloc(void* ud, void* ptr, size_t osize, size_t nsize);
 
-// The limits of a state of lua40_open; a state made elsewhere shares one
-// record that is never checked against.
+// The record of the states not made by lua40_open: never checked against.
+Limits foreignLimits;
+
+// The limits of a state of lua40_open; a state made elsewhere shares
+// foreignLimits.
 Limits* limitsOf(lua_State* L) {
     void* ud = nullptr;
     if (lua_getallocf(L, &ud) == limitedAlloc)
         return static_cast<Limits*>(ud);
-    static Limits foreign;
-    return &foreign;
+    return &foreignLimits;
 }
 
 void* limitedAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
@@ -247,9 +256,17 @@ int reportError(lua_State* L) {
     return 1;
 }
 
+// Pushes the message handler of the state's runs.
+void pushReporter(lua_State* L, const Limits* l) {
+    if (l->reporter)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, l->reporter);
+    else
+        lua_pushcfunction(L, reportError);
+}
+
 // Runs the message handler for an error met outside a run (a syntax error).
 int reportOutside(lua_State* L, int status) {
-    lua_pushcfunction(L, reportError);
+    pushReporter(L, limitsOf(L));
     lua_insert(L, -2);
     if (lua_pcall(L, 1, 0, 0) != 0) {
         lua_pop(L, 1);
@@ -731,6 +748,9 @@ lua_State* lua40_open(int stacksize) {
     }
     lua_atpanic(L, panic);
     lua_sethook(L, countHook, LUA_MASKCOUNT, kHookStep);
+    // One handler serves every run: a run then allocates nothing of its own.
+    lua_pushcfunction(L, reportError);
+    limits->reporter = luaL_ref(L, LUA_REGISTRYINDEX);
     if (stacksize > 0)
         lua_checkstack(L, stacksize);
     return L;
@@ -802,18 +822,22 @@ void lua_mathlibopen(lua_State* L) {
 
 namespace {
 
+// Garbage-collection threshold of the state with record l (below).
+int thresholdOf(lua_State* L, const Limits* l);
+void setThreshold(lua_State* L, Limits* l, int newthreshold);
+
 // Calls the function below its nargs arguments, protected, with errors
-// reported through "_ERRORMESSAGE"; answers the 4.0 result code.
-int protectedCall(lua_State* L, int nargs, int nresults) {
+// reported through "_ERRORMESSAGE"; answers the 4.0 result code. l is the
+// state's record.
+int protectedCall(lua_State* L, Limits* l, int nargs, int nresults) {
     int base = lua_gettop(L) - nargs;
     if (nargs < 0 || base < 1)
         return LUA_ERRRUN;
-    Limits* l = limitsOf(L);
     long long outerLeft = l->left;
     if (l->depth++ == 0)
         l->reported = false;
     l->left = l->instructionLimit;
-    lua_pushcfunction(L, reportError);
+    pushReporter(L, l);
     lua_insert(L, base);
     int status = to40(lua_pcall(L, nargs, nresults, base));
     --l->depth;
@@ -841,7 +865,7 @@ int runLoaded(lua_State* L, int status) {
         lua_pop(L, 1);
         return status;
     }
-    return protectedCall(L, 0, LUA_MULTRET);
+    return protectedCall(L, limitsOf(L), 0, LUA_MULTRET);
 }
 
 } // namespace
@@ -872,7 +896,15 @@ int lua_dostring(lua_State* L, const char* str) {
 }
 
 int lua40_call(lua_State* L, int nargs, int nresults) {
-    return protectedCall(L, nargs, nresults);
+    return protectedCall(L, limitsOf(L), nargs, nresults);
+}
+
+int lua40_callkeepgc(lua_State* L, int nargs, int nresults) {
+    Limits* l = limitsOf(L);
+    int threshold = thresholdOf(L, l);
+    int status = protectedCall(L, l, nargs, nresults);
+    setThreshold(L, l, threshold);
+    return status;
 }
 
 void lua_rawcall(lua_State* L, int nargs, int nresults) {
@@ -1171,24 +1203,45 @@ void* lua40_touserdata(lua_State* L, int index) {
 
 // ---- garbage collection ----------------------------------------------------
 
-int lua_getgcthreshold(lua_State* L) {
-    lua_pushlightuserdata(L, &kThresholdKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
+namespace {
+
+// The threshold is saved and restored around every handler run, so it is
+// kept in the state's record (l) rather than looked up.
+int thresholdOf(lua_State* L, const Limits* l) {
+    int threshold = l->threshold;
+    if (l == &foreignLimits) {
+        lua_pushlightuserdata(L, &kThresholdKey);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        threshold = lua_isnumber(L, -1) ? clampToInt((lua_tonumber)(L, -1)) : 0;
+        lua_pop(L, 1);
+    }
     int count = lua_gc(L, LUA_GCCOUNT, 0);
-    int threshold = lua_isnumber(L, -1) ? clampToInt((lua_tonumber)(L, -1)) : 0;
-    lua_pop(L, 1);
     // Like 4.0, the next collection is due at twice the memory in use.
     return threshold > count ? threshold : 2 * count;
 }
 
-void lua_setgcthreshold(lua_State* L, int newthreshold) {
+void setThreshold(lua_State* L, Limits* l, int newthreshold) {
     if (newthreshold <= lua_gc(L, LUA_GCCOUNT, 0)) {
         lua_gc(L, LUA_GCCOLLECT, 0);
         newthreshold = 0;
     }
+    if (l != &foreignLimits) {
+        l->threshold = newthreshold;
+        return;
+    }
     lua_pushlightuserdata(L, &kThresholdKey);
     lua_pushnumber(L, newthreshold);
     lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+} // namespace
+
+int lua_getgcthreshold(lua_State* L) {
+    return thresholdOf(L, limitsOf(L));
+}
+
+void lua_setgcthreshold(lua_State* L, int newthreshold) {
+    setThreshold(L, limitsOf(L), newthreshold);
 }
 
 // ---- values ------------------------------------------------------------------

@@ -121,6 +121,9 @@ void lua_mathlibopen(lua_State* L);
 int lua_dobuffer(lua_State* L, const char* buff, size_t size, const char* name);
 int lua_dostring(lua_State* L, const char* str);
 int lua40_call(lua_State* L, int nargs, int nresults);
+// lua40_call with the garbage-collection threshold read before and set back
+// after, as around every event handler's run.
+int lua40_callkeepgc(lua_State* L, int nargs, int nresults);
 // Unprotected call: an error goes to the enclosing protected run.
 void lua_rawcall(lua_State* L, int nargs, int nresults);
 // Raises an error; a null message raises one that is not reported.

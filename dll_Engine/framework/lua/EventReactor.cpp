@@ -16,43 +16,103 @@ EventReactor gEventReactor;
 namespace {
 
 const int kArgCount = 7;
+// Event records kept for reuse once run, so that a steady flow of events
+// allocates none; a burst beyond this many is freed.
+const size_t kSpareEvents = 1024;
 
 struct HandlerEntry {
+    static const uint64_t REGISTERED = UINT64_MAX;
+
     // Native when handler is set, else the Lua function's name.
     EventReactor::Handler handler = nullptr;
     void* user = nullptr;
     std::string luaFunction;
+    // The name is a plain identifier: its value can be looked up directly.
+    bool plainName = false;
     // Registration order; a run of an event calls the handlers registered
     // before it started and not removed before it started, as a copy of the
     // list taken then would.
     uint64_t added = 0;
-    uint64_t removed = 0; // 0 while registered
+    uint64_t removed = REGISTERED; // the serial of the removal
 };
 
 struct QueuedEvent {
     std::string name;
-    std::vector<EventData> args;
+    std::vector<EventData> args = std::vector<EventData>(kArgCount);
+    // An argument holds a text or a table, freed once the event has run.
+    bool owning = false;
 };
 
-// The registry table holding the compiled calls of the Lua handlers, keyed
-// by handler serial and argument count.
-char compiledCallsKey;
+// The globals that hold a Lua handler's arguments.
+const char* const ARG_GLOBALS[kArgCount] = {"_TmpEvtArg1_", "_TmpEvtArg2_", "_TmpEvtArg3_", "_TmpEvtArg4_",
+                                            "_TmpEvtArg5_", "_TmpEvtArg6_", "_TmpEvtArg7_"};
 
-// Pushes the compiled calls table of L, making it when absent (a new state).
-void pushCompiledCalls(lua_State* L) {
-    lua_pushlightuserdata(L, &compiledCallsKey);
+bool owns(const EventData& arg) {
+    return arg.getType() == EventData::STRING || arg.getType() == EventData::TABLE;
+}
+
+bool isPlainName(const std::string& name) {
+    static const char* const KEYWORDS[] = {"and", "break",    "do",     "else", "elseif", "end",   "false",
+                                           "for", "function", "if",     "in",   "local",  "nil",   "not",
+                                           "or",  "repeat",   "return", "then", "true",   "until", "while"};
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    for (const char* keyword : KEYWORDS)
+        if (name == keyword)
+            return false;
+    // Calling one directly would read it before the event's arguments are stored.
+    for (const char* global : ARG_GLOBALS)
+        if (name == global)
+            return false;
+    return true;
+}
+
+// The registry table of what the Lua handlers of a state reuse: [1..7] the
+// names of the argument globals; for the handler registered with serial s,
+// [s * 9] its function's name and [s * 9 + 1 + argc] its call compiled for
+// argc arguments. Keys past 7 are numbers (exact to 2^53), not ints.
+char handlerCacheKey;
+const uint64_t kSlotsPerHandler = kArgCount + 2;
+
+uint64_t nameSlot(uint64_t serial) {
+    return serial * kSlotsPerHandler;
+}
+
+uint64_t compiledSlot(uint64_t serial, int argc) {
+    return serial * kSlotsPerHandler + 1 + (uint64_t)argc;
+}
+
+// Pushes the cache table of L, making it when absent (a new state).
+void pushHandlerCache(lua_State* L) {
+    lua_pushlightuserdata(L, &handlerCacheKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1))
         return;
     lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushlightuserdata(L, &compiledCallsKey);
+    lua_createtable(L, kArgCount, 0);
+    for (int i = 0; i < kArgCount; ++i) {
+        lua_pushstring(L, ARG_GLOBALS[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+    lua_pushlightuserdata(L, &handlerCacheKey);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-int compiledSlot(uint64_t serial, int argc) {
-    return (int)(serial * (kArgCount + 1) + (uint64_t)argc);
+// Pushes slot of the table at the absolute index cache.
+void getSlot(lua_State* L, int cache, uint64_t slot) {
+    lua_pushnumber(L, (double)slot);
+    lua_rawget(L, cache);
+}
+
+// Pops a value into the slot.
+void setSlot(lua_State* L, int cache, uint64_t slot) {
+    lua_pushnumber(L, (double)slot);
+    lua_insert(L, -2);
+    lua_rawset(L, cache);
 }
 
 // The text a handler call runs: "f(_TmpEvtArg1_,_TmpEvtArg2_)".
@@ -60,11 +120,9 @@ std::string callText(const std::string& function, int argc) {
     std::string call = function;
     call += '(';
     for (int i = 0; i < argc; ++i) {
-        char global[32];
-        std::snprintf(global, sizeof(global), "_TmpEvtArg%d_", i + 1);
         if (i > 0)
             call += ',';
-        call += global;
+        call += ARG_GLOBALS[i];
     }
     call += ')';
     return call;
@@ -82,45 +140,91 @@ const char* readOnce(lua_State*, void* data, size_t* size) {
     return *size ? text->data : nullptr;
 }
 
-// Calls a global Lua function of GlobalScript with the event's arguments,
-// up to the first none. Each argument is also left in the global
-// "_TmpEvtArg<n>_" until the next Lua handler overwrites it. The call's text
-// is compiled once per handler and argument count and kept in the registry;
-// it runs as the text itself would (same chunk, same error reports).
-void callLuaHandler(const std::string& function, uint64_t serial, const std::vector<EventData>& args) {
-    lua_State* L = GlobalScript.GetState();
-    if (!L)
-        return;
-    int top = lua_gettop(L);
+// Pushes one argument's value: a text, a number, a new table filled with
+// the table's elements, or nil for a 64-bit integer.
+void pushArgument(lua_State* L, const EventData& arg) {
+    switch (arg.getType()) {
+    case EventData::STRING:
+        lua_pushstring(L, (const char*)arg);
+        break;
+    case EventData::NUMBER:
+        lua_pushnumber(L, (double)arg);
+        break;
+    case EventData::TABLE:
+        // FillTable leaves the stack with the filled table on top.
+        arg.FillTable(GlobalScript.NewTable());
+        break;
+    default:
+        lua_pushnil(L);
+        break;
+    }
+}
+
+// Calls the handler's function directly with the event's arguments, each
+// also stored in its global, when its name (a plain identifier) names a Lua
+// function and the table of globals has no tag methods: the call text would
+// run just that call, with the same values, the same protected run and the
+// same error reports. False, with nothing done, otherwise.
+bool callDirectly(lua_State* L, const std::string& function, uint64_t serial,
+                  const std::vector<EventData>& args) {
+    const int top = lua_gettop(L);
+    if (!lua_checkstack(L, kArgCount + 4))
+        return false;
+    if (lua_getmetatable(L, LUA_GLOBALSINDEX)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    pushHandlerCache(L);
+    const int cache = top + 1;
+    getSlot(L, cache, nameSlot(serial));
+    if (lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        lua_pushstring(L, function.c_str());
+        lua_pushvalue(L, -1);
+        setSlot(L, cache, nameSlot(serial));
+    }
+    // Setting the argument globals cannot change it: the name is none of
+    // theirs and the table has no tag methods.
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1)) {
+        lua_settop(L, top);
+        return false;
+    }
     int argc = 0;
     for (int i = 0; i < (int)args.size() && i < kArgCount; ++i) {
         const EventData& arg = args[i];
         if (arg.getType() == EventData::NONE)
             break;
-        switch (arg.getType()) {
-        case EventData::STRING:
-            lua_pushstring(L, (const char*)arg);
-            break;
-        case EventData::NUMBER:
-            lua_pushnumber(L, (double)arg);
-            break;
-        case EventData::TABLE:
-            // FillTable leaves the stack with the filled table on top.
-            arg.FillTable(GlobalScript.NewTable());
-            break;
-        default:
-            lua_pushnil(L);
-            break;
-        }
-        static const char* const GLOBALS[kArgCount] = {"_TmpEvtArg1_", "_TmpEvtArg2_", "_TmpEvtArg3_",
-                                                       "_TmpEvtArg4_", "_TmpEvtArg5_", "_TmpEvtArg6_",
-                                                       "_TmpEvtArg7_"};
-        lua_setglobal(L, GLOBALS[i]);
+        pushArgument(L, arg);
+        lua_rawgeti(L, cache, i + 1);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_GLOBALSINDEX);
         argc = i + 1;
     }
-    pushCompiledCalls(L);
-    const int calls = lua_gettop(L);
-    lua_rawgeti(L, calls, compiledSlot(serial, argc));
+    lua40_callkeepgc(L, argc, 0);
+    lua_settop(L, top);
+    return true;
+}
+
+// Runs the text of the handler's call, "f(_TmpEvtArg1_,_TmpEvtArg2_)", after
+// storing the arguments in their globals. The text is compiled once per
+// handler and argument count and kept in the cache; it runs as the text
+// itself would (same chunk, same globals, same error reports).
+void runCallText(lua_State* L, const std::string& function, uint64_t serial,
+                 const std::vector<EventData>& args) {
+    const int top = lua_gettop(L);
+    int argc = 0;
+    for (int i = 0; i < (int)args.size() && i < kArgCount; ++i) {
+        const EventData& arg = args[i];
+        if (arg.getType() == EventData::NONE)
+            break;
+        pushArgument(L, arg);
+        lua_setglobal(L, ARG_GLOBALS[i]);
+        argc = i + 1;
+    }
+    pushHandlerCache(L);
+    const int cache = lua_gettop(L);
+    getSlot(L, cache, compiledSlot(serial, argc));
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         std::string text = callText(function, argc);
@@ -128,80 +232,146 @@ void callLuaHandler(const std::string& function, uint64_t serial, const std::vec
         ChunkText chunk = {text.data(), text.size()};
         if (binary || lua_load(L, readOnce, &chunk, text.c_str()) != 0) {
             // Not compiled: run as text, which reports the error the usual way.
-            if (!binary)
-                lua_pop(L, 1);
             lua_settop(L, top);
             GlobalScript.DoString(text.c_str());
             lua_settop(L, top);
             return;
         }
         lua_pushvalue(L, -1);
-        lua_rawseti(L, calls, compiledSlot(serial, argc));
+        setSlot(L, cache, compiledSlot(serial, argc));
     }
+    // A text run now would see the table of globals of now.
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_setfenv(L, -2);
     // As DoString runs a chunk; Lua reports its own errors; the result is
     // not examined.
-    int threshold = lua_getgcthreshold(L);
-    lua_call(L, 0, LUA_MULTRET);
-    lua_setgcthreshold(L, threshold);
+    lua40_callkeepgc(L, 0, LUA_MULTRET);
     lua_settop(L, top);
 }
 
-// Forgets a removed Lua handler's compiled calls.
+// Calls a global Lua function of GlobalScript with the event's arguments,
+// up to the first none. Each argument is also left in the global
+// "_TmpEvtArg<n>_" until the next Lua handler overwrites it. A name that is
+// not a plain identifier (a field path), or names a native function, a
+// value with a "function" tag method or nothing, runs the call's text,
+// whose errors name it.
+__attribute__((noinline)) void callLuaHandler(const std::string& function, bool plainName, uint64_t serial,
+                                              const std::vector<EventData>& args) {
+    lua_State* L = GlobalScript.GetState();
+    if (!L)
+        return;
+    if (!plainName || !callDirectly(L, function, serial, args))
+        runCallText(L, function, serial, args);
+}
+
+// Forgets a removed Lua handler's cached name and compiled calls.
 void dropCompiled(uint64_t serial) {
     lua_State* L = GlobalScript.GetState();
     if (!L)
         return;
     int top = lua_gettop(L);
-    pushCompiledCalls(L);
-    for (int argc = 0; argc <= kArgCount; ++argc) {
+    pushHandlerCache(L);
+    const int cache = lua_gettop(L);
+    for (uint64_t slot = nameSlot(serial); slot < nameSlot(serial + 1); ++slot) {
         lua_pushnil(L);
-        lua_rawseti(L, -2, compiledSlot(serial, argc));
+        setSlot(L, cache, slot);
     }
     lua_settop(L, top);
 }
 
 } // namespace
 
+typedef std::vector<HandlerEntry> HandlerList;
+
 struct EventReactor::Private {
     Mutex queueLock;
     std::list<QueuedEvent> queue;
-    std::map<std::string, std::vector<HandlerEntry>> handlers;
+    // Records of events already run, for postEvent to fill again (under
+    // queueLock).
+    std::list<QueuedEvent> spare;
+    std::map<std::string, HandlerList> handlers;
     int pauseCount = 0;
     // Handler calls under way; removed entries stay in their lists, marked,
     // until none is, so that the lists need no copy per event.
     int dispatching = 0;
     bool anyRemoved = false;
     uint64_t serial = 0;
+    // The list of the last event name looked up (null: none), valid while
+    // no handler was registered or removed since (changes counts them).
+    std::string lastName;
+    HandlerList* lastList = nullptr;
+    uint64_t lastChanges = 0;
+    uint64_t changes = 1;
 
+    HandlerList* find(const std::string& name);
+    HandlerList& listOf(const char* name);
     void dispatch(const QueuedEvent& event);
     void remove(HandlerEntry& entry);
     void sweep();
+    void recycle(std::list<QueuedEvent>& done);
 };
 
+namespace {
+
+// Event names are short: compared in place rather than by a library call.
+bool sameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+HandlerList* EventReactor::Private::find(const std::string& name) {
+    // Events come in runs of one name; a map node stays where it is until
+    // the map is cleared, which counts as a change.
+    if (lastChanges == changes && sameText(name, lastName))
+        return lastList;
+    auto found = handlers.find(name);
+    lastName = name;
+    lastList = found == handlers.end() ? nullptr : &found->second;
+    lastChanges = changes;
+    return lastList;
+}
+
+// The list of the name, made when absent (registration and removal do).
+HandlerList& EventReactor::Private::listOf(const char* name) {
+    ++changes;
+    return handlers[name];
+}
+
 void EventReactor::Private::dispatch(const QueuedEvent& event) {
-    auto found = handlers.find(event.name);
-    if (found == handlers.end())
+    HandlerList* found = find(event.name);
+    if (!found)
         return;
     // Map nodes stay where they are while handlers register or remove
     // handlers (nothing is erased while dispatching); the list may grow, so
     // it is read by position and each entry's fields taken before its call.
-    std::vector<HandlerEntry>& list = found->second;
+    // Nothing leaves a list while any event runs (sweep waits) and new
+    // entries go to its end, so the event's handlers are its first count.
+    HandlerList& list = *found;
+    const size_t count = list.size();
     const uint64_t start = ++serial;
     ++dispatching;
-    for (size_t i = 0; i < list.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const HandlerEntry& entry = list[i];
-        if (entry.added >= start || (entry.removed != 0 && entry.removed < start))
+        // Removed before it started, while an outer event runs.
+        if (entry.removed < start)
             continue;
         if (entry.handler) {
             EventReactor::Handler handler = entry.handler;
             handler(event.args, entry.user);
         } else {
             // The name is read only before the call runs any Lua.
-            callLuaHandler(entry.luaFunction, entry.added, event.args);
+            callLuaHandler(entry.luaFunction, entry.plainName, entry.added, event.args);
         }
     }
     --dispatching;
-    sweep();
+    if (anyRemoved)
+        sweep();
 }
 
 void EventReactor::Private::remove(HandlerEntry& entry) {
@@ -216,16 +386,37 @@ void EventReactor::Private::sweep() {
         return;
     anyRemoved = false;
     for (auto& named : handlers) {
-        std::vector<HandlerEntry>& list = named.second;
+        HandlerList& list = named.second;
         size_t kept = 0;
         for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].removed == 0) {
+            if (list[i].removed == HandlerEntry::REGISTERED) {
                 if (kept != i)
                     list[kept] = std::move(list[i]);
                 ++kept;
             }
         list.resize(kept);
     }
+}
+
+// Keeps the records of events that have run for reuse, their texts and
+// tables freed, up to kSpareEvents; frees the rest.
+void EventReactor::Private::recycle(std::list<QueuedEvent>& done) {
+    size_t room;
+    {
+        AutoMutex lock(queueLock);
+        room = spare.size() < kSpareEvents ? kSpareEvents - spare.size() : 0;
+    }
+    while (done.size() > room)
+        done.pop_back();
+    for (QueuedEvent& event : done)
+        if (event.owning) {
+            for (EventData& arg : event.args)
+                if (owns(arg))
+                    arg = EventData();
+            event.owning = false;
+        }
+    AutoMutex lock(queueLock);
+    spare.splice(spare.end(), done);
 }
 
 EventReactor::EventReactor() : p(new Private) {}
@@ -241,10 +432,23 @@ void EventReactor::postEvent(const char* name, const EventData& a1, const EventD
                              const EventData& a7) {
     if (!p)
         return;
-    // Copies are made before the lock, so the lock covers the append alone.
-    std::list<QueuedEvent> item(1);
-    item.front().name = name ? name : "";
-    item.front().args = {a1, a2, a3, a4, a5, a6, a7};
+    // The copies are made outside the lock, into a record of an event run
+    // before when there is one; the lock covers the list operations alone.
+    std::list<QueuedEvent> item;
+    {
+        AutoMutex lock(p->queueLock);
+        if (!p->spare.empty())
+            item.splice(item.end(), p->spare, p->spare.begin());
+    }
+    if (item.empty())
+        item.emplace_back();
+    QueuedEvent& event = item.front();
+    event.name.assign(name ? name : "");
+    const EventData* const values[kArgCount] = {&a1, &a2, &a3, &a4, &a5, &a6, &a7};
+    for (int i = 0; i < kArgCount; ++i) {
+        event.args[i] = *values[i];
+        event.owning = event.owning || owns(*values[i]);
+    }
     AutoMutex lock(p->queueLock);
     p->queue.splice(p->queue.end(), item);
 }
@@ -278,10 +482,12 @@ void EventReactor::ExecuteAll() {
                 batch.splice(batch.begin(), p->queue, p->queue.begin(), end);
             }
         }
+        if (batch.empty())
+            return;
         left -= batch.size();
         for (const QueuedEvent& event : batch)
             p->dispatch(event);
-        batch.clear();
+        p->recycle(batch);
         // Events that arrived meanwhile run in this call, by looping.
         if (QueueSize() == 0)
             return;
@@ -318,12 +524,13 @@ void EventReactor::resume() {
 void EventReactor::registerHandler(const char* name, const char* luaFunction) {
     if (!p || !name || !luaFunction)
         return;
-    std::vector<HandlerEntry>& list = p->handlers[name];
+    HandlerList& list = p->listOf(name);
     for (const HandlerEntry& entry : list)
-        if (!entry.handler && entry.removed == 0 && entry.luaFunction == luaFunction)
+        if (!entry.handler && entry.removed == HandlerEntry::REGISTERED && entry.luaFunction == luaFunction)
             return;
     HandlerEntry entry;
     entry.luaFunction = luaFunction;
+    entry.plainName = isPlainName(entry.luaFunction);
     entry.added = ++p->serial;
     list.push_back(entry);
 }
@@ -331,9 +538,9 @@ void EventReactor::registerHandler(const char* name, const char* luaFunction) {
 void EventReactor::registerHandler(const char* name, Handler handler, void* user) {
     if (!p || !name || !handler)
         return;
-    std::vector<HandlerEntry>& list = p->handlers[name];
+    HandlerList& list = p->listOf(name);
     for (const HandlerEntry& entry : list)
-        if (entry.handler == handler && entry.removed == 0)
+        if (entry.handler == handler && entry.removed == HandlerEntry::REGISTERED)
             return;
     HandlerEntry entry;
     entry.handler = handler;
@@ -345,9 +552,9 @@ void EventReactor::registerHandler(const char* name, Handler handler, void* user
 void EventReactor::unregisterHandler(const char* name, const char* luaFunction) {
     if (!p || !name || !luaFunction)
         return;
-    std::vector<HandlerEntry>& list = p->handlers[name];
+    HandlerList& list = p->listOf(name);
     for (HandlerEntry& entry : list) {
-        if (!entry.handler && entry.removed == 0 && entry.luaFunction == luaFunction) {
+        if (!entry.handler && entry.removed == HandlerEntry::REGISTERED && entry.luaFunction == luaFunction) {
             p->remove(entry);
             p->sweep();
             return;
@@ -358,9 +565,9 @@ void EventReactor::unregisterHandler(const char* name, const char* luaFunction) 
 void EventReactor::unregisterHandler(const char* name, Handler handler) {
     if (!p || !name)
         return;
-    std::vector<HandlerEntry>& list = p->handlers[name];
+    HandlerList& list = p->listOf(name);
     for (HandlerEntry& entry : list) {
-        if (entry.handler && entry.handler == handler && entry.removed == 0) {
+        if (entry.handler && entry.handler == handler && entry.removed == HandlerEntry::REGISTERED) {
             p->remove(entry);
             p->sweep();
             return;
@@ -373,9 +580,11 @@ void EventReactor::unregisterAll() {
         return;
     for (auto& named : p->handlers)
         for (HandlerEntry& entry : named.second)
-            if (entry.removed == 0)
+            if (entry.removed == HandlerEntry::REGISTERED)
                 p->remove(entry);
     p->sweep();
-    if (p->dispatching == 0)
+    if (p->dispatching == 0) {
         p->handlers.clear();
+        ++p->changes;
+    }
 }

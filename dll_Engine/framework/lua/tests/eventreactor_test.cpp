@@ -478,3 +478,94 @@ TEST_F(EventReactorTest, LuaHandlerThatDoesNotCompileIsReportedEveryEvent) {
               "error: [string \"calls = ''; alerts = 0...\"]:4: bad 2\n");
     EXPECT_EQ(GlobalScript.GetTop(), top);
 }
+
+// A handler called directly and one run as text both keep the text call's
+// messages, its protected run and its instruction budget.
+TEST_F(EventReactorTest, LuaHandlersKeepTheMessagesAndTheBudgetOfTheTextCall) {
+    ASSERT_EQ(GlobalScript.DoString("calls = ''; alertLog = ''\n"
+                                    "_ALERT = function(m) alertLog = alertLog .. m end\n"
+                                    "function spin() while 1 do end end\n"
+                                    "function onB() calls = calls .. 'B' end\n"
+                                    "t = {spin = spin}\n"),
+              0);
+    lua40_setlimits(GlobalScript, 0, 100000);
+    struct Case {
+        const char* handler;
+        const char* alert;
+    };
+    const Case cases[] = {
+        // A native function raises its error naming the call's text.
+        {"strrep",
+         "error: [string \"strrep()\"]:1: bad argument #1 to 'strrep' (string expected, got no value)\n"},
+        {"spin", "script ran too long"},
+        {"t.spin", "script ran too long"},
+    };
+    for (const Case& c : cases) {
+        gEventReactor.unregisterAll();
+        GlobalScript.DoString("calls = ''; alertLog = ''");
+        gEventReactor.registerHandler("ev", c.handler);
+        gEventReactor.registerHandler("ev", "onB");
+        const int top = GlobalScript.GetTop();
+        gEventReactor.postEvent("ev");
+        gEventReactor.postEvent("ev");
+        gEventReactor.ExecuteAll();
+        EXPECT_EQ(GlobalScript.GetTop(), top) << c.handler;
+        // Each run has its own budget: the other handler and the next event still run.
+        EXPECT_EQ(global("calls"), "BB") << c.handler;
+        const std::string log = global("alertLog");
+        EXPECT_NE(log.find(c.alert), std::string::npos) << c.handler << ": " << log;
+        EXPECT_NE(log.find(c.alert, log.find(c.alert) + 1), std::string::npos) << c.handler << ": " << log;
+    }
+}
+
+// A handler sees the table of globals of the moment, whether it is called
+// by name or through its text.
+TEST_F(EventReactorTest, LuaHandlersSeeTheTableOfGlobalsOfNow) {
+    ASSERT_EQ(GlobalScript.DoString("log = {}\n"
+                                    "function g(x) tinsert(log, 'g' .. x) end\n"
+                                    "t = {f = function(x) tinsert(log, 'f' .. x) end}\n"),
+              0);
+    gEventReactor.registerHandler("ev", "g");
+    gEventReactor.registerHandler("ev", "t.f");
+    gEventReactor.postEvent("ev", 1);
+    gEventReactor.ExecuteAll();
+    ASSERT_EQ(GlobalScript.DoString("local old = globals()\n"
+                                    "local new = {tinsert = tinsert, log = old.log}\n"
+                                    "new.g = function(x) tinsert(log, 'G' .. x) end\n"
+                                    "new.t = {f = function(x) tinsert(log, 'F' .. x) end}\n"
+                                    "globals(new)\n"),
+              0);
+    gEventReactor.postEvent("ev", 2);
+    gEventReactor.ExecuteAll();
+    // The argument went into the new table too.
+    ASSERT_EQ(GlobalScript.DoString("r = log[1] .. log[2] .. log[3] .. log[4] .. _TmpEvtArg1_"), 0);
+    EXPECT_EQ(global("r"), "g1f1G2F22");
+}
+
+// Records of events that ran are used again: nothing of an old event
+// reaches a later one.
+TEST_F(EventReactorTest, LaterEventsGetOnlyTheirOwnArguments) {
+    ASSERT_EQ(GlobalScript.DoString("calls = ''\n"
+                                    "function onA(...) calls = calls .. getn(arg) .. ';' end\n"),
+              0);
+    Calls native;
+    gEventReactor.registerHandler("ev", recordFirst, &native);
+    gEventReactor.registerHandler("ev", "onA");
+    EventData table;
+    table["k"] = "v";
+    for (int round = 0; round < 3; ++round) {
+        gEventReactor.postEvent("ev", "a", 2, table, "d", 5, 6, "g");
+        gEventReactor.postEvent("other", "x");
+        gEventReactor.ExecuteAll();
+        gEventReactor.postEvent("ev", 1);
+        gEventReactor.postEvent("ev");
+        gEventReactor.ExecuteAll();
+    }
+    ASSERT_EQ(native.log.size(), 9u);
+    for (size_t i = 0; i < native.log.size(); i += 3) {
+        EXPECT_EQ(native.log[i], "first:7,1,2,4,1,2,2,1");
+        EXPECT_EQ(native.log[i + 1], "first:7,2,0,0,0,0,0,0");
+        EXPECT_EQ(native.log[i + 2], "first:7,0,0,0,0,0,0,0");
+    }
+    EXPECT_EQ(global("calls"), "7;1;0;7;1;0;7;1;0;");
+}
