@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 bash tools/build.sh
 bash tools/tests/check-layers_test.sh
 bash tools/check-layers.sh
+bash tools/check-format.sh
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 jobs="${JOBS:-$(nproc)}"

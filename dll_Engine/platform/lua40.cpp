@@ -14,19 +14,19 @@ extern "C" {
 
 namespace {
 // Lua 5.1's own result codes, before the 4.0 header replaces the names.
-constexpr int kRun51 = LUA_ERRRUN;
-constexpr int kSyntax51 = LUA_ERRSYNTAX;
-constexpr int kMem51 = LUA_ERRMEM;
-constexpr int kErr51 = LUA_ERRERR;
+constexpr int RUN51 = LUA_ERRRUN;
+constexpr int SYNTAX51 = LUA_ERRSYNTAX;
+constexpr int MEM51 = LUA_ERRMEM;
+constexpr int ERR51 = LUA_ERRERR;
 // Lua 5.1's type numbers; the 4.0 header renumbers LUA_T* the 4.0 way.
-constexpr int kNil51 = LUA_TNIL;
-constexpr int kBoolean51 = LUA_TBOOLEAN;
-constexpr int kLight51 = LUA_TLIGHTUSERDATA;
-constexpr int kNumber51 = LUA_TNUMBER;
-constexpr int kString51 = LUA_TSTRING;
-constexpr int kTable51 = LUA_TTABLE;
-constexpr int kFunction51 = LUA_TFUNCTION;
-constexpr int kUserdata51 = LUA_TUSERDATA;
+constexpr int NIL51 = LUA_TNIL;
+constexpr int BOOLEAN51 = LUA_TBOOLEAN;
+constexpr int LIGHT51 = LUA_TLIGHTUSERDATA;
+constexpr int NUMBER51 = LUA_TNUMBER;
+constexpr int STRING51 = LUA_TSTRING;
+constexpr int TABLE51 = LUA_TTABLE;
+constexpr int FUNCTION51 = LUA_TFUNCTION;
+constexpr int USERDATA51 = LUA_TUSERDATA;
 } // namespace
 
 #include "platform/lua40.h"
@@ -42,20 +42,20 @@ char kUdCacheKey;   // table: tag -> weak table pointer -> userdata
 char kRefsKey;      // table of the reference system
 char kThresholdKey; // number: the garbage-collection threshold last set (a state not of lua40_open)
 
-const char* const kTagField = "__lua40tag";
-const char* const kTmField = "__lua40tm";
-const int kFirstUserTag = 6;
+const char* const TAG_FIELD = "__lua40tag";
+const char* const TM_FIELD = "__lua40tm";
+const int FIRST_USER_TAG = 6;
 
 int to40(int status51) {
     if (status51 == 0)
         return 0;
-    if (status51 == kRun51)
+    if (status51 == RUN51)
         return LUA_ERRRUN;
-    if (status51 == kSyntax51)
+    if (status51 == SYNTAX51)
         return LUA_ERRSYNTAX;
-    if (status51 == kMem51)
+    if (status51 == MEM51)
         return LUA_ERRMEM;
-    if (status51 == kErr51)
+    if (status51 == ERR51)
         return LUA_ERRERR;
     return LUA_ERRRUN;
 }
@@ -97,7 +97,7 @@ int absIndex(lua_State* L, int index) {
 // ---- limits -------------------------------------------------------------------
 
 // Instructions between two looks at the budget.
-const int kHookStep = 1000;
+const int HOOK_STEP = 1000;
 
 // The limits of one state, and what every run of it needs at hand; the
 // allocator's user data, shared by its threads.
@@ -108,7 +108,7 @@ struct Limits {
     long long left = LUA40_DEFAULT_INSTRUCTION_LIMIT; // of the run in progress
     int depth = 0;                                    // protected runs in progress
     bool reported = false;                            // the outermost run's limit was logged
-    int step = kHookStep;                             // instructions between two looks
+    int step = HOOK_STEP;                             // instructions between two looks
     void (*report)(const char*) = nullptr;
     // The message handler of the runs, made once (a registry reference; 0
     // when there is none, and each run pushes a new one).
@@ -309,7 +309,7 @@ int panic(lua_State* L) {
 int tagCount(lua_State* L) {
     lua_pushlightuserdata(L, &kTagCountKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    int count = lua_isnumber(L, -1) ? clampToInt((lua_tonumber)(L, -1)) : kFirstUserTag;
+    int count = lua_isnumber(L, -1) ? clampToInt((lua_tonumber)(L, -1)) : FIRST_USER_TAG;
     lua_pop(L, 1);
     return count;
 }
@@ -357,7 +357,7 @@ void pushTagMeta(lua_State* L, int tag) {
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_pushstring(L, kTagField);
+        lua_pushstring(L, TAG_FIELD);
         lua_pushnumber(L, tag);
         lua_rawset(L, -3);
         lua_pushvalue(L, -1);
@@ -369,12 +369,12 @@ void pushTagMeta(lua_State* L, int tag) {
 // Pushes the 4.0 tag-method table inside the metatable at mt.
 void pushTmTable(lua_State* L, int mt) {
     mt = absIndex(L, mt);
-    lua_pushstring(L, kTmField);
+    lua_pushstring(L, TM_FIELD);
     lua_rawget(L, mt);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_pushstring(L, kTmField);
+        lua_pushstring(L, TM_FIELD);
         lua_pushvalue(L, -2);
         lua_rawset(L, mt);
     }
@@ -384,7 +384,7 @@ struct EventMap {
     const char* event40;
     const char* field51;
 };
-const EventMap kEvents[] = {
+const EventMap EVENTS[] = {
     {"settable", "__newindex"}, {"add", "__add"}, {"sub", "__sub"},       {"mul", "__mul"},
     {"div", "__div"},           {"pow", "__pow"}, {"unm", "__unm"},       {"lt", "__lt"},
     {"concat", "__concat"},     {"gc", "__gc"},   {"function", "__call"},
@@ -395,7 +395,7 @@ bool validEvent(const char* event) {
         return false;
     if (!std::strcmp(event, "gettable") || !std::strcmp(event, "index"))
         return true;
-    for (const EventMap& e : kEvents)
+    for (const EventMap& e : EVENTS)
         if (!std::strcmp(e.event40, event))
             return true;
     return false;
@@ -416,7 +416,7 @@ void applyTms(lua_State* L, int mt, int tag) {
         lua_setfield(L, mt, "__index");
     else
         lua_pop(L, 1);
-    for (const EventMap& e : kEvents) {
+    for (const EventMap& e : EVENTS) {
         lua_getfield(L, tms, e.event40);
         lua_setfield(L, mt, e.field51);
     }
@@ -464,7 +464,7 @@ int refKind(lua_State* L, int refs, int ref) {
 // ---- 4.0 library functions ---------------------------------------------------
 
 int b_getn(lua_State* L) {
-    luaL_checktype(L, 1, kTable51);
+    luaL_checktype(L, 1, TABLE51);
     lua_pushnumber(L, lua_getn(L, 1));
     return 1;
 }
@@ -478,7 +478,7 @@ void shiftElements(lua_State* L, int first, int last, int delta) {
     int moved = lua_gettop(L);
     lua_pushnil(L);
     while (lua_next(L, 1)) {
-        if ((lua_type)(L, -2) == kNumber51) {
+        if ((lua_type)(L, -2) == NUMBER51) {
             lua_Number k = (lua_tonumber)(L, -2);
             if (k >= first && k <= last && k == (lua_Number)(long long)k) {
                 lua_pushnumber(L, k + delta);
@@ -503,7 +503,7 @@ void shiftElements(lua_State* L, int first, int last, int delta) {
 
 int b_tinsert(lua_State* L) {
     int v = lua_gettop(L);
-    luaL_checktype(L, 1, kTable51);
+    luaL_checktype(L, 1, TABLE51);
     int n = lua_getn(L, 1);
     if (n == 2147483647)
         luaL_error(L, "table overflow");
@@ -525,7 +525,7 @@ int b_tinsert(lua_State* L) {
 }
 
 int b_tremove(lua_State* L) {
-    luaL_checktype(L, 1, kTable51);
+    luaL_checktype(L, 1, TABLE51);
     int n = lua_getn(L, 1);
     int pos = optInt(L, 2, n);
     if (n <= 0)
@@ -603,7 +603,7 @@ int b_settagmethod(lua_State* L) {
 
 // collectgarbage([limit]) of 4.0; the 5.1 option texts still collect or count.
 int b_collectgarbage(lua_State* L) {
-    if ((lua_type)(L, 1) == kString51) {
+    if ((lua_type)(L, 1) == STRING51) {
         if (!std::strcmp(lua_tostring(L, 1), "count")) {
             lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0));
             return 1;
@@ -641,7 +641,7 @@ int b_loadstring(lua_State* L) {
 int b_globals(lua_State* L) {
     lua_getglobals(L);
     if (!lua_isnone(L, 1)) {
-        luaL_checktype(L, 1, kTable51);
+        luaL_checktype(L, 1, TABLE51);
         lua_pushvalue(L, 1);
         lua_setglobals(L);
     }
@@ -661,7 +661,7 @@ void openLib(lua_State* L, lua_CFunction open, const char* name) {
     (lua_call)(L, 1, 0);
 }
 
-const char* const kBaseNames = R"(
+const char* const BASE_NAMES = R"(
 local t = table
 foreach = t.foreach
 foreachi = t.foreachi
@@ -690,7 +690,7 @@ function dostring(s, name)
 end
 )";
 
-const char* const kStringNames = R"(
+const char* const STRING_NAMES = R"(
 local s = string
 s.dump = nil
 strlen = s.len
@@ -706,7 +706,7 @@ strfind = s.find
 gsub = s.gsub
 )";
 
-const char* const kMathNames = R"(
+const char* const MATH_NAMES = R"(
 local m = math
 local r = m.pi / 180
 function sin(x) return m.sin(x * r) end
@@ -747,7 +747,7 @@ lua_State* lua40_open(int stacksize) {
         return nullptr;
     }
     lua_atpanic(L, panic);
-    lua_sethook(L, countHook, LUA_MASKCOUNT, kHookStep);
+    lua_sethook(L, countHook, LUA_MASKCOUNT, HOOK_STEP);
     // One handler serves every run: a run then allocates nothing of its own.
     lua_pushcfunction(L, reportError);
     limits->reporter = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -803,19 +803,19 @@ void lua_baselibopen(lua_State* L) {
     lua_register(L, "gcinfo", b_gcinfo);
     lua_register(L, "globals", b_globals);
     lua_register(L, "loadstring", b_loadstring);
-    run(L, kBaseNames);
+    run(L, BASE_NAMES);
 }
 
 void lua_strlibopen(lua_State* L) {
     openLib(L, luaopen_string, LUA_STRLIBNAME);
     for (const char* name : {"find", "match", "gmatch", "gfind", "gsub"})
         guardPattern(L, name);
-    run(L, kStringNames);
+    run(L, STRING_NAMES);
 }
 
 void lua_mathlibopen(lua_State* L) {
     openLib(L, luaopen_math, LUA_MATHLIBNAME);
-    run(L, kMathNames);
+    run(L, MATH_NAMES);
 }
 
 // ---- runs ---------------------------------------------------------------------
@@ -842,9 +842,9 @@ int protectedCall(lua_State* L, Limits* l, int nargs, int nresults) {
     int status = to40(lua_pcall(L, nargs, nresults, base));
     --l->depth;
     l->left = outerLeft;
-    if (l->step != kHookStep) {
-        l->step = kHookStep;
-        lua_sethook(L, countHook, LUA_MASKCOUNT, kHookStep);
+    if (l->step != HOOK_STEP) {
+        l->step = HOOK_STEP;
+        lua_sethook(L, countHook, LUA_MASKCOUNT, HOOK_STEP);
     }
     if (status == LUA_ERRMEM) {
         char text[96];
@@ -942,7 +942,7 @@ int lua_getn(lua_State* L, int index) {
         return 0;
     lua_pushstring(L, "n");
     lua_rawget(L, index);
-    if ((lua_type)(L, -1) == kNumber51) {
+    if ((lua_type)(L, -1) == NUMBER51) {
         int n = clampToInt((lua_tonumber)(L, -1));
         lua_pop(L, 1);
         return n;
@@ -952,7 +952,7 @@ int lua_getn(lua_State* L, int index) {
     lua_pushnil(L);
     while (lua_next(L, index)) {
         lua_pop(L, 1);
-        if ((lua_type)(L, -1) == kNumber51) {
+        if ((lua_type)(L, -1) == NUMBER51) {
             lua_Number k = (lua_tonumber)(L, -1);
             if (k > max)
                 max = k;
@@ -1014,7 +1014,7 @@ int lua40_getref(lua_State* L, int ref) {
     }
     lua_rawgeti(L, refs, kind);
     lua_rawgeti(L, -1, ref);
-    if ((lua_type)(L, -1) == kNil51) {
+    if ((lua_type)(L, -1) == NIL51) {
         lua_pop(L, 3);
         return 0;
     }
@@ -1061,11 +1061,11 @@ int lua_newtag(lua_State* L) {
 
 void lua_settag(lua_State* L, int tag) {
     int t = (lua_type)(L, -1);
-    if (validTag(L, tag) && (t == kTable51 || t == kUserdata51)) {
-        if (tag >= kFirstUserTag) {
+    if (validTag(L, tag) && (t == TABLE51 || t == USERDATA51)) {
+        if (tag >= FIRST_USER_TAG) {
             pushTagMeta(L, tag);
             lua_setmetatable(L, -2);
-        } else if (t == kTable51 && tag == LUA40_TAG_TABLE) {
+        } else if (t == TABLE51 && tag == LUA40_TAG_TABLE) {
             lua_pushnil(L);
             lua_setmetatable(L, -2);
         }
@@ -1075,27 +1075,27 @@ void lua_settag(lua_State* L, int tag) {
 
 int lua_tag(lua_State* L, int index) {
     switch ((lua_type)(L, index)) {
-    case kLight51:
+    case LIGHT51:
         return LUA40_TAG_USERDATA;
-    case kUserdata51:
-    case kTable51: {
-        int tag = (lua_type)(L, index) == kTable51 ? LUA40_TAG_TABLE : LUA40_TAG_USERDATA;
+    case USERDATA51:
+    case TABLE51: {
+        int tag = (lua_type)(L, index) == TABLE51 ? LUA40_TAG_TABLE : LUA40_TAG_USERDATA;
         if (lua_getmetatable(L, index)) {
-            lua_pushstring(L, kTagField);
+            lua_pushstring(L, TAG_FIELD);
             lua_rawget(L, -2);
-            if ((lua_type)(L, -1) == kNumber51)
+            if ((lua_type)(L, -1) == NUMBER51)
                 tag = clampToInt((lua_tonumber)(L, -1));
             lua_pop(L, 2);
         }
         return tag;
     }
-    case kBoolean51:
+    case BOOLEAN51:
         return lua_toboolean(L, index) ? LUA40_TAG_NUMBER : LUA40_TAG_NIL;
-    case kNumber51:
+    case NUMBER51:
         return LUA40_TAG_NUMBER;
-    case kString51:
+    case STRING51:
         return LUA40_TAG_STRING;
-    case kFunction51:
+    case FUNCTION51:
         return LUA40_TAG_FUNCTION;
     default:
         return LUA40_TAG_NIL;
@@ -1103,7 +1103,7 @@ int lua_tag(lua_State* L, int index) {
 }
 
 void lua_pushusertag(lua_State* L, void* u, int tag) {
-    if (tag < kFirstUserTag || !validTag(L, tag)) {
+    if (tag < FIRST_USER_TAG || !validTag(L, tag)) {
         lua_pushlightuserdata(L, u);
         return;
     }
@@ -1123,7 +1123,7 @@ void lua_pushusertag(lua_State* L, void* u, int tag) {
     lua_pushlightuserdata(L, u);
     lua_rawget(L, -2);
     // A cached userdata given another tag since (lua_settag) no longer counts.
-    if ((lua_type)(L, -1) != kUserdata51 || lua_tag(L, -1) != tag) {
+    if ((lua_type)(L, -1) != USERDATA51 || lua_tag(L, -1) != tag) {
         lua_pop(L, 1);
         void** block = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));
         *block = u;
@@ -1155,7 +1155,7 @@ void lua_gettagmethod(lua_State* L, int tag, const char* event) {
 
 void lua_settagmethod(lua_State* L, int tag, const char* event) {
     int t = (lua_type)(L, -1);
-    if (!validTag(L, tag) || !validEvent(event) || (t != kNil51 && t != kFunction51)) {
+    if (!validTag(L, tag) || !validEvent(event) || (t != NIL51 && t != FUNCTION51)) {
         lua_pop(L, 1);
         return;
     }
@@ -1190,10 +1190,10 @@ int lua_copytagmethods(lua_State* L, int tagto, int tagfrom) {
 
 void* lua40_touserdata(lua_State* L, int index) {
     void* p = (lua_touserdata)(L, index);
-    if (p && (lua_type)(L, index) == kUserdata51 && lua_getmetatable(L, index)) {
-        lua_pushstring(L, kTagField);
+    if (p && (lua_type)(L, index) == USERDATA51 && lua_getmetatable(L, index)) {
+        lua_pushstring(L, TAG_FIELD);
         lua_rawget(L, -2);
-        bool tagged = (lua_type)(L, -1) == kNumber51;
+        bool tagged = (lua_type)(L, -1) == NUMBER51;
         lua_pop(L, 2);
         if (tagged)
             return *static_cast<void**>(p);
@@ -1248,19 +1248,19 @@ void lua_setgcthreshold(lua_State* L, int newthreshold) {
 
 int lua40_type(lua_State* L, int index) {
     int t = (lua_type)(L, index);
-    if (t == kNil51)
+    if (t == NIL51)
         return LUA_TNIL;
-    if (t == kBoolean51)
+    if (t == BOOLEAN51)
         return lua_toboolean(L, index) ? LUA_TNUMBER : LUA_TNIL;
-    if (t == kNumber51)
+    if (t == NUMBER51)
         return LUA_TNUMBER;
-    if (t == kString51)
+    if (t == STRING51)
         return LUA_TSTRING;
-    if (t == kTable51)
+    if (t == TABLE51)
         return LUA_TTABLE;
-    if (t == kFunction51)
+    if (t == FUNCTION51)
         return LUA_TFUNCTION;
-    if (t == kLight51 || t == kUserdata51)
+    if (t == LIGHT51 || t == USERDATA51)
         return LUA_TUSERDATA;
     // Threads do not exist in 4.0; none stays none.
     return t == LUA_TNONE ? LUA_TNONE : LUA_TUSERDATA;
@@ -1286,25 +1286,25 @@ const char* lua40_typename(lua_State*, int t) {
 }
 
 int lua40_isnumber(lua_State* L, int index) {
-    if ((lua_type)(L, index) == kBoolean51)
+    if ((lua_type)(L, index) == BOOLEAN51)
         return lua_toboolean(L, index);
     return (lua_isnumber)(L, index);
 }
 
 lua_Number lua40_tonumber(lua_State* L, int index) {
-    if ((lua_type)(L, index) == kBoolean51)
+    if ((lua_type)(L, index) == BOOLEAN51)
         return lua_toboolean(L, index) ? 1 : 0;
     return (lua_tonumber)(L, index);
 }
 
 int lua40_isstring(lua_State* L, int index) {
-    if ((lua_type)(L, index) == kBoolean51)
+    if ((lua_type)(L, index) == BOOLEAN51)
         return lua_toboolean(L, index);
     return (lua_isstring)(L, index);
 }
 
 const char* lua40_tolstring(lua_State* L, int index, size_t* len) {
-    if ((lua_type)(L, index) == kBoolean51) {
+    if ((lua_type)(L, index) == BOOLEAN51) {
         if (!lua_toboolean(L, index)) {
             if (len)
                 *len = 0;

@@ -15,10 +15,10 @@ EventReactor gEventReactor;
 
 namespace {
 
-const int kArgCount = 7;
+const int ARG_COUNT = 7;
 // Event records kept for reuse once run, so that a steady flow of events
 // allocates none; a burst beyond this many is freed.
-const size_t kSpareEvents = 1024;
+const size_t SPARE_EVENTS = 1024;
 
 struct HandlerEntry {
     static const uint64_t REGISTERED = UINT64_MAX;
@@ -38,13 +38,13 @@ struct HandlerEntry {
 
 struct QueuedEvent {
     std::string name;
-    std::vector<EventData> args = std::vector<EventData>(kArgCount);
+    std::vector<EventData> args = std::vector<EventData>(ARG_COUNT);
     // An argument holds a text or a table, freed once the event has run.
     bool owning = false;
 };
 
 // The globals that hold a Lua handler's arguments.
-const char* const ARG_GLOBALS[kArgCount] = {"_TmpEvtArg1_", "_TmpEvtArg2_", "_TmpEvtArg3_", "_TmpEvtArg4_",
+const char* const ARG_GLOBALS[ARG_COUNT] = {"_TmpEvtArg1_", "_TmpEvtArg2_", "_TmpEvtArg3_", "_TmpEvtArg4_",
                                             "_TmpEvtArg5_", "_TmpEvtArg6_", "_TmpEvtArg7_"};
 
 bool owns(const EventData& arg) {
@@ -75,14 +75,14 @@ bool isPlainName(const std::string& name) {
 // [s * 9] its function's name and [s * 9 + 1 + argc] its call compiled for
 // argc arguments. Keys past 7 are numbers (exact to 2^53), not ints.
 char handlerCacheKey;
-const uint64_t kSlotsPerHandler = kArgCount + 2;
+const uint64_t SLOTS_PER_HANDLER = ARG_COUNT + 2;
 
 uint64_t nameSlot(uint64_t serial) {
-    return serial * kSlotsPerHandler;
+    return serial * SLOTS_PER_HANDLER;
 }
 
 uint64_t compiledSlot(uint64_t serial, int argc) {
-    return serial * kSlotsPerHandler + 1 + (uint64_t)argc;
+    return serial * SLOTS_PER_HANDLER + 1 + (uint64_t)argc;
 }
 
 // Pushes the cache table of L, making it when absent (a new state).
@@ -92,8 +92,8 @@ void pushHandlerCache(lua_State* L) {
     if (lua_istable(L, -1))
         return;
     lua_pop(L, 1);
-    lua_createtable(L, kArgCount, 0);
-    for (int i = 0; i < kArgCount; ++i) {
+    lua_createtable(L, ARG_COUNT, 0);
+    for (int i = 0; i < ARG_COUNT; ++i) {
         lua_pushstring(L, ARG_GLOBALS[i]);
         lua_rawseti(L, -2, i + 1);
     }
@@ -168,7 +168,7 @@ void pushArgument(lua_State* L, const EventData& arg) {
 bool callDirectly(lua_State* L, const std::string& function, uint64_t serial,
                   const std::vector<EventData>& args) {
     const int top = lua_gettop(L);
-    if (!lua_checkstack(L, kArgCount + 4))
+    if (!lua_checkstack(L, ARG_COUNT + 4))
         return false;
     if (lua_getmetatable(L, LUA_GLOBALSINDEX)) {
         lua_pop(L, 1);
@@ -191,7 +191,7 @@ bool callDirectly(lua_State* L, const std::string& function, uint64_t serial,
         return false;
     }
     int argc = 0;
-    for (int i = 0; i < (int)args.size() && i < kArgCount; ++i) {
+    for (int i = 0; i < (int)args.size() && i < ARG_COUNT; ++i) {
         const EventData& arg = args[i];
         if (arg.getType() == EventData::NONE)
             break;
@@ -214,7 +214,7 @@ void runCallText(lua_State* L, const std::string& function, uint64_t serial,
                  const std::vector<EventData>& args) {
     const int top = lua_gettop(L);
     int argc = 0;
-    for (int i = 0; i < (int)args.size() && i < kArgCount; ++i) {
+    for (int i = 0; i < (int)args.size() && i < ARG_COUNT; ++i) {
         const EventData& arg = args[i];
         if (arg.getType() == EventData::NONE)
             break;
@@ -399,12 +399,12 @@ void EventReactor::Private::sweep() {
 }
 
 // Keeps the records of events that have run for reuse, their texts and
-// tables freed, up to kSpareEvents; frees the rest.
+// tables freed, up to SPARE_EVENTS; frees the rest.
 void EventReactor::Private::recycle(std::list<QueuedEvent>& done) {
     size_t room;
     {
         AutoMutex lock(queueLock);
-        room = spare.size() < kSpareEvents ? kSpareEvents - spare.size() : 0;
+        room = spare.size() < SPARE_EVENTS ? SPARE_EVENTS - spare.size() : 0;
     }
     while (done.size() > room)
         done.pop_back();
@@ -444,8 +444,8 @@ void EventReactor::postEvent(const char* name, const EventData& a1, const EventD
         item.emplace_back();
     QueuedEvent& event = item.front();
     event.name.assign(name ? name : "");
-    const EventData* const values[kArgCount] = {&a1, &a2, &a3, &a4, &a5, &a6, &a7};
-    for (int i = 0; i < kArgCount; ++i) {
+    const EventData* const values[ARG_COUNT] = {&a1, &a2, &a3, &a4, &a5, &a6, &a7};
+    for (int i = 0; i < ARG_COUNT; ++i) {
         event.args[i] = *values[i];
         event.owning = event.owning || owns(*values[i]);
     }
