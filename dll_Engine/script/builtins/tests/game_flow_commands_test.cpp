@@ -24,6 +24,8 @@ protected:
         Timer::setTestClock(frozenNow, 1000);
         timer = new Timer();
         flow = new CountingFlow();
+        // The flow's own play timer gives way to one on the frozen clock.
+        delete flow->playTimer;
         flow->playTimer = timer;
         Framework::framework->gameFlow = flow;
         Framework::framework->tickCount = 0;
