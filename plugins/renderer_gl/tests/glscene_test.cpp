@@ -358,6 +358,11 @@ TEST_F(GLSceneTest, FirstWorldWithItsShipPlanetSkyAndText) {
     camera.setNearFar(1.0f, 100000.0f);
     camera.setAspect(float(W) / float(H));
     beginScene(scene, camera, true);
+    // The background's first light lit the scene as GL light 0.
+    float sun[4] = {0, 0, 0, 0};
+    glGetLightfv(GL_LIGHT0, GL_DIFFUSE, sun);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    EXPECT_FLOAT_EQ(sun[1], 0.92f);
     FontManager fonts;
     Font* font = fonts.getResource(fonts.create("default"));
     ASSERT_NE(font, nullptr);
@@ -386,6 +391,8 @@ TEST_F(GLSceneTest, FirstWorldWithItsShipPlanetSkyAndText) {
     int u = 0, v = 0;
     project(ship[0], ship[1], ship[2], u, v);
     EXPECT_GT(sum(u, v), 60) << "the ship at " << u << ", " << v;
+    // Its hull is red, the planet and the sky are not.
+    EXPECT_GT(px(u, v)[0], 2 * px(u, v)[2]) << "the ship's hull at " << u << ", " << v;
     int pu = 0, pv = 0;
     project(-90, 30, -300, pu, pv);
     EXPECT_GT(sum(pu, pv), 60) << "the planet at " << pu << ", " << pv;
