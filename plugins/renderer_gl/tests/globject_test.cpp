@@ -3,6 +3,8 @@
 #include "GraphicsFixtures.h"
 #include "SimFramework.h"
 #include "graphics/GraphicsObject.h"
+#include "graphics/IShader.h"
+#include "graphics/shader/Parameter.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -40,7 +42,7 @@ protected:
         write("data/obj/square.geomb", square(0));
         // A flat blue that owes nothing to the texture: only the shader's pass makes it.
         write("data/shaders/tint.shader",
-              "TEXTURE colorMap\n"
+              "TEXTURE colorMap\nFLOAT clock : Timer = {2}\n"
               "TECHNIQUE flat\n{\n\tPASS one\n\t{\n"
               "\t\tLIGHTING false\n\t\tCULLING false\n"
               "\t\tSTREAMMAP 0 { float3 POSITION }\n"
@@ -121,6 +123,26 @@ TEST_F(GLObjects, DrawnWhereTheProjectionPutsThem) {
         for (int far : {x - 16, x + 16, other})
             EXPECT_LT(at(far, H / 2)[0] + at(far, H / 2)[1] + at(far, H / 2)[2], 10) << c.what << " " << far;
         EXPECT_LT(at(x, H / 2 - 16)[0] + at(x, H / 2 - 16)[2], 10) << c.what;
+    }
+}
+
+// A shader's parameters run on by one frame's time in a frame, however
+// often its object is drawn.
+TEST_F(GLObjects, ShaderAnimatesOnceAFrame) {
+    GraphicsObject* o = object("tint");
+    ASSERT_TRUE(o && o->shader());
+    Parameter* clock = o->shader()->getParameter("clock");
+    ASSERT_NE(clock, nullptr);
+    for (int frame = 0; frame < 2; ++frame) {
+        const float before = clock->result[0];
+        renderer->beginFrame(true, true, true);
+        const float step = 0.1f * 2.0f * renderer->getFrameTime();
+        for (int i = 0; i < 3; ++i)
+            renderer->drawSceneObject(o);
+        renderer->finishObjects();
+        EXPECT_GT(step, 0.0f);
+        EXPECT_NEAR(clock->result[0] - before, step, step * 1e-3f) << frame;
+        renderer->endFrame();
     }
 }
 
