@@ -52,31 +52,36 @@ void corners(const Bounds& b, float (*c)[3]) {
 }
 } // namespace
 
+void applyBonePose(const GraphicsObject* object, bool absolute) {
+    const Bone* bone = object ? object->getBone(0) : nullptr;
+    if (!bone)
+        return;
+    float s[3], p[3];
+    bone->interpScaling(s);
+    bone->interpPosition(p);
+    Quaternion q = bone->interpOrientation();
+    const TickPhysicsObject* sector = bone->getSectorPose();
+    if (!absolute && sector) {
+        float sp[3];
+        sector->interpPosition(sp);
+        Quaternion inv = sector->interpOrientation();
+        inv.conjugate();
+        float rel[3] = {p[0] - sp[0], p[1] - sp[1], p[2] - sp[2]};
+        inv.rotateVector(rel);
+        for (int i = 0; i < 3; ++i)
+            p[i] = rel[i];
+        q = inv.mul(q);
+    }
+    glTranslatef(p[0], p[1], p[2]);
+    rotate(q);
+    glScalef(s[0], s[1], s[2]);
+}
+
 void drawObject(GraphicsObject* object, bool absolute) {
     if (!object)
         return;
     glPushMatrix();
-    if (const Bone* bone = object->getBone(0)) {
-        float s[3], p[3];
-        bone->interpScaling(s);
-        bone->interpPosition(p);
-        Quaternion q = bone->interpOrientation();
-        const TickPhysicsObject* sector = bone->getSectorPose();
-        if (!absolute && sector) {
-            float sp[3];
-            sector->interpPosition(sp);
-            Quaternion inv = sector->interpOrientation();
-            inv.conjugate();
-            float rel[3] = {p[0] - sp[0], p[1] - sp[1], p[2] - sp[2]};
-            inv.rotateVector(rel);
-            for (int i = 0; i < 3; ++i)
-                p[i] = rel[i];
-            q = inv.mul(q);
-        }
-        glTranslatef(p[0], p[1], p[2]);
-        rotate(q);
-        glScalef(s[0], s[1], s[2]);
-    }
+    applyBonePose(object, absolute);
     if (IRenderer* r = renderer())
         r->drawObjectWithMode(4, object);
     glPopMatrix();

@@ -4,8 +4,12 @@
 #include "GLManagers.h"
 #include "graphics/Font.h"
 #include "graphics/GeometryData.h"
+#include "graphics/GraphicsObject.h"
 #include "graphics/Light.h"
 #include "graphics/VertexBuffer.h"
+#include "graphics/WorldDrawers.h"
+#include "shader/GLFxShader.h"
+#include "shader/GLStreamMap.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -171,13 +175,98 @@ void GLRenderer::setCamera(Camera*) {
     }
 }
 
-// Graphics objects reach the renderer once meshes are loaded by bodies; until
-// then there is nothing of theirs to draw.
-void GLRenderer::drawSceneObject(GraphicsObject*) {}
+void GLRenderer::drawSceneObject(GraphicsObject* object) {
+    if (!object)
+        return;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    graphics::drawers::gl::applyBonePose(object, true);
+    drawObjectWithMode(4, object);
+    glPopMatrix();
+}
 
-void GLRenderer::finishObjects() {}
+void GLRenderer::finishObjects() {
+    // Whatever a pass left bound goes, so the effects and the GUI draw from
+    // client memory with the fixed pipeline on unit 0.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+}
 
-void GLRenderer::drawObjectWithMode(int, GraphicsObject*) {}
+GeometryData* GLRenderer::levelGeometry(GraphicsObject* object) {
+    // Level 0 is the main geometry, level n the n-th lower one; a level
+    // that did not load draws the main geometry.
+    const GeomLOD* level = object->getLOD(object->getLODLevel() - 1);
+    if (level && level->indexRatio > 0.0f)
+        if (GeometryData* g = geometry->getResource(level->geometry))
+            return g;
+    return geometry->getResource(object->getGeomHandle());
+}
+
+void GLRenderer::drawObjectWithMode(int, GraphicsObject* object) {
+    if (!object)
+        return;
+    GeometryData* g = levelGeometry(object);
+    if (!g || !g->getIndexBuffer())
+        return;
+    IShader* shader = object->shader();
+    // A shader animates its parameters once a frame, however many passes
+    // of the scene draw it.
+    if (shader && updatedShaders.insert(shader).second)
+        shader->update();
+    auto* fx = dynamic_cast<GLFxShader*>(shader);
+    if (fx && fx->activeTechnique() >= 0 && fx->getPassCount() > 0) {
+        drawWithShader(g, fx);
+        return;
+    }
+    // The fixed pipeline: the object's material and texture.
+    const Material* m = object->getMaterial();
+    glPushAttrib(GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_ENABLE_BIT | GL_TEXTURE_BIT);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m->ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m->diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m->specular);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m->emissive);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::min(std::max(m->shininess, 0.0f), 128.0f));
+    glColor4fv(m->diffuse);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    drawGeometry(g, textures->getResource(object->getTexHandle()));
+    glPopAttrib();
+}
+
+void GLRenderer::drawWithShader(GeometryData* g, GLFxShader* shader) {
+    auto* ib = dynamic_cast<GLIndexBuffer*>(g->getIndexBuffer());
+    if (!ib || ib->getNumElements() <= 0)
+        return;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    for (int i = 0; i < shader->getPassCount(); ++i) {
+        const PassDef* pass = shader->getPass(i);
+        if (!pass || !shader->beginPass(i))
+            continue;
+        // Stream map k feeds from the geometry's vertex buffer k.
+        bool havePositions = false;
+        const int maps = std::min(pass->streamMapCount, static_cast<int>(PassDef::MAX_STREAM_MAPS));
+        for (int k = 0; k < maps && k < g->numVertexBuffers(); ++k) {
+            auto* vb = dynamic_cast<GLVertexBuffer*>(g->getVertexBuffer(k));
+            if (!vb)
+                continue;
+            glBindBuffer(GL_ARRAY_BUFFER, vb->getName());
+            glstreams::bind(pass->streamMaps[k], nullptr, vb->getElemSize() / 4);
+            for (int e = 0; e < pass->streamMaps[k].elementCount && e < StreamMapDef::MAX_ELEMENTS; ++e)
+                havePositions = havePositions || pass->streamMaps[k].elements[e].reg == 0;
+        }
+        if (havePositions) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->getName());
+            glDrawElements(GL_TRIANGLES, ib->getNumElements() * 3, GL_UNSIGNED_SHORT, nullptr);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        }
+        for (int k = 0; k < maps; ++k)
+            glstreams::unbind(pass->streamMaps[k]);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        shader->endPass();
+    }
+    glPopClientAttrib();
+}
 
 // Text needs the glyph textures of the fonts.
 void GLRenderer::drawText(const char* text, int x, int y, float w, float h, Font* font) {
@@ -262,6 +351,7 @@ bool GLRenderer::drawGeometry(GeometryData* g, ITexture* texture) {
 }
 
 void GLRenderer::beginFrame(bool clearColor, bool clearDepth, bool clearStencil) {
+    updatedShaders.clear();
     GLbitfield bits = 0;
     if (clearColor) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

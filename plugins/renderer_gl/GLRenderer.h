@@ -8,11 +8,14 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <unordered_set>
 
 class GLTextureManager;
 class GLGeomDataManager;
 class GLShaderManager;
 class GeometryData;
+class GLFxShader;
+class IShader;
 
 // The OpenGL renderer plug-in, registered as "GLRenderer".
 //
@@ -21,6 +24,11 @@ class GeometryData;
 // already current (the platform's video device made one) it draws with that;
 // otherwise it makes its own. While it lives it provides the texture,
 // geometry and shader managers; textures and buffers live in GL objects.
+//
+// A graphics object is drawn at its current level of detail under its bone
+// 0's pose (drawSceneObject) or the caller's matrix (drawObjectWithMode):
+// with the passes of its shader's technique in use when it has one the GL
+// could build, else by the fixed pipeline with its material and texture.
 //
 // endFrame copies the finished frame into a texture before presenting it (the
 // back buffer's contents are undefined after a swap), so the screen grab
@@ -57,6 +65,13 @@ public:
     bool drawGeometry(GeometryData* geometry, ITexture* texture);
 
 private:
+    // The geometry of the object's current level of detail.
+    GeometryData* levelGeometry(GraphicsObject* object);
+    // Each pass of the shader's technique in use over the geometry's buffers.
+    void drawWithShader(GeometryData* geometry, GLFxShader* shader);
+
+    // Shaders animated this frame; not simulation state, so a hash set.
+    std::unordered_set<IShader*> updatedShaders;
     // Glyphs of the text being drawn, kept between calls.
     MStringIndices glyphs;
     GLRenderer(SDL_Window* w, SDL_GLContext c, bool own);

@@ -2,6 +2,8 @@
 
 #include "GLShaderFunctions.h"
 
+#include <cstdint>
+
 namespace glstreams {
 
 namespace {
@@ -29,7 +31,10 @@ void bind(const StreamMapDef& map, const float* vertices, int stride) {
     int offset = 0;
     for (int i = 0; i < map.elementCount && i < StreamMapDef::MAX_ELEMENTS; ++i) {
         const StreamMapDef::Element& e = map.elements[i];
-        const float* at = vertices + offset;
+        // Counted as an address: with an array buffer bound, vertices is an
+        // offset into it and may be null.
+        const float* at = reinterpret_cast<const float*>(reinterpret_cast<std::uintptr_t>(vertices) +
+                                                         static_cast<std::uintptr_t>(offset) * sizeof(float));
         offset += e.components;
         if (e.components < 1 || e.components > 4 || offset > stride || e.reg < 0)
             continue;

@@ -8,7 +8,8 @@
 // coordinates of units 0 to 7; every other register is a generic attribute.
 namespace glstreams {
 
-// stride: floats per vertex.
+// stride: floats per vertex. With an array buffer bound, vertices is the
+// offset into it (null for its start).
 void bind(const StreamMapDef& map, const float* vertices, int stride);
 void unbind(const StreamMapDef& map);
 

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "GLRenderer.h"
+#include "framework/Framework.h"
 #include "framework/ObjectFactory.h"
 #include "graphics/IRenderer.h"
+#include "graphics/Image.h"
 
 #include "VirtualDisplay.h"
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 // A hidden GL window on the test's display (xvfb-run in CI).
@@ -37,4 +41,30 @@ inline IRenderer* loadAndCreate(unsigned* handle) {
     fs::copy_file(VX_BIN_DIR "/plugins/renderer_gl.so", "plugins/renderer_gl.so");
     ObjectFactory::instance()->init();
     return static_cast<IRenderer*>(ObjectFactory::instance()->create("GLRenderer", handle));
+}
+
+// The GL renderer over the test window resized to w x h, its viewport set,
+// made the framework's; null when it cannot be made.
+inline GLRenderer* rendererOn(TestWindow& tw, Framework& fw, int w, int h) {
+    SDL_SetWindowSize(tw.window, w, h);
+    GLRenderer* r = GLRenderer::create(&tw.id);
+    if (r) {
+        fw.renderer = r;
+        r->setViewport(0, 0, w, h);
+    }
+    return r;
+}
+
+// Saves a grabbed frame (top row first) as a picture to look at, in
+// VX_ARTIFACTS or else build/artifacts.
+inline bool saveArtefact(const Image& frame, const char* name) {
+    namespace fs = std::filesystem;
+    const char* dir = std::getenv("VX_ARTIFACTS");
+    fs::path out = dir ? fs::path(dir) : fs::path(VX_SOURCE_DIR) / "build/artifacts";
+    std::error_code e;
+    fs::create_directories(out, e);
+    // The file's rows go bottom up.
+    Image picture(frame);
+    picture.flipVertical();
+    return picture.save((out / name).c_str());
 }

@@ -39,11 +39,8 @@ protected:
         fs::create_directory_symlink(fs::path(VX_SOURCE_DIR) / "data", sim.tree().path("data"));
         if (!tw.window)
             GTEST_SKIP() << "no GL display: " << SDL_GetError();
-        SDL_SetWindowSize(tw.window, W, H);
-        renderer.reset(GLRenderer::create(&tw.id));
+        renderer.reset(rendererOn(tw, sim.fw(), W, H));
         ASSERT_NE(renderer, nullptr);
-        sim.fw().renderer = renderer.get();
-        renderer->setViewport(0, 0, W, H);
     }
     void TearDown() override {
         sim.fw().renderer = nullptr;
@@ -174,13 +171,7 @@ TEST_F(GameArt, FirstPictureShowsShipAndPlanet) {
     Image* frame = renderer->grabScreen();
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->getWidth(), W);
-    const char* dir = std::getenv("VX_ARTIFACTS");
-    fs::path out = dir ? fs::path(dir) : fs::path(VX_SOURCE_DIR) / "build/artifacts";
-    fs::create_directories(out);
-    // The file's rows go bottom up.
-    Image picture(*frame);
-    picture.flipVertical();
-    EXPECT_TRUE(picture.save((out / "first_picture.png").c_str()));
+    EXPECT_TRUE(saveArtefact(*frame, "first_picture.png"));
 
     // Pixels counted from the top row.
     auto at = [&](int x, int y) { return frame->getData() + (static_cast<size_t>(y) * W + x) * 4; };

@@ -1,3 +1,4 @@
+#include "GLTestWindow.h"
 #include "GraphicsFixtures.h"
 #include "VirtualDisplay.h"
 #include "world/tests/WorldFixture.h"
@@ -5,6 +6,8 @@
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "graphics/Camera.h"
+#include "graphics/Font.h"
+#include "graphics/FontManager.h"
 #include "graphics/IRenderer.h"
 #include "graphics/ITexture.h"
 #include "graphics/ITextureManager.h"
@@ -22,6 +25,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -319,4 +324,90 @@ TEST_F(GLSceneTest, SkyBoxShowsTheFaceAheadAroundTheCamera) {
         }
     // Nearly the whole view is the front face (dust points aside).
     EXPECT_GT(red, (W / 4) * (H / 4) * 9 / 10);
+}
+
+// The first world's picture through the scene: a ship of ours before the
+// planet, under the sky and lights of the background "first", and a line
+// of text. Saved as "first_scene.png" (VX_ARTIFACTS or build/artifacts).
+TEST_F(GLSceneTest, FirstWorldWithItsShipPlanetSkyAndText) {
+    namespace fs = std::filesystem;
+    // The generated art and the shaders of the repository; the world's own
+    // files stay in the run tree.
+    for (const char* d : {"resources", "shaders"})
+        fs::create_directory_symlink(fs::path(VX_SOURCE_DIR) / "data" / d, fs::path(tree.path("data")) / d);
+    Scene3DSpace* scene = new Scene3DSpace(world);
+    scene->init();
+    world->setScene(scene);
+    scene->setBackground("../data/resources/bodies/backgrounds/first");
+    ASSERT_TRUE(scene->isBackgroundActive());
+
+    auto make = [&](const char* body, float x, float y, float z) {
+        EntityParams p = shipParams();
+        p.realm = 0;
+        p.aiScriptClass = nullptr;
+        p.bodyPath = body;
+        const float pos[3] = {x, y, z};
+        p.position = pos;
+        return world->createEntity(&p, nullptr);
+    };
+    const float ship[3] = {4, 0, -15};
+    ASSERT_NE(make("../data/resources/bodies/scout", ship[0], ship[1], ship[2]), nullptr);
+    ASSERT_NE(make("../data/resources/bodies/planet", -90, 30, -300), nullptr);
+
+    Camera camera;
+    camera.setNearFar(1.0f, 100000.0f);
+    camera.setAspect(float(W) / float(H));
+    beginScene(scene, camera, true);
+    // The background's first light lit the scene as GL light 0.
+    float sun[4] = {0, 0, 0, 0};
+    glGetLightfv(GL_LIGHT0, GL_DIFFUSE, sun);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    EXPECT_FLOAT_EQ(sun[1], 0.92f);
+    FontManager fonts;
+    Font* font = fonts.getResource(fonts.create("default"));
+    ASSERT_NE(font, nullptr);
+    glColor4f(1, 1, 1, 1);
+    renderer->drawText("Vextral \xD0\x9C\xD0\x98\xD0\xA0", 640, 900, 100, 100, font);
+    renderer->endFrame();
+    EXPECT_EQ(Scene3DSpace::visibleList().size(), 2u);
+
+    Image* img = renderer->grabScreen();
+    ASSERT_NE(img, nullptr);
+    ASSERT_EQ(img->getWidth(), W);
+    EXPECT_TRUE(saveArtefact(*img, "first_scene.png"));
+
+    auto px = [&](int x, int y) { return img->getData() + (size_t(y) * W + x) * 4; };
+    auto sum = [&](int x, int y) { return px(x, y)[0] + px(x, y)[1] + px(x, y)[2]; };
+    std::set<int> colours;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            colours.insert((px(x, y)[0] >> 4) << 8 | (px(x, y)[1] >> 4) << 4 | px(x, y)[2] >> 4);
+    EXPECT_GT(colours.size(), 20u);
+    // Where the camera's projection puts the ship's and the planet's centres.
+    auto project = [&](float x, float y, float z, int& u, int& v) {
+        u = int((x / -z * camera.getNear() / camera.getRight() + 1.0f) / 2.0f * W);
+        v = int((1.0f - (y / -z * camera.getNear() / camera.getTop() + 1.0f) / 2.0f) * H);
+    };
+    int u = 0, v = 0;
+    project(ship[0], ship[1], ship[2], u, v);
+    EXPECT_GT(sum(u, v), 60) << "the ship at " << u << ", " << v;
+    // Its hull is red, the planet and the sky are not.
+    EXPECT_GT(px(u, v)[0], 2 * px(u, v)[2]) << "the ship's hull at " << u << ", " << v;
+    int pu = 0, pv = 0;
+    project(-90, 30, -300, pu, pv);
+    EXPECT_GT(sum(pu, pv), 60) << "the planet at " << pu << ", " << pv;
+    // Dark sky beneath them (stars aside): the ship and the planet stand
+    // where their poses put them, not around the camera.
+    int dark = 0;
+    for (int x = 0; x < W; ++x)
+        dark += sum(x, H - 3) < 60 ? 1 : 0;
+    EXPECT_GT(dark, W * 3 / 4);
+    EXPECT_LT(sum(W - 3, v), 60) << "the sky right of the ship";
+    // Text: light glyph pixels right of the middle in the band 900 to 1000
+    // of the virtual screen, from the top rows 2 to 12.
+    int white = 0;
+    for (int y = 2; y < 12; ++y)
+        for (int x = W / 2; x < W; ++x)
+            white += px(x, y)[0] > 120 && px(x, y)[1] > 120 && px(x, y)[2] > 120 ? 1 : 0;
+    EXPECT_GT(white, 10);
 }
