@@ -96,8 +96,9 @@ void tickBench(benchmark::State& state, bool constantDensity, bool reenter, bool
         ++tick;
         for (size_t i = 0; i < crowd.skins.size(); ++i) {
             if (reenter) {
+                // Re-entered right after its update, as the world does.
                 crowd.move(i);
-                crowd.tree->AddBody(crowd.skins[i]);
+                crowd.tree->AddUpdatedBody(crowd.skins[i]);
             }
             if (queries) {
                 hits += crowd.query(i, probe);

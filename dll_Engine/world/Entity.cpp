@@ -108,13 +108,13 @@ bool movingPointHits(const MVolume& v, const float* from, const float* to, float
 } // namespace
 
 Entity::Entity()
-    : tagLinkCount(0), collisionTagCount(0), type(0), collisionType(0), acceptMessages(false),
-      aiScript(nullptr), specific(nullptr), physicsScript(nullptr), prototypePinned(false), useCount(0),
-      lastUseTime(0), inWorldMap(false), tagCollisionRadius(-1.0f), commonTagCollisonRadius(-1.0f),
-      body(nullptr), radius(1.0f), handle(), player(0), protoScaling(1.0f), instScaling(1.0f),
-      background(false), prototype(false), realm(0), firstBehave(true), state(NEW), numMessages(0),
-      messages(nullptr), collided(0), drawable(true), collidable(true),
-      lastOwnerChangeTick(SimClock::tickCount()), nextEffectNumber(0), trajectory() {
+    : handle(), state(NEW), type(0), collisionType(0), collided(0), numMessages(0), messages(nullptr),
+      body(nullptr), specific(nullptr), aiScript(nullptr), physicsScript(nullptr), trajectory(),
+      firstBehave(true), acceptMessages(false), drawable(true), collidable(true), background(false),
+      prototype(false), inWorldMap(false), player(0), realm(0), radius(1.0f), protoScaling(1.0f),
+      instScaling(1.0f), tagCollisionRadius(-1.0f), commonTagCollisonRadius(-1.0f),
+      lastOwnerChangeTick(SimClock::tickCount()), nextEffectNumber(0), tagLinkCount(0), collisionTagCount(0),
+      prototypePinned(false), useCount(0), lastUseTime(0) {
     protoName[0] = bodyPath[0] = soundsPath[0] = instanceName[0] = 0;
     specificClass[0] = aiScriptClass[0] = physicsScriptClass[0] = 0;
     for (float& v : visibility)
@@ -781,7 +781,7 @@ void Entity::moveSpecific() {
         skin->SetTransform(q, MVector3(p));
         skin->Update();
         if (tree && skin->IsMoved())
-            tree->AddBody(MSmartPtr<MCollisionSkin>(skin));
+            tree->AddUpdatedBody(MSmartPtr<MCollisionSkin>(skin));
     }
 }
 
@@ -820,10 +820,9 @@ void Entity::advance() {
 void Entity::prefetch(int stage, bool skins) const {
     switch (stage) {
     case 0:
-        // The fields every phase reads lie in a few lines apart.
-        for (const void* p : {static_cast<const void*>(this), static_cast<const void*>(&specific),
-                              static_cast<const void*>(&body), static_cast<const void*>(&handle),
-                              static_cast<const void*>(&sounds), static_cast<const void*>(&trajectory)})
+        // The fields every phase reads sit together at the front.
+        for (const char* p = reinterpret_cast<const char*>(this);
+             p <= reinterpret_cast<const char*>(&nextEffectNumber); p += 64)
             __builtin_prefetch(p);
         break;
     case 1:

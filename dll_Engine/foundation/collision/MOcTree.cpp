@@ -324,7 +324,7 @@ struct MOcTree::Query {
 
 MOcTree::MOcTree(MSmartPtr<MBox> b, unsigned d)
     : root(nullptr), bounds(b), depth(std::min(d, 3u)), stamp(0), touchMark(0), gatherMark(0), version(0),
-      maxBoxRadius(0), quiet(false) {
+      maxBoxRadius(0), quiet(false), settled(nullptr), settledVersion(0) {
     root = new MOcTreeNode(bounds, this, nullptr);
     root->AddChildren(depth);
     ListLeaves(root);
@@ -425,8 +425,11 @@ void MOcTree::Reindex(MCollisionSkin* skin) {
             first = &e;
             break;
         }
+    settled = nullptr;
     if (first && inside(tight, first->bounds)) {
         std::memcpy(entering, first->bounds, sizeof(entering));
+        settled = skin;
+        settledVersion = version;
         return;
     }
     loosen(tight, entering);
@@ -440,6 +443,10 @@ void MOcTree::Reindex(MCollisionSkin* skin) {
             leaves[e.leaf]->skins.Move(e.slot, b);
         }
     ++version;
+    if (inside(tight, entering)) {
+        settled = skin;
+        settledVersion = version;
+    }
 }
 
 void MOcTree::SkinReshaped(MCollisionSkin* skin) {
@@ -449,7 +456,11 @@ void MOcTree::SkinReshaped(MCollisionSkin* skin) {
         bool seen = false;
         for (size_t j = 0; j < i && !seen; ++j)
             seen = entries[j].tree == tree;
-        if (!seen && !tree->quiet)
+        if (seen)
+            continue;
+        if (tree->quiet)
+            tree->settled = nullptr;
+        else
             tree->Reindex(skin);
     }
 }
@@ -483,11 +494,21 @@ bool MOcTree::StaysInItsLeaf(const MCollisionSkin* skin) const {
 }
 
 void MOcTree::AddBody(MSmartPtr<MCollisionSkin> skin) {
+    Enter(skin, false);
+}
+
+void MOcTree::AddUpdatedBody(const MSmartPtr<MCollisionSkin>& skin) {
+    Enter(skin, true);
+}
+
+void MOcTree::Enter(const MSmartPtr<MCollisionSkin>& skin, bool reindexed) {
     ++stamp;
     if (!root || !skin)
         return;
     BeforeChange();
-    Reindex(skin.get());
+    if (!(reindexed && settled == skin.get() && settledVersion == version))
+        Reindex(skin.get());
+    settled = nullptr;
     if (!StaysInItsLeaf(skin.get())) {
         ++touchMark;
         root->AddBody(skin);

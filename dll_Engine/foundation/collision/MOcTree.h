@@ -58,6 +58,9 @@ public:
 
     // Enters or re-enters the skin: it leaves the cells it no longer touches.
     void AddBody(MSmartPtr<MCollisionSkin> skin);
+    // The same for a skin whose Update() was the last change made to it:
+    // the re-index that Update() has just done is not done again.
+    void AddUpdatedBody(const MSmartPtr<MCollisionSkin>& skin);
     // Only a skin of this tree is removed.
     void RemoveBody(MSmartPtr<MCollisionSkin> skin);
 
@@ -126,6 +129,7 @@ private:
     // The skin is in one leaf and well inside its cell: entering it again
     // changes no leaf.
     bool StaysInItsLeaf(const MCollisionSkin* skin) const;
+    void Enter(const MSmartPtr<MCollisionSkin>& skin, bool reindexed);
 
     unsigned id;
     MOcTreeNode* root;
@@ -144,6 +148,11 @@ private:
     // Set while a distance-scaled query rescales a skin for its test.
     bool quiet;
     float entering[8];
+    // The skin the last re-index left inside its bounds, with entering set
+    // to them, and the index version then: while both hold and the skin is
+    // unchanged, indexing it again would change nothing.
+    const MCollisionSkin* settled;
+    uint64_t settledVersion;
     std::vector<std::unique_ptr<Scratch>> scratch;
     std::vector<Query*> active;
 };
