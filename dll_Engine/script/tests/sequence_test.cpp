@@ -253,8 +253,9 @@ TEST_F(Sequences, SavedTextReadsBackToTheSameCode) {
         const Action* a = s.actions[i];
         const Action* b = copy.actions[i];
         ASSERT_EQ(a->codeSize, b->codeSize);
-        if (a->codeSize > 0)
+        if (a->codeSize > 0) {
             EXPECT_EQ(std::memcmp(a->code, b->code, std::size_t(a->codeSize)), 0);
+        }
         EXPECT_EQ(a->thenAction, b->thenAction);
         EXPECT_EQ(a->label, b->label);
         EXPECT_EQ(a->invalid, b->invalid);
