@@ -1,7 +1,7 @@
 #pragma once
 
-#include "graphics/particles/Burst.h"
-#include "graphics/particles/Particle.h"
+#include "graphics/view/particles/Burst.h"
+#include "graphics/view/particles/Particle.h"
 
 #include <string>
 #include <vector>

@@ -28,7 +28,7 @@
 #include "framework/sound/SoundManager.h"
 #include "graphics/FontManager.h"
 #include "graphics/IRenderer.h"
-#include "graphics/Scene3DSpace.h"
+#include "graphics/view/Scene3DSpace.h"
 #include "gui/MCursor.h"
 #include "gui/MEventDispatcher.h"
 #include "gui/MGUIInterface.h"

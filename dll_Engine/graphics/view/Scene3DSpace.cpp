@@ -1,8 +1,8 @@
-#include "graphics/Scene3DSpace.h"
+#include "graphics/view/Scene3DSpace.h"
 
 #include "foundation/collision/MOcTree.h"
 #include "framework/Framework.h"
-#include "graphics/Camera.h"
+#include "graphics/view/Camera.h"
 #include "graphics/Frustum.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/IRenderer.h"

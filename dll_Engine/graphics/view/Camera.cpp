@@ -1,4 +1,4 @@
-#include "graphics/Camera.h"
+#include "graphics/view/Camera.h"
 
 #include "foundation/collision/MBox.h"
 #include "foundation/collision/MOcTree.h"

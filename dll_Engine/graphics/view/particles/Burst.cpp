@@ -1,4 +1,4 @@
-#include "graphics/particles/Burst.h"
+#include "graphics/view/particles/Burst.h"
 
 #include "foundation/Random.h"
 #include "foundation/math/GeomRoutines.h"
@@ -6,7 +6,7 @@
 #include "framework/Framework.h"
 #include "graphics/Bounds.h"
 #include "graphics/body/Tag.h"
-#include "graphics/particles/Particle.h"
+#include "graphics/view/particles/Particle.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

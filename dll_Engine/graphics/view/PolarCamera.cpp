@@ -1,4 +1,4 @@
-#include "graphics/PolarCamera.h"
+#include "graphics/view/PolarCamera.h"
 
 #include "foundation/Random.h"
 #include "foundation/math/GeomRoutines.h"

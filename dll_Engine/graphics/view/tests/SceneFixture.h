@@ -2,11 +2,11 @@
 
 #include "world/tests/WorldFixture.h"
 
-#include "graphics/Camera.h"
+#include "graphics/view/Camera.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/Light.h"
 #include "graphics/Plane.h"
-#include "graphics/Scene3DSpace.h"
+#include "graphics/view/Scene3DSpace.h"
 #include "graphics/memory/MemoryRenderer.h"
 #include "world/LightEntity.h"
 

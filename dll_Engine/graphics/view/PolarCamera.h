@@ -2,7 +2,7 @@
 
 #include "foundation/Handle.h"
 #include "foundation/TRecycled.h"
-#include "graphics/Camera.h"
+#include "graphics/view/Camera.h"
 #include "world/Group.h"
 
 class Random;

@@ -6,7 +6,7 @@
 #include "foundation/File.h"
 #include "framework/Framework.h"
 #include "graphics/BillboardFile.h"
-#include "graphics/Camera.h"
+#include "graphics/view/Camera.h"
 #include "graphics/GeomDataManager.h"
 #include "graphics/GeometryData.h"
 #include "graphics/IRenderer.h"
@@ -14,7 +14,7 @@
 #include "graphics/ITextureManager.h"
 #include "graphics/Image.h"
 #include "graphics/IndexBuffer.h"
-#include "graphics/Scene3DSpace.h"
+#include "graphics/view/Scene3DSpace.h"
 #include "graphics/SkyLights.h"
 #include "graphics/VertexBuffer.h"
 

@@ -1,4 +1,4 @@
-#include "graphics/FreeCamera.h"
+#include "graphics/view/FreeCamera.h"
 
 #include "graphics/physics/SimClock.h"
 #include "world/World.h"

@@ -1,4 +1,4 @@
-#include "graphics/StickCamera.h"
+#include "graphics/view/StickCamera.h"
 
 #include "foundation/engineAlloc.h"
 #include "world/Entity.h"

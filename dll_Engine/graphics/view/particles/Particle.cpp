@@ -1,11 +1,11 @@
-#include "graphics/particles/Particle.h"
+#include "graphics/view/particles/Particle.h"
 
 #include "foundation/Random.h"
 #include "foundation/math/GeomRoutines.h"
 #include "foundation/math/MathConst.h"
 #include "framework/Framework.h"
 #include "graphics/Bounds.h"
-#include "graphics/particles/Burst.h"
+#include "graphics/view/particles/Burst.h"
 
 #include <cmath>
 #include <cstring>
