@@ -15,11 +15,10 @@ class Log;
 // - the Framework's constructor sets log, config, worldFolder, tickCount,
 //   timeInTick and saveOrderReplay as its first steps, and its destructor
 //   clears them again; they read the live Framework at each call;
-// - the event reactor's room sets consoleOutput and consoleClear when the
-//   engine library is loaded, so the console posts with or without a
-//   Framework;
-// - the graphics room sets textWidth, textFit and spaceWidth when the engine library
-//   is loaded.
+// - the engine's start-up (framework/flow/EngineStartup.cpp) sets, when the
+//   engine library is loaded, consoleOutput and consoleClear to the event
+//   reactor's sink, so the console posts with or without a Framework, and
+//   textWidth, textFit and spaceWidth to the graphics room's font measures.
 // Main thread only, except the console hooks, which may be called from any
 // thread the event reactor accepts posts from.
 struct EngineHooks {

@@ -7,10 +7,9 @@
 #include "foundation/RTProfiler.h"
 #include "foundation/Random.h"
 #include "drivers/ISystem.h"
+#include "framework/FrameworkHooks.h"
 #include "framework/ObjectFactory.h"
-#include "graphics/FontManager.h"
 #include "platform/MessageBox.h"
-#include "world/Messenger.h"
 
 #include <cstring>
 
@@ -86,7 +85,7 @@ Framework::Framework(const char* path)
 
     FileServer::instance().init();
 
-    messenger = new Messenger();
+    messenger = frameworkHooks().createMessenger ? frameworkHooks().createMessenger() : nullptr;
     system = ISystem::create();
     objectFactory = ObjectFactory::instance();
     random = new Random(RANDOM_SEED);
@@ -104,15 +103,16 @@ Framework::Framework(const char* path)
 }
 
 Framework::~Framework() {
-    delete messenger;
+    if (frameworkHooks().deleteMessenger)
+        frameworkHooks().deleteMessenger(messenger);
     messenger = nullptr;
     delete random;
     random = nullptr;
     delete profiler;
     profiler = nullptr;
 
-    delete FontManager::manager;
-    FontManager::manager = nullptr;
+    if (frameworkHooks().deleteFontManager)
+        frameworkHooks().deleteFontManager();
 
     // The platform object's destructor clears its own instance pointer.
     delete system;

@@ -1,6 +1,5 @@
-// Puts the font's measures into the foundation's hooks when the engine library
-// is loaded, so that text buffers lay out text in a font without including the
-// graphics room.
+#include "graphics/FontMeasure.h"
+
 #include "foundation/EngineHooks.h"
 #include "graphics/Font.h"
 
@@ -18,13 +17,10 @@ float spaceWidth(const Font* font) {
     return font->getSpaceWidth();
 }
 
-struct InstallFontMeasure {
-    InstallFontMeasure() {
-        EngineHooks& hooks = engineHooks();
-        hooks.textWidth = textWidth;
-        hooks.textFit = textFit;
-        hooks.spaceWidth = spaceWidth;
-    }
-} installFontMeasure;
-
 } // namespace
+
+void installFontMeasure(EngineHooks& hooks) {
+    hooks.textWidth = textWidth;
+    hooks.textFit = textFit;
+    hooks.spaceWidth = spaceWidth;
+}

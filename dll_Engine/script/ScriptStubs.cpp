@@ -4,16 +4,15 @@
 
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
-#include "framework/flow/EngineState.h"
-#include "framework/Framework.h"
+#include "script/ScriptHooks.h"
 
 namespace {
 VariableList scratchGlobals;
 }
 
 VariableList* Sequence::globals() {
-    EngineState* state = Framework::framework ? Framework::framework->engineState : nullptr;
-    return state && state->globals ? state->globals : &scratchGlobals;
+    VariableList* globals = scriptHooks().globals ? scriptHooks().globals() : nullptr;
+    return globals ? globals : &scratchGlobals;
 }
 
 bool Sequence::loadGlobalVariables(const char* path) {

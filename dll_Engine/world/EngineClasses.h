@@ -7,5 +7,6 @@ void registerEngineClasses();
 void unregisterEngineClasses();
 
 // The script language makes the "Sequence" kind; it sits above the world, so
-// it installs its create function here. Without one the kind creates nothing.
+// the engine's start-up installs its create function here
+// (framework/flow/EngineStartup.cpp). Without one the kind creates nothing.
 extern void* (*createSequenceEntity)(void* specificParams);

@@ -1,13 +1,12 @@
 #include "world/Messenger.h"
 
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
 #include "graphics/physics/SimClock.h"
-#include "net/Session.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "world/OrderReplay.h"
 #include "world/World.h"
+#include "world/WorldHooks.h"
 
 #include <cstring>
 
@@ -43,13 +42,14 @@ void Messenger::send(const Handle& sender, const Handle& receiver, int type, int
         return;
     }
     Framework* fw = Framework::framework;
-    GameFlow* flow = fw ? fw->gameFlow : nullptr;
-    if (!flow || flow->gameState != GameFlow::PLAY)
+    const WorldHooks& hooks = worldHooks();
+    if (!fw || !hooks.playing || !hooks.playing())
         return;
     if (count < 0 || count > MAX_WORDS)
         return;
     if (fw->session) {
-        flow->sendOrderMsg(sender, receiver, type, tickNo, const_cast<Message::Parameter*>(params), count);
+        if (hooks.sendOrder)
+            hooks.sendOrder(sender, receiver, type, tickNo, const_cast<Message::Parameter*>(params), count);
         return;
     }
     if (fw->orderReplay)
@@ -93,10 +93,10 @@ void Messenger::generateEvent(int eventId, const void* data, bool networked) {
         return;
     Framework* fw = Framework::framework;
     const int now = SimClock::tickCount();
-    if (networked && fw && fw->session && fw->gameFlow) {
-        fw->gameFlow->sendEventMsg(eventId, data, unsigned(dataBytes(eventId)), now + Session::TickDelay);
+    const WorldHooks& hooks = worldHooks();
+    if (networked && fw && fw->session && hooks.sendEvent &&
+        hooks.sendEvent(eventId, data, unsigned(dataBytes(eventId)), now))
         return;
-    }
     injectEvent(eventId, data, now + 1);
 }
 

@@ -41,7 +41,6 @@
 #include "script/builtins/Builtins.h"
 #include "script/Event.h"
 #include "script/Func.h"
-#include "script/Sequence.h"
 #include "script/Type.h"
 #include "world/EngineClasses.h"
 #include "world/OrderReplay.h"
@@ -162,7 +161,6 @@ bool GameFlow::init() {
     logf("sound back-end ready");
 
     registerEngineClasses();
-    Sequence::registerClass();
     registerGameClasses();
     // A game type whose class is missing has already been named in a box.
     if (!Type::init()) {

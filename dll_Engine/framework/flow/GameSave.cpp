@@ -4,6 +4,7 @@
 #include "foundation/File.h"
 #include "foundation/NamedValueLine.h"
 #include "foundation/Random.h"
+#include "foundation/SafeName.h"
 #include "framework/video/Capturer.h"
 #include "framework/flow/EngineState.h"
 #include "framework/lua/EventReactor.h"
@@ -84,14 +85,7 @@ void applySubsystems(int tick, int freeId, uint64_t seed) {
 } // namespace
 
 bool GameFlow::isSafeName(const char* name) {
-    if (!name || !*name)
-        return false;
-    if (std::strstr(name, ".."))
-        return false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
-        if (*p == '/' || *p == '\\' || *p == ':' || *p < 0x20 || *p == 0x7f)
-            return false;
-    return true;
+    return ::isSafeName(name);
 }
 
 uint64_t GameFlow::generateRandomSeed() {

@@ -1,6 +1,5 @@
-// Hands the game window's messages to the GUI, the GUI cursor, the renderer
-// and the sound manager: the drivers below the framework reach them only
-// through these hooks, which are set when the engine library is loaded.
+#include "framework/flow/GuiWindowHooks.h"
+
 #include "drivers/WindowHooks.h"
 #include "framework/Framework.h"
 #include "framework/sound/SoundManager.h"
@@ -39,16 +38,13 @@ void muteAllSounds(bool mute) {
         Framework::framework->soundManager->muteAllSounds(mute);
 }
 
-struct InstallWindowHooks {
-    InstallWindowHooks() {
-        WindowHooks& hooks = windowHooks();
-        hooks.character = guiCharacter;
-        hooks.lostMessages = guiLostMessages;
-        hooks.cursorExists = guiCursorExists;
-        hooks.setCursorPosition = guiSetCursorPosition;
-        hooks.rendererExists = rendererExists;
-        hooks.muteAllSounds = muteAllSounds;
-    }
-} installWindowHooks;
-
 } // namespace
+
+void installGuiWindowHooks(WindowHooks& hooks) {
+    hooks.character = guiCharacter;
+    hooks.lostMessages = guiLostMessages;
+    hooks.cursorExists = guiCursorExists;
+    hooks.setCursorPosition = guiSetCursorPosition;
+    hooks.rendererExists = rendererExists;
+    hooks.muteAllSounds = muteAllSounds;
+}

@@ -1,6 +1,5 @@
-// Makes the event reactor the console's sink when the engine library is
-// loaded: each console line is the event "console_output" with the level and
-// the text, a clear is "console_clear".
+#include "framework/lua/ConsoleSink.h"
+
 #include "foundation/EngineHooks.h"
 #include "framework/lua/EventReactor.h"
 
@@ -14,12 +13,9 @@ void consoleClear() {
     gEventReactor.postEvent("console_clear");
 }
 
-struct InstallConsoleSink {
-    InstallConsoleSink() {
-        EngineHooks& hooks = engineHooks();
-        hooks.consoleOutput = consoleOutput;
-        hooks.consoleClear = consoleClear;
-    }
-} installConsoleSink;
-
 } // namespace
+
+void installConsoleSink(EngineHooks& hooks) {
+    hooks.consoleOutput = consoleOutput;
+    hooks.consoleClear = consoleClear;
+}

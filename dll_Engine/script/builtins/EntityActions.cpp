@@ -7,10 +7,10 @@
 
 #include "drivers/ISystem.h"
 #include "foundation/File.h"
+#include "foundation/SafeName.h"
 #include "foundation/Handle.h"
 #include "foundation/math/Quaternion.h"
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
 #include "graphics/AnimationController.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/body/Body.h"
@@ -66,7 +66,7 @@ VCollection* spawned(Action* a) {
 
 // A saved group's file name must stay inside "../temp".
 bool safeGroupName(Action* a, const char* name) {
-    if (GameFlow::isSafeName(name))
+    if (isSafeName(name))
         return true;
     char text[300];
     std::snprintf(text, sizeof text, "group file name \"%.200s\" refused", name);

@@ -9,9 +9,9 @@
 #include "foundation/Timer.h"
 #include "foundation/math/Quaternion.h"
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
 #include "script/Action.h"
 #include "script/Func.h"
+#include "script/ScriptHooks.h"
 #include "script/Sequence.h"
 #include "script/Type.h"
 #include "world/Entity.h"
@@ -254,8 +254,8 @@ void forceSync(Action* a, void*, void*) {
     if (a->shuttingDown)
         return;
     const Framework* fw = Framework::framework;
-    if (fw && fw->gameFlow && fw->gameFlow->playTimer) {
-        Timer* timer = fw->gameFlow->playTimer;
+    Timer* timer = scriptHooks().playTimer ? scriptHooks().playTimer() : nullptr;
+    if (fw && timer) {
         const float simulated = float(fw->getTickCount()) * fw->getTickLength();
         timer->advance(float(double(simulated) - timer->getTime()));
     }
@@ -263,8 +263,7 @@ void forceSync(Action* a, void*, void*) {
 }
 
 void waitSync(Action* a, void*, void*) {
-    const Framework* fw = Framework::framework;
-    if (!fw || !fw->gameFlow || !fw->gameFlow->tickDue)
+    if (!scriptHooks().tickDue || !scriptHooks().tickDue())
         steps::finish(a);
     steps::closing(a);
 }
@@ -272,8 +271,8 @@ void waitSync(Action* a, void*, void*) {
 void gameOver(Action* a, void*, void*) {
     if (a->shuttingDown)
         return;
-    if (Framework::framework && Framework::framework->gameFlow)
-        Framework::framework->gameFlow->signalEndPlay();
+    if (scriptHooks().endPlay)
+        scriptHooks().endPlay();
     steps::closing(a);
 }
 

@@ -210,6 +210,8 @@ TEST_F(KindTest, TheFourEngineKindsAreCreatedByName) {
 
     // The script language supplies the sequence kind.
     params.extra = nullptr;
+    void* (*const installed)(void*) = createSequenceEntity;
+    createSequenceEntity = nullptr;
     EXPECT_EQ(f->create("Sequence", &params), nullptr);
     createSequenceEntity = [](void* p) -> void* {
         return new CameraEntity(static_cast<SpecificParams*>(p)->entity);
@@ -217,7 +219,7 @@ TEST_F(KindTest, TheFourEngineKindsAreCreatedByName) {
     void* sequence = f->create("Sequence", &params);
     EXPECT_NE(sequence, nullptr);
     delete static_cast<SpecificEntity*>(sequence);
-    createSequenceEntity = nullptr;
+    createSequenceEntity = installed;
 
     for (const char* name : {"CameraEntity", "LightEntity", "Sequence", "Trajectory"})
         EXPECT_EQ(f->queryIndex("SpecificEntity", name) >= 0, true) << name;

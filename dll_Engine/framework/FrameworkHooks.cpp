@@ -1,0 +1,6 @@
+#include "framework/FrameworkHooks.h"
+
+FrameworkHooks& frameworkHooks() {
+    static FrameworkHooks hooks;
+    return hooks;
+}

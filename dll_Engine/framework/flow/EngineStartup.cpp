@@ -1,0 +1,115 @@
+#include "framework/flow/EngineStartup.h"
+
+#include "drivers/WindowHooks.h"
+#include "foundation/EngineHooks.h"
+#include "framework/Framework.h"
+#include "framework/FrameworkHooks.h"
+#include "framework/flow/EngineState.h"
+#include "framework/flow/GameFlow.h"
+#include "framework/flow/GuiWindowHooks.h"
+#include "framework/lua/ConsoleSink.h"
+#include "graphics/FontManager.h"
+#include "graphics/FontMeasure.h"
+#include "net/Session.h"
+#include "script/ScriptHooks.h"
+#include "script/Sequence.h"
+#include "world/EngineClasses.h"
+#include "world/Messenger.h"
+#include "world/WorldHooks.h"
+
+namespace {
+
+GameFlow* flow() {
+    return Framework::framework ? Framework::framework->gameFlow : nullptr;
+}
+
+// ---- the root object ----
+
+Messenger* createMessenger() {
+    return new Messenger();
+}
+
+void deleteMessenger(Messenger* messenger) {
+    delete messenger;
+}
+
+void deleteFontManager() {
+    delete FontManager::manager;
+    FontManager::manager = nullptr;
+}
+
+// ---- the world: the messenger's orders and events ----
+
+bool playing() {
+    GameFlow* f = flow();
+    return f && f->gameState == GameFlow::PLAY;
+}
+
+bool sendOrder(const Handle& sender, const Handle& receiver, int type, int tickNo, void* params, int count) {
+    GameFlow* f = flow();
+    if (!f)
+        return false;
+    f->sendOrderMsg(sender, receiver, type, tickNo, params, count);
+    return true;
+}
+
+bool sendEvent(int eventId, const void* data, unsigned size, int now) {
+    GameFlow* f = flow();
+    if (!f)
+        return false;
+    f->sendEventMsg(eventId, data, size, now + Session::TickDelay);
+    return true;
+}
+
+// ---- the scripts: globals, the play timer and the end of the play ----
+
+VariableList* globals() {
+    EngineState* state = Framework::framework ? Framework::framework->engineState : nullptr;
+    return state ? state->globals : nullptr;
+}
+
+Timer* playTimer() {
+    GameFlow* f = flow();
+    return f ? f->playTimer : nullptr;
+}
+
+bool tickDue() {
+    GameFlow* f = flow();
+    return f && f->tickDue;
+}
+
+void endPlay() {
+    if (GameFlow* f = flow())
+        f->signalEndPlay();
+}
+
+struct InstallAtLoad {
+    InstallAtLoad() { installEngineHooks(); }
+} installAtLoad;
+
+} // namespace
+
+void installEngineHooks() {
+    FrameworkHooks& root = frameworkHooks();
+    root.createMessenger = createMessenger;
+    root.deleteMessenger = deleteMessenger;
+    root.deleteFontManager = deleteFontManager;
+
+    installConsoleSink(engineHooks());
+    installFontMeasure(engineHooks());
+    installGuiWindowHooks(windowHooks());
+
+    WorldHooks& world = worldHooks();
+    world.playing = playing;
+    world.sendOrder = sendOrder;
+    world.sendEvent = sendEvent;
+
+    ScriptHooks& script = scriptHooks();
+    script.globals = globals;
+    script.playTimer = playTimer;
+    script.tickDue = tickDue;
+    script.endPlay = endPlay;
+
+    // The script language makes the world's "Sequence" kind.
+    createSequenceEntity = &Sequence::create;
+}

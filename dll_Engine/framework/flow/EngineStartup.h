@@ -1,0 +1,14 @@
+#pragma once
+
+// The one place that fills the hooks every room below the game flow leaves
+// open: the root object's messenger and font manager, the console's sink, the
+// font measures, the game window's hand-over to the GUI, what the world and
+// the scripts ask of the flow, and the "Sequence" kind's create function.
+//
+// It runs when the engine library is loaded, before any program or test
+// builds a Framework, so every run of the engine sees the same hooks; calling
+// it again changes nothing. The engine's classes are registered afterwards,
+// in GameFlow::init, in the start-up's order: registerEngineClasses, the game
+// module's classes, Type::init, Func::init, bindEngineFuncs, the game's
+// functions, Event::init.
+void installEngineHooks();

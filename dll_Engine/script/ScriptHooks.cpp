@@ -1,0 +1,6 @@
+#include "script/ScriptHooks.h"
+
+ScriptHooks& scriptHooks() {
+    static ScriptHooks hooks;
+    return hooks;
+}

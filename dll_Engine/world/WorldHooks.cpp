@@ -1,0 +1,6 @@
+#include "world/WorldHooks.h"
+
+WorldHooks& worldHooks() {
+    static WorldHooks hooks;
+    return hooks;
+}
