@@ -14,34 +14,33 @@ import sys
 root = sys.argv[1]
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
-# Floors, bottom up. A file may include its own floor (with the framework's
-# rules below) and every floor under it.
-FLOORS = {
-    "platform": 0,
-    "foundation": 1,
-    "drivers": 2,
-    "framework": 3,
-    "world": 4, "script": 4, "graphics": 4, "gui": 4, "net": 4,
-}
-GAME_FLOOR = 5
+# The rooms, bottom up (dll_Engine/LAYERS.md). A file may include its own room
+# and every room under it, never one above. A room is a folder under
+# dll_Engine/; framework/ and graphics/ hold rooms of their own beside their
+# root, named by their first sub-folder.
+ORDER = [
+    "platform",
+    "foundation",
+    "drivers",
+    "framework",
+    "framework/lua",
+    "framework/input",
+    "framework/sound",
+    "graphics",
+    "framework/video",
+    "world",
+    "script",
+    "graphics/view",
+    "gui",
+    "net",
+    "framework/flow",
+    "dll_Game",
+    "app_Vextral",
+]
+RANK = {room: n for n, room in enumerate(ORDER)}
+SUB_ROOMS = {"framework": {"lua", "input", "sound", "video", "flow"}, "graphics": {"view"}}
 # The game module's folders (its include root is dll_Game/).
 GAME_FOLDERS = {"session", "ships", "entities", "scriptlib", "interface", "shipai", "strategist"}
-UPPER = 4
-
-# Inside framework/: the rooms beside each other reach only the framework's
-# root and themselves; the flow reaches every room.
-FRAMEWORK_ROOMS = {"lua", "input", "sound", "video", "flow"}
-FLOW = "flow"
-
-# Who in the framework reaches the floor above it, and how far.
-UPPER_REACH = {
-    "framework/flow": None,  # every upper folder
-    "framework/video": {"graphics"},  # it decodes into textures and grabs the screen
-}
-# The root object builds the messenger and frees the font manager.
-UPPER_FILES = {
-    "dll_Engine/framework/Framework.cpp": {"world/Messenger.h", "graphics/FontManager.h"},
-}
 
 # Headers of the operating system and the wrapped libraries.
 OS_HEADER = re.compile(
@@ -54,7 +53,9 @@ GL_HEADER = re.compile(r'^GL/(gl|glu)\.h$')
 ZIP_HEADER = re.compile(r'^(minizip/.*|zlib\.h)$')
 
 # Rooms that talk to the system and its libraries.
-OS_ROOMS = ("dll_Engine/platform/", "dll_Engine/drivers/", "plugins/")
+# The launcher loads the engine and the game module itself, before either is
+# there to call.
+OS_ROOMS = ("dll_Engine/platform/", "dll_Engine/drivers/", "plugins/", "app_Vextral/")
 # Immediate-mode OpenGL drawing, as the engine draws it.
 GL_ROOMS = ("dll_Engine/graphics/", "dll_Engine/gui/", "dll_Game/",
             "dll_Engine/foundation/collision/VolumeDraw.cpp")
@@ -63,18 +64,27 @@ ZIP_FILES = ("dll_Engine/foundation/ZipArchive.cpp", "dll_Engine/foundation/ZipA
              "dll_Engine/foundation/ZipFile.cpp", "dll_Engine/foundation/FileChecksum.cpp")
 
 
-def room_of_path(rel):
-    """(floor, framework room or None) of a path under dll_Engine/."""
-    parts = rel.split("/")
+def room_of_include(inc):
+    """The room an include path (from an include root) names, or None."""
+    parts = inc.split("/")
     top = parts[0]
     if top in GAME_FOLDERS:
-        return GAME_FLOOR, None
-    if top not in FLOORS:
-        return None, None
-    sub = None
-    if top == "framework" and len(parts) > 2 and parts[1] in FRAMEWORK_ROOMS:
-        sub = parts[1]
-    return FLOORS[top], sub
+        return "dll_Game"
+    if top not in RANK:
+        return None
+    if len(parts) > 2 and parts[1] in SUB_ROOMS.get(top, ()):
+        return top + "/" + parts[1]
+    return top
+
+
+def room_of_file(path):
+    """The room of a file under the repository root, or None."""
+    if path.startswith("dll_Engine/"):
+        return room_of_include(path[len("dll_Engine/"):])
+    for top in ("dll_Game", "app_Vextral"):
+        if path.startswith(top + "/"):
+            return top
+    return None
 
 
 def is_test(path):
@@ -86,37 +96,15 @@ def check_engine_include(path, inc):
     """An error text for a quoted include of file path, or None."""
     if "/" not in inc:
         return None  # a file beside it
-    if path.startswith("dll_Engine/"):
-        rel = path[len("dll_Engine/"):]
-        floor, sub = room_of_path(rel)
-    elif path.startswith("dll_Game/"):
-        floor, sub = GAME_FLOOR, None
-    else:
+    here = room_of_file(path)
+    there = room_of_include(inc)
+    if here is None or there is None:
+        return None  # plug-ins, generated files
+    if RANK[there] <= RANK[here]:
         return None
-    if floor is None:
-        return None
-    to_floor, to_sub = room_of_path(inc)
-    if to_floor is None:
-        return None  # the game's own folders, generated files
-    if to_floor > floor and not (floor == FLOORS["framework"] and to_floor == UPPER):
-        here = path.split("/")[1] + "/" if path.startswith("dll_Engine/") else "dll_Game/"
-        return "%s reaches up into %s/" % (here, inc.split("/")[0])
-    if floor == FLOORS["framework"] and to_floor == UPPER:
-        if inc in UPPER_FILES.get(path, ()):
-            return None
-        room = "framework/" + sub if sub else "framework"
-        if room in UPPER_REACH:
-            allowed = UPPER_REACH[room]
-            if allowed is None or inc.split("/")[0] in allowed:
-                return None
-        return "only the flow reaches world/, script/, graphics/, gui/ and net/"
-    if floor == FLOORS["framework"] and to_floor == floor:
-        if sub == FLOW or to_sub is None or to_sub == sub:
-            return None
-        if sub is None:
-            return "the framework's root reaches into framework/%s/" % to_sub
-        return "framework/%s/ reaches into framework/%s/" % (sub, to_sub)
-    return None
+    if there == "dll_Game":
+        return "%s/ reaches up into the game module (%s/)" % (here, inc.split("/")[0])
+    return "%s/ reaches up into %s/" % (here, there)
 
 
 def check_system_include(path, inc):
@@ -128,7 +116,7 @@ def check_system_include(path, inc):
         return None
     if ZIP_HEADER.match(inc) and path in ZIP_FILES:
         return None
-    return "a system or library header outside platform/, drivers/ and plugins/"
+    return "a system or library header outside platform/, drivers/, plugins/ and app_Vextral/"
 
 
 errors = []

@@ -39,6 +39,23 @@ fail|dll_Engine/framework/ObjectFactory.cpp|#include "framework/lua/LuaScript.h"
 fail|dll_Engine/framework/ObjectFactory.cpp|#include "world/World.h"
 fail|dll_Engine/framework/Framework.cpp|#include "world/World.h"
 fail|dll_Engine/world/World.cpp|#include "ships/Ship.h"
+fail|dll_Engine/framework/Framework.cpp|#include "world/Messenger.h"
+fail|dll_Engine/framework/Framework.cpp|#include "graphics/FontManager.h"
+fail|dll_Engine/world/Messenger.cpp|#include "framework/flow/GameFlow.h"
+fail|dll_Engine/script/Sequence.cpp|#include "framework/flow/EngineState.h"
+fail|dll_Engine/graphics/GraphicsObject.cpp|#include "world/Entity.h"
+fail|dll_Engine/graphics/particles/CarriedParams.cpp|#include "world/World.h"
+fail|dll_Engine/graphics/Image.cpp|#include "framework/video/Capturer.h"
+fail|dll_Engine/framework/video/Capturer.cpp|#include "world/World.h"
+fail|dll_Engine/world/World.cpp|#include "graphics/view/Scene3DSpace.h"
+fail|dll_Engine/world/Entity.cpp|#include "script/Type.h"
+fail|dll_Engine/world/Messenger.cpp|#include "net/Session.h"
+fail|dll_Engine/script/Func.cpp|#include "graphics/view/Camera.h"
+fail|dll_Engine/graphics/view/Camera.cpp|#include "gui/MCursor.h"
+fail|dll_Engine/gui/MCursor.cpp|#include "net/Session.h"
+fail|dll_Engine/net/Session.cpp|#include "framework/flow/GameFlow.h"
+fail|dll_Engine/framework/flow/GameFlow.cpp|#include "session/GameSession.h"
+fail|dll_Game/ships/Ship.cpp|#include <unistd.h>
 fail|dll_Engine/foundation/Random.cpp|#include <SDL2/SDL.h>
 fail|dll_Engine/framework/flow/GameFlow.cpp|#include <unistd.h>
 fail|dll_Engine/script/Func.cpp|#include <lua5.1/lua.h>
@@ -53,14 +70,24 @@ pass|dll_Engine/framework/sound/SoundManager.cpp|#include "framework/Framework.h
 pass|dll_Engine/framework/video/Capturer.cpp|#include "graphics/IRenderer.h"
 pass|dll_Engine/framework/flow/GameFlow.cpp|#include "framework/sound/SoundManager.h"
 pass|dll_Engine/framework/flow/GameFlow.cpp|#include "net/Session.h"
-pass|dll_Engine/framework/Framework.cpp|#include "world/Messenger.h"
-pass|dll_Engine/net/Session.cpp|#include "framework/flow/GameFlow.h"
 pass|dll_Engine/gui/MCursor.cpp|#include "graphics/Font.h"
 pass|dll_Engine/graphics/Scene.cpp|#include <GL/gl.h>
 pass|dll_Engine/foundation/ZipFile.cpp|#include <minizip/unzip.h>
 pass|dll_Engine/foundation/tests/log_test.cpp|#include "framework/Framework.h"
 pass|plugins/renderer_gl/GLRenderer.cpp|#include <SDL.h>
 pass|dll_Engine/foundation/Log.cpp|#include <cstdio>
+pass|dll_Engine/graphics/view/Camera.cpp|#include "world/World.h"
+pass|dll_Engine/world/Entity.cpp|#include "graphics/body/Body.h"
+pass|dll_Engine/script/Sequence.cpp|#include "world/World.h"
+pass|dll_Engine/gui/MCursor.cpp|#include "graphics/view/Camera.h"
+pass|dll_Engine/gui/MCursor.cpp|#include "framework/video/IAVIPlayer.h"
+pass|dll_Engine/net/Session.cpp|#include "gui/MGUIInterface.h"
+pass|dll_Engine/framework/flow/GameFlow.cpp|#include "graphics/view/Scene3DSpace.h"
+pass|dll_Game/ships/Ship.cpp|#include "framework/flow/GameFlow.h"
+pass|dll_Game/ships/Ship.cpp|#include "session/GameSession.h"
+pass|dll_Game/interface/Hud.cpp|#include <GL/gl.h>
+pass|app_Vextral/main.cpp|#include <dlfcn.h>
+pass|app_Vextral/main.cpp|#include "platform/Library.h"
 CASES
 
 if [ "$failures" -ne 0 ]; then
