@@ -3,6 +3,7 @@
 // through these hooks, which are set when the engine library is loaded.
 #include "drivers/WindowHooks.h"
 #include "framework/Framework.h"
+#include "framework/flow/GameFlow.h"
 #include "framework/sound/SoundManager.h"
 #include "gui/MCursor.h"
 #include "gui/MGUIInterface.h"
@@ -39,6 +40,13 @@ void muteAllSounds(bool mute) {
         Framework::framework->soundManager->muteAllSounds(mute);
 }
 
+// The quit flag ends the entry's loop; the quit message alone would be
+// taken by whichever pump meets it first.
+void quitGameFlow() {
+    if (Framework::framework && Framework::framework->gameFlow)
+        Framework::framework->gameFlow->quit = true;
+}
+
 struct InstallWindowHooks {
     InstallWindowHooks() {
         WindowHooks& hooks = windowHooks();
@@ -48,6 +56,7 @@ struct InstallWindowHooks {
         hooks.setCursorPosition = guiSetCursorPosition;
         hooks.rendererExists = rendererExists;
         hooks.muteAllSounds = muteAllSounds;
+        hooks.closing = quitGameFlow;
     }
 } installWindowHooks;
 
