@@ -54,6 +54,13 @@ void releaseStartupTextures() {
         h = ResourceHandle<ITexture>();
 }
 
+bool startupTexturesKept() {
+    for (const ResourceHandle<ITexture>& h : gStartupTextures)
+        if (!h.isNull())
+            return true;
+    return false;
+}
+
 Game::Game(const VersionInfo* info) : GameFlow(), versionInfo(info) {
     SlotInfo closed;
     std::memset(&closed, 0, sizeof closed);
@@ -79,6 +86,7 @@ Game::Game(const VersionInfo* info) : GameFlow(), versionInfo(info) {
 Game::~Game() {
     gameSPYCleanup();
     log()->on();
+    log()->append("Game::~Game\n");
     delete Framework::framework->engineState;
     Framework::framework->engineState = nullptr;
     for (TextBuffer* t : tips)
@@ -86,7 +94,6 @@ Game::~Game() {
     tips.clear();
     participantsToKick.clear();
     participantsToKick.shrink_to_fit();
-    log()->append("Game deleted\n");
 }
 
 bool Game::checkInstallation(const VersionInfo* info) {
@@ -118,6 +125,7 @@ bool Game::init() {
     if (!GameFlow::init())
         return false;
     keepStartupTextures();
+    log()->append("start-up textures kept\n");
     initMenus();
     loadTips();
     log()->append("Game::init done: %d tips\n", (int)tips.size());
@@ -142,6 +150,9 @@ void Game::initMenus() {
 }
 
 void Game::loadTips() {
+    for (TextBuffer* t : tips)
+        delete t;
+    tips.clear();
     File f;
     if (!f.open("../data/texts/did_you_know.txt", File::READ, File::TEXT))
         return;

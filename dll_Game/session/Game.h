@@ -26,10 +26,9 @@ class TextBuffer;
 class Game : public GameFlow {
 public:
     enum { MAX_SLOTS = HostSettings::MAX_SLOTS, MAX_COLOURS = 256, VERSION_STRING_SIZE = 128 };
-    // The version string keeps at most this many characters.
-    static const int VERSION_STRING_LENGTH = 30;
-    // Width of a tip's text buffer in characters.
-    static const int TIP_WIDTH = 70;
+    // The version string keeps at most VERSION_STRING_LENGTH characters; a
+    // tip's text buffer is TIP_WIDTH characters wide.
+    enum { VERSION_STRING_LENGTH = 30, TIP_WIDTH = 70 };
 
     explicit Game(const VersionInfo* info);
     ~Game() override;
@@ -44,6 +43,8 @@ public:
     TextBuffer* GetDidYouKnow();
     // The checksum of the game module's file taken at construction.
     unsigned getDllChecksum() const { return moduleChecksum; }
+    // Reads the tips file: one text buffer a line that is not blank.
+    void loadTips();
     // The tips read at start-up.
     const std::vector<TextBuffer*>& getTips() const { return tips; }
 
@@ -95,7 +96,6 @@ private:
     void gameSPYInit();
     void gameSPYCleanup();
     void initMenus();
-    void loadTips();
 
     uint8_t colourTaken[MAX_COLOURS];
     SlotInfo slotInfos[MAX_SLOTS];
@@ -113,3 +113,5 @@ private:
 // the renderer that holds them goes.
 void keepStartupTextures();
 void releaseStartupTextures();
+// Whether any of them is still held.
+bool startupTexturesKept();
