@@ -78,7 +78,9 @@ Game::Game(const VersionInfo* info) : GameFlow(), versionInfo(info) {
     Framework::framework->engineState = state;
     std::memset(colourTaken, 0, sizeof colourTaken);
 
-    std::snprintf(versionString, sizeof versionString, "%s-[%x]", versionInfo->version,
+    // The text is read within its field even when it lacks its ending zero.
+    int length = (int)strnlen(versionInfo->version, sizeof versionInfo->version);
+    std::snprintf(versionString, sizeof versionString, "%.*s-[%x]", length, versionInfo->version,
                   moduleChecksum ^ GameFlow::getDllChecksum());
     versionString[VERSION_STRING_LENGTH] = 0;
 }
