@@ -195,6 +195,8 @@ void sdlWindowProcedure(SdlSystem* system, unsigned message, long long wParam) {
             hooks.muteAllSounds(true);
         break;
     case WM_CLOSE:
+        if (hooks.closing)
+            hooks.closing();
         platform::postQuitMessage(0);
         window->clipCursor(false);
         break;

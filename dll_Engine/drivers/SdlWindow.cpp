@@ -1,5 +1,7 @@
 #include "drivers/SdlWindow.h"
 
+#include "platform/FileSystem.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -176,9 +178,18 @@ void SdlWindow::setWindowed(bool windowed) {
     windowed_ = windowed;
 }
 
-void SdlWindow::setIcon(void*, int) {
-    // Executables carry no icon resources here; the window keeps the
-    // desktop's default icon.
+void SdlWindow::setIcon(void*, int iconId) {
+    // Programs carry no icon resources here: icon n is the bitmap file
+    // "../data/bitmaps/<n>.bmp". Without one the window keeps the desktop's icon.
+    if (!window_)
+        return;
+    char file[64];
+    std::snprintf(file, sizeof file, "../data/bitmaps/%d.bmp", iconId);
+    SDL_Surface* icon = SDL_LoadBMP(platform::resolvePath(file).c_str());
+    if (!icon)
+        return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
 }
 
 unsigned SdlWindow::getHandle() {

@@ -20,6 +20,9 @@ struct WindowHooks {
     bool (*rendererExists)() = nullptr;
     // Mutes or unmutes all sounds when a sound manager exists.
     void (*muteAllSounds)(bool mute) = nullptr;
+    // The player closes the game window: the running game flow ends its
+    // main loop.
+    void (*closing)() = nullptr;
 };
 
 WindowHooks& windowHooks();

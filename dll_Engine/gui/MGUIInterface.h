@@ -20,6 +20,8 @@ class MGUIInterface {
 public:
     static MGUIInterface* Instance();
 
+    // (Re)initialises the GUI before the menu screens are built.
+    void InitGUI(int) {}
     // Removes every control and screen.
     void KillGUI() {}
     // Draws all visible controls.

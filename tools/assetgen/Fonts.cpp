@@ -31,6 +31,7 @@ const FontSpec FONTS[] = {
     {"default", "DejaVuSans.ttf", 20},
     {"small", "DejaVuSans.ttf", 15},
     {"title", "DejaVuSans-Bold.ttf", 26},
+    {"tooltip", "DejaVuSans.ttf", 13},
 };
 
 // Renders every glyph into its cell at the given cell size; widths get

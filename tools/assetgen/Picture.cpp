@@ -122,3 +122,32 @@ std::string encodeDds(const Picture& top, DdsKind kind, bool mipmaps) {
     }
     return out;
 }
+
+std::string encodeBmp(const Picture& picture) {
+    const uint32_t rowBytes = (static_cast<uint32_t>(picture.width) * 3 + 3) & ~3u;
+    const uint32_t pixelBytes = rowBytes * static_cast<uint32_t>(picture.height);
+    std::string out = "BM";
+    putU32(out, 14 + 40 + pixelBytes); // file size
+    putU32(out, 0);
+    putU32(out, 14 + 40); // where the pixels start
+    putU32(out, 40);      // the header's size
+    putU32(out, static_cast<uint32_t>(picture.width));
+    putU32(out, static_cast<uint32_t>(picture.height)); // positive: bottom row first
+    putU16(out, 1);
+    putU16(out, 24);
+    putU32(out, 0); // no compression
+    putU32(out, pixelBytes);
+    putU32(out, 2835); // 72 dots per inch
+    putU32(out, 2835);
+    putU32(out, 0);
+    putU32(out, 0);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const float* c = picture.at(x, y);
+            for (int k = 2; k >= 0; --k)
+                out += static_cast<char>(byteOf(c[k]));
+        }
+        out.append(rowBytes - static_cast<uint32_t>(picture.width) * 3, '\0');
+    }
+    return out;
+}

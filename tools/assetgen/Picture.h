@@ -28,3 +28,7 @@ enum class DdsKind {
 
 // A whole ".dds" file of the picture and its smaller levels.
 std::string encodeDds(const Picture& top, DdsKind kind, bool mipmaps);
+
+// A whole 24-bit ".bmp" file of the picture (rows bottom up, padded to four
+// bytes; alpha dropped).
+std::string encodeBmp(const Picture& picture);

@@ -2,6 +2,7 @@
 
 #include "drivers/WindowHooks.h"
 #include "framework/Framework.h"
+#include "framework/flow/GameFlow.h"
 #include "framework/sound/SoundManager.h"
 #include "gui/MCursor.h"
 #include "gui/MGUIInterface.h"
@@ -38,6 +39,13 @@ void muteAllSounds(bool mute) {
         Framework::framework->soundManager->muteAllSounds(mute);
 }
 
+// The quit flag ends the entry's loop; the quit message alone would be
+// taken by whichever pump meets it first.
+void quitGameFlow() {
+    if (Framework::framework && Framework::framework->gameFlow)
+        Framework::framework->gameFlow->quit = true;
+}
+
 } // namespace
 
 void installGuiWindowHooks(WindowHooks& hooks) {
@@ -47,4 +55,5 @@ void installGuiWindowHooks(WindowHooks& hooks) {
     hooks.setCursorPosition = guiSetCursorPosition;
     hooks.rendererExists = rendererExists;
     hooks.muteAllSounds = muteAllSounds;
+    hooks.closing = quitGameFlow;
 }

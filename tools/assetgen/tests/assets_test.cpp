@@ -101,6 +101,40 @@ TEST(GeneratedArt, DdsEncodingReadsBackThroughOurReader) {
     }
 }
 
+uint32_t u32At(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<uint8_t>(s[at + i]);
+    return v;
+}
+
+// The splash and the icon are 24-bit bitmaps whose sizes agree with their
+// headers; the splash is 512 x 256. Rows are stored bottom up and padded.
+TEST(GeneratedArt, BitmapsAre24BitWithTheirSizes) {
+    struct Case {
+        const char* rel;
+        uint32_t width, height;
+    };
+    for (const Case& c : {Case{"data/bitmaps/111.bmp", 512, 256}, Case{"data/bitmaps/102.bmp", 32, 32}}) {
+        std::string b = readAll(fs::path(VX_SOURCE_DIR) / c.rel);
+        ASSERT_GT(b.size(), 54u) << c.rel;
+        EXPECT_EQ(b.substr(0, 2), "BM") << c.rel;
+        EXPECT_EQ(u32At(b, 2), b.size()) << c.rel;
+        EXPECT_EQ(u32At(b, 18), c.width) << c.rel;
+        EXPECT_EQ(u32At(b, 22), c.height) << c.rel;
+        EXPECT_EQ(static_cast<uint8_t>(b[28]), 24) << c.rel;
+        EXPECT_EQ(b.size(), 54u + ((c.width * 3 + 3) & ~3u) * c.height) << c.rel;
+    }
+    // The bottom row comes first: a picture red at the top, blue below.
+    Picture p(3, 2);
+    p.set(0, 0, 1, 0, 0);
+    p.set(0, 1, 0, 0, 1);
+    std::string b = encodeBmp(p);
+    ASSERT_EQ(b.size(), 54u + 12u * 2);
+    EXPECT_EQ(static_cast<uint8_t>(b[54]), 255);          // blue of the bottom row, stored first
+    EXPECT_EQ(static_cast<uint8_t>(b[54 + 12 + 2]), 255); // red of the top row
+}
+
 TEST(GeneratedArt, EveryTextureLoadsAndIsNotFlat) {
     std::vector<std::string> all = withExtension(".dds");
     ASSERT_FALSE(all.empty());
@@ -121,7 +155,7 @@ TEST(GeneratedArt, FontsHoldTheirGlyphs) {
     EXPECT_EQ(fonts::codePointOf(293), 0x40Eu);
     EXPECT_EQ(fonts::codePointOf(429), 9632u);
     EXPECT_EQ(fonts::codePointOf(430), 0u);
-    for (const char* name : {"default", "small", "title"}) {
+    for (const char* name : {"default", "small", "title", "tooltip"}) {
         const std::string base = std::string(VX_SOURCE_DIR) + "/data/resources/fonts/" + name;
         std::istringstream widths(readAll(base + ".fnt"));
         std::vector<int> w;

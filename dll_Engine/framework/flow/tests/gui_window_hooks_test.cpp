@@ -2,6 +2,7 @@
 #include "framework/Framework.h"
 
 #include "RunTree.h"
+#include "TestGameFlow.h"
 
 #include <gtest/gtest.h>
 
@@ -32,4 +33,21 @@ TEST(GuiWindowHooks, TheFlowFillsEveryHookAtLoad) {
     fw.renderer = reinterpret_cast<IRenderer*>(&stand); // only its presence is asked
     EXPECT_TRUE(hooks.rendererExists());
     fw.renderer = nullptr;
+}
+
+// Closing the window ends the entry's loop through the game flow's quit flag:
+// the quit message alone is taken by whichever pump meets it first.
+TEST(GuiWindowHooks, ClosingTheWindowSetsTheGameFlowsQuitFlag) {
+    const WindowHooks& hooks = windowHooks();
+    ASSERT_NE(hooks.closing, nullptr);
+    hooks.closing(); // no framework: nothing happens
+
+    RunTree tree;
+    tree.write("data/Demo.cfg", testConfig("MemoryRenderer"));
+    Framework fw("../data/Demo.cfg");
+    hooks.closing(); // no game flow: nothing happens
+    TestGameFlow flow;
+    EXPECT_FALSE(flow.quit);
+    hooks.closing();
+    EXPECT_TRUE(flow.quit);
 }

@@ -1,0 +1,6 @@
+#include "interface/MUiOrderProcessor.h"
+
+MUiOrderProcessor* MUiOrderProcessor::Instance() {
+    static MUiOrderProcessor processor;
+    return &processor;
+}

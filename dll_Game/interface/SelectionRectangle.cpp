@@ -1,0 +1,6 @@
+#include "interface/SelectionRectangle.h"
+
+SelectionRectangle* SelectionRectangle::Instance() {
+    static SelectionRectangle rectangle;
+    return &rectangle;
+}

@@ -1,0 +1,3 @@
+#include "session/GameFramework.h"
+
+GameFramework* gameFramework = nullptr;

@@ -1,0 +1,128 @@
+#include "Interface.h"
+
+#include "Noise.h"
+#include "Picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+float clamp01(float v) {
+    return std::min(1.0f, std::max(0.0f, v));
+}
+
+// Deep space: a violet haze over black with scattered stars.
+void space(Picture& p, uint32_t seed) {
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            float n = noise::fbm(x / 60.0f, y / 60.0f, 1.0f, 5, seed);
+            float haze = clamp01((n - 0.4f) * 2.0f);
+            float r = 0.02f + 0.22f * haze * haze, g = 0.02f + 0.05f * haze, b = 0.05f + 0.3f * haze;
+            float star = noise::unit(x, y, 0, seed + 1);
+            if (star > 0.997f)
+                r = g = b = 0.6f + 0.4f * (star - 0.997f) / 0.003f;
+            p.set(x, y, r, g, b);
+        }
+}
+
+// The splash: space with a bright horizon of a planet's rim and a band where
+// the title would stand.
+Picture splash() {
+    Picture p(512, 256);
+    space(p, 41);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            float dx = (x - 256.0f) / 420.0f, dy = (y - 620.0f) / 420.0f;
+            float d = std::sqrt(dx * dx + dy * dy);
+            float rim = clamp01(1.0f - std::fabs(d - 1.0f) * 40.0f);
+            float* c = p.at(x, y);
+            if (d < 1.0f) { // the planet's night side
+                c[0] *= 0.2f;
+                c[1] *= 0.2f;
+                c[2] = c[2] * 0.2f + 0.04f;
+            }
+            c[0] = clamp01(c[0] + rim * 0.5f);
+            c[1] = clamp01(c[1] + rim * 0.8f);
+            c[2] = clamp01(c[2] + rim);
+            if (y >= 60 && y < 100) { // title band
+                float edge = 1.0f - std::fabs(y - 80.0f) / 20.0f;
+                c[0] = clamp01(c[0] + 0.15f * edge);
+                c[1] = clamp01(c[1] + 0.12f * edge);
+                c[2] = clamp01(c[2] + 0.25f * edge);
+            }
+        }
+    return p;
+}
+
+// The program icon: a ringed emblem.
+Picture icon() {
+    const int size = 32;
+    Picture p(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float dx = (x + 0.5f) / size * 2.0f - 1.0f, dy = (y + 0.5f) / size * 2.0f - 1.0f;
+            float d = std::sqrt(dx * dx + dy * dy);
+            float ring = clamp01(1.0f - std::fabs(d - 0.75f) * 8.0f);
+            float core = clamp01(1.0f - d * 2.2f);
+            p.set(x, y, 0.1f + 0.5f * ring + 0.9f * core, 0.1f + 0.7f * ring + 0.5f * core,
+                  0.2f + 0.8f * ring + 0.3f * core);
+        }
+    return p;
+}
+
+Picture loading() {
+    Picture p(256, 256);
+    space(p, 73);
+    return p;
+}
+
+// A dark translucent panel with a thin light border.
+Picture announceBackground() {
+    const int w = 256, h = 64;
+    Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int edge = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
+            if (edge < 2)
+                p.set(x, y, 0.6f, 0.7f, 0.9f, 0.9f);
+            else
+                p.set(x, y, 0.05f, 0.07f, 0.12f, 0.7f - 0.3f * y / h);
+        }
+    return p;
+}
+
+// The menu frame: a bevelled border around a clear middle.
+Picture menuFrame() {
+    const int size = 256, border = 16;
+    Picture p(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            int edge = std::min(std::min(x, size - 1 - x), std::min(y, size - 1 - y));
+            if (edge >= border) {
+                p.set(x, y, 0.0f, 0.0f, 0.0f, 0.0f);
+                continue;
+            }
+            float t = static_cast<float>(edge) / border;
+            float light = (x < y ? 0.55f : 0.35f) + 0.4f * (1.0f - std::fabs(t - 0.5f) * 2.0f);
+            float grain = 0.9f + 0.1f * noise::fbm(x / 8.0f, y / 8.0f, 3.0f, 3, 5);
+            p.set(x, y, 0.35f * light * grain, 0.45f * light * grain, 0.6f * light * grain, 1.0f);
+        }
+    return p;
+}
+
+} // namespace
+
+namespace interfaceart {
+
+void writeAll(Output& out) {
+    out.write("data/bitmaps/111.bmp", encodeBmp(splash()));
+    out.write("data/bitmaps/102.bmp", encodeBmp(icon()));
+    const std::string t = "data/resources/textures/";
+    out.write(t + "loading.dds", encodeDds(loading(), DdsKind::BGR24, true));
+    out.write(t + "interface/announce_bgr.dds", encodeDds(announceBackground(), DdsKind::BGRA32, true));
+    out.write(t + "interface/menu_frame.dds", encodeDds(menuFrame(), DdsKind::BGRA32, true));
+}
+
+} // namespace interfaceart
