@@ -15,6 +15,8 @@
 
 namespace guitest {
 
+using MsGUI::GuiDrawSink;
+
 // Every UTF-8 character is 2 units wide, a blank 1; the size value is 1.
 class FixedFont : public Font {
 public:
