@@ -76,6 +76,10 @@ TEST(GuiString, SteppingNeverPassesTheTerminator) {
          "a",
          3}, // bytes that begin no sequence
         {"\xC3\xA9\xC3", 2},
+        {"\xEF\xEF\xEF", 3}, // leads followed by no continuation: one each
+        {"\xE2\x82"
+         "A",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
