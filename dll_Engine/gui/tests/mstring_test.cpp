@@ -161,7 +161,8 @@ TEST(GuiString, CopiesAndLengthLimit) {
     b = a;
     EXPECT_EQ(b.Equal(a), 1);
     EXPECT_NE(b.GetString(), a.GetString());
-    b = b;
+    const MString& same = b; // assignment to itself
+    b = same;
     EXPECT_EQ(text(b), "abc");
     b.SetValue("xyz");
     EXPECT_EQ(a.Equal(b), 0);
