@@ -32,6 +32,8 @@ const FontSpec FONTS[] = {
     {"small", "DejaVuSans.ttf", 15},
     {"title", "DejaVuSans-Bold.ttf", 26},
     {"tooltip", "DejaVuSans.ttf", 13},
+    // The GUI's caption font.
+    {"new", "DejaVuSans.ttf", 20},
 };
 
 // Renders every glyph into its cell at the given cell size; widths get
