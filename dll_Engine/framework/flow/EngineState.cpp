@@ -8,6 +8,7 @@
 #include "script/Sequence.h"
 #include "script/Variable.h"
 #include "script/VariableList.h"
+#include "world/TickDriver.h"
 
 #include <cstdio>
 #include <string>
@@ -28,6 +29,14 @@ void EngineState::initGameStart() {
 void EngineState::shutdownPlay() {}
 
 void EngineState::advance() {}
+
+namespace {
+
+// The tick driver sits below this room and reaches the engine state here.
+const bool tickHook = (
+    TickDriver::advanceEngineState = [] { Framework::framework->engineState->advance(); }, true);
+
+} // namespace
 
 bool EngineState::save(const char* folder) {
     // Sized to the folder: a cut path would name another file.

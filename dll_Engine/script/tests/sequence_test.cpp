@@ -12,6 +12,7 @@
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
+#include "world/TickDriver.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +41,7 @@ protected:
         ScriptRunFixture::TearDown();
     }
 
-    void tick() {
-        world->flush();
-        world->advance();
-        ++Framework::framework->tickCount;
-    }
+    void tick() { TickDriver::tick(); }
 
     // The value of the Sequence element of that file, after a scan.
     int sequenceValue(const char* name) {

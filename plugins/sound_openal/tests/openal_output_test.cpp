@@ -40,9 +40,12 @@ void run(const std::string& command) {
 
 // A run tree with the plug-in as the engine loads it and the samples made by
 // ffmpeg ({file name, its options}) in the sounds folder. OpenAL Soft reads
-// its driver list once a process (ctest runs every test in a process of its
-// own).
+// its driver list once a process, so the first list set here holds for the
+// whole program (ctest runs every test in a process of its own).
+std::string firstDrivers;
 void setUp(RunTree& tree, const char* drivers, std::vector<std::pair<std::string, std::string>> samples) {
+    if (firstDrivers.empty())
+        firstDrivers = drivers;
     setenv("ALSOFT_DRIVERS", drivers, 1);
     const std::string sounds = tree.path("data/resources/sounds");
     fs::create_directories(sounds);
@@ -179,6 +182,8 @@ TEST(OpenALSoundManager, LoopbackSoundsEndByTheClock) {
 TEST(OpenALSoundManager, PlaysOnADevice) {
     RunTree tree;
     setUp(tree, "null", {{"tone.wav", "sine=frequency=440:duration=1"}});
+    if (firstDrivers != "null")
+        GTEST_SKIP() << "OpenAL Soft read the driver list of an earlier test of this process";
     std::unique_ptr<OpenALSoundManager> s(createManager());
     ASSERT_TRUE(s);
     ASSERT_TRUE(s->init(true))

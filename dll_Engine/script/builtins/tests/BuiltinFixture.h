@@ -14,7 +14,7 @@
 #include "script/builtins/BuiltinSteps.h"
 #include "script/builtins/Builtins.h"
 #include "world/Entity.h"
-#include "world/Messenger.h"
+#include "world/TickDriver.h"
 #include "world/World.h"
 
 #include <cstring>
@@ -60,14 +60,11 @@ protected:
         steps::closing(a);
     }
 
-    // One tick of a standalone script: its update, then the world's and the
-    // messenger's end of tick.
+    // One tick of a standalone script: its update, then the engine's end
+    // of tick.
     void tick(Sequence& s) {
         s.update();
-        world->flush();
-        world->advance();
-        Framework::framework->messenger->advance();
-        ++Framework::framework->tickCount;
+        TickDriver::tick();
     }
 
     template <class T> T global(int id, int offset = 0) {

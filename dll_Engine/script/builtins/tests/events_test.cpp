@@ -2,6 +2,7 @@
 
 #include "script/Event.h"
 #include "world/Message.h"
+#include "world/Messenger.h"
 
 #include <gtest/gtest.h>
 
