@@ -66,7 +66,7 @@ struct Match {
         registerScriptTypeStandIns();
         Type::init();
         Func::init();
-        bindScriptTestHandlers(&said);
+        bindEngineFuncsRecordingLog(&said);
         Event::init();
         Sequence::registerClass();
         world = new World();

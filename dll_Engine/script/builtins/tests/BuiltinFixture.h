@@ -31,8 +31,7 @@ protected:
 
     void SetUp() override {
         ScriptRunFixture::SetUp();
-        bindEngineFuncs();
-        Func::registerPtr("Log", recordLog);
+        bindEngineFuncsRecordingLog(&logged, true);
         addGlobal(FLAG, "flag", Type::BOOL);
         addGlobal(COUNT, "count", Type::INT);
         addGlobal(NUMBER, "number", Type::FLOAT);
@@ -51,13 +50,6 @@ protected:
         delete world;
         World::catalog = World::PrototypeCatalog();
         ScriptRunFixture::TearDown();
-    }
-
-    static void recordLog(Action* a, void*, void* params) {
-        if (!a->shuttingDown)
-            logged.push_back(std::string(reinterpret_cast<const char*>(steps::block(params))) + "@" +
-                             std::to_string(Framework::framework->getTickCount()));
-        steps::closing(a);
     }
 
     // One tick of a standalone script: its update, then the engine's end
@@ -112,7 +104,7 @@ protected:
     // Runs one expression action whose value goes into global id.
     bool evaluate(int id, const std::string& body) {
         Sequence s(nullptr);
-        if (!loadSequence(s, "expr.seq", header() + act(0, -1, -1, -1, id, "global", body)))
+        if (!loadSequence(s, "expr.seq", header() + act(Act(0).toGlobal(id), body)))
             return false;
         s.update();
         return true;

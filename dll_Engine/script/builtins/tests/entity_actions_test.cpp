@@ -87,10 +87,9 @@ TEST_F(EntityActions, SpawnsHandTheirSetOnATickLater) {
         Framework::framework->tickCount = 0;
         Sequence s(nullptr);
         ASSERT_TRUE(loadSequence(s, "spawn.seq",
-                                 header() + act(0, 1, 3, -1, -1, "none", k.spawn) +
-                                     act(1, 2, -1, -1, GROUP, "global", f("LastSpawnedSet", "")) +
-                                     act(2, -1, -1, -1, -1, "none", log("then")) +
-                                     act(3, -1, -1, -1, -1, "none", log("next"))))
+                                 header() + act(Act(0).then(1).next(3), k.spawn) +
+                                     act(Act(1).then(2).toGlobal(GROUP), f("LastSpawnedSet", "")) +
+                                     act(Act(2), log("then")) + act(Act(3), log("next"))))
             << Action::compileError;
         runTicks(s, 3);
         EXPECT_EQ(logged, (std::vector<std::string>{"next@0", "then@1"})) << k.spawn;
@@ -118,11 +117,10 @@ TEST_F(EntityActions, SavedGroupNamesStayInsideTheTempFolder) {
         ASSERT_TRUE(loadSequence(
             s, "group.seq",
             header() +
-                act(0, 1, -1, -1, -1, "none",
-                    f("SpawnGroup",
-                      c("\"" + std::string(name) + "\"") + point(0, 0, 0) + c("true") + c("true"))) +
-                act(1, 2, -1, -1, -1, "none", f("DeleteSavedGroup", c("\"" + std::string(name) + "\""))) +
-                act(2, -1, -1, -1, -1, "none", log("done"))));
+                act(Act(0).then(1), f("SpawnGroup", c("\"" + std::string(name) + "\"") + point(0, 0, 0) +
+                                                        c("true") + c("true"))) +
+                act(Act(1).then(2), f("DeleteSavedGroup", c("\"" + std::string(name) + "\""))) +
+                act(Act(2), log("done"))));
         tick(s);
         EXPECT_EQ(logged.size(), 1u) << name;
         EXPECT_NE(errors().find("SpawnGroup: CANNOT_SPAWN_GROUP"), std::string::npos) << name;
@@ -134,11 +132,11 @@ TEST_F(EntityActions, SavedGroupNamesStayInsideTheTempFolder) {
     // A plain name spawns, and deleteFile removes the file after the spawn.
     Action::numErrors = 0;
     Sequence ok(nullptr);
-    ASSERT_TRUE(loadSequence(ok, "ok.seq",
-                             header() +
-                                 act(0, -1, 1, -1, -1, "none",
-                                     f("SpawnGroup", c("\"grp\"") + point(0, 0, 0) + c("true") + c("true"))) +
-                                 act(1, -1, -1, -1, -1, "none", f("DeleteSavedGroup", c("\"keep\"")))));
+    ASSERT_TRUE(loadSequence(
+        ok, "ok.seq",
+        header() +
+            act(Act(0).next(1), f("SpawnGroup", c("\"grp\"") + point(0, 0, 0) + c("true") + c("true"))) +
+            act(Act(1), f("DeleteSavedGroup", c("\"keep\"")))));
     tick(ok);
     EXPECT_EQ(Action::numErrors, 0) << errors();
     EXPECT_FALSE(File::exists("../temp/grp.blp"));
@@ -167,9 +165,8 @@ TEST_F(EntityActions, RemovingAndShowingReportMissingEntities) {
         Action::numErrors = 0;
         logged.clear();
         Sequence s(nullptr);
-        ASSERT_TRUE(loadSequence(s, "show.seq",
-                                 header() + act(0, 1, -1, -1, -1, "none", k.body) +
-                                     act(1, -1, -1, -1, -1, "none", log("done"))));
+        ASSERT_TRUE(
+            loadSequence(s, "show.seq", header() + act(Act(0).then(1), k.body) + act(Act(1), log("done"))));
         tick(s);
         EXPECT_EQ(errors(), k.error) << k.body;
         EXPECT_EQ(logged.size(), 1u) << k.body;
@@ -218,9 +215,8 @@ TEST_F(EntityActions, MovesAlongATrajectoryUntilItsEnd) {
         Framework::framework->tickCount = 0;
         setGlobal<int32_t>(20, k.travelPosition);
         Sequence s(nullptr);
-        ASSERT_TRUE(loadSequence(s, "move.seq",
-                                 header() + act(0, 1, -1, -1, -1, "none", move) +
-                                     act(1, -1, -1, -1, -1, "none", log("moved"))));
+        ASSERT_TRUE(
+            loadSequence(s, "move.seq", header() + act(Act(0).then(1), move) + act(Act(1), log("moved"))));
         tick(s);
         Action* a = s.findAction(0);
         const int32_t* locals = static_cast<const int32_t*>(a->locals);
@@ -245,12 +241,11 @@ TEST_F(EntityActions, MovesAlongATrajectoryUntilItsEnd) {
 TEST_F(EntityActions, AFailedGroupSpawnFinishesAtOnceAndAnAnimationWithoutClipsNextTick) {
     world->getLastSpawnedGroup()->add(Handle(3, 41));
     Sequence s(nullptr);
-    ASSERT_TRUE(
-        loadSequence(s, "missing.seq",
-                     header() +
-                         act(0, 1, -1, -1, -1, "none",
-                             f("SpawnGroup", c("\"nothing\"") + point(0, 0, 0) + c("false") + c("true"))) +
-                         act(1, -1, -1, -1, -1, "none", log("then"))));
+    ASSERT_TRUE(loadSequence(
+        s, "missing.seq",
+        header() +
+            act(Act(0).then(1), f("SpawnGroup", c("\"nothing\"") + point(0, 0, 0) + c("false") + c("true"))) +
+            act(Act(1), log("then"))));
     tick(s);
     EXPECT_EQ(logged, (std::vector<std::string>{"then@0"}));
     EXPECT_EQ(errors(), "act 0, SpawnGroup: CANNOT_SPAWN_GROUP;");
@@ -266,8 +261,8 @@ TEST_F(EntityActions, AFailedGroupSpawnFinishesAtOnceAndAnAnimationWithoutClipsN
     addGlobal(23, "animation", Type::MESH_ANIMATION);
     Sequence anim(nullptr);
     ASSERT_TRUE(loadSequence(anim, "anim.seq",
-                             header() + act(0, 1, -1, -1, -1, "none", f("MeshAnimation", g(23) + g(GROUP))) +
-                                 act(1, -1, -1, -1, -1, "none", log("then"))));
+                             header() + act(Act(0).then(1), f("MeshAnimation", g(23) + g(GROUP))) +
+                                 act(Act(1), log("then"))));
     tick(anim);
     tick(anim);
     EXPECT_EQ(logged, (std::vector<std::string>{"then@1"}));
