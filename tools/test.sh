@@ -23,5 +23,7 @@ run ctest --test-dir build --output-on-failure -j "$jobs" "$@" || status=1
 # leaves behind for the next: every test program also runs whole, once.
 if [ $# -eq 0 ]; then
   run bash tools/run-whole.sh build/tests "$jobs" || status=1
+  # The recorded lock-step digests, built unoptimised.
+  bash tools/lockstep-O0.sh || status=1
 fi
 exit $status

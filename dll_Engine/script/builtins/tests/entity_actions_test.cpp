@@ -1,6 +1,8 @@
 #include "BuiltinFixture.h"
+#include "LockstepDigest.h"
 
 #include "foundation/File.h"
+#include "foundation/Random.h"
 #include "world/EngineClasses.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
@@ -269,3 +271,75 @@ TEST_F(EntityActions, AFailedGroupSpawnFinishesAtOnceAndAnAnimationWithoutClipsN
 }
 
 } // namespace
+
+namespace {
+
+// Three rocks that drift and turn, each its own way.
+const char* DRIFTING_SET = "no\nno\n3\n\n"
+                           "rock  a  1  1  1 0 0   1 0 0 0  0.5 0 0.25  0 0.3 0  1\n0\n\n"
+                           "rock  b  2  2  -4 2 1   0.8 0.6 0 0  -0.75 0.1 0  0.2 0 0.1  1.5\n0\n\n"
+                           "rock  c  3  1  0 -3 6   0.6 0 0.8 0  0 0 -1.25  0 0 0.7  0.75\n0\n\n";
+
+} // namespace
+
+// A script that spawns a moving blueprint again and again gives the same
+// state every tick as the recorded run, whatever the compiler and its
+// optimisation.
+TEST_F(EntityActions, AScriptedRunGivesTheRecordedStateEveryTick) {
+    tree.write("worlds/w/sets/drift.blp", DRIFTING_SET);
+    addGlobal(19, "bp", Type::SET_BLUEPRINT);
+    // The first action starts the loop: spawn, count, sum, wait, again.
+    const std::string script =
+        header() + act(Act(0).then(1), log("started")) +
+        act(Act(1).then(2), f("SpawnBlueprintMoving", g(19) + point(0, 0, 0) + point(10, 0, 5) + c("2.0"))) +
+        act(Act(2).then(3).toGlobal(COUNT), f("IntSum", g(COUNT) + c("1"))) +
+        act(Act(3).then(4).toGlobal(NUMBER), f("Sum", g(NUMBER) + c("0.1"))) +
+        act(Act(4).then(1), f("Delay", c("0.3")));
+    const int ticks = 60;
+    // One digest a tick of the world, the script's globals and its log; the
+    // state at tick dumpAt into state.
+    auto run = [&](int dumpAt, std::string* state) {
+        Framework::framework->world = nullptr;
+        delete world;
+        world = new World();
+        Framework::framework->world = world;
+        world->init();
+        Framework::framework->tickCount = 0;
+        Framework::framework->random->setSeed(Framework::RANDOM_SEED);
+        setGlobal<int32_t>(19, elementValue(Type::SET_BLUEPRINT, "drift"));
+        setGlobal<int32_t>(COUNT, 0);
+        setGlobal<float>(NUMBER, 0.0f);
+        logged.clear();
+        std::vector<uint64_t> digests;
+        Sequence s(nullptr);
+        EXPECT_TRUE(loadSequence(s, "drift.seq", script)) << Action::compileError;
+        for (int t = 0; t < ticks; ++t) {
+            TickDriver::update(0.0);
+            tick(s);
+            uint64_t h = lockstep::digest(world);
+            h = lockstep::mix(h, uint32_t(global<int32_t>(COUNT)));
+            h = lockstep::mix(h, global<uint32_t>(NUMBER));
+            h = lockstep::mix(h, uint32_t(logged.size()));
+            digests.push_back(h);
+            if (t == dumpAt && state)
+                *state = lockstep::dump(world) + "count " + std::to_string(global<int32_t>(COUNT)) + "\n";
+        }
+        s.shutDownAllActions();
+        return digests;
+    };
+    const std::vector<uint64_t> first = run(-1, nullptr);
+    // The run spawned again and again, and the rocks moved.
+    EXPECT_GE(global<int32_t>(COUNT), 10);
+    EXPECT_EQ(logged, (std::vector<std::string>{"started@0"}));
+    const std::vector<uint64_t> second = run(-1, nullptr);
+    auto stateAt = [&](int, int tick) {
+        std::string state;
+        run(tick, &state);
+        return state;
+    };
+    lockstep::expectSame(first, second, stateAt);
+    lockstep::expectRecorded(first,
+                             std::string(VX_SOURCE_DIR) +
+                                 "/dll_Engine/script/builtins/tests/fixtures/scripted_run_digests.txt",
+                             [&](int tick) { return stateAt(0, tick); });
+}
