@@ -19,6 +19,7 @@
 #include "platform/Time.h"
 
 #include "RunTree.h"
+#include "TestMedia.h"
 #include "TestGameFlow.h"
 
 #include <gtest/gtest.h>
@@ -336,8 +337,13 @@ TEST_F(EngineLuaFunctionsTest, SoundAndVideoReachTheirManagers) {
     EXPECT_FALSE(sound->last.is3D);
     EXPECT_TRUE(sound->last.isStream);
 
-    std::string cmd = "ffmpeg -v error -y -f lavfi -i color=c=black:s=32x24:r=10:d=0.5 -c:v wmv2 clip.wmv";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    TestPictures black;
+    black.width = 32;
+    black.height = 24;
+    black.count = 5;
+    black.greyStep = 0;
+    std::string error;
+    ASSERT_TRUE(writeTestMedia("clip.wmv", &black, nullptr, &error)) << error;
     TestTextures textures;
     // An existing file named from outside the game's folders.
     GlobalScript.ConfigSetString("_G", "ABSOLUTE_CLIP", (tree.root() + "/bin/clip.wmv").c_str());
