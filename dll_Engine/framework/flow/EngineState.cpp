@@ -32,9 +32,13 @@ void EngineState::advance() {}
 
 namespace {
 
-// The tick driver sits below this room and reaches the engine state here.
-const bool tickHook = (
-    TickDriver::advanceEngineState = [] { Framework::framework->engineState->advance(); }, true);
+// The tick driver sits below this room and reaches the engine state here,
+// from when the engine library loads.
+struct InstallTickHook {
+    InstallTickHook() {
+        TickDriver::advanceEngineState = [] { Framework::framework->engineState->advance(); };
+    }
+} installTickHook;
 
 } // namespace
 
