@@ -226,5 +226,8 @@ void SdlInputDevice::acquire() {
         return;
     MouseState once;
     getMouseState(once);
-    SDL_GetGlobalMouseState(&gCursorX, &gCursorY);
+    // Without video (a window adopted after the splash stopped it) SDL's
+    // global mouse query reaches into the closed display: keep the last spot.
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_GetGlobalMouseState(&gCursorX, &gCursorY);
 }

@@ -13,6 +13,7 @@
 #include "drivers/SdlSystem.h"
 #include "drivers/SdlInputDevice.h"
 #include "drivers/WindowHooks.h"
+#include "platform/SdlEvents.h"
 
 namespace {
 
@@ -118,6 +119,18 @@ TEST(SdlInput, MouseEventsAndTheButtonOrder) {
         ASSERT_TRUE(d.input.getMouseState(state));
         EXPECT_EQ(state.x, 0); // relative: used up by the read
     }
+}
+
+TEST(SdlInput, StartsAfterTheSplashStoppedTheVideo) {
+    // The splash starts and stops SDL's video; the game's input then starts
+    // on an adopted window, where SDL's video no longer runs.
+    ASSERT_TRUE(startSdlVideo());
+    stopSdlVideo();
+    ASSERT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
+    Device d;
+    d.input.feed(keyEvent(SDL_SCANCODE_A, true));
+    d.input.updateKeyboard();
+    EXPECT_TRUE(d.input.isKeyDown(0x1E));
 }
 
 TEST(SdlInput, AtMostAHundredEventsARead) {
