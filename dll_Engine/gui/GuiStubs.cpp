@@ -1,10 +1,8 @@
 // Least bodies of the GUI services the game flow calls.
-#include "gui/MCursor.h"
 #include "gui/MEventDispatcher.h"
 #include "gui/MGUIInterface.h"
 
 MsGUI::MEventDispatcher gEventDispatcher;
-MsGUI::MCursor* globalCursor = nullptr;
 
 namespace MsGUI {
 

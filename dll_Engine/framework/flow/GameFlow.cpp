@@ -31,6 +31,7 @@
 #include "graphics/Scene3DSpace.h"
 #include "gui/MCursor.h"
 #include "gui/MEventDispatcher.h"
+#include "gui/MGameEvent.h"
 #include "gui/MGUIInterface.h"
 #include "net/ClientSession.h"
 #include "net/GameSPY.h"
@@ -462,6 +463,8 @@ void GameFlow::endPlay(bool play) {
     if (play && fw()->session)
         closeSession();
     Type::clearExternTables();
+    // The world signals read the world: unbind them before it goes.
+    MsGUI::MGameEvent::Instance()->Initialize(nullptr);
     delete fw()->world;
     fw()->world = nullptr;
 }

@@ -207,8 +207,12 @@ void GameFlow::drawAllWindows(bool) {
     if (gameState == PLAY)
         userInterfaceDisplay();
     MsGUI::MGUIInterface::Instance()->DrawGUI();
-    if (globalCursor)
+    if (globalCursor) {
+        // The GUI cursor stands in for the system one, which stays hidden.
+        if (globalCursor->IsVisible() && fw()->system)
+            fw()->system->showCursor(false);
         globalCursor->Draw(0.6f);
+    }
     r->endFrame();
 }
 
