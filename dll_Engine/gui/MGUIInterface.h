@@ -2,6 +2,7 @@
 
 #include "graphics/ITexture.h"
 #include "graphics/ResourceHandle.h"
+#include "gui/ControlEnums.h"
 
 class FilteredInput;
 
@@ -11,14 +12,18 @@ class MCursor;
 struct MGlobalMsg;
 struct MRectangle;
 
-// How a control maps its image.
-enum CONTROL_TMAP : int { CTMAP_DEFAULT = 0 };
-
 // The GUI singleton. Least form: the operations the game flow and the window
 // procedure call; the GUI subsystem fills them in.
 class MGUIInterface {
 public:
     static MGUIInterface* Instance();
+
+    // The id counter of controls and key action sets: 1000 at load.
+    static int m_UniqueID;
+    // The next id (the first is 1001).
+    static int GetNewID();
+    // Raises the counter to id, so new ids lie above ids scripts chose.
+    static void UpdateID(int id);
 
     // Removes every control and screen.
     void KillGUI() {}
