@@ -1,8 +1,5 @@
 // Least bodies of the GUI services the game flow calls.
-#include "gui/MEventDispatcher.h"
 #include "gui/MGUIInterface.h"
-
-MsGUI::MEventDispatcher gEventDispatcher;
 
 namespace MsGUI {
 

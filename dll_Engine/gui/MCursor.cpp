@@ -5,7 +5,7 @@
 #include "framework/input/FilteredInput.h"
 #include "framework/lua/LuaScript.h"
 #include "graphics/ITextureManager.h"
-#include "graphics/drawers/ScreenDrawing.h"
+#include "gui/GuiDrawSink.h"
 
 #include <GL/gl.h>
 
@@ -50,25 +50,25 @@ void MCursor::InitCursorStates() {
     struct Row {
         MCURSOR_STATE state;
         const char* file;
-        float tint[4];
+        MColor tint;
         int hot;
     };
     static const Row ROWS[] = {
-        {MCNORMAL_STATE, CURSOR_TEXTURE, {1, 1, 1, 1}, 0},
-        {MCMOVE_STATE, CURSOR_TEXTURE, {1, 1, 1, 1}, 0},
-        {MCATTACK_STATE, TARGET_TEXTURE, {1, 0, 0, 1}, 31},
-        {MCGUARD_STATE, TARGET_TEXTURE, {0, 1, 0, 1}, 31},
-        {MCBUILTIN_ABILITY_STATE, TARGET_TEXTURE, {0, 1, 0, 1}, 31},
-        {MCHARVEST_STATE, TARGET_TEXTURE, {220 / 255.0f, 97 / 255.0f, 184 / 255.0f, 1}, 31},
-        {MCFIRE_SPECIAL_STATE, TARGET_TEXTURE, {1, 1, 0, 1}, 31},
-        {MCDIPLOMAT_ASSIST, TARGET_TEXTURE, {1, 1, 1, 1}, 31},
-        {(MCURSOR_STATE)8, TARGET_TEXTURE, {1, 1, 1, 1}, 31},
+        {MCNORMAL_STATE, CURSOR_TEXTURE, MColor(1, 1, 1, 1), 0},
+        {MCMOVE_STATE, CURSOR_TEXTURE, MColor(1, 1, 1, 1), 0},
+        {MCATTACK_STATE, TARGET_TEXTURE, MColor(1, 0, 0, 1), 31},
+        {MCGUARD_STATE, TARGET_TEXTURE, MColor(0, 1, 0, 1), 31},
+        {MCBUILTIN_ABILITY_STATE, TARGET_TEXTURE, MColor(0, 1, 0, 1), 31},
+        {MCHARVEST_STATE, TARGET_TEXTURE, MColor(220 / 255.0f, 97 / 255.0f, 184 / 255.0f, 1), 31},
+        {MCFIRE_SPECIAL_STATE, TARGET_TEXTURE, MColor(1, 1, 0, 1), 31},
+        {MCDIPLOMAT_ASSIST, TARGET_TEXTURE, MColor(1, 1, 1, 1), 31},
+        {(MCURSOR_STATE)8, TARGET_TEXTURE, MColor(1, 1, 1, 1), 31},
     };
     for (const Row& r : ROWS)
         InitCursorState(r.state, r.file, r.tint, r.hot, r.hot);
 }
 
-void MCursor::InitCursorState(MCURSOR_STATE s, const char* file, const float tint[4], int hotX, int hotY) {
+void MCursor::InitCursorState(MCURSOR_STATE s, const char* file, MColor tint, int hotX, int hotY) {
     if ((unsigned)s >= m_states.size())
         return;
     // A missing file leaves the state without texture: it draws nothing.
@@ -78,16 +78,15 @@ void MCursor::InitCursorState(MCURSOR_STATE s, const char* file, const float tin
     InitCursorState(s, texture, tint, hotX, hotY);
 }
 
-void MCursor::InitCursorState(MCURSOR_STATE s, ResourceHandle<ITexture> texture, const float tint[4],
-                              int hotX, int hotY) {
+void MCursor::InitCursorState(MCURSOR_STATE s, ResourceHandle<ITexture> texture, MColor tint, int hotX,
+                              int hotY) {
     if ((unsigned)s >= m_states.size())
         return;
     MCursorDef& d = m_states[(size_t)s];
     d.hotX = hotX;
     d.hotY = hotY;
     d.texture = texture;
-    for (int i = 0; i < 4; ++i)
-        d.tint[i] = tint[i];
+    d.tint = tint;
 }
 
 void MCursor::SetCursorState(MCURSOR_STATE s) {
@@ -187,7 +186,9 @@ void MCursor::Draw(float scale) {
     if (!GetDrawQuad(scale, q))
         return;
     const MCursorDef& d = m_states[(size_t)m_state];
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT);
+    GuiDrawSink* sink = GuiDrawSink::current();
+    // On top of everything, in the 1280 x 1024 space whatever came before.
+    glPushAttrib(GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -195,14 +196,14 @@ void MCursor::Draw(float scale) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(d.tint[0], d.tint[1], d.tint[2], d.tint[3]);
-    graphics::drawers::gl::drawQuad((float)q.left, (float)q.glBottom, (float)q.right, (float)q.glTop,
-                                    d.texture, 0, 0, 1, 1, TEXADDRESS_CLAMP_TO_EDGE);
+    sink->pushAttributes();
+    sink->blend(true);
+    sink->color(d.tint.r, d.tint.g, d.tint.b, d.tint.a);
+    sink->screenQuad((float)q.left, (float)q.glBottom, (float)q.right, (float)q.glTop, d.texture, 0, 0, 1, 1,
+                     TEXADDRESS_CLAMP_TO_EDGE);
+    sink->popAttributes();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

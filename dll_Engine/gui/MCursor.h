@@ -3,6 +3,7 @@
 #include "foundation/math/MVector3.h"
 #include "graphics/ITexture.h"
 #include "graphics/ResourceHandle.h"
+#include "gui/MColor.h"
 
 #include <vector>
 
@@ -29,7 +30,7 @@ struct MCursorDef {
     ResourceHandle<ITexture> texture;
     int hotX = 0;
     int hotY = 0;
-    float tint[4] = {1, 1, 1, 1};
+    MColor tint;
 };
 
 // Where the cursor's quad lands: GUI x from left to right, and the rows in
@@ -62,9 +63,8 @@ public:
     // The table of states the game's art gives.
     void InitCursorStates();
     // Ignored for a state outside the table.
-    void InitCursorState(MCURSOR_STATE s, const char* file, const float tint[4], int hotX, int hotY);
-    void InitCursorState(MCURSOR_STATE s, ResourceHandle<ITexture> texture, const float tint[4], int hotX,
-                         int hotY);
+    void InitCursorState(MCURSOR_STATE s, const char* file, MColor tint, int hotX, int hotY);
+    void InitCursorState(MCURSOR_STATE s, ResourceHandle<ITexture> texture, MColor tint, int hotX, int hotY);
     // Taken only for a state inside the table.
     void SetCursorState(MCURSOR_STATE s);
     MCURSOR_STATE GetCursorState() const { return m_state; }

@@ -238,7 +238,7 @@ bool GameFlow::init() {
 
 void GameFlow::initLuaStuff() {
     MsGUI::MGUIInterface::Instance()->KillGUI();
-    gEventDispatcher.ClearAll();
+    MsGUI::gEventDispatcher.ClearAll();
     GlobalScript.Reset(true);
     // The memory a script may take, in megabytes.
     if (CfgVar* limit = fw()->config ? fw()->config->get("luaMemoryLimit") : nullptr)
@@ -249,7 +249,7 @@ void GameFlow::initLuaStuff() {
     if (fw()->renderer)
         fw()->renderer->onLuaInit();
     MsGUI::MCursor::RegisterLuaFunctions();
-    gEventDispatcher.RegisterLuaFunctions();
+    MsGUI::gEventDispatcher.RegisterLuaFunctions();
 }
 
 bool GameFlow::launchWorld(const char* worldName) {
@@ -497,7 +497,7 @@ GameFlow::~GameFlow() {
     globalCursor = nullptr;
     delete localProfile;
     localProfile = currentProfile = nullptr;
-    gEventDispatcher.ClearAll();
+    MsGUI::gEventDispatcher.ClearAll();
     gEventReactor.unregisterAll();
     clearTickChecksums();
 }

@@ -84,14 +84,14 @@ void GameFlow::processInput(float frameTime) {
     std::vector<unsigned>* keys = nullptr;
     input->getKeyboardBuffer(keys);
     if (keys)
-        gEventDispatcher.GetRowMessages(*keys);
+        MsGUI::gEventDispatcher.GetRowMessages(*keys);
     if (globalCursor)
         globalCursor->Update(frameTime, input);
     MsGUI::MGUIInterface* gui = MsGUI::MGUIInterface::Instance();
     if (gui->keyboardFocus)
-        gEventDispatcher.EmptyMessages();
+        MsGUI::gEventDispatcher.EmptyMessages();
     else
-        gEventDispatcher.Execute();
+        MsGUI::gEventDispatcher.Execute();
     gui->UpdateInput(input, globalCursor, frameTime);
     gui->Update(frameTime, input);
     gui->CollectGarbage();

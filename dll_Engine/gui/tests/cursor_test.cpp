@@ -114,14 +114,14 @@ TEST(Cursor, StatesOutsideTheTableChangeNothing) {
     EXPECT_EQ(cursor.GetCursorState(), MsGUI::MCHARVEST_STATE);
     const MsGUI::MCursorDef* harvest = cursor.GetCursorDef(MsGUI::MCHARVEST_STATE);
     ASSERT_NE(harvest, nullptr);
-    EXPECT_FLOAT_EQ(harvest->tint[0], 220 / 255.0f);
-    EXPECT_FLOAT_EQ(harvest->tint[1], 97 / 255.0f);
-    EXPECT_FLOAT_EQ(harvest->tint[2], 184 / 255.0f);
+    EXPECT_FLOAT_EQ(harvest->tint.r, 220 / 255.0f);
+    EXPECT_FLOAT_EQ(harvest->tint.g, 97 / 255.0f);
+    EXPECT_FLOAT_EQ(harvest->tint.b, 184 / 255.0f);
     EXPECT_EQ(harvest->hotX, 31);
     for (int s : {9, -1, 1000, -2147483647 - 1}) {
         cursor.SetCursorState((MsGUI::MCURSOR_STATE)s);
         EXPECT_EQ(cursor.GetCursorState(), MsGUI::MCHARVEST_STATE) << s;
-        const float red[4] = {1, 0, 0, 1};
+        const MsGUI::MColor red(1, 0, 0, 1);
         // Compared as unsigned: a negative state names no entry.
         cursor.InitCursorState((MsGUI::MCURSOR_STATE)s, ResourceHandle<ITexture>(), red, 5, 5);
         EXPECT_EQ(cursor.GetCursorDef((MsGUI::MCURSOR_STATE)s), nullptr);
@@ -138,7 +138,7 @@ TEST(Cursor, QuadFollowsHotSpotAndScaleAndNeedsATexture) {
     MsGUI::MCursorQuad q;
     EXPECT_FALSE(cursor.GetDrawQuad(0.6f, q)) << "no art in this run tree: nothing to draw";
     cursor.Draw(0.6f);
-    const float white[4] = {1, 1, 1, 1};
+    const MsGUI::MColor white;
     cursor.InitCursorState(MsGUI::MCATTACK_STATE, "../data/t64.dds", white, 31, 31);
     cursor.SetCursorState(MsGUI::MCATTACK_STATE);
     cursor.SetPosition(640, 512, 0);
