@@ -67,6 +67,8 @@ public:
     void InitCursorState(MCURSOR_STATE s, ResourceHandle<ITexture> texture, MColor tint, int hotX, int hotY);
     // Taken only for a state inside the table.
     void SetCursorState(MCURSOR_STATE s);
+    // A state number from a control's description.
+    void SetCursorState(int s) { SetCursorState((MCURSOR_STATE)s); }
     MCURSOR_STATE GetCursorState() const { return m_state; }
     const MCursorDef* GetCursorDef(MCURSOR_STATE s) const;
 
