@@ -6,8 +6,7 @@
 #include "framework/lua/LuaScript.h"
 #include "graphics/ITextureManager.h"
 #include "gui/GuiDrawSink.h"
-
-#include <GL/gl.h>
+#include "gui/GuiPass.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -186,29 +185,14 @@ void MCursor::Draw(float scale) {
     if (!GetDrawQuad(scale, q))
         return;
     const MCursorDef& d = m_states[(size_t)m_state];
+    // On top of everything, in the GUI space, blended, without depth.
+    GuiPass* pass = GuiPass::current();
     GuiDrawSink* sink = GuiDrawSink::current();
-    // On top of everything, in the 1280 x 1024 space whatever came before.
-    glPushAttrib(GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 1280, 0, 1024, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    sink->pushAttributes();
-    sink->blend(true);
+    pass->begin();
     sink->color(d.tint.r, d.tint.g, d.tint.b, d.tint.a);
     sink->screenQuad((float)q.left, (float)q.glBottom, (float)q.right, (float)q.glTop, d.texture, 0, 0, 1, 1,
                      TEXADDRESS_CLAMP_TO_EDGE);
-    sink->popAttributes();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
+    pass->end();
 }
 
 // ---- Lua ----
