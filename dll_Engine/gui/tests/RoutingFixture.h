@@ -23,7 +23,8 @@ namespace routing {
 using namespace MsGUI;
 
 // A control that records what the interface hands it: "name:event" for
-// every control event, "name:key:code" for every key.
+// every control event, "name:key:code" for every key, "name:drop@x,y" for a
+// drop.
 class Probe : public MBaseControl {
 public:
     Probe(MControlDescription* d, std::string name, std::vector<std::string>* log, int focusable)
@@ -42,6 +43,11 @@ public:
         if (log)
             log->push_back(name + ":key:" + std::to_string(code) + (isVirtual ? "v" : ""));
         return 1;
+    }
+    void Drop(const MPoint* p) override {
+        if (log)
+            log->push_back(name + ":drop@" + std::to_string(p->x) + "," + std::to_string(p->y));
+        MBaseControl::Drop(p);
     }
     void ScrollControl(int delta) override {
         if (log)
