@@ -562,9 +562,8 @@ void MGUIInterface::DrawGUI() {
         r.SetPosition(item->currentPosition.x - item->grabOffset.x,
                       item->currentPosition.y - item->grabOffset.y);
         c->UpdateRect();
-        pass->pushTranslation(0.0f, 0.0f);
+        // At the roots' level, so the position is the screen position.
         c->Draw();
-        pass->popTranslation();
         r = saved;
         c->UpdateRect();
     }

@@ -7,6 +7,8 @@
 #include "gui/MRectangle.h"
 #include "gui/MString.h"
 
+#include <string>
+
 namespace MsGUI {
 
 // How a control's caption looks and where it lies: font, scale, colour,
@@ -55,8 +57,11 @@ public:
     TextBuffer m_Lines;
 
 private:
-    // The widest line in font units, masked when secret.
-    float widestLine(const Font* font) const;
+    // Line i as drawn and measured: masked when secret.
+    float lineWidth(const Font* font, int i) const;
+
+    // For the one log line of a missing font.
+    std::string fontName;
 };
 
 } // namespace MsGUI
