@@ -86,8 +86,8 @@ TEST_F(RoutingTest, ChildLayouts) {
     EXPECT_EQ(list->GetYScrollRange(), 75.0f);
     EXPECT_EQ(list->GetControlDescription()->m_ScrollRange.bottom, 25);
     EXPECT_EQ(kids[1]->GetPreviousPosition().y, 7) << "the previous position is recorded";
-    EXPECT_EQ(posted(),
-              (Log{id(kids[0], "moved=1"), id(kids[1], "moved=1"), id(kids[2], "moved=1"), id(list, "range=1")}));
+    EXPECT_EQ(posted(), (Log{id(kids[0], "moved=1"), id(kids[1], "moved=1"), id(kids[2], "moved=1"),
+                             id(list, "range=1")}));
 
     list->SortChild(MBaseControl::SORT_HORIZONTAL_LIST, 2);
     EXPECT_EQ(kids[0]->GetPositionX(), 0);
