@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 // The GUI cursor with the generated art, drawn by the GL renderer on a
 // hidden 160 x 128 window (8 GUI units a pixel) after a cleared frame.
-class CursorPixels : public ::testing::Test {
+class GLCursorPixels : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::remove_all(sim.tree().path("data"));
@@ -51,7 +51,7 @@ protected:
     std::unique_ptr<GLRenderer> renderer;
 };
 
-TEST_F(CursorPixels, ThePointerAndTheTintedTarget) {
+TEST_F(GLCursorPixels, ThePointerAndTheTintedTarget) {
     MsGUI::MCursor cursor(nullptr);
     cursor.SetPosition(320, 256, 0);
     Image* img = draw(cursor, 8.0f);
