@@ -4,7 +4,7 @@
 #include "foundation/LineTokens.h"
 #include "foundation/TextBuffer.h"
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
+#include "foundation/FileServer.h"
 #include "drivers/ISystem.h"
 #include "framework/ObjectFactory.h"
 #include "platform/MessageBox.h"
@@ -112,7 +112,7 @@ int Sequence::initInstance(const TextBuffer* instanceParams) {
         }
         if (!name.empty() || sequenceId != -1) {
             // The name comes from outside: it must stay inside the folder.
-            if (!GameFlow::isSafeName(name.c_str()) || !setNames(fileName, path, name))
+            if (!FileServer::isSafeFileName(name.c_str()) || !setNames(fileName, path, name))
                 return offending;
             deleteActions();
             if (!load(path))
@@ -139,7 +139,7 @@ int Sequence::checkInstanceParams(const TextBuffer* instanceParams, void*) {
         return -1;
     Type* t = Type::getType(Type::SEQUENCE);
     const EnumElement* e = t ? t->elements.findByValue(sequenceId) : nullptr;
-    if (e && GameFlow::isSafeName(e->name))
+    if (e && FileServer::isSafeFileName(e->name))
         setNames(fileName, path, std::string(e->name) + ".seq");
     return -1;
 }

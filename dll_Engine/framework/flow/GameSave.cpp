@@ -1,6 +1,7 @@
 // Launch parameters, saves and replays, and the end of a play.
 #include "framework/flow/GameFlow.h"
 
+#include "foundation/FileServer.h"
 #include "foundation/File.h"
 #include "foundation/NamedValueLine.h"
 #include "foundation/Random.h"
@@ -84,14 +85,7 @@ void applySubsystems(int tick, int freeId, uint64_t seed) {
 } // namespace
 
 bool GameFlow::isSafeName(const char* name) {
-    if (!name || !*name)
-        return false;
-    if (std::strstr(name, ".."))
-        return false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
-        if (*p == '/' || *p == '\\' || *p == ':' || *p < 0x20 || *p == 0x7f)
-            return false;
-    return true;
+    return FileServer::isSafeFileName(name);
 }
 
 uint64_t GameFlow::generateRandomSeed() {

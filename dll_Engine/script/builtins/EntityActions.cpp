@@ -10,7 +10,7 @@
 #include "foundation/Handle.h"
 #include "foundation/math/Quaternion.h"
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
+#include "foundation/FileServer.h"
 #include "graphics/AnimationController.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/body/Body.h"
@@ -66,7 +66,7 @@ VCollection* spawned(Action* a) {
 
 // A saved group's file name must stay inside "../temp".
 bool safeGroupName(Action* a, const char* name) {
-    if (GameFlow::isSafeName(name))
+    if (FileServer::isSafeFileName(name))
         return true;
     char text[300];
     std::snprintf(text, sizeof text, "group file name \"%.200s\" refused", name);
