@@ -99,6 +99,9 @@ TEST_F(EntityDefinitionTest, DefinitionLineRules) {
         {"2\n0\n1\nyes\n0\nnone\nnone\nlocal missing\nlocal bang\n", false, false, false, ""},
         {"2\n0\n1\nyes\n0\nNoSuchKind\nnone\nlocal hull\nlocal bang\n", false, false, false, ""},
         {"2\n0\n1\nyes\n0\nDefinedKind\nnone\nlocal hull\nlocal bang\n", false, false, false, ""},
+        // Classes of another kind: a brain as the kind, a kind as the brain.
+        {"2\n0\n1\nyes\n0\nRecordingBrain\nnone\nlocal hull\nnone\n", false, false, false, ""},
+        {"2\n0\n1\nyes\n0\nnone\nRecordingKind\nlocal hull\nnone\n", false, false, false, ""},
         {"2\n0\n1\nyes\n0\nnone\nnone\nlocal hull\n", false, false, false, ""},
         {"ship\n0\n1\nyes\n0\nnone\nnone\nlocal hull\nlocal bang\n", false, false, false, ""},
         {"", false, false, false, ""},
