@@ -99,7 +99,7 @@ void spawnHandler(Action* a, void*, void* params) {
         steps::closing(a);
         return;
     }
-    if (!w) {
+    if (!w || !a->sequence->maySpawn(a)) {
         steps::closing(a);
         return;
     }
@@ -119,6 +119,7 @@ void spawnHandler(Action* a, void*, void* params) {
             steps::closing(a);
             return;
         }
+        a->sequence->countSpawned(group.getSize());
         convertGroupToEntityCollection(spawned(a), &group);
         if (deleteFile)
             ISystem::deleteFile(path);
@@ -150,6 +151,7 @@ void spawnHandler(Action* a, void*, void* params) {
         const Quaternion identity;
         w->spawnSet(&group, true, path, true, -1, from, &identity, velocity);
     }
+    a->sequence->countSpawned(group.getSize());
     convertGroupToEntityCollection(spawned(a), &group);
     steps::closing(a);
 }
