@@ -182,8 +182,8 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (list)
                 std::fprintf(stderr, "opened %s\n", path.c_str());
             if (!allowed(path, root)) {
-                std::fprintf(stderr, "fuzz property broken: opened %s, outside the run tree %s\n", path.c_str(),
-                             root.c_str());
+                std::fprintf(stderr, "fuzz property broken: opened %s, outside the run tree %s\n",
+                             path.c_str(), root.c_str());
                 std::abort();
             }
         }

@@ -13,7 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Classes of other roles too: the script types and the script entity.
-    static const bool registered = (registerEngineClasses(), registerScriptTypeStandIns(), Sequence::registerClass(), true);
+    static const bool registered =
+        (registerEngineClasses(), registerScriptTypeStandIns(), Sequence::registerClass(), true);
     (void)registered;
     writeFuzzFile("f.ent", data, size);
     const std::string path = fuzzFolder() + "/f.ent";

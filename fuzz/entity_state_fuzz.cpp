@@ -16,7 +16,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Classes of other roles too: the script types and the script entity.
-    static const bool registered = (registerEngineClasses(), registerScriptTypeStandIns(), Sequence::registerClass(), true);
+    static const bool registered =
+        (registerEngineClasses(), registerScriptTypeStandIns(), Sequence::registerClass(), true);
     (void)registered;
     writeFuzzFile("f.txt", data, size);
     const std::string path = fuzzFolder() + "/f.txt";
