@@ -31,8 +31,8 @@ unsigned inputTimeMs() {
     return SDL_GetTicks();
 }
 
-SdlInputDevice::SdlInputDevice(unsigned window, bool swapButtons)
-    : window_(window), swapButtons_(swapButtons) {
+// One window only: input comes from SDL's queue whichever window it names.
+SdlInputDevice::SdlInputDevice(unsigned, bool swapButtons) : swapButtons_(swapButtons) {
     std::memset(live, 0, sizeof live);
     std::memset(current, 0, sizeof current);
     std::memset(previous, 0, sizeof previous);

@@ -23,9 +23,6 @@ GameFlow* frameworkFlow();
 int toInt(lua_State* L, int index);
 // The text of an argument, null for a value without a text form.
 const char* toText(lua_State* L, int index);
-// Whether a path from a script stays inside the game's folders: relative,
-// no drive or URL scheme, never climbing above the game's folder.
-bool insideGameFolders(const char* path);
 // Pushes 1 for true, nil for false.
 void pushBool(lua_State* L, bool value);
 // Pushes a new table holding every key and value as texts.

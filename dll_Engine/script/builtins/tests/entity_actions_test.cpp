@@ -1,6 +1,8 @@
 #include "BuiltinFixture.h"
 #include "LockstepDigest.h"
 
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
 #include "foundation/File.h"
 #include "foundation/Random.h"
 #include "world/EngineClasses.h"
@@ -105,6 +107,38 @@ TEST_F(EntityActions, SpawnsHandTheirSetOnATickLater) {
             e->setState(Entity::DEAD);
         world->advance();
     }
+}
+
+TEST_F(EntityActions, SpawningIsCappedPerScriptATickAndByTheWorld) {
+    // A loop spawning a set each time would make 10,000 entities a tick.
+    tree.write("worlds/w/sets/one.set", setText(1));
+    addGlobal(18, "one", Type::SET);
+    setGlobal<int32_t>(18, elementValue(Type::SET, "one"));
+    const std::string loop =
+        header() + act(0, 1, -1, -1, -1, "none", f("While", f("IntLesser", g(COUNT) + c("100000")))) +
+        act(1, -1, 2, -1, -1, "none", f("SpawnSet", g(18))) +
+        act(2, -1, -1, -1, COUNT, "global", f("IntSum", g(COUNT) + c("1")));
+    Config& config = *Framework::framework->config;
+    config.add(CfgVar("scriptSpawnLimit", 50), false);
+    Action::numErrors = 0;
+    setGlobal(COUNT, 0);
+    Sequence s(nullptr);
+    ASSERT_TRUE(loadSequence(s, "spawner.seq", loop));
+    tick(s);
+    EXPECT_EQ(world->getCount(), 50);
+    EXPECT_NE(errors().find("more than 50 entities spawned in one tick; refused"), std::string::npos)
+        << errors();
+    tick(s);
+    EXPECT_EQ(world->getCount(), 100);
+
+    // The world refuses entities past its own limit, whoever asks.
+    config.add(CfgVar("entityLimit", 120), false);
+    for (int t = 0; t < 3; ++t)
+        tick(s);
+    EXPECT_EQ(world->getCount(), 120);
+    EXPECT_EQ(spawnEntity(), nullptr);
+    config.remove("entityLimit");
+    config.remove("scriptSpawnLimit");
 }
 
 TEST_F(EntityActions, SavedGroupNamesStayInsideTheTempFolder) {

@@ -97,6 +97,27 @@ TEST_F(Events, WaitsTestEveryOccurrenceOfTheirTick) {
     }
 }
 
+TEST_F(Events, EventFieldsAreTypedWhenTheActionCompiles) {
+    // The fields of OrderDone: orderType, status, value, executor (a ship),
+    // commander (an entity). An entity read where an Int goes is refused.
+    const std::string wait = act(0, 1, -1, -1, -1, "none", f("WaitOrderDone", c("true") + c("true")));
+    struct Case {
+        const char* field;
+        bool compiles;
+    } cases[] = {{"2", true}, {"4", false}, {"3", false}, {"9", false}};
+    for (const Case& k : cases) {
+        Sequence s(nullptr);
+        ASSERT_TRUE(loadSequence(
+            s, "typed.seq",
+            header() + wait + act(1, -1, -1, 0, COUNT, "global", "e\n" + std::string(k.field) + "\n")));
+        ASSERT_NE(s.findAction(1), nullptr);
+        EXPECT_EQ(!s.findAction(1)->invalid, k.compiles) << k.field << " " << Action::compileError;
+        s.deleteActions();
+        while (messenger()->hasListeners(Event::ORDER_DONE))
+            messenger()->unregisterListener(Event::ORDER_DONE);
+    }
+}
+
 TEST_F(Events, EntityWaitsReportAMissingTargetEveryTick) {
     setHandle(ENTITY, -1, 4242);
     Sequence s(nullptr);

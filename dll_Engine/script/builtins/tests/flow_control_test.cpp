@@ -1,7 +1,11 @@
 #include "BuiltinFixture.h"
 
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -237,6 +241,86 @@ TEST_F(FlowControl, PlaySequenceRunsAChildAndEndSequenceEndsIt) {
     tick(bad);
     EXPECT_EQ(errors(), "act 0, PlaySequence: CANNOT_CREATE_SEQUENCE;");
     EXPECT_EQ(logged.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+class Runaways : public FlowControl {};
+
+TEST_F(Runaways, AnActionStartingItselfEndsTheScriptWithTheInterpretersError) {
+    // Values of no size never grow the data stack, so only the depth of
+    // nested starts stops them: once it would pass the bound the script ends.
+    const std::string valueless = "e\n0\n";
+    struct Case {
+        const char* what;
+        std::string actions;
+    };
+    const Case cases[] = {
+        {"then itself", act(1, 1, -1, -1, -1, "none", valueless)},
+        {"then and next itself", act(1, 1, 1, -1, -1, "none", valueless)},
+        {"through an If",
+         act(1, 2, -1, -1, -1, "none", f("If", c("true"))) + act(2, 1, -1, -1, -1, "none", valueless)},
+    };
+    for (const Case& k : cases) {
+        Action::numErrors = 0;
+        Sequence s(nullptr);
+        // The root starts the runaway.
+        ASSERT_TRUE(
+            loadSequence(s, "self.seq", header() + act(0, 1, -1, -1, -1, "none", log("go")) + k.actions))
+            << k.what << Action::compileError;
+        tick(s);
+        EXPECT_TRUE(s.failed) << k.what;
+        EXPECT_FALSE(s.running) << k.what;
+        EXPECT_EQ(activeCount(s), 0) << k.what;
+        EXPECT_NE(errors().find("stack overflow"), std::string::npos) << k.what << errors();
+        tick(s); // nothing runs any more
+    }
+}
+
+TEST_F(Runaways, AScriptPlayingItselfTwiceStopsAtTheSequenceLimit) {
+    Framework::framework->config->add(CfgVar("sequenceLimit", 20), false);
+    tree.write("worlds/w/sequences/twice.seq",
+               header() + act(0, -1, 1, -1, -1, "none", f("PlaySequence", c("twice"))) +
+                   act(1, -1, -1, -1, -1, "none", f("PlaySequence", c("twice"))));
+    ASSERT_GE(elementValue(Type::SEQUENCE, "twice"), 0);
+    Action::numErrors = 0;
+    Sequence s(nullptr);
+    ASSERT_TRUE(loadSequence(s, "start.seq",
+                             header() + act(0, -1, -1, -1, -1, "none", f("PlaySequence", c("twice")))));
+    // Refused plays finish, so the tree collapses again; its peak is the limit.
+    int peak = 0;
+    for (int t = 0; t < 16; ++t) {
+        tick(s);
+        peak = std::max(peak, Sequence::count());
+    }
+    EXPECT_EQ(peak, 20);
+    EXPECT_NE(errors().find("more than 20 sequences playing; refused"), std::string::npos) << errors();
+    Framework::framework->config->remove("sequenceLimit");
+}
+
+TEST_F(Runaways, NestedLoopsShareOneBudgetOfStartsATick) {
+    // Without a shared budget the inner loop's bound multiplies by the
+    // outer loop's: a million starts in the first tick.
+    Action::numErrors = 0;
+    setGlobal(COUNT, 0);
+    Sequence s(nullptr);
+    std::snprintf(s.fileName, sizeof s.fileName, "nested.seq");
+    ASSERT_TRUE(loadSequence(
+        s, "nested.seq",
+        header() + act(0, 1, -1, -1, -1, "none", f("While", f("IntLesser", g(COUNT) + c("1000000")))) +
+            act(1, 2, -1, -1, -1, "none", f("While", f("IntLesser", g(COUNT) + c("1000000")))) + counter(2)));
+    tick(s);
+    const int first = global<int32_t>(COUNT);
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, int(Sequence::MAX_LOOP_STARTS));
+    EXPECT_NE(std::string(Action::errorMessages[0]).find("While in nested.seq still true after 10000 loops"),
+              std::string::npos);
+    tick(s);
+    EXPECT_GT(global<int32_t>(COUNT), first) << "the loops go on next tick";
+    EXPECT_LE(global<int32_t>(COUNT), 2 * int(Sequence::MAX_LOOP_STARTS));
+    EXPECT_TRUE(s.running);
 }
 
 } // namespace
