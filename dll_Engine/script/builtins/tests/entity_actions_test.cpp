@@ -114,10 +114,10 @@ TEST_F(EntityActions, SpawningIsCappedPerScriptATickAndByTheWorld) {
     tree.write("worlds/w/sets/one.set", setText(1));
     addGlobal(18, "one", Type::SET);
     setGlobal<int32_t>(18, elementValue(Type::SET, "one"));
-    const std::string loop =
-        header() + act(0, 1, -1, -1, -1, "none", f("While", f("IntLesser", g(COUNT) + c("100000")))) +
-        act(1, -1, 2, -1, -1, "none", f("SpawnSet", g(18))) +
-        act(2, -1, -1, -1, COUNT, "global", f("IntSum", g(COUNT) + c("1")));
+    const std::string loop = header() +
+                             act(Act(0).then(1), f("While", f("IntLesser", g(COUNT) + c("100000")))) +
+                             act(Act(1).next(2), f("SpawnSet", g(18))) +
+                             act(Act(2).toGlobal(COUNT), f("IntSum", g(COUNT) + c("1")));
     Config& config = *Framework::framework->config;
     config.add(CfgVar("scriptSpawnLimit", 50), false);
     Action::numErrors = 0;

@@ -100,7 +100,7 @@ TEST_F(Events, WaitsTestEveryOccurrenceOfTheirTick) {
 TEST_F(Events, EventFieldsAreTypedWhenTheActionCompiles) {
     // The fields of OrderDone: orderType, status, value, executor (a ship),
     // commander (an entity). An entity read where an Int goes is refused.
-    const std::string wait = act(0, 1, -1, -1, -1, "none", f("WaitOrderDone", c("true") + c("true")));
+    const std::string wait = act(Act(0).then(1), f("WaitOrderDone", c("true") + c("true")));
     struct Case {
         const char* field;
         bool compiles;
@@ -109,7 +109,8 @@ TEST_F(Events, EventFieldsAreTypedWhenTheActionCompiles) {
         Sequence s(nullptr);
         ASSERT_TRUE(loadSequence(
             s, "typed.seq",
-            header() + wait + act(1, -1, -1, 0, COUNT, "global", "e\n" + std::string(k.field) + "\n")));
+            header() + wait +
+                act(Act(1).eventSource(0).toGlobal(COUNT), "e\n" + std::string(k.field) + "\n")));
         ASSERT_NE(s.findAction(1), nullptr);
         EXPECT_EQ(!s.findAction(1)->invalid, k.compiles) << k.field << " " << Action::compileError;
         s.deleteActions();

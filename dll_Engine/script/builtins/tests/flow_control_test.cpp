@@ -258,17 +258,15 @@ TEST_F(Runaways, AnActionStartingItselfEndsTheScriptWithTheInterpretersError) {
         std::string actions;
     };
     const Case cases[] = {
-        {"then itself", act(1, 1, -1, -1, -1, "none", valueless)},
-        {"then and next itself", act(1, 1, 1, -1, -1, "none", valueless)},
-        {"through an If",
-         act(1, 2, -1, -1, -1, "none", f("If", c("true"))) + act(2, 1, -1, -1, -1, "none", valueless)},
+        {"then itself", act(Act(1).then(1), valueless)},
+        {"then and next itself", act(Act(1).then(1).next(1), valueless)},
+        {"through an If", act(Act(1).then(2), f("If", c("true"))) + act(Act(2).then(1), valueless)},
     };
     for (const Case& k : cases) {
         Action::numErrors = 0;
         Sequence s(nullptr);
         // The root starts the runaway.
-        ASSERT_TRUE(
-            loadSequence(s, "self.seq", header() + act(0, 1, -1, -1, -1, "none", log("go")) + k.actions))
+        ASSERT_TRUE(loadSequence(s, "self.seq", header() + act(Act(0).then(1), log("go")) + k.actions))
             << k.what << Action::compileError;
         tick(s);
         EXPECT_TRUE(s.failed) << k.what;
@@ -281,14 +279,12 @@ TEST_F(Runaways, AnActionStartingItselfEndsTheScriptWithTheInterpretersError) {
 
 TEST_F(Runaways, AScriptPlayingItselfTwiceStopsAtTheSequenceLimit) {
     Framework::framework->config->add(CfgVar("sequenceLimit", 20), false);
-    tree.write("worlds/w/sequences/twice.seq",
-               header() + act(0, -1, 1, -1, -1, "none", f("PlaySequence", c("twice"))) +
-                   act(1, -1, -1, -1, -1, "none", f("PlaySequence", c("twice"))));
+    tree.write("worlds/w/sequences/twice.seq", header() + act(Act(0).next(1), f("PlaySequence", c("twice"))) +
+                                                   act(Act(1), f("PlaySequence", c("twice"))));
     ASSERT_GE(elementValue(Type::SEQUENCE, "twice"), 0);
     Action::numErrors = 0;
     Sequence s(nullptr);
-    ASSERT_TRUE(loadSequence(s, "start.seq",
-                             header() + act(0, -1, -1, -1, -1, "none", f("PlaySequence", c("twice")))));
+    ASSERT_TRUE(loadSequence(s, "start.seq", header() + act(Act(0), f("PlaySequence", c("twice")))));
     // Refused plays finish, so the tree collapses again; its peak is the limit.
     int peak = 0;
     for (int t = 0; t < 16; ++t) {
@@ -309,8 +305,8 @@ TEST_F(Runaways, NestedLoopsShareOneBudgetOfStartsATick) {
     std::snprintf(s.fileName, sizeof s.fileName, "nested.seq");
     ASSERT_TRUE(loadSequence(
         s, "nested.seq",
-        header() + act(0, 1, -1, -1, -1, "none", f("While", f("IntLesser", g(COUNT) + c("1000000")))) +
-            act(1, 2, -1, -1, -1, "none", f("While", f("IntLesser", g(COUNT) + c("1000000")))) + counter(2)));
+        header() + act(Act(0).then(1), f("While", f("IntLesser", g(COUNT) + c("1000000")))) +
+            act(Act(1).then(2), f("While", f("IntLesser", g(COUNT) + c("1000000")))) + counter(2)));
     tick(s);
     const int first = global<int32_t>(COUNT);
     EXPECT_GT(first, 0);
