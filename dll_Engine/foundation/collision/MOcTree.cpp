@@ -465,29 +465,65 @@ void MOcTree::SkinReshaped(MCollisionSkin* skin) {
     }
 }
 
-bool MOcTree::StaysInItsLeaf(const MCollisionSkin* skin) const {
-    const MCollisionSkin::OcTreeEntry* only = nullptr;
+bool MOcTree::KeepsItsLeaves(const MCollisionSkin* skin) const {
+    const MOcTreeNode* held[4];
+    size_t n = 0;
     for (const MCollisionSkin::OcTreeEntry& e : skin->ocTreeEntries)
         if (e.tree == this) {
-            if (only)
+            if (n == 4)
                 return false;
-            only = &e;
+            held[n++] = leaves[e.leaf];
         }
     const MSphere* sphere = skin->Sphere();
-    if (!only || !sphere || !(root->aligned || root->box->IsAligned()))
+    if (n == 0 || !sphere || !(root->aligned || root->box->IsAligned()))
         return false;
-    const MOcTreeNode* leaf = leaves[only->leaf];
-    if (!leaf->aligned && leaf != root)
-        return false;
-    // Well inside the cell, by more than rounding: every cell on the way
-    // down touches it, no other leaf does.
     const MVector3 c = sphere->GetPosition();
     const float r = std::fabs(sphere->GetRadius());
-    const MVector3& mn = leaf->box->GetMin();
-    const MVector3& mx = leaf->box->GetMax();
+    // The leaves held must tile a rectangle (they never overlap).
+    MVector3 mn = held[0]->box->GetMin(), mx = held[0]->box->GetMax();
+    double area = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const MOcTreeNode* leaf = held[i];
+        if (!leaf->aligned && leaf != root)
+            return false;
+        if (n == 1)
+            break;
+        const MVector3& lo = leaf->box->GetMin();
+        const MVector3& hi = leaf->box->GetMax();
+        for (int a = 0; a < 3; ++a) {
+            mn[a] = std::min(mn[a], lo[a]);
+            mx[a] = std::max(mx[a], hi[a]);
+        }
+        area += ((double)hi.x - lo.x) * ((double)hi.z - lo.z);
+    }
+    if (n > 1) {
+        const double whole = ((double)mx.x - mn.x) * ((double)mx.z - mn.z);
+        if (!(std::fabs(whole - area) <= 1e-4 * whole))
+            return false;
+    }
+    // Well inside the rectangle, by more than rounding: no other leaf
+    // touches the sphere (nor does a sphere that is not a number pass).
     for (int a = 0; a < 3; ++a) {
         const float slack = 0.001f + 0.0001f * (std::fabs(mn[a]) + std::fabs(mx[a]) + r);
         if (!(c[a] - r > mn[a] + slack && c[a] + r < mx[a] - slack))
+            return false;
+    }
+    if (n == 1)
+        return true;
+    // And each leaf held touches it by more than rounding (every cell on
+    // the way down holds the leaf, so it touches it too). A centre inside
+    // the cell touches it exactly.
+    for (size_t i = 0; i < n; ++i) {
+        const MVector3& lo = held[i]->box->GetMin();
+        const MVector3& hi = held[i]->box->GetMax();
+        double s = 0;
+        float slack = 0.001f + 0.0001f * r;
+        for (int a = 0; a < 3; ++a) {
+            const double d = c[a] < lo[a] ? (double)lo[a] - c[a] : c[a] > hi[a] ? (double)c[a] - hi[a] : 0.0;
+            s += d * d;
+            slack += 0.0001f * (std::fabs(lo[a]) + std::fabs(hi[a]));
+        }
+        if (s > 0 && !(std::sqrt(s) + slack < r))
             return false;
     }
     return true;
@@ -509,7 +545,7 @@ void MOcTree::Enter(const MSmartPtr<MCollisionSkin>& skin, bool reindexed) {
     if (!(reindexed && settled == skin.get() && settledVersion == version))
         Reindex(skin.get());
     settled = nullptr;
-    if (!StaysInItsLeaf(skin.get())) {
+    if (!KeepsItsLeaves(skin.get())) {
         ++touchMark;
         root->AddBody(skin);
         // Out of the leaves it no longer touches.
@@ -645,22 +681,31 @@ void MOcTree::ScanLeaf(MOcTreeNode* leaf, Query& q, int64_t after) {
     }
 }
 
-void MOcTree::Walk(MOcTreeNode* node, Query& q) {
-    if (node->stamp == q.stamp)
-        return;
-    node->stamp = q.stamp;
-    if (!node->box || !q.cellMet(*node))
-        return;
-    if (!node->IsLeaf()) {
-        for (MOcTreeNode* c : node->children)
-            if (c)
-                Walk(c, q);
-        return;
+void MOcTree::Walk(MOcTreeNode* start, Query& q) {
+    // Depth first in child order, by a stack: children are pushed last
+    // first, and each node is looked at when it comes off, as a recursive
+    // walk would look at it when called.
+    MOcTreeNode* pending[8 * 4 + 1];
+    size_t top = 0;
+    pending[top++] = start;
+    while (top > 0) {
+        MOcTreeNode* node = pending[--top];
+        if (node->stamp == q.stamp)
+            continue;
+        node->stamp = q.stamp;
+        if (!node->box || !q.cellMet(*node))
+            continue;
+        if (!node->IsLeaf()) {
+            for (size_t i = 8; i-- > 0;)
+                if (node->children[i])
+                    pending[top++] = node->children[i];
+            continue;
+        }
+        if (q.shape == Query::ALL)
+            ScanLeaf(node, q, NO_KEY);
+        else
+            WalkLeaf(node, q);
     }
-    if (q.shape == Query::ALL)
-        ScanLeaf(node, q, NO_KEY);
-    else
-        WalkLeaf(node, q);
 }
 
 void MOcTree::Run(Query& q) {

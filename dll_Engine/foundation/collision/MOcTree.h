@@ -126,9 +126,9 @@ private:
     // Indexes the skin under new loose bounds when its shape left them.
     void Reindex(MCollisionSkin* skin);
     void Drop(MCollisionSkin* skin, size_t entry);
-    // The skin is in one leaf and well inside its cell: entering it again
-    // changes no leaf.
-    bool StaysInItsLeaf(const MCollisionSkin* skin) const;
+    // The skin's sphere is well inside the rectangle its leaves tile and
+    // well inside each of them: entering it again changes no leaf.
+    bool KeepsItsLeaves(const MCollisionSkin* skin) const;
     void Enter(const MSmartPtr<MCollisionSkin>& skin, bool reindexed);
 
     unsigned id;
