@@ -263,13 +263,14 @@ struct MOcTree::Query {
         }
     }
 
-    // Whether a callback ran.
-    bool test(const MSmartPtr<MCollisionSkin>& skin, bool& quiet) {
+    // Whether a callback ran. A callback gets its own count of the skin,
+    // so that removing it there does not free it under the walk.
+    bool test(MCollisionSkin* skin, bool& quiet) {
         switch (kind) {
         case OVERLAP:
-            if (!overlapTest(skin.get()))
+            if (!overlapTest(skin))
                 return false;
-            overlap(skin, user);
+            overlap(MSmartPtr<MCollisionSkin>(skin), user);
             return true;
         case SEGMENT:
         case RAY:
@@ -284,7 +285,7 @@ struct MOcTree::Query {
             else
                 met = skin->Ellipsoid() && skin->Ellipsoid()->Intersect(*seg, h, d) != 0;
             if (met)
-                intersect(skin, h, d, user);
+                intersect(MSmartPtr<MCollisionSkin>(skin), h, d, user);
             return met;
         }
         case CLOSEST_SEGMENT:
@@ -479,8 +480,15 @@ bool MOcTree::KeepsItsLeaves(const MCollisionSkin* skin) const {
         return false;
     const MVector3 c = sphere->GetPosition();
     const float r = std::fabs(sphere->GetRadius());
-    // The leaves held must tile a rectangle (they never overlap).
-    MVector3 mn = held[0]->box->GetMin(), mx = held[0]->box->GetMax();
+    // The leaves held must tile a rectangle (they never overlap). A leaf
+    // that is not aligned is the root alone.
+    const auto corners = [](const MOcTreeNode* leaf, const MVector3*& lo, const MVector3*& hi) {
+        lo = leaf->aligned ? &leaf->lo : &leaf->box->GetMin();
+        hi = leaf->aligned ? &leaf->hi : &leaf->box->GetMax();
+    };
+    const MVector3 *first0, *first1;
+    corners(held[0], first0, first1);
+    MVector3 mn = *first0, mx = *first1;
     double area = 0;
     for (size_t i = 0; i < n; ++i) {
         const MOcTreeNode* leaf = held[i];
@@ -488,8 +496,10 @@ bool MOcTree::KeepsItsLeaves(const MCollisionSkin* skin) const {
             return false;
         if (n == 1)
             break;
-        const MVector3& lo = leaf->box->GetMin();
-        const MVector3& hi = leaf->box->GetMax();
+        const MVector3 *lp, *hp;
+        corners(leaf, lp, hp);
+        const MVector3& lo = *lp;
+        const MVector3& hi = *hp;
         for (int a = 0; a < 3; ++a) {
             mn[a] = std::min(mn[a], lo[a]);
             mx[a] = std::max(mx[a], hi[a]);
@@ -514,8 +524,10 @@ bool MOcTree::KeepsItsLeaves(const MCollisionSkin* skin) const {
     // the way down holds the leaf, so it touches it too). A centre inside
     // the cell touches it exactly.
     for (size_t i = 0; i < n; ++i) {
-        const MVector3& lo = held[i]->box->GetMin();
-        const MVector3& hi = held[i]->box->GetMax();
+        const MVector3 *lp, *hp;
+        corners(held[i], lp, hp);
+        const MVector3& lo = *lp;
+        const MVector3& hi = *hp;
         double s = 0;
         float slack = 0.001f + 0.0001f * r;
         for (int a = 0; a < 3; ++a) {
@@ -641,9 +653,8 @@ void MOcTree::WalkLeaf(MOcTreeNode* leaf, Query& q) {
         if (!(skin->GetCSType() & q.mask) || skin->queryStamp == q.stamp)
             continue;
         skin->queryStamp = q.stamp;
-        const MSmartPtr<MCollisionSkin> held(skin);
         const uint64_t before = version;
-        const bool calledBack = q.test(held, quiet);
+        const bool calledBack = q.test(skin, quiet);
         // A callback changed the index or moved the query's shape: the rest
         // of the leaf is gathered again, from the next key on.
         const bool moved = calledBack && q.Reshape(maxBoxRadius);
@@ -675,8 +686,7 @@ void MOcTree::ScanLeaf(MOcTreeNode* leaf, Query& q, int64_t after) {
         MCollisionSkin* skin = leaf->skins.GetSlot(it->second).skin.get();
         if ((skin->GetCSType() & q.mask) && skin->queryStamp != q.stamp) {
             skin->queryStamp = q.stamp;
-            const MSmartPtr<MCollisionSkin> held(skin);
-            q.test(held, quiet);
+            q.test(skin, quiet);
         }
     }
 }
@@ -693,12 +703,19 @@ void MOcTree::Walk(MOcTreeNode* start, Query& q) {
         if (node->stamp == q.stamp)
             continue;
         node->stamp = q.stamp;
-        if (!node->box || !q.cellMet(*node))
+        // A sphere against the tree's own cells, the common case, directly.
+        const bool met = q.sphereCells && node->aligned
+                             ? MBox::AlignedSphereOverlap(q.centre, q.radius, node->lo, node->hi) != 0
+                             : node->box && q.cellMet(*node);
+        if (!met)
             continue;
-        if (!node->IsLeaf()) {
-            for (size_t i = 8; i-- > 0;)
-                if (node->children[i])
-                    pending[top++] = node->children[i];
+        // Children fill the first places.
+        size_t n = 0;
+        while (n < 8 && node->children[n])
+            ++n;
+        if (n > 0) {
+            while (n-- > 0)
+                pending[top++] = node->children[n];
             continue;
         }
         if (q.shape == Query::ALL)

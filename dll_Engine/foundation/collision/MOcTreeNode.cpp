@@ -56,6 +56,8 @@ void MOcTreeNode::AddChildren(unsigned d) {
         }
         children[n] = new MOcTreeNode(MSmartPtr<MBox>(new MBox(lo, hi)), tree, this);
         children[n]->aligned = children[n]->box->IsAligned();
+        children[n]->lo = children[n]->box->GetMin();
+        children[n]->hi = children[n]->box->GetMax();
         children[n]->AddChildren(d - 1);
         ++n;
     }
@@ -75,7 +77,8 @@ void MOcTreeNode::Enter(const MSmartPtr<MCollisionSkin>& skin, const MSphere& sp
         return;
     // The tree's own cells by the same test without its frame change.
     const bool touches =
-        finite && (aligned || (parent == nullptr && box->IsAligned()))
+        finite && aligned ? MBox::AlignedSphereOverlap(centre, sphere.GetRadius(), lo, hi)
+        : finite && parent == nullptr && box->IsAligned()
             ? MBox::AlignedSphereOverlap(centre, sphere.GetRadius(), box->GetMin(), box->GetMax())
             : MBox::SphereOverlap(sphere, *box);
     if (!touches)
