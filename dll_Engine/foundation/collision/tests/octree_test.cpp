@@ -431,3 +431,61 @@ TEST_F(OcTreeTest, MovingCrowdVisitsInTheSameOrderEveryRun) {
         h = (h ^ (uint32_t)v) * 16777619u;
     EXPECT_EQ(2054108986u, h) << "reports " << first.size();
 }
+
+namespace {
+// The leaves of tree that hold skin, in ascending order.
+std::vector<unsigned> leavesOf(const MCollisionSkin& skin, const MOcTree& tree) {
+    std::vector<unsigned> held;
+    for (const MCollisionSkin::OcTreeEntry& e : skin.ocTreeEntries)
+        if (e.tree == &tree)
+            held.push_back(e.leaf);
+    std::sort(held.begin(), held.end());
+    return held;
+}
+} // namespace
+
+TEST_F(OcTreeTest, SkinsMovingAlongLeafBordersHoldTheLeavesAFreshEntryGives) {
+    // Skins around the borders and corners of 1250-unit leaves, stepping a
+    // little each tick: re-entered after their update, they must hold the
+    // very leaves that entering a twin afresh into a like tree gives.
+    MOcTree moved(playArea(), 3), fresh(playArea(), 3);
+    Random random(7813);
+    std::vector<MSmartPtr<MCollisionSkin>> skins;
+    for (int i = 0; i < 300; ++i) {
+        const float x = 1250.0f * float(1 + random.genLong(6)) + random.genFloat(-80.0f);
+        const float z = i % 3 == 0 ? 600.0f + random.genFloat(-200.0f)
+                                   : 1250.0f * float(1 + random.genLong(6)) + random.genFloat(-80.0f);
+        skins.push_back(sphereSkin(MVector3(x, random.genFloat(-900.0f), z), 1 + random.genFloat(60.0f), i));
+        moved.AddBody(skins.back());
+    }
+    std::vector<MVector3> steps(skins.size());
+    auto stepAll = [&](float sign) {
+        for (size_t i = 0; i < skins.size(); ++i) {
+            MCollisionSkin& s = *skins[i];
+            s.SetTransform(MQuat(), s.GetPosition() + steps[i] * sign);
+            s.Update();
+            moved.AddUpdatedBody(skins[i]);
+        }
+    };
+    for (int t = 0; t < 60; ++t) {
+        for (MVector3& step : steps) {
+            float v[3];
+            random.genVec(-6.0f, v);
+            step = MVector3(v[0], v[1] * 0.1f, v[2]);
+        }
+        stepAll(1);
+        for (size_t i = 0; i < skins.size(); ++i) {
+            const MCollisionSkin& s = *skins[i];
+            MSmartPtr<MCollisionSkin> twin = sphereSkin(s.GetPosition(), s.Sphere()->GetRadius(), (int)i);
+            fresh.AddBody(twin);
+            ASSERT_EQ(leavesOf(*twin, fresh), leavesOf(s, moved)) << "skin " << i << " tick " << t;
+            fresh.RemoveBody(twin);
+        }
+    }
+    // Back and forth between places seen before: the index has the room.
+    stepAll(-1);
+    const long before = allocations;
+    for (int t = 0; t < 10; ++t)
+        stepAll(t % 2 == 0 ? 1.0f : -1.0f);
+    EXPECT_EQ(before, allocations);
+}
