@@ -480,6 +480,17 @@ bool MOcTree::KeepsItsLeaves(const MCollisionSkin* skin) const {
         return false;
     const MVector3 c = sphere->GetPosition();
     const float r = std::fabs(sphere->GetRadius());
+    if (n == 1 && held[0]->aligned) {
+        // Well inside its one cell, by more than rounding: every cell on the
+        // way down touches it, no other leaf does (nor does a sphere that is
+        // not a number pass).
+        const MOcTreeNode* leaf = held[0];
+        const float reach = r + 0.0001f * r;
+        for (int a = 0; a < 3; ++a)
+            if (!(c[a] - reach > leaf->innerLo[a] && c[a] + reach < leaf->innerHi[a]))
+                return false;
+        return true;
+    }
     // The leaves held must tile a rectangle (they never overlap). A leaf
     // that is not aligned is the root alone.
     const auto corners = [](const MOcTreeNode* leaf, const MVector3*& lo, const MVector3*& hi) {
@@ -514,7 +525,7 @@ bool MOcTree::KeepsItsLeaves(const MCollisionSkin* skin) const {
     // Well inside the rectangle, by more than rounding: no other leaf
     // touches the sphere (nor does a sphere that is not a number pass).
     for (int a = 0; a < 3; ++a) {
-        const float slack = 0.001f + 0.0001f * (std::fabs(mn[a]) + std::fabs(mx[a]) + r);
+        const float slack = CellSlack(mn[a], mx[a]) + 0.0001f * r;
         if (!(c[a] - r > mn[a] + slack && c[a] + r < mx[a] - slack))
             return false;
     }
@@ -529,11 +540,11 @@ bool MOcTree::KeepsItsLeaves(const MCollisionSkin* skin) const {
         const MVector3& lo = *lp;
         const MVector3& hi = *hp;
         double s = 0;
-        float slack = 0.001f + 0.0001f * r;
+        float slack = 0.0001f * r;
         for (int a = 0; a < 3; ++a) {
             const double d = c[a] < lo[a] ? (double)lo[a] - c[a] : c[a] > hi[a] ? (double)c[a] - hi[a] : 0.0;
             s += d * d;
-            slack += 0.0001f * (std::fabs(lo[a]) + std::fabs(hi[a]));
+            slack += CellSlack(lo[a], hi[a]);
         }
         if (s > 0 && !(std::sqrt(s) + slack < r))
             return false;

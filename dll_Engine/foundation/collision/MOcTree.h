@@ -7,6 +7,7 @@
 #include "foundation/collision/MRay.h"
 #include "foundation/collision/MSegment.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -94,6 +95,9 @@ public:
     void EnterLeaf(MOcTreeNode* leaf, const MSmartPtr<MCollisionSkin>& skin);
     // For the skins: the skin's shape or place changed.
     static void SkinReshaped(MCollisionSkin* skin);
+    // More than the rounding of a sphere test against a cell from lo to hi
+    // along one axis (a sphere's own part is a ten-thousandth of its radius).
+    static float CellSlack(float lo, float hi) { return 0.001f + 0.0001f * (std::fabs(lo) + std::fabs(hi)); }
 
 private:
     MOcTree(const MOcTree&) = delete;

@@ -56,10 +56,19 @@ void MOcTreeNode::AddChildren(unsigned d) {
         }
         children[n] = new MOcTreeNode(MSmartPtr<MBox>(new MBox(lo, hi)), tree, this);
         children[n]->aligned = children[n]->box->IsAligned();
-        children[n]->lo = children[n]->box->GetMin();
-        children[n]->hi = children[n]->box->GetMax();
+        children[n]->SetCorners();
         children[n]->AddChildren(d - 1);
         ++n;
+    }
+}
+
+void MOcTreeNode::SetCorners() {
+    lo = box->GetMin();
+    hi = box->GetMax();
+    for (int a = 0; a < 3; ++a) {
+        const float slack = MOcTree::CellSlack(lo[a], hi[a]);
+        innerLo[a] = lo[a] + slack;
+        innerHi[a] = hi[a] - slack;
     }
 }
 
