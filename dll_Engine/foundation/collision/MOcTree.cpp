@@ -466,6 +466,17 @@ void MOcTree::SkinReshaped(MCollisionSkin* skin) {
     }
 }
 
+bool MOcTree::WellInside(const MOcTreeNode& cell, const MVector3& c, float r) {
+    // By more than rounding: every cell on the way down to this one touches
+    // the sphere, no other leaf does (nor does a sphere that is not a number
+    // pass).
+    const float reach = r + 0.0001f * r;
+    for (int a = 0; a < 3; ++a)
+        if (!(c[a] - reach > cell.innerLo[a] && c[a] + reach < cell.innerHi[a]))
+            return false;
+    return true;
+}
+
 bool MOcTree::KeepsItsLeaves(const MCollisionSkin* skin) const {
     const MOcTreeNode* held[4];
     size_t n = 0;
@@ -480,17 +491,8 @@ bool MOcTree::KeepsItsLeaves(const MCollisionSkin* skin) const {
         return false;
     const MVector3 c = sphere->GetPosition();
     const float r = std::fabs(sphere->GetRadius());
-    if (n == 1 && held[0]->aligned) {
-        // Well inside its one cell, by more than rounding: every cell on the
-        // way down touches it, no other leaf does (nor does a sphere that is
-        // not a number pass).
-        const MOcTreeNode* leaf = held[0];
-        const float reach = r + 0.0001f * r;
-        for (int a = 0; a < 3; ++a)
-            if (!(c[a] - reach > leaf->innerLo[a] && c[a] + reach < leaf->innerHi[a]))
-                return false;
-        return true;
-    }
+    if (n == 1 && held[0]->aligned)
+        return WellInside(*held[0], c, r);
     // The leaves held must tile a rectangle (they never overlap). A leaf
     // that is not aligned is the root alone.
     const auto corners = [](const MOcTreeNode* leaf, const MVector3*& lo, const MVector3*& hi) {
@@ -702,13 +704,60 @@ void MOcTree::ScanLeaf(MOcTreeNode* leaf, Query& q, int64_t after) {
     }
 }
 
+bool MOcTree::WalkWithin(Query& q, MOcTreeNode** pending, size_t& top) {
+    if (!(root->aligned || root->box->IsAligned()))
+        return false;
+    const MVector3 c = q.centre;
+    const float r = std::fabs(q.radius);
+    // The cells on the way down to the leaf holding the centre.
+    MOcTreeNode* path[4];
+    size_t levels = 0;
+    path[levels++] = root;
+    while (path[levels - 1]->children[0]) {
+        const MOcTreeNode* node = path[levels - 1];
+        MOcTreeNode* next = nullptr;
+        for (size_t i = 0; i < 8 && node->children[i] && !next; ++i) {
+            MOcTreeNode* child = node->children[i];
+            if (child->aligned && c.x >= child->lo.x && c.x <= child->hi.x && c.z >= child->lo.z &&
+                c.z <= child->hi.z)
+                next = child;
+        }
+        if (!next || levels == 4)
+            return false;
+        path[levels++] = next;
+    }
+    MOcTreeNode* leaf = path[levels - 1];
+    if (levels == 1 || !WellInside(*leaf, c, r))
+        return false;
+    for (size_t i = 0; i < levels; ++i)
+        path[i]->stamp = q.stamp;
+    const float radius = q.radius;
+    WalkLeaf(leaf, q);
+    // A callback moved the sphere: the cells after these on the way down
+    // are tested as the whole walk would test them now.
+    if (q.sphereCells && std::memcmp(&c, &q.centre, sizeof c) == 0 &&
+        std::memcmp(&radius, &q.radius, sizeof radius) == 0)
+        return true;
+    for (size_t level = 1; level < levels; ++level) {
+        MOcTreeNode* const* siblings = path[level - 1]->children;
+        size_t n = 0;
+        while (n < 8 && siblings[n])
+            ++n;
+        while (n-- > 0 && siblings[n] != path[level])
+            pending[top++] = siblings[n];
+    }
+    return true;
+}
+
 void MOcTree::Walk(MOcTreeNode* start, Query& q) {
     // Depth first in child order, by a stack: children are pushed last
     // first, and each node is looked at when it comes off, as a recursive
     // walk would look at it when called.
     MOcTreeNode* pending[8 * 4 + 1];
     size_t top = 0;
-    pending[top++] = start;
+    // A sphere well inside one leaf meets no other: that leaf alone.
+    if (!(start == root && q.sphereCells && WalkWithin(q, pending, top)))
+        pending[top++] = start;
     while (top > 0) {
         MOcTreeNode* node = pending[--top];
         if (node->stamp == q.stamp)

@@ -115,6 +115,12 @@ private:
     };
 
     void Walk(MOcTreeNode* node, Query& q);
+    // A sphere query whose sphere lies well inside one leaf walks that leaf
+    // alone, as the whole walk would (every other cell misses the sphere);
+    // when a callback moves the sphere, the cells the whole walk would still
+    // test go onto pending. Whether it did.
+    bool WalkWithin(Query& q, MOcTreeNode** pending, size_t& top);
+    static bool WellInside(const MOcTreeNode& cell, const MMath::MVector3& c, float r);
     void WalkLeaf(MOcTreeNode* leaf, Query& q);
     void ScanLeaf(MOcTreeNode* leaf, Query& q, int64_t after);
     void Gather(MOcTreeNode* leaf, Query& q, int64_t after);

@@ -489,3 +489,40 @@ TEST_F(OcTreeTest, SkinsMovingAlongLeafBordersHoldTheLeavesAFreshEntryGives) {
         stepAll(t % 2 == 0 ? 1.0f : -1.0f);
     EXPECT_EQ(before, allocations);
 }
+
+namespace {
+// A query whose callback moves its own probe to another place.
+struct MovingProbe {
+    MSphere* probe;
+    MVector3 to;
+    std::vector<int> seen;
+};
+void moveProbe(MSmartPtr<MCollisionSkin> skin, void* user) {
+    MovingProbe* m = static_cast<MovingProbe*>(user);
+    m->seen.push_back(skin->GetOwnerHandle().getId());
+    m->probe->SetTransform(MQuat(), m->to);
+}
+} // namespace
+
+TEST_F(OcTreeTest, AProbeMovedByItsCallbackMeetsTheCellsTheWalkHasStillToTest) {
+    // Skin 1 in the first leaf, skin 2 in the last. A probe that starts well
+    // inside one leaf and is moved by its callback to the other skin finds
+    // it only when that skin's leaf comes later in the walk.
+    MOcTree tree(playArea(), 3);
+    const MVector3 first(600, 0, 600), last(9400, 0, 9400);
+    MSmartPtr<MCollisionSkin> a = sphereSkin(first, 20, 1), b = sphereSkin(last, 20, 2);
+    tree.AddBody(a);
+    tree.AddBody(b);
+    struct Case {
+        MVector3 from, to;
+        std::vector<int> seen;
+    };
+    const Case cases[] = {{first, last, {1, 2}}, {last, first, {2}}};
+    for (const Case& c : cases) {
+        MSphere probe(50);
+        probe.SetTransform(MQuat(), c.from);
+        MovingProbe m{&probe, c.to, {}};
+        tree.ForAllSkinsOverlap(&probe, moveProbe, &m, 3);
+        EXPECT_EQ(c.seen, m.seen) << c.from.x;
+    }
+}
