@@ -709,20 +709,19 @@ bool MOcTree::WalkWithin(Query& q, MOcTreeNode** pending, size_t& top) {
         return false;
     const MVector3 c = q.centre;
     const float r = std::fabs(q.radius);
-    // The cells on the way down to the leaf holding the centre.
+    // The cells on the way down to a leaf that may hold the centre: in
+    // child order the first whose upper corner is not below it (the leaf
+    // is checked below, so a wrong guess only costs the whole walk).
     MOcTreeNode* path[4];
     size_t levels = 0;
     path[levels++] = root;
     while (path[levels - 1]->children[0]) {
         const MOcTreeNode* node = path[levels - 1];
         MOcTreeNode* next = nullptr;
-        for (size_t i = 0; i < 8 && node->children[i] && !next; ++i) {
-            MOcTreeNode* child = node->children[i];
-            if (child->aligned && c.x >= child->lo.x && c.x <= child->hi.x && c.z >= child->lo.z &&
-                c.z <= child->hi.z)
-                next = child;
-        }
-        if (!next || levels == 4)
+        for (size_t i = 0; i < 8 && node->children[i] && !next; ++i)
+            if (c.x <= node->children[i]->hi.x && c.z <= node->children[i]->hi.z)
+                next = node->children[i];
+        if (!next || !next->aligned || levels == 4)
             return false;
         path[levels++] = next;
     }
