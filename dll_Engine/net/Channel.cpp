@@ -38,8 +38,10 @@ DataBlock* Channel::removeCurrentDataBlock() {
         return nullptr;
     DataBlock* block = entries[cursor];
     entries.erase(entries.begin() + std::ptrdiff_t(cursor));
-    removed = true;
+    // The entry that moved into the cursor, or the first one after the empty
+    // entries behind it, is the next of the walk.
     skipEmptyElements();
+    removed = true;
     return block;
 }
 
