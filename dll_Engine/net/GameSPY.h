@@ -13,7 +13,9 @@ class PlayerProfile;
 // report queries, later NAT probes), hosting reports and game discovery on
 // the local network, and the service areas the online clients fill. The game
 // module derives its online client from it and implements the event
-// operations; one wrapper usually lives from start-up to shutdown.
+// operations; one wrapper usually lives from start-up to shutdown. A derived
+// wrapper that registers a game unregisters it in its own destructor: the
+// report pump thread must not call its event operations while it goes.
 class GameSPY {
 public:
     class Internal;

@@ -196,7 +196,10 @@ public:
             listener->onConnected(GameSPY::GT2TimedOut, EMPTY, 0);
     }
 
+    // The peer hears of it before the socket goes.
     void detach() {
+        if (peer && in)
+            in->host->disconnectNow(peer, BYE_HARD);
         forget();
         in = nullptr;
         state = CLOSED;
