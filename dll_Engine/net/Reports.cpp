@@ -376,6 +376,8 @@ void GameSPY::Internal::sendDiscoveryQuery() {
         if (!queryDue || !host)
             return;
         queryDue = false;
+        // The collection window runs from the moment the query leaves.
+        updateStart = platform::monotonicSeconds();
         query = reportwire::makeQuery(discoveryInstance, discoveryKeys);
     }
     // On a loopback address the loopback network is the local network; else
