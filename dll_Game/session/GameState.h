@@ -5,6 +5,7 @@
 #include "graphics/ITexture.h"
 #include "graphics/ResourceHandle.h"
 #include "session/Announcement.h"
+#include "session/MGeneDropRule.h"
 #include "session/MovingSphere.h"
 #include "session/Player.h"
 #include "session/Viewer.h"
@@ -87,6 +88,7 @@ public:
     void updateAnnouncements();
 
     // ---- members ----
+    MGame::MGeneDropRule geneDropRules;
     int32_t activePlayer = -1;
     int32_t largestTeamSize = 0;
     Player players[MAX_PARTIES];

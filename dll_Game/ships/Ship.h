@@ -48,7 +48,7 @@ public:
     int32_t upgradeFlags = 0;
     float additionalBlood = 0.0f;
     bool canCarryGoods = false;
-    DNA* genes = nullptr; // not owned in the least form
+    DNA* genes; // owned
 
 private:
     float abilities[NUM_ABILITIES] = {};

@@ -35,9 +35,10 @@ EntityParams params(uint32_t type, const char* specific) {
 }
 
 // The named events the tests look at.
-const char* const WATCHED[] = {"show_announce", "show_animated_announce", "players_initialized",
-                               "show_sticky_note", "ACTIVE_PLAYER_IS_DEFEATED", "ACTIVE_PLAYER_IS_VICTORIOUS",
-                               "objectivesUpdated", "EREFRESH_PRODUCE_MENU", "SHOW_DIPLOMACY_ROOM_TITLE"};
+const char* const WATCHED[] = {
+    "show_announce",     "show_animated_announce",    "players_initialized",
+    "show_sticky_note",  "ACTIVE_PLAYER_IS_DEFEATED", "ACTIVE_PLAYER_IS_VICTORIOUS",
+    "objectivesUpdated", "EREFRESH_PRODUCE_MENU",     "SHOW_DIPLOMACY_ROOM_TITLE"};
 
 std::vector<std::string>& seen() {
     static std::vector<std::string> list;
@@ -110,10 +111,10 @@ void MatchTest::SetUp() {
     registerGameClasses();
     Type::init();
     prototypes() = {{"ship", params(EntityType::SHIP, "Ship")},
-                     {"sentinel", params(EntityType::GHOST, "Ship")},
-                     {"solid", params(EntityType::SOLID, nullptr)},
-                     {"shot", params(EntityType::PROJECTILE, nullptr)},
-                     {"quaker", params(EntityType::QUAKER, nullptr)}};
+                    {"sentinel", params(EntityType::GHOST, "Ship")},
+                    {"solid", params(EntityType::SOLID, nullptr)},
+                    {"shot", params(EntityType::PROJECTILE, nullptr)},
+                    {"quaker", params(EntityType::QUAKER, nullptr)}};
     World::catalog.count = [] { return int(prototypes().size()); };
     World::catalog.name = [](int i) { return prototypes()[std::size_t(i)].name; };
     World::catalog.create = [](World* w, int i, const char*) {
@@ -144,7 +145,8 @@ void MatchTest::TearDown() {
 }
 
 Entity* MatchTest::spawn(const char* proto, int party, const float* at, float scaling) {
-    return world->createEntity(proto, -1, party, at, nullptr, nullptr, nullptr, scaling, "", nullptr, nullptr);
+    return world->createEntity(proto, -1, party, at, nullptr, nullptr, nullptr, scaling, "", nullptr,
+                               nullptr);
 }
 
 Entity* MatchTest::ship(int party, int category, const float* at, int lifeState, const char* proto) {
