@@ -2,6 +2,7 @@
 
 #include "foundation/LineTokens.h"
 #include "framework/ObjectFactory.h"
+#include "framework/flow/luafunctions/LuaFunctions.h"
 #include "framework/lua/EventReactor.h"
 #include "script/Type.h"
 #include "scriptlib/GameClasses.h"
@@ -124,6 +125,10 @@ void MatchTest::SetUp() {
     seen().clear();
     for (const char* name : WATCHED)
         gEventReactor.registerHandler(name, record, const_cast<char*>(name));
+    luafunctions::setGlobalText("TXT_GAME_PLAYER_IS_DEFEATED", "%s is defeated");
+    luafunctions::setGlobalText("TXT_GAME_PLAYER_IS_VICTORIOUS", "%s is victorious");
+    luafunctions::setGlobalText("TXT_GAME_ACQUIRE_NEW_BLUEPRINT", "New blueprint:");
+    luafunctions::setGlobalText("TXT_GAME_PLAYER_NEED_STATION_TIMER", "Build a station: %.0f s left");
     state = new GameState();
     fw->engineState = state;
     state->initAppStart();
