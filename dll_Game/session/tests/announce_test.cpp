@@ -33,7 +33,8 @@ TEST_F(Announce, DurationsAreAtLeastThreeSeconds) {
     EXPECT_EQ(state->getAnnouncement(id)->progress, 0.0f);
     const std::string hundred(100, 'x');
     const int long_ = state->announce(hundred.c_str(), 2);
-    EXPECT_EQ(posted(), std::vector<std::string>{"show_announce(" + hundred + ",5," + std::to_string(long_) + ")"});
+    EXPECT_EQ(posted(),
+              std::vector<std::string>{"show_announce(" + hundred + ",5," + std::to_string(long_) + ")"});
     EXPECT_FLOAT_EQ(state->getAnnouncement(long_)->speed, 0.2f);
 }
 
@@ -81,7 +82,8 @@ TEST_F(Announce, GlobalMessagesFormatAndPlayTheirSound) {
 
     InsertedText name[] = {{'p', "Veyra"}, {0, nullptr}};
     const int id = state->announce(ally, name, 2);
-    EXPECT_EQ(posted(), std::vector<std::string>{"show_announce(Veyra becomes your ally,3," + std::to_string(id) + ")"});
+    EXPECT_EQ(posted(), std::vector<std::string>{"show_announce(Veyra becomes your ally,3," +
+                                                 std::to_string(id) + ")"});
     EXPECT_EQ(sound->playing("sounds/ally_fanfare"), 1);
     // Not for the local user: neither shown nor heard.
     EXPECT_EQ(state->announce(ally, name, 7), -1);
@@ -106,9 +108,10 @@ TEST_F(Announce, SpokenAnnouncementsAndTheCharactersName) {
     const int id = state->animatedAnnounce("oran", ally, name, -1);
     const std::vector<std::string> events = posted();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0], "show_animated_announce(../data/resources/animated_textures/character_oran_speaks.wmv,"
-                         "Veyra becomes your ally," +
-                             std::to_string(globalTextSound(ally)) + ",3," + std::to_string(id) + ")");
+    EXPECT_EQ(events[0],
+              "show_animated_announce(../data/resources/animated_textures/character_oran_speaks.wmv,"
+              "Veyra becomes your ally," +
+                  std::to_string(globalTextSound(ally)) + ",3," + std::to_string(id) + ")");
     EXPECT_EQ(sound->playing("sounds/ally_fanfare"), 0) << "the screen plays it with the video";
     EXPECT_NE(state->getAnnouncement(id), nullptr);
     EXPECT_EQ(state->getAnnouncement(id), &state->animatedAnnouncement);

@@ -18,7 +18,8 @@ namespace {
 
 using MatchLife = MatchTest;
 
-const int LISTENED[] = {77, 58, 59, 60, 61, 62, 63, 64, 68, 69, 70, 71, 72, 73, 74, 75, 38, 66, 65, 67, 78, 80, 79};
+const int LISTENED[] = {77, 58, 59, 60, 61, 62, 63, 64, 68, 69, 70, 71,
+                        72, 73, 74, 75, 38, 66, 65, 67, 78, 80, 79};
 
 TEST_F(MatchLife, ListenersAreRegisteredAndGivenBack) {
     for (int id : LISTENED)
@@ -97,7 +98,8 @@ TEST_F(MatchLife, WorldStartResetsTheWorldsPartOfTheState) {
     std::snprintf(state->objectiveText, sizeof state->objectiveText, "%s", "old");
     state->startTitle(nullptr, "The council meets");
     EXPECT_TRUE(state->titleShown);
-    EXPECT_EQ(posted(), std::vector<std::string>{"SHOW_DIPLOMACY_ROOM_TITLE(1,The council meets,{0.9,0.9,0.9,1})"});
+    EXPECT_EQ(posted(),
+              std::vector<std::string>{"SHOW_DIPLOMACY_ROOM_TITLE(1,The council meets,{0.9,0.9,0.9,1})"});
     state->stopTitle();
     EXPECT_EQ(posted(), std::vector<std::string>{"SHOW_DIPLOMACY_ROOM_TITLE(0)"});
     state->initWorldDependentState();
@@ -116,7 +118,8 @@ TEST_F(MatchLife, MapLocationsOfTheWorld) {
     write("worlds/test/texts/harbour_text.txt", "The old harbour\n");
     state->initWorldDependentState();
     ASSERT_EQ(state->mapLocations.size(), 2u);
-    const int h = state->findLocationById(Type::getType(GameState::MAP_LOCATION_TYPE)->elements.getValue("harbour"));
+    const int h =
+        state->findLocationById(Type::getType(GameState::MAP_LOCATION_TYPE)->elements.getValue("harbour"));
     ASSERT_GE(h, 0);
     MapLocation* harbour = state->mapLocations[std::size_t(h)];
     EXPECT_STREQ(harbour->name, "harbour");
