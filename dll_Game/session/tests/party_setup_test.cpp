@@ -5,6 +5,8 @@
 #include "MatchFixture.h"
 
 #include "foundation/Random.h"
+#include "net/ClientSession.h"
+#include "ships/Ship.h"
 #include "session/Game.h"
 #include "session/VersionInfo.h"
 #include "session/WorldDef.h"
@@ -392,6 +394,55 @@ TEST_F(PartySetup, TwoRunsAgree) {
     const std::string second = run();
     EXPECT_EQ(first, second);
     EXPECT_NE(first.find("1:1,"), std::string::npos) << first;
+}
+
+} // namespace
+
+namespace {
+
+// In a multiplayer match a party without a station is counted down for 120
+// seconds and then defeated; the local user sees the note, and a defeated
+// local user's commands stop.
+TEST_F(PartySetup, MultiplayerStationRule) {
+    game->isMultiplayer = true;
+    ClientSession session;
+    fw->session = &session;
+    slot(0, 0, HUMAN, 0);
+    slot(1, 1, HUMAN, 1);
+    state->initPlayers();
+    state->activePlayer = 0;
+    const float at[3] = {0, 0, 0};
+    ship(0, Ship::FIGHTER, at);
+    Entity* station = ship(0, Ship::STATION, at);
+    ship(1, Ship::FIGHTER, at);
+    ship(1, Ship::STATION, at);
+    tick(6);
+    EXPECT_EQ(state->players[0].noStationTimer, 0.0f);
+    posted();
+    shipOf(station)->isDead = true;
+    tick();
+    const std::vector<std::string> first = posted();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], "show_sticky_note(1,Build a station: 120 s left)");
+    // 120 seconds are 1800 ticks; then the party is defeated.
+    tick(1790);
+    EXPECT_EQ(state->players[0].victoryStatus, Player::UNDECIDED);
+    EXPECT_GT(state->players[0].noStationTimer, 119.0f);
+    tick(20);
+    EXPECT_EQ(state->players[0].victoryStatus, Player::DEFEATED);
+    EXPECT_EQ(state->activePlayer, -1);
+    EXPECT_TRUE(session.isCommandChannelClosed());
+    EXPECT_EQ(state->players[1].noStationTimer, 0.0f);
+    fw->session = nullptr;
+}
+
+TEST_F(PartySetup, SinglePlayerKeepsNoStationTimer) {
+    slot(0, 0, HUMAN, 0);
+    state->initPlayers();
+    const float at[3] = {0, 0, 0};
+    ship(0, Ship::FIGHTER, at);
+    tick(20);
+    EXPECT_EQ(state->players[0].noStationTimer, 0.0f);
 }
 
 } // namespace
