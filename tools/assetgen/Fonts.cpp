@@ -31,6 +31,8 @@ const FontSpec FONTS[] = {
     {"default", "DejaVuSans.ttf", 20},
     {"small", "DejaVuSans.ttf", 15},
     {"title", "DejaVuSans-Bold.ttf", 26},
+    // The GUI's caption font.
+    {"new", "DejaVuSans.ttf", 20},
 };
 
 // Renders every glyph into its cell at the given cell size; widths get

@@ -121,7 +121,7 @@ TEST(GeneratedArt, FontsHoldTheirGlyphs) {
     EXPECT_EQ(fonts::codePointOf(293), 0x40Eu);
     EXPECT_EQ(fonts::codePointOf(429), 9632u);
     EXPECT_EQ(fonts::codePointOf(430), 0u);
-    for (const char* name : {"default", "small", "title"}) {
+    for (const char* name : {"default", "small", "title", "new"}) {
         const std::string base = std::string(VX_SOURCE_DIR) + "/data/resources/fonts/" + name;
         std::istringstream widths(readAll(base + ".fnt"));
         std::vector<int> w;

@@ -1,0 +1,117 @@
+#include "gui/GuiDrawSink.h"
+
+#include "drivers/ISystem.h"
+#include "drivers/IWindow.h"
+#include "framework/Framework.h"
+#include "graphics/IRenderer.h"
+#include "graphics/drawers/ScreenDrawing.h"
+
+#include <GL/gl.h>
+
+namespace MsGUI {
+
+namespace {
+
+const int GUI_WIDTH = 1280;
+const int GUI_HEIGHT = 1024;
+
+// The GUI's immediate-mode OpenGL, under the renderer's context.
+class GLSink : public GuiDrawSink {
+public:
+    void windowSize(int* width, int* height) override {
+        *width = GUI_WIDTH;
+        *height = GUI_HEIGHT;
+        ISystem* system = ISystem::instance();
+        IWindow* window = system ? system->getWindow() : nullptr;
+        if (window && window->getWidth() > 0 && window->getHeight() > 0) {
+            *width = window->getWidth();
+            *height = window->getHeight();
+        }
+    }
+    void pushAttributes() override { glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT); }
+    void popAttributes() override { glPopAttrib(); }
+    void blend(bool on) override {
+        if (on) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glDisable(GL_BLEND);
+        }
+    }
+    void bindTexture(ITexture* texture) override {
+        IRenderer* r = Framework::framework ? Framework::framework->renderer : nullptr;
+        if (r)
+            r->bindTexture(0, texture);
+        if (texture)
+            glEnable(GL_TEXTURE_2D);
+        else
+            glDisable(GL_TEXTURE_2D);
+    }
+    void textureReplace(bool replace) override {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, replace ? GL_REPLACE : GL_MODULATE);
+    }
+    void color(float r, float g, float b, float a) override { glColor4f(r, g, b, a); }
+    void quad(const Vertex corners[4]) override {
+        glBegin(GL_QUADS);
+        for (int i = 0; i < 4; ++i) {
+            glTexCoord2f(corners[i].u, corners[i].v);
+            glVertex2f(corners[i].x, corners[i].y);
+        }
+        glEnd();
+    }
+    void lines(const float* xy, int count, float width, bool closed) override {
+        glLineWidth(width);
+        glBegin(closed ? GL_LINE_STRIP : GL_LINES);
+        for (int i = 0; i < count; ++i)
+            glVertex2f(xy[2 * i], xy[2 * i + 1]);
+        glEnd();
+        glLineWidth(1.0f);
+    }
+    void screenQuad(float x0, float y0, float x1, float y1, ResourceHandle<ITexture> texture, float s0,
+                    float t0, float s1, float t1, TexAddress mode) override {
+        graphics::drawers::gl::drawQuad(x0, y0, x1, y1, texture, s0, t0, s1, t1, mode);
+    }
+    void text(const char* text, int x, int y, float w, float h, const Font* font) override {
+        graphics::drawers::gl::drawText(text, x, y, w, h, font);
+    }
+    void scissor(bool on, int x, int y, int width, int height) override {
+        if (on) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x, y, width, height);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+    }
+    void pushViewport(int x, int y, int width, int height) override {
+        glPushAttrib(GL_ENABLE_BIT | GL_VIEWPORT_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glViewport(x, y, width, height);
+    }
+    void popViewport() override {
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glPopAttrib();
+    }
+};
+
+GLSink glSink;
+GuiDrawSink* sink = &glSink;
+
+} // namespace
+
+GuiDrawSink* GuiDrawSink::current() {
+    return sink;
+}
+
+GuiDrawSink* GuiDrawSink::install(GuiDrawSink* s) {
+    GuiDrawSink* before = sink;
+    sink = s ? s : &glSink;
+    return before;
+}
+
+} // namespace MsGUI
