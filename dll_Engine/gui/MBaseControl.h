@@ -303,6 +303,28 @@ protected:
 private:
     // Only the interface names controls.
     void SetName(const char* name);
+
+    // ---- frames, child layout, tooltips and draw stamps (MBaseControlFrames.cpp) ----
+public:
+    // Content height from the children; a new maximum y raises 59.
+    void CalculateFrameScrollOffset();
+    void VerticalListSortType(int gap);
+    void HorizontalListSortType(int gap);
+    void FleetPanelSortType(int gap);
+    // Draws the control once at the point (relative to its parent) and
+    // moves it back; both moves raise 41.
+    void DrawAtPosition(const MPoint& point);
+    // Draws the stamps inside this control's translation.
+    void DrawStamps();
+    const std::list<MDrawInfo*>& GetDrawStamps() const { return m_DrawStamps; }
+    const std::list<MToolTip*>& GetToolTips() const { return m_ToolTips; }
+
+private:
+    // The control that scrolls for this one: itself when scrolling is
+    // allowed, else its parent when that allows it, else none.
+    MBaseControl* ScrollFrame();
+    // Stores a new maximum y of the scroll range, raising 59 when it changed.
+    void SetScrollMaximum(int maxY);
 };
 
 } // namespace MsGUI
