@@ -61,6 +61,8 @@ protected:
         gui->AddControlDescription(d);
         return d->m_ControlID;
     }
+    // A plain textured skin of one 16 x 16 texture.
+    void giveSkin(MBaseControl* c, const std::string& name) { *c->GetSkin() = skinOf(name); }
     static MPoint pt(int x, int y) { return MPoint(x, y); }
     // An element of one texture over the whole of it.
     MGraphicElement skinOf(const std::string& name) {

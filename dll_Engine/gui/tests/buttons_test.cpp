@@ -148,7 +148,7 @@ TEST_F(ControlsTest, AHandBuiltButtonWithoutSkinDrawsOnlyItsCaptionAndChildren) 
     // Not registered under its id, nor in any list.
     EXPECT_EQ(gui->GetControl(b.GetID()), nullptr);
     EXPECT_TRUE(gui->GetRootControls().empty());
-    b.GetSkin()->SetImage(textures.make("skin", 16, 16), 0, nullptr);
+    giveSkin(&b, "skin");
     RecordingPass pass;
     b.Draw();
     EXPECT_TRUE(sink.of("quad").empty());
@@ -192,7 +192,7 @@ TEST_F(ControlsTest, ACopyFromAButtonTakesANewIdItsFlagsAndStickyState) {
 
 TEST_F(ControlsTest, TheCoolDownOverlayDrawsOnlyForItsKeys) {
     MButton* b = created<MButton>(kind(3, 0, 0, 50, 20));
-    b->GetSkin()->SetImage(textures.make("cd", 16, 16), 0, nullptr);
+    giveSkin(b, "cd");
     b->SetDrawData(0.5f, 3);
     RecordingPass pass;
     b->Draw();
@@ -277,7 +277,7 @@ TEST_F(ControlsTest, AClippingImageScissorsToItsRectangleInWindowPixels) {
     MControlDescription* d = kind(1, 20, 10, 200, 50, frame->GetID());
     d->m_Clipping = 1;
     MBaseControl* clip = created<MImage>(d);
-    clip->GetSkin()->SetImage(textures.make("c", 16, 16), 0, nullptr);
+    giveSkin(clip, "c");
     RecordingPass pass;
     clip->Draw();
     ASSERT_EQ(sink.of("scissor").size(), 1u);
@@ -307,7 +307,7 @@ TEST_F(ControlsTest, ALabelTakesTheTabFocusAndRaisesNothing) {
     EXPECT_EQ(gui->GetTabFocusControl(), l);
     EXPECT_TRUE(raised().empty());
     l->SetText(MString("caption"));
-    l->GetSkin()->SetImage(textures.make("l", 16, 16), 0, nullptr);
+    giveSkin(l, "l");
     RecordingPass pass;
     l->Draw();
     EXPECT_TRUE(sink.of("quad").empty());
@@ -407,7 +407,7 @@ TEST_F(ControlsTest, TheComboBoxIsInert) {
     c->HandleEvent(CONTROL_EVENT_LEFT_DOWN, &p);
     c->HandleEvent(CONTROL_EVENT_CLICK, &p);
     EXPECT_TRUE(raised().empty());
-    c->GetSkin()->SetImage(textures.make("cb", 16, 16), 0, nullptr);
+    giveSkin(c, "cb");
     RecordingPass pass;
     c->Draw();
     EXPECT_TRUE(sink.ops.empty());
