@@ -374,8 +374,14 @@ void MGraphicElement::DrawTestRect(const MRectangle& rectangle, const MRectangle
     q.SetQuadRectangle(&rectangle);
     const MPoint size(32, 32);
     q.SetTextureRect(&textureRectangle, &size);
+    ITexture* t = resolve(caret);
+    if (!t)
+        return;
     GuiDrawSink* sink = GuiDrawSink::current();
-    drawQuadIn(sink, resolve(caret), q, colour.r, colour.g, colour.b, colour.a);
+    sink->pushAttributes();
+    sink->blend(true);
+    drawQuadIn(sink, t, q, colour.r, colour.g, colour.b, colour.a);
+    sink->popAttributes();
 }
 
 void MGraphicElement::DrawTransformed(float alpha) {
@@ -479,6 +485,7 @@ void MGraphicElement::DrawSkin() {
         return;
     const float tw = (float)t->getInfo().width, th = (float)t->getInfo().height;
     GuiDrawSink* sink = GuiDrawSink::current();
+    sink->pushAttributes();
     sink->bindTexture(t);
     sink->color(m_Color.r, m_Color.g, m_Color.b, m_Color.a * m_CurrOpacity);
     const float x0 = (float)(int)m_Quad.v[1].x, y0 = (float)(int)m_Quad.v[1].y;
@@ -506,6 +513,7 @@ void MGraphicElement::DrawSkin() {
     piece(x0, y0 + ch, x0 + cw, y1 - ch, u, v + 0.5f, false, false);
     piece(x1 - cw, y0 + ch, x1, y1 - ch, u, v + 0.5f, true, false);
     piece(x0 + cw, y0 + ch, x1 - cw, y1 - ch, u + 0.5f, v + 0.5f, false, false);
+    sink->popAttributes();
 }
 
 void MGraphicElement::DrawSkin9() {
@@ -528,6 +536,7 @@ void MGraphicElement::DrawSkin9() {
     const float us[4] = {u0, u0 + du, u0 + 2 * du, u0 + 3 * du};
     const float vs[4] = {1 - v0, 1 - (v0 + dv), 1 - (v0 + 2 * dv), 1 - (v0 + 3 * dv)};
     GuiDrawSink* sink = GuiDrawSink::current();
+    sink->pushAttributes();
     sink->bindTexture(t);
     sink->color(m_Color.r, m_Color.g, m_Color.b, m_Color.a * m_CurrOpacity);
     for (int row = 0; row < 3; ++row)
@@ -541,6 +550,7 @@ void MGraphicElement::DrawSkin9() {
                                  {xs[col + 1], ys[row], us[col + 1], vs[row]}};
             sink->quad(c);
         }
+    sink->popAttributes();
 }
 
 void MGraphicElement::DrawGene() {

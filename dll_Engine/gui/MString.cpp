@@ -26,14 +26,23 @@ int sequenceLength(unsigned char lead) {
     return 1;
 }
 
+// Past the character at p (not at the terminator): the lead byte and the
+// continuation bytes its sequence announces, as far as they follow. A
+// sequence cut short by the terminator or by a byte that continues nothing
+// ends there, so an inserted character can never be swallowed by a broken
+// one before it.
+const char* step(const char* p) {
+    int k = sequenceLength((unsigned char)*p++);
+    while (--k > 0 && ((unsigned char)*p & 0xC0) == 0x80)
+        ++p;
+    return p;
+}
+
 // Bytes of a C string, at most limit characters' worth.
 int boundedBytes(const char* text, int limitChars) {
     const char* p = text;
-    for (int n = 0; *p && n < limitChars; ++n) {
-        int k = sequenceLength((unsigned char)*p);
-        while (k-- > 0 && *p)
-            ++p;
-    }
+    for (int n = 0; *p && n < limitChars; ++n)
+        p = step(p);
     return (int)(p - text);
 }
 
@@ -178,10 +187,7 @@ int MString::Resize(int bytes) {
 const char* MString::utf8inc(const char* p) {
     if (!p || !*p)
         return nullptr;
-    int k = sequenceLength((unsigned char)*p);
-    while (k-- > 0 && *p)
-        ++p;
-    return p;
+    return step(p);
 }
 
 const char* MString::utf8inc(const char* p, int n) {

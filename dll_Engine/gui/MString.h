@@ -3,8 +3,9 @@
 // An owned UTF-8 text of the GUI: null data until it is first given a value,
 // a capacity that only grows (through engineAlloc), lengths in characters or
 // bytes. Our own UTF-8 code; nothing here depends on the process's locale.
-// Stepping never passes the terminator: a sequence cut short by it ends
-// there, and a byte that begins no sequence counts as one character.
+// Stepping never passes the terminator: a sequence cut short by it (or by a
+// byte that continues nothing) ends there, and a byte that begins no
+// sequence counts as one character.
 class MString {
 public:
     // Longest text taken from a C string, in characters.

@@ -125,7 +125,8 @@ TEST_F(ControlDescription, CopiesAreNewControlsAndNoScrollingFrames) {
     EXPECT_EQ(c2.m_MaxChar, 12) << "the target keeps its limit";
 
     const int id = c2.m_ControlID;
-    c2 = c2;
+    const MControlDescription& same = c2; // assignment to itself
+    c2 = same;
     EXPECT_EQ(c2.m_ControlID, id);
 }
 

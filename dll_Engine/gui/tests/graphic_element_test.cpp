@@ -297,6 +297,7 @@ TEST_F(GraphicElement, NineSliceShowsWhatFits) {
         e.m_TexRects = {MRectangle(0, 0, 96, 96)};
         e.Draw();
         ASSERT_EQ(quads().size(), c.pieces);
+        EXPECT_EQ(sink.depth, 0);
         // The top-left corner: 32 x 32 with the texture's top-left third.
         const Op first = quads()[0];
         expectCorner(first.corners[0], 0, 1024, 0, 1);
@@ -500,6 +501,9 @@ TEST_F(GraphicElement, CoolDownTransformedAndGlow) {
     sink.ops.clear();
     sink.windowWidth = 0;
     e.DrawTransformed(1.0f);
+    EXPECT_TRUE(sink.ops.empty());
+    // No "caret.dds" in this run: the test rectangle has nothing to show.
+    e.DrawTestRect(MRectangle(0, 0, 4, 4), MRectangle(0, 0, 32, 32), MColor());
     EXPECT_TRUE(sink.ops.empty());
 
     // Hover glow builds on the current colour; a press clears the hover time.

@@ -368,8 +368,7 @@ TEST_F(GuiTest, DragImagesAreDrawnAtThePointerAfterTheRoots) {
     item->elapsed = 0.25f;
     pass.calls.clear();
     gui->DrawGUI();
-    EXPECT_EQ(pass.calls,
-              (std::vector<std::string>{"begin", "at 100,100", "at 10,10", "at 0,0", "at 295,305", "end"}));
+    EXPECT_EQ(pass.calls, (std::vector<std::string>{"begin", "at 100,100", "at 10,10", "at 295,305", "end"}));
     // Moved back afterwards.
     EXPECT_EQ(c->GetPosition(), MPoint(10, 10));
     // A dying control leaves the drag list.

@@ -11,6 +11,7 @@
 #include "gui/MListBox.h"
 #include "gui/MScroller.h"
 
+#include <type_traits>
 #include <typeinfo>
 
 namespace guitest {
@@ -254,6 +255,35 @@ TEST_F(GuiTest, MakeOnlyVisibleShowsOneRootAndHidesTheOthers) {
     EXPECT_EQ(child->GetVisible(), 0);
     gui->MakeOnlyVisible(-1);
     EXPECT_EQ(b->GetVisible(), 0);
+}
+
+} // namespace guitest
+
+namespace guitest {
+
+// Member-wise copies would share the description, children, tooltips and
+// stamps, and both copies would delete them.
+static_assert(!std::is_copy_constructible<MBaseControl>::value, "controls are copied from a control only");
+static_assert(!std::is_copy_assignable<MBaseControl>::value, "controls are copied from a control only");
+
+TEST_F(GuiTest, ACopyFromAControlIsANewControlWithoutChildren) {
+    MBaseControl* original = shown(0, 5, 6, 7, 8);
+    original->HideText();
+    make(1, original->GetID());
+    bind(original, CONTROL_EVENT_CLICK, "copied");
+    MImage* copy = new MImage(static_cast<MImage*>(original));
+    EXPECT_NE(copy->GetID(), original->GetID());
+    EXPECT_EQ(gui->GetControl(copy->GetID()), copy);
+    EXPECT_NE(copy->GetControlDescription(), original->GetControlDescription());
+    EXPECT_EQ(copy->GetVisible(), 1);
+    EXPECT_EQ(copy->IsTextShown(), 0);
+    EXPECT_TRUE(copy->GetChilds().empty());
+    EXPECT_EQ(copy->GetEventFunction(CONTROL_EVENT_CLICK), original->GetEventFunction(CONTROL_EVENT_CLICK));
+    gui->AddControl(copy);
+    gui->RemoveControl(original->GetID());
+    gui->CollectGarbage();
+    EXPECT_EQ(copy->CallEvent(CONTROL_EVENT_CLICK, -1), 1);
+    EXPECT_EQ(takePosted().size(), 1u);
 }
 
 } // namespace guitest

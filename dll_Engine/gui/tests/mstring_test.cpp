@@ -76,6 +76,10 @@ TEST(GuiString, SteppingNeverPassesTheTerminator) {
          "a",
          3}, // bytes that begin no sequence
         {"\xC3\xA9\xC3", 2},
+        {"\xEF\xEF\xEF", 3}, // leads followed by no continuation: one each
+        {"\xE2\x82"
+         "A",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -157,7 +161,8 @@ TEST(GuiString, CopiesAndLengthLimit) {
     b = a;
     EXPECT_EQ(b.Equal(a), 1);
     EXPECT_NE(b.GetString(), a.GetString());
-    b = b;
+    const MString& same = b; // assignment to itself
+    b = same;
     EXPECT_EQ(text(b), "abc");
     b.SetValue("xyz");
     EXPECT_EQ(a.Equal(b), 0);

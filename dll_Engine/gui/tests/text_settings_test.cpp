@@ -2,6 +2,7 @@
 #include "gui/MTextDisplaySettings.h"
 
 #include "GuiFixtures.h"
+#include "SimFramework.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +189,8 @@ TEST_F(CaptionLayout, AssignmentAndCopy) {
     EXPECT_EQ(secret.m_HAlign, TEXT_ALIGN_LEFT);
     EXPECT_EQ(secret.m_TextRect.GetWidth(), source.m_TextRect.GetWidth());
     EXPECT_EQ(secret.m_Font, source.m_Font);
-    secret = secret;
+    const MTextDisplaySettings& same = secret; // assignment to itself
+    secret = same;
     EXPECT_EQ(secret.m_Secret, 1);
 
     const MTextDisplaySettings copy(source);
@@ -218,4 +220,20 @@ TEST(CaptionLayoutWithoutFonts, NoFontManagerMeansNoCaption) {
     t.Draw();
     EXPECT_EQ(t.m_TextRect.GetWidth(), 0);
     EXPECT_TRUE(sink.ops.empty());
+}
+
+TEST(CaptionLayoutLog, AMissingFontIsNamedOnce) {
+    SimFramework sim;
+    new guitest::FixedFontManager(); // the framework deletes it
+    guitest::RecordingSink sink;
+    MTextDisplaySettings a, b;
+    a.SetFont(MString("ghostfont"));
+    b.SetFont(MString("ghostfont"));
+    a.Layout(MString("x"), MRectangle(0, 0, 10, 10));
+    b.Layout(MString("y"), MRectangle(0, 0, 10, 10));
+    a.Draw();
+    const std::string log = sim.log();
+    const size_t first = log.find("ghostfont");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("ghostfont", first + 1), std::string::npos) << log;
 }

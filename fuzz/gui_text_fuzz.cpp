@@ -1,0 +1,116 @@
+// Captions come from downloaded worlds and profiles: the bytes as a GUI
+// string (counted, a code point inserted and a character removed at every
+// position) and laid out as plain and secret captions.
+#include "FuzzSupport.h"
+#include "graphics/Font.h"
+#include "graphics/FontManager.h"
+#include "gui/MString.h"
+#include "gui/MTextDisplaySettings.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Widths that depend on the text, so wrapping takes many paths: a character
+// is 1 + (its first byte mod 3) units, a blank 1.
+class VaryingFont : public Font {
+public:
+    static float width(const char* text, int count) {
+        float w = 0;
+        int n = 0;
+        for (const unsigned char* p = (const unsigned char*)text; p && *p && n < count; ++p)
+            if ((*p & 0xC0) != 0x80) {
+                w += 1.0f + (float)(*p % 3);
+                ++n;
+            }
+        return w;
+    }
+    float calcWidth(const char* text) const override { return width(text, 1 << 30); }
+    float calcWidth(const char* text, int count) const override { return width(text, count); }
+    int calcFit(const char* text, float w, float scale) const override {
+        int n = 0;
+        float sum = 0;
+        for (const unsigned char* p = (const unsigned char*)text; p && *p; ++p)
+            if ((*p & 0xC0) != 0x80) {
+                sum += (1.0f + (float)(*p % 3)) * scale;
+                if (sum >= w)
+                    break;
+                ++n;
+            }
+        return n;
+    }
+    float getSpaceWidth() const override { return 1.0f; }
+};
+
+class Fonts : public FontManager {
+protected:
+    Font* createFromParams(const ResourceCreateParams&) override { return new VaryingFont(); }
+};
+
+// Characters counted independently of MString: one per byte that is not a
+// continuation of a sequence MString would step over.
+bool validUtf8(const char* s) {
+    const unsigned char* p = (const unsigned char*)s;
+    while (*p) {
+        int k = *p < 0x80 ? 1 : *p < 0xC0 ? 0 : *p < 0xE0 ? 2 : *p < 0xF0 ? 3 : *p < 0xF8 ? 4 : 0;
+        if (k == 0)
+            return false;
+        for (int i = 1; i < k; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        p += k;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Fonts* fonts = [] {
+        Fonts* f = new Fonts();
+        FontManager::manager = f;
+        return f;
+    }();
+    (void)fonts;
+    if (size < 4)
+        return 0;
+    const int codePoint =
+        (int)((uint32_t)data[0] << 24 | (uint32_t)data[1] << 16 | (uint32_t)data[2] << 8 | data[3]);
+    std::string text(reinterpret_cast<const char*>(data + 4), size - 4);
+    text = text.substr(0, text.find('\0'));
+
+    const MString s(text.c_str());
+    const int length = s.GetLen();
+    fuzz::check(length <= s.GetLenInBytes(), "a character takes at least one byte");
+    fuzz::check(s.GetLenInBytes() == (int)text.size() || length == MString::MAX_CHARS, "bytes kept");
+    const bool valid = validUtf8(text.c_str());
+    for (int at = -1; at <= length + 1 && at < 256; ++at) {
+        MString inserted(s);
+        const int ok = inserted.InsertChar(at, codePoint);
+        fuzz::check(inserted.GetLen() == length + ok, "an insertion adds one character or none");
+        if (ok && valid)
+            fuzz::check(validUtf8(inserted.GetString()), "inserting into valid text keeps it valid");
+        MString removed(s);
+        const int gone = removed.RemoveChar(at);
+        fuzz::check(gone == (at >= 0 && at <= length), "removal refuses only bad positions");
+        // In broken text the pieces either side of a removed character may
+        // join into one.
+        fuzz::check(removed.GetLen() <= length, "a removal adds nothing");
+        if (valid) {
+            fuzz::check(removed.GetLen() == length - (gone && at < length), "a removal takes one character");
+            fuzz::check(validUtf8(removed.GetString()), "removing from valid text keeps it valid");
+        }
+    }
+
+    for (int secret = 0; secret < 2; ++secret) {
+        MsGUI::MTextDisplaySettings caption;
+        caption.m_Secret = secret;
+        caption.m_Size = 1.0f + (float)(data[0] % 20);
+        caption.m_HAlign = (MsGUI::TEXT_ALIGMENT)(data[1] % 7);
+        caption.m_VAlign = (MsGUI::TEXT_ALIGMENT)(data[2] % 7);
+        caption.Layout(s, MsGUI::MRectangle(0, 0, 1 + data[3], 100));
+        fuzz::check(caption.m_TextRect.GetHeight() >= 0, "a caption's box has a height");
+    }
+    return 0;
+}
