@@ -11,42 +11,11 @@
 #include "platform/RegistryStore.h"
 #include "platform/ScanCodes.h"
 #include "drivers/SdlSystem.h"
+#include "SdlTestEvents.h"
 #include "drivers/SdlInputDevice.h"
 #include "drivers/WindowHooks.h"
 
 namespace {
-
-SDL_Event keyEvent(SDL_Scancode scan, bool down, Uint8 repeat = 0) {
-    SDL_Event e = {};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = scan;
-    e.key.repeat = repeat;
-    e.key.timestamp = SDL_GetTicks();
-    return e;
-}
-
-SDL_Event buttonEvent(Uint8 button, bool down) {
-    SDL_Event e = {};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.timestamp = SDL_GetTicks();
-    return e;
-}
-
-SDL_Event motionEvent(int dx, int dy) {
-    SDL_Event e = {};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.xrel = dx;
-    e.motion.yrel = dy;
-    return e;
-}
-
-SDL_Event wheelEvent(int y) {
-    SDL_Event e = {};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = y;
-    return e;
-}
 
 struct Device {
     SdlInputDevice input;
