@@ -2,12 +2,14 @@
 
 #include "Bodies.h"
 #include "Fonts.h"
+#include "GuiSkins.h"
 #include "Textures.h"
 
 #include <string>
 
 bool generateAssets(Output& out) {
     textures::writeAll(out);
+    guiskins::writeAll(out);
     bodies::writeAll(out);
     bool fontsOk = fonts::writeAll(out);
     // The list of what was made: the build's check compares these files.
