@@ -95,7 +95,9 @@ void MButton::HandleEvent(CONTROL_EVENTS event, const MPoint* point) {
         if (skin)
             skin->SetState(CONTROL_STATE_PRESSED);
         CallEvent(CONTROL_EVENT_LEFT_DOWN, -1);
-        g->SetTabFocus(this);
+        // A list's cells are parts of the list, which took the focus itself.
+        if (m_pParent || g->GetControl(GetID()) == this)
+            g->SetTabFocus(this);
         if (dragType >= 1 && dragType <= 3) {
             m_State |= BIT_CONTROL_STATE_DRAG;
             SetDragOffset(point);

@@ -57,7 +57,7 @@ MListBox::MListBox(MControlDescription* description) : MBaseControl(description)
 }
 
 MListBox::MListBox(const MListBox* other)
-    : MListBox(other ? new MControlDescription(*other->m_pDescription) : nullptr) {}
+    : MListBox(other && other->m_pDescription ? new MControlDescription(*other->m_pDescription) : nullptr) {}
 
 MListBox::~MListBox() {
     Clear();

@@ -124,6 +124,8 @@ TEST_F(ListBoxTest, PressesSelectRowsAndMarkTheEventRow) {
     EXPECT_EQ(selected(l)[0], "c");
     EXPECT_EQ(l->GetEventIndex(), 2);
     EXPECT_EQ(raised(), std::vector<int>{15});
+    // The list keeps the tab focus; its cells are its own parts.
+    EXPECT_EQ(gui->GetTabFocusControl(), l);
     // Dragging with the button held selects the row under the pointer.
     const MPoint onD = pt(150, 135);
     l->HandleEvent(CONTROL_EVENT_MOUSE_MOVE, &onD);
@@ -238,6 +240,8 @@ TEST_F(ListBoxTest, TheWheelAndTheScrollerCountPixels) {
     EXPECT_EQ(l->GetTopIndex(), 10);
     gui->SetScrolerPosition(l->GetID(), 55);
     EXPECT_EQ(l->GetTopIndex(), 5);
+    // A frame updates the list and the rows in view.
+    gui->Update(0.1f, nullptr);
     EXPECT_EQ(l->GetTopOffset(), 50);
     // A press on the row under the shifted view.
     const MPoint p = pt(150, 102);
