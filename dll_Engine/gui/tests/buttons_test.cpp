@@ -207,7 +207,7 @@ TEST_F(ControlsTest, TheCoolDownOverlayDrawsOnlyForItsKeys) {
     sink.ops.clear();
     b->Draw();
     ASSERT_EQ(sink.of("quad").size(), plain + 1);
-    const Op& overlay = sink.of("quad").back();
+    const Op overlay = sink.of("quad").back();
     EXPECT_FLOAT_EQ(overlay.color[1], 0.87890625f);
     EXPECT_FLOAT_EQ(overlay.color[3], 0.2f);
     b->SetDrawData(0.0f, 3);

@@ -138,8 +138,14 @@ TEST_F(ControlsTest, TheGameModulesControlOperations) {
     child->ExecuteEvent(CONTROL_EVENT_CLICK);
     EXPECT_EQ(raised(), std::vector<int>{3});
     panel->ClearTempChilds();
+    // Cleared children are no longer the panel's: their owner deletes them.
+    const std::list<MBaseControl*> unlinked = panel->GetChilds();
     panel->ClearChilds();
     EXPECT_EQ(panel->GetFirstChild(), nullptr);
+    for (MBaseControl* c : unlinked) {
+        EXPECT_EQ(c->GetParentControl(), nullptr);
+        delete c;
+    }
 
     // A check box's states.
     MCheckBox* box = created<MCheckBox>(kind(8, 0, 0, 20, 20));
