@@ -340,6 +340,19 @@ private:
     // One timer and one delay for all held keys.
     float m_RepeatTimer = 0.0f;
     float m_RepeatDelay = 0.15f;
+
+    // ---- what the game module uses of the interface (MGUIInterfaceGame.cpp) ----
+public:
+    // The control the in-game screen pans from at its edges; kept by id, so
+    // a removed control is none.
+    void SetMainScreenControl(MBaseControl* c);
+    MBaseControl* GetMainScreenControl();
+    // The window's size in pixels.
+    int GetWindowWidth() const { return m_ResX; }
+    int GetWindowHeight() const { return m_ResY; }
+
+private:
+    int m_MainScreenID = -1;
 };
 
 } // namespace MsGUI

@@ -27,6 +27,10 @@ struct MGameSignal {
     MSIGNAL_TYPE kind = MSIGNAL_NONE;
     Handle entity;
     int objective = 0;
+
+    // ---- read by the in-game minimap ----
+    // Whether the minimap shows the signal; set when it is added.
+    int active = 1;
 };
 
 } // namespace MsGUI

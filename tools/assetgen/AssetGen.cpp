@@ -2,6 +2,7 @@
 
 #include "Bodies.h"
 #include "Fonts.h"
+#include "GuiSkins.h"
 #include "Interface.h"
 #include "Sounds.h"
 #include "Textures.h"
@@ -11,6 +12,7 @@
 bool generateAssets(Output& out) {
     textures::writeAll(out);
     interfaceart::writeAll(out);
+    guiskins::writeAll(out);
     bodies::writeAll(out);
     sounds::writeAll(out);
     bool fontsOk = fonts::writeAll(out);
