@@ -14,6 +14,12 @@ public:
     void Draw(float) {}
     static void RegisterLuaFunctions() {}
     void SetPosition(int, int, int) {}
+    // The look shown while the mouse is over a control (MCURSOR_STATE).
+    void SetCursorState(int state) { cursorState = state; }
+    int GetCursorState() const { return cursorState; }
+
+private:
+    int cursorState = 0;
 };
 
 } // namespace MsGUI

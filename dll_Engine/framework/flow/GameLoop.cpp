@@ -88,7 +88,7 @@ void GameFlow::processInput(float frameTime) {
     if (globalCursor)
         globalCursor->Update(frameTime, input);
     MsGUI::MGUIInterface* gui = MsGUI::MGUIInterface::Instance();
-    if (gui->keyboardFocus)
+    if (gui->IsControlInFocus())
         gEventDispatcher.EmptyMessages();
     else
         gEventDispatcher.Execute();
