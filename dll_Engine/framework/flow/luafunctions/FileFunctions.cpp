@@ -4,6 +4,7 @@
 #include "foundation/Config.h"
 #include "foundation/File.h"
 #include "foundation/FileServer.h"
+#include "foundation/SafeName.h"
 #include "foundation/TextScrambler.h"
 #include "framework/Framework.h"
 #include "framework/flow/GameFlow.h"
@@ -14,31 +15,6 @@
 #include <string>
 
 namespace luafunctions {
-
-// Scripts come with worlds: the paths they name must stay inside the game's
-// folders (the parent of the working folder). Absolute paths, drive names and
-// paths that climb above that folder are refused.
-bool insideGameFolders(const char* path) {
-    if (!path || !*path || path[0] == '/' || path[0] == '\\' || std::strchr(path, ':'))
-        return false;
-    // The working folder is one level below the game's folder.
-    int depth = 1;
-    const char* p = path;
-    while (*p) {
-        const char* end = p;
-        while (*end && *end != '/' && *end != '\\')
-            ++end;
-        size_t n = static_cast<size_t>(end - p);
-        if (n == 2 && p[0] == '.' && p[1] == '.') {
-            if (--depth < 0)
-                return false;
-        } else if (n > 0 && !(n == 1 && p[0] == '.')) {
-            ++depth;
-        }
-        p = *end ? end + 1 : end;
-    }
-    return true;
-}
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "framework/Framework.h"
 #include "framework/video/IAVIPlayer.h"
 #include "framework/sound/SoundManager.h"
+#include "foundation/SafeName.h"
 #include "framework/flow/luafunctions/LuaFunctions.h"
 #include "gui/MGUIInterface.h"
 
