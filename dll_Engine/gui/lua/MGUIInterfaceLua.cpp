@@ -6,6 +6,7 @@
 #include "gui/lua/GuiLua.h"
 
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace MsGUI {
@@ -166,11 +167,21 @@ std::set<const void*>& registeredTables() {
 
 void MGUIInterface::RegisterLuaFunctions() {
     lua_State* L = GlobalScript;
-    for (const char* name : ORDER)
-        if (lua_CFunction f = find(name)) {
+    // Names of one body share one closure, so Lua sees one function.
+    std::map<lua_CFunction, const char*> first;
+    for (const char* name : ORDER) {
+        lua_CFunction f = find(name);
+        if (!f)
+            continue;
+        auto it = first.find(f);
+        if (it == first.end()) {
+            first[f] = name;
             lua_pushcclosure(L, f, 0);
-            lua_setglobal(L, name);
+        } else {
+            lua_getglobal(L, it->second);
         }
+        lua_setglobal(L, name);
+    }
     for (const NumericGlobal& g : GLOBALS) {
         lua_pushnumber(L, g.value);
         lua_setglobal(L, g.name);

@@ -10,6 +10,8 @@
 #include "gui/GuiHooks.h"
 #include "gui/lua/GuiLua.h"
 
+#include <cmath>
+
 namespace MsGUI {
 namespace guilua {
 
@@ -124,7 +126,8 @@ int mGetSoundSettings(lua_State* L) {
         EventData& entry = tree[i + 1];
         entry["NAME"] = VOLUMES[i].name;
         entry["TITLE"] = globalText(VOLUMES[i].title);
-        entry["CURRENT"] = IntConvert::toInt(volumes[i] * 100.0);
+        // Rounded: a stored 40 is 0.39999998 as a float volume.
+        entry["CURRENT"] = IntConvert::toInt(std::floor(volumes[i] * 100.0 + 0.5));
         entry["OPTIONS"]["MIN"] = "0";
         entry["OPTIONS"]["MAX"] = "100";
         entry["TYPE"] = "SLIDER";
