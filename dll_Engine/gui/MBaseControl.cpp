@@ -754,27 +754,9 @@ void MBaseControl::Drop(const MPoint* screenPoint) {
 
 // ---- frames, tooltips, stamps (their services come with the routing) ---------------
 
-int MBaseControl::GetToolTip(const MPoint& screenPoint, float dt) {
-    (void)screenPoint;
-    (void)dt;
-    return -1;
-}
-
-void MBaseControl::AddToolTip(int, const MRectangle*, const MPoint*, ToolTipPos, float) {}
-
-void MBaseControl::ClearToolTips() {
-    m_ToolTips.clear();
-}
-
 int MBaseControl::GetToolTipOwner() {
     MGUIInterface* g = gui();
     return g->m_ToolTipControlID >= 0 && g->m_ToolTipControlID == GetID() ? g->m_ToolTipOwnerID : -1;
-}
-
-void MBaseControl::Draw(const MDrawInfo&) {}
-
-void MBaseControl::ClearDrawElements() {
-    m_DrawStamps.clear();
 }
 
 void MBaseControl::ScrollControl(int delta) {
@@ -786,12 +768,6 @@ void MBaseControl::ScrollControl(int delta) {
         CallEvent(CONTROL_EVENT_WHEEL_DOWN, -1);
     }
 }
-
-void MBaseControl::ScrollDown(int) {}
-
-void MBaseControl::ScrollUp(int) {}
-
-void MBaseControl::SortChild(MSORTTYPE, int) {}
 
 void MBaseControl::SetScrollRange(const MRectangle& range) {
     if (m_pDescription)
@@ -818,6 +794,7 @@ void MBaseControl::Draw() {
     pass->pushTranslation((float)r.left, (float)-r.top);
     for (MBaseControl* child : std::list<MBaseControl*>(m_Childs))
         child->Draw();
+    DrawStamps();
     pass->popTranslation();
 }
 

@@ -303,6 +303,45 @@ protected:
 private:
     // Only the interface names controls.
     void SetName(const char* name);
+
+    // ---- frames, child layout, tooltips and draw stamps (MBaseControlFrames.cpp) ----
+public:
+    // Content height from the children; a new maximum y raises 59.
+    void CalculateFrameScrollOffset();
+    void VerticalListSortType(int gap);
+    void HorizontalListSortType(int gap);
+    void FleetPanelSortType(int gap);
+    // Draws the control once at the point (relative to its parent) and
+    // moves it back; both moves raise 41.
+    void DrawAtPosition(const MPoint& point);
+    // Draws the stamps inside this control's translation.
+    void DrawStamps();
+    const std::list<MDrawInfo*>& GetDrawStamps() const { return m_DrawStamps; }
+    const std::list<MToolTip*>& GetToolTips() const { return m_ToolTips; }
+
+private:
+    // The control that scrolls for this one: itself when scrolling is
+    // allowed, else its parent when that allows it, else none.
+    MBaseControl* ScrollFrame();
+    // Stores a new maximum y of the scroll range, raising 59 when it changed.
+    void SetScrollMaximum(int maxY);
+
+    // ---- what the game module uses of a control (MBaseControlGame.cpp) ----
+public:
+    // The tooltip control shows at the offset from the mouse once it has
+    // rested over this control for the popup time.
+    void AddToolTip(MBaseControl* tooltip, const MPoint& offset, float popupTime);
+    void SetColor(float r, float g, float b, float a) { SetColor(MColor(r, g, b, a)); }
+    void SetTextAligment(int horizontal, int vertical) {
+        SetTextAligment((TEXT_ALIGMENT)horizontal, (TEXT_ALIGMENT)vertical);
+    }
+
+    // The weapon a panel button stands for; -1 for none.
+    int m_WeaponIndex = -1;
+    // The 3D view's two view angles and the angle saved while it turns.
+    float m_ViewAngleX = 0.0f;
+    float m_ViewAngleY = 0.0f;
+    float m_SavedAngle = 0.0f;
 };
 
 } // namespace MsGUI

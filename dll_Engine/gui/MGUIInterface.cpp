@@ -1,4 +1,5 @@
 #include "gui/MGUIInterface.h"
+#include "gui/MGameEvent.h"
 
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
@@ -85,6 +86,8 @@ int MGUIInterface::InitGUI(int) {
     gEventReactor.registerHandler("mgui_event", EventHandlerFunc, nullptr);
     m_HandlerRegistered = true;
     QueryViewport();
+    // Entities report their objective effects to the world signals while the GUI runs.
+    MGameEvent::InstallEntityHooks();
     return 1;
 }
 
@@ -112,6 +115,7 @@ void MGUIInterface::QueryViewport() {
 }
 
 void MGUIInterface::KillGUI() {
+    MGameEvent::RemoveEntityHooks();
     m_pHoverControl = m_pFocusControl = m_pPressedControl = m_pTabFocusControl = nullptr;
     m_pEventControl = nullptr;
     m_ButtonPressOwner = 0;

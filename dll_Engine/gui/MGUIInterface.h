@@ -7,6 +7,8 @@
 #include "gui/MColor.h"
 #include "gui/MControlEvents.h"
 #include "gui/MDragItem.h"
+#include "gui/MKeyRepeatState.h"
+#include "gui/MMessage.h"
 #include "gui/MPoint.h"
 #include "gui/MRectangle.h"
 #include "gui/MString.h"
@@ -164,10 +166,10 @@ public:
     int GetDpiY() const { return m_DpiY; }
 
     // Input (routing: HandleMessage queues, UpdateInput and Update deliver).
-    void UpdateInput(FilteredInput*, MCursor*, float) {}
-    void Update(float, FilteredInput*) {}
-    void HandleMessage(MGlobalMsg*) {}
-    void OnLostMessages() {}
+    void UpdateInput(FilteredInput* in, MCursor* cursor, float dt);
+    void Update(float dt, FilteredInput* in);
+    void HandleMessage(MGlobalMsg* m);
+    void OnLostMessages();
     bool IsControlInFocus() const { return m_pFocusControl != nullptr; }
     void SetTabFocus(MBaseControl* c);
     void LostTabFocus(MBaseControl* c);
@@ -308,6 +310,58 @@ private:
     // Event controls saved by running handlers, cleared when they die.
     std::vector<MBaseControl*> m_SavedEventControls;
     bool m_HandlerRegistered = false;
+
+    // ---- input routing (MGUIInterfaceInput.cpp) ----
+public:
+    // Beyond the messages queued before it, one Update delivers at most this
+    // many queued meanwhile; the rest wait for the next frame.
+    static constexpr size_t MAX_MESSAGES_QUEUED_IN_PASS = 256;
+
+    void ProcessKeyBuffer(FilteredInput* in, float dt);
+    // Drags c, or with group set every control of c's container in c's
+    // group, from the pointer position p.
+    void StartDragControl(MBaseControl* c, const MPoint* p, int group);
+    // Ends the drag: each item is dropped, or delivered as its click when
+    // it was short and ended over itself.
+    void StopDragControl();
+    void DragControls(const MPoint* p);
+    const std::vector<MMessage>& GetQueuedMessages() const { return m_Messages; }
+
+private:
+    void QueueMessage(int type, int a, int b, int c);
+    void OnMouseMove(const MMessage& m);
+    void OnLeftMouseDown(const MMessage& m);
+    void OnLeftMouseUp(const MMessage& m);
+    void OnRightMouseDown(const MMessage& m);
+    void OnRightMouseUp(const MMessage& m);
+    void OnKeyPress(const MMessage& m);
+    void OnMouseScrolling(const MMessage& m);
+    // The release of a press: outside, a click or (within 0.3 s of the last
+    // click on the same control) a double click.
+    void OnMouseUp(const MMessage& m, CONTROL_EVENTS outside, CONTROL_EVENTS click);
+    // Delivers e to c, a click promoted to a double click under the 0.3 s rule.
+    void HandleEvent(MBaseControl* c, CONTROL_EVENTS e, const MPoint* p);
+    // Picks, shows, hides and fades the tooltip for the control at p.
+    void UpdateToolTip(MBaseControl* c, const MPoint& p);
+
+    std::vector<MMessage> m_Messages;
+    std::map<int, MKeyRepeatState> m_KeyRepeat;
+    // One timer and one delay for all held keys.
+    float m_RepeatTimer = 0.0f;
+    float m_RepeatDelay = 0.15f;
+
+    // ---- what the game module uses of the interface (MGUIInterfaceGame.cpp) ----
+public:
+    // The control the in-game screen pans from at its edges; kept by id, so
+    // a removed control is none.
+    void SetMainScreenControl(MBaseControl* c);
+    MBaseControl* GetMainScreenControl();
+    // The window's size in pixels.
+    int GetWindowWidth() const { return m_ResX; }
+    int GetWindowHeight() const { return m_ResY; }
+
+private:
+    int m_MainScreenID = -1;
 };
 
 } // namespace MsGUI

@@ -1,5 +1,7 @@
 #include "gui/MLabel.h"
 
+#include "gui/MGUIInterface.h"
+
 namespace MsGUI {
 
 MLabel::MLabel(MControlDescription* description) : MBaseControl(description) {
@@ -13,6 +15,12 @@ MLabel::MLabel(const MLabel* other) : MBaseControl(other) {
 
 void MLabel::UpdateRect() {
     CalculateTextRect(nullptr);
+}
+
+void MLabel::HandleEvent(CONTROL_EVENTS event, const MPoint* point) {
+    if (event == CONTROL_EVENT_LEFT_DOWN)
+        MGUIInterface::Instance()->SetTabFocus(this);
+    MBaseControl::HandleEvent(event, point);
 }
 
 void MLabel::Draw() {

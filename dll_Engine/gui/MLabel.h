@@ -11,6 +11,7 @@ public:
     explicit MLabel(const MLabel* other);
 
     void UpdateRect() override;
+    void HandleEvent(CONTROL_EVENTS event, const MPoint* point) override;
     void Draw() override;
 };
 

@@ -131,6 +131,27 @@ Picture cursor() {
     return p;
 }
 
+// The order cursor: a white ring with four ticks and a centre dot on 64 x
+// 64 texels, centred on texel 31, with soft edges; the cursor's states
+// tint it.
+Picture target() {
+    const int size = 64;
+    Picture p(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float dx = (float)(x - 31), dy = (float)(y - 31);
+            float r = std::sqrt(dx * dx + dy * dy);
+            float ring = clamp01(2.0f - std::abs(r - 21.5f));
+            float across = std::min(std::abs(dx), std::abs(dy));
+            float tick = r >= 12.0f && r <= 30.0f ? clamp01(1.5f - across) : 0.0f;
+            float dot = clamp01(2.5f - r);
+            float a = std::max(ring, std::max(tick, dot));
+            if (a > 0)
+                p.set(x, y, 1.0f, 1.0f, 1.0f, a);
+        }
+    return p;
+}
+
 // A sky face: a dark violet nebula from noise over the cube direction, so
 // the faces meet, and stars from a hash of the texel.
 Picture skyFace(int face) {
@@ -189,6 +210,9 @@ void writeAll(Output& out) {
     dds(out, t + "particle_smoke.dds", smoke(), DdsKind::BGRA32);
     dds(out, t + "dust.dds", glow(16, 1.0f, 1.0f, 1.0f, 1.0f), DdsKind::LUMINANCE_ALPHA);
     dds(out, t + "cursor.dds", cursor(), DdsKind::BGRA32, false);
+    // The GUI cursor's states: the pointer and the order target.
+    dds(out, t + "interface/icons/cursors/cursor.dds", cursor(), DdsKind::BGRA32, false);
+    dds(out, t + "interface/icons/cursors/target.dds", target(), DdsKind::BGRA32, false);
     const std::string b = "data/resources/bodies/backgrounds/first/";
     static const char* const FACES[6] = {"right", "left", "top", "bottom", "front", "back"};
     for (int f = 0; f < 6; ++f)

@@ -3,7 +3,7 @@
 #include "Output.h"
 
 // The procedural textures: ship hulls, planet, asteroid, shot, engine glow,
-// particles, cursor, dust, and the sky box faces and billboards of the
+// particles, cursors, dust, and the sky box faces and billboards of the
 // first background.
 namespace textures {
 

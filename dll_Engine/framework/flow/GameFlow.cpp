@@ -31,6 +31,7 @@
 #include "graphics/view/Scene3DSpace.h"
 #include "gui/MCursor.h"
 #include "gui/MEventDispatcher.h"
+#include "gui/MGameEvent.h"
 #include "gui/MGUIInterface.h"
 #include "net/ClientSession.h"
 #include "net/GameSPY.h"
@@ -235,7 +236,7 @@ bool GameFlow::init() {
 
 void GameFlow::initLuaStuff() {
     MsGUI::MGUIInterface::Instance()->KillGUI();
-    gEventDispatcher.ClearAll();
+    MsGUI::gEventDispatcher.ClearAll();
     GlobalScript.Reset(true);
     // The memory a script may take, in megabytes.
     if (CfgVar* limit = fw()->config ? fw()->config->get("luaMemoryLimit") : nullptr)
@@ -246,7 +247,7 @@ void GameFlow::initLuaStuff() {
     if (fw()->renderer)
         fw()->renderer->onLuaInit();
     MsGUI::MCursor::RegisterLuaFunctions();
-    gEventDispatcher.RegisterLuaFunctions();
+    MsGUI::gEventDispatcher.RegisterLuaFunctions();
 }
 
 bool GameFlow::launchWorld(const char* worldName) {
@@ -460,6 +461,8 @@ void GameFlow::endPlay(bool play) {
     if (play && fw()->session)
         closeSession();
     Type::clearExternTables();
+    // The world signals read the world: unbind them before it goes.
+    MsGUI::MGameEvent::Instance()->Initialize(nullptr);
     delete fw()->world;
     fw()->world = nullptr;
 }
@@ -492,7 +495,7 @@ GameFlow::~GameFlow() {
     globalCursor = nullptr;
     delete localProfile;
     localProfile = currentProfile = nullptr;
-    gEventDispatcher.ClearAll();
+    MsGUI::gEventDispatcher.ClearAll();
     gEventReactor.unregisterAll();
     clearTickChecksums();
 }

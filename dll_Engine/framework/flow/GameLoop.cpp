@@ -84,14 +84,14 @@ void GameFlow::processInput(float frameTime) {
     std::vector<unsigned>* keys = nullptr;
     input->getKeyboardBuffer(keys);
     if (keys)
-        gEventDispatcher.GetRowMessages(*keys);
+        MsGUI::gEventDispatcher.GetRowMessages(*keys);
     if (globalCursor)
         globalCursor->Update(frameTime, input);
     MsGUI::MGUIInterface* gui = MsGUI::MGUIInterface::Instance();
     if (gui->IsControlInFocus())
-        gEventDispatcher.EmptyMessages();
+        MsGUI::gEventDispatcher.EmptyMessages();
     else
-        gEventDispatcher.Execute();
+        MsGUI::gEventDispatcher.Execute();
     gui->UpdateInput(input, globalCursor, frameTime);
     gui->Update(frameTime, input);
     gui->CollectGarbage();
@@ -207,8 +207,12 @@ void GameFlow::drawAllWindows(bool) {
     if (gameState == PLAY)
         userInterfaceDisplay();
     MsGUI::MGUIInterface::Instance()->DrawGUI();
-    if (globalCursor)
+    if (globalCursor) {
+        // The GUI cursor stands in for the system one, which stays hidden.
+        if (globalCursor->IsVisible() && fw()->system)
+            fw()->system->showCursor(false);
         globalCursor->Draw(0.6f);
+    }
     r->endFrame();
 }
 

@@ -132,10 +132,11 @@ TEST_F(GuiTest, KindOperationsOnAnotherKindAnswerAsForAMissingId) {
         if (list) {
             ASSERT_EQ(count, 1);
             EXPECT_STREQ(cells[0], "r0");
-            EXPECT_EQ(gui->SetSelection(id, MString("r0")), 1);
-            EXPECT_EQ(gui->SetSelection(id, MString("none")), 0);
+            // No column of a bare description is a key column.
+            EXPECT_EQ(gui->SetSelection(id, MString("r0")), 0);
         }
-        EXPECT_EQ(gui->GetScrolerPosition(id), list ? 6 : 0);
+        // Without additional ids a list has no scroller: its position reads 0.
+        EXPECT_EQ(gui->GetScrolerPosition(id), 0);
         gui->HideScroller(id);
         if (list) {
             EXPECT_EQ(static_cast<MListBox*>(c)->IsScrollerShown(), 0);
@@ -161,8 +162,11 @@ TEST_F(GuiTest, TheListBoxIsFilledFromATable) {
     EXPECT_EQ(list->GetHeaderCount(), 2);
     ASSERT_EQ(list->GetRowCount(), 2);
     EXPECT_EQ(list->GetRow(1), (std::vector<std::string>{"bob", "5"}));
+    // Rows are made with id -1: removing id 0 keeps them, -1 takes them all.
     gui->Remove(c->GetID(), 0);
-    EXPECT_EQ(list->GetRow(0)[0], "bob");
+    EXPECT_EQ(list->GetRowCount(), 2);
+    gui->Remove(c->GetID(), -1);
+    EXPECT_EQ(list->GetRowCount(), 0);
 }
 
 TEST_F(GuiTest, GeometryByIdIsRelativeToTheParentOrAbsolute) {

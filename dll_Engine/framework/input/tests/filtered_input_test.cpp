@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FakeInputDevice.h"
 #include "RunTree.h"
 #include "framework/Framework.h"
 #include "drivers/IInput.h"
@@ -12,52 +13,10 @@
 
 namespace {
 
-// A device whose events and key states the test sets frame by frame.
-class FakeInput : public IInput {
-public:
-    std::vector<InputEventList::Entry> keys, mouse;
-    unsigned char live[256] = {0};
-    unsigned char current[256] = {0};
-    unsigned char previous[256] = {0};
-
-    void key(int code, bool down, int time = 0) {
-        keys.push_back({code, down ? 1 : 0, time});
-        live[code] = down ? 0x80 : 0;
-    }
-    void move(int kind, int value, int time = 0) { mouse.push_back({kind, value, time}); }
-
-    char scanCodeToChar(int) override { return 0; }
-    void getMouseGranularity(int*, int*, int*) override {}
-    bool getKeyboardState(unsigned char* k) override {
-        std::memcpy(k, live, 256);
-        return true;
-    }
-    bool getMouseState(MouseState&) override { return true; }
-    void updateKeyboard() override {
-        std::memcpy(previous, current, 256);
-        std::memcpy(current, live, 256);
-    }
-    int readBuffered(InputEventList& k, InputEventList& m) override {
-        k.clear();
-        m.clear();
-        for (auto& e : keys)
-            k.add(e.code, e.value, e.time);
-        for (auto& e : mouse)
-            m.add(e.code, e.value, e.time);
-        keys.clear();
-        mouse.clear();
-        return m.count;
-    }
-    bool keyPressed(int k) override { return (current[k] & 0x80) && !(previous[k] & 0x80); }
-    bool isKeyDown(int k) override { return (current[k] & 0x80) != 0; }
-    bool keyReleased(int k) override { return !(current[k] & 0x80) && (previous[k] & 0x80); }
-    void acquire() override {}
-};
-
 // One frame: update, the keyboard buffer, the key table, and the queue
 // emptied as the GUI does once a frame.
 struct Frame {
-    FakeInput device;
+    FakeInputDevice device;
     FilteredInput input{&device, nullptr};
 
     Frame() { input.init(); }
@@ -222,7 +181,7 @@ TEST(FilteredInput, ShiftAndControlAreModifiersNotKeys) {
 }
 
 TEST(FilteredInput, KeyHeldAtInitReadsUpUntilReleasedAndPressed) {
-    FakeInput device;
+    FakeInputDevice device;
     device.live[30] = 0x80;
     FilteredInput input(&device, nullptr);
     input.init();
@@ -257,7 +216,7 @@ TEST(FilteredInput, OneUpdateAFrame) {
     RunTree tree;
     tree.write("data/Demo.cfg", "rtProfiling = false\n");
     Framework fw("../data/Demo.cfg");
-    FakeInput device;
+    FakeInputDevice device;
     FilteredInput input(&device, nullptr);
     input.init();
     fw.frameCount = 5;
