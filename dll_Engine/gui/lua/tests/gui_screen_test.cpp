@@ -1,7 +1,10 @@
 // A screen script builds a small menu; a click through the game flow's input
 // route runs the button's chunk, which changes the label and the button.
 #include "gui/MGraphicElement.h"
+#include "gui/tests/GuiFixtures.h"
 #include "gui/tests/RoutingFixture.h"
+
+#include <filesystem>
 
 #include <fstream>
 #include <sstream>
@@ -58,6 +61,39 @@ TEST_F(RoutingTest, AScreenScriptReactsToAClickThroughTheInputRoute) {
     EXPECT_STREQ(gui->GetValue(label).GetString(), "Clicked");
     EXPECT_EQ(gui->GetControl(button)->GetSkin()->m_Color.g, 1.0f);
     EXPECT_EQ(alertCount, 0);
+}
+
+// The fuzz target's seeds (a screen using every key, one with errors) run
+// as screens, get frames of input and are drawn, rebuilt and ended cleanly.
+TEST_F(RoutingTest, TheScreenSeedsRunDrawAndEndCleanly) {
+    guitest::RecordingSink sink;
+    guitest::FixedFontManager fonts;
+    MemoryRenderer renderer;
+    for (const auto& entry : std::filesystem::directory_iterator(VX_SOURCE_DIR "/fuzz/corpus/gui_screen")) {
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string script = text.str();
+        flow->initLuaStuff();
+        GlobalScript.Register("_ALERT", countAlert);
+        gui->InitGUI(0);
+        GlobalScript.DoBuffer(script.data(), script.size(), "screen.gui");
+        GlobalScript.SetTop(0);
+        gEventReactor.ExecuteAll();
+        pointAt(30, 30);
+        click(3);
+        gEventReactor.ExecuteAll();
+        bool shown = false;
+        for (MsGUI::MBaseControl* root : gui->GetRootControls())
+            shown = shown || root->GetVisible();
+        gui->DrawGUI();
+        EXPECT_EQ(!sink.ops.empty(), shown) << entry.path();
+        sink.ops.clear();
+        flow->initLuaStuff();
+        gui->KillGUI();
+        gui->CollectGarbage();
+        EXPECT_TRUE(gui->GetRootControls().empty());
+    }
 }
 
 } // namespace
