@@ -4,6 +4,7 @@
 // rebuild of the Lua state and the GUI's end.
 #include "FakeInputDevice.h"
 #include "FuzzSupport.h"
+#include "framework/Framework.h"
 #include "framework/flow/GameFlow.h"
 #include "framework/input/FilteredInput.h"
 #include "framework/lua/EventReactor.h"
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gui->KillGUI();
     gui->CollectGarbage();
     gEventReactor.ClearAll();
-    gEventDispatcher.ClearAll();
+    MsGUI::gEventDispatcher.ClearAll();
     GlobalScript.SetTop(0);
     return 0;
 }
