@@ -4,6 +4,7 @@
 // rebuild of the Lua state and the GUI's end.
 #include "FakeInputDevice.h"
 #include "FuzzSupport.h"
+#include "platform/WebAddress.h"
 #include "framework/Framework.h"
 #include "framework/flow/GameFlow.h"
 #include "framework/input/FilteredInput.h"
@@ -20,6 +21,11 @@ namespace {
 
 int ignore(lua_State*) {
     return 0;
+}
+
+// "mShellExecute" starts no browser while fuzzing.
+bool noOpener(const char* const*) {
+    return true;
 }
 
 struct Screen {
@@ -40,6 +46,7 @@ struct Screen {
 };
 
 void quiet() {
+    platform::setWebAddressStarter(noOpener);
     lua40_setlimits(GlobalScript, 64u << 20, 2000000);
     GlobalScript.Register("_ALERT", ignore);
     GlobalScript.Register("mSleep", ignore);

@@ -9,6 +9,7 @@
 #include "gui/MControlDescription.h"
 #include "gui/MGUIInterface.h"
 #include "gui/tests/GuiFixtures.h"
+#include "platform/WebAddress.h"
 
 #include "RunTree.h"
 #include "TestGameFlow.h"
@@ -28,6 +29,12 @@ using namespace MsGUI;
 inline std::string& alerts() {
     static std::string text;
     return text;
+}
+
+// No test starts a browser: the opener records nothing unless a test
+// installs its own recorder.
+inline bool noOpener(const char* const*) {
+    return true;
 }
 
 inline int recordAlert(lua_State* L) {
@@ -58,6 +65,7 @@ protected:
         gui->InitGUI(0);
         GlobalScript.Register("_ALERT", recordAlert);
         alerts().clear();
+        opener = platform::setWebAddressStarter(noOpener);
         std::ifstream in(VX_SOURCE_DIR "/dll_Engine/gui/lua/tests/gui_functions_test.lua");
         std::stringstream text;
         text << in.rdbuf();
@@ -67,6 +75,7 @@ protected:
             << alerts();
     }
     void TearDown() override {
+        platform::setWebAddressStarter(opener);
         gEventReactor.ClearAll();
         gui->KillGUI();
         gui->CollectGarbage();
@@ -119,6 +128,7 @@ protected:
     std::unique_ptr<guitest::FixedFontManager> fonts;
     std::unique_ptr<guitest::TextureFixture> textures;
     MGUIInterface* gui = nullptr;
+    platform::ProcessStarter opener = nullptr;
 };
 
 } // namespace guiluatest
