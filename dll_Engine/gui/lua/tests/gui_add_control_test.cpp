@@ -206,9 +206,11 @@ TEST_F(GuiLuaTest, EventMapToolTipGroupAndName) {
     EXPECT_EQ(gui->GetControl("ok"), c);
     ASSERT_NE(c->GetEventFunction(3), nullptr);
     EXPECT_STREQ(c->GetEventFunction(3)->GetString(), "CLICKED = 1");
-    for (int e = 0; e < CONTROL_EVENT_COUNT; ++e)
-        if (e != 3)
+    for (int e = 0; e < CONTROL_EVENT_COUNT; ++e) {
+        if (e != 3) {
             EXPECT_EQ(c->GetEventFunction(e), nullptr) << e;
+        }
+    }
     const std::list<MToolTip*>& tips = Open::tips(c);
     ASSERT_EQ(tips.size(), 1u);
     const MToolTip* t = tips.front();
