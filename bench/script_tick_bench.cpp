@@ -20,6 +20,7 @@
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
+#include "world/TickDriver.h"
 #include "world/World.h"
 
 #include <benchmark/benchmark.h>
@@ -65,7 +66,7 @@ struct Match {
         registerScriptTypeStandIns();
         Type::init();
         Func::init();
-        bindScriptTestHandlers(&said);
+        bindEngineFuncsRecordingLog(&said);
         Event::init();
         Sequence::registerClass();
         world = new World();
@@ -96,10 +97,8 @@ struct Match {
     }
 
     void tick() {
-        world->update(1.0 / 120);
-        world->flush();
-        world->advance();
-        ++fw->tickCount;
+        TickDriver::update(1.0 / 120);
+        TickDriver::tick();
     }
 };
 

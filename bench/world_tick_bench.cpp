@@ -22,6 +22,7 @@
 #include "world/Messenger.h"
 #include "world/SpecificEntity.h"
 #include "world/SpecificParams.h"
+#include "world/TickDriver.h"
 #include "world/World.h"
 
 #include <benchmark/benchmark.h>
@@ -130,11 +131,8 @@ struct Match {
     }
 
     void tick() {
-        world->update(1.0 / 120);
-        world->flush();
-        world->advance();
-        fw->messenger->advance();
-        ++fw->tickCount;
+        TickDriver::update(1.0 / 120);
+        TickDriver::tick();
     }
 };
 

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "FuzzSupport.h"
+#include "RunTree.h"
+
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <random>
 #include <string>
 
-// The fuzz input as a file of its own, for readers that take a path.
+// The fuzz input as a file of its own in the run tree, for readers that
+// take a path.
 class FuzzFile {
 public:
     FuzzFile(const char* extension, const uint8_t* data, size_t size) {
-        static const std::string stem = [] {
-            std::random_device seed;
-            return (std::filesystem::temp_directory_path() / ("vx_fuzz_" + std::to_string(seed()))).string();
-        }();
-        path = stem + extension;
+        fuzz::tree();
+        path = std::string("../input") + extension;
         if (FILE* f = std::fopen(path.c_str(), "wb")) {
             std::fwrite(data, 1, size, f);
             std::fclose(f);

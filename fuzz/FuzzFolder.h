@@ -1,23 +1,22 @@
 #pragma once
 
+#include "FuzzSupport.h"
+#include "RunTree.h"
 #include "platform/MessageBox.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <random>
 
-// A private folder for fuzz targets whose parsers read files, and headless
+// A folder of the run tree for fuzz targets whose parsers read files (named
+// relative to the working folder, as the engine names its own), and headless
 // message boxes (a parser's error box must not wait for a click).
 inline const std::string& fuzzFolder() {
     static const std::string folder = [] {
         platform::setMessageBoxHandler([](const char*, const char*, int) { return 1; });
-        std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("vxfuzz-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(p);
-        return p.string();
+        std::filesystem::create_directories(fuzz::tree().path("fuzz"));
+        return std::string("../fuzz");
     }();
     return folder;
 }

@@ -10,6 +10,9 @@ class RunTree;
 // What every fuzz target shares: one scratch run tree for the whole process
 // (root/ with bin/ as the working folder, so the engine's "../data",
 // "../users" and the like land inside it) and writing an input into it.
+// Targets read and write only there: every file an input opens is recorded,
+// and one outside the run tree (but for the system's own folders) fails the
+// run once the input is done.
 namespace fuzz {
 
 // The run tree, made at the first call; the registry's files go to root/config.

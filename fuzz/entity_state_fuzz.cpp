@@ -2,6 +2,8 @@
 // reading stays in bounds and a block that does not read leaves nothing
 // behind; a world that loads writes a text that loads again.
 #include "foundation/File.h"
+#include "ScriptTypeStandIns.h"
+#include "script/Sequence.h"
 #include "world/EngineClasses.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -13,7 +15,9 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool registered = (registerEngineClasses(), true);
+    // Classes of other roles too: the script types and the script entity.
+    static const bool registered =
+        (registerEngineClasses(), registerScriptTypeStandIns(), Sequence::registerClass(), true);
     (void)registered;
     writeFuzzFile("f.txt", data, size);
     const std::string path = fuzzFolder() + "/f.txt";

@@ -1,6 +1,7 @@
 // Feeds bytes to the script language's text readers: the first byte picks
 // the reader, the rest is its text (a declaration, a type text, an inline
 // enumeration, a value of a chosen type and level, or a variable file).
+#include "FuzzSupport.h"
 #include "ScriptFuzzTable.h"
 
 #include "foundation/File.h"
@@ -13,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,9 +26,8 @@ int quietBox(const char*, const char*, int) {
 
 const std::string& textPath() {
     static const std::string path = [] {
-        std::filesystem::path p = std::filesystem::temp_directory_path() / "vx_script_text_fuzz";
-        std::filesystem::create_directories(p);
-        return (p / "input.txt").string();
+        fuzz::tree();
+        return std::string("../input.txt");
     }();
     return path;
 }

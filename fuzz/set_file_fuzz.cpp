@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         World world;
         world.init();
-        // Names are taken below "../data": climb out to the fuzz folder.
-        const std::string name = "../../../../../../../../../.." + path;
+        // Names are taken below "../data": the fuzz folder is its sibling.
+        const std::string name = path;
         const std::string blueprint = name.substr(0, name.size() - 3) + "blp";
         std::rename(path.c_str(), (fuzzFolder() + "/f.blp").c_str());
         world.spawnSet(nullptr, false, blueprint.c_str(), true, 2, nullptr, nullptr, nullptr);

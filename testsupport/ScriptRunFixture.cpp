@@ -18,7 +18,7 @@ void ScriptRunFixture::SetUp() {
     startFramework("../worlds/w");
     ASSERT_TRUE(Func::init()) << Func::initError();
     Event::init();
-    bindScriptTestHandlers(&logged);
+    bindEngineFuncsRecordingLog(&logged);
     logged.clear();
     Action::numErrors = 0;
     Action::sp = 0;
@@ -41,11 +41,10 @@ bool ScriptRunFixture::loadSequence(Sequence& sequence, const char* name, const 
     return sequence.load((std::string("../worlds/w/sequences/") + name).c_str());
 }
 
-std::string ScriptRunFixture::act(int id, int then, int next, int source, int result, const char* where,
-                                  const std::string& body, const char* label) {
+std::string ScriptRunFixture::act(const Act& a, const std::string& body, const char* label) {
     std::string s = label ? std::string("act ") + label + "\n" : std::string("act\n");
-    for (int n : {id, then, next, source, result})
+    for (int n : {a.id, a.thenAction, a.nextAction, a.source, a.result})
         s += "\t" + std::to_string(n) + "\n";
-    s += std::string("\t") + where + "\n" + body + "end\n";
+    s += std::string("\t") + (a.result == -1 ? "none" : "global") + "\n" + body + "end\n";
     return s;
 }

@@ -2,8 +2,7 @@
 # Builds the tests with clang's address and undefined-behaviour checks into
 # build-asan/ (programs and libraries in build-asan/bin) and runs them. Any
 # read past a buffer, leak or undefined operation fails the test that met it.
-# The crash handler's tests fault on purpose and are left out, and so is the
-# octree's recorded visit orders, which hold for GCC's code only.
+# The crash handler's tests fault on purpose and are left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -33,6 +32,6 @@ run() {
 }
 ctest=(ctest --test-dir "$out" --output-on-failure -j "${JOBS:-$(nproc)}")
 status=0
-ASAN_OPTIONS="detect_leaks=1" run "${ctest[@]}" -E "CrashHandler|OcTreeTest.MovingCrowd|OcTreeSequenceTest|$drivers" "$@" || status=1
+ASAN_OPTIONS="detect_leaks=1" run "${ctest[@]}" -E "CrashHandler|$drivers" "$@" || status=1
 ASAN_OPTIONS="detect_leaks=0" run "${ctest[@]}" -E "CrashHandler" -R "$drivers" "$@" || status=1
 exit $status

@@ -10,7 +10,20 @@ bash tools/check-format.sh
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 jobs="${JOBS:-$(nproc)}"
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j "$jobs" "$@"
+run() {
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  else
+    "$@"
+  fi
+}
+status=0
+run ctest --test-dir build --output-on-failure -j "$jobs" "$@" || status=1
+# ctest runs each test in a process of its own, which hides what one test
+# leaves behind for the next: every test program also runs whole, once.
+if [ $# -eq 0 ]; then
+  run bash tools/run-whole.sh build/tests "$jobs" || status=1
+  # The recorded lock-step digests, built unoptimised.
+  bash tools/lockstep-O0.sh || status=1
 fi
-exec ctest --test-dir build --output-on-failure -j "$jobs" "$@"
+exit $status

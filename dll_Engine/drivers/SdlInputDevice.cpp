@@ -31,8 +31,8 @@ unsigned inputTimeMs() {
     return SDL_GetTicks();
 }
 
-SdlInputDevice::SdlInputDevice(unsigned window, bool swapButtons)
-    : window_(window), swapButtons_(swapButtons) {
+// One window only: input comes from SDL's queue whichever window it names.
+SdlInputDevice::SdlInputDevice(unsigned, bool swapButtons) : swapButtons_(swapButtons) {
     std::memset(live, 0, sizeof live);
     std::memset(current, 0, sizeof current);
     std::memset(previous, 0, sizeof previous);
@@ -226,5 +226,8 @@ void SdlInputDevice::acquire() {
         return;
     MouseState once;
     getMouseState(once);
-    SDL_GetGlobalMouseState(&gCursorX, &gCursorY);
+    // Without video (a window adopted after the splash stopped it) SDL's
+    // global mouse query reaches into the closed display: keep the last spot.
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_GetGlobalMouseState(&gCursorX, &gCursorY);
 }

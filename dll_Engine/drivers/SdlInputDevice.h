@@ -50,7 +50,6 @@ private:
     void pushKey(int code, int down, int time);
     void pushMouse(int kind, int value, int time);
 
-    unsigned window_;
     bool swapButtons_;
     bool initialized = false;
     unsigned char live[256];

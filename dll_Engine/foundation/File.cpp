@@ -155,6 +155,13 @@ char* File::readLine() {
         if (len && line_[len - 1] == '\n') {
             line_[--len] = 0;
         } else if (len && line_[len - 1] == '\r') {
+            // Shorter than the buffer: the line stopped at the end of the
+            // file or at a zero byte inside it, and the carriage return ends
+            // it (written back, it would read as part of a line end).
+            if (len < LINE_SIZE - 1) {
+                line_[--len] = 0;
+                return line_;
+            }
             // The line end may begin exactly at the cut of a long line.
             int next = fgetc(stream);
             if (next != '\n' && next != EOF)

@@ -1,6 +1,8 @@
 #include "foundation/FileServer.h"
 
 #include "foundation/CacheFile.h"
+#include "foundation/EngineHooks.h"
+#include "foundation/Log.h"
 #include "foundation/File.h"
 #include "foundation/FolderWatcher.h"
 #include "foundation/ZipArchive.h"
@@ -36,6 +38,56 @@ bool byName(const FileEntry& a, const FileEntry& b) {
 }
 
 } // namespace
+
+bool FileServer::isInsideGameFolders(const char* path) {
+    if (!path || !*path || path[0] == '/' || path[0] == '\\' || std::strchr(path, ':'))
+        return false;
+    // The working folder is one level below the game's folder.
+    int depth = 1;
+    const char* p = path;
+    while (*p) {
+        const char* end = p;
+        while (*end && *end != '/' && *end != '\\')
+            ++end;
+        const size_t n = static_cast<size_t>(end - p);
+        if (n == 2 && p[0] == '.' && p[1] == '.') {
+            if (--depth < 0)
+                return false;
+        } else if (n > 0 && !(n == 1 && p[0] == '.')) {
+            ++depth;
+        }
+        p = *end ? end + 1 : end;
+    }
+    return true;
+}
+
+bool FileServer::isSafeFileName(const char* name) {
+    if (!name || !*name || std::strstr(name, ".."))
+        return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+        if (*p == '/' || *p == '\\' || *p == ':' || *p < 0x20 || *p == 0x7f)
+            return false;
+    return true;
+}
+
+bool FileServer::dataPath(const char* folder, const char* name, std::string& path) {
+    path.clear();
+    const bool relative = name && *name && name[0] != '/' && name[0] != '\\' && !std::strchr(name, ':');
+    if (relative) {
+        if (folder && *folder) {
+            path = folder;
+            if (path.back() != '/' && path.back() != '\\')
+                path += '/';
+        }
+        path += name;
+        if (isInsideGameFolders(path.c_str()))
+            return true;
+    }
+    path.clear();
+    if (Log* log = engineHooks().log ? engineHooks().log() : nullptr)
+        log->append("File name from data refused: \"%.300s\"\n", name ? name : "");
+    return false;
+}
 
 FileServer& FileServer::instance() {
     static FileServer server;

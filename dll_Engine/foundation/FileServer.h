@@ -59,6 +59,20 @@ public:
     // the cache stays.
     static void clear();
 
+    // Names that come from data (worlds, scripts, object and shader files)
+    // and may be written by anyone: the one rule every reader applies.
+    // A path stays inside the game's folders: relative, no drive or URL
+    // scheme, never climbing above the game's folder (the parent of the
+    // working folder).
+    static bool isInsideGameFolders(const char* path);
+    // A single file name: no folder part, no "..", no control characters.
+    static bool isSafeFileName(const char* name);
+    // The path of a data-given name inside folder (the folder is ours, the
+    // name is not): "folder/name" when the name is relative and the whole
+    // stays inside the game's folders, else false with the refusal logged.
+    // An empty folder takes the name as it stands.
+    static bool dataPath(const char* folder, const char* name, std::string& path);
+
     static std::set<std::string> fileSet;
     static std::vector<std::unique_ptr<FolderWatcher>> folderWatchers;
 

@@ -1,7 +1,9 @@
 #include "framework/ObjectFactory.h"
 
 #include "platform/FileEntry.h"
+#include "foundation/EngineHooks.h"
 #include "foundation/FileServer.h"
+#include "foundation/Log.h"
 #include "platform/Library.h"
 
 #include <algorithm>
@@ -73,6 +75,28 @@ void ObjectFactory::update() {
 void* ObjectFactory::create(const char* name, void* arg) {
     HCreateFunc h = getHandle(name);
     return create(h, arg);
+}
+
+bool ObjectFactory::inherits(const char* name, const char* base) const {
+    int i = find(name);
+    // Parent records could name each other: the walk is bounded.
+    for (size_t steps = 0; i >= 0 && steps <= records.size(); ++steps) {
+        if (sameName(records[size_t(i)].parent, base))
+            return true;
+        i = find(records[size_t(i)].parent);
+    }
+    return false;
+}
+
+void* ObjectFactory::createAs(const char* name, const char* base, void* arg) {
+    if (find(name) < 0)
+        return nullptr;
+    if (!inherits(name, base)) {
+        if (Log* log = engineHooks().log ? engineHooks().log() : nullptr)
+            log->append("Class \"%.63s\" is not a %.63s: refused\n", name, base ? base : "");
+        return nullptr;
+    }
+    return create(name, arg);
 }
 
 HCreateFunc ObjectFactory::getHandle(const char* name) {

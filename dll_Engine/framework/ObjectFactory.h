@@ -42,6 +42,14 @@ public:
 
     // A new instance of the named class, null when the name is unknown.
     void* create(const char* name, void* arg);
+    // The same for a class that is made for a role: the record's parent must
+    // be base, or a class registered (in turn) under base. A class of
+    // another kind is refused with a line in the log naming it, and nothing
+    // is made.
+    void* createAs(const char* name, const char* base, void* arg);
+    // Whether the named class is registered under base, directly or through
+    // its parents' records.
+    bool inherits(const char* name, const char* base) const;
     HCreateFunc getHandle(const char* name);
     void* create(HCreateFunc& h, void* arg);
 

@@ -81,38 +81,55 @@ void copyCut(char* out, size_t size, const char* text) {
     out[n] = 0;
 }
 
-// The manager's reference on a geometry, given back when the object goes.
-void giveBack(const ResourceHandle<GeometryData>& h) {
-    if (GeomDataManager::manager && !h.isNull())
-        GeomDataManager::manager->remove(h);
+// The manager's reference on a geometry or texture, given back when the
+// object goes.
+template <class M, class T> void giveBack(M* manager, const ResourceHandle<T>& h) {
+    if (manager && !h.isNull())
+        manager->remove(h);
 }
 
 // A reference like the one the manager gives the load that makes a
-// geometry, for every other holder that gives one back with giveBack too.
-void takeShare(const ResourceHandle<GeometryData>& h) {
-    if (GeomDataManager::manager)
-        if (GeometryData* g = GeomDataManager::manager->getResourceByIndex(h.getIndex()))
-            g->addRef();
+// resource, for every other holder that gives one back with giveBack too.
+template <class M, class T> void takeShare(M* manager, const ResourceHandle<T>& h) {
+    if (manager)
+        if (T* r = manager->getResourceByIndex(h.getIndex()))
+            r->addRef();
 }
 
-// True when the geometry of that path is loaded already: loading it again
+// True when the resource of that path is loaded already: loading it again
 // brings no reference of the manager.
-bool resident(const char* path) {
-    GeomDataManager& m = *GeomDataManager::manager;
-    for (int i = 0; i < m.count(); ++i)
-        if (const GeometryData* g = m.getResourceByIndex(i))
-            if (LineTokens::sameNoCase(g->getName(), path))
+template <class M> bool resident(M* manager, const char* path) {
+    for (int i = 0; i < manager->count(); ++i)
+        if (const auto* r = manager->getResourceByIndex(i))
+            if (LineTokens::sameNoCase(r->getName(), path))
                 return true;
     return false;
 }
 
 // Loads a geometry holding one share of it, whoever loaded it first.
 ResourceHandle<GeometryData> loadShared(const char* path) {
-    const bool loaded = resident(path);
+    const bool loaded = resident(GeomDataManager::manager, path);
     ResourceHandle<GeometryData> h = GeomDataManager::manager->load(path);
     if (loaded)
-        takeShare(h);
+        takeShare(GeomDataManager::manager, h);
     return h;
+}
+
+// The same for a texture.
+ResourceHandle<ITexture> loadSharedTexture(const char* path) {
+    const bool loaded = resident(ITextureManager::manager, path);
+    ResourceHandle<ITexture> h = ITextureManager::manager->load(path, true, true);
+    if (loaded)
+        takeShare(ITextureManager::manager, h);
+    return h;
+}
+
+// A name read from the file names another file: refused (emptied) when it
+// would leave the game's folders.
+void keepInsideGame(char* name) {
+    std::string path;
+    if (*name && !FileServer::dataPath("", name, path))
+        name[0] = 0;
 }
 
 } // namespace
@@ -124,9 +141,10 @@ GraphicsObject::GraphicsObject() {
 GraphicsObject::~GraphicsObject() {
     if (GeomDataManager::manager)
         GeomDataManager::manager->releaseObject(this);
-    giveBack(geometry);
+    giveBack(GeomDataManager::manager, geometry);
     for (int i = 0; i < numLOD; ++i)
-        giveBack(lods[i].geometry);
+        giveBack(GeomDataManager::manager, lods[i].geometry);
+    giveBack(ITextureManager::manager, ownTexture);
     delete animCtrl;
     delete shaderInstance;
 }
@@ -256,6 +274,7 @@ bool GraphicsObject::readVersion11(File& file, char* geomPath, char* shaderName)
             std::sscanf(fields[2].c_str(), "%f %f %f %f", &p.value[0], &p.value[1], &p.value[2], &p.value[3]);
         else if (kind == 't')
             copyCut(p.texture, sizeof p.texture, fields[2].c_str());
+        keepInsideGame(p.texture);
         params.push_back(p);
     }
     return true;
@@ -323,7 +342,9 @@ bool GraphicsObject::load(File& file) {
     char shaderName[PATH_SIZE] = "";
     const bool read = version == 10 ? readVersion10(file, geomPath, texPath, shaderName)
                                     : readVersion11(file, geomPath, shaderName);
-    if (!read || !GeomDataManager::manager) {
+    for (char* named : {geomPath, texPath, shaderName})
+        keepInsideGame(named);
+    if (!read || !geomPath[0] || !GeomDataManager::manager) {
         finishBounds();
         return false;
     }
@@ -342,8 +363,10 @@ bool GraphicsObject::load(File& file) {
     loadLevels(geomPath);
 
     timer.getTimeAndReset();
-    if (version == 10 && std::strcmp(texPath, "-") != 0 && ITextureManager::manager)
-        texture = ITextureManager::manager->load(texPath, true, true);
+    if (version == 10 && texPath[0] && std::strcmp(texPath, "-") != 0 && ITextureManager::manager) {
+        ownTexture = loadSharedTexture(texPath);
+        texture = ownTexture;
+    }
     textureLoadTime += (float)timer.getTime();
 
     if (IShaderManager::manager)
@@ -410,7 +433,7 @@ void GraphicsObject::setShaderParams11() {
             continue;
         if (p->getType() == PT_VECTOR && p->isEditable()) {
             p->setFloat(sp.value, 4);
-        } else if (p->getType() == PT_TEXTURE) {
+        } else if (p->getType() == PT_TEXTURE && sp.texture[0]) {
             shaderInstance->loadTexture(p, sp.texture, 0.0f);
             if (std::strcmp(p->getName(), "colorMap") == 0 || std::strstr(p->getName(), "base"))
                 texture = p->getTexture();
@@ -423,9 +446,10 @@ GraphicsObject* GraphicsObject::clone(Body* other) const {
     copy->body = other;
     copy->lodLevel = 0;
     // The copy gives the manager's share back when it goes, so it takes one.
-    takeShare(copy->geometry);
+    takeShare(GeomDataManager::manager, copy->geometry);
     for (int i = 0; i < numLOD; ++i)
-        takeShare(copy->lods[i].geometry);
+        takeShare(GeomDataManager::manager, copy->lods[i].geometry);
+    takeShare(ITextureManager::manager, copy->ownTexture);
     copy->shaderInstance = shaderInstance ? shaderInstance->instance(copy) : nullptr;
     copy->setShaderParams();
     copy->animCtrl = animCtrl ? new AnimationController(*animCtrl, copy) : nullptr;

@@ -135,6 +135,9 @@ private:
     int indexCount = 0;
     Material material;
     ResourceHandle<ITexture> texture;
+    // The version 10 texture this object loaded: the manager's share of it is
+    // given back when the object goes.
+    ResourceHandle<ITexture> ownTexture;
     IShader* shaderInstance = nullptr;
     AnimationController* animCtrl = nullptr;
     bool shadowCaster = false;

@@ -232,16 +232,20 @@ int MGUIInterface::SetParent(int id, int parentId) {
     return 1;
 }
 
-void MGUIInterface::EraseOwnEntries(MBaseControl* c) {
-    // Another control may have taken the id or the name since.
-    auto byId = m_ControlsById.find(c->GetID());
-    if (byId != m_ControlsById.end() && byId->second == c)
-        m_ControlsById.erase(byId);
+void MGUIInterface::EraseOwnName(MBaseControl* c) {
+    // Another control may have taken the name since.
     if (c->m_Name.GetString()) {
         auto byName = m_ControlsByName.find(c->m_Name.GetString());
         if (byName != m_ControlsByName.end() && byName->second == c)
             m_ControlsByName.erase(byName);
     }
+}
+
+void MGUIInterface::EraseOwnEntries(MBaseControl* c) {
+    auto byId = m_ControlsById.find(c->GetID());
+    if (byId != m_ControlsById.end() && byId->second == c)
+        m_ControlsById.erase(byId);
+    EraseOwnName(c);
 }
 
 void MGUIInterface::EraseEntries(MBaseControl* c) {
@@ -346,12 +350,7 @@ void MGUIInterface::SetControlName(int id, const char* name) {
     MBaseControl* c = GetControl(id);
     if (!c)
         return;
-    // Another control may hold the old name by now.
-    if (c->m_Name.GetString()) {
-        auto old = m_ControlsByName.find(c->m_Name.GetString());
-        if (old != m_ControlsByName.end() && old->second == c)
-            m_ControlsByName.erase(old);
-    }
+    EraseOwnName(c);
     c->SetName(name);
     m_ControlsByName[c->m_Name.GetString()] = c;
 }

@@ -266,6 +266,7 @@ private:
     // point to them.
     void EraseEntries(MBaseControl* c);
     void EraseOwnEntries(MBaseControl* c);
+    void EraseOwnName(MBaseControl* c);
     // The control of the id when it is of one of the types.
     MBaseControl* ControlOfType(int id, int typeA, int typeB = -1, int typeC = -1);
     void ResetState();

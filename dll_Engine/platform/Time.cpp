@@ -5,6 +5,18 @@
 
 namespace platform {
 
+namespace {
+int64_t (*calendarClock)() = nullptr;
+} // namespace
+
+int64_t calendarSeconds() {
+    return calendarClock ? calendarClock() : int64_t(time(nullptr));
+}
+
+void setCalendarClock(int64_t (*now)()) {
+    calendarClock = now;
+}
+
 double monotonicSeconds() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);

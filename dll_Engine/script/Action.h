@@ -55,8 +55,11 @@ public:
 
     // The text form (ActionText.cpp).
     static Action* load(Sequence* sequence, File* file, bool parse);
+    // Late parameters ("p") and the fields of the event of the source wait
+    // ("e", when that wait is compiled already) are type-checked like every
+    // other argument.
     static bool parseExpression(Sequence* sequence, File* file, int32_t* code, int* position, int typeId,
-                                int collection, VariableList* constants);
+                                int collection, VariableList* constants, int eventSource = -1);
     // Appends the lines up to "end" with "\r\n"; false when the text would
     // not fit in TEXT_SIZE (the rest is read and dropped).
     static bool parseInvalidText(File* file, std::string* text);
@@ -89,6 +92,8 @@ public:
     bool shuttingDown = false;
     bool starting = false;
     bool active = false;
+    // Where the action stands in its sequence's active list while active.
+    int32_t activeSlot = -1;
     bool prepared = false;
     void* params = nullptr;
     int32_t paramsSize = 0;

@@ -15,9 +15,11 @@
 #include "script/Variable.h"
 #include "script/VariableList.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 std::string Action::compileError;
 
@@ -69,6 +71,17 @@ struct Compiler {
     VariableList* constants = nullptr;
     bool overflow = false;
     std::string error;
+    // The event of the action's source wait, when it is known here.
+    const Event* event = nullptr;
+    // The late sub-parameters in the order the interpreter numbers them
+    // (every late parameter's list as its argument comes, from the top), and
+    // the "p" nodes to check against them once all are known.
+    std::vector<LateParamInfo> late;
+    struct LateUse {
+        int number, typeId, collection;
+        bool untyped;
+    };
+    std::vector<LateUse> lateUses;
     // The action's own "end" was read as part of the expression.
     bool endRead = false;
 
@@ -101,11 +114,37 @@ struct Compiler {
         return true;
     }
 
+    // A value of that type may stand where the expected one goes; an
+    // untyped collection parameter takes only collections.
+    bool fits(int typeId, int collection, int expectedType, int expectedCollection, bool untyped) const {
+        return typeFits(typeId, collection, expectedType, expectedCollection) && (!untyped || collection > 0);
+    }
+
+    bool checkLateUses() {
+        for (const LateUse& u : lateUses) {
+            if (u.number < 0 || u.number >= int(late.size()))
+                return fail("no late parameter " + std::to_string(u.number));
+            const LateParamInfo& l = late[std::size_t(u.number)];
+            if (!fits(l.typeId, l.collection, u.typeId, u.collection, u.untyped))
+                return fail("late parameter " + std::to_string(u.number) + " is " +
+                            typeText(l.typeId, l.collection) + ", " +
+                            (u.untyped ? std::string("a collection") : typeText(u.typeId, u.collection)) +
+                            " expected");
+        }
+        return true;
+    }
+
     // One node; false on the first fault, the caller then skips to "end".
-    bool node(int* position, int expectedType, int expectedCollection, int depth) {
+    // info is the parameter the node is an argument of (null at the top).
+    bool node(int* position, int expectedType, int expectedCollection, int depth,
+              const ParamInfo* info = nullptr) {
         std::string key, value;
         if (depth > MAX_DEPTH)
             return fail("expression nested too deeply");
+        if (info && info->late)
+            for (int j = 0; j < info->lateCount && j < ParamInfo::MAX_LATE; ++j)
+                late.push_back(info->lateParams[j]);
+        const bool untyped = info && info->typeId < 0;
         if (!next(&key))
             return fail("end of file in an expression");
         if (key == "f") {
@@ -124,7 +163,7 @@ struct Compiler {
                 const ParamInfo& p = f->params[i];
                 // An untyped collection takes any collection.
                 bool untyped = p.typeId < 0;
-                if (!node(position, untyped ? -1 : p.typeId, untyped ? -1 : p.collection, depth + 1))
+                if (!node(position, untyped ? -1 : p.typeId, untyped ? -1 : p.collection, depth + 1, &p))
                     return false;
             }
             if (!next(&value) || value != ")")
@@ -161,8 +200,22 @@ struct Compiler {
         if (key == "p" || key == "e") {
             if (!next(&value))
                 return false;
-            return emit(position, key == "p" ? Action::PARAMETER : Action::EVENT_DATA,
-                        int(std::strtol(value.c_str(), nullptr, 10)));
+            const long number = std::strtol(value.c_str(), nullptr, 10);
+            const int n = number < INT32_MIN ? INT32_MIN : number > INT32_MAX ? INT32_MAX : int(number);
+            if (key == "p") {
+                lateUses.push_back({n, expectedType, expectedCollection, untyped});
+            } else if (event) {
+                if (n < 0 || n >= event->dataCount)
+                    return fail("no event field " + value);
+                const ParamInfo& field = event->data[n];
+                if (!fits(field.typeId, field.collection, expectedType, expectedCollection, untyped))
+                    return fail(
+                        std::string("event field ") + field.name + " is " +
+                        typeText(field.typeId, field.collection) + ", " +
+                        (untyped ? std::string("a collection") : typeText(expectedType, expectedCollection)) +
+                        " expected");
+            }
+            return emit(position, key == "p" ? Action::PARAMETER : Action::EVENT_DATA, n);
         }
         return fail("unknown node \"" + key + "\"");
     }
@@ -175,14 +228,16 @@ std::string tabs(int n) {
 } // namespace
 
 bool Action::parseExpression(Sequence* sequence, File* file, int32_t* code, int* position, int typeId,
-                             int collection, VariableList* constants) {
+                             int collection, VariableList* constants, int eventSource) {
     Compiler compiler;
     compiler.sequence = sequence;
     compiler.file = file;
     compiler.code = code;
     compiler.constants = constants;
+    const int eventId = sequence && eventSource != -1 ? sequence->determineEventId(eventSource) : -1;
+    compiler.event = eventId >= 0 ? Event::getEvent(eventId) : nullptr;
     compileError.clear();
-    if (compiler.node(position, typeId, collection, 0))
+    if (compiler.node(position, typeId, collection, 0) && compiler.checkLateUses())
         return true;
     compileError = compiler.error;
     if (Framework::framework && Framework::framework->log)
@@ -264,7 +319,8 @@ Action* Action::load(Sequence* sequence, File* file, bool parse) {
     }
     VariableList* constants = new VariableList;
     int position = 0;
-    if (!parseExpression(sequence, file, tempCodeBlock, &position, typeId, collection, constants)) {
+    if (!parseExpression(sequence, file, tempCodeBlock, &position, typeId, collection, constants,
+                         header[3])) {
         delete constants;
         a->invalid = true;
         return a;

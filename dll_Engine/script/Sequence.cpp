@@ -1,10 +1,13 @@
 #include "script/Sequence.h"
 
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
 #include "foundation/File.h"
-#include "foundation/SafeName.h"
 #include "foundation/LineTokens.h"
 #include "foundation/TextBuffer.h"
+#include "foundation/Log.h"
 #include "framework/Framework.h"
+#include "foundation/FileServer.h"
 #include "drivers/ISystem.h"
 #include "framework/ObjectFactory.h"
 #include "platform/MessageBox.h"
@@ -21,6 +24,7 @@
 #include <cstring>
 
 Sequence* Sequence::current = nullptr;
+int Sequence::instances = 0;
 
 namespace {
 
@@ -60,6 +64,13 @@ bool setNames(char* fileName, char* path, const std::string& name) {
     return true;
 }
 
+// A limit from the configuration, the fallback when it is not set.
+int setting(const char* name, int fallback) {
+    CfgVar* v = Framework::framework && Framework::framework->config ? Framework::framework->config->get(name)
+                                                                     : nullptr;
+    return v && v->getInt() > 0 ? v->getInt() : fallback;
+}
+
 void rebuildActionEnumeration() {
     if (Type* t = Type::getType(Type::ACTION))
         t->initEnumeration(nullptr);
@@ -69,11 +80,14 @@ void rebuildActionEnumeration() {
 
 Sequence::Sequence(Entity* owner)
     : TRecycled<Sequence, SpecificEntity>(owner), localVariables(new VariableList),
-      running(!(Framework::framework && Framework::framework->getEditMode())) {}
+      running(!(Framework::framework && Framework::framework->getEditMode())) {
+    ++instances;
+}
 
 Sequence::~Sequence() {
     deleteActions();
     delete localVariables;
+    --instances;
 }
 
 void* Sequence::create(void* params) {
@@ -112,7 +126,7 @@ int Sequence::initInstance(const TextBuffer* instanceParams) {
         }
         if (!name.empty() || sequenceId != -1) {
             // The name comes from outside: it must stay inside the folder.
-            if (!isSafeName(name.c_str()) || !setNames(fileName, path, name))
+            if (!FileServer::isSafeFileName(name.c_str()) || !setNames(fileName, path, name))
                 return offending;
             deleteActions();
             if (!load(path))
@@ -139,7 +153,7 @@ int Sequence::checkInstanceParams(const TextBuffer* instanceParams, void*) {
         return -1;
     Type* t = Type::getType(Type::SEQUENCE);
     const EnumElement* e = t ? t->elements.findByValue(sequenceId) : nullptr;
-    if (e && isSafeName(e->name))
+    if (e && FileServer::isSafeFileName(e->name))
         setNames(fileName, path, std::string(e->name) + ".seq");
     return -1;
 }
@@ -250,23 +264,90 @@ void Sequence::activateAction(int id) {
         // Stopped: the old entries go, so the action runs once a tick.
         deactivateAction(id);
     }
+    a->activeSlot = int32_t(activeList.size());
     activeList.push_back(id);
     a->active = true;
 }
 
 void Sequence::deactivateAction(int id) {
-    for (int32_t& entry : activeList)
-        if (entry == id)
-            entry = -1;
-    if (Action* a = actionAt(id))
-        a->active = false;
+    Action* a = actionAt(id);
+    if (!a)
+        return;
+    if (a->activeSlot >= 0 && std::size_t(a->activeSlot) < activeList.size() &&
+        activeList[a->activeSlot] == id)
+        activeList[std::size_t(a->activeSlot)] = -1;
+    a->activeSlot = -1;
+    a->active = false;
 }
 
 void Sequence::startAction(int id) {
+    if (failed)
+        return;
+    // Starts nest on the C stack, not on the script's data stack: an
+    // action that starts itself is stopped here.
+    if (startDepth >= MAX_START_DEPTH || startsThisTick >= MAX_STARTS) {
+        fail(actionAt(id),
+             startDepth >= MAX_START_DEPTH ? "stack overflow" : "too many action starts in one tick");
+        return;
+    }
+    ++startsThisTick;
+    ++startDepth;
     activateAction(id);
     Action* a = actionAt(id);
     if (a && a->active)
         a->startUp();
+    if (--startDepth == 0 && failed)
+        endAfterFailure();
+}
+
+bool Sequence::takeLoopStart() {
+    if (loopStartsThisTick >= MAX_LOOP_STARTS)
+        return false;
+    ++loopStartsThisTick;
+    return true;
+}
+
+bool Sequence::maySpawn(Action* action) {
+    const int limit = setting("scriptSpawnLimit", DEFAULT_SPAWN_LIMIT);
+    if (spawnedThisTick < limit)
+        return true;
+    if (action) {
+        char text[120];
+        std::snprintf(text, sizeof text, "more than %d entities spawned in one tick; refused", limit);
+        action->report(text);
+    }
+    return false;
+}
+
+bool Sequence::mayPlayAnother(Action* action) {
+    const int limit = setting("sequenceLimit", DEFAULT_SEQUENCE_LIMIT);
+    if (instances < limit)
+        return true;
+    if (action) {
+        char text[120];
+        std::snprintf(text, sizeof text, "more than %d sequences playing; refused", limit);
+        action->report(text);
+    }
+    return false;
+}
+
+void Sequence::fail(Action* action, const char* why) {
+    if (failed)
+        return;
+    failed = true;
+    if (action)
+        action->report(why);
+    else if (Framework::framework && Framework::framework->log)
+        Framework::framework->log->append("seq %s, %s\n", fileName, why);
+    if (startDepth == 0)
+        endAfterFailure();
+}
+
+void Sequence::endAfterFailure() {
+    shutDownAllActions();
+    running = false;
+    if (entity)
+        entity->setState(Entity::DEAD);
 }
 
 void Sequence::shutDownAllActions() {
@@ -343,8 +424,11 @@ int Sequence::findFreeActionId() const {
 void Sequence::compactActiveList() {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < activeList.size(); ++i)
-        if (activeList[i] != -1)
+        if (activeList[i] != -1) {
+            if (Action* a = actionAt(activeList[i]))
+                a->activeSlot = int32_t(kept);
             activeList[kept++] = activeList[i];
+        }
     // Dropping the removed entries keeps the list as long as the live ones.
     activeList.resize(kept);
     activeCount = int(kept);
@@ -353,6 +437,9 @@ void Sequence::compactActiveList() {
 void Sequence::update() {
     if (!running)
         return;
+    startsThisTick = 0;
+    loopStartsThisTick = 0;
+    spawnedThisTick = 0;
     if (notStarted) {
         for (Action* a : actions) {
             if (!a)
@@ -376,7 +463,7 @@ void Sequence::update() {
     }
     compactActiveList();
     int visited = 0;
-    for (int i = 0; i < activeCount; ++i) {
+    for (int i = 0; i < activeCount && !failed; ++i) {
         int id = activeList[std::size_t(i)];
         if (id == -1)
             continue;
@@ -384,6 +471,6 @@ void Sequence::update() {
         if (Action* a = actionAt(id))
             a->update();
     }
-    if (visited == 0 && entity)
+    if ((visited == 0 || failed) && entity)
         entity->setState(Entity::DEAD);
 }

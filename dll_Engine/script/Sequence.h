@@ -27,6 +27,15 @@ class Sequence : public TRecycled<Sequence, SpecificEntity> {
 public:
     // Action ids above MAX_ACTIONS are refused: the table is indexed by id.
     enum { NAME_SIZE = 300, MAX_ACTIONS = 100000 };
+    // What a script from a world may do in one tick. Starts nested deeper
+    // than MAX_START_DEPTH (an action that starts itself) or more than
+    // MAX_STARTS starts end the script with an error; its loops share
+    // MAX_LOOP_STARTS starts and go on next tick past them.
+    enum { MAX_START_DEPTH = 200, MAX_STARTS = 100000, MAX_LOOP_STARTS = 10000 };
+    // The settings "scriptSpawnLimit" (entities one script may spawn in a
+    // tick) and "sequenceLimit" (sequences playing at once), and their
+    // values when they are not set.
+    enum { DEFAULT_SPAWN_LIMIT = 1000, DEFAULT_SEQUENCE_LIMIT = 500 };
 
     explicit Sequence(Entity* owner);
     ~Sequence() override;
@@ -65,6 +74,21 @@ public:
     // The engine state's globals (a scratch list without one).
     static VariableList* globals();
 
+    // One start of a loop's body from this tick's shared budget; false when
+    // it is used up.
+    bool takeLoopStart();
+    // Whether the script may spawn another entity this tick; a refusal is
+    // reported on the action (and logged). count adds what was spawned.
+    bool maySpawn(Action* action);
+    void countSpawned(int count) { spawnedThisTick += count; }
+    // Whether another sequence may start playing; a refusal is reported.
+    static bool mayPlayAnother(Action* action);
+    // The sequences that exist now.
+    static int count() { return instances; }
+    // Reports why on the action and ends the script once the starts in
+    // progress have unwound.
+    void fail(Action* action, const char* why);
+
     static Sequence* current;
 
     int32_t sequenceId = -1;
@@ -76,8 +100,17 @@ public:
     int32_t activeCount = 0;
     bool running;
     bool notStarted = true;
+    // Ended by a runaway: nothing starts any more.
+    bool failed = false;
 
 private:
     bool loadPass(const char* path, bool parse);
     void compactActiveList();
+    void endAfterFailure();
+
+    static int instances;
+    int32_t startsThisTick = 0;
+    int32_t loopStartsThisTick = 0;
+    int32_t spawnedThisTick = 0;
+    int32_t startDepth = 0;
 };

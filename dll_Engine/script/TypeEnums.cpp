@@ -12,6 +12,7 @@
 #include "script/ExternTable.h"
 #include "script/FolderListing.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,18 @@ const char* worldFolder() {
 
 std::string idsPath(const char* idsName, const char* root) {
     return std::string(root ? root : worldFolder()) + "/ids/" + (idsName ? idsName : "") + ".ids";
+}
+
+// An element name is written back into a ".ids" line and must read back
+// the same: not empty, and no line ends or other control characters (a
+// lone carriage return would be taken off or end the line); tabs read back.
+bool readsBack(const char* name) {
+    if (!name || !*name)
+        return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+        if ((*p < 0x20 && *p != '\t') || *p == 0x7f)
+            return false;
+    return true;
 }
 
 void error(const std::string& text) {
@@ -82,11 +95,16 @@ void Type::loadEnumTable(const char* idsName, const char* root) {
             ++end;
         if (end == p)
             continue;
-        int value = int(std::strtol(std::string(p, end).c_str(), nullptr, 10));
+        const long number = std::strtol(std::string(p, end).c_str(), nullptr, 10);
+        const int value = number < INT32_MIN ? INT32_MIN : number > INT32_MAX ? INT32_MAX : int(number);
         // The name is the rest of the line after the one separator.
         const char* elementName = *end ? end + 1 : end;
         if (!*elementName)
             continue;
+        if (!readsBack(elementName)) {
+            error(path + "(" + std::to_string(file.getLineNumber()) + "): enumeration name refused");
+            continue;
+        }
         if (denseIds) {
             // A dense table grows to its largest id: bound what a file may ask.
             if (value < 0 || value > MAX_DENSE_ID) {
@@ -133,6 +151,10 @@ void Type::addElementToEnumeration(int value, const char* elementName, EnumEleme
                                    const char* extension) {
     if (!elementName)
         return;
+    if (!readsBack(elementName)) {
+        error(std::string(name) + ": enumeration name refused");
+        return;
+    }
     int firstAbsent = -1;
     for (int i = 0; i < elements.getSize(); ++i) {
         EnumElement& e = elements[i];
@@ -208,24 +230,26 @@ void Type::renameEnumElement(const char* oldName, const char* newName) {
 }
 
 int Type::findFreeIdInEnumeration() const {
-    if (denseIds) {
-        // Some value up to the element count is always free.
-        std::vector<bool> held(std::size_t(elements.getSize()) + 1, false);
-        for (int i = 0; i < elements.getSize(); ++i) {
-            int v = elements[i].value;
-            if (!elements[i].isPlaceholder() && v >= 0 && v < int(held.size()))
-                held[std::size_t(v)] = true;
-        }
-        int v = 0;
-        while (held[std::size_t(v)])
-            ++v;
-        return v;
+    if (!denseIds) {
+        int largest = -1;
+        for (int i = 0; i < elements.getSize(); ++i)
+            if (elements[i].value > largest)
+                largest = elements[i].value;
+        if (largest < INT32_MAX)
+            return largest + 1;
     }
-    int largest = -1;
-    for (int i = 0; i < elements.getSize(); ++i)
-        if (elements[i].value > largest)
-            largest = elements[i].value;
-    return largest + 1;
+    // Dense, or the largest id is taken: the first free value from 0; some
+    // value up to the element count always is.
+    std::vector<bool> held(std::size_t(elements.getSize()) + 1, false);
+    for (int i = 0; i < elements.getSize(); ++i) {
+        const int v = elements[i].value;
+        if (!elements[i].isPlaceholder() && v >= 0 && v < int(held.size()))
+            held[std::size_t(v)] = true;
+    }
+    int v = 0;
+    while (held[std::size_t(v)])
+        ++v;
+    return v;
 }
 
 void Type::getEnumElementFileName(int index, char* out, int outSize, EnumElement::Layer layer,

@@ -39,6 +39,9 @@ public:
     void clear() override;
     // Raw slot values are not served.
     bool remove(int64_t, bool) override { return false; }
+    // The slot forms of the collection interface, as the base has them.
+    bool add(int64_t slot) override { return Collection<int64_t>::add(slot); }
+    bool contains(int64_t slot) const override { return Collection<int64_t>::contains(slot); }
     // Removes element i (freeing a value the collection owns); the later
     // elements move up by one. False when there is no element i.
     bool removeAt(int i);

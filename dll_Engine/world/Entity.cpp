@@ -525,7 +525,8 @@ bool Entity::setSpecific(const char* className, SpecificParams* params) {
     if (!params)
         params = &local;
     params->entity = this;
-    specific = static_cast<SpecificEntity*>(ObjectFactory::instance()->create(className, params));
+    specific = static_cast<SpecificEntity*>(
+        ObjectFactory::instance()->createAs(className, "SpecificEntity", params));
     copyText(specificClass, sizeof specificClass, specific ? className : "");
     return specific != nullptr;
 }
@@ -538,7 +539,7 @@ bool Entity::setAiScript(const char* className, SpecificParams* params) {
     AIScriptParams record;
     record.entity = this;
     record.params = params;
-    aiScript = static_cast<AIScript*>(ObjectFactory::instance()->create(className, &record));
+    aiScript = static_cast<AIScript*>(ObjectFactory::instance()->createAs(className, "AIScript", &record));
     copyText(aiScriptClass, sizeof aiScriptClass, aiScript ? className : "");
     return aiScript != nullptr;
 }
@@ -552,7 +553,8 @@ bool Entity::setPhysicsScript(int physicsObject, const char* className, File* st
     record.stateFile = stateFile;
     record.entity = this;
     record.physicsObject = body ? body->getPhysicsObject(physicsObject) : nullptr;
-    physicsScript = static_cast<PhysicsScript*>(ObjectFactory::instance()->create(className, &record));
+    physicsScript =
+        static_cast<PhysicsScript*>(ObjectFactory::instance()->createAs(className, "PhysicsScript", &record));
     copyText(physicsScriptClass, sizeof physicsScriptClass, physicsScript ? className : "");
     return physicsScript != nullptr;
 }

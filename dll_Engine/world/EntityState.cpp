@@ -199,7 +199,8 @@ Entity* EntityState::load(File* f) {
             AIScriptParams record;
             record.stateFile = f;
             record.entity = e.get();
-            e->aiScript = static_cast<AIScript*>(ObjectFactory::instance()->create(className, &record));
+            e->aiScript =
+                static_cast<AIScript*>(ObjectFactory::instance()->createAs(className, "AIScript", &record));
             made = e->aiScript != nullptr;
             if (made)
                 std::snprintf(e->aiScriptClass, sizeof e->aiScriptClass, "%s", className);

@@ -2,6 +2,7 @@
 
 #include "foundation/LineTokens.h"
 #include "foundation/File.h"
+#include "foundation/FileServer.h"
 #include "framework/Framework.h"
 #include "graphics/body/Body.h"
 #include "graphics/physics/PhysicsObject.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 const int ENTITY_LINE_TOKENS = 18;
@@ -107,13 +109,10 @@ bool SetFile::isBlueprintName(const char* name) {
 bool SetFile::openByName(File& f, bool local, const char* name) {
     if (!isSetName(name))
         return false;
-    char path[File::MAX_NAME * 2];
-    if (local)
-        std::snprintf(path, sizeof path, "%s/%s",
-                      Framework::framework ? Framework::framework->worldFolder : ".", name);
-    else
-        std::snprintf(path, sizeof path, "../data/%s", name);
-    return f.open(path, File::READ, File::TEXT);
+    // Set names come from the world's enumerations and scripts.
+    const char* folder = local ? (Framework::framework ? Framework::framework->worldFolder : ".") : "../data";
+    std::string path;
+    return FileServer::dataPath(folder, name, path) && f.open(path.c_str(), File::READ, File::TEXT);
 }
 
 bool SetFile::readHeader(File& f, bool& background, int& count) {

@@ -1,7 +1,10 @@
 #include "world/World.h"
 #include "foundation/LineTokens.h"
 
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
 #include "foundation/File.h"
+#include "foundation/Log.h"
 #include "foundation/LineTokens.h"
 #include "foundation/collision/MCollisionEnv.h"
 #include "foundation/collision/MOcTree.h"
@@ -200,6 +203,17 @@ int World::findRoom(int start) const {
     return int(slots.size());
 }
 
+bool World::roomFor(int slot, const char* what) const {
+    const Framework* fw = Framework::framework;
+    CfgVar* setting = fw && fw->config ? fw->config->get("entityLimit") : nullptr;
+    const int limit = setting && setting->getInt() > 0 ? setting->getInt() : DEFAULT_ENTITY_LIMIT;
+    if (slot < limit)
+        return true;
+    if (fw && fw->log)
+        fw->log->append("World full (%d entities): %.100s refused\n", limit, what ? what : "");
+    return false;
+}
+
 void World::place(Entity* e, int slot) {
     if (slot >= int(slots.size())) {
         slots.resize(std::size_t(slot) + 1, nullptr);
@@ -261,6 +275,8 @@ Entity* World::createEntity(const char* protoName, int id, int player, const flo
     if (!proto)
         return nullptr;
     const int slot = findRoom(after ? after->getIndex() + 1 : 0);
+    if (!roomFor(slot, protoName))
+        return nullptr;
     if (id == -1)
         id = freeId++;
     char name[Entity::NAME_SIZE + 16];
@@ -277,6 +293,8 @@ Entity* World::createEntity(const char* protoName, int id, int player, const flo
 
 Entity* World::createEntity(EntityParams* params, SpecificParams* specificParams) {
     const int slot = findRoom(0);
+    if (!roomFor(slot, params ? params->protoName : nullptr))
+        return nullptr;
     const int id = freeId++;
     Entity* e = Entity::createFromParams(Handle(slot, id), params, specificParams, true);
     if (e)
@@ -288,6 +306,8 @@ Entity* World::duplicateEntity(Entity* src) {
     if (!src)
         return nullptr;
     const int slot = findRoom(0);
+    if (!roomFor(slot, src->getProtoName()))
+        return nullptr;
     const int id = freeId++;
     char name[Entity::NAME_SIZE + 16];
     std::snprintf(name, sizeof name, "%s%d", src->getProtoName(), id);

@@ -48,6 +48,9 @@ public:
     static constexpr int INITIAL_SLOTS = 1000;
     // Seconds a prototype must stay unused before the purge frees it.
     static constexpr int PURGE_SECONDS = 10;
+    // Entities the world holds at most (the setting "entityLimit" when set):
+    // past it new entities are refused with a line in the log.
+    static constexpr int DEFAULT_ENTITY_LIMIT = 65536;
 
     // The Prototype enumeration as the script language has it: its size, the
     // name of element i (with folders), and the creation of prototype i.
@@ -208,6 +211,8 @@ private:
     enum Phase { MOVE = 0, MOVE_SPECIFIC = 1, DETECT = 2, BEHAVE = 3 };
 
     int findRoom(int start) const;
+    // Whether the slot findRoom gave is within the limit; logs a refusal.
+    bool roomFor(int slot, const char* what) const;
     void place(Entity* e, int slot);
     void destroySlot(int slot);
     bool passes(Iterator& it, Entity* e);

@@ -11,42 +11,12 @@
 #include "platform/RegistryStore.h"
 #include "platform/ScanCodes.h"
 #include "drivers/SdlSystem.h"
+#include "SdlTestEvents.h"
 #include "drivers/SdlInputDevice.h"
 #include "drivers/WindowHooks.h"
+#include "platform/SdlEvents.h"
 
 namespace {
-
-SDL_Event keyEvent(SDL_Scancode scan, bool down, Uint8 repeat = 0) {
-    SDL_Event e = {};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = scan;
-    e.key.repeat = repeat;
-    e.key.timestamp = SDL_GetTicks();
-    return e;
-}
-
-SDL_Event buttonEvent(Uint8 button, bool down) {
-    SDL_Event e = {};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.timestamp = SDL_GetTicks();
-    return e;
-}
-
-SDL_Event motionEvent(int dx, int dy) {
-    SDL_Event e = {};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.xrel = dx;
-    e.motion.yrel = dy;
-    return e;
-}
-
-SDL_Event wheelEvent(int y) {
-    SDL_Event e = {};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = y;
-    return e;
-}
 
 struct Device {
     SdlInputDevice input;
@@ -118,6 +88,18 @@ TEST(SdlInput, MouseEventsAndTheButtonOrder) {
         ASSERT_TRUE(d.input.getMouseState(state));
         EXPECT_EQ(state.x, 0); // relative: used up by the read
     }
+}
+
+TEST(SdlInput, StartsAfterTheSplashStoppedTheVideo) {
+    // The splash starts and stops SDL's video; the game's input then starts
+    // on an adopted window, where SDL's video no longer runs.
+    ASSERT_TRUE(startSdlVideo());
+    stopSdlVideo();
+    ASSERT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
+    Device d;
+    d.input.feed(keyEvent(SDL_SCANCODE_A, true));
+    d.input.updateKeyboard();
+    EXPECT_TRUE(d.input.isKeyDown(0x1E));
 }
 
 TEST(SdlInput, AtMostAHundredEventsARead) {

@@ -24,7 +24,7 @@ std::vector<std::string> readLines(File& f, bool all) {
 TEST(File, LineRulesFromDisk) {
     RunTree run;
     struct Case {
-        const char* text;
+        std::string text;
         bool all;
         std::vector<std::string> lines;
         int lineNumber;
@@ -36,6 +36,10 @@ TEST(File, LineRulesFromDisk) {
         {"a\r\n\r\nb", true, {"a", "", "b"}, 3},
         {"x\ry\n", false, {"x\ry"}, 1}, // a lone carriage return is no line end
         {"\r\n", false, {}, 1},
+        // A carriage return before a zero byte or the file's end ends the
+        // line: written back, it would read as part of a line end.
+        {std::string("p\r\0\nq\n", 6), true, {"p", "q"}, 2},
+        {"end\r", true, {"end"}, 1},
     };
     for (const Case& c : cases) {
         run.write("data/lines.txt", c.text);

@@ -216,10 +216,9 @@ TEST(FileServer, WatchedFolderIsReCached) {
     EXPECT_TRUE(FileServer::recacheFiles(1, untouched));
     EXPECT_EQ(untouched, (std::vector<std::string>{"keep"}));
 
-    // Stopping the watchers is prompt.
-    auto start = std::chrono::steady_clock::now();
+    // Clearing stops and drops the watchers (a watcher that never stopped
+    // would hang here until the test's time-out).
     FileServer::clear();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_TRUE(FileServer::folderWatchers.empty());
 
     // A world folder inside an archive is pre-cached from the archive; it

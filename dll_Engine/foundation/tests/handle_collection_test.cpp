@@ -112,7 +112,8 @@ TEST(Collection, BulkOperationsAndSelfSet) {
 
     a.set(&a);
     EXPECT_EQ(a.getSize(), 3);
-    a = a;
+    const Collection<int64_t>& same = a;
+    a = same;
     EXPECT_EQ(a.getSize(), 3);
 
     Collection<int64_t> c;

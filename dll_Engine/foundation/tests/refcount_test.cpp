@@ -24,7 +24,8 @@ TEST(RefCount, LastReleaseDeletesTheObject) {
         MCore::MSmartPtr<Counted> q(p);
         EXPECT_EQ(c->getRefCount(), 2);
         p = q; // both hold the same object: nothing changes
-        q = q;
+        const MCore::MSmartPtr<Counted>& same = q;
+        q = same;
         EXPECT_EQ(c->getRefCount(), 2);
         q.reset();
         EXPECT_EQ(q, nullptr);

@@ -1,8 +1,11 @@
 #include "foundation/Application.h"
 #include "foundation/Timer.h"
 #include "foundation/TimerCallback.h"
+#include "platform/Time.h"
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace {
 
@@ -59,12 +62,21 @@ TEST(Timer, PauseResumeAdvanceAndReset) {
     EXPECT_DOUBLE_EQ(t.getTime(), 0.25);
 }
 
-TEST(Timer, RealClockRuns) {
+// The one check of the real clocks: once the test clocks are gone, timers
+// read the monotonic clock again and the calendar is the system's.
+TEST(Timer, RealClocksReturnAfterTheTestClocks) {
+    {
+        TestClock clock;
+        platform::setCalendarClock([]() -> int64_t { return 5; });
+        EXPECT_EQ(platform::calendarSeconds(), 5);
+    }
+    platform::setCalendarClock(nullptr);
     Timer t;
-    double a = t.getTime();
-    EXPECT_GE(a, 0.0);
-    EXPECT_LT(a, 1.0);
-    EXPECT_GT(t.frequency, 0);
+    EXPECT_EQ(t.frequency, 1000000000);
+    EXPECT_NEAR(double(Timer::now()) / double(Timer::clockFrequency()), platform::monotonicSeconds(), 1.0);
+    EXPECT_NEAR(double(platform::calendarSeconds()), double(std::time(nullptr)), 1.0);
+    const double a = t.getTime();
+    EXPECT_GE(t.getTime(), a);
 }
 
 TEST(Timer, CallbacksRunAtTheirInterval) {

@@ -17,6 +17,7 @@
 #include "script/Sequence.h"
 #include "world/EngineClasses.h"
 #include "world/Messenger.h"
+#include "world/TickDriver.h"
 #include "world/WorldHooks.h"
 
 namespace {
@@ -80,6 +81,10 @@ bool tickDue() {
     return f && f->tickDue;
 }
 
+void advanceEngineState() {
+    Framework::framework->engineState->advance();
+}
+
 void endPlay() {
     if (GameFlow* f = flow())
         f->signalEndPlay();
@@ -118,6 +123,9 @@ void installEngineHooks() {
     script.playTimer = playTimer;
     script.tickDue = tickDue;
     script.endPlay = endPlay;
+
+    // The tick driver sits below the flow and reaches the engine state here.
+    TickDriver::advanceEngineState = advanceEngineState;
 
     GuiHooks& gui = guiHooks();
     gui.reloadGui = reloadGui;

@@ -8,6 +8,7 @@
 #include "script/Sequence.h"
 #include "script/Variable.h"
 #include "script/VariableList.h"
+#include "world/TickDriver.h"
 
 #include <cstdio>
 #include <string>

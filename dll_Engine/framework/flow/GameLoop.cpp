@@ -3,7 +3,6 @@
 
 #include "foundation/Log.h"
 #include "foundation/Application.h"
-#include "framework/flow/EngineState.h"
 #include "framework/lua/EventReactor.h"
 #include "framework/input/FilteredInput.h"
 #include "framework/Framework.h"
@@ -16,8 +15,7 @@
 #include "gui/MCursor.h"
 #include "gui/MEventDispatcher.h"
 #include "gui/MGUIInterface.h"
-#include "world/Messenger.h"
-#include "world/World.h"
+#include "world/TickDriver.h"
 
 #include <cmath>
 
@@ -29,6 +27,17 @@ Framework* fw() {
 
 // Seconds between purges of unused textures and geometry.
 const double PURGE_INTERVAL = 2.5;
+
+// The user-interface steps of the flow, as the tick driver runs them.
+class FlowInterface : public TickDriver::Interface {
+public:
+    explicit FlowInterface(GameFlow* flow) : flow(flow) {}
+    void flush() override { flow->userInterfaceFlush(); }
+    void advance() override { flow->userInterfaceAdvance(); }
+
+private:
+    GameFlow* flow;
+};
 
 } // namespace
 
@@ -108,8 +117,7 @@ void GameFlow::playLoop() {
         else if (tickMode == TICK_RUNNING || tickMode == TICK_SINGLE_STEP)
             singlePlayerOrReplayLoop();
     }
-    if (fw()->world)
-        fw()->world->update(static_cast<float>(smoothedFrameTime / 2));
+    TickDriver::update(static_cast<float>(smoothedFrameTime / 2));
     userInterfaceUpdate();
 }
 
@@ -183,20 +191,14 @@ void GameFlow::loadOrSaveGame() {
 }
 
 void GameFlow::flushTick() {
-    if (fw()->world)
-        fw()->world->flush();
-    userInterfaceFlush();
+    FlowInterface ui(this);
+    TickDriver::flush(&ui);
 }
 
 void GameFlow::advanceSubsystems() {
     dumpSimulationState("at end of tick");
-    if (fw()->world)
-        fw()->world->advance();
-    if (fw()->engineState)
-        fw()->engineState->advance();
-    userInterfaceAdvance();
-    if (fw()->messenger)
-        fw()->messenger->advance();
+    FlowInterface ui(this);
+    TickDriver::advance(&ui);
 }
 
 void GameFlow::drawAllWindows(bool) {

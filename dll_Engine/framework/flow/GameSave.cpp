@@ -1,10 +1,10 @@
 // Launch parameters, saves and replays, and the end of a play.
 #include "framework/flow/GameFlow.h"
 
+#include "foundation/FileServer.h"
 #include "foundation/File.h"
 #include "foundation/NamedValueLine.h"
 #include "foundation/Random.h"
-#include "foundation/SafeName.h"
 #include "framework/video/Capturer.h"
 #include "framework/flow/EngineState.h"
 #include "framework/lua/EventReactor.h"
@@ -85,7 +85,7 @@ void applySubsystems(int tick, int freeId, uint64_t seed) {
 } // namespace
 
 bool GameFlow::isSafeName(const char* name) {
-    return ::isSafeName(name);
+    return FileServer::isSafeFileName(name);
 }
 
 uint64_t GameFlow::generateRandomSeed() {

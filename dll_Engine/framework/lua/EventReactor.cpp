@@ -454,11 +454,13 @@ void EventReactor::postEvent(const char* name, const EventData& a1, const EventD
 }
 
 void EventReactor::dprintf(const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format ? format : "", args);
-    va_end(args);
+    char text[1024] = "";
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof(text), format, args);
+        va_end(args);
+    }
     postEvent("dprint", EventData(text));
 }
 

@@ -133,3 +133,26 @@ TEST(ObjectFactory, InitKeepsOnlyPluginsWithInitialize) {
     EXPECT_NE(all.find("a_with_init.so"), std::string::npos);
     EXPECT_EQ(all.find("b_without_init.so"), std::string::npos);
 }
+
+TEST(ObjectFactory, AClassMadeForARoleMustBeRegisteredUnderItsBase) {
+    ObjectFactory* f = ObjectFactory::instance();
+    Names n{"Role_"};
+    f->registerClass(n("Kind").c_str(), n("Base").c_str(), makeA);
+    f->registerClass(n("Derived").c_str(), n("Kind").c_str(), makeB);
+    f->registerClass(n("Other").c_str(), n("Elsewhere").c_str(), makeB);
+    // Two records naming each other as parent end the walk too.
+    f->registerClass(n("LoopA").c_str(), n("LoopB").c_str(), makeA);
+    f->registerClass(n("LoopB").c_str(), n("LoopA").c_str(), makeA);
+    const std::string base = n("Base");
+    struct Case {
+        std::string name;
+        void* made;
+    } cases[] = {
+        {n("Kind"), &tokenA},  {n("Derived"), &tokenB}, {n("Other"), nullptr},
+        {n("LoopA"), nullptr}, {n("Missing"), nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(f->createAs(c.name.c_str(), base.c_str(), nullptr), c.made) << c.name;
+        EXPECT_EQ(f->inherits(c.name.c_str(), base.c_str()), c.made != nullptr) << c.name;
+    }
+}

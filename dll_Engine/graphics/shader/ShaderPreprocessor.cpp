@@ -1,6 +1,7 @@
 #include "graphics/shader/ShaderPreprocessor.h"
 
 #include "foundation/File.h"
+#include "foundation/FileServer.h"
 #include "drivers/ISystem.h"
 #include "platform/MessageBox.h"
 
@@ -280,8 +281,14 @@ void ShaderPreprocessor::fail(const std::string& text) {
 }
 
 bool ShaderPreprocessor::readWhole(const std::string& name, std::string& text, std::string& openedName) {
+    // Shader and include names come from data: both places they are looked
+    // for must stay inside the game's folders.
     File file;
-    if (!file.open(name.c_str()) && !file.open((folder + "/" + name).c_str()))
+    std::string inFolder;
+    const bool opened =
+        (FileServer::isInsideGameFolders(name.c_str()) && file.open(name.c_str())) ||
+        (FileServer::dataPath(folder.c_str(), name.c_str(), inFolder) && file.open(inFolder.c_str()));
+    if (!opened)
         return false;
     openedName = file.getName();
     int size = file.getSize();

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,6 +306,50 @@ TEST_F(GraphicsObjects, ClonesKeepSharedGeometryAcrossAPurge) {
     m.deleteUnusedResources();
     EXPECT_EQ(m.getResourceByIndex(main), nullptr) << "nobody uses it any more";
     EXPECT_EQ(m.getResourceByIndex(level), nullptr);
+}
+
+TEST_F(GraphicsObjects, Version10TexturesAreGivenBackSoAPurgeFreesThem) {
+    const std::string hull =
+        "gobj 10\nhull\n\t../data/obj/ship.geomb\n../data/obj/hull.dds\nplain\n0 0 0 2 2 2\n";
+    auto first = load("hull.gobj", hull);
+    auto second = load("hull.gobj", hull);
+    std::unique_ptr<GraphicsObject> copy(first->clone(nullptr));
+    const int texture = first->getTexHandle().getIndex();
+    ASSERT_GE(texture, 0);
+    EXPECT_EQ(second->getTexHandle().getIndex(), texture);
+    ITextureManager& m = *ITextureManager::manager;
+    first.reset();
+    second.reset();
+    m.deleteUnusedResources();
+    EXPECT_NE(m.getResourceByIndex(texture), nullptr) << "the clone still draws it";
+    copy.reset();
+    m.deleteUnusedResources();
+    EXPECT_EQ(m.getResourceByIndex(texture), nullptr);
+}
+
+TEST_F(GraphicsObjects, FileNamesLeavingTheGameAreRefused) {
+    // Outside names are refused before anything opens them: the geometry
+    // fails the load, a texture or shader name is left empty.
+    const std::string back = "../" + std::filesystem::path(tree.root()).filename().string();
+    auto far =
+        load("far.gobj", "gobj 10\nfar\n\t../" + back + "/data/obj/ship.geomb\n-\nplain\n0 0 0 2 2 2\n");
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->getReadOnlyGeom(), nullptr);
+    auto v10 =
+        load("v10.gobj", "gobj 10\nv10\n\t../data/obj/ship.geomb\n/etc/hostname\n/etc/passwd\n0 0 0 2 2 2\n");
+    ASSERT_TRUE(v10);
+    EXPECT_NE(v10->getReadOnlyGeom(), nullptr);
+    EXPECT_TRUE(v10->getTexHandle().isNull());
+    EXPECT_EQ(shaders->names.back(), "");
+    auto named = load("v11.gobj", v11("v11", "t\tbaseTex\t../" + back + "/data/obj/x.dds\n", 1));
+    ASSERT_TRUE(named);
+    EXPECT_TRUE(shaders->last->log.empty());
+    EXPECT_TRUE(shaders->last->getParameter("baseTex")->getTexture().isNull());
+    // The texture manager itself refuses them too, whoever asks.
+    EXPECT_TRUE(ITextureManager::manager->load("/etc/hostname", true, true).isNull());
+    EXPECT_TRUE(
+        ITextureManager::manager->load(("../" + back + "/data/obj/x.dds").c_str(), true, true).isNull());
+    EXPECT_FALSE(ITextureManager::manager->load("../data/obj/x.dds", true, true).isNull());
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // the setters of that default description.
 #include "foundation/IntConvert.h"
 #include "foundation/Log.h"
-#include "foundation/SafeName.h"
+#include "foundation/FileServer.h"
 #include "framework/Framework.h"
 #include "graphics/ITextureManager.h"
 #include "gui/MBaseControl.h"
@@ -33,7 +33,7 @@ MControlDescription*& pending() {
 // Font names are bare names inside the fonts folder. Another is a font
 // that is not there: the caption lays out empty.
 void setFont(MTextDisplaySettings& settings, const char* name) {
-    if (isSafeName(name))
+    if (FileServer::isSafeFileName(name))
         settings.SetFont(MString(name));
     else
         settings.m_Font = ResourceHandle<Font>();
@@ -118,7 +118,7 @@ void readElement(lua_State* L, int t, MGraphicElement& e) {
             // A name outside the game's folders is a texture that is not
             // there: its slot stays empty.
             ResourceHandle<ITexture> texture;
-            if (ITextureManager::manager && insideGameFolders(name)) {
+            if (ITextureManager::manager && FileServer::isInsideGameFolders(name)) {
                 texture = ITextureManager::manager->load(name, false, false);
                 if (ITexture* tex = ITextureManager::manager->getResource(texture))
                     tex->setAddressMode(TEXADDRESS_CLAMP_TO_EDGE, TEXADDRESS_CLAMP_TO_EDGE, TEXADDRESS_CLAMP);

@@ -2,7 +2,7 @@
 // options screen, over the framework's sound manager.
 #include "foundation/Handle.h"
 #include "foundation/IntConvert.h"
-#include "foundation/SafeName.h"
+#include "foundation/FileServer.h"
 #include "framework/Framework.h"
 #include "framework/lua/EventData.h"
 #include "framework/lua/LuaScript.h"
@@ -30,7 +30,8 @@ int mLoadSound(lua_State* L) {
     SoundManager* s = sounds();
     // A name from a screen stays inside the game's folders; another is a
     // sample that is not there.
-    const int prototype = s && insideGameFolders(name) ? s->getPrototype(name, toInt(L, 2)) : NO_SOUND;
+    const int prototype =
+        s && FileServer::isInsideGameFolders(name) ? s->getPrototype(name, toInt(L, 2)) : NO_SOUND;
     lua_pushnumber(L, prototype);
     return 1;
 }

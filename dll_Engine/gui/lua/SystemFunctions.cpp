@@ -4,7 +4,7 @@
 #include "foundation/Application.h"
 #include "foundation/IntConvert.h"
 #include "foundation/Log.h"
-#include "foundation/SafeName.h"
+#include "foundation/FileServer.h"
 #include "framework/Framework.h"
 #include "gui/GuiHooks.h"
 #include "gui/MBaseControl.h"
@@ -121,7 +121,7 @@ int mLoadImage(lua_State* L) {
     if (!lua_isstring(L, 1))
         return 0;
     const char* name = lua_tostring(L, 1);
-    if (!insideGameFolders(name))
+    if (!FileServer::isInsideGameFolders(name))
         return 0;
     lua_RV_pushusertag(L, gui()->LoadImage(name), 0);
     return 1;
@@ -157,7 +157,7 @@ int mGetTextSize(lua_State* L) {
     const float size = toFloat(L, 3);
     const int width = count == 4 ? toInt(L, 4) : INT_MAX;
     // A font is a bare name inside the fonts folder; another is missing.
-    if (!isSafeName(font)) {
+    if (!FileServer::isSafeFileName(font)) {
         lua_pushnumber(L, 0);
         lua_pushnumber(L, 0);
         return 2;

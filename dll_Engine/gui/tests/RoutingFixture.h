@@ -11,6 +11,7 @@
 #include "gui/MControlDescription.h"
 #include "gui/MCursor.h"
 #include "gui/MEventDispatcher.h"
+#include "gui/MFunctionManager.h"
 #include "gui/MGUIInterface.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,7 @@ protected:
         gEventDispatcher.ClearAll();
     }
     void TearDown() override {
+        gEventReactor.unregisterHandler("mgui_event", &RoutingTest::recordPost);
         gui->KillGUI();
         gui->CollectGarbage();
         gEventReactor.ClearAll();
@@ -137,6 +139,25 @@ protected:
         p->SetVisible(1);
         return p;
     }
+    // Binds a chunk to the control's event slot; the chunk's text names it
+    // in what posted() gathers.
+    static void bind(MBaseControl* c, CONTROL_EVENTS e, const char* chunk) {
+        c->SetEventFunction(e, MFunctionManager::Instance()->GetFunction(MString(chunk)));
+    }
+    // Records every posted "mgui_event" as "id:chunk:value" from now on.
+    void recordPosts() { gEventReactor.registerHandler("mgui_event", &RoutingTest::recordPost, &posts); }
+    static void recordPost(const std::vector<EventData>& args, void* user) {
+        const char* chunk = args[1];
+        static_cast<std::vector<std::string>*>(user)->push_back(
+            std::to_string((int)args[0]) + ":" + (chunk ? chunk : "") + ":" + std::to_string((int)args[2]));
+    }
+    // The events posted since the last call, after the reactor ran them.
+    std::vector<std::string> posted() {
+        gEventReactor.ExecuteAll();
+        std::vector<std::string> out;
+        out.swap(posts);
+        return out;
+    }
     // The events logged since the last take.
     std::vector<std::string> take() {
         std::vector<std::string> out;
@@ -152,6 +173,7 @@ protected:
     MCursor* savedCursor = nullptr;
     MGUIInterface* gui = nullptr;
     std::vector<std::string> log;
+    std::vector<std::string> posts;
 };
 
 typedef std::vector<std::string> Log;

@@ -1,5 +1,6 @@
 #include "FakeInputDevice.h"
 #include "GraphicsFixtures.h"
+#include "GuiFixtures.h"
 #include "LuaAlerts.h"
 #include "RunTree.h"
 #include "framework/input/FilteredInput.h"
@@ -150,6 +151,37 @@ TEST(Cursor, QuadFollowsHotSpotAndScaleAndNeedsATexture) {
     EXPECT_EQ(q.glTop, 1023 - 492);
     cursor.ShowCursor(0);
     EXPECT_FALSE(cursor.GetDrawQuad(0.6f, q));
+}
+
+TEST(Cursor, DrawsTheStateQuadTintedThroughTheDrawSink) {
+    RunTree tree;
+    MemoryRenderer r;
+    tree.write("data/t64.dds", makeDds(64, 64, 1, {0x40, "", 32}, std::string(64 * 64 * 4, '\x7f')));
+    MCursor cursor(nullptr);
+    cursor.InitCursorState(MsGUI::MCATTACK_STATE, "../data/t64.dds", MsGUI::MColor(1, 0, 0, 1), 31, 31);
+    cursor.SetCursorState(MsGUI::MCATTACK_STATE);
+    cursor.SetPosition(640, 512, 0);
+    guitest::RecordingSink sink;
+    cursor.Draw(0.6f);
+    std::vector<guitest::Op> quads = sink.of("screenQuad");
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0].corners[0].x, 621.0f);
+    EXPECT_EQ(quads[0].corners[0].y, 1023.0f - 531);
+    EXPECT_EQ(quads[0].corners[1].x, 659.0f);
+    EXPECT_EQ(quads[0].corners[1].y, 1023.0f - 492);
+    EXPECT_EQ(quads[0].corners[0].u, 0.0f);
+    EXPECT_EQ(quads[0].corners[1].v, 1.0f);
+    EXPECT_EQ(quads[0].texture,
+              ITextureManager::manager->getResource(cursor.GetCursorDef(MsGUI::MCATTACK_STATE)->texture));
+    EXPECT_EQ(quads[0].color[0], 1.0f);
+    EXPECT_EQ(quads[0].color[1], 0.0f);
+    // A state whose texture did not load, or a hidden cursor, draws nothing.
+    cursor.SetCursorState(MsGUI::MCGUARD_STATE);
+    cursor.Draw(0.6f);
+    cursor.SetCursorState(MsGUI::MCATTACK_STATE);
+    cursor.ShowCursor(0);
+    cursor.Draw(0.6f);
+    EXPECT_EQ(sink.of("screenQuad").size(), 1u);
 }
 
 // The generated art, copied into the run tree in lower case, is found under

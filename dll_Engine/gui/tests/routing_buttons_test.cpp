@@ -143,6 +143,36 @@ TEST_F(RoutingTest, KeyboardFocusByPressAndById) {
     EXPECT_FALSE(gui->IsControlInFocus());
 }
 
+TEST_F(RoutingTest, TabFocusGoesToTheNearestRootFrameAndIsLostWhenHidden) {
+    recordPosts();
+    Probe* screen = probe("screen", nullptr, 0, 0, 600, 600);
+    Probe* panel = probe("panel", screen, 10, 10, 300, 300);
+    Probe* field = probe("field", panel, 10, 10, 100, 30, 1);
+    Probe* other = probe("other", nullptr, 700, 0, 100, 100);
+    screen->GetControlDescription()->m_RootFrame = 1;
+    panel->GetControlDescription()->m_RootFrame = 1;
+    for (Probe* p : {screen, panel, other}) {
+        bind(p, CONTROL_EVENT_TAB_FOCUS_LOST, "lost=1");
+        bind(p, CONTROL_EVENT_TAB_FOCUS_GAINED, "gained=1");
+    }
+    auto ev = [](MBaseControl* c, const char* chunk) {
+        return std::to_string(c->GetID()) + ":" + chunk + ":-1";
+    };
+    gui->SetTabFocus(field);
+    EXPECT_EQ(gui->GetTabFocusControl(), panel) << "the nearest with the root-frame flag";
+    gui->SetTabFocus(panel);
+    gui->SetTabFocus(other);
+    EXPECT_EQ(gui->GetTabFocusControl(), other) << "none has the flag: the control itself";
+    EXPECT_EQ(posted(), (Log{ev(panel, "gained=1"), ev(panel, "lost=1"), ev(other, "gained=1")}));
+    // Hiding the tab-focus control loses it; hiding the focused one loses that.
+    gui->SetControlInFocus(field->GetID());
+    other->SetVisible(0);
+    EXPECT_EQ(gui->GetTabFocusControl(), nullptr);
+    field->SetEnable(0);
+    EXPECT_FALSE(gui->IsControlInFocus());
+    EXPECT_EQ(posted(), Log{ev(other, "lost=1")});
+}
+
 TEST_F(RoutingTest, TheInputResetForgetsEveryRoleAndPostsTheEvent) {
     static int lost = 0;
     lost = 0;

@@ -362,8 +362,8 @@ TEST_F(Lua40Limits, RunawayLoopsEndWithAnErrorNamingTheScript) {
         // Catching the error does not help: the next check raises it again.
         "while true do pcall(function() while true do end end) end",
         "local function f() return f() end f()",
-        "local co = coroutine.create(function() while true do end end) "
-        "local ok, e = coroutine.resume(co) error(e)",
+        ("local co = coroutine.create(function() while true do end end) "
+         "local ok, e = coroutine.resume(co) error(e)"),
     };
     for (const char* chunk : loops) {
         clearAlerts();

@@ -7,10 +7,10 @@
 
 #include "drivers/ISystem.h"
 #include "foundation/File.h"
-#include "foundation/SafeName.h"
 #include "foundation/Handle.h"
 #include "foundation/math/Quaternion.h"
 #include "framework/Framework.h"
+#include "foundation/FileServer.h"
 #include "graphics/AnimationController.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/body/Body.h"
@@ -66,7 +66,7 @@ VCollection* spawned(Action* a) {
 
 // A saved group's file name must stay inside "../temp".
 bool safeGroupName(Action* a, const char* name) {
-    if (isSafeName(name))
+    if (FileServer::isSafeFileName(name))
         return true;
     char text[300];
     std::snprintf(text, sizeof text, "group file name \"%.200s\" refused", name);
@@ -99,7 +99,7 @@ void spawnHandler(Action* a, void*, void* params) {
         steps::closing(a);
         return;
     }
-    if (!w) {
+    if (!w || !a->sequence->maySpawn(a)) {
         steps::closing(a);
         return;
     }
@@ -119,6 +119,7 @@ void spawnHandler(Action* a, void*, void* params) {
             steps::closing(a);
             return;
         }
+        a->sequence->countSpawned(group.getSize());
         convertGroupToEntityCollection(spawned(a), &group);
         if (deleteFile)
             ISystem::deleteFile(path);
@@ -150,6 +151,7 @@ void spawnHandler(Action* a, void*, void* params) {
         const Quaternion identity;
         w->spawnSet(&group, true, path, true, -1, from, &identity, velocity);
     }
+    a->sequence->countSpawned(group.getSize());
     convertGroupToEntityCollection(spawned(a), &group);
     steps::closing(a);
 }

@@ -25,10 +25,6 @@ using steps::put;
 
 namespace {
 
-// Starts of thenAction one While call may make before the loop is held
-// over to the next tick.
-const int MAX_WHILE_STARTS = 10000;
-
 int waitUntilId, wheneverId, whileId;
 
 int32_t localInt(Action* a, int offset) {
@@ -95,10 +91,11 @@ void tact(Action* a, void*, void* params) {
 }
 
 // Loops within one tick as long as the condition holds, starting
-// thenAction each time. A loop that would not end is held over to the next
-// tick after MAX_WHILE_STARTS starts, reported with the script's name; it
-// stays active and goes on in its next call, and nextAction starts once
-// the loop is over.
+// thenAction each time. The loops of a script share one budget of starts a
+// tick (nested loops would multiply their own): a loop that would not end
+// is held over to the next tick once it is used up, reported with the
+// script's name; it stays active and goes on in its next call, and
+// nextAction starts once the loop is over.
 void whileHandler(Action* a, void*, void* params) {
     if (a->shuttingDown) {
         a->sequence->deactivateAction(a->id);
@@ -114,16 +111,14 @@ void whileHandler(Action* a, void*, void* params) {
         a->evaluateExpression(&position, &value, Action::EVALUATE, nullptr);
         return value != 0;
     };
-    int starts = 0;
     while (holds()) {
-        if (starts == MAX_WHILE_STARTS) {
+        if (!a->sequence->takeLoopStart()) {
             char text[200];
             std::snprintf(text, sizeof text, "While in %.100s still true after %d loops; going on next tick",
-                          a->sequence->fileName, MAX_WHILE_STARTS);
+                          a->sequence->fileName, int(Sequence::MAX_LOOP_STARTS));
             a->report(text);
             return;
         }
-        ++starts;
         if (a->thenAction != -1)
             a->sequence->startAction(a->thenAction);
         if (!a->active && !a->starting)
@@ -211,7 +206,8 @@ void playSequence(Action* a, void*, void* params) {
         const int32_t value = get<int32_t>(steps::block(params), 0);
         Type* t = Type::getType(Type::SEQUENCE);
         Entity* e = nullptr;
-        if (t && t->elements.findIndex(value, false) >= 0 && w) {
+        if (t && t->elements.findIndex(value, false) >= 0 && w && a->sequence->maySpawn(a) &&
+            Sequence::mayPlayAnother(a)) {
             char line[32];
             std::snprintf(line, sizeof line, "%d", value);
             const char* lines[1] = {line};
@@ -225,6 +221,7 @@ void playSequence(Action* a, void*, void* params) {
             a->reportError(a->topFunction(), Func::CANNOT_CREATE_SEQUENCE);
             steps::finish(a);
         } else {
+            a->sequence->countSpawned(1);
             const Handle h = e->getHandle();
             put<int32_t>(a->locals, h.getIndex());
             put<int32_t>(static_cast<char*>(a->locals) + 4, h.getId());

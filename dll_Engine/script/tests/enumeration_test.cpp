@@ -240,6 +240,29 @@ TEST_F(Enumerations, FreeIdsWithoutDenseIds) {
     EXPECT_EQ(t->elements.getValue("b"), 42);
     t->removeElementFromEnumeration(41);
     EXPECT_EQ(elementsOf(t), (Elements{{"b", 42}}));
+
+    // The largest id taken: the first free one instead of an overflow.
+    tree.write("w/ids/top.ids", "2147483647 top\n0 zero\n99999999999 beyond\n");
+    t->elements.clear();
+    t->loadEnumTable("top", "../w");
+    EXPECT_EQ(elementsOf(t), (Elements{{"top", 2147483647}, {"zero", 0}, {"beyond", 2147483647}}));
+    EXPECT_EQ(t->findFreeIdInEnumeration(), 1);
+}
+
+TEST_F(Enumerations, NamesThatWouldNotReadBackAreRefused) {
+    // A lone carriage return or any other control character would be read
+    // back as another name, or end the line.
+    tree.write("w/ids/odd.ids", "1 plain\n2 cr\r\r\n3 bell\x07\n4 tab\tinside\n");
+    Type* t = sequences();
+    t->loadEnumTable("odd", "../w");
+    EXPECT_EQ(elementsOf(t), (Elements{{"plain", 1}, {"tab\tinside", 4}}));
+    EXPECT_EQ(boxes.size(), 2u);
+    boxes.clear();
+    t->addElementToEnumeration(-1, "scanned\r", EnumElement::WORLD, "seq");
+    t->addElementToEnumeration(-1, "", EnumElement::WORLD, "seq");
+    EXPECT_EQ(t->elements.getSize(), 2);
+    t->saveEnumTable("again", "../w");
+    EXPECT_EQ(tree.read("w/ids/again.ids"), "1 plain\n4 tab\tinside\n");
 }
 
 // Counts what the rebuild asks of its table.

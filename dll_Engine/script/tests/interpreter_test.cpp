@@ -58,10 +58,10 @@ protected:
 TEST_F(Interpreter, ExpressionAssignsThenStartsBothSuccessors) {
     setGlobal(5, 2.0f);
     Sequence s(nullptr);
-    ASSERT_TRUE(loadSequence(
-        s, "sum.seq",
-        std::string(header()) + act(0, 1, 2, -1, 5, "global", "f\nSum(\ng\n5\nc\n1.500000\n)\n") +
-            act(1, -1, -1, -1, -1, "none", log("then")) + act(2, -1, -1, -1, -1, "none", log("next"))));
+    ASSERT_TRUE(loadSequence(s, "sum.seq",
+                             std::string(header()) +
+                                 act(Act(0).then(1).next(2).toGlobal(5), "f\nSum(\ng\n5\nc\n1.500000\n)\n") +
+                                 act(Act(1), log("then")) + act(Act(2), log("next"))));
     s.update();
     EXPECT_FLOAT_EQ(global<float>(5), 3.5f);
     EXPECT_EQ(logged, (std::vector<std::string>{"then", "next"}));
@@ -86,7 +86,7 @@ TEST_F(Interpreter, ValueActionsCopyIntoTheResult) {
         setGlobal<int32_t>(4, 7);
         setGlobal<int32_t>(3, 0);
         Sequence s(nullptr);
-        std::string text = std::string(header()) + act(0, -1, -1, -1, c.result, "global", c.body);
+        std::string text = std::string(header()) + act(Act(0).toGlobal(c.result), c.body);
         if (std::strstr(c.body, "Attack")) {
             // The unit order cannot be an argument: the compile refuses it.
             ASSERT_TRUE(loadSequence(s, "value.seq", text));
@@ -104,10 +104,10 @@ TEST_F(Interpreter, LatentFunctionSpansTicksAndRestartsFresh) {
     Sequence s(nullptr);
     // Delay 0.2 s (3 ticks); its next action runs beside it at once, its
     // then action when it ends.
-    ASSERT_TRUE(loadSequence(
-        s, "wait.seq",
-        std::string(header()) + act(0, 1, 2, -1, -1, "none", "f\nDelay(\nc\n0.200000\n)\n") +
-            act(1, -1, -1, -1, -1, "none", log("done")) + act(2, -1, -1, -1, -1, "none", log("beside"))));
+    ASSERT_TRUE(loadSequence(s, "wait.seq",
+                             std::string(header()) +
+                                 act(Act(0).then(1).next(2), "f\nDelay(\nc\n0.200000\n)\n") +
+                                 act(Act(1), log("done")) + act(Act(2), log("beside"))));
     s.update();
     EXPECT_EQ(logged, (std::vector<std::string>{"beside"}));
     Action* delay = s.findAction(0);
@@ -123,20 +123,46 @@ TEST_F(Interpreter, LatentFunctionSpansTicksAndRestartsFresh) {
     std::memcpy(&kept, delay->params, 4);
     EXPECT_FLOAT_EQ(kept, 0.2f);
 
-    // Started again, its locals are reset and it waits the full time anew.
+    // Started again, its locals are reset and it waits the full time anew:
+    // three ticks, the first counted by the starting call.
     logged.clear();
     s.startAction(0);
     int32_t left;
     std::memcpy(&left, delay->locals, 4);
-    EXPECT_EQ(left, 3);
+    EXPECT_EQ(left, 2);
     EXPECT_EQ(logged, (std::vector<std::string>{"beside"}));
+}
+
+TEST_F(Interpreter, DelayWaitsItsDurationInWholeTicksCutDown) {
+    // Ticks of 1/15 s; a duration between two ticks is cut down to the
+    // lower (1.0 / (1/15) is just below 15 in floats).
+    struct Case {
+        const char* duration;
+        int ticks; // after the starting call
+    } cases[] = {{"0.000000", 0}, {"0.100000", 1}, {"0.200000", 3}, {"1.000000", 14}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.duration);
+        logged.clear();
+        Sequence s(nullptr);
+        ASSERT_TRUE(
+            loadSequence(s, "delay.seq",
+                         std::string(header()) +
+                             act(Act(0).then(1), "f\nDelay(\nc\n" + std::string(c.duration) + "\n)\n") +
+                             act(Act(1), log("done"))));
+        s.update();
+        int ticks = 0;
+        while (logged.empty() && ticks < 30) {
+            s.update();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, c.ticks);
+    }
 }
 
 TEST_F(Interpreter, ReactivatingAnActiveActionStopsItFirst) {
     Sequence s(nullptr);
     ASSERT_TRUE(
-        loadSequence(s, "again.seq",
-                     std::string(header()) + act(0, -1, -1, -1, -1, "none", "f\nDelay(\nc\n1.000000\n)\n")));
+        loadSequence(s, "again.seq", std::string(header()) + act(Act(0), "f\nDelay(\nc\n1.000000\n)\n")));
     s.update();
     s.startAction(0);
     s.update();
@@ -162,8 +188,7 @@ TEST_F(Interpreter, ParameterNodesReadLateSubParameters) {
         Sequence s(nullptr);
         const std::string body = "f\nOutstandingShips(\ng\n6\nc\n1.0\nc\n0.0\nf\nFloatLesser(\np\n" +
                                  std::to_string(c.first) + "\np\n" + std::to_string(c.second) + "\n)\n)\n";
-        ASSERT_TRUE(
-            loadSequence(s, "late.seq", std::string(header()) + act(0, -1, -1, -1, -1, "none", body)));
+        ASSERT_TRUE(loadSequence(s, "late.seq", std::string(header()) + act(Act(0), body)));
         ASSERT_FALSE(s.findAction(0)->invalid);
         s.update();
         EXPECT_EQ(standout, c.expected) << c.first << " < " << c.second;
@@ -174,10 +199,10 @@ TEST_F(Interpreter, EventDataNodesReadTheWaitsLastOccurrence) {
     Sequence s(nullptr);
     // Action 1 reads field 2 ("value") of the OrderDone data of wait 0;
     // action 2 only names 0 as a successor, so 1 is the root.
-    ASSERT_TRUE(loadSequence(
-        s, "event.seq",
-        std::string(header()) + act(0, -1, -1, -1, -1, "none", "f\nWaitOrderDone(\nc\ntrue\nc\ntrue\n)\n") +
-            act(1, -1, -1, 0, 4, "global", "e\n2\n") + act(2, 0, -1, -1, -1, "none", log("never"))));
+    ASSERT_TRUE(loadSequence(s, "event.seq",
+                             std::string(header()) + act(Act(0), "f\nWaitOrderDone(\nc\ntrue\nc\ntrue\n)\n") +
+                                 act(Act(1).eventSource(0).toGlobal(4), "e\n2\n") +
+                                 act(Act(2).then(0), log("never"))));
     for (Action* a : s.actions)
         a->prepareForRuntime();
     Action* wait = s.findAction(0);
@@ -202,11 +227,13 @@ TEST_F(Interpreter, ErrorListKeepsTheFirstTen) {
 }
 
 TEST_F(Interpreter, UnboundStatementFailsClearly) {
+    // The game module binds some of the statements; here one is left unbound.
+    Func::registerPtr("GameOver", nullptr);
     Sequence s(nullptr);
     std::snprintf(s.fileName, sizeof s.fileName, "%s", "unbound.seq");
     ASSERT_TRUE(loadSequence(s, "unbound.seq",
-                             std::string(header()) + act(0, 1, -1, -1, -1, "none", "f\nGameOver(\n)\n") +
-                                 act(1, -1, -1, -1, -1, "none", log("after"))));
+                             std::string(header()) + act(Act(0).then(1), "f\nGameOver(\n)\n") +
+                                 act(Act(1), log("after"))));
     s.update();
     EXPECT_FALSE(s.findAction(0)->active);
     EXPECT_TRUE(logged.empty());

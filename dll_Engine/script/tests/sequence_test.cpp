@@ -12,6 +12,7 @@
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
+#include "world/TickDriver.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +41,7 @@ protected:
         ScriptRunFixture::TearDown();
     }
 
-    void tick() {
-        world->flush();
-        world->advance();
-        ++Framework::framework->tickCount;
-    }
+    void tick() { TickDriver::tick(); }
 
     // The value of the Sequence element of that file, after a scan.
     int sequenceValue(const char* name) {
@@ -84,9 +81,10 @@ const char* const LOCALS = "variables\nv:\n\tInt 0 7 steps\n\t2\nend\nactions\n"
 std::string introText() {
     // Adds the local to the global count, waits three ticks, logs.
     return std::string(LOCALS) +
-           ScriptRunFixture::act(0, 1, -1, -1, 4, "global", "f\nIntSum(\ng\n4\nl\n7\n)\n", "first step") +
-           ScriptRunFixture::act(1, 2, -1, -1, -1, "none", "f\nDelay(\nc\n0.200000\n)\n") +
-           ScriptRunFixture::act(2, -1, -1, -1, -1, "none", "f\nLog(\nc\n\"end\"\n)\n");
+           ScriptRunFixture::act(ScriptRunFixture::Act(0).then(1).toGlobal(4), "f\nIntSum(\ng\n4\nl\n7\n)\n",
+                                 "first step") +
+           ScriptRunFixture::act(ScriptRunFixture::Act(1).then(2), "f\nDelay(\nc\n0.200000\n)\n") +
+           ScriptRunFixture::act(ScriptRunFixture::Act(2), "f\nLog(\nc\n\"end\"\n)\n");
 }
 
 TEST_F(Sequences, RunsToItsEndInTheWorldAndAgainFromItsSavedLine) {
@@ -136,7 +134,7 @@ TEST_F(Sequences, RunsToItsEndInTheWorldAndAgainFromItsSavedLine) {
 
 TEST_F(Sequences, ExpressionOnlyScriptEndsAtItsSecondUpdate) {
     Sequence s(nullptr);
-    ASSERT_TRUE(loadSequence(s, "one.seq", std::string(LOCALS) + act(0, -1, -1, -1, 4, "global", "c\n5\n")));
+    ASSERT_TRUE(loadSequence(s, "one.seq", std::string(LOCALS) + act(Act(0).toGlobal(4), "c\n5\n")));
     s.update();
     EXPECT_EQ(count(), 5);
     EXPECT_FALSE(s.notStarted);
@@ -175,9 +173,8 @@ TEST_F(Sequences, TableGapsRootAndInvalidActions) {
     Sequence s(nullptr);
     // Action 0 is the successor of 4, so 1 is the root; 3 does not compile.
     ASSERT_TRUE(loadSequence(s, "gaps.seq",
-                             std::string(LOCALS) + act(0, -1, -1, -1, -1, "none", log("zero")) +
-                                 act(1, -1, -1, -1, -1, "none", log("one")) +
-                                 act(4, 0, -1, -1, -1, "none", log("four"))));
+                             std::string(LOCALS) + act(Act(0), log("zero")) + act(Act(1), log("one")) +
+                                 act(Act(4).then(0), log("four"))));
     ASSERT_EQ(s.actions.size(), 5u);
     EXPECT_EQ(s.actions[2], nullptr);
     EXPECT_EQ(s.actions[3], nullptr);
@@ -187,8 +184,8 @@ TEST_F(Sequences, TableGapsRootAndInvalidActions) {
 
     Sequence bad(nullptr);
     ASSERT_TRUE(loadSequence(bad, "invalid.seq",
-                             std::string(LOCALS) + act(0, 1, -1, -1, 4, "global", "f\nNot(\nc\ntrue\n)\n") +
-                                 act(1, -1, -1, -1, -1, "none", log("after"))));
+                             std::string(LOCALS) + act(Act(0).then(1).toGlobal(4), "f\nNot(\nc\ntrue\n)\n") +
+                                 act(Act(1), log("after"))));
     EXPECT_TRUE(bad.findAction(0)->invalid);
     EXPECT_FALSE(bad.findAction(1)->invalid);
     boxes.clear();
@@ -207,9 +204,8 @@ TEST_F(Sequences, OverlongActionTextRefused) {
     body += "c\n\"a\"\nc\n\"b\"\n)\n";
     Sequence s(nullptr);
     boxes.clear();
-    ASSERT_TRUE(loadSequence(s, "long.seq",
-                             std::string(LOCALS) + act(0, -1, -1, -1, -1, "none", body) +
-                                 act(1, -1, -1, -1, -1, "none", log("fine"))));
+    ASSERT_TRUE(
+        loadSequence(s, "long.seq", std::string(LOCALS) + act(Act(0), body) + act(Act(1), log("fine"))));
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0], "LOADING ERROR: Action text too long");
     EXPECT_TRUE(s.findAction(0)->invalid);
@@ -241,8 +237,7 @@ TEST_F(Sequences, UnsafeFileNamesRefused) {
 
 TEST_F(Sequences, SavedTextReadsBackToTheSameCode) {
     Sequence s(nullptr);
-    ASSERT_TRUE(loadSequence(s, "round.seq",
-                             introText() + act(3, -1, -1, -1, -1, "none", "f\nNoSuchFunction(\n)\n")));
+    ASSERT_TRUE(loadSequence(s, "round.seq", introText() + act(Act(3), "f\nNoSuchFunction(\n)\n")));
     ASSERT_TRUE(s.findAction(3)->invalid);
     ASSERT_TRUE(s.save("../worlds/w/sequences/copy.seq"));
     Sequence copy(nullptr);

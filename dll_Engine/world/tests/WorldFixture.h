@@ -11,6 +11,7 @@
 #include "world/Messenger.h"
 #include "world/SpecificEntity.h"
 #include "world/SpecificParams.h"
+#include "world/TickDriver.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -145,12 +146,7 @@ protected:
     }
 
     // One whole tick as the game loop runs it.
-    void tick() {
-        world->flush();
-        world->advance();
-        fw->messenger->advance();
-        ++fw->tickCount;
-    }
+    void tick() { TickDriver::tick(); }
 
     RunTree tree;
     Framework* fw = nullptr;

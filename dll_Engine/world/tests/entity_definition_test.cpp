@@ -47,6 +47,11 @@ protected:
             tree.write(folder + "hull.phys", PHYS);
         }
         ObjectFactory::instance()->registerClass("DefinedKind", "SpecificEntity", &DefinedKind::create);
+        // A class of another role whose factory makes something else.
+        ObjectFactory::instance()->registerClass("NotAKind", "IRenderer", [](void*) -> void* {
+            static char notAnEntity[64];
+            return notAnEntity;
+        });
         World::catalog.create = nullptr;
         World::catalog.definitionFile = [](int) { return "../worlds/w/objects/entities/scout.ent"; };
         addPrototype("scout", EntityParams());
@@ -99,6 +104,11 @@ TEST_F(EntityDefinitionTest, DefinitionLineRules) {
         {"2\n0\n1\nyes\n0\nnone\nnone\nlocal missing\nlocal bang\n", false, false, false, ""},
         {"2\n0\n1\nyes\n0\nNoSuchKind\nnone\nlocal hull\nlocal bang\n", false, false, false, ""},
         {"2\n0\n1\nyes\n0\nDefinedKind\nnone\nlocal hull\nlocal bang\n", false, false, false, ""},
+        // Classes of another kind: a brain as the kind, a kind as the brain.
+        {"2\n0\n1\nyes\n0\nRecordingBrain\nnone\nlocal hull\nnone none\n", false, false, false, ""},
+        {"2\n0\n1\nyes\n0\nnone\nRecordingKind\nlocal hull\nnone none\n", false, false, false, ""},
+        {"2\n0\n1\nyes\n0\nNotAKind\nnone\nlocal hull\nnone none\n", false, false, false, ""},
+        {"2\n0\n1\nyes\n0\nnone\nNotAKind\nlocal hull\nnone none\n", false, false, false, ""},
         {"2\n0\n1\nyes\n0\nnone\nnone\nlocal hull\n", false, false, false, ""},
         {"ship\n0\n1\nyes\n0\nnone\nnone\nlocal hull\nlocal bang\n", false, false, false, ""},
         {"", false, false, false, ""},

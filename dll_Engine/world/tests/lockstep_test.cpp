@@ -1,3 +1,4 @@
+#include "LockstepDigest.h"
 #include "WorldFixture.h"
 
 #include "foundation/Random.h"
@@ -63,21 +64,13 @@ public:
     uint32_t order = 0;
 };
 
-uint64_t mix(uint64_t h, uint32_t v) {
-    return (h ^ v) * 1099511628211ull;
-}
-
-uint32_t bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
 } // namespace
 
 class LockstepTest : public WorldTest {
 protected:
-    // Runs a seeded match of n entities for ticks ticks; one state digest a tick.
-    std::vector<uint64_t> run(int n, int ticks) {
+    // Runs a seeded match of n entities for ticks ticks; one state digest a
+    // tick, and the state itself at tick dumpAt into state.
+    std::vector<uint64_t> run(int n, int ticks, int dumpAt = -1, std::string* state = nullptr) {
         resetWorld();
         fw->random->setSeed(Framework::RANDOM_SEED);
         Random* r = fw->random;
@@ -94,10 +87,16 @@ protected:
             at[1] *= 0.5f;
             r->genVec(-40.0f, v);
             r->genVec(-0.5f, w);
-            const Quaternion q(r->genFloat(-3.0f), r->genFloat(-3.0f), r->genFloat(-3.0f));
+            // One draw a statement: compilers order a call's arguments each
+            // their own way.
+            float turn[3];
+            for (float& t : turn)
+                t = r->genFloat(-3.0f);
+            const Quaternion q(turn[0], turn[1], turn[2]);
             const char* proto = r->genLong(3) == 0 ? "rock" : "ship";
-            world->createEntity(proto, -1, int(r->genLong(8)), at, &q, v, w, 1.0f + r->genFloat(2.0f),
-                                nullptr, nullptr, nullptr);
+            const int player = int(r->genLong(8));
+            const float scaling = 1.0f + r->genFloat(2.0f);
+            world->createEntity(proto, -1, player, at, &q, v, w, scaling, nullptr, nullptr, nullptr);
         };
         for (int i = 0; i < n; ++i)
             spawnOne();
@@ -113,22 +112,9 @@ protected:
             }
             world->update(0.0);
             tick();
-            uint64_t h = 1469598103934665603ull;
-            h = mix(h, uint32_t(world->getCount()));
-            const int it = world->openIterator(nullptr);
-            while (Entity* e = world->nextEntity(it)) {
-                float p[3];
-                e->getPosition(p, 1);
-                h = mix(h, uint32_t(e->getHandle().getId()));
-                for (float c : p)
-                    h = mix(h, bits(c));
-                if (const Quaternion* q = e->getOrientation(1))
-                    h = mix(mix(mix(mix(h, bits(q->w)), bits(q->x)), bits(q->y)), bits(q->z));
-                h = mix(h, uint32_t(e->hasCollided()));
-                h = mix(h, uint32_t(e->getMessageCount()));
-            }
-            world->closeIterator(it);
-            digests.push_back(h);
+            if (t == dumpAt && state)
+                *state = lockstep::dump(world);
+            digests.push_back(lockstep::digest(world));
         }
         return digests;
     }
@@ -154,9 +140,20 @@ TEST_F(LockstepTest, SameSeedSameStateEveryTick) {
         return n;
     }();
     const std::vector<uint64_t> second = run(2000, 50);
-    ASSERT_EQ(first.size(), second.size());
-    for (std::size_t t = 0; t < first.size(); ++t)
-        ASSERT_EQ(first[t], second[t]) << "tick " << t;
+    // Run again for a look: the second run's state comes after one more run.
+    auto stateAt = [&](int which, int tick) {
+        std::string state;
+        if (which == 1)
+            run(2000, 50);
+        run(2000, 50, tick, &state);
+        return state;
+    };
+    lockstep::expectSame(first, second, stateAt);
+    // And the same bits as the recorded run, whatever the compiler and its
+    // optimisation.
+    lockstep::expectRecorded(
+        first, std::string(VX_SOURCE_DIR) + "/dll_Engine/world/tests/fixtures/lockstep_digests.txt",
+        [&](int tick) { return stateAt(0, tick); });
     // The run exercised the octree and the messages.
     EXPECT_GT(collided, 0);
     EXPECT_GT(Message::recycler.getMaxAlive(), 0);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 const char* const LAMP_PARAMS = "castsShadows yes\ncolor 1.00 0.50 0.25\ndiffuseIntensity 0.75\n"
@@ -109,6 +110,23 @@ TEST_F(SetFileTest, AFixtureReadAndWrittenBackIsIdentical) {
     EXPECT_FLOAT_EQ(static_cast<LightEntity*>(lamp->getSpecific())->linearAttenuation, 2.0f);
     ASSERT_TRUE(world->saveSet(&group, "../worlds/w/sets/again.set", false, nullptr));
     EXPECT_EQ(tree.read("worlds/w/sets/again.set"), FIXTURE);
+}
+
+TEST_F(SetFileTest, SetNamesLeavingTheGameAreRefused) {
+    // A name from the world's "sets.ids" climbing above the game's folder
+    // and back in still reads nothing, from the world or from the data.
+    tree.write("worlds/w/sets/pair.set", FIXTURE);
+    const std::string root = std::filesystem::path(tree.root()).filename().string();
+    const std::string far = "../../../" + root + "/worlds/w/sets/pair.set";
+    Group group;
+    EXPECT_FALSE(world->spawnSet(&group, true, far.c_str(), false, -1, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(world->spawnSet(&group, false, ("../../" + root + "/worlds/w/sets/pair.set").c_str(), false,
+                                 -1, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(world->spawnSet(&group, true, (tree.root() + "/worlds/w/sets/pair.set").c_str(), false, -1,
+                                 nullptr, nullptr, nullptr));
+    EXPECT_EQ(group.getSize(), 0);
+    EXPECT_TRUE(
+        world->spawnSet(&group, false, "../worlds/w/sets/pair.set", false, -1, nullptr, nullptr, nullptr));
 }
 
 TEST_F(SetFileTest, ASavedSetSpawnsAgainToTheSameBits) {

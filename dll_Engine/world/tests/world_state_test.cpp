@@ -189,6 +189,13 @@ TEST_F(WorldStateTest, DamagedWorldTextsAreRefused) {
         {"no count line", "[World]\ncontainerSize 3\nids {\n}\n[Entities]\n" + good, false},
         {"cut block", worldText(3, 6, 1, {0, 5, 0}, good.substr(0, good.size() / 2)), false},
         {"unknown kind", worldText(3, 6, 1, {0, 5, 0}, block(5, "NoSuchKind", nullptr, 0)), false},
+        {"a brain as the kind", worldText(3, 6, 1, {0, 5, 0}, block(5, "MoodyBrain", nullptr, 0)), false},
+        {"a kind as the brain", worldText(3, 6, 1, {0, 5, 0}, block(5, nullptr, "CountingKind", 0)), false},
+        {"a kind as the physics script",
+         worldText(
+             3, 6, 1, {0, 5, 0},
+             std::string(good).replace(good.find("physicsScript 0"), 15, "physicsScript CountingKind {\n}")),
+         false},
         {"kind refuses",
          worldText(3, 6, 1, {0, 5, 0}, std::string(good).replace(good.find("number 42"), 9, "x")), false},
         {"too many ids", worldText(1, 6, 1, {5, 7, 8, 9}, good), true},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RunTree.h"
+#include "TestMedia.h"
 #include "framework/ObjectFactory.h"
 #include "framework/sound/PlayingSound.h"
 #include "framework/sound/SoundManager.h"
@@ -26,6 +27,15 @@ double fakeClock() {
     return fakeNow;
 }
 
+TestTone tone(double seconds, int sampleRate = 44100, int channels = 1, const char* codec = "pcm_s16le") {
+    TestTone t;
+    t.seconds = seconds;
+    t.sampleRate = sampleRate;
+    t.channels = channels;
+    t.codec = codec;
+    return t;
+}
+
 float rms(const std::vector<short>& v, int channel) {
     double s = 0;
     size_t n = 0;
@@ -34,20 +44,21 @@ float rms(const std::vector<short>& v, int channel) {
     return n ? (float)std::sqrt(s / n) : 0.0f;
 }
 
-void run(const std::string& command) {
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// A run tree with the plug-in as the engine loads it and the samples made by
-// ffmpeg ({file name, its options}) in the sounds folder. OpenAL Soft reads
-// its driver list once a process (ctest runs every test in a process of its
-// own).
-void setUp(RunTree& tree, const char* drivers, std::vector<std::pair<std::string, std::string>> samples) {
+// A run tree with the plug-in as the engine loads it and the samples ({file
+// name, its tone}) in the sounds folder. OpenAL Soft reads
+// its driver list once a process, so the first list set here holds for the
+// whole program (ctest runs every test in a process of its own).
+std::string firstDrivers;
+void setUp(RunTree& tree, const char* drivers, std::vector<std::pair<std::string, TestTone>> samples) {
+    if (firstDrivers.empty())
+        firstDrivers = drivers;
     setenv("ALSOFT_DRIVERS", drivers, 1);
     const std::string sounds = tree.path("data/resources/sounds");
     fs::create_directories(sounds);
-    for (const auto& sample : samples)
-        run("ffmpeg -v error -y -f lavfi -i " + sample.second + " " + sounds + "/" + sample.first);
+    for (const auto& sample : samples) {
+        std::string error;
+        ASSERT_TRUE(writeTestMedia(sounds + "/" + sample.first, nullptr, &sample.second, &error)) << error;
+    }
     fs::create_directories("plugins");
     fs::copy_file(std::string(VX_BIN_DIR) + "/plugins/sound_openal.so", "plugins/sound_openal.so");
     ObjectFactory::instance()->init();
@@ -76,11 +87,10 @@ TEST(OpenALSoundManager, PlaysWavAndOggOnTheLoopback) {
     RunTree tree;
     tree.write("alsoft.conf", "[general]\nhrtf = false\n");
     setenv("ALSOFT_CONF", tree.path("alsoft.conf").c_str(), 1);
-    const std::string tone = "sine=frequency=440:duration=2 ";
     setUp(tree, "no-such-driver",
-          {{"tone.wav", tone + "-ac 1 -ar 22050"},
-           {"tone.ogg", tone + "-ac 1 -ar 22050 -c:a libvorbis"},
-           {"music.ogg", tone + "-ac 2 -ar 44100 -c:a libvorbis"}});
+          {{"tone.wav", tone(2, 22050)},
+           {"tone.ogg", tone(2, 22050, 1, "libvorbis")},
+           {"music.ogg", tone(2, 44100, 2, "libvorbis")}});
     const SoundManager::CategoryInfo categories[] = {{1, 0}, {4, 1}};
 
     struct Case {
@@ -156,7 +166,7 @@ TEST(OpenALSoundManager, PlaysWavAndOggOnTheLoopback) {
 // then its slot is freed.
 TEST(OpenALSoundManager, LoopbackSoundsEndByTheClock) {
     RunTree tree;
-    setUp(tree, "no-such-driver", {{"short.wav", "sine=frequency=440:duration=0.3"}});
+    setUp(tree, "no-such-driver", {{"short.wav", tone(0.3)}});
     std::unique_ptr<OpenALSoundManager> m(createManager());
     ASSERT_TRUE(m);
     OpenALSoundManager& s = *m;
@@ -178,7 +188,9 @@ TEST(OpenALSoundManager, LoopbackSoundsEndByTheClock) {
 // With a device (OpenAL Soft's null output) the first init opens it.
 TEST(OpenALSoundManager, PlaysOnADevice) {
     RunTree tree;
-    setUp(tree, "null", {{"tone.wav", "sine=frequency=440:duration=1"}});
+    setUp(tree, "null", {{"tone.wav", tone(1)}});
+    if (firstDrivers != "null")
+        GTEST_SKIP() << "OpenAL Soft read the driver list of an earlier test of this process";
     std::unique_ptr<OpenALSoundManager> s(createManager());
     ASSERT_TRUE(s);
     ASSERT_TRUE(s->init(true))

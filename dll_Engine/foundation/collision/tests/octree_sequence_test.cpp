@@ -66,8 +66,13 @@ struct Scene {
     std::vector<char> entered;
 
     MVector3 inArea(float margin) {
-        return MVector3(random.genFloat(10000 + 2 * margin) - margin, random.genFloat(-900),
-                        random.genFloat(10000 + 2 * margin) - margin);
+        // One draw a statement: the order of a call's arguments is each
+        // compiler's own (GCC's runs from the last, clang's from the first),
+        // and the fixture holds GCC's order.
+        const float z = random.genFloat(10000 + 2 * margin) - margin;
+        const float y = random.genFloat(-900);
+        const float x = random.genFloat(10000 + 2 * margin) - margin;
+        return MVector3(x, y, z);
     }
     void place(MCollisionSkin* s, const MVector3& p) {
         s->SetTransform(s->GetOrientation(), p);
@@ -144,8 +149,9 @@ MSmartPtr<MCollisionSkin> makeSkin(Scene& sc, int id) {
     if (shape < 18) {
         skin->AddChild(new MSphere(200 + sc.random.genFloat(700))); // over several cells
     } else {
-        const MVector3 h(10 + sc.random.genFloat(200), 10 + sc.random.genFloat(100),
-                         10 + sc.random.genFloat(300));
+        const float hz = 10 + sc.random.genFloat(300);
+        const float hy = 10 + sc.random.genFloat(100);
+        const MVector3 h(10 + sc.random.genFloat(200), hy, hz);
         skin->AddChild(new MBox(h * -1.0f, h));
     }
     skin->SetTransform(MQuat().FromDegAngleAndAxis(sc.random.genFloat(360), MVector3(0, 1, 0), 0), p);
@@ -166,11 +172,12 @@ void queryRound(Scene& sc, std::vector<Sequence>& out) {
     sphere.SetTransform(MQuat(), sc.inArea(500));
     run(REPORT, [&](CallbackState& st) { tree.ForAllSkinsOverlap(&sphere, onOverlap, &st, mask); });
 
-    const MVector3 h(10 + sc.random.genFloat(900), 10 + sc.random.genFloat(400),
-                     10 + sc.random.genFloat(900));
+    const float hz = 10 + sc.random.genFloat(900);
+    const float hy = 10 + sc.random.genFloat(400);
+    const MVector3 h(10 + sc.random.genFloat(900), hy, hz);
     MBox box(h * -1.0f, h);
-    box.SetTransform(MQuat().FromDegAngleAndAxis(sc.random.genFloat(360), MVector3(0, 1, 0), 0),
-                     sc.inArea(500));
+    const MVector3 boxAt = sc.inArea(500);
+    box.SetTransform(MQuat().FromDegAngleAndAxis(sc.random.genFloat(360), MVector3(0, 1, 0), 0), boxAt);
     run(REPORT, [&](CallbackState& st) { tree.ForAllSkinsOverlap(&box, onOverlap, &st, mask); });
 
     MSmartPtr<MCollisionSkin> probe = sc.pick();
@@ -214,8 +221,8 @@ void queryRound(Scene& sc, std::vector<Sequence>& out) {
     MSphere wide(300 + sc.random.genFloat(1500));
     wide.SetTransform(MQuat(), sc.inArea(0));
     run(REENTER, [&](CallbackState& st) { tree.ForAllSkinsOverlap(&wide, onOverlap, &st, mask); });
-    const MRay across(MVector3(-100, 0, sc.random.genFloat(10000)),
-                      MVector3(1, 0, sc.random.genFloat(-0.3f)));
+    const float slope = sc.random.genFloat(-0.3f);
+    const MRay across(MVector3(-100, 0, sc.random.genFloat(10000)), MVector3(1, 0, slope));
     run(NESTED, [&](CallbackState& st) { tree.ForAllSkinsIntersection(across, onHit, &st, mask); });
 }
 

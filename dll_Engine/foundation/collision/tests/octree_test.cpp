@@ -307,13 +307,30 @@ TEST_F(OcTreeTest, DistanceScaledPickingLeavesSkinsAsTheyWere) {
     }
 }
 
+namespace {
+
+// One draw a statement: the order of a call's arguments is each compiler's
+// own (GCC's runs from the last, clang's from the first), and the recorded
+// fingerprints hold GCC's order.
+MVector3 spot(Random& random) {
+    const float z = random.genFloat(10000);
+    const float y = random.genFloat(-500);
+    return MVector3(random.genFloat(10000), y, z);
+}
+
+MVector3 groundSpot(Random& random) {
+    const float z = random.genFloat(10000);
+    return MVector3(random.genFloat(10000), 0, z);
+}
+
+} // namespace
+
 TEST_F(OcTreeTest, QueriesAllocateNothing) {
     MOcTree tree(playArea(), 3);
     Random random(7813);
     std::vector<MSmartPtr<MCollisionSkin>> skins;
     for (int i = 0; i < 200; ++i)
-        skins.push_back(sphereSkin(
-            MVector3(random.genFloat(10000), random.genFloat(-500), random.genFloat(10000)), 100, i));
+        skins.push_back(sphereSkin(spot(random), 100, i));
     for (auto& s : skins)
         tree.AddBody(s);
     std::vector<int> seen;
@@ -357,7 +374,7 @@ std::vector<int> movingCrowd(bool scatterMemory, MOcTree*& worldTree, int& tick)
     for (int i = 0; i < 3000; ++i) {
         if (scatterMemory)
             scatter.emplace_back(new char[16 + sizes.genLong(400)]);
-        const MVector3 p(random.genFloat(10000), random.genFloat(-500), random.genFloat(10000));
+        const MVector3 p = spot(random);
         const float r = 5 + random.genFloat(150);
         skins.push_back(sphereSkin(p, r, i, random.genLong(2) ? CS_DETAIL : CS_COARSE));
     }
@@ -373,13 +390,14 @@ std::vector<int> movingCrowd(bool scatterMemory, MOcTree*& worldTree, int& tick)
             s->Advance();
         }
         MSphere probe(400 + random.genFloat(800));
-        probe.SetTransform(MQuat(), MVector3(random.genFloat(10000), 0, random.genFloat(10000)));
+        probe.SetTransform(MQuat(), groundSpot(random));
         MBox box(MVector3(-700, -300, -700), MVector3(700, 300, 700));
-        box.SetTransform(MQuat().FromDegAngleAndAxis(random.genFloat(360), MVector3(0, 1, 0), 0),
-                         MVector3(random.genFloat(10000), 0, random.genFloat(10000)));
-        const MRay ray(MVector3(0, 0, random.genFloat(10000)), MVector3(1, 0, random.genFloat(-0.5f)));
-        const MSegment seg(MVector3(random.genFloat(10000), 0, 0),
-                           MVector3(random.genFloat(10000), 0, 10000));
+        const MVector3 boxAt = groundSpot(random);
+        box.SetTransform(MQuat().FromDegAngleAndAxis(random.genFloat(360), MVector3(0, 1, 0), 0), boxAt);
+        const float slope = random.genFloat(-0.5f);
+        const MRay ray(MVector3(0, 0, random.genFloat(10000)), MVector3(1, 0, slope));
+        const float segEnd = random.genFloat(10000);
+        const MSegment seg(MVector3(random.genFloat(10000), 0, 0), MVector3(segEnd, 0, 10000));
         const size_t start = reports.size();
         // -1 ends the reports of one query.
         tree.ForAllSkinsOverlap(&probe, collect, &reports, 3);

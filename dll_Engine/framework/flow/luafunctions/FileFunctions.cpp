@@ -4,7 +4,6 @@
 #include "foundation/Config.h"
 #include "foundation/File.h"
 #include "foundation/FileServer.h"
-#include "foundation/SafeName.h"
 #include "foundation/TextScrambler.h"
 #include "framework/Framework.h"
 #include "framework/flow/GameFlow.h"
@@ -45,7 +44,7 @@ int mReadTextFile(lua_State* L) {
     if (lua_gettop(L) != 1)
         raise(L, "mReadTextFile: invalid argument count; expected: filepath");
     const char* path = toText(L, 1);
-    if (!insideGameFolders(path))
+    if (!FileServer::isInsideGameFolders(path))
         return 0;
     std::string text;
     if (!readText(path, text))
@@ -58,7 +57,7 @@ int mFileExists(lua_State* L) {
     if (lua_gettop(L) != 1)
         raise(L, "mFileExists: invalid argument count; expected: filepath");
     const char* path = toText(L, 1);
-    pushBool(L, insideGameFolders(path) && FileServer::instance().filePathExists(path));
+    pushBool(L, FileServer::isInsideGameFolders(path) && FileServer::instance().filePathExists(path));
     return 1;
 }
 

@@ -6,8 +6,6 @@
 #include "net/Session.h"
 #include "platform/Time.h"
 
-#include <ctime>
-
 namespace luafunctions {
 namespace {
 
@@ -55,8 +53,8 @@ int mDelay(lua_State* L) {
         return 0;
     int seconds = toInt(L, 1);
     flow->resetCancel();
-    std::time_t end = std::time(nullptr) + seconds;
-    while (std::time(nullptr) < end && !flow->isCanceled())
+    const int64_t end = platform::calendarSeconds() + seconds;
+    while (platform::calendarSeconds() < end && !flow->isCanceled())
         flow->loop();
     return 0;
 }

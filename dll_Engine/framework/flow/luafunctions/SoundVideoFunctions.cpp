@@ -1,9 +1,9 @@
 // Lua functions of the video player and the extended sound definitions.
+#include "foundation/FileServer.h"
 #include "framework/sound/ExtendedProtoSound.h"
 #include "framework/Framework.h"
 #include "framework/video/IAVIPlayer.h"
 #include "framework/sound/SoundManager.h"
-#include "foundation/SafeName.h"
 #include "framework/flow/luafunctions/LuaFunctions.h"
 #include "gui/MGUIInterface.h"
 
@@ -32,7 +32,7 @@ int mCreateAVIPlayer(lua_State* L) {
     if (lua_gettop(L) != 1)
         raise(L, "CreateAVIPlayer: incorrect argument count: expected string aviname! ");
     const char* name = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
-    IAVIPlayer* p = insideGameFolders(name) ? createAVIPlayer(name) : nullptr;
+    IAVIPlayer* p = FileServer::isInsideGameFolders(name) ? createAVIPlayer(name) : nullptr;
     if (!p) {
         lua_pushnil(L);
         return 1;
@@ -47,7 +47,7 @@ int mAVIOpen(lua_State* L) {
         raise(L, "AVIOpen: incorrect argument count: (AviPlayer,AviName)! ");
     IAVIPlayer* p = player(L, 1);
     const char* name = toText(L, 2);
-    pushBool(L, p && insideGameFolders(name) && p->open(name));
+    pushBool(L, p && FileServer::isInsideGameFolders(name) && p->open(name));
     return 1;
 }
 

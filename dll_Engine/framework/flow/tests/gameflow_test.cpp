@@ -212,16 +212,21 @@ protected:
         tree.write("worlds/test/global.var", "variables\n");
     }
     void TearDown() override {
+        stopEngine();
+        Timer::setTestClock(nullptr, 0);
+    }
+    // Ends the engine of startEngine, for a test that starts it again.
+    void stopEngine() {
         delete flow;
         flow = nullptr;
         if (Framework::framework) {
             delete Framework::framework->engineState;
             delete Framework::framework;
         }
-        Timer::setTestClock(nullptr, 0);
-        // The next run tree starts without this one's cached texts and watchers.
+        // The next start finds none of this one's cached texts and watchers.
         FileServer::clear();
         CacheFile::clearCache();
+        trace.clear();
     }
     // makeSystem builds the platform object once the framework exists.
     void startEngine(const char* config = nullptr, ISystem* (*makeSystem)() = nullptr) {
@@ -317,39 +322,38 @@ TEST_F(GameFlowTest, StartsInOrderAndTearsDownInOrder) {
     EXPECT_EQ(Framework::framework->soundManager, nullptr);
 }
 
-TEST_F(GameFlowTest, RendererAndSoundFailures) {
+TEST_F(GameFlowTest, AMissingRendererStopsTheStartUp) {
     std::string cfg = CONFIG;
     cfg.replace(cfg.find("TestRenderer"), 12, "NoSuchRender");
     startEngine(cfg.c_str());
     EXPECT_FALSE(flow->init());
     EXPECT_EQ(Framework::framework->renderer, nullptr);
     EXPECT_NE(tree.read("debug.txt").find("Cannot create renderer"), std::string::npos);
+}
 
-    // Without a sound back-end the game runs on a silent one, and says so.
-    TearDown();
-    SetUp();
+// Without a sound back-end the game runs on a silent one, and says so.
+TEST_F(GameFlowTest, WithoutASoundBackEndTheGameRunsSilent) {
     ObjectFactory::instance()->unregisterClass("FModSoundManager");
     startEngine();
     ASSERT_TRUE(flow->init());
     EXPECT_NE(dynamic_cast<SilentSoundManager*>(Framework::framework->soundManager), nullptr);
     EXPECT_EQ(dynamic_cast<TestSound*>(Framework::framework->soundManager), nullptr);
     EXPECT_NE(tree.read("debug.txt").find("silent sound manager"), std::string::npos);
+}
 
-    // With "kindWarnings" the notes box shows every line of the requirements.
-    TearDown();
-    SetUp();
-    cfg = CONFIG;
+// With "kindWarnings" the notes box shows every line of the requirements.
+TEST_F(GameFlowTest, KindWarningsShowEveryLineOfTheRequirements) {
+    std::string cfg = CONFIG;
     cfg.replace(cfg.find("kindWarnings = false"), 20, "kindWarnings = true ");
     tree.write("data/systemRequirements.txt", "first line\r\n\nsecond line\n");
     startEngine(cfg.c_str());
     EXPECT_NE(tree.read("debug.txt").find("[VEXTRAL DEMO NOTES] first line\nsecond line -> OK"),
               std::string::npos)
         << tree.read("debug.txt");
+}
 
-    // A missing required key stops the start-up.
-    TearDown();
-    SetUp();
-    cfg = CONFIG;
+TEST_F(GameFlowTest, AMissingRequiredKeyStopsTheStartUp) {
+    std::string cfg = CONFIG;
     cfg.replace(cfg.find("bpp"), 3, "bxx");
     startEngine(cfg.c_str());
     EXPECT_FALSE(flow->init());
@@ -389,8 +393,7 @@ TEST_F(GameFlowTest, DisplayStepAndSoundReplayStart) {
         ASSERT_NE(at, trace.end());
         EXPECT_EQ(std::vector<std::string>(at + 1, trace.end()), c.display) << c.fullscreen;
         EXPECT_EQ(flow->gameState, GameFlow::MENU);
-        TearDown();
-        SetUp();
+        stopEngine();
     }
 
     // With "soundReplay" the flow starts in the sound replay; its loop ticks

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "graphics/memory/MemoryRenderer.h"
 #include "graphics/IRenderer.h"
 #include "graphics/Image.h"
+#include "platform/VideoDecoder.h"
 
 namespace fs = std::filesystem;
 
@@ -35,33 +38,41 @@ struct TestRenderer : MemoryRenderer {
     Image* grabScreen() override { return have ? &grab : nullptr; }
 };
 
-std::string output(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// "codec,width,height,frames" of the first video stream, as ffprobe reads it.
+// "codec,width,height,pictures" of a written file: the codec by its bytes (a
+// JPEG's start marker, the handler of an AVI's video stream), the rest as the
+// platform's decoder reads it.
 std::string probe(const std::string& path) {
-    std::string s = output("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                           "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" +
-                           path + "'");
-    while (!s.empty() && (s.back() == '\n' || s.back() == ','))
-        s.pop_back();
-    return s;
+    const std::string bytes = fileBytes(path);
+    std::string codec = "unknown";
+    if (bytes.compare(0, 2, "\xff\xd8") == 0)
+        codec = "mjpeg";
+    else if (std::size_t at = bytes.find("strh");
+             at != std::string::npos && bytes.compare(at + 8, 4, "vids") == 0)
+        codec = bytes.compare(at + 12, 4, "MJPG") == 0 ? "mjpeg" : "rawvideo";
+    platform::VideoDecoder d;
+    if (!d.open(path.c_str()))
+        return codec + ",unreadable";
+    int pictures = 0;
+    double t;
+    for (platform::VideoDecoder::Kind k; (k = d.next(&t)) != platform::VideoDecoder::END;)
+        pictures += k == platform::VideoDecoder::VIDEO;
+    return codec + "," + std::to_string(d.getWidth()) + "," + std::to_string(d.getHeight()) + "," +
+           std::to_string(pictures);
 }
 
 // The first picture of a file as RGB rows, top row first.
 std::vector<uint8_t> firstPicture(const std::string& path) {
-    std::string s = output("ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
-    return std::vector<uint8_t>(s.begin(), s.end());
+    platform::VideoDecoder d;
+    double t;
+    if (!d.open(path.c_str()) || d.next(&t) != platform::VideoDecoder::VIDEO)
+        return {};
+    const uint8_t* p = d.getPicture();
+    return std::vector<uint8_t>(p, p + std::size_t(d.getWidth()) * d.getHeight() * 3);
 }
 
 // Red above and blue below (JPEG blurs the colours a little), black where

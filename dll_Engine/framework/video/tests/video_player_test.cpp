@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RunTree.h"
+#include "TestMedia.h"
 #include "framework/video/WMVideoPlayer.h"
 #include "graphics/ITextureManager.h"
 #include "graphics/Image.h"
@@ -60,11 +61,13 @@ const int FRAMES = 8;
 // A short clip: 64 x 48 at 10 pictures a second, picture n grey at n x 30,
 // with a sine tone.
 void makeClip(const std::string& path) {
-    std::string cmd = "ffmpeg -v error -y -f lavfi -i \"color=c=black:s=64x48:r=10:d=0.8,"
-                      "geq=lum='N*30':cb=128:cr=128\" -f lavfi -i sine=f=440:d=0.8 "
-                      "-c:v wmv2 -q:v 2 -c:a wmav2 -shortest " +
-                      path;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    TestPictures pictures;
+    pictures.count = FRAMES;
+    TestTone tone;
+    tone.seconds = 0.8;
+    tone.codec = "wmav2";
+    std::string error;
+    ASSERT_TRUE(writeTestMedia(path, &pictures, &tone, &error)) << error;
 }
 
 int centreGrey(const uint8_t* rgb, int width, int height) {

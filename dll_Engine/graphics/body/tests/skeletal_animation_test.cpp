@@ -286,13 +286,30 @@ TEST_F(SkeletalAnim, CopiesAdvancedAlikeKeepTheSameBits) {
     EXPECT_GT(pa[0], 10.0f); // it did move
 }
 
-TEST_F(SkeletalAnim, DestroyingABodyWhileItsAnimationsPlay) {
-    std::unique_ptr<Body> copy(new Body(*body));
+TEST_F(SkeletalAnim, DestroyingABodyWhileItsAnimationsPlayLeavesTheOthersWhole) {
+    std::unique_ptr<Body> copy(new Body(*body)), witness(new Body(*body));
     copy->getSkelAnim(0)->play(false);
     copy->getSkelAnim(1)->play(true);
     tick(*copy);
     copy.reset();
-    SUCCEED();
+    // The original and another copy play what they share with it, alike.
+    float before[3];
+    body->getBone(2)->getPosition(before, 1);
+    for (Body* b : {body.get(), witness.get()}) {
+        b->getSkelAnim(0)->play(false);
+        b->getSkelAnim(1)->play(true);
+    }
+    for (int t = 0; t < 20; ++t) {
+        for (Body* b : {body.get(), witness.get()}) {
+            b->move();
+            b->advance();
+        }
+        ++sim.fw().tickCount;
+    }
+    EXPECT_TRUE(sameBits(*body, *witness));
+    float after[3];
+    body->getBone(2)->getPosition(after, 1);
+    EXPECT_NE(std::memcmp(before, after, sizeof before), 0) << "the animations moved the bones";
 }
 
 } // namespace

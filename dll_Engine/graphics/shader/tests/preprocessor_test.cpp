@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 struct Pre {
@@ -176,6 +178,12 @@ TEST(ShaderPreprocessor, IncludesInlineFilesAndStopAtMissingFilesAndCycles) {
          false,
          "s\n",
          "Shader include cycle : self.shader\n"},
+        // Names from data never leave the game's folders, by either lookup.
+        {{{"bin/abs.shader", "a\n#include \"/etc/hostname\"\nb\n"}},
+         "abs.shader",
+         false,
+         "a\nb\n",
+         "Cannot open shader file : /etc/hostname\n"},
     };
     for (const Case& c : cases) {
         RunTree tree;
@@ -190,6 +198,24 @@ TEST(ShaderPreprocessor, IncludesInlineFilesAndStopAtMissingFilesAndCycles) {
         EXPECT_EQ(p.failure(), c.failure) << c.top;
         EXPECT_TRUE(boxes.shown().empty()); // the manager shows the failure
     }
+}
+
+TEST(ShaderPreprocessor, NamesClimbingAboveTheGameFolderAreRefused) {
+    // The files exist, reached by climbing above the game's folder and back
+    // in: refused all the same, as the top file and as an include.
+    RunTree tree;
+    const std::string back = "../" + std::filesystem::path(tree.root()).filename().string();
+    tree.write("data/shaders/top.shader", "t\n#include \"../../" + back + "/data/shaders/inc.shader\"\n");
+    tree.write("data/shaders/inc.shader", "inc\n");
+    PreprocSymbols symbols;
+    ShaderPreprocessor p(symbols, "../data/shaders");
+    std::string out;
+    EXPECT_FALSE(p.expand("top.shader", out));
+    EXPECT_EQ(out, "t\n");
+    EXPECT_EQ(p.failure().rfind("Cannot open shader file : ../../", 0), 0u);
+    out.clear();
+    EXPECT_FALSE(p.expand(("../" + back + "/data/shaders/inc.shader").c_str(), out));
+    EXPECT_EQ(out, "");
 }
 
 TEST(ShaderPreprocessor, RepeatedIncludesAreBoundedInSize) {

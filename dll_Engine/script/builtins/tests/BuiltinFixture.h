@@ -14,7 +14,7 @@
 #include "script/builtins/BuiltinSteps.h"
 #include "script/builtins/Builtins.h"
 #include "world/Entity.h"
-#include "world/Messenger.h"
+#include "world/TickDriver.h"
 #include "world/World.h"
 
 #include <cstring>
@@ -31,8 +31,7 @@ protected:
 
     void SetUp() override {
         ScriptRunFixture::SetUp();
-        bindEngineFuncs();
-        Func::registerPtr("Log", recordLog);
+        bindEngineFuncsRecordingLog(&logged, true);
         addGlobal(FLAG, "flag", Type::BOOL);
         addGlobal(COUNT, "count", Type::INT);
         addGlobal(NUMBER, "number", Type::FLOAT);
@@ -53,21 +52,11 @@ protected:
         ScriptRunFixture::TearDown();
     }
 
-    static void recordLog(Action* a, void*, void* params) {
-        if (!a->shuttingDown)
-            logged.push_back(std::string(reinterpret_cast<const char*>(steps::block(params))) + "@" +
-                             std::to_string(Framework::framework->getTickCount()));
-        steps::closing(a);
-    }
-
-    // One tick of a standalone script: its update, then the world's and the
-    // messenger's end of tick.
+    // One tick of a standalone script: its update, then the engine's end
+    // of tick.
     void tick(Sequence& s) {
         s.update();
-        world->flush();
-        world->advance();
-        Framework::framework->messenger->advance();
-        ++Framework::framework->tickCount;
+        TickDriver::tick();
     }
 
     template <class T> T global(int id, int offset = 0) {
@@ -115,7 +104,7 @@ protected:
     // Runs one expression action whose value goes into global id.
     bool evaluate(int id, const std::string& body) {
         Sequence s(nullptr);
-        if (!loadSequence(s, "expr.seq", header() + act(0, -1, -1, -1, id, "global", body)))
+        if (!loadSequence(s, "expr.seq", header() + act(Act(0).toGlobal(id), body)))
             return false;
         s.update();
         return true;

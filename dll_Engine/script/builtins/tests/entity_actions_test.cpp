@@ -1,6 +1,10 @@
 #include "BuiltinFixture.h"
+#include "LockstepDigest.h"
 
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
 #include "foundation/File.h"
+#include "foundation/Random.h"
 #include "world/EngineClasses.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
@@ -87,10 +91,9 @@ TEST_F(EntityActions, SpawnsHandTheirSetOnATickLater) {
         Framework::framework->tickCount = 0;
         Sequence s(nullptr);
         ASSERT_TRUE(loadSequence(s, "spawn.seq",
-                                 header() + act(0, 1, 3, -1, -1, "none", k.spawn) +
-                                     act(1, 2, -1, -1, GROUP, "global", f("LastSpawnedSet", "")) +
-                                     act(2, -1, -1, -1, -1, "none", log("then")) +
-                                     act(3, -1, -1, -1, -1, "none", log("next"))))
+                                 header() + act(Act(0).then(1).next(3), k.spawn) +
+                                     act(Act(1).then(2).toGlobal(GROUP), f("LastSpawnedSet", "")) +
+                                     act(Act(2), log("then")) + act(Act(3), log("next"))))
             << Action::compileError;
         runTicks(s, 3);
         EXPECT_EQ(logged, (std::vector<std::string>{"next@0", "then@1"})) << k.spawn;
@@ -106,6 +109,38 @@ TEST_F(EntityActions, SpawnsHandTheirSetOnATickLater) {
     }
 }
 
+TEST_F(EntityActions, SpawningIsCappedPerScriptATickAndByTheWorld) {
+    // A loop spawning a set each time would make 10,000 entities a tick.
+    tree.write("worlds/w/sets/one.set", setText(1));
+    addGlobal(18, "one", Type::SET);
+    setGlobal<int32_t>(18, elementValue(Type::SET, "one"));
+    const std::string loop = header() +
+                             act(Act(0).then(1), f("While", f("IntLesser", g(COUNT) + c("100000")))) +
+                             act(Act(1).next(2), f("SpawnSet", g(18))) +
+                             act(Act(2).toGlobal(COUNT), f("IntSum", g(COUNT) + c("1")));
+    Config& config = *Framework::framework->config;
+    config.add(CfgVar("scriptSpawnLimit", 50), false);
+    Action::numErrors = 0;
+    setGlobal(COUNT, 0);
+    Sequence s(nullptr);
+    ASSERT_TRUE(loadSequence(s, "spawner.seq", loop));
+    tick(s);
+    EXPECT_EQ(world->getCount(), 50);
+    EXPECT_NE(errors().find("more than 50 entities spawned in one tick; refused"), std::string::npos)
+        << errors();
+    tick(s);
+    EXPECT_EQ(world->getCount(), 100);
+
+    // The world refuses entities past its own limit, whoever asks.
+    config.add(CfgVar("entityLimit", 120), false);
+    for (int t = 0; t < 3; ++t)
+        tick(s);
+    EXPECT_EQ(world->getCount(), 120);
+    EXPECT_EQ(spawnEntity(), nullptr);
+    config.remove("entityLimit");
+    config.remove("scriptSpawnLimit");
+}
+
 TEST_F(EntityActions, SavedGroupNamesStayInsideTheTempFolder) {
     tree.write("temp/grp.blp", setText(1));
     tree.write("victim.blp", setText(1));
@@ -118,11 +153,10 @@ TEST_F(EntityActions, SavedGroupNamesStayInsideTheTempFolder) {
         ASSERT_TRUE(loadSequence(
             s, "group.seq",
             header() +
-                act(0, 1, -1, -1, -1, "none",
-                    f("SpawnGroup",
-                      c("\"" + std::string(name) + "\"") + point(0, 0, 0) + c("true") + c("true"))) +
-                act(1, 2, -1, -1, -1, "none", f("DeleteSavedGroup", c("\"" + std::string(name) + "\""))) +
-                act(2, -1, -1, -1, -1, "none", log("done"))));
+                act(Act(0).then(1), f("SpawnGroup", c("\"" + std::string(name) + "\"") + point(0, 0, 0) +
+                                                        c("true") + c("true"))) +
+                act(Act(1).then(2), f("DeleteSavedGroup", c("\"" + std::string(name) + "\""))) +
+                act(Act(2), log("done"))));
         tick(s);
         EXPECT_EQ(logged.size(), 1u) << name;
         EXPECT_NE(errors().find("SpawnGroup: CANNOT_SPAWN_GROUP"), std::string::npos) << name;
@@ -134,11 +168,11 @@ TEST_F(EntityActions, SavedGroupNamesStayInsideTheTempFolder) {
     // A plain name spawns, and deleteFile removes the file after the spawn.
     Action::numErrors = 0;
     Sequence ok(nullptr);
-    ASSERT_TRUE(loadSequence(ok, "ok.seq",
-                             header() +
-                                 act(0, -1, 1, -1, -1, "none",
-                                     f("SpawnGroup", c("\"grp\"") + point(0, 0, 0) + c("true") + c("true"))) +
-                                 act(1, -1, -1, -1, -1, "none", f("DeleteSavedGroup", c("\"keep\"")))));
+    ASSERT_TRUE(loadSequence(
+        ok, "ok.seq",
+        header() +
+            act(Act(0).next(1), f("SpawnGroup", c("\"grp\"") + point(0, 0, 0) + c("true") + c("true"))) +
+            act(Act(1), f("DeleteSavedGroup", c("\"keep\"")))));
     tick(ok);
     EXPECT_EQ(Action::numErrors, 0) << errors();
     EXPECT_FALSE(File::exists("../temp/grp.blp"));
@@ -167,9 +201,8 @@ TEST_F(EntityActions, RemovingAndShowingReportMissingEntities) {
         Action::numErrors = 0;
         logged.clear();
         Sequence s(nullptr);
-        ASSERT_TRUE(loadSequence(s, "show.seq",
-                                 header() + act(0, 1, -1, -1, -1, "none", k.body) +
-                                     act(1, -1, -1, -1, -1, "none", log("done"))));
+        ASSERT_TRUE(
+            loadSequence(s, "show.seq", header() + act(Act(0).then(1), k.body) + act(Act(1), log("done"))));
         tick(s);
         EXPECT_EQ(errors(), k.error) << k.body;
         EXPECT_EQ(logged.size(), 1u) << k.body;
@@ -218,9 +251,8 @@ TEST_F(EntityActions, MovesAlongATrajectoryUntilItsEnd) {
         Framework::framework->tickCount = 0;
         setGlobal<int32_t>(20, k.travelPosition);
         Sequence s(nullptr);
-        ASSERT_TRUE(loadSequence(s, "move.seq",
-                                 header() + act(0, 1, -1, -1, -1, "none", move) +
-                                     act(1, -1, -1, -1, -1, "none", log("moved"))));
+        ASSERT_TRUE(
+            loadSequence(s, "move.seq", header() + act(Act(0).then(1), move) + act(Act(1), log("moved"))));
         tick(s);
         Action* a = s.findAction(0);
         const int32_t* locals = static_cast<const int32_t*>(a->locals);
@@ -245,12 +277,11 @@ TEST_F(EntityActions, MovesAlongATrajectoryUntilItsEnd) {
 TEST_F(EntityActions, AFailedGroupSpawnFinishesAtOnceAndAnAnimationWithoutClipsNextTick) {
     world->getLastSpawnedGroup()->add(Handle(3, 41));
     Sequence s(nullptr);
-    ASSERT_TRUE(
-        loadSequence(s, "missing.seq",
-                     header() +
-                         act(0, 1, -1, -1, -1, "none",
-                             f("SpawnGroup", c("\"nothing\"") + point(0, 0, 0) + c("false") + c("true"))) +
-                         act(1, -1, -1, -1, -1, "none", log("then"))));
+    ASSERT_TRUE(loadSequence(
+        s, "missing.seq",
+        header() +
+            act(Act(0).then(1), f("SpawnGroup", c("\"nothing\"") + point(0, 0, 0) + c("false") + c("true"))) +
+            act(Act(1), log("then"))));
     tick(s);
     EXPECT_EQ(logged, (std::vector<std::string>{"then@0"}));
     EXPECT_EQ(errors(), "act 0, SpawnGroup: CANNOT_SPAWN_GROUP;");
@@ -266,11 +297,83 @@ TEST_F(EntityActions, AFailedGroupSpawnFinishesAtOnceAndAnAnimationWithoutClipsN
     addGlobal(23, "animation", Type::MESH_ANIMATION);
     Sequence anim(nullptr);
     ASSERT_TRUE(loadSequence(anim, "anim.seq",
-                             header() + act(0, 1, -1, -1, -1, "none", f("MeshAnimation", g(23) + g(GROUP))) +
-                                 act(1, -1, -1, -1, -1, "none", log("then"))));
+                             header() + act(Act(0).then(1), f("MeshAnimation", g(23) + g(GROUP))) +
+                                 act(Act(1), log("then"))));
     tick(anim);
     tick(anim);
     EXPECT_EQ(logged, (std::vector<std::string>{"then@1"}));
 }
 
 } // namespace
+
+namespace {
+
+// Three rocks that drift and turn, each its own way.
+const char* DRIFTING_SET = "no\nno\n3\n\n"
+                           "rock  a  1  1  1 0 0   1 0 0 0  0.5 0 0.25  0 0.3 0  1\n0\n\n"
+                           "rock  b  2  2  -4 2 1   0.8 0.6 0 0  -0.75 0.1 0  0.2 0 0.1  1.5\n0\n\n"
+                           "rock  c  3  1  0 -3 6   0.6 0 0.8 0  0 0 -1.25  0 0 0.7  0.75\n0\n\n";
+
+} // namespace
+
+// A script that spawns a moving blueprint again and again gives the same
+// state every tick as the recorded run, whatever the compiler and its
+// optimisation.
+TEST_F(EntityActions, AScriptedRunGivesTheRecordedStateEveryTick) {
+    tree.write("worlds/w/sets/drift.blp", DRIFTING_SET);
+    addGlobal(19, "bp", Type::SET_BLUEPRINT);
+    // The first action starts the loop: spawn, count, sum, wait, again.
+    const std::string script =
+        header() + act(Act(0).then(1), log("started")) +
+        act(Act(1).then(2), f("SpawnBlueprintMoving", g(19) + point(0, 0, 0) + point(10, 0, 5) + c("2.0"))) +
+        act(Act(2).then(3).toGlobal(COUNT), f("IntSum", g(COUNT) + c("1"))) +
+        act(Act(3).then(4).toGlobal(NUMBER), f("Sum", g(NUMBER) + c("0.1"))) +
+        act(Act(4).then(1), f("Delay", c("0.3")));
+    const int ticks = 60;
+    // One digest a tick of the world, the script's globals and its log; the
+    // state at tick dumpAt into state.
+    auto run = [&](int dumpAt, std::string* state) {
+        Framework::framework->world = nullptr;
+        delete world;
+        world = new World();
+        Framework::framework->world = world;
+        world->init();
+        Framework::framework->tickCount = 0;
+        Framework::framework->random->setSeed(Framework::RANDOM_SEED);
+        setGlobal<int32_t>(19, elementValue(Type::SET_BLUEPRINT, "drift"));
+        setGlobal<int32_t>(COUNT, 0);
+        setGlobal<float>(NUMBER, 0.0f);
+        logged.clear();
+        std::vector<uint64_t> digests;
+        Sequence s(nullptr);
+        EXPECT_TRUE(loadSequence(s, "drift.seq", script)) << Action::compileError;
+        for (int t = 0; t < ticks; ++t) {
+            TickDriver::update(0.0);
+            tick(s);
+            uint64_t h = lockstep::digest(world);
+            h = lockstep::mix(h, uint32_t(global<int32_t>(COUNT)));
+            h = lockstep::mix(h, global<uint32_t>(NUMBER));
+            h = lockstep::mix(h, uint32_t(logged.size()));
+            digests.push_back(h);
+            if (t == dumpAt && state)
+                *state = lockstep::dump(world) + "count " + std::to_string(global<int32_t>(COUNT)) + "\n";
+        }
+        s.shutDownAllActions();
+        return digests;
+    };
+    const std::vector<uint64_t> first = run(-1, nullptr);
+    // The run spawned again and again, and the rocks moved.
+    EXPECT_GE(global<int32_t>(COUNT), 10);
+    EXPECT_EQ(logged, (std::vector<std::string>{"started@0"}));
+    const std::vector<uint64_t> second = run(-1, nullptr);
+    auto stateAt = [&](int, int tick) {
+        std::string state;
+        run(tick, &state);
+        return state;
+    };
+    lockstep::expectSame(first, second, stateAt);
+    lockstep::expectRecorded(first,
+                             std::string(VX_SOURCE_DIR) +
+                                 "/dll_Engine/script/builtins/tests/fixtures/scripted_run_digests.txt",
+                             [&](int tick) { return stateAt(0, tick); });
+}

@@ -2,6 +2,7 @@
 
 #include "script/Event.h"
 #include "world/Message.h"
+#include "world/Messenger.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,9 @@ TEST_F(Events, PostingCommandsPostOnlyToListenersAndFinishNextTick) {
     // thenAction starts too.
     Sequence s(nullptr);
     ASSERT_TRUE(loadSequence(s, "post.seq",
-                             header() + act(0, 1, 2, -1, -1, "none", f("WaitSkip", "p\n0\n" + c("false"))) +
-                                 act(1, -1, -1, -1, -1, "none", log("seen")) +
-                                 act(2, 3, -1, -1, -1, "none", f("Skip", c("true"))) +
-                                 act(3, -1, -1, -1, -1, "none", log("skip done"))));
+                             header() + act(Act(0).then(1).next(2), f("WaitSkip", "p\n0\n" + c("false"))) +
+                                 act(Act(1), log("seen")) + act(Act(2).then(3), f("Skip", c("true"))) +
+                                 act(Act(3), log("skip done"))));
     tick(s);
     EXPECT_TRUE(logged.empty());
     tick(s);
@@ -47,8 +47,8 @@ TEST_F(Events, PostingCommandsPostOnlyToListenersAndFinishNextTick) {
     Framework::framework->tickCount = 0;
     Sequence alone(nullptr);
     ASSERT_TRUE(loadSequence(alone, "alone.seq",
-                             header() + act(0, 1, -1, -1, -1, "none", f("UnitActivity", c("true"))) +
-                                 act(1, -1, -1, -1, -1, "none", log("done"))));
+                             header() + act(Act(0).then(1), f("UnitActivity", c("true"))) +
+                                 act(Act(1), log("done"))));
     tick(alone);
     EXPECT_EQ(messenger()->getQueuedCount(57), 0);
     tick(alone);
@@ -74,9 +74,9 @@ TEST_F(Events, WaitsTestEveryOccurrenceOfTheirTick) {
         ASSERT_TRUE(
             loadSequence(s, "wait.seq",
                          header() +
-                             act(0, 1, -1, -1, -1, "none",
+                             act(Act(0).then(1),
                                  f("WaitOrderDone", f("IntGreater", "p\n2\n" + c("10")) + c(k.triggerOnce))) +
-                             act(1, -1, -1, -1, -1, "none", log("done"))));
+                             act(Act(1), log("done"))));
         tick(s);
         orderDone(41, 5);
         orderDone(41, 11);
@@ -97,15 +97,37 @@ TEST_F(Events, WaitsTestEveryOccurrenceOfTheirTick) {
     }
 }
 
+TEST_F(Events, EventFieldsAreTypedWhenTheActionCompiles) {
+    // The fields of OrderDone: orderType, status, value, executor (a ship),
+    // commander (an entity). An entity read where an Int goes is refused.
+    const std::string wait = act(Act(0).then(1), f("WaitOrderDone", c("true") + c("true")));
+    struct Case {
+        const char* field;
+        bool compiles;
+    } cases[] = {{"2", true}, {"4", false}, {"3", false}, {"9", false}};
+    for (const Case& k : cases) {
+        Sequence s(nullptr);
+        ASSERT_TRUE(loadSequence(
+            s, "typed.seq",
+            header() + wait +
+                act(Act(1).eventSource(0).toGlobal(COUNT), "e\n" + std::string(k.field) + "\n")));
+        ASSERT_NE(s.findAction(1), nullptr);
+        EXPECT_EQ(!s.findAction(1)->invalid, k.compiles) << k.field << " " << Action::compileError;
+        s.deleteActions();
+        while (messenger()->hasListeners(Event::ORDER_DONE))
+            messenger()->unregisterListener(Event::ORDER_DONE);
+    }
+}
+
 TEST_F(Events, EntityWaitsReportAMissingTargetEveryTick) {
     setHandle(ENTITY, -1, 4242);
     Sequence s(nullptr);
-    ASSERT_TRUE(loadSequence(
-        s, "range.seq",
-        header() +
-            act(0, 1, -1, -1, -1, "none",
-                f("WaitEntityEnteredRange", g(ENTITY) + g(KIND) + c("10.0") + c("true") + c("false"))) +
-            act(1, -1, -1, -1, -1, "none", log("entered"))));
+    ASSERT_TRUE(
+        loadSequence(s, "range.seq",
+                     header() +
+                         act(Act(0).then(1), f("WaitEntityEnteredRange",
+                                               g(ENTITY) + g(KIND) + c("10.0") + c("true") + c("false"))) +
+                         act(Act(1), log("entered"))));
     tick(s);
     tick(s);
     EXPECT_EQ(errors(), "act 0, WaitEntityEnteredRange: NONEXISTANT_ENTITY;"
@@ -119,9 +141,8 @@ TEST_F(Events, InterfaceOrdersPostAndLatentOnesWaitForTheirAnswer) {
     Sequence s(nullptr);
     const std::string fade = f("FadeScreen", g(PARTY) + c("1.0") + c("2.0"));
     ASSERT_TRUE(loadSequence(s, "fade.seq",
-                             header() + act(0, 1, 2, -1, -1, "none", fade) +
-                                 act(1, -1, -1, -1, -1, "none", log("faded")) +
-                                 act(2, -1, -1, -1, -1, "none", log("next"))));
+                             header() + act(Act(0).then(1).next(2), fade) + act(Act(1), log("faded")) +
+                                 act(Act(2), log("next"))));
     tick(s);
     EXPECT_EQ(logged, (std::vector<std::string>{"faded@0", "next@0"}));
     EXPECT_FALSE(messenger()->hasListeners(Event::ORDER_DONE));
@@ -133,9 +154,8 @@ TEST_F(Events, InterfaceOrdersPostAndLatentOnesWaitForTheirAnswer) {
     Framework::framework->tickCount = 0;
     Sequence waiting(nullptr);
     ASSERT_TRUE(loadSequence(waiting, "fade2.seq",
-                             header() + act(12, 1, 2, -1, -1, "none", fade) +
-                                 act(1, -1, -1, -1, -1, "none", log("faded")) +
-                                 act(2, -1, -1, -1, -1, "none", log("next"))));
+                             header() + act(Act(12).then(1).next(2), fade) + act(Act(1), log("faded")) +
+                                 act(Act(2), log("next"))));
     tick(waiting);
     EXPECT_EQ(messenger()->getQueuedCount(41), 1);
     EXPECT_TRUE(messenger()->hasListeners(Event::ORDER_DONE));
@@ -154,8 +174,7 @@ TEST_F(Events, InterfaceOrdersPostAndLatentOnesWaitForTheirAnswer) {
     logged.clear();
     Sequence stopped(nullptr);
     ASSERT_TRUE(loadSequence(stopped, "fade3.seq",
-                             header() + act(12, 1, -1, -1, -1, "none", fade) +
-                                 act(1, -1, -1, -1, -1, "none", log("faded"))));
+                             header() + act(Act(12).then(1), fade) + act(Act(1), log("faded"))));
     tick(stopped);
     EXPECT_TRUE(messenger()->hasListeners(Event::ORDER_DONE));
     stopped.shutDownAllActions();
@@ -165,9 +184,8 @@ TEST_F(Events, InterfaceOrdersPostAndLatentOnesWaitForTheirAnswer) {
     // An instant order's block is its event's data, the whole string included.
     messenger()->registerListener(38);
     Sequence objective(nullptr);
-    ASSERT_TRUE(loadSequence(
-        objective, "objective.seq",
-        header() + act(0, -1, -1, -1, -1, "none", f("SetObjective", g(PARTY) + c("\"Hold the gate\"")))));
+    ASSERT_TRUE(loadSequence(objective, "objective.seq",
+                             header() + act(Act(0), f("SetObjective", g(PARTY) + c("\"Hold the gate\"")))));
     tick(objective);
     ASSERT_EQ(messenger()->pollEvent(38), 1);
     EXPECT_STREQ(reinterpret_cast<const char*>(&messenger()->getEventCollection()[0]->parameters[1]),

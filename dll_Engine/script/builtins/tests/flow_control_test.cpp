@@ -1,7 +1,11 @@
 #include "BuiltinFixture.h"
 
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -39,7 +43,7 @@ protected:
     }
     // IntSum into count: counts its own starts.
     static std::string counter(int id, int then = -1) {
-        return act(id, then, -1, -1, COUNT, "global", f("IntSum", g(COUNT) + c("1")));
+        return act(Act(id).then(then).toGlobal(COUNT), f("IntSum", g(COUNT) + c("1")));
     }
 };
 
@@ -58,8 +62,8 @@ TEST_F(FlowControl, DelaysFinishInTheirTick) {
         Framework::framework->tickCount = 0;
         Sequence s(nullptr);
         run(s,
-            act(0, 1, 2, -1, -1, "none", f("Delay", c(k.duration))) +
-                act(1, -1, -1, -1, -1, "none", log("then")) + act(2, -1, -1, -1, -1, "none", log("next")),
+            act(Act(0).then(1).next(2), f("Delay", c(k.duration))) + act(Act(1), log("then")) +
+                act(Act(2), log("next")),
             40);
         EXPECT_EQ(logged, k.expected) << k.duration;
     }
@@ -81,10 +85,9 @@ TEST_F(FlowControl, TactRepeatsOnItsPeriod) {
         logged.clear();
         Framework::framework->tickCount = 0;
         Sequence s(nullptr);
-        const int ticks = run(s,
-                              act(0, 1, -1, -1, -1, "none", f("Tact", c(k.period) + c(k.loops))) +
-                                  act(1, -1, -1, -1, -1, "none", log("tick")),
-                              k.activeAfter ? 3 : 40);
+        const int ticks =
+            run(s, act(Act(0).then(1), f("Tact", c(k.period) + c(k.loops))) + act(Act(1), log("tick")),
+                k.activeAfter ? 3 : 40);
         EXPECT_EQ(logged, k.expected) << k.period << " " << k.loops;
         EXPECT_EQ(s.findAction(0)->active, k.activeAfter);
         if (!k.activeAfter) {
@@ -100,31 +103,27 @@ TEST_F(FlowControl, BranchesAndWaits) {
     };
     const Case cases[] = {
         // IfElse: thenAction or nextAction, never both.
-        {act(0, 1, 2, -1, -1, "none", f("IfElse", c("true"))) + act(1, -1, -1, -1, -1, "none", log("then")) +
-             act(2, -1, -1, -1, -1, "none", log("else")),
+        {act(Act(0).then(1).next(2), f("IfElse", c("true"))) + act(Act(1), log("then")) +
+             act(Act(2), log("else")),
          {"then@0"}},
-        {act(0, 1, 2, -1, -1, "none", f("IfElse", c("false"))) + act(1, -1, -1, -1, -1, "none", log("then")) +
-             act(2, -1, -1, -1, -1, "none", log("else")),
+        {act(Act(0).then(1).next(2), f("IfElse", c("false"))) + act(Act(1), log("then")) +
+             act(Act(2), log("else")),
          {"else@0"}},
-        {act(0, 1, -1, -1, -1, "none", f("IfElse", c("false"))) + act(1, -1, -1, -1, -1, "none", log("then")),
-         {}},
+        {act(Act(0).then(1), f("IfElse", c("false"))) + act(Act(1), log("then")), {}},
         // If with a false condition still starts nextAction.
-        {act(0, 1, 2, -1, -1, "none", f("If", c("false"))) + act(1, -1, -1, -1, -1, "none", log("then")) +
-             act(2, -1, -1, -1, -1, "none", log("next")),
+        {act(Act(0).then(1).next(2), f("If", c("false"))) + act(Act(1), log("then")) +
+             act(Act(2), log("next")),
          {"next@0"}},
         // A jump starts its target, then its own successors.
-        {act(0, 1, -1, -1, -1, "none", f("Jump", c("2"))) + act(1, -1, -1, -1, -1, "none", log("then")) +
-             act(2, -1, -1, -1, -1, "none", log("target")),
+        {act(Act(0).then(1), f("Jump", c("2"))) + act(Act(1), log("then")) + act(Act(2), log("target")),
          {"target@0", "then@0"}},
         // WaitUntil on a count that a Tact raises each tick.
-        {act(0, -1, 1, -1, -1, "none", f("WaitUntil", f("IntGreater", g(COUNT) + c("2")))) +
-             act(1, 2, -1, -1, -1, "none", f("Tact", c("0.0") + c("5"))) + counter(2) +
-             act(3, -1, -1, -1, -1, "none", log("done")),
+        {act(Act(0).next(1), f("WaitUntil", f("IntGreater", g(COUNT) + c("2")))) +
+             act(Act(1).then(2), f("Tact", c("0.0") + c("5"))) + counter(2) + act(Act(3), log("done")),
          {}},
         // WaitAction ends in the tick the action it waits for ends.
-        {act(0, 3, 1, -1, -1, "none", f("Delay", c("0.2"))) +
-             act(1, 2, -1, -1, -1, "none", f("WaitAction", c("0"))) +
-             act(2, -1, -1, -1, -1, "none", log("over")) + act(3, -1, -1, -1, -1, "none", log("delay")),
+        {act(Act(0).then(3).next(1), f("Delay", c("0.2"))) + act(Act(1).then(2), f("WaitAction", c("0"))) +
+             act(Act(2), log("over")) + act(Act(3), log("delay")),
          {"delay@3", "over@3"}},
     };
     expectLogs(cases);
@@ -134,8 +133,8 @@ TEST_F(FlowControl, WheneverBecomesTrueTriggersOnEachRise) {
     // The flag is true, false, true over three ticks.
     Sequence s(nullptr);
     ASSERT_TRUE(loadSequence(s, "flow.seq",
-                             header() + act(0, 1, -1, -1, -1, "none", f("WheneverBecomesTrue", g(FLAG))) +
-                                 act(1, -1, -1, -1, -1, "none", log("rise"))));
+                             header() + act(Act(0).then(1), f("WheneverBecomesTrue", g(FLAG))) +
+                                 act(Act(1), log("rise"))));
     for (int v : {1, 0, 1, 1}) {
         setGlobal<int32_t>(FLAG, v);
         tick(s);
@@ -148,8 +147,8 @@ TEST_F(FlowControl, WhileLoopsWithinOneTickAndHoldsARunawayLoopOver) {
     // Counts to 5 in the first tick, then starts nextAction.
     Sequence s(nullptr);
     run(s,
-        act(0, 1, 2, -1, -1, "none", f("While", f("IntLesser", g(COUNT) + c("5")))) + counter(1) +
-            act(2, -1, -1, -1, -1, "none", log("after")),
+        act(Act(0).then(1).next(2), f("While", f("IntLesser", g(COUNT) + c("5")))) + counter(1) +
+            act(Act(2), log("after")),
         5);
     EXPECT_EQ(global<int32_t>(COUNT), 5);
     EXPECT_EQ(logged, (std::vector<std::string>{"after@0"}));
@@ -159,8 +158,8 @@ TEST_F(FlowControl, WhileLoopsWithinOneTickAndHoldsARunawayLoopOver) {
     Framework::framework->tickCount = 0;
     Sequence quiet(nullptr);
     run(quiet,
-        act(0, 1, 2, -1, -1, "none", f("While", c("false"))) + act(1, -1, -1, -1, -1, "none", log("body")) +
-            act(2, -1, -1, -1, -1, "none", log("after")),
+        act(Act(0).then(1).next(2), f("While", c("false"))) + act(Act(1), log("body")) +
+            act(Act(2), log("after")),
         5);
     EXPECT_EQ(logged, (std::vector<std::string>{"after@0"}));
 
@@ -175,8 +174,8 @@ TEST_F(FlowControl, WhileLoopsWithinOneTickAndHoldsARunawayLoopOver) {
     std::snprintf(runaway.fileName, sizeof runaway.fileName, "runaway.seq");
     ASSERT_TRUE(loadSequence(
         runaway, "runaway.seq",
-        header() + act(0, 1, 2, -1, -1, "none", f("While", f("IntLesser", g(COUNT) + c("25000")))) +
-            counter(1) + act(2, -1, -1, -1, -1, "none", log("after"))));
+        header() + act(Act(0).then(1).next(2), f("While", f("IntLesser", g(COUNT) + c("25000")))) +
+            counter(1) + act(Act(2), log("after"))));
     std::vector<int> counts;
     for (int t = 0; t < 4; ++t) {
         tick(runaway);
@@ -198,35 +197,30 @@ TEST_F(FlowControl, StopActionStopsOthersAndNeverItself) {
     };
     const Case cases[] = {
         // Stopping a waiting WaitUntil whose condition holds starts its thenAction.
-        {act(0, 1, 2, -1, -1, "none", f("WaitUntil", f("IntGreater", g(COUNT) + c("0")))) +
-             act(1, -1, -1, -1, -1, "none", log("until")) + counter(2, 3) +
-             act(3, -1, -1, -1, -1, "none", f("StopAction", c("0"))),
+        {act(Act(0).then(1).next(2), f("WaitUntil", f("IntGreater", g(COUNT) + c("0")))) +
+             act(Act(1), log("until")) + counter(2, 3) + act(Act(3), f("StopAction", c("0"))),
          {"until@0"}},
         // A Delay stopped does not start its thenAction.
-        {act(0, 1, 2, -1, -1, "none", f("Delay", c("1.0"))) + act(1, -1, -1, -1, -1, "none", log("delay")) +
-             act(2, 3, -1, -1, -1, "none", f("StopAction", c("0"))) +
-             act(3, -1, -1, -1, -1, "none", log("stopped")),
+        {act(Act(0).then(1).next(2), f("Delay", c("1.0"))) + act(Act(1), log("delay")) +
+             act(Act(2).then(3), f("StopAction", c("0"))) + act(Act(3), log("stopped")),
          {"stopped@0"}},
         // Its own id: no shut-down call into itself, its successors start.
-        {act(0, 1, -1, -1, -1, "none", f("StopAction", c("0"))) + act(1, -1, -1, -1, -1, "none", log("then")),
-         {"then@0"}},
+        {act(Act(0).then(1), f("StopAction", c("0"))) + act(Act(1), log("then")), {"then@0"}},
         // An id of no action only closes.
-        {act(0, 1, -1, -1, -1, "none", f("StopAction", c("9"))) + act(1, -1, -1, -1, -1, "none", log("then")),
-         {"then@0"}},
+        {act(Act(0).then(1), f("StopAction", c("9"))) + act(Act(1), log("then")), {"then@0"}},
     };
     expectLogs(cases);
 }
 
 TEST_F(FlowControl, PlaySequenceRunsAChildAndEndSequenceEndsIt) {
-    tree.write("worlds/w/sequences/child.seq", header() +
-                                                   act(0, 1, -1, -1, -1, "none", f("Delay", c("0.2"))) +
-                                                   act(1, 2, -1, -1, -1, "none", f("EndSequence", "")) +
-                                                   act(2, -1, -1, -1, -1, "none", log("child end")));
+    tree.write("worlds/w/sequences/child.seq", header() + act(Act(0).then(1), f("Delay", c("0.2"))) +
+                                                   act(Act(1).then(2), f("EndSequence", "")) +
+                                                   act(Act(2), log("child end")));
     ASSERT_GE(elementValue(Type::SEQUENCE, "child"), 0);
     Sequence s(nullptr);
     ASSERT_TRUE(loadSequence(s, "parent.seq",
-                             header() + act(0, 1, -1, -1, -1, "none", f("PlaySequence", c("child"))) +
-                                 act(1, -1, -1, -1, -1, "none", log("parent"))));
+                             header() + act(Act(0).then(1), f("PlaySequence", c("child"))) +
+                                 act(Act(1), log("parent"))));
     int ticks = 0;
     while (s.findAction(0)->active || ticks == 0) {
         tick(s);
@@ -241,12 +235,88 @@ TEST_F(FlowControl, PlaySequenceRunsAChildAndEndSequenceEndsIt) {
     addGlobal(16, "missing", Type::SEQUENCE);
     setGlobal<int32_t>(16, 9999);
     Sequence bad(nullptr);
-    ASSERT_TRUE(loadSequence(bad, "bad.seq",
-                             header() + act(0, 1, -1, -1, -1, "none", f("PlaySequence", g(16))) +
-                                 act(1, -1, -1, -1, -1, "none", log("parent"))));
+    ASSERT_TRUE(
+        loadSequence(bad, "bad.seq",
+                     header() + act(Act(0).then(1), f("PlaySequence", g(16))) + act(Act(1), log("parent"))));
     tick(bad);
     EXPECT_EQ(errors(), "act 0, PlaySequence: CANNOT_CREATE_SEQUENCE;");
     EXPECT_EQ(logged.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+class Runaways : public FlowControl {};
+
+TEST_F(Runaways, AnActionStartingItselfEndsTheScriptWithTheInterpretersError) {
+    // Values of no size never grow the data stack, so only the depth of
+    // nested starts stops them: once it would pass the bound the script ends.
+    const std::string valueless = "e\n0\n";
+    struct Case {
+        const char* what;
+        std::string actions;
+    };
+    const Case cases[] = {
+        {"then itself", act(Act(1).then(1), valueless)},
+        {"then and next itself", act(Act(1).then(1).next(1), valueless)},
+        {"through an If", act(Act(1).then(2), f("If", c("true"))) + act(Act(2).then(1), valueless)},
+    };
+    for (const Case& k : cases) {
+        Action::numErrors = 0;
+        Sequence s(nullptr);
+        // The root starts the runaway.
+        ASSERT_TRUE(loadSequence(s, "self.seq", header() + act(Act(0).then(1), log("go")) + k.actions))
+            << k.what << Action::compileError;
+        tick(s);
+        EXPECT_TRUE(s.failed) << k.what;
+        EXPECT_FALSE(s.running) << k.what;
+        EXPECT_EQ(activeCount(s), 0) << k.what;
+        EXPECT_NE(errors().find("stack overflow"), std::string::npos) << k.what << errors();
+        tick(s); // nothing runs any more
+    }
+}
+
+TEST_F(Runaways, AScriptPlayingItselfTwiceStopsAtTheSequenceLimit) {
+    Framework::framework->config->add(CfgVar("sequenceLimit", 20), false);
+    tree.write("worlds/w/sequences/twice.seq", header() + act(Act(0).next(1), f("PlaySequence", c("twice"))) +
+                                                   act(Act(1), f("PlaySequence", c("twice"))));
+    ASSERT_GE(elementValue(Type::SEQUENCE, "twice"), 0);
+    Action::numErrors = 0;
+    Sequence s(nullptr);
+    ASSERT_TRUE(loadSequence(s, "start.seq", header() + act(Act(0), f("PlaySequence", c("twice")))));
+    // Refused plays finish, so the tree collapses again; its peak is the limit.
+    int peak = 0;
+    for (int t = 0; t < 16; ++t) {
+        tick(s);
+        peak = std::max(peak, Sequence::count());
+    }
+    EXPECT_EQ(peak, 20);
+    EXPECT_NE(errors().find("more than 20 sequences playing; refused"), std::string::npos) << errors();
+    Framework::framework->config->remove("sequenceLimit");
+}
+
+TEST_F(Runaways, NestedLoopsShareOneBudgetOfStartsATick) {
+    // Without a shared budget the inner loop's bound multiplies by the
+    // outer loop's: a million starts in the first tick.
+    Action::numErrors = 0;
+    setGlobal(COUNT, 0);
+    Sequence s(nullptr);
+    std::snprintf(s.fileName, sizeof s.fileName, "nested.seq");
+    ASSERT_TRUE(loadSequence(
+        s, "nested.seq",
+        header() + act(Act(0).then(1), f("While", f("IntLesser", g(COUNT) + c("1000000")))) +
+            act(Act(1).then(2), f("While", f("IntLesser", g(COUNT) + c("1000000")))) + counter(2)));
+    tick(s);
+    const int first = global<int32_t>(COUNT);
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, int(Sequence::MAX_LOOP_STARTS));
+    EXPECT_NE(std::string(Action::errorMessages[0]).find("While in nested.seq still true after 10000 loops"),
+              std::string::npos);
+    tick(s);
+    EXPECT_GT(global<int32_t>(COUNT), first) << "the loops go on next tick";
+    EXPECT_LE(global<int32_t>(COUNT), 2 * int(Sequence::MAX_LOOP_STARTS));
+    EXPECT_TRUE(s.running);
 }
 
 } // namespace

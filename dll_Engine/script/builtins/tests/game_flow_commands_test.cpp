@@ -41,9 +41,8 @@ protected:
     std::vector<std::string> runOne(const std::string& body, int ticks) {
         logged.clear();
         Sequence s(nullptr);
-        EXPECT_TRUE(loadSequence(s, "flowcmd.seq",
-                                 header() + act(0, 1, -1, -1, -1, "none", body) +
-                                     act(1, -1, -1, -1, -1, "none", log("then"))));
+        EXPECT_TRUE(
+            loadSequence(s, "flowcmd.seq", header() + act(Act(0).then(1), body) + act(Act(1), log("then"))));
         for (int i = 0; i < ticks; ++i)
             tick(s);
         return logged;
@@ -64,8 +63,7 @@ TEST_F(GameFlowCommands, SignalWaitAndSyncTheGameFlow) {
     logged.clear();
     Sequence s(nullptr);
     ASSERT_TRUE(loadSequence(s, "sync.seq",
-                             header() + act(0, 1, -1, -1, -1, "none", f("WaitSync", "")) +
-                                 act(1, -1, -1, -1, -1, "none", log("then"))));
+                             header() + act(Act(0).then(1), f("WaitSync", "")) + act(Act(1), log("then"))));
     tick(s);
     tick(s);
     EXPECT_TRUE(logged.empty());

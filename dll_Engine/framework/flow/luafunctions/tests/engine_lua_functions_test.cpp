@@ -16,13 +16,14 @@
 #include "graphics/ITextureManager.h"
 #include "graphics/Image.h"
 #include "net/GameSPY.h"
+#include "platform/Time.h"
 
 #include "RunTree.h"
+#include "TestMedia.h"
 #include "TestGameFlow.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -157,6 +158,7 @@ protected:
             << alerts;
     }
     void TearDown() override {
+        platform::setCalendarClock(nullptr);
         gEventReactor.ClearAll();
         delete flow;
         delete Framework::framework;
@@ -257,22 +259,30 @@ TEST_F(EngineLuaFunctionsTest, GameFlowPauseAndDelay) {
     flow->gameState = GameFlow::MENU;
     flow->tickMode = GameFlow::TICK_RUNNING;
 
+    // The calendar moves on a tenth of a second a loop pass.
+    static LuaTestFlow* passing;
+    static int startTenths;
+    passing = flow;
+    startTenths = 0;
+    platform::setCalendarClock([]() -> int64_t { return (startTenths + passing->passes) / 10; });
+
     // A handler run by the first loop pass cancels a long wait.
-    auto start = std::chrono::steady_clock::now();
+    int before = flow->passes;
     run("test_delay_cancel");
-    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(took, 1.0);
-    EXPECT_GE(flow->passes, 1);
+    EXPECT_EQ(flow->passes - before, 1);
     EXPECT_TRUE(flow->isCanceled());
 
     // The wait counts whole calendar seconds: 2 is between one and two.
-    int before = flow->passes;
-    start = std::chrono::steady_clock::now();
-    run("test_delay");
-    took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(took, 0.99);
-    EXPECT_LE(took, 2.2);
-    EXPECT_GT(flow->passes, before);
+    struct Case {
+        int startTenths; // into the calendar's second
+        int passes;
+    } cases[] = {{0, 20}, {9, 11}, {10, 20}};
+    for (const Case& c : cases) {
+        startTenths = c.startTenths - flow->passes;
+        before = flow->passes;
+        run("test_delay");
+        EXPECT_EQ(flow->passes - before, c.passes) << "from " << c.startTenths << " tenths";
+    }
 }
 
 TEST_F(EngineLuaFunctionsTest, FilesRegistryConfigurationAndTexts) {
@@ -327,8 +337,13 @@ TEST_F(EngineLuaFunctionsTest, SoundAndVideoReachTheirManagers) {
     EXPECT_FALSE(sound->last.is3D);
     EXPECT_TRUE(sound->last.isStream);
 
-    std::string cmd = "ffmpeg -v error -y -f lavfi -i color=c=black:s=32x24:r=10:d=0.5 -c:v wmv2 clip.wmv";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    TestPictures black;
+    black.width = 32;
+    black.height = 24;
+    black.count = 5;
+    black.greyStep = 0;
+    std::string error;
+    ASSERT_TRUE(writeTestMedia("clip.wmv", &black, nullptr, &error)) << error;
     TestTextures textures;
     // An existing file named from outside the game's folders.
     GlobalScript.ConfigSetString("_G", "ABSOLUTE_CLIP", (tree.root() + "/bin/clip.wmv").c_str());

@@ -1,0 +1,4 @@
+#include "/etc/hostname"
+#include "../../../../etc/passwd"
+#include <../../x.fxh>
+FLOAT a = {1}
