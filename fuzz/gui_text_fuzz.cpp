@@ -1,14 +1,21 @@
 // Captions come from downloaded worlds and profiles: the bytes as a GUI
 // string (counted, a code point inserted and a character removed at every
-// position) and laid out as plain and secret captions.
+// position) and laid out as plain and secret captions. Players type and
+// paste them: the same bytes typed and pasted into edit boxes with limits
+// and allowed sets.
 #include "FuzzSupport.h"
 #include "graphics/Font.h"
 #include "graphics/FontManager.h"
+#include "gui/MControlDescription.h"
+#include "gui/MEditBox.h"
+#include "gui/MGUIInterface.h"
 #include "gui/MString.h"
 #include "gui/MTextDisplaySettings.h"
+#include "platform/Clipboard.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,6 +71,55 @@ bool validUtf8(const char* s) {
     return true;
 }
 
+// The code points of valid UTF-8.
+std::vector<int> codePoints(const char* s) {
+    std::vector<int> out;
+    for (const unsigned char* p = (const unsigned char*)s; p && *p;) {
+        const int k = *p < 0x80 ? 1 : *p < 0xE0 ? 2 : *p < 0xF0 ? 3 : 4;
+        int c = k == 1 ? *p : *p & (0x7F >> k);
+        for (int i = 1; i < k; ++i)
+            c = c << 6 | (p[i] & 0x3F);
+        out.push_back(c);
+        p += k;
+    }
+    return out;
+}
+
+// Typed byte by byte (as code points) and as the leading code point, then
+// pasted whole: the caption stays valid, within its limit and its set.
+void typeAndPaste(const std::string& text, int codePoint, const uint8_t* data) {
+    MsGUI::MGUIInterface* gui = MsGUI::MGUIInterface::Instance();
+    auto* d = new MsGUI::MControlDescription();
+    d->m_Type = 4;
+    d->m_MaxChar = data[1] % 40 - 2;
+    const std::string allowed = text.substr(0, 6);
+    if ((data[0] & 1) && validUtf8(allowed.c_str()))
+        d->m_AllowedChars = MString(allowed.c_str());
+    d->m_TextSettings.m_Secret = data[2] & 1;
+    auto* box = static_cast<MsGUI::MEditBox*>(gui->CreateControl(d));
+    gui->SetControlInFocus(box->GetID());
+    platform::setMemoryClipboard(text.c_str());
+    box->HandleKey(codePoint, 0);
+    for (size_t i = 0; i < text.size() && i < 64; ++i)
+        box->HandleKey((unsigned char)text[i], data[3] & 1);
+    for (int twice = 0; twice < 2; ++twice) {
+        box->MoveCaret(data[twice] % 8);
+        gui->SetShiftCtrlState(0x10000000u);
+        box->HandleKey(22, 0);
+        gui->SetShiftCtrlState(0);
+    }
+    const MString& caption = box->GetText();
+    const char* got = caption.GetString() ? caption.GetString() : "";
+    fuzz::check(validUtf8(got), "what an edit box takes is valid UTF-8");
+    fuzz::check(caption.GetLen() <= box->GetMaxChars(), "an edit box keeps its limit");
+    fuzz::check(box->GetCaret() >= 0 && box->GetCaret() <= caption.GetLen(), "the caret stays in the text");
+    for (int c : codePoints(got))
+        fuzz::check(box->Accepts(c), "an edit box holds only characters it accepts");
+    gui->RemoveControl(box->GetID());
+    gui->CollectGarbage();
+    platform::clearMemoryClipboard();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -112,5 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         caption.Layout(s, MsGUI::MRectangle(0, 0, 1 + data[3], 100));
         fuzz::check(caption.m_TextRect.GetHeight() >= 0, "a caption's box has a height");
     }
+    typeAndPaste(text, codePoint, data);
     return 0;
 }

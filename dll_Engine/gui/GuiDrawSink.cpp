@@ -72,7 +72,12 @@ public:
         graphics::drawers::gl::drawQuad(x0, y0, x1, y1, texture, s0, t0, s1, t1, mode);
     }
     void text(const char* text, int x, int y, float w, float h, const Font* font) override {
-        graphics::drawers::gl::drawText(text, x, y, w, h, font);
+        // Inside the GUI's projection, and under the translations the
+        // controls pushed: a child's caption lies where its parent is.
+        // The glyphs move the matrix as they go.
+        glPushMatrix();
+        graphics::drawers::gl::drawTextNoPushMatrix(text, x, y, w, h, font);
+        glPopMatrix();
     }
     void scissor(bool on, int x, int y, int width, int height) override {
         if (on) {

@@ -212,7 +212,8 @@ MListRow* MListBox::BuildTextRow(const char* const* values, int count, const MCo
 }
 
 void MListBox::AddRow(MListRow* row) {
-    if (!row || std::find(m_Rows.begin(), m_Rows.end(), row) != m_Rows.end())
+    // Rows come fresh from the builders: never one already listed.
+    if (!row)
         return;
     m_Rows.push_back(row);
     m_TotalHeight += row->height;
@@ -676,9 +677,15 @@ int MListBox::GetToolTip(const MPoint& screenPoint, float dt) {
 }
 
 void MListBox::UpdateControl(float dt) {
-    for (MListRow* row : m_Rows)
-        for (MBaseControl* c : row->cells)
+    // The cells in view: no script reaches a cell, and one out of view has
+    // no pointer over it, so a frame costs the rows shown, not the list.
+    const int limit = m_InnerRect.GetHeight();
+    int accumulated = m_TopOffset - ScrollValue();
+    for (auto it = m_Top; it != m_Rows.end() && accumulated <= limit; ++it) {
+        for (MBaseControl* c : (*it)->cells)
             c->UpdateControl(dt);
+        accumulated += (*it)->height;
+    }
     if (m_pHeader)
         for (MBaseControl* c : m_pHeader->cells)
             c->UpdateControl(dt);

@@ -30,6 +30,8 @@ struct MQuad2D {
     void DeafultQuad();
     // Grows or shrinks about the centre; texture coordinates kept.
     void Scale(const MMath::MVector2& s);
+    // The game module's form.
+    void Scale(float x, float y) { Scale(MMath::MVector2(x, y)); }
 };
 
 } // namespace MsGUI

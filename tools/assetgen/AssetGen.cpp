@@ -3,6 +3,7 @@
 #include "Bodies.h"
 #include "Fonts.h"
 #include "Interface.h"
+#include "GuiSkins.h"
 #include "Textures.h"
 
 #include <string>
@@ -10,6 +11,7 @@
 bool generateAssets(Output& out) {
     textures::writeAll(out);
     interfaceart::writeAll(out);
+    guiskins::writeAll(out);
     bodies::writeAll(out);
     bool fontsOk = fonts::writeAll(out);
     // The list of what was made: the build's check compares these files.

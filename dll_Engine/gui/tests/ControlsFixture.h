@@ -71,6 +71,7 @@ protected:
         e.m_Texture = t;
         e.m_Textures.push_back(t);
         e.m_TexRects.push_back(MRectangle(0, 0, 16, 16));
+        e.m_StateColors.push_back(MColor());
         e.RefreshElement();
         return e;
     }

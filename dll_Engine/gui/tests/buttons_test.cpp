@@ -7,6 +7,8 @@
 #include "gui/MImage.h"
 #include "gui/MLabel.h"
 
+#include <type_traits>
+
 namespace guitest {
 
 namespace {
@@ -165,6 +167,10 @@ TEST_F(ControlsTest, AHandBuiltButtonWithoutSkinDrawsOnlyItsCaptionAndChildren) 
     EXPECT_EQ(sink.of("quad").size(), 1u);
     EXPECT_EQ(sink.of("text").size(), 1u);
 }
+
+// A member-wise copy would share the description and the children.
+static_assert(!std::is_copy_constructible<MButton>::value && !std::is_copy_assignable<MButton>::value,
+              "buttons copy only through the copy-from-control constructor");
 
 TEST_F(ControlsTest, ACopyFromAButtonTakesANewIdItsFlagsAndStickyState) {
     MControlDescription* d = kind(3, 0, 0, 50, 20);
