@@ -22,6 +22,13 @@ TEST_F(GuiLuaTest, GettersAnswerOneOrNilAndNothingForAMissingControl) {
     run("test_states()");
 }
 
+TEST_F(GuiLuaTest, TheOtherFunctionsReachTheirOperations) {
+    EXPECT_FALSE(flow->waitingGuiReload());
+    run("test_remaining()");
+    EXPECT_TRUE(flow->waitingGuiReload()) << "mReloadGui asks the flow";
+    EXPECT_TRUE(gui->GuiEventEnabled());
+}
+
 TEST_F(GuiLuaTest, StateTableNamesTheSetBits) {
     const int id = add("{TYPE = 1}");
     MBaseControl* c = gui->GetControl(id);
