@@ -1,17 +1,24 @@
 // One frame of a GUI screen at scale: N controls (skinned buttons with
 // captions, labels and check boxes, ten to a scrolling frame) and a list
 // box of N rows. A frame is what the game flow runs: its input step with
-// the pointer moving (UpdateInput, Update, CollectGarbage) and DrawGUI, here
-// on a draw sink that only counts the instructions (the GL renderer's own
-// cost is the scene benchmark's). Counters: the median and the 99th
-// percentile of a frame in milliseconds, the median per control in
-// microseconds, and the instructions of a frame. The list's own benchmarks
-// append and sort N rows.
+// the pointer moving (UpdateInput, Update, CollectGarbage) and DrawGUI, on a
+// draw sink that only counts the instructions (GuiFrame) and on the GL
+// renderer on a hidden window (GuiFrameGL; run it under xvfb-run, where
+// Mesa's software renderer makes absolute times large). Counters: the
+// median and the 99th percentile of a frame in milliseconds, the median per
+// control in microseconds, and the instructions of a frame. The list's own
+// benchmarks append and sort N rows.
 #include "FakeInputDevice.h"
 #include "RunTree.h"
 #include "TestGameFlow.h"
+#include "VirtualDisplay.h"
 
 #include "framework/Framework.h"
+#include "framework/ObjectFactory.h"
+#include "graphics/FontManager.h"
+#include "graphics/IRenderer.h"
+#include "graphics/ITextureManager.h"
+#include "graphics/Image.h"
 #include "framework/input/FilteredInput.h"
 #include "gui/GuiDrawSink.h"
 #include "gui/GuiPass.h"
@@ -23,9 +30,11 @@
 #include "gui/tests/GuiFixtures.h"
 #include "platform/Time.h"
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,8 +98,11 @@ struct Screen {
     guitest::TextureFixture* textures = nullptr;
     ResourceHandle<ITexture> skin;
     MListBox* list = nullptr;
+    SDL_Window* window = nullptr;
+    IRenderer* renderer = nullptr;
 
-    Screen() {
+    // In memory, or on the GL renderer with the generated font "new".
+    explicit Screen(bool gl = false) {
         tree.write("data/Demo.cfg", testConfig("NoRenderer"));
         new Framework("../data/Demo.cfg");
         flow = new TestGameFlow;
@@ -98,9 +110,13 @@ struct Screen {
         flow->input = &input;
         saved = globalCursor;
         globalCursor = &cursor;
-        fonts = new guitest::FixedFontManager;
-        textures = new guitest::TextureFixture;
-        skin = textures->make("skin", 64, 32);
+        if (gl)
+            openGL();
+        else {
+            fonts = new guitest::FixedFontManager;
+            textures = new guitest::TextureFixture;
+            skin = textures->make("skin", 64, 32);
+        }
         gui = MGUIInterface::Instance();
         gui->KillGUI();
         gui->CollectGarbage();
@@ -112,9 +128,48 @@ struct Screen {
         flow->input = nullptr;
         globalCursor = saved;
         delete flow;
+        // The handle goes back to its manager before the manager goes.
+        skin = ResourceHandle<ITexture>();
         delete textures;
         delete fonts;
+        if (renderer) {
+            FontManager::shutdown();
+            Framework::framework->renderer = nullptr;
+            // Left to the end of the process: the plug-in's renderer does not
+            // survive its destructor here (a fault noted for the renderer).
+        }
+        if (window)
+            SDL_DestroyWindow(window);
         delete Framework::framework;
+    }
+
+    void openGL() {
+        namespace fs = std::filesystem;
+        fs::create_directory_symlink(fs::path(VX_SOURCE_DIR) / "data" / "resources",
+                                     tree.path("data/resources"));
+        if (!VirtualDisplay::require() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return;
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window = SDL_CreateWindow("bench", 0, 0, 640, 512, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window)
+            return;
+        unsigned id = SDL_GetWindowID(window);
+        fs::create_directories("plugins");
+        fs::copy_file(VX_BIN_DIR "/plugins/renderer_gl.so", "plugins/renderer_gl.so",
+                      fs::copy_options::overwrite_existing);
+        ObjectFactory::instance()->init();
+        renderer = static_cast<IRenderer*>(ObjectFactory::instance()->create("GLRenderer", &id));
+        if (!renderer)
+            return;
+        renderer->setViewport(0, 0, 640, 512);
+        Framework::framework->renderer = renderer;
+        FontManager::init();
+        skin = ITextureManager::manager->create(
+            TextureCreateParams("skin", TextureCreateParams::KIND_FILLED, false, false));
+        Image image;
+        image.create(64, 32, 4, 1, IMAGEFORMAT_RGBA);
+        if (ITexture* t = ITextureManager::manager->getResource(skin))
+            t->setImage(&image, 0, 0);
     }
 
     MControlDescription* describe(int type, int parent, int x, int y, int w, int h) {
@@ -193,7 +248,11 @@ struct Screen {
         ++Framework::framework->frameCount;
         flow->processInput(1.0f / 64);
         gui->CollectGarbage();
+        if (renderer)
+            renderer->beginFrame(true, true, true);
         gui->DrawGUI();
+        if (renderer)
+            renderer->endFrame();
     }
 };
 
@@ -229,6 +288,28 @@ void GuiFrame(benchmark::State& state) {
     report(state, frames, n, instructions);
 }
 BENCHMARK(GuiFrame)->Arg(100)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void GuiFrameGL(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Screen screen(true);
+    if (!screen.renderer) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    screen.controls(n);
+    screen.listOf(n);
+    std::vector<double> frames;
+    int i = 0;
+    for (auto _ : state) {
+        const double start = platform::monotonicSeconds();
+        screen.frame(i++);
+        const double seconds = platform::monotonicSeconds() - start;
+        state.SetIterationTime(seconds);
+        frames.push_back(seconds);
+    }
+    report(state, frames, n, 0);
+}
+BENCHMARK(GuiFrameGL)->Arg(100)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void ListAppend(benchmark::State& state) {
     const int n = int(state.range(0));
