@@ -2,6 +2,8 @@
 // handler against a lua_pcall of the same function from C, native handlers
 // against a plain loop over the same functions. "Run" times ExecuteAll alone
 // (the events are posted untimed); "PostAndRun" includes posting.
+#include "Measured.h"
+
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
 
@@ -44,11 +46,13 @@ void LuaDirectPcall(benchmark::State& state) {
     setUpLua();
     lua_State* L = GlobalScript.GetState();
     for (auto _ : state)
-        for (int i = 0; i < EVENTS; ++i) {
-            lua_getglobal(L, "onEv");
-            lua_pushnumber(L, i);
-            lua_pcall(L, 1, 0, 0);
-        }
+        vxbench::measure(EVENTS, [&] {
+            for (int i = 0; i < EVENTS; ++i) {
+                lua_getglobal(L, "onEv");
+                lua_pushnumber(L, i);
+                lua_pcall(L, 1, 0, 0);
+            }
+        });
     state.SetItemsProcessed(state.iterations() * EVENTS);
 }
 
@@ -57,7 +61,7 @@ void timedRun(benchmark::State& state) {
         for (int i = 0; i < EVENTS; ++i)
             gEventReactor.postEvent("ev", i);
         const auto start = std::chrono::steady_clock::now();
-        gEventReactor.ExecuteAll();
+        vxbench::measure(EVENTS, [] { gEventReactor.ExecuteAll(); });
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
@@ -65,11 +69,12 @@ void timedRun(benchmark::State& state) {
 }
 
 void postAndRun(benchmark::State& state) {
-    for (auto _ : state) {
-        for (int i = 0; i < EVENTS; ++i)
-            gEventReactor.postEvent("ev", i);
-        gEventReactor.ExecuteAll();
-    }
+    for (auto _ : state)
+        vxbench::measure(EVENTS, [] {
+            for (int i = 0; i < EVENTS; ++i)
+                gEventReactor.postEvent("ev", i);
+            gEventReactor.ExecuteAll();
+        });
     state.SetItemsProcessed(state.iterations() * EVENTS);
 }
 
@@ -84,6 +89,10 @@ void withHandlers(benchmark::State& state, bool lua, void (*run)(benchmark::Stat
     else
         for (EventReactor::Handler h : HANDLERS)
             gEventReactor.registerHandler("ev", h, nullptr);
+    // The first run compiles the handler's call.
+    for (int i = 0; i < EVENTS; ++i)
+        gEventReactor.postEvent("ev", i);
+    gEventReactor.ExecuteAll();
     run(state);
     reset();
 }
@@ -99,11 +108,13 @@ void EventsLua_PostAndRun(benchmark::State& state) {
 void NativeLoop(benchmark::State& state) {
     std::vector<EventData> args(7);
     for (auto _ : state)
-        for (int i = 0; i < EVENTS; ++i) {
-            args[0] = i;
-            for (EventReactor::Handler h : HANDLERS)
-                h(args, nullptr);
-        }
+        vxbench::measure(EVENTS, [&] {
+            for (int i = 0; i < EVENTS; ++i) {
+                args[0] = i;
+                for (EventReactor::Handler h : HANDLERS)
+                    h(args, nullptr);
+            }
+        });
     benchmark::DoNotOptimize(total);
     state.SetItemsProcessed(state.iterations() * EVENTS);
 }

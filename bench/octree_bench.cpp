@@ -3,6 +3,8 @@
 // per unit of area constant (the play area grows with the crowd, about half
 // a hit per query); "area" keeps the game's 10000 x 10000 play area.
 // Items are skins, so items per second compare per-skin costs across sizes.
+#include "Measured.h"
+
 #include "foundation/Random.h"
 #include "foundation/collision/MCollisionEnv.h"
 #include "foundation/collision/MCollisionSkin.h"
@@ -11,7 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -92,7 +96,7 @@ void tickBench(benchmark::State& state, bool constantDensity, bool reenter, bool
     Crowd crowd((int)state.range(0), constantDensity);
     MSphere probe(100);
     long hits = 0, asked = 0;
-    for (auto _ : state) {
+    auto oneTick = [&] {
         ++tick;
         for (size_t i = 0; i < crowd.skins.size(); ++i) {
             if (reenter) {
@@ -105,10 +109,65 @@ void tickBench(benchmark::State& state, bool constantDensity, bool reenter, bool
                 ++asked;
             }
         }
-    }
+    };
+    // The first ticks still grow the index's lists.
+    for (int i = 0; i < 2; ++i)
+        oneTick();
+    hits = asked = 0;
+    for (auto _ : state)
+        vxbench::measure((long long)crowd.skins.size(), oneTick);
     state.SetItemsProcessed(state.iterations() * state.range(0));
     if (asked)
         state.counters["hits/query"] = (double)hits / (double)asked;
+}
+
+// The yardstick of the queries: a plain uniform grid over copies of the same
+// skins' spheres (contiguous, 256-unit cells as the leaves' columns), asked
+// the same sphere queries, each skin tested once by a stamp.
+void GridQueries_Density(benchmark::State& state) {
+    Crowd crowd((int)state.range(0), true);
+    const float CELL = 256.0f;
+    const int side = (int)std::ceil(crowd.side / CELL) + 1;
+    struct Ball {
+        MVector3 at;
+        float radius;
+    };
+    std::vector<Ball> balls;
+    std::vector<std::vector<uint32_t>> cells((size_t)side * side);
+    auto column = [&](float v) { return std::min(side - 1, std::max(0, (int)std::floor(v / CELL))); };
+    for (const MSmartPtr<MCollisionSkin>& s : crowd.skins) {
+        const MSphere* sp = s->Sphere();
+        const Ball b{sp->GetPosition(), std::fabs(sp->GetRadius())};
+        for (int z = column(b.at.z - b.radius); z <= column(b.at.z + b.radius); ++z)
+            for (int x = column(b.at.x - b.radius); x <= column(b.at.x + b.radius); ++x)
+                cells[(size_t)z * side + x].push_back((uint32_t)balls.size());
+        balls.push_back(b);
+    }
+    std::vector<uint32_t> seen(balls.size(), 0);
+    uint32_t stamp = 0;
+    long hits = 0;
+    auto oneTick = [&] {
+        for (size_t i = 0; i < balls.size(); ++i) {
+            const MVector3 c = crowd.skins[i]->GetPosition() + crowd.velocity[i] * 10.0f;
+            const float r = 100.0f;
+            ++stamp;
+            for (int z = column(c.z - r); z <= column(c.z + r); ++z)
+                for (int x = column(c.x - r); x <= column(c.x + r); ++x)
+                    for (uint32_t k : cells[(size_t)z * side + x]) {
+                        if (seen[k] == stamp)
+                            continue;
+                        seen[k] = stamp;
+                        const float rr = r + balls[k].radius;
+                        hits += rr * rr >= (c - balls[k].at).LengthSqr() ? 1 : 0;
+                    }
+        }
+    };
+    oneTick();
+    hits = 0;
+    for (auto _ : state)
+        vxbench::measure((long long)balls.size(), oneTick);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["hits/query"] = (double)hits / (double)(state.iterations() * state.range(0));
 }
 
 void OcTreeTick_Density(benchmark::State& s) {
@@ -129,6 +188,7 @@ void OcTreeTick_FixedArea(benchmark::State& s) {
 BENCHMARK(OcTreeTick_Density)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OcTreeQueries_Density)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OcTreeReentry_Density)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(GridQueries_Density)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OcTreeTick_FixedArea)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -64,7 +64,7 @@ struct Frame {
             return;
         unsigned id = SDL_GetWindowID(window);
         std::filesystem::create_directories("plugins");
-        std::filesystem::copy_file(VX_BIN_DIR "/plugins/renderer_gl.so", "plugins/renderer_gl.so",
+        std::filesystem::copy_file(VX_BENCH_PLUGIN_DIR "/renderer_gl.so", "plugins/renderer_gl.so",
                                    std::filesystem::copy_options::overwrite_existing);
         ObjectFactory::instance()->init();
         renderer = static_cast<IRenderer*>(ObjectFactory::instance()->create("GLRenderer", &id));

@@ -5,6 +5,7 @@
 // start-ups and five function calls per script. The cost per script should
 // stay flat as N grows. Counters: the median and the 99th percentile of one
 // tick in milliseconds, and microseconds per script.
+#include "Measured.h"
 #include "RunTree.h"
 #include "ScriptTestHandlers.h"
 #include "ScriptTypeStandIns.h"
@@ -113,7 +114,7 @@ void ScriptTick(benchmark::State& state) {
     std::vector<double> ticks;
     for (auto _ : state) {
         const double start = platform::monotonicSeconds();
-        match.tick();
+        vxbench::measure(n, [&] { match.tick(); });
         const double seconds = platform::monotonicSeconds() - start;
         match.said.clear();
         state.SetIterationTime(seconds);

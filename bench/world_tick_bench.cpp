@@ -6,6 +6,7 @@
 // density (the play area grows with the crowd), so the per-ship cost should
 // stay flat as N grows. Counters: the median and the 99th percentile of one
 // tick in milliseconds.
+#include "Measured.h"
 #include "RunTree.h"
 
 #include "foundation/Random.h"
@@ -139,10 +140,13 @@ struct Match {
 void WorldTick(benchmark::State& state) {
     const int n = int(state.range(0));
     Match match(n);
+    // The first ticks still grow the pools and caches a steady tick reuses.
+    for (int i = 0; i < 3; ++i)
+        match.tick();
     std::vector<double> ticks;
     for (auto _ : state) {
         const double start = platform::monotonicSeconds();
-        match.tick();
+        vxbench::measure(n, [&] { match.tick(); });
         const double seconds = platform::monotonicSeconds() - start;
         state.SetIterationTime(seconds);
         ticks.push_back(seconds);

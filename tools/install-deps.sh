@@ -19,6 +19,8 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   # sanitizer and fuzz builds: clang, its sanitizer and libFuzzer runtimes, the symbolizer
   clang libclang-rt-14-dev llvm
+  # the instruction counts of tools/bench.sh --instructions
+  valgrind
 )
 
 missing=()

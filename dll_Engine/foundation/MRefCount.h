@@ -15,10 +15,15 @@ public:
     virtual MRefCount& operator=(const MRefCount&) { return *this; }
     virtual void upcount() { ++refCount; }
     virtual void downcount() {
-        if (refCount-- == 1)
+        if (release())
             delete this;
     }
     int getRefCount() const { return refCount; }
+
+protected:
+    // Takes one count off; whether it was the last. For an object whose
+    // memory belongs to another, which downcount then frees instead.
+    bool release() { return refCount-- == 1; }
 
 private:
     int refCount;

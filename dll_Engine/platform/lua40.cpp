@@ -41,6 +41,7 @@ char kTagCountKey;  // number: next free tag
 char kUdCacheKey;   // table: tag -> weak table pointer -> userdata
 char kRefsKey;      // table of the reference system
 char kThresholdKey; // number: the garbage-collection threshold last set (a state not of lua40_open)
+char kCacheKey;     // the engine's cache value (a state not of lua40_open)
 
 const char* const TAG_FIELD = "__lua40tag";
 const char* const TM_FIELD = "__lua40tm";
@@ -116,6 +117,9 @@ struct Limits {
     // The garbage-collection threshold last set, in kilobytes; a state not of
     // lua40_open keeps it in its registry.
     int threshold = 0;
+    // The engine's cache value (a registry reference; 0 when none); a state
+    // not of lua40_open keeps it in its registry.
+    int cache = 0;
 };
 
 void* limitedAlloc(void* ud, void* ptr, size_t osize, size_t nsize);
@@ -783,6 +787,32 @@ size_t lua40_memoryused(lua_State* L) {
 
 void lua40_setlimitreport(lua_State* L, void (*report)(const char* text)) {
     limitsOf(L)->report = report;
+}
+
+void lua40_getcache(lua_State* L) {
+    const Limits* l = limitsOf(L);
+    if (l != &foreignLimits) {
+        if (l->cache)
+            lua_rawgeti(L, LUA_REGISTRYINDEX, l->cache);
+        else
+            lua_pushnil(L);
+        return;
+    }
+    lua_pushlightuserdata(L, &kCacheKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+void lua40_setcache(lua_State* L) {
+    Limits* l = limitsOf(L);
+    if (l != &foreignLimits) {
+        if (l->cache)
+            luaL_unref(L, LUA_REGISTRYINDEX, l->cache);
+        l->cache = luaL_ref(L, LUA_REGISTRYINDEX);
+        return;
+    }
+    lua_pushlightuserdata(L, &kCacheKey);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 void lua_baselibopen(lua_State* L) {

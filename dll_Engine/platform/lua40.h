@@ -113,6 +113,11 @@ void lua40_setlimits(lua_State* L, size_t memoryBytes, long long instructions);
 size_t lua40_memoryused(lua_State* L);
 // Called with a text when a run hits a limit (once a run), for the log.
 void lua40_setlimitreport(lua_State* L, void (*report)(const char* text));
+// The value the engine keeps with the state for its own use (the event
+// handlers' cache), in the state's record: pushes it (nil when none) / pops
+// the value on top into it.
+void lua40_getcache(lua_State* L);
+void lua40_setcache(lua_State* L);
 void lua_baselibopen(lua_State* L);
 void lua_strlibopen(lua_State* L);
 void lua_mathlibopen(lua_State* L);

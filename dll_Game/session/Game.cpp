@@ -20,6 +20,7 @@
 #include "scriptlib/GameClasses.h"
 #include "session/GameChecksum.h"
 #include "session/GameState.h"
+#include "session/WorldDef.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -219,6 +220,11 @@ void Game::unregisterGameClasses() {
 
 void Game::registerGameFunctions() {
     ::registerGameFunctions();
+}
+
+Party* Game::getParty(int slot) {
+    GameState* match = GameState::current();
+    return match && match->worldDef ? match->worldDef->getSlotParty(slot) : nullptr;
 }
 
 bool Game::initPermanentGameTables() {

@@ -112,12 +112,6 @@ int MBox::SphereOverlap(const MSphere& sphere, const MBox& box) {
     return AlignedSphereOverlap(d, sphere.GetRadius(), box.min, box.max);
 }
 
-bool MBox::IsAligned() const {
-    const MQuat& q = GetOrientation();
-    const MVector3& p = GetPosition();
-    return q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1 && p.x == 0 && p.y == 0 && p.z == 0;
-}
-
 int MBox::BoxOverlap(const MBox& a, const MBox& b) {
     const MQuat& qa = a.GetOrientation();
     const MQuat& qb = b.GetOrientation();

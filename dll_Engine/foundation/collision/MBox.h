@@ -51,7 +51,12 @@ public:
         return r * r >= s ? 1 : 0;
     }
     // Whether the box is not turned and sits at the origin.
-    bool IsAligned() const;
+    bool IsAligned() const {
+        const MVolumeTickFrame::Pose& next = frame.pose[MVolumeTickFrame::NEXT];
+        const MMath::MQuat& q = next.orientation;
+        const MMath::MVector3& p = next.position;
+        return q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1 && p.x == 0 && p.y == 0 && p.z == 0;
+    }
     // Oriented boxes by separating axes, with a slack of one unit.
     static int BoxOverlap(const MBox& a, const MBox& b);
 

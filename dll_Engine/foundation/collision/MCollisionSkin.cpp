@@ -13,6 +13,40 @@ using MMath::MVector3;
 namespace MCore {
 namespace MCollision {
 
+namespace {
+struct SharedBounds;
+
+// A bounding volume of a skin, living inside the skin's shared block.
+template <class V> class BoundPart final : public V {
+public:
+    SharedBounds* block = nullptr;
+    void upcount() override;
+    void downcount() override;
+};
+
+// The three bounding volumes of a skin in one allocation, which goes with
+// the last count held on any of them (a part may outlive its skin). They are
+// made in the order their keys have always been taken.
+struct SharedBounds {
+    BoundPart<MEllipsoid> ellipsoid;
+    BoundPart<MSphere> sphere;
+    BoundPart<MBox> box;
+    int count = 0;
+    SharedBounds() { ellipsoid.block = sphere.block = box.block = this; }
+};
+
+template <class V> void BoundPart<V>::upcount() {
+    V::upcount();
+    ++block->count;
+}
+
+template <class V> void BoundPart<V>::downcount() {
+    this->release();
+    if (--block->count == 0)
+        delete block;
+}
+} // namespace
+
 MCollisionSkin::MCollisionSkin(const Handle& o) : owner(o), kind(CS_DETAIL) {
     init();
 }
@@ -27,9 +61,10 @@ void MCollisionSkin::init() {
     treeID = 0;
     insertTick = 0;
     lastPosition.Set(-1000000, 1000000, -100000);
-    bellipsoid = new MEllipsoid();
-    bsphere = new MSphere();
-    bbox = new MBox();
+    SharedBounds* bounds = new SharedBounds();
+    bellipsoid = &bounds->ellipsoid;
+    bsphere = &bounds->sphere;
+    bbox = &bounds->box;
 }
 
 MCollisionSkin::~MCollisionSkin() {

@@ -263,13 +263,14 @@ struct MOcTree::Query {
         }
     }
 
-    // Whether a callback ran.
-    bool test(const MSmartPtr<MCollisionSkin>& skin, bool& quiet) {
+    // Whether a callback ran. A callback gets its own count of the skin,
+    // so that removing it there does not free it under the walk.
+    bool test(MCollisionSkin* skin, bool& quiet) {
         switch (kind) {
         case OVERLAP:
-            if (!overlapTest(skin.get()))
+            if (!overlapTest(skin))
                 return false;
-            overlap(skin, user);
+            overlap(MSmartPtr<MCollisionSkin>(skin), user);
             return true;
         case SEGMENT:
         case RAY:
@@ -284,7 +285,7 @@ struct MOcTree::Query {
             else
                 met = skin->Ellipsoid() && skin->Ellipsoid()->Intersect(*seg, h, d) != 0;
             if (met)
-                intersect(skin, h, d, user);
+                intersect(MSmartPtr<MCollisionSkin>(skin), h, d, user);
             return met;
         }
         case CLOSEST_SEGMENT:
@@ -465,29 +466,89 @@ void MOcTree::SkinReshaped(MCollisionSkin* skin) {
     }
 }
 
-bool MOcTree::StaysInItsLeaf(const MCollisionSkin* skin) const {
-    const MCollisionSkin::OcTreeEntry* only = nullptr;
+bool MOcTree::WellInside(const MOcTreeNode& cell, const MVector3& c, float r) {
+    // By more than rounding: every cell on the way down to this one touches
+    // the sphere, no other leaf does (nor does a sphere that is not a number
+    // pass).
+    const float reach = r + 0.0001f * r;
+    for (int a = 0; a < 3; ++a)
+        if (!(c[a] - reach > cell.innerLo[a] && c[a] + reach < cell.innerHi[a]))
+            return false;
+    return true;
+}
+
+bool MOcTree::KeepsItsLeaves(const MCollisionSkin* skin) const {
+    const MOcTreeNode* held[4];
+    size_t n = 0;
     for (const MCollisionSkin::OcTreeEntry& e : skin->ocTreeEntries)
         if (e.tree == this) {
-            if (only)
+            if (n == 4)
                 return false;
-            only = &e;
+            held[n++] = leaves[e.leaf];
         }
     const MSphere* sphere = skin->Sphere();
-    if (!only || !sphere || !(root->aligned || root->box->IsAligned()))
+    if (n == 0 || !sphere || !(root->aligned || root->box->IsAligned()))
         return false;
-    const MOcTreeNode* leaf = leaves[only->leaf];
-    if (!leaf->aligned && leaf != root)
-        return false;
-    // Well inside the cell, by more than rounding: every cell on the way
-    // down touches it, no other leaf does.
     const MVector3 c = sphere->GetPosition();
     const float r = std::fabs(sphere->GetRadius());
-    const MVector3& mn = leaf->box->GetMin();
-    const MVector3& mx = leaf->box->GetMax();
+    if (n == 1 && held[0]->aligned)
+        return WellInside(*held[0], c, r);
+    // The leaves held must tile a rectangle (they never overlap). A leaf
+    // that is not aligned is the root alone.
+    const auto corners = [](const MOcTreeNode* leaf, const MVector3*& lo, const MVector3*& hi) {
+        lo = leaf->aligned ? &leaf->lo : &leaf->box->GetMin();
+        hi = leaf->aligned ? &leaf->hi : &leaf->box->GetMax();
+    };
+    const MVector3 *first0, *first1;
+    corners(held[0], first0, first1);
+    MVector3 mn = *first0, mx = *first1;
+    double area = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const MOcTreeNode* leaf = held[i];
+        if (!leaf->aligned && leaf != root)
+            return false;
+        if (n == 1)
+            break;
+        const MVector3 *lp, *hp;
+        corners(leaf, lp, hp);
+        const MVector3& lo = *lp;
+        const MVector3& hi = *hp;
+        for (int a = 0; a < 3; ++a) {
+            mn[a] = std::min(mn[a], lo[a]);
+            mx[a] = std::max(mx[a], hi[a]);
+        }
+        area += ((double)hi.x - lo.x) * ((double)hi.z - lo.z);
+    }
+    if (n > 1) {
+        const double whole = ((double)mx.x - mn.x) * ((double)mx.z - mn.z);
+        if (!(std::fabs(whole - area) <= 1e-4 * whole))
+            return false;
+    }
+    // Well inside the rectangle, by more than rounding: no other leaf
+    // touches the sphere (nor does a sphere that is not a number pass).
     for (int a = 0; a < 3; ++a) {
-        const float slack = 0.001f + 0.0001f * (std::fabs(mn[a]) + std::fabs(mx[a]) + r);
+        const float slack = CellSlack(mn[a], mx[a]) + 0.0001f * r;
         if (!(c[a] - r > mn[a] + slack && c[a] + r < mx[a] - slack))
+            return false;
+    }
+    if (n == 1)
+        return true;
+    // And each leaf held touches it by more than rounding (every cell on
+    // the way down holds the leaf, so it touches it too). A centre inside
+    // the cell touches it exactly.
+    for (size_t i = 0; i < n; ++i) {
+        const MVector3 *lp, *hp;
+        corners(held[i], lp, hp);
+        const MVector3& lo = *lp;
+        const MVector3& hi = *hp;
+        double s = 0;
+        float slack = 0.0001f * r;
+        for (int a = 0; a < 3; ++a) {
+            const double d = c[a] < lo[a] ? (double)lo[a] - c[a] : c[a] > hi[a] ? (double)c[a] - hi[a] : 0.0;
+            s += d * d;
+            slack += CellSlack(lo[a], hi[a]);
+        }
+        if (s > 0 && !(std::sqrt(s) + slack < r))
             return false;
     }
     return true;
@@ -509,7 +570,7 @@ void MOcTree::Enter(const MSmartPtr<MCollisionSkin>& skin, bool reindexed) {
     if (!(reindexed && settled == skin.get() && settledVersion == version))
         Reindex(skin.get());
     settled = nullptr;
-    if (!StaysInItsLeaf(skin.get())) {
+    if (!KeepsItsLeaves(skin.get())) {
         ++touchMark;
         root->AddBody(skin);
         // Out of the leaves it no longer touches.
@@ -605,9 +666,8 @@ void MOcTree::WalkLeaf(MOcTreeNode* leaf, Query& q) {
         if (!(skin->GetCSType() & q.mask) || skin->queryStamp == q.stamp)
             continue;
         skin->queryStamp = q.stamp;
-        const MSmartPtr<MCollisionSkin> held(skin);
         const uint64_t before = version;
-        const bool calledBack = q.test(held, quiet);
+        const bool calledBack = q.test(skin, quiet);
         // A callback changed the index or moved the query's shape: the rest
         // of the leaf is gathered again, from the next key on.
         const bool moved = calledBack && q.Reshape(maxBoxRadius);
@@ -639,28 +699,89 @@ void MOcTree::ScanLeaf(MOcTreeNode* leaf, Query& q, int64_t after) {
         MCollisionSkin* skin = leaf->skins.GetSlot(it->second).skin.get();
         if ((skin->GetCSType() & q.mask) && skin->queryStamp != q.stamp) {
             skin->queryStamp = q.stamp;
-            const MSmartPtr<MCollisionSkin> held(skin);
-            q.test(held, quiet);
+            q.test(skin, quiet);
         }
     }
 }
 
-void MOcTree::Walk(MOcTreeNode* node, Query& q) {
-    if (node->stamp == q.stamp)
-        return;
-    node->stamp = q.stamp;
-    if (!node->box || !q.cellMet(*node))
-        return;
-    if (!node->IsLeaf()) {
-        for (MOcTreeNode* c : node->children)
-            if (c)
-                Walk(c, q);
-        return;
+bool MOcTree::WalkWithin(Query& q, MOcTreeNode** pending, size_t& top) {
+    if (!(root->aligned || root->box->IsAligned()))
+        return false;
+    const MVector3 c = q.centre;
+    const float r = std::fabs(q.radius);
+    // The cells on the way down to a leaf that may hold the centre: in
+    // child order the first whose upper corner is not below it (the leaf
+    // is checked below, so a wrong guess only costs the whole walk).
+    MOcTreeNode* path[4];
+    size_t levels = 0;
+    path[levels++] = root;
+    while (path[levels - 1]->children[0]) {
+        const MOcTreeNode* node = path[levels - 1];
+        MOcTreeNode* next = nullptr;
+        for (size_t i = 0; i < 8 && node->children[i] && !next; ++i)
+            if (c.x <= node->children[i]->hi.x && c.z <= node->children[i]->hi.z)
+                next = node->children[i];
+        if (!next || !next->aligned || levels == 4)
+            return false;
+        path[levels++] = next;
     }
-    if (q.shape == Query::ALL)
-        ScanLeaf(node, q, NO_KEY);
-    else
-        WalkLeaf(node, q);
+    MOcTreeNode* leaf = path[levels - 1];
+    if (levels == 1 || !WellInside(*leaf, c, r))
+        return false;
+    for (size_t i = 0; i < levels; ++i)
+        path[i]->stamp = q.stamp;
+    const float radius = q.radius;
+    WalkLeaf(leaf, q);
+    // A callback moved the sphere: the cells after these on the way down
+    // are tested as the whole walk would test them now.
+    if (q.sphereCells && std::memcmp(&c, &q.centre, sizeof c) == 0 &&
+        std::memcmp(&radius, &q.radius, sizeof radius) == 0)
+        return true;
+    for (size_t level = 1; level < levels; ++level) {
+        MOcTreeNode* const* siblings = path[level - 1]->children;
+        size_t n = 0;
+        while (n < 8 && siblings[n])
+            ++n;
+        while (n-- > 0 && siblings[n] != path[level])
+            pending[top++] = siblings[n];
+    }
+    return true;
+}
+
+void MOcTree::Walk(MOcTreeNode* start, Query& q) {
+    // Depth first in child order, by a stack: children are pushed last
+    // first, and each node is looked at when it comes off, as a recursive
+    // walk would look at it when called.
+    MOcTreeNode* pending[8 * 4 + 1];
+    size_t top = 0;
+    // A sphere well inside one leaf meets no other: that leaf alone.
+    if (!(start == root && q.sphereCells && WalkWithin(q, pending, top)))
+        pending[top++] = start;
+    while (top > 0) {
+        MOcTreeNode* node = pending[--top];
+        if (node->stamp == q.stamp)
+            continue;
+        node->stamp = q.stamp;
+        // A sphere against the tree's own cells, the common case, directly.
+        const bool met = q.sphereCells && node->aligned
+                             ? MBox::AlignedSphereOverlap(q.centre, q.radius, node->lo, node->hi) != 0
+                             : node->box && q.cellMet(*node);
+        if (!met)
+            continue;
+        // Children fill the first places.
+        size_t n = 0;
+        while (n < 8 && node->children[n])
+            ++n;
+        if (n > 0) {
+            while (n-- > 0)
+                pending[top++] = node->children[n];
+            continue;
+        }
+        if (q.shape == Query::ALL)
+            ScanLeaf(node, q, NO_KEY);
+        else
+            WalkLeaf(node, q);
+    }
 }
 
 void MOcTree::Run(Query& q) {

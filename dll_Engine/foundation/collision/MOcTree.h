@@ -7,6 +7,7 @@
 #include "foundation/collision/MRay.h"
 #include "foundation/collision/MSegment.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -94,6 +95,9 @@ public:
     void EnterLeaf(MOcTreeNode* leaf, const MSmartPtr<MCollisionSkin>& skin);
     // For the skins: the skin's shape or place changed.
     static void SkinReshaped(MCollisionSkin* skin);
+    // More than the rounding of a sphere test against a cell from lo to hi
+    // along one axis (a sphere's own part is a ten-thousandth of its radius).
+    static float CellSlack(float lo, float hi) { return 0.001f + 0.0001f * (std::fabs(lo) + std::fabs(hi)); }
 
 private:
     MOcTree(const MOcTree&) = delete;
@@ -111,6 +115,12 @@ private:
     };
 
     void Walk(MOcTreeNode* node, Query& q);
+    // A sphere query whose sphere lies well inside one leaf walks that leaf
+    // alone, as the whole walk would (every other cell misses the sphere);
+    // when a callback moves the sphere, the cells the whole walk would still
+    // test go onto pending. Whether it did.
+    bool WalkWithin(Query& q, MOcTreeNode** pending, size_t& top);
+    static bool WellInside(const MOcTreeNode& cell, const MMath::MVector3& c, float r);
     void WalkLeaf(MOcTreeNode* leaf, Query& q);
     void ScanLeaf(MOcTreeNode* leaf, Query& q, int64_t after);
     void Gather(MOcTreeNode* leaf, Query& q, int64_t after);
@@ -126,9 +136,9 @@ private:
     // Indexes the skin under new loose bounds when its shape left them.
     void Reindex(MCollisionSkin* skin);
     void Drop(MCollisionSkin* skin, size_t entry);
-    // The skin is in one leaf and well inside its cell: entering it again
-    // changes no leaf.
-    bool StaysInItsLeaf(const MCollisionSkin* skin) const;
+    // The skin's sphere is well inside the rectangle its leaves tile and
+    // well inside each of them: entering it again changes no leaf.
+    bool KeepsItsLeaves(const MCollisionSkin* skin) const;
     void Enter(const MSmartPtr<MCollisionSkin>& skin, bool reindexed);
 
     unsigned id;

@@ -56,8 +56,19 @@ void MOcTreeNode::AddChildren(unsigned d) {
         }
         children[n] = new MOcTreeNode(MSmartPtr<MBox>(new MBox(lo, hi)), tree, this);
         children[n]->aligned = children[n]->box->IsAligned();
+        children[n]->SetCorners();
         children[n]->AddChildren(d - 1);
         ++n;
+    }
+}
+
+void MOcTreeNode::SetCorners() {
+    lo = box->GetMin();
+    hi = box->GetMax();
+    for (int a = 0; a < 3; ++a) {
+        const float slack = MOcTree::CellSlack(lo[a], hi[a]);
+        innerLo[a] = lo[a] + slack;
+        innerHi[a] = hi[a] - slack;
     }
 }
 
@@ -75,7 +86,8 @@ void MOcTreeNode::Enter(const MSmartPtr<MCollisionSkin>& skin, const MSphere& sp
         return;
     // The tree's own cells by the same test without its frame change.
     const bool touches =
-        finite && (aligned || (parent == nullptr && box->IsAligned()))
+        finite && aligned ? MBox::AlignedSphereOverlap(centre, sphere.GetRadius(), lo, hi)
+        : finite && parent == nullptr && box->IsAligned()
             ? MBox::AlignedSphereOverlap(centre, sphere.GetRadius(), box->GetMin(), box->GetMax())
             : MBox::SphereOverlap(sphere, *box);
     if (!touches)

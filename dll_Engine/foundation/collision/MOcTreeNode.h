@@ -41,8 +41,14 @@ public:
     // The cell is not turned and sits at the origin (set for the tree's own
     // cells; the root's box is the caller's and is looked at each time).
     bool aligned;
+    // An aligned cell's corners, kept with the node so that a walk need not
+    // reach its box; and the corners moved inwards by more than rounding
+    // (see MOcTree::KeepsItsLeaves).
+    MMath::MVector3 lo, hi;
+    MMath::MVector3 innerLo, innerHi;
 
 private:
+    void SetCorners();
     void Enter(const MSmartPtr<MCollisionSkin>& skin, const MSphere& sphere, const MMath::MVector3& centre,
                bool finite);
     MOcTreeNode(const MOcTreeNode&) = delete;

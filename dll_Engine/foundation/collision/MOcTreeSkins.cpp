@@ -38,7 +38,7 @@ int MOcTreeSkins::Find(uint32_t key) const {
     return it != order.end() && it->first == key ? (int)it->second : -1;
 }
 
-int MOcTreeSkins::ColumnLow(int axis, float v) const {
+inline int MOcTreeSkins::ColumnLow(int axis, float v) const {
     // Below the grid, or not a number: the first column.
     const float c = (v - origin[axis]) * inverse[axis];
     if (!(c >= 1.0f))
@@ -46,7 +46,7 @@ int MOcTreeSkins::ColumnLow(int axis, float v) const {
     return c >= (float)(columns[axis] - 1) ? columns[axis] - 1 : (int)c;
 }
 
-int MOcTreeSkins::ColumnHigh(int axis, float v) const {
+inline int MOcTreeSkins::ColumnHigh(int axis, float v) const {
     const float c = (v - origin[axis]) * inverse[axis];
     if (!(c < (float)(columns[axis] - 1)))
         return columns[axis] - 1;

@@ -30,7 +30,11 @@ public:
     EventData(long long v) : type(NUMBER), number((double)v) {}
     EventData(const char* s) { setString(s); }
     EventData(const EventData& other) { copyFrom(other); }
-    ~EventData() { clear(); }
+    // Only an owned text or table needs freeing.
+    ~EventData() {
+        if (type == STRING || type == TABLE)
+            clear();
+    }
 
     EventData& operator=(int v);
     EventData& operator=(unsigned int v);

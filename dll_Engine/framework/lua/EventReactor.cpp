@@ -70,11 +70,11 @@ bool isPlainName(const std::string& name) {
     return true;
 }
 
-// The registry table of what the Lua handlers of a state reuse: [1..7] the
-// names of the argument globals; for the handler registered with serial s,
-// [s * 9] its function's name and [s * 9 + 1 + argc] its call compiled for
-// argc arguments. Keys past 7 are numbers (exact to 2^53), not ints.
-char handlerCacheKey;
+// The table of what the Lua handlers of a state reuse, kept in the Lua
+// layer's record of the state: [1..7] the names of the argument globals; for
+// the handler registered with serial s, [s * 9] its function's name and
+// [s * 9 + 1 + argc] its call compiled for argc arguments. Keys past 7 are
+// numbers (exact to 2^53), not ints.
 const uint64_t SLOTS_PER_HANDLER = ARG_COUNT + 2;
 
 uint64_t nameSlot(uint64_t serial) {
@@ -87,8 +87,7 @@ uint64_t compiledSlot(uint64_t serial, int argc) {
 
 // Pushes the cache table of L, making it when absent (a new state).
 void pushHandlerCache(lua_State* L) {
-    lua_pushlightuserdata(L, &handlerCacheKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua40_getcache(L);
     if (lua_istable(L, -1))
         return;
     lua_pop(L, 1);
@@ -97,9 +96,8 @@ void pushHandlerCache(lua_State* L) {
         lua_pushstring(L, ARG_GLOBALS[i]);
         lua_rawseti(L, -2, i + 1);
     }
-    lua_pushlightuserdata(L, &handlerCacheKey);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushvalue(L, -1);
+    lua40_setcache(L);
 }
 
 // Pushes slot of the table at the absolute index cache.
@@ -446,8 +444,15 @@ void EventReactor::postEvent(const char* name, const EventData& a1, const EventD
     event.name.assign(name ? name : "");
     const EventData* const values[ARG_COUNT] = {&a1, &a2, &a3, &a4, &a5, &a6, &a7};
     for (int i = 0; i < ARG_COUNT; ++i) {
-        event.args[i] = *values[i];
-        event.owning = event.owning || owns(*values[i]);
+        const EventData& value = *values[i];
+        // The places not needed stay none without a copy.
+        if (value.getType() == EventData::NONE) {
+            if (event.args[i].getType() != EventData::NONE)
+                event.args[i] = EventData();
+            continue;
+        }
+        event.args[i] = value;
+        event.owning = event.owning || owns(value);
     }
     AutoMutex lock(p->queueLock);
     p->queue.splice(p->queue.end(), item);

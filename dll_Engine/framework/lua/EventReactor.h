@@ -35,7 +35,7 @@ public:
     EventReactor(const EventReactor&) = delete;
     EventReactor& operator=(const EventReactor&) = delete;
 
-    // Queues the event with copies of the name and of all seven arguments.
+    // Queues the event with copies of the name and of the arguments given.
     void postEvent(const char* name, const EventData& a1 = EventData(), const EventData& a2 = EventData(),
                    const EventData& a3 = EventData(), const EventData& a4 = EventData(),
                    const EventData& a5 = EventData(), const EventData& a6 = EventData(),

@@ -133,6 +133,7 @@ Body::Body(const Body& other) : TRecycled() {
     physicsTrailingValue = other.physicsTrailingValue;
     for (const PhysicsSector* s : other.sectors)
         sectors.push_back(new PhysicsSector(*s));
+    findMainPose();
     skeletonVersion = other.skeletonVersion;
     boneCount = other.boneCount;
     for (const Bone* b : other.bones)
@@ -220,6 +221,7 @@ bool Body::loadPhysicsConfig(const char* dir, const char* file) {
         const int index = std::atoi(item[0].c_str());
         TickPhysicsObject* pose = new TickPhysicsObject(item[1].c_str(), false);
         sectors.push_back(new PhysicsSector(index, pose));
+        findMainPose();
         const int count = std::atoi(item[2].c_str());
         LineTokens ids(item[3].c_str(), File::LINE_SIZE);
         const char* w;
@@ -342,6 +344,7 @@ void Body::removePhysicsConfig() {
     for (PhysicsSector* s : sectors)
         delete s;
     sectors.clear();
+    mainPose = nullptr;
     sectorCount = 0;
 }
 
@@ -394,8 +397,15 @@ PhysicsSector* Body::getPhysicsSector(int index) const {
 }
 
 TickPhysicsObject* Body::getPhysicsObject(int index) const {
+    if (index == 0)
+        return mainPose;
     const PhysicsSector* s = getPhysicsSector(index);
     return s ? s->getPose() : nullptr;
+}
+
+void Body::findMainPose() {
+    const PhysicsSector* s = getPhysicsSector(0);
+    mainPose = s ? s->getPose() : nullptr;
 }
 
 GraphicsObject* Body::getGraphicsObject(int position) const {

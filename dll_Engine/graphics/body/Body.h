@@ -108,6 +108,10 @@ private:
     int sectorCount = 0;
     int physicsTrailingValue = 0;
     std::vector<PhysicsSector*> sectors;
+    // The pose of the first sector 0 (the entity's own), read every tick;
+    // found again whenever the sectors change.
+    TickPhysicsObject* mainPose = nullptr;
+    void findMainPose();
     int collisionCount = 0;
     int graphicsCount = 0;
     std::vector<GraphicsObject*> graphicsObjects;

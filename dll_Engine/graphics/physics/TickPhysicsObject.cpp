@@ -81,15 +81,20 @@ void formatRecord(char* out, size_t size, const PhysicsObject& r, bool integerFo
 
 } // namespace
 
+void TickPhysicsObject::useStorage() {
+    for (int i = 0; i < 3; ++i)
+        records[i] = &storage[i];
+}
+
 TickPhysicsObject::TickPhysicsObject() {
-    for (PhysicsObject*& r : records)
-        r = new PhysicsObject();
+    useStorage();
 }
 
 TickPhysicsObject::TickPhysicsObject(const float* p, const float* v, const float* q, const float* w,
                                      float mass) {
+    useStorage();
     for (PhysicsObject*& r : records)
-        r = new PhysicsObject(p, v, q, w, mass);
+        *r = PhysicsObject(p, v, q, w, mass);
     const float dt = SimClock::tickLength();
     PhysicsObject& next = *records[NEXT];
     const PhysicsObject& current = *records[CURRENT];
@@ -100,22 +105,19 @@ TickPhysicsObject::TickPhysicsObject(const float* p, const float* v, const float
 TickPhysicsObject::TickPhysicsObject(const char* text, bool integerForm) {
     float n[2 * RECORD_NUMBERS];
     readNumbers(text, integerForm, n, 2 * RECORD_NUMBERS);
-    for (PhysicsObject*& r : records)
-        r = new PhysicsObject();
+    useStorage();
     readRecord(*records[PREVIOUS], n, integerForm);
     readRecord(*records[CURRENT], n + RECORD_NUMBERS, integerForm);
     *records[NEXT] = *records[CURRENT];
 }
 
 TickPhysicsObject::TickPhysicsObject(const TickPhysicsObject& other) : TRecycled() {
+    useStorage();
     for (int i = 0; i < 3; ++i)
-        records[i] = new PhysicsObject(*other.records[i]);
+        *records[i] = *other.records[i];
 }
 
-TickPhysicsObject::~TickPhysicsObject() {
-    for (PhysicsObject* r : records)
-        delete r;
-}
+TickPhysicsObject::~TickPhysicsObject() {}
 
 void TickPhysicsObject::set(const float* p, const float* v, const float* q, const float* w, float mass) {
     for (PhysicsObject* r : records)

@@ -16,8 +16,7 @@
 
 #include "foundation/TRecycled.h"
 #include "foundation/math/Quaternion.h"
-
-class PhysicsObject;
+#include "graphics/physics/PhysicsObject.h"
 
 class TickPhysicsObject : public TRecycled<TickPhysicsObject> {
 public:
@@ -86,5 +85,9 @@ public:
 private:
     TickPhysicsObject& operator=(const TickPhysicsObject&) = delete;
 
+    // The three records live in the object itself (one allocation, read in
+    // order); records names them by number and rotates.
+    PhysicsObject storage[3];
     PhysicsObject* records[3];
+    void useStorage();
 };

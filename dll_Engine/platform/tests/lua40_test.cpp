@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -450,4 +452,35 @@ TEST_F(Lua40Limits, PatternsTooComplexForTheMatcherAreRefused) {
         else
             EXPECT_NE(global("alerts").find("pattern too complex"), std::string::npos) << c.chunk;
     }
+}
+
+TEST_F(Lua40, TheEnginesCacheValueStaysWithItsState) {
+    // A state of lua40_open keeps it in its record, any other state in its
+    // registry; each sees only its own, and setting it again replaces it.
+    lua_State* foreign = lua_newstate(
+        [](void*, void* p, size_t, size_t n) -> void* {
+            if (n == 0) {
+                std::free(p);
+                return nullptr;
+            }
+            return std::realloc(p, n);
+        },
+        nullptr);
+    for (lua_State* s : {L, foreign}) {
+        lua40_getcache(s);
+        EXPECT_TRUE(lua_isnil(s, -1));
+        lua_pop(s, 1);
+        lua_pushstring(s, s == L ? "own" : "foreign");
+        lua40_setcache(s);
+        lua_pushstring(s, s == L ? "own again" : "foreign again");
+        lua40_setcache(s);
+        EXPECT_EQ(lua_gettop(s), 0);
+    }
+    lua_setgcthreshold(L, 0);
+    for (lua_State* s : {L, foreign}) {
+        lua40_getcache(s);
+        EXPECT_STREQ(lua_tostring(s, -1), s == L ? "own again" : "foreign again");
+        lua_pop(s, 1);
+    }
+    (lua_close)(foreign);
 }

@@ -449,3 +449,98 @@ TEST_F(OcTreeTest, MovingCrowdVisitsInTheSameOrderEveryRun) {
         h = (h ^ (uint32_t)v) * 16777619u;
     EXPECT_EQ(2054108986u, h) << "reports " << first.size();
 }
+
+namespace {
+// The leaves of tree that hold skin, in ascending order.
+std::vector<unsigned> leavesOf(const MCollisionSkin& skin, const MOcTree& tree) {
+    std::vector<unsigned> held;
+    for (const MCollisionSkin::OcTreeEntry& e : skin.ocTreeEntries)
+        if (e.tree == &tree)
+            held.push_back(e.leaf);
+    std::sort(held.begin(), held.end());
+    return held;
+}
+} // namespace
+
+TEST_F(OcTreeTest, SkinsMovingAlongLeafBordersHoldTheLeavesAFreshEntryGives) {
+    // Skins around the borders and corners of 1250-unit leaves, stepping a
+    // little each tick: re-entered after their update, they must hold the
+    // very leaves that entering a twin afresh into a like tree gives.
+    MOcTree moved(playArea(), 3), fresh(playArea(), 3);
+    Random random(7813);
+    std::vector<MSmartPtr<MCollisionSkin>> skins;
+    for (int i = 0; i < 300; ++i) {
+        const float x = 1250.0f * float(1 + random.genLong(6)) + random.genFloat(-80.0f);
+        const float z = i % 3 == 0 ? 600.0f + random.genFloat(-200.0f)
+                                   : 1250.0f * float(1 + random.genLong(6)) + random.genFloat(-80.0f);
+        skins.push_back(sphereSkin(MVector3(x, random.genFloat(-900.0f), z), 1 + random.genFloat(60.0f), i));
+        moved.AddBody(skins.back());
+    }
+    std::vector<MVector3> steps(skins.size());
+    auto stepAll = [&](float sign) {
+        for (size_t i = 0; i < skins.size(); ++i) {
+            MCollisionSkin& s = *skins[i];
+            s.SetTransform(MQuat(), s.GetPosition() + steps[i] * sign);
+            s.Update();
+            moved.AddUpdatedBody(skins[i]);
+        }
+    };
+    for (int t = 0; t < 60; ++t) {
+        for (MVector3& step : steps) {
+            float v[3];
+            random.genVec(-6.0f, v);
+            step = MVector3(v[0], v[1] * 0.1f, v[2]);
+        }
+        stepAll(1);
+        for (size_t i = 0; i < skins.size(); ++i) {
+            const MCollisionSkin& s = *skins[i];
+            MSmartPtr<MCollisionSkin> twin = sphereSkin(s.GetPosition(), s.Sphere()->GetRadius(), (int)i);
+            fresh.AddBody(twin);
+            ASSERT_EQ(leavesOf(*twin, fresh), leavesOf(s, moved)) << "skin " << i << " tick " << t;
+            fresh.RemoveBody(twin);
+        }
+    }
+    // Back and forth between places seen before: the index has the room.
+    stepAll(-1);
+    const long before = allocations;
+    for (int t = 0; t < 10; ++t)
+        stepAll(t % 2 == 0 ? 1.0f : -1.0f);
+    EXPECT_EQ(before, allocations);
+}
+
+namespace {
+// A query whose callback moves its own probe to another place.
+struct MovingProbe {
+    MSphere* probe;
+    MVector3 to;
+    std::vector<int> seen;
+};
+void moveProbe(MSmartPtr<MCollisionSkin> skin, void* user) {
+    MovingProbe* m = static_cast<MovingProbe*>(user);
+    m->seen.push_back(skin->GetOwnerHandle().getId());
+    m->probe->SetTransform(MQuat(), m->to);
+}
+} // namespace
+
+TEST_F(OcTreeTest, AProbeMovedByItsCallbackMeetsTheCellsTheWalkHasStillToTest) {
+    // Skin 1 in the first leaf, skin 2 in the last. A probe that starts well
+    // inside one leaf and is moved by its callback to the other skin finds
+    // it only when that skin's leaf comes later in the walk.
+    MOcTree tree(playArea(), 3);
+    const MVector3 first(600, 0, 600), last(9400, 0, 9400);
+    MSmartPtr<MCollisionSkin> a = sphereSkin(first, 20, 1), b = sphereSkin(last, 20, 2);
+    tree.AddBody(a);
+    tree.AddBody(b);
+    struct Case {
+        MVector3 from, to;
+        std::vector<int> seen;
+    };
+    const Case cases[] = {{first, last, {1, 2}}, {last, first, {2}}};
+    for (const Case& c : cases) {
+        MSphere probe(50);
+        probe.SetTransform(MQuat(), c.from);
+        MovingProbe m{&probe, c.to, {}};
+        tree.ForAllSkinsOverlap(&probe, moveProbe, &m, 3);
+        EXPECT_EQ(c.seen, m.seen) << c.from.x;
+    }
+}
