@@ -2,7 +2,7 @@
 # Fails, naming the file and the include, when an include runs against the
 # layer order of dll_Engine/LAYERS.md or when a header of the operating system
 # or of a library we wrap (SDL, OpenGL, OpenAL, FFmpeg, minizip, zlib, Lua,
-# DevIL, libsndfile) is included outside the rooms allowed to.
+# DevIL, libsndfile, ENet) is included outside the rooms allowed to.
 # Usage: tools/check-layers.sh [repository root]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -45,7 +45,7 @@ GAME_FOLDERS = {"session", "ships", "entities", "scriptlib", "interface", "shipa
 # Headers of the operating system and the wrapped libraries.
 OS_HEADER = re.compile(
     r'^(SDL[^/]*\.h|SDL2/.*|GL/.*|AL/.*|IL/.*|lua.*|lauxlib\.h|lualib\.h|'
-    r'libav[a-z]*/.*|libsw[a-z]*/.*|minizip/.*|zlib\.h|unzip\.h|zip\.h|sndfile\.h|'
+    r'libav[a-z]*/.*|libsw[a-z]*/.*|minizip/.*|zlib\.h|unzip\.h|zip\.h|sndfile\.h|enet/.*|'
     r'unistd\.h|fcntl\.h|dlfcn\.h|dirent\.h|pthread\.h|signal\.h|execinfo\.h|link\.h|'
     r'ucontext\.h|spawn\.h|poll\.h|pwd\.h|strings\.h|ifaddrs\.h|netdb\.h|termios\.h|'
     r'cxxabi\.h|sys/.*|net/.*|netinet/.*|arpa/.*|linux/.*)$')

@@ -17,6 +17,8 @@ PACKAGES=(
   ffmpeg
   xvfb xauth
   libfreetype-dev fonts-dejavu-core
+  # the reliable UDP transport of network play
+  libenet-dev
   # sanitizer and fuzz builds: clang, its sanitizer and libFuzzer runtimes, the symbolizer
   clang libclang-rt-14-dev llvm
   # the instruction counts of tools/bench.sh --instructions

@@ -2,17 +2,153 @@
 
 #include "net/NetTypes.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class PlayerProfile;
 
-// The online-service wrapper. Least form: the calls of the game flow and of
-// the engine's Lua functions. Until the network subsystem fills it in, every
-// call that would reach the service answers "no backend" (IRES_NO_BACKEND):
-// no profile, an empty storage, no automatic match.
+// The online-service wrapper: the transport socket on one UDP port (links,
+// report queries, later NAT probes), hosting reports and game discovery on
+// the local network, and the service areas the online clients fill. The game
+// module derives its online client from it and implements the event
+// operations; one wrapper usually lives from start-up to shutdown. A derived
+// wrapper that registers a game unregisters it in its own destructor: the
+// report pump thread must not call its event operations while it goes.
 class GameSPY {
 public:
+    class Internal;
+
+    // The transport's connect results (0 success).
+    enum GT2Result {
+        GT2Success = 0,
+        GT2OutOfMemory = 1,
+        GT2Rejected = 2,
+        GT2NetworkError = 3,
+        GT2AddressError = 4,
+        GT2DuplicateAddress = 5,
+        GT2TimedOut = 6,
+        GT2NegotiationError = 7,
+    };
+
+    // One end point of a link. The network layer derives its data link from
+    // it; the wrapper makes every one through createConnection.
+    class Connection {
+    public:
+        // Why a connection closed. 0 and 1 are the loop-back pair's, 2 and
+        // 5-10 belong to NAT negotiation, 11 and up are the transport's own.
+        enum CR_Type {
+            CR_LOOPBACK_LOCAL = 0,
+            CR_LOOPBACK_REMOTE = 1,
+            CR_NAT_CONNECT_FAILED = 2,
+            CR_NAT_RESULT_1 = 5, // 4 + the negotiation result 1-5
+            CR_NAT_OTHER = 10,
+            CR_LOCAL_CLOSE = 11,       // this side closed normally
+            CR_REMOTE_CLOSE = 12,      // the peer closed normally
+            CR_LOCAL_HARD_CLOSE = 13,  // this side closed hard
+            CR_REMOTE_HARD_CLOSE = 14, // the peer closed hard or went away
+            CR_TIMED_OUT = 15,         // the peer fell silent
+        };
+
+        class Handle {
+        public:
+            virtual void setListener(Connection* listener) = 0;
+            virtual int connect(const char* address, const unsigned char* message, int length, int timeout,
+                                Connection* listener, unsigned short natPort) = 0;
+            virtual bool accept() = 0;
+            virtual void reject(const unsigned char* message, int length) = 0;
+            virtual void send(const unsigned char* data, int length, bool reliable) = 0;
+            virtual void close(bool hard) = 0;
+            virtual void ping() = 0;
+            virtual unsigned getRemoteIP() = 0;
+            virtual ~Handle() = default;
+        };
+
+        explicit Connection(Handle* handle) : handle(handle) {}
+        // Destroys the handle, which closes a transport link hard.
+        virtual ~Connection();
+        Connection(const Connection&) = delete;
+        Connection& operator=(const Connection&) = delete;
+
+        virtual void onConnected(GT2Result result, const unsigned char* message, int length) = 0;
+        virtual void onClose(CR_Type reason) = 0;
+        virtual void onRecv(void* data, int length, bool reliable) = 0;
+        virtual void onPing(int latency) = 0;
+        virtual void sendFilter(int, const unsigned char*, int, bool) {}
+        virtual void receiveFilter(int, unsigned char*, int, bool) {}
+
+        bool accept();
+        // Refuses the connect attempt; the peer learns the text.
+        void reject(const unsigned char* message, int length);
+        void send(const unsigned char* data, int length, bool reliable);
+        void ping();
+        // A normal close.
+        void close();
+        // The peer's IPv4 address in host order; all bits set without a link.
+        unsigned getPeerIP();
+        Handle* getHandle() { return handle; }
+
+    private:
+        Handle* handle;
+    };
+
+    // The answer to one report query.
+    class QueryBuffer {
+    public:
+        explicit QueryBuffer(std::string* out) : out(out) {}
+        void Add(const char* value);
+        void Add(int value);
+
+    private:
+        std::string* out;
+    };
+
+    class KeyBuffer {
+    public:
+        explicit KeyBuffer(std::vector<int>* out) : out(out) {}
+        void Add(int key);
+
+    private:
+        std::vector<int>* out;
+    };
+
+    // One found game. It holds copies of what its server reported, so it
+    // stays valid after the server is gone.
+    class GameServer {
+    public:
+        GameServer() = default;
+        GameServer(const std::map<std::string, std::string>& keys, const std::string& publicAddress,
+                   const std::string& privateAddress, int queryPort, bool local, const char* message);
+
+        const char* getMessage() const { return message.c_str(); }
+        bool isDirectConnectAvailable() const { return true; }
+        bool isLocalLAN() const { return local; }
+        int getQueryPort() const { return queryPort; }
+        const char* getPublicAddress() const { return publicAddress.c_str(); }
+        // Null when the server has none.
+        const char* getPrivateAddress() const {
+            return privateAddress.empty() ? nullptr : privateAddress.c_str();
+        }
+        const char* getServerKey(const char* key, const char* def) const;
+        const char* getTeamKey(const char* key, int team, const char* def) const;
+        const char* getPlayerKey(const char* key, int player, const char* def) const;
+
+    private:
+        std::map<std::string, std::string> keys;
+        std::string publicAddress;
+        std::string privateAddress;
+        int queryPort = 0;
+        bool local = false;
+        std::string message;
+    };
+
+    class ThinkObject {
+    public:
+        virtual ~ThinkObject() = default;
+        virtual void think() = 0;
+    };
+
     // A view of one area of a profile's stored data on the service, a value
     // object. An empty storage (the service could not be reached, or the
     // profile was refused) is not valid and commits nothing.
@@ -47,23 +183,167 @@ public:
         std::map<std::string, std::string> current;
     };
 
-    virtual ~GameSPY() = default;
+    // What NAT detection found.
+    struct NatRecord {
+        char brand[32] = {};
+        char model[32] = {};
+        char firmware[32] = {};
+        bool ipRestricted = false;
+        bool portRestricted = false;
+        int promiscuity = 0;
+        int natType = 0;
+        int mappingScheme = 0;
+        bool qr2Compatible = false;
+        struct Mapping {
+            unsigned privateIp = 0, publicIp = 0;
+            unsigned short privatePort = 0, publicPort = 0;
+        } mappings[4];
+    };
 
-    // The wrapper used while the game module has set none.
+    // Where and how the transport works. The game module reads them from the
+    // configuration ("netBindAddress", "netConnectTimeout", "netPeerTimeout").
+    struct Settings {
+        // A numeric IPv4 address; empty binds every address.
+        std::string bindAddress;
+        // Milliseconds a connect may take before it fails.
+        int connectTimeout = 10000;
+        // Milliseconds of silence after which a linked peer counts as gone.
+        int peerTimeout = 10000;
+        // Milliseconds a discovery update collects answers.
+        int discoveryWindow = 500;
+        static Settings fromConfiguration();
+    };
+
+    GameSPY(const char* gameName, const char* secretKey, int port, int productId, const char* versionText,
+            int distributionId);
+    GameSPY(const char* gameName, const char* secretKey, int port, int productId, const char* versionText,
+            int distributionId, const Settings& settings);
+    virtual ~GameSPY();
+    GameSPY(const GameSPY&) = delete;
+    GameSPY& operator=(const GameSPY&) = delete;
+
+    // The wrapper used while the game module has set none: no socket, no
+    // thread, every service call answers "no backend".
     static GameSPY* noBackend();
 
-    // Tells the matchmaking service that the hosted game's state changed;
-    // nothing when not hosting.
-    void signalStateChanged() {}
-    void Think() {}
+    // ---- event operations, implemented by the game module ----
+    virtual void reportServerKey(int key, QueryBuffer* buffer) = 0;
+    virtual void reportPlayerKey(int key, int index, QueryBuffer* buffer) = 0;
+    virtual void reportTeamKey(int key, int index, QueryBuffer* buffer) = 0;
+    virtual void reportKeyList(int keyType, KeyBuffer* buffer) = 0;
+    // The key numbers to fetch from each found server, one byte each.
+    virtual std::string getDiscoveryKeys() = 0;
+    virtual int reportCount(int keyType) = 0;
+    virtual void onReportError(int code, const char* message) = 0;
+    virtual void onClientMessage(const char* data, int length) = 0;
+    virtual void onDiscoveryCleared() = 0;
+    virtual void onServerFound(const char* address, GameServer& server) = 0;
+    virtual void onServerRemoved(const char* address) = 0;
+    virtual void onDiscoveryComplete() = 0;
+    // The implementation accepts or rejects the connection and owns it.
+    virtual void onConnectAttempt(Connection* connection, unsigned ip, unsigned short port, int latency,
+                                  const unsigned char* message, int length) = 0;
+    virtual PlayerProfile* getOnlineProfile() = 0;
+    virtual void onGlobalKeyChanged(const char* nick, const char* key, const char* value) = 0;
+    virtual void onAccountDisconnected(int code, const char* reason) = 0;
+    virtual void onChatMessage(const char* room, const char* nick, const char* text) = 0;
+    virtual void onChatAction(const char* room, const char* nick, const char* text) = 0;
+    virtual void onChatNotice(const char* room, const char* nick, const char* text) = 0;
+    virtual void onChatConnected(inetres_t result) = 0;
+    virtual void onChatDisconnected(const char* reason) = 0;
+    virtual void onRoomEntered(const char* room) = 0;
+    virtual void onRoomLeft(const char* room) = 0;
+    virtual void onUserList(inetres_t result, const char* room, const std::vector<std::string>& nicks) = 0;
+    virtual void onUserJoined(const char* room, const char* nick) = 0;
+    virtual void onUserLeft(const char* room, const char* nick, const char* reason, const char* extra) = 0;
+    virtual void onGameStarted(const char* message, GameServer* server) = 0;
+    virtual void onAutoMatchFailed() = 0;
+    // Kept for the slot order; the engine never calls it.
+    virtual void onUnused() = 0;
+    // One pass of the game's main loop during a blocking wait.
+    virtual void idle(int milliseconds) = 0;
+    virtual bool isCanceled() = 0;
+    virtual void resetCancel() = 0;
+    virtual void onNatDetected(bool success, const NatRecord& record) = 0;
+    virtual Connection* createConnection(Connection::Handle* handle) = 0;
+
+    // ---- pumping ----
+    void Think();
+    void setBackgroundThink(bool on);
+    void registerThinkObject(ThinkObject* object);
+    void unregisterThinkObject(ThinkObject* object);
+
+    // ---- transport ----
+    void listen(bool on);
+    // host must be a numeric IPv4 address; null when the connect cannot start.
+    Connection* connect(const char* host, const unsigned char* message, int length, int timeout,
+                        unsigned short natPort);
+    bool loopback(Connection** first, Connection** second);
+
+    // ---- hosting reports ----
+    inetres_t registerGame(bool internet);
+    void unregisterGame();
+    bool isRegistered() const;
+    bool isPublic() const;
+    static void registerKey(int key, const char* name);
+    // The name of a report key ("hostname"), empty when unknown.
+    static std::string keyName(int key);
+    void signalStateChanged();
+
+    static void pushString(std::string& text, const char* s);
+    static void pushKeyVal(std::string& text, const char* key, const char* value);
+    static void pushKeyVal(std::string& text, const char* key, int value);
+    static void pushPlayerKeyVal(std::string& text, const char* key, int n, const char* value);
+    static void pushPlayerKeyVal(std::string& text, const char* key, int n, int value);
+    static void pushTeamKeyVal(std::string& text, const char* key, int n, const char* value);
+    static void pushTeamKeyVal(std::string& text, const char* key, int n, int value);
+    // Reads a report text back into key/value pairs (escapes undone); false
+    // when it is not one.
+    static bool parseReport(const char* text, size_t length, std::map<std::string, std::string>& out);
+
+    // ---- discovery ----
+    bool startGameDiscovery(bool internet);
+    void updateGameDiscovery(const char* filter);
+    void thinkGameDiscovery();
+    void stopGameDiscovery();
+    bool isPublicDiscovery() const;
+
+    // ---- NAT and addresses ----
+    void startNatDetection();
+    void NNCallback(int cookie);
+    void sendCookie(int cookie, const char* ip, int port);
+    // The bind address when set, else the first non-loopback IPv4 interface;
+    // 0 when there is none.
+    unsigned getLocalIP();
+
+    // ---- accessors ----
+    int getPort() const;
+    int getProductID() const;
+    // The operating-system socket of the transport, -1 without one.
+    int getSocket() const;
+    unsigned getMyProfileId() const;
+    inetres_t backendAvailable();
+    // Maps an account-service result to an inetres_t.
+    static inetres_t mapAccountResult(int code);
+    Internal* internals() { return internal; }
+
+    // ---- service areas the online service fills in ----
     virtual void startAutoMatch(int count, const char* text);
     virtual void stopAutoMatch();
     // Logs the online profile in and makes it "my profile".
     virtual inetres_t setMyProfileId(unsigned long id, const char* password);
     // Opens a view of a profile's stored data; empty when it cannot be opened.
     virtual Storage getProfileStorage(int index, int profileId, Storage::type_t type, const char* password);
+
     // Sends a storage's changes to the service (Storage::commit).
     virtual inetres_t commitStorage(const Storage& storage);
     // The online profile, null without one.
     virtual PlayerProfile* getProfile() { return nullptr; }
+
+protected:
+    // A wrapper without a service: no socket and no pump thread.
+    GameSPY();
+
+private:
+    Internal* internal;
 };

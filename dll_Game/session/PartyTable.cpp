@@ -3,12 +3,12 @@
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "foundation/File.h"
+#include "foundation/FileServer.h"
 #include "framework/Framework.h"
 #include "graphics/FontManager.h"
 #include "platform/MessageBox.h"
 #include "script/Type.h"
 #include "scriptlib/types/TParty.h"
-#include "session/DataName.h"
 #include "session/GameState.h"
 #include "session/WorldDef.h"
 
@@ -65,7 +65,7 @@ bool PartyTable::load(int index, EnumElement::Layer) {
         return false;
     }
     // A name that would lead out of the world's folder is a missing file.
-    if (!isDataGivenName(name))
+    if (!FileServer::isSafeFileName(name))
         return false;
     File file;
     std::string path = worldFolder() + "/parties/" + name + ".party";

@@ -10,7 +10,6 @@
 #include "platform/MessageBox.h"
 #include "script/Type.h"
 #include "scriptlib/types/TParty.h"
-#include "session/DataName.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -131,7 +130,7 @@ WorldDef::~WorldDef() {
 
 bool WorldDef::load(const char* name, int mode, bool show) {
     loaded = false;
-    if (!isDataGivenName(name))
+    if (!FileServer::isSafeFileName(name))
         return false;
     std::string folder = std::string("../worlds/") + name;
     File file;
@@ -141,7 +140,8 @@ bool WorldDef::load(const char* name, int mode, bool show) {
     if (!readHeader(file, show))
         return false;
     preview = ResourceHandle<ITexture>();
-    if ((mode & HEADER) && background[0] && ITextureManager::manager && isDataGivenName(background)) {
+    if ((mode & HEADER) && background[0] && ITextureManager::manager &&
+        FileServer::isSafeFileName(background)) {
         char path[FOLDER_SIZE];
         std::snprintf(path, sizeof path, PREVIEW_PATH, background);
         preview = ITextureManager::manager->load(path, true, true);
@@ -243,7 +243,7 @@ void WorldDef::rebuildEnumerations(bool withParties) {
 }
 
 bool WorldDef::save(const char* name) const {
-    if (!isDataGivenName(name))
+    if (!FileServer::isSafeFileName(name))
         return false;
     std::string folder = std::string("../worlds/") + name;
     if (!FileServer::instance().filePathExists(folder.c_str()))
@@ -316,7 +316,7 @@ void WorldDef::readFactions(const char* folder, const char* worldName) {
         if (numFactions >= MAX_FACTIONS)
             return;
         if (!e.isFolder() || LineTokens::sameNoCase(e.name, "cvs") ||
-            LineTokens::sameNoCase(e.name, ".svn") || !isDataGivenName(e.name) ||
+            LineTokens::sameNoCase(e.name, ".svn") || !FileServer::isSafeFileName(e.name) ||
             getFactionIndex(e.name) >= 0)
             continue;
         std::string path = std::string(folder) + "/" + e.name + "/starting_resources.txt";

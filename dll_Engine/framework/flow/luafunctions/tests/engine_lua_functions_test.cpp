@@ -15,7 +15,7 @@
 #include "framework/flow/luafunctions/NativeBinder.h"
 #include "graphics/ITextureManager.h"
 #include "graphics/Image.h"
-#include "net/GameSPY.h"
+#include "net/OfflineGameSPY.h"
 #include "platform/Time.h"
 
 #include "RunTree.h"
@@ -68,7 +68,7 @@ public:
 };
 
 // An online service that answers: one stored area, commits and matches recorded.
-class AnsweringService : public GameSPY {
+class AnsweringService : public OfflineGameSPY {
 public:
     Storage getProfileStorage(int index, int profileId, Storage::type_t type, const char* password) override {
         opened.push_back(std::to_string(index) + " " + std::to_string(profileId) + " " +

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "foundation/Mutex.h"
+#include "net/GameSPY.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+class NetHost;
+class DatagramReceiver;
+struct NetEvent;
+} // namespace platform
+
+class TransportHandle;
+// Cuts a transport handle off its wrapper when the wrapper goes first.
+void detachTransportHandle(TransportHandle* handle);
+
+// The wrapper's state. Everything touching a socket runs on the main thread
+// (Think); the report pump thread only builds answers under the mutex.
+class GameSPY::Internal {
+public:
+    // The account and chat clients: think objects the online service fills.
+    class AccountClient : public ThinkObject {
+    public:
+        void think() override {}
+    };
+    class ChatClient : public ThinkObject {
+    public:
+        void think() override {}
+        std::string gameName, secretKey, version;
+    };
+
+    struct Credentials {
+        std::string email, password, nick, uniqueNick, gameName, secretKey, productKey;
+    };
+
+    // The slot a blocking wait watches: result -1 while pending.
+    struct WaitSlot {
+        int result = -1;
+        int received = 0;
+        void* record = nullptr;
+        void* user = nullptr;
+    };
+
+    struct ProfileEntry {
+        std::string email, nick;
+    };
+    struct AuthRecord {
+        bool done = false, success = false;
+        std::string response;
+        int localId = 0;
+    };
+
+    Internal(GameSPY* owner, int distributionId);
+    ~Internal();
+
+    // Blocking operations: starts the request (false: it did not start, the
+    // result is startError) and pumps through idle until the slot holds a
+    // result or the user cancels.
+    inetres_t runBlocking(const std::function<bool(WaitSlot&)>& start, inetres_t startError);
+    // The account waits: neither cancellable nor timed.
+    inetres_t waitForAccount(const int& result);
+
+    // The datagram router: true when the datagram is ours (a report query or
+    // answer, or a NAT probe), false to leave it to the transport.
+    bool routeDatagram(uint32_t ip, uint16_t port, const uint8_t* data, size_t length);
+    // Whether a report query from ip may be answered now: a local-network
+    // sender within its rate.
+    bool mayAnswer(uint32_t ip, double now);
+
+    void pumpTransport();
+    void pumpReport();
+    void sendReportAnswers();
+    void sendDiscoveryQuery();
+    void pumpThread();
+
+    GameSPY* owner;
+    int distributionId;
+    std::set<ThinkObject*> thinkList;
+    uint32_t myProfileId = 0;
+    AccountClient accountClient;
+    ChatClient chatClient;
+    Credentials credentials;
+    // 0 not registered, 1 on the internet, 2 on the local network.
+    int reportState = 0;
+    uint16_t port = 0;
+    // Discovery.
+    bool discoveryActive = false, discoveryInternet = false, needsUpdate = false;
+    platform::NetHost* host = nullptr;
+    int busy = 0;
+    std::string version;
+    WaitSlot wait;
+    int productId = 0;
+    bool statsOpen = false;
+    bool backgroundThink = false;
+    std::atomic<bool> stop{false};
+    std::thread pump;
+    Mutex mutex;
+    std::map<uint32_t, ProfileEntry> profileCache;
+    std::map<uint32_t, AuthRecord> authRecords;
+
+    // Transport.
+    Settings settings;
+    uint32_t bindIp = 0;
+    bool listening = false;
+    platform::DatagramReceiver* broadcastReceiver = nullptr;
+    std::set<TransportHandle*> handles;
+
+    // Hosting reports: queries waiting for an answer, answers waiting to go.
+    struct Datagram {
+        uint32_t ip;
+        uint16_t port;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Datagram> pendingQueries, outgoingAnswers;
+    struct Rate {
+        double windowStart = 0;
+        int count = 0;
+    };
+    std::map<uint32_t, Rate> answerRates;
+    std::vector<std::pair<uint32_t, uint32_t>> localSubnets;
+    uint8_t reportBuffer[8192];
+
+    // Discovery: the update's instance and its collected answers.
+    uint32_t discoveryInstance = 0;
+    bool queryDue = false, updating = false;
+    double updateStart = 0;
+    std::string discoveryKeys;
+    struct Answer {
+        uint32_t ip;
+        uint32_t privateIp;
+        std::string text;
+    };
+    std::vector<Answer> answers;
+
+    std::mutex sleepLock;
+    std::condition_variable sleepWake;
+};
+
+// The report datagrams: a query (FE FD 01, instance, key count, keys) and an
+// answer (FE FD 02, instance, the host's address, report text).
+namespace reportwire {
+enum { QUERY = 1, ANSWER = 2, HEADER = 7, ANSWER_HEADER = 11, MAX_DATAGRAM = 1400 };
+std::vector<uint8_t> makeQuery(uint32_t instance, const std::string& keys);
+bool readQuery(const uint8_t* data, size_t length, uint32_t& instance, std::string& keys);
+std::vector<uint8_t> makeAnswer(uint32_t instance, uint32_t privateIp, const std::string& text);
+bool readAnswer(const uint8_t* data, size_t length, uint32_t& instance, uint32_t& privateIp,
+                std::string& text);
+// Loopback, private and link-local ranges.
+bool isLocalNetwork(uint32_t ip);
+} // namespace reportwire

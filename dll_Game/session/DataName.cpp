@@ -1,7 +1,0 @@
-#include "session/DataName.h"
-
-#include "foundation/SafeName.h"
-
-bool isDataGivenName(const char* name) {
-    return isSafeName(name);
-}
