@@ -2,6 +2,7 @@
 // world would, on a headless framework and game flow; events the chunk posts
 // run through the reactor afterwards.
 #include "FuzzSupport.h"
+#include "platform/WebAddress.h"
 #include "framework/flow/GameFlow.h"
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
@@ -14,9 +15,15 @@ int ignore(lua_State*) {
     return 0;
 }
 
+// "mShellExecute" starts no browser while fuzzing.
+bool noOpener(const char* const*) {
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::setWebAddressStarter(noOpener);
     GameFlow* gameFlow = fuzz::headlessFlow("i1 = 3\nf1 = 0.5\ns1 = \"abc\"\n");
     gameFlow->initLuaStuff();
     lua40_setlimits(GlobalScript, 64u << 20, 2000000);

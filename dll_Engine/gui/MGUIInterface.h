@@ -140,7 +140,9 @@ public:
     MBaseControl* GetEventControl() const { return m_pEventControl; }
     void SetEventControl(MBaseControl* c) { m_pEventControl = c; }
     void RaiseEvent(MIEvent* e);
-    void RegisterLuaFunctions() {}
+    // Publishes the GUI's Lua functions and numeric globals on GlobalScript
+    // (again after every rebuild of the Lua state).
+    void RegisterLuaFunctions();
 
     // Display.
     float GetDisplayAspect();
@@ -149,6 +151,14 @@ public:
     // Loads a texture the interface keeps until KillGUI.
     ResourceHandle<ITexture>* LoadImage(const char* name);
     ResourceHandle<ITexture>* LoadImageA(const char* name) { return LoadImage(name); }
+    // Whether p is an image LoadImage handed out and still keeps: the only
+    // userdata "mSetImage" takes as a texture.
+    bool IsOwnImage(const void* p) const;
+    // The tables "mUpdateListBox" and "mUpdateComboBox" accept: their maker
+    // registers them and takes them back before deleting them.
+    void RegisterTable(Table* t);
+    void UnregisterTable(Table* t);
+    bool IsRegisteredTable(const void* p) const;
     float GetFrameDeltaTime() const { return m_FrameDeltaTime; }
     int GetResX() const { return m_ResX; }
     int GetResY() const { return m_ResY; }

@@ -1,11 +1,8 @@
 #include "framework/flow/EngineLuaFunctions.h"
 
-#include "foundation/IntConvert.h"
 #include "framework/Framework.h"
 #include "framework/flow/luafunctions/LuaFunctions.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -31,20 +28,6 @@ GameFlow* frameworkFlow() {
     return Framework::framework ? Framework::framework->gameFlow : nullptr;
 }
 
-int toInt(lua_State* L, int index) {
-    if (!lua_isnumber(L, index))
-        return 0;
-    return IntConvert::toInt(lua_tonumber(L, index));
-}
-
-const char* toText(lua_State* L, int index) {
-    return lua_tostring(L, index);
-}
-
-void pushBool(lua_State* L, bool value) {
-    LuaScript(L).PushBool(value);
-}
-
 void pushTextTable(lua_State* L, const std::map<std::string, std::string>& entries) {
     lua_newtable(L);
     for (const auto& entry : entries) {
@@ -52,12 +35,6 @@ void pushTextTable(lua_State* L, const std::map<std::string, std::string>& entri
         lua_pushstring(L, entry.second.c_str());
         lua_settable(L, -3);
     }
-}
-
-void raise(lua_State* L, const char* message) {
-    lua_error(L, message);
-    // lua_error does not come back; this keeps the compiler sure of it.
-    std::abort();
 }
 
 void setGlobalText(const std::string& name, const std::string& text) {

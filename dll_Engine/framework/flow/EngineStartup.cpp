@@ -4,12 +4,14 @@
 #include "foundation/EngineHooks.h"
 #include "framework/Framework.h"
 #include "framework/FrameworkHooks.h"
+#include "framework/flow/EngineLuaFunctions.h"
 #include "framework/flow/EngineState.h"
 #include "framework/flow/GameFlow.h"
 #include "framework/flow/GuiWindowHooks.h"
 #include "framework/lua/ConsoleSink.h"
 #include "graphics/FontManager.h"
 #include "graphics/FontMeasure.h"
+#include "gui/GuiHooks.h"
 #include "net/Session.h"
 #include "script/ScriptHooks.h"
 #include "script/Sequence.h"
@@ -88,6 +90,13 @@ void endPlay() {
         f->signalEndPlay();
 }
 
+// ---- the GUI: its reload and the global game texts ----
+
+void reloadGui() {
+    if (GameFlow* f = flow())
+        f->signalGuiReload();
+}
+
 struct InstallAtLoad {
     InstallAtLoad() { installEngineHooks(); }
 } installAtLoad;
@@ -117,6 +126,10 @@ void installEngineHooks() {
 
     // The tick driver sits below the flow and reaches the engine state here.
     TickDriver::advanceEngineState = advanceEngineState;
+
+    GuiHooks& gui = guiHooks();
+    gui.reloadGui = reloadGui;
+    gui.globalText = GetGlobalText;
 
     // The script language makes the world's "Sequence" kind.
     createSequenceEntity = &Sequence::create;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/lua/LuaArgs.h"
 #include "framework/lua/LuaScript.h"
 
 #include <map>
@@ -18,17 +19,14 @@ GameFlow* registeredFlow();
 // The flow of the Framework, null without one (every other function).
 GameFlow* frameworkFlow();
 
-// A number argument truncated toward zero and kept inside the int range
-// (0 for a value that is not a number).
-int toInt(lua_State* L, int index);
-// The text of an argument, null for a value without a text form.
-const char* toText(lua_State* L, int index);
-// Pushes 1 for true, nil for false.
-void pushBool(lua_State* L, bool value);
+// The argument readers every Lua function shares.
+using luaargs::pushBool;
+using luaargs::raise;
+using luaargs::toInt;
+using luaargs::toText;
+
 // Pushes a new table holding every key and value as texts.
 void pushTextTable(lua_State* L, const std::map<std::string, std::string>& entries);
-// Raises a Lua error with the message; does not return.
-[[noreturn]] void raise(lua_State* L, const char* message);
 
 // Stores a text in the global text table.
 void setGlobalText(const std::string& name, const std::string& text);

@@ -1,0 +1,6 @@
+#include "gui/GuiHooks.h"
+
+GuiHooks& guiHooks() {
+    static GuiHooks hooks;
+    return hooks;
+}
