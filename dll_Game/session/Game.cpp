@@ -67,7 +67,7 @@ bool startupTexturesKept() {
 Game::Game(const VersionInfo* info) : GameFlow(), versionInfo(info) {
     SlotInfo closed;
     std::memset(&closed, 0, sizeof closed);
-    closed.status = HostSettings::SLOT_CLOSED;
+    closed.state = HostSettings::SLOT_CLOSED;
     for (SlotInfo& s : slotInfos)
         s = closed;
     std::memset(&hostSettings, 0, sizeof hostSettings);

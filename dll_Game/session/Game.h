@@ -45,6 +45,9 @@ public:
     unsigned getDllChecksum() const { return moduleChecksum; }
     // Reads the tips file: one text buffer a line that is not blank.
     void loadTips();
+    // The lobby's view of the world's slots (MAX_SLOTS of them); the match
+    // state's set-up copies the first ones into its party records.
+    SlotInfo* getSlotInfos() { return slotInfos; }
     // The tips read at start-up.
     const std::vector<TextBuffer*>& getTips() const { return tips; }
 
