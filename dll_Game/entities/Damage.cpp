@@ -6,8 +6,8 @@
 #include "world/Entity.h"
 #include "world/World.h"
 
-const char* const Damage::fieldNames[NUM_FIELDS] = {"toWhom",        "parentAgeEffect", "targetDistanceEffect",
-                                                    "considerArmor", "amount",          "RUN_TIME_FIELDS"};
+const char* const Damage::fieldNames[NUM_FIELDS] = {
+    "toWhom", "parentAgeEffect", "targetDistanceEffect", "considerArmor", "amount", "RUN_TIME_FIELDS"};
 const char* const Temperature::fieldNames[NUM_FIELDS] = {"toWhom", "parentAgeEffect", "targetDistanceEffect",
                                                          "amount", "RUN_TIME_FIELDS"};
 
@@ -15,8 +15,8 @@ namespace {
 
 const int32_t DAMAGE_KINDS[Damage::NUM_FIELDS] = {Field::FLAGS,  Field::FLOAT, Field::FLOAT,
                                                   Field::YES_NO, Field::FLOAT, Field::NONE};
-const int32_t TEMPERATURE_KINDS[Temperature::NUM_FIELDS] = {Field::FLAGS, Field::FLOAT, Field::FLOAT, Field::FLOAT,
-                                                            Field::NONE};
+const int32_t TEMPERATURE_KINDS[Temperature::NUM_FIELDS] = {Field::FLAGS, Field::FLOAT, Field::FLOAT,
+                                                            Field::FLOAT, Field::NONE};
 
 void initKinds(Field* fields, const int32_t* kinds, int count) {
     for (int i = 0; i < count; ++i)

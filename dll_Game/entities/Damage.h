@@ -9,7 +9,14 @@ class File;
 // The levelled numbers of a damage entry of an effect definition.
 class Damage : public TRecycled<Damage> {
 public:
-    enum FieldIndex { TO_WHOM, PARENT_AGE_EFFECT, TARGET_DISTANCE_EFFECT, CONSIDER_ARMOR, AMOUNT, RUN_TIME_FIELDS };
+    enum FieldIndex {
+        TO_WHOM,
+        PARENT_AGE_EFFECT,
+        TARGET_DISTANCE_EFFECT,
+        CONSIDER_ARMOR,
+        AMOUNT,
+        RUN_TIME_FIELDS
+    };
     enum { NUM_DEFINITION_FIELDS = RUN_TIME_FIELDS, NUM_FIELDS = RUN_TIME_FIELDS + 1 };
     // toWhom 1 sends the damage to the owner, anything else to the target.
     enum { TO_OWNER = 1 };

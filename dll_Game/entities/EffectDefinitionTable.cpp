@@ -44,7 +44,8 @@ bool EffectDefinitionTable::load(int index, EnumElement::Layer layer) {
     type->getEnumElementFileName(index, path, sizeof path, layer, nullptr);
     if (index >= MAX_DEFINITIONS) {
         char text[400];
-        std::snprintf(text, sizeof text, "Too many effect definitions (at most %d): %s", int(MAX_DEFINITIONS), path);
+        std::snprintf(text, sizeof text, "Too many effect definitions (at most %d): %s", int(MAX_DEFINITIONS),
+                      path);
         ISystem::showMsgBox(text, "Error loading effect", MB_OK | MB_ICONERROR);
         return false;
     }

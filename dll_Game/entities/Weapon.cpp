@@ -3,39 +3,39 @@
 #include "entities/FieldLines.h"
 
 const char* const Weapon::fieldNames[NUM_FIELDS] = {"weaponType",
-                                                     "targetType",
-                                                     "category",
-                                                     "carrierType",
-                                                     "isItem",
-                                                     "price",
-                                                     "applicableToSelf",
-                                                     "applicableToFriend",
-                                                     "applicableToEnemy",
-                                                     "fireAndForget",
-                                                     "onSelfEffect",
-                                                     "onFriendEffect",
-                                                     "onEnemyEffect",
-                                                     "minRange",
-                                                     "maxRange",
-                                                     "allowedFiringDeviation",
-                                                     "allowedTargetDeviation",
-                                                     "globalAOEradius",
-                                                     "cooldown",
-                                                     "heating",
-                                                     "bloodCostType",
-                                                     "bloodCost",
-                                                     "effectOnHP",
-                                                     "effectOnWeapons",
-                                                     "effectOnBehavior",
-                                                     "effectOnDamage"};
+                                                    "targetType",
+                                                    "category",
+                                                    "carrierType",
+                                                    "isItem",
+                                                    "price",
+                                                    "applicableToSelf",
+                                                    "applicableToFriend",
+                                                    "applicableToEnemy",
+                                                    "fireAndForget",
+                                                    "onSelfEffect",
+                                                    "onFriendEffect",
+                                                    "onEnemyEffect",
+                                                    "minRange",
+                                                    "maxRange",
+                                                    "allowedFiringDeviation",
+                                                    "allowedTargetDeviation",
+                                                    "globalAOEradius",
+                                                    "cooldown",
+                                                    "heating",
+                                                    "bloodCostType",
+                                                    "bloodCost",
+                                                    "effectOnHP",
+                                                    "effectOnWeapons",
+                                                    "effectOnBehavior",
+                                                    "effectOnDamage"};
 
 namespace {
 
 const int32_t KINDS[Weapon::NUM_FIELDS] = {
-    Field::FLAGS,  Field::FLAGS,  Field::FLAGS,  Field::FLAGS,  Field::YES_NO, Field::INT,    Field::YES_NO,
-    Field::YES_NO, Field::YES_NO, Field::YES_NO, Field::INT,    Field::INT,    Field::INT,    Field::FLOAT,
-    Field::FLOAT,  Field::FLOAT,  Field::FLOAT,  Field::FLOAT,  Field::FLOAT,  Field::FLOAT,  Field::FLAGS,
-    Field::FLOAT,  Field::FLAGS,  Field::FLAGS,  Field::FLAGS,  Field::FLAGS};
+    Field::FLAGS,  Field::FLAGS,  Field::FLAGS,  Field::FLAGS, Field::YES_NO, Field::INT,   Field::YES_NO,
+    Field::YES_NO, Field::YES_NO, Field::YES_NO, Field::INT,   Field::INT,    Field::INT,   Field::FLOAT,
+    Field::FLOAT,  Field::FLOAT,  Field::FLOAT,  Field::FLOAT, Field::FLOAT,  Field::FLOAT, Field::FLAGS,
+    Field::FLOAT,  Field::FLAGS,  Field::FLAGS,  Field::FLAGS, Field::FLAGS};
 
 } // namespace
 

@@ -198,18 +198,19 @@ bool WeaponEffectParams::load(File* file, int mode) {
         quakerScaling = 0.0f;
         while (const char* body = file->getLine(false)) {
             EntryLine values(body);
-            const char* key = values.next();
-            if (key && key[0] == '}')
+            const char* first = values.next();
+            if (first && first[0] == '}')
                 break;
+            std::string key = first ? first : "";
             const char* value = values.next();
             float v = value ? (float)std::atof(value) : 0.0f;
-            if (same(key, "strength"))
+            if (same(key.c_str(), "strength"))
                 quakerStrength = v;
-            else if (same(key, "lifetime"))
+            else if (same(key.c_str(), "lifetime"))
                 quakerLifetime = v;
-            else if (same(key, "radius"))
+            else if (same(key.c_str(), "radius"))
                 quakerRadius = v;
-            else if (same(key, "scaling"))
+            else if (same(key.c_str(), "scaling"))
                 quakerScaling = v;
         }
         break;

@@ -20,8 +20,8 @@
 #include <string>
 #include <strings.h>
 
-const char* const Attribute::abilityNames[MAX_ABILITIES + 1] = {"SPEED",      "PERCEPTION", "STEALTH", "INVASION",
-                                                                "HARVESTING", "ARMOR",      "MAX_ABILITIES"};
+const char* const Attribute::abilityNames[MAX_ABILITIES + 1] = {
+    "SPEED", "PERCEPTION", "STEALTH", "INVASION", "HARVESTING", "ARMOR", "MAX_ABILITIES"};
 Attribute::AbilityInfo Attribute::abilityInfos[MAX_ABILITIES];
 Attribute::WeaponInfo* Attribute::weaponInfos[MAX_WEAPONS] = {};
 int Attribute::numWeapons = 0;
@@ -98,8 +98,8 @@ void Attribute::createAbilityTable() {
         AbilityInfo& info = abilityInfos[i];
         std::string name = getAbilityName(i);
         NameText::copyCut(info.name, sizeof info.name, name.c_str());
-        std::string icon = std::string("../data/resources/textures/interface/icons/abilities/") + abilityNames[i] +
-                           ".dds";
+        std::string icon =
+            std::string("../data/resources/textures/interface/icons/abilities/") + abilityNames[i] + ".dds";
         info.icons[0] = AttributeFiles::loadIcon(icon.c_str());
         std::string path = "../data/texts/global_tooltips/abilities/" + name + ".txt";
         File file(path.c_str(), File::READ, File::TEXT);
@@ -114,7 +114,8 @@ void Attribute::initAdditionalWeaponInfo() {
         if (!info)
             continue;
         info->numAppliedModifiers = 0;
-        EffectDefinition* definition = EffectDefinitionTable::instance()->getDefinitionByValue(info->fireEffect);
+        EffectDefinition* definition =
+            EffectDefinitionTable::instance()->getDefinitionByValue(info->fireEffect);
         if (!definition)
             continue;
         // Shots carried by the weapon add their own modifiers once they exist (firing).
@@ -124,7 +125,8 @@ void Attribute::initAdditionalWeaponInfo() {
                 continue;
             if (info->numAppliedModifiers >= MAX_APPLIED_MODIFIERS) {
                 char text[400];
-                std::snprintf(text, sizeof text, "Weapon %s applies more than %d modifiers; the rest are left out",
+                std::snprintf(text, sizeof text,
+                              "Weapon %s applies more than %d modifiers; the rest are left out",
                               getWeaponName(w), int(MAX_APPLIED_MODIFIERS));
                 ISystem::showMsgBox(text, "Error loading weapon", MB_OK | MB_ICONERROR);
                 break;
@@ -267,8 +269,8 @@ bool Attribute::isItem(int type, int index) {
     return weapon && weapon->yes(Weapon::IS_ITEM);
 }
 
-bool Attribute::getWeaponProperties(int type, int index, char* range, char* cooldown, char* heating, bool& self,
-                                    bool& friendly, bool& enemy) {
+bool Attribute::getWeaponProperties(int type, int index, char* range, char* cooldown, char* heating,
+                                    bool& self, bool& friendly, bool& enemy) {
     Weapon* weapon = type == WEAPON ? getWeapon(index) : nullptr;
     if (!weapon) {
         range[0] = cooldown[0] = heating[0] = 0;
@@ -355,7 +357,8 @@ void Attribute::getColor(int type, int index, float* rgb) {
 // ---- modifiers ----
 
 Modifier* Attribute::getModifier(int index) {
-    return index >= 0 && index < numModifiers && modifierInfos[index] ? modifierInfos[index]->modifier : nullptr;
+    return index >= 0 && index < numModifiers && modifierInfos[index] ? modifierInfos[index]->modifier
+                                                                      : nullptr;
 }
 
 void Attribute::addModifier(SpecificEntity* target, Handle caster, int casterParty, int modifier, float level,

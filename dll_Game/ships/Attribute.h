@@ -126,8 +126,8 @@ public:
     static Weapon* getWeapon(int index);
     static void cloneWeapons(Weapon* out);
     static bool isItem(int type, int index);
-    static bool getWeaponProperties(int type, int index, char* range, char* cooldown, char* heating, bool& self,
-                                    bool& friendly, bool& enemy);
+    static bool getWeaponProperties(int type, int index, char* range, char* cooldown, char* heating,
+                                    bool& self, bool& friendly, bool& enemy);
     // The rating of the weapon on a target; reason (reasonSize characters)
     // receives the last refusal.
     static int evaluateWeaponOnTarget(int weapon, Handle target, Handle owner, char* reason, int reasonSize);
@@ -151,6 +151,9 @@ public:
     static void applyModifierToDamage(Handle first, Handle second, WeaponEffectParams* entry, int modifier,
                                       ModifierState* state);
     static void adaptModifierStates(ModifierState* states, int entityType);
+    static void executeModifier(SpecificEntity* entity, int modifier);
+    static void removeModifiers(Entity* entity, ModifierState* states);
+    static void removeModifier(SpecificEntity* entity, int modifier);
     static void updateModifierGenetics(SpecificEntity*, ModifierState*) {}
 
     // ---- the tables (the extern tables fill them) ----

@@ -68,7 +68,8 @@ void readIcon(const char* line, const char* kindFolder, ResourceHandle<ITexture>
         if (second != std::string::npos)
             extension.erase(second);
     }
-    std::string path = root + "/resources/textures/interface/icons/" + kindFolder + "/" + name + "." + extension;
+    std::string path =
+        root + "/resources/textures/interface/icons/" + kindFolder + "/" + name + "." + extension;
     icon = AttributeFiles::loadIcon(path.c_str());
 }
 
@@ -107,6 +108,9 @@ void formatTooltip(TextBuffer& tooltip, const char* text) {
                            : nullptr;
     if (fontName && FontManager::manager)
         font = FontManager::manager->getResource(FontManager::manager->create(fontName->getString()));
+    // a buffer without a width would put every word on a line of its own
+    if (tooltip.getLineSize() <= 0)
+        tooltip.setLineSize(1024);
     tooltip.fromFormattedString(text ? text : "", font);
 }
 
@@ -165,7 +169,8 @@ bool readModifier(Attribute::ModifierInfo& info, const char* path) {
         readIcon(line, "modifiers", info.icons[0]);
     if ((line = file.getLine(false)))
         readTooltip(line, info.rawTooltip, sizeof info.rawTooltip, info.tooltip);
-    NameText::copyCut(info.name, sizeof info.name, NameText::beautify(NameText::baseName(path).c_str()).c_str());
+    NameText::copyCut(info.name, sizeof info.name,
+                      NameText::beautify(NameText::baseName(path).c_str()).c_str());
     if (!info.modifier || !info.modifier->loadDefinition(&file, LOAD_VALUES))
         return false;
     info.modifier->levelAndModify(-1);

@@ -40,7 +40,8 @@ template <class Info> struct Entries {
         type->getEnumElementFileName(index, path, pathSize, layer, nullptr);
         if (index >= capacity) {
             char text[600];
-            std::snprintf(text, sizeof text, "Too many %ss (at most %d): %s is not loaded", kind, capacity, path);
+            std::snprintf(text, sizeof text, "Too many %ss (at most %d): %s is not loaded", kind, capacity,
+                          path);
             ISystem::showMsgBox(text, "Error loading attribute", MB_OK | MB_ICONERROR);
             return nullptr;
         }

@@ -149,7 +149,8 @@ void DNA::deleteGenesByDnaDescription(const DNA* other) {
     for (const MCore::MSmartPtr<Gene>& g : theirs) {
         for (int i = 0; i < getSize(); ++i) {
             const Gene* mine = genes[std::size_t(i)].get();
-            if (mine->type == g->type && mine->index == g->index && std::fabs(mine->level - g->level) <= 0.000001f) {
+            if (mine->type == g->type && mine->index == g->index &&
+                std::fabs(mine->level - g->level) <= 0.000001f) {
                 removeGene(i);
                 break;
             }
@@ -404,7 +405,8 @@ Gene* DNA::GetBestBoosterWeaponGene() const {
 }
 
 Gene* DNA::GetBestHealWeaponGene() const {
-    return bestWeapon([](const Weapon& w) { return (w.flags(Weapon::EFFECT_ON_HP) & Weapon::HP_HEALS) != 0; });
+    return bestWeapon(
+        [](const Weapon& w) { return (w.flags(Weapon::EFFECT_ON_HP) & Weapon::HP_HEALS) != 0; });
 }
 
 Gene* DNA::GetBestProjectileProtectWeaponGene() const {
@@ -414,8 +416,9 @@ Gene* DNA::GetBestProjectileProtectWeaponGene() const {
 }
 
 Gene* DNA::GetBestDeCriplerWeaponGene() const {
-    return bestWeapon(
-        [](const Weapon& w) { return (w.flags(Weapon::EFFECT_ON_WEAPONS) & Weapon::REMOVES_CRIPPLING) != 0; });
+    return bestWeapon([](const Weapon& w) {
+        return (w.flags(Weapon::EFFECT_ON_WEAPONS) & Weapon::REMOVES_CRIPPLING) != 0;
+    });
 }
 
 // ---- the genetics sum ----

@@ -36,7 +36,8 @@ public:
 // The first or the second passes, or the optional third.
 class AnyOfFilter : public Filter {
 public:
-    AnyOfFilter(Filter* first, Filter* second, Filter* third = nullptr) : first(first), second(second), third(third) {}
+    AnyOfFilter(Filter* first, Filter* second, Filter* third = nullptr)
+        : first(first), second(second), third(third) {}
     bool test(Entity* entity) override;
     Filter* first;
     Filter* second;
@@ -46,7 +47,8 @@ public:
 // The first and the second pass, and the third when there is one.
 class AllOfFilter : public Filter {
 public:
-    AllOfFilter(Filter* first, Filter* second, Filter* third = nullptr) : first(first), second(second), third(third) {}
+    AllOfFilter(Filter* first, Filter* second, Filter* third = nullptr)
+        : first(first), second(second), third(third) {}
     bool test(Entity* entity) override;
     Filter* first;
     Filter* second;

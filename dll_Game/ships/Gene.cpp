@@ -3,12 +3,14 @@
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
+#include "session/GameState.h"
 #include "ships/NameText.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 const int Gene::HP_WEIGHT = 50;
@@ -61,11 +63,15 @@ bool GeneRecord::load(const char* line) {
         return false;
     int readType = typeOfToken(typeToken);
     AttributeType newType = readType < 0 ? type : AttributeType(readType);
-    const char* name = tokens.next();
-    const char* levelToken = name ? tokens.next() : nullptr;
+    const char* nameToken = tokens.next();
+    if (!nameToken)
+        return false;
+    // the splitter reuses its token: keep the name before the next one
+    std::string name = nameToken;
+    const char* levelToken = tokens.next();
     if (!levelToken)
         return false;
-    int newIndex = Attribute::getIndex(newType, name);
+    int newIndex = Attribute::getIndex(newType, name.c_str());
     if (newIndex < 0)
         return false;
     long readLevel = std::strtol(levelToken, nullptr, 10);
@@ -147,7 +153,8 @@ bool GeneRecord::strongestThen(const GeneRecord* other) const {
     case Weapon::ARTILLERY:
         return level > other->level + 2;
     case Weapon::FIREPOWER:
-        return mine->flags(Weapon::CARRIER_TYPE) == theirs->flags(Weapon::CARRIER_TYPE) && level > other->level;
+        return mine->flags(Weapon::CARRIER_TYPE) == theirs->flags(Weapon::CARRIER_TYPE) &&
+               level > other->level;
     default:
         return false;
     }
@@ -220,7 +227,6 @@ void Gene::save(File* file, int indent) const {
 }
 
 int Gene::generateId() {
-    // The match state keeps the match-wide counter.
-    static int nextId = 1;
-    return Framework::framework ? nextId++ : 0;
+    GameState* match = Framework::framework ? GameState::current() : nullptr;
+    return match ? match->nextGeneId++ : 0;
 }

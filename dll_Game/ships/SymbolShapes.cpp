@@ -43,7 +43,8 @@ void readShape(SymbolShape& shape, const std::string& path, const char* fileName
     if (segments < 0)
         segments = 0;
     if (segments > SymbolShape::MAX_SEGMENTS) {
-        report("Symbol %s has more than %d segments; the rest are left out", path.c_str(), SymbolShape::MAX_SEGMENTS);
+        report("Symbol %s has more than %d segments; the rest are left out", path.c_str(),
+               SymbolShape::MAX_SEGMENTS);
         segments = SymbolShape::MAX_SEGMENTS;
     }
     shape.pointCount = int32_t(2 * segments);
@@ -67,7 +68,8 @@ void loadSymbolSet(SymbolSet& set) {
     set.count = 0;
     for (const FileEntry& entry : entries) {
         if (set.count >= set.capacity) {
-            report("Too many symbols in %s (at most %d); the rest are left out", folder.c_str(), set.capacity);
+            report("Too many symbols in %s (at most %d); the rest are left out", folder.c_str(),
+                   set.capacity);
             break;
         }
         SymbolShape& shape = set.shapes[set.count++];
