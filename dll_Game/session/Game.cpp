@@ -23,6 +23,7 @@
 #include "session/GameState.h"
 #include "ships/Attribute.h"
 #include "ships/SymbolShapes.h"
+#include "session/WorldDef.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +225,11 @@ void Game::unregisterGameClasses() {
 
 void Game::registerGameFunctions() {
     ::registerGameFunctions();
+}
+
+Party* Game::getParty(int slot) {
+    GameState* match = GameState::current();
+    return match && match->worldDef ? match->worldDef->getSlotParty(slot) : nullptr;
 }
 
 bool Game::initPermanentGameTables() {

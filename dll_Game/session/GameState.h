@@ -5,6 +5,7 @@
 #include "graphics/ITexture.h"
 #include "graphics/ResourceHandle.h"
 #include "session/Announcement.h"
+#include "session/MGeneDropRule.h"
 #include "session/MovingSphere.h"
 #include "session/Player.h"
 #include "session/Viewer.h"
@@ -114,6 +115,8 @@ public:
     char currentBackground[BACKGROUND_SIZE] = {};
     char objectiveText[OBJECTIVE_TEXT_SIZE] = {};
     int32_t nextGeneId = 1;
+    // Which genes a destroyed ship gives up.
+    MGame::MGeneDropRule geneDropRules;
     std::vector<MovingSphere> movingSpheres;
     std::vector<Viewer> viewers;
     Group* solids;

@@ -1,17 +1,25 @@
 #include "session/GameState.h"
 
+#include "session/WorldDef.h"
+
 // The match state's view of the world definition.
 
-void GameState::makeWorldDef() {}
+void GameState::makeWorldDef() {
+    if (!worldDef)
+        worldDef = new WorldDef;
+}
 
-void GameState::deleteWorldDef() {}
+void GameState::deleteWorldDef() {
+    delete worldDef;
+    worldDef = nullptr;
+}
 
 const char* GameState::worldBackground() const {
-    return "";
+    return worldDef ? worldDef->background : "";
 }
 
 const char* GameState::worldMusic() const {
-    return "";
+    return worldDef ? worldDef->music : "";
 }
 
 int GameState::worldPartyType(int) const {

@@ -6,6 +6,7 @@
 #include "foundation/Random.h"
 #include "foundation/TextBuffer.h"
 #include "framework/Framework.h"
+#include "session/GameState.h"
 #include "ships/ModifierState.h"
 
 #include <cmath>
@@ -473,7 +474,7 @@ bool DNA::load(File* file) {
         return false;
     clear();
     long count = 0;
-    if (!readCount(line, nullptr, &count))
+    if (!readCount(line, nullptr, &count) || count < 0)
         return false;
     for (long i = 0; i < count; ++i) {
         MCore::MSmartPtr<Gene> gene(new Gene);
@@ -551,5 +552,13 @@ DNA* DNA::createFromDef(File* file) {
 }
 
 void DNA::ApplyDroppingRule() {
-    // The drop rules live in the match state.
+    GameState* match = GameState::current();
+    if (!match)
+        return;
+    for (int i = 0; i < getSize();) {
+        if (match->geneDropRules.DropGene(getGene(i)))
+            ++i;
+        else
+            removeGene(i);
+    }
 }

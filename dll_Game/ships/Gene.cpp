@@ -6,7 +6,9 @@
 #include "session/GameState.h"
 #include "ships/NameText.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,7 +76,12 @@ bool GeneRecord::load(const char* line) {
     int newIndex = Attribute::getIndex(newType, name.c_str());
     if (newIndex < 0)
         return false;
-    long readLevel = std::strtol(levelToken, nullptr, 10);
+    // a level is a 32-bit number: larger texts read as its limits
+    long long readLevel = std::strtoll(levelToken, nullptr, 10);
+    if (readLevel > INT32_MAX)
+        readLevel = INT32_MAX;
+    if (readLevel < -INT32_MAX)
+        readLevel = -INT32_MAX;
     type = newType;
     index = newIndex;
     isItemFlag = readLevel < 0;

@@ -10,9 +10,9 @@
 
 namespace {
 
-class GeneTest : public GeneticsFixture {
+class GeneRecordTest : public GeneticsFixture {
 protected:
-    GeneTest() {
+    GeneRecordTest() {
         writeArsenal();
         loadTables();
     }
@@ -28,7 +28,7 @@ struct LineCase {
     bool item;
 };
 
-TEST_F(GeneTest, ReadsEachTypeTokenInAnyCase) {
+TEST_F(GeneRecordTest, ReadsEachTypeTokenInAnyCase) {
     const LineCase cases[] = {
         {"gene a Speed 3", true, 0, "Speed", 3, false},
         {"GENE A harvesting 2", true, 0, "Harvesting", 2, false},
@@ -65,7 +65,7 @@ TEST_F(GeneTest, ReadsEachTypeTokenInAnyCase) {
     EXPECT_FALSE(none.load(static_cast<const char*>(nullptr)));
 }
 
-TEST_F(GeneTest, WritesTheLineWithItsPaddingAndReadsItBack) {
+TEST_F(GeneRecordTest, WritesTheLineWithItsPaddingAndReadsItBack) {
     Gene speed(ATTRIBUTE_ABILITY, Attribute::SPEED, 3);
     char text[Gene::TEXT_SIZE];
     speed.save(text);
@@ -95,7 +95,7 @@ TEST_F(GeneTest, WritesTheLineWithItsPaddingAndReadsItBack) {
     EXPECT_TRUE(read == speed);
 }
 
-TEST_F(GeneTest, WeightsGiveCloningTimeAndBlood) {
+TEST_F(GeneRecordTest, WeightsGiveCloningTimeAndBlood) {
     EXPECT_EQ(Gene::HP_WEIGHT, 50);
     EXPECT_EQ(Gene::TIME_WEIGHT, 5);
     EXPECT_EQ(Gene::VALUE_IN_BLOOD, 300);
@@ -111,7 +111,7 @@ TEST_F(GeneTest, WeightsGiveCloningTimeAndBlood) {
     EXPECT_TRUE(Gene(ATTRIBUTE_WEAPON, weapon("mortar"), 1).isItem());
 }
 
-TEST_F(GeneTest, ConstructionCopyAndIdsFromTheMatchCounter) {
+TEST_F(GeneRecordTest, ConstructionCopyAndIdsFromTheMatchCounter) {
     match->nextGeneId = 40;
     sim.fw().tickCount = 12;
     Gene fresh;
@@ -147,7 +147,7 @@ TEST_F(GeneTest, ConstructionCopyAndIdsFromTheMatchCounter) {
     EXPECT_EQ(match->nextGeneId, 44);
 }
 
-TEST_F(GeneTest, ComparesByTypeIndexAndLevel) {
+TEST_F(GeneRecordTest, ComparesByTypeIndexAndLevel) {
     Gene a(ATTRIBUTE_ABILITY, 2, 3), b(ATTRIBUTE_ABILITY, 2, 3), c(ATTRIBUTE_ABILITY, 2, 4),
         w(ATTRIBUTE_WEAPON, 0, 1);
     b.state = Gene::GHOST;
@@ -163,7 +163,7 @@ TEST_F(GeneTest, ComparesByTypeIndexAndLevel) {
     EXPECT_FALSE(a < b);
 }
 
-TEST_F(GeneTest, StrongestThenWithinAWeaponCategory) {
+TEST_F(GeneRecordTest, StrongestThenWithinAWeaponCategory) {
     write("data/objects/weapons/cannon.wpn", weaponFile("laser", "Cannon", {{"category", "1"}}));
     write("data/objects/weapons/blaster.wpn",
           weaponFile("laser", "Blaster", {{"category", "0"}, {"carrierType", "1"}}));
