@@ -4,7 +4,7 @@
 // modifiers, effects and symbols: the game's script types, a modifier class
 // and a visual class of our own, and a small arsenal in the scratch run
 // tree, so that names in the inputs can resolve.
-#include "FuzzSupport.h"
+#include "FuzzGame.h"
 #include "RunTree.h"
 
 #include "entities/EffectDefinitionTable.h"
@@ -12,7 +12,6 @@
 #include "framework/ObjectFactory.h"
 #include "graphics/Effect.h"
 #include "script/Type.h"
-#include "scriptlib/GameClasses.h"
 #include "ships/Attribute.h"
 
 #include <cstdio>
@@ -44,14 +43,12 @@ class FuzzVisual : public Effect {};
 
 inline void setUp() {
     static bool ready = [] {
-        fuzz::headlessFlow("");
-        registerGameClasses();
+        fuzz::gameState();
         ObjectFactory::instance()->registerClass("FuzzModifier", "Modifier", [](void*) -> void* {
             return static_cast<Modifier*>(new FuzzModifier);
         });
         ObjectFactory::instance()->registerClass(
             "FuzzVisual", "Effect", [](void*) -> void* { return static_cast<Effect*>(new FuzzVisual); });
-        Type::init();
         RunTree& t = fuzz::tree();
         t.write("data/objects/effects/weapon/laser.eff",
                 "damage hit {\ntoWhom 0\nparentAgeEffect 0\n"
@@ -60,7 +57,9 @@ inline void setUp() {
                 "class FuzzModifier\ndisplayName Burn\nicon global burn.dds\ntooltip Burns\ncategory 1\n"
                 "weightFactor 1\nlifetime 2\npower 3\n");
         t.write("data/objects/weapons/laser.wpn", "fireEffect laser\nname Laser\n");
-        t.write("data/objects/weapons/mortar.wpn", "fireEffect laser\nname Mortar\nisItem yes\n");
+        t.write("data/objects/weapons/mortar.wpn",
+                "fireEffect laser\nicon none m.dds\nname Mortar\ntooltip t\n"
+                "weaponType 1\ntargetType 1\ncategory 1\ncarrierType 1\nisItem yes\n");
         Attribute::initialize();
         static const int IDS[] = {Attribute::EFFECT_DEFINITION_TYPE_ID, Attribute::WEAPON_TYPE_ID,
                                   Attribute::MODIFIER_TYPE_ID};

@@ -19,6 +19,7 @@
 #include "session/PlayerObjective.h"
 #include "session/MatchEvents.h"
 #include "session/TextFormat.h"
+#include "ships/Attribute.h"
 #include "ships/Ship.h"
 #include "strategist/Strategist.h"
 #include "world/Entity.h"
@@ -222,7 +223,7 @@ void GameState::fillTickLists() {
             std::fill(v.position, v.position + 3, 0.0f);
             e->getPosition(v.position, 1);
             v.radius = e->getRadius();
-            v.sight = std::max(1.0f, ship->getAbility(1 /* PERCEPTION */) + 1.0f);
+            v.sight = std::max(1.0f, ship->getAbility(Attribute::PERCEPTION) + 1.0f);
             viewers.push_back(v);
         }
     }
@@ -476,8 +477,10 @@ void GameState::initMapLocations() {
 void GameState::objectivesNotice(int party) {
     Messenger* m = messenger();
     if (m && m->hasListeners(21)) {
-        int32_t data[1] = {party};
-        m->generateEvent(21, data, false);
+        // A whole message's words: the messenger copies as many as the event
+        // table gives the event.
+        int32_t data[Message::NUM_PARAMETERS] = {party};
+        m->generateEvent(MatchEvents::OBJECTIVES_UPDATED, data, false);
     }
     gEventReactor.postEvent("objectivesUpdated");
 }
