@@ -148,6 +148,10 @@ void Attribute::uninitialize() {
                      type->externTable == static_cast<ExternTable*>(modifierTable)))
             type->externTable = nullptr;
     }
+    // the icons go back while the texture manager is still there
+    for (AbilityInfo& info : abilityInfos)
+        for (ResourceHandle<ITexture>& icon : info.icons)
+            icon = ResourceHandle<ITexture>();
     delete weaponTable;
     delete modifierTable;
     weaponTable = nullptr;
