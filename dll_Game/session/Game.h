@@ -69,6 +69,7 @@ public:
     bool getListOfGameServers(std::list<GameServerInfo>&) override { return false; }
     const char* getSessionId() override { return hostSettings.sessionId; }
     bool initPermanentGameTables() override;
+    bool initWorldDependentGameTables() override;
     void setSoundCategories() override;
     void registerGameFunctions() override;
     void registerGameClasses() override;

@@ -49,6 +49,10 @@ public:
     float additionalBlood = 0.0f;
     bool canCarryGoods = false;
     DNA* genes; // owned
+    // Blood the ship carries; blood weapons cost it.
+    float blood = 0.0f;
+    // While above 0 the ship takes no damage (gate passages, invulnerability).
+    int32_t invulnerabilityCount = 0;
 
 private:
     float abilities[NUM_ABILITIES] = {};
