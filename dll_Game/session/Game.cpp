@@ -20,6 +20,7 @@
 #include "scriptlib/GameClasses.h"
 #include "session/GameChecksum.h"
 #include "session/GameState.h"
+#include "session/WorldDef.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +65,7 @@ bool startupTexturesKept() {
 Game::Game(const VersionInfo* info) : GameFlow(), versionInfo(info) {
     SlotInfo closed;
     std::memset(&closed, 0, sizeof closed);
-    closed.status = HostSettings::SLOT_CLOSED;
+    closed.state = HostSettings::SLOT_CLOSED;
     for (SlotInfo& s : slotInfos)
         s = closed;
     std::memset(&hostSettings, 0, sizeof hostSettings);
@@ -219,6 +220,11 @@ void Game::unregisterGameClasses() {
 
 void Game::registerGameFunctions() {
     ::registerGameFunctions();
+}
+
+Party* Game::getParty(int slot) {
+    GameState* match = GameState::current();
+    return match && match->worldDef ? match->worldDef->getSlotParty(slot) : nullptr;
 }
 
 bool Game::initPermanentGameTables() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class Party;
 class TextBuffer;
 
 // The game's flow: the game module's half of the object that starts the
@@ -45,6 +46,12 @@ public:
     unsigned getDllChecksum() const { return moduleChecksum; }
     // Reads the tips file: one text buffer a line that is not blank.
     void loadTips();
+    // The lobby's view of the world's slots (MAX_SLOTS of them); the match
+    // state's set-up copies the first ones into its party records.
+    SlotInfo* getSlotInfos() { return slotInfos; }
+    // The party of a lobby slot of the current world; null for a slot the
+    // world does not have.
+    Party* getParty(int slot);
     // The tips read at start-up.
     const std::vector<TextBuffer*>& getTips() const { return tips; }
 

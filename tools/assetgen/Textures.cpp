@@ -193,6 +193,20 @@ void dds(Output& out, const std::string& rel, const Picture& p, DdsKind kind, bo
     out.write(rel, encodeDds(p, kind, mips));
 }
 
+// The picture the world lists show for a world whose background has none:
+// a dim grey field with a lighter frame.
+Picture unknownPreview() {
+    const int size = 64;
+    Picture p(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            bool frame = x < 3 || y < 3 || x >= size - 3 || y >= size - 3;
+            float v = frame ? 0.6f : 0.2f + 0.05f * float((x / 8 + y / 8) % 2);
+            p.set(x, y, v, v, v);
+        }
+    return p;
+}
+
 } // namespace
 
 namespace textures {
@@ -219,6 +233,9 @@ void writeAll(Output& out) {
         dds(out, b + FACES[f] + ".dds", skyFace(f), DdsKind::BGR24, false);
     dds(out, b + "nebula.dds", nebula(), DdsKind::BGRA32);
     dds(out, b + "sun.dds", glow(128, 1.0f, 0.85f, 0.5f, 1.2f), DdsKind::BGRA32);
+    // The world lists' picture of the background: its front face, smaller.
+    dds(out, b + "preview.dds", skyFace(4).half(), DdsKind::BGR24);
+    dds(out, "data/resources/bodies/backgrounds/unknown.dds", unknownPreview(), DdsKind::BGR24);
 }
 
 } // namespace textures

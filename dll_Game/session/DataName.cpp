@@ -1,0 +1,7 @@
+#include "session/DataName.h"
+
+#include "foundation/SafeName.h"
+
+bool isDataGivenName(const char* name) {
+    return isSafeName(name);
+}
