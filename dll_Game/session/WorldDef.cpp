@@ -199,10 +199,14 @@ bool WorldDef::readStartPositions(File& file, bool show) {
             ok = toFloat(tokens.next(), s.position[k]);
         // The orientation in its own text form, then the blood and the set.
         std::string rest = ok ? tokens.text().substr(std::size_t(tokens.offset())) : std::string();
+        rest.push_back(0);
         char* after = ok ? s.orientation.fromString(&rest[0], false) : nullptr;
         ok = after != nullptr;
         if (ok) {
-            LineTokens tail(after, int(std::strlen(after)));
+            // The reader steps past the terminator when the line ends with
+            // the orientation; the blood is missing then.
+            std::size_t at = std::size_t(after - rest.data());
+            LineTokens tail(at < rest.size() ? after : "", at < rest.size() ? int(std::strlen(after)) : 0);
             ok = toInt(tail.next(), s.bloodAmount);
             if (const char* set = ok ? tail.next() : nullptr)
                 std::snprintf(s.substituteSet, sizeof s.substituteSet, "%s", set);
