@@ -1,7 +1,7 @@
 #include "session/DataName.h"
 
-#include "foundation/SafeName.h"
+#include "foundation/FileServer.h"
 
 bool isDataGivenName(const char* name) {
-    return isSafeName(name);
+    return FileServer::isSafeFileName(name);
 }
