@@ -5,6 +5,7 @@
 #include "foundation/FormattedLine.h"
 #include "foundation/RegKey.h"
 #include "foundation/TextScrambler.h"
+#include "framework/flow/EngineLuaFunctions.h"
 #include "framework/lua/EventReactor.h"
 #include "interface/MGuiInfoCollector.h"
 #include "session/ChatMessage.h"
@@ -192,4 +193,15 @@ TEST_F(FlowTest, CheatsFromTheChat) {
     game->sendCheat("spawn me");
     EXPECT_EQ(ui->getLastCheat(), "spawn me") << "without a session a cheat runs at once";
     EXPECT_EQ(game->getParticipantLatency(0), -1);
+}
+
+// The rules' engine texts come from the game's text script, loaded with the
+// game's Lua functions.
+TEST_F(FlowTest, TheGameTextsScriptFillsTheEngineTexts) {
+    std::filesystem::create_directories(tree.path("data/resources/script"));
+    std::filesystem::copy(std::filesystem::path(VX_SOURCE_DIR) / "data/resources/script/game_texts.lua",
+                          tree.path("data/resources/script/game_texts.lua"));
+    game->initLuaStuff();
+    EXPECT_STREQ(GetGlobalText("TXT_GAME_CHAT_NO_PLAYER"), "no player of that name");
+    EXPECT_STREQ(GetGlobalText("TXT_GAME_PLAYER_IS_DEFEATED"), "%s has been defeated.");
 }
