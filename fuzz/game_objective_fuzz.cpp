@@ -3,6 +3,7 @@
 // same file.
 #include "FuzzGame.h"
 
+#include "RunTree.h"
 #include "foundation/TextBuffer.h"
 #include "session/MapLocation.h"
 #include "session/PlayerObjective.h"

@@ -87,10 +87,15 @@ int GameState::announce(const char* text, int party, ResourceHandle<ITexture> ic
 }
 
 void GameState::formatAnnouncement(char* out, int message, InsertedText* inserts) {
+    // The inserts are read up to one with a null text, and never more than
+    // the template has places for.
+    const int index = globalTextTemplate(message);
+    const FormattedLine* line = FormattedLine::get(index);
+    const int places = line ? line->placeholderCount : 0;
     int count = 0;
-    while (inserts && count < FormattedLine::MAX_PLACEHOLDERS && inserts[count].text)
+    while (inserts && count < places && inserts[count].text)
         ++count;
-    FormattedLine::print(out, Announcement::TEXT_SIZE, globalTextTemplate(message), inserts, count);
+    FormattedLine::print(out, Announcement::TEXT_SIZE, index, inserts, count);
 }
 
 int GameState::announce(int message, InsertedText* inserts, int party) {

@@ -102,6 +102,11 @@ void MatchTest::SetUp() {
     tree.write("data/bodies/ship/ship.skel", "1\nbone\n0\n-1\n-1\n0 0 0 1 0 0 0 1 1 1\n2\n"
                                              "1 0 0 1 0 0 0 \"front\"\n-3 2 0 1 0 0 0 \"back\"\n}\n");
     tree.write("data/bodies/ship/ship.phys", "1\nphysicsSector\n0\n0\n1\n0\n}\n0\n");
+    // Bounds 4 wide and 8 deep, for the obstacles' radius rules.
+    tree.write("data/bodies/ship/ship.graph",
+               "1\ngraphicsSector\n0\n\t../data/bodies/ship/ship.gobj\n1\n0\nend\n");
+    tree.write("data/bodies/ship/ship.gobj", "gobj 10\nship\n\t../data/bodies/ship/ship.geomb\n"
+                                             "../data/bodies/ship/ship.dds\nship\n-2 0 -4 2 1 4\n");
     tree.write("data/playerColors.txt", "3\nred\n255 0 0\ngreen\n0 255 0\nblue\n0 0 255\n");
     fw = new Framework("../data/Demo.cfg");
     sound = new CountingSoundManager();

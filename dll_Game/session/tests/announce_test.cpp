@@ -85,9 +85,14 @@ TEST_F(Announce, GlobalMessagesFormatAndPlayTheirSound) {
     EXPECT_EQ(posted(), std::vector<std::string>{"show_announce(Veyra becomes your ally,3," +
                                                  std::to_string(id) + ")"});
     EXPECT_EQ(sound->playing("sounds/ally_fanfare"), 1);
+    // One insert for a template of one place needs no end marker.
+    InsertedText one = {'p', "Oran"};
+    state->announce(ally, &one, -1);
+    EXPECT_EQ(posted()[0].rfind("show_announce(Oran becomes your ally,", 0), 0u);
+    EXPECT_EQ(sound->playing("sounds/ally_fanfare"), 2);
     // Not for the local user: neither shown nor heard.
     EXPECT_EQ(state->announce(ally, name, 7), -1);
-    EXPECT_EQ(sound->playing("sounds/ally_fanfare"), 1);
+    EXPECT_EQ(sound->playing("sounds/ally_fanfare"), 2);
     // Without a sound line, the sound takes the message's name.
     state->announce(quiet, nullptr, -1);
     EXPECT_EQ(sound->playing("global_messages/common/quiet"), 1);

@@ -10,6 +10,8 @@
 #include "world/Messenger.h"
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -187,6 +189,31 @@ TEST_F(MatchEvents, TradeEventsArePolledAndLeftToTheTradingRules) {
     tick();
     EXPECT_EQ(state->players[1].tradePartner, -1);
     EXPECT_FALSE(state->players[1].tradeWindowOpen);
+}
+
+} // namespace
+
+namespace {
+
+// The objectives of the world "first" read their titles and texts.
+TEST_F(MatchEvents, TheFirstWorldsObjectives) {
+    for (const char* name : {"objective_first_station", "objective_hold_the_rim"}) {
+        std::ifstream in(std::string(VX_SOURCE_DIR) + "/worlds/first/texts/" + name + ".txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty()) << name;
+        write(std::string("worlds/first/texts/") + name + ".txt", text.str());
+    }
+    std::snprintf(fw->worldFolder, sizeof fw->worldFolder, "%s", "../worlds/first");
+    state->initWorldDependentState();
+    const int station = text("objective_first_station");
+    const int rim = text("objective_hold_the_rim");
+    event(70, {1, station});
+    event(70, {1, rim});
+    tick();
+    ASSERT_EQ(objectiveIds(1), (std::vector<int>{station, rim}));
+    EXPECT_STREQ(state->players[1].getObjectiveByID(station)->title->getLine(0), "Raise a station");
+    EXPECT_GT(state->players[1].getObjectiveByID(rim)->text->getNumLines(), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // radius and the activation at tick 5.
 #include "MatchFixture.h"
 
+#include "graphics/body/Body.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/Group.h"
@@ -85,6 +86,22 @@ TEST_F(MatchTick, OnePassFillsTheGroupsSpheresAndViewers) {
     dead->setState(Entity::DEAD);
     tick();
     EXPECT_EQ(state->ships->getSize(), 5);
+}
+
+// Without a trajectory (or for a station) the radius comes from the bounds:
+// half the sum of half-width and half-depth for a ship, the larger of the
+// two for anything else, scaled by both scalings.
+TEST_F(MatchTick, SphereRadiiFromTheBounds) {
+    Entity* fighter = ship(0, Ship::FIGHTER, ORIGIN);
+    Entity* big = spawn("ship", 0, ORIGIN, 2.0f);
+    Entity* solid = spawn("solid", -1, ORIGIN);
+    for (Entity* e : {fighter, big, solid})
+        ASSERT_TRUE(e->getBody()->loadGraphics());
+    ASSERT_NE(fighter->getBounds(), nullptr);
+    tick();
+    EXPECT_FLOAT_EQ(sphereOf(state, fighter)->radius, (2.0f + 4.0f) * 0.5f);
+    EXPECT_FLOAT_EQ(sphereOf(state, big)->radius, (2.0f + 4.0f) * 0.5f * 2.0f);
+    EXPECT_FLOAT_EQ(sphereOf(state, solid)->radius, 4.0f);
 }
 
 TEST_F(MatchTick, NoSpheresOnceThereIsACollisionTree) {

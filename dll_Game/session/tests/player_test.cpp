@@ -8,6 +8,7 @@
 #include "ships/DNA.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
+#include "world/Group.h"
 
 namespace {
 
@@ -262,6 +263,26 @@ TEST_F(PlayerTest, BestTraderIsAnActiveHiddenComputerParty) {
     state->players[1].attitude[8] = Player::FRIENDLY;
     tick();
     EXPECT_EQ(state->players[1].bestTrader, 7) << "an inactive one is never chosen";
+}
+
+TEST_F(PlayerTest, ForbiddenSpheresStandStill) {
+    Player& p = state->players[3];
+    const float at[3] = {4, 5, 6};
+    Entity* e = spawn("solid", -1, at);
+    tick();
+    p.forbiddenEntities->add(e->getHandle());
+    p.forbiddenEntities->add(Handle(999, 999));
+    p.updateForbiddenMovingSpheres();
+    ASSERT_EQ(p.forbiddenSpheres.size(), 1u) << "entities that are gone are skipped";
+    EXPECT_EQ(p.forbiddenSpheres[0].id, e->getHandle().getId());
+    EXPECT_FLOAT_EQ(p.forbiddenSpheres[0].position[2], 6.0f);
+    EXPECT_FLOAT_EQ(p.forbiddenSpheres[0].velocity[0], 0.0f);
+    // With a collision tree the list is left alone.
+    event(77, {e->getHandle().getIndex(), e->getHandle().getId()});
+    tick();
+    p.forbiddenEntities->clear();
+    p.updateForbiddenMovingSpheres();
+    EXPECT_EQ(p.forbiddenSpheres.size(), 1u);
 }
 
 TEST_F(PlayerTest, ScoresFromTheCounters) {
