@@ -241,11 +241,6 @@ bool Game::initPermanentGameTables() {
     return true;
 }
 
-bool Game::initWorldDependentGameTables() {
-    Attribute::initAdditionalWeaponInfo();
-    return true;
-}
-
 void Game::setSoundCategories() {
     static const SoundManager::CategoryInfo CATEGORIES[] = {{1, 0}, {2, 0}, {4, 1}, {8, 0}, {16, 1}, {32, 0}};
     if (Framework::framework->soundManager)

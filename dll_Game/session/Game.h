@@ -118,7 +118,6 @@ public:
     bool initPermanentGameTables() override;
     bool initWorldDependentGameTables() override;
     void setSoundCategories() override;
-    bool initWorldDependentGameTables() override;
     void registerGameFunctions() override;
     void registerGameClasses() override;
     void unregisterGameClasses() override;

@@ -15,6 +15,7 @@
 #include "session/GlobalTexts.h"
 #include "session/Party.h"
 #include "session/WorldDef.h"
+#include "ships/Attribute.h"
 #include "ships/Ship.h"
 #include "shipai/ShipScript.h"
 #include "strategist/Strategist.h"
@@ -76,7 +77,7 @@ bool Game::initWorldDependentGameTables() {
     FormattedLine::clear();
     loadGlobalTexts();
     markLoadPhase("Weapon Effects");
-    // The weapons' additional information comes with the attribute tables.
+    Attribute::initAdditionalWeaponInfo();
     return true;
 }
 
@@ -209,8 +210,9 @@ void Game::signalEndPlay() {
     if (state && gameState == PLAY && isMultiplayer && state->activePlayer >= 0 &&
         state->activePlayer < GameState::MAX_PARTIES &&
         pastThirtySeconds(fw()->getTickCount(), fw()->getTickLength())) {
-        state->checkForVictoryOrLoss(false);
+        // The check may leave no active party (-1) once this one is defeated.
         Player& me = state->players[state->activePlayer];
+        state->checkForVictoryOrLoss(false);
         if (me.victoryStatus == Player::UNDECIDED) {
             me.victoryStatus = Player::DEFEATED;
             state->checkForVictoryOrLoss(false);

@@ -2,6 +2,8 @@
 
 #include "foundation/CacheFile.h"
 #include "foundation/FileServer.h"
+#include "script/Type.h"
+#include "ships/Attribute.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,11 @@ void FlowTest::SetUp() {
     fs::copy(source / "worlds", tree.path("worlds"), fs::copy_options::recursive);
     fs::copy(source / "data/factions", tree.path("data/factions"), fs::copy_options::recursive);
     fs::copy(source / "data/texts", tree.path("data/texts"), fs::copy_options::recursive);
+    // The factions' starting genes name the data's weapons.
+    fs::copy(source / "data/objects", tree.path("data/objects"), fs::copy_options::recursive);
+    static const int DATA_TYPES[] = {Attribute::EFFECT_DEFINITION_TYPE_ID, Attribute::WEAPON_TYPE_ID,
+                                     Attribute::MODIFIER_TYPE_ID};
+    Type::initEnumerations(false, 3, DATA_TYPES);
     // The game makes its own match state.
     fw->engineState = nullptr;
     delete state;
