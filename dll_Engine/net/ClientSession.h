@@ -13,9 +13,13 @@ public:
     void leaveGame() {}
     void advanceToTick(int) {}
     void openTurn() {}
+    // Stops the local user's commands: from now on the user only watches.
+    void closeCommandChannel() { commandChannelClosed = true; }
+    bool isCommandChannelClosed() const { return commandChannelClosed; }
     // Is this the hosting participant's session.
     bool isHosting() const { return hosting; }
 
 private:
     bool hosting = false;
+    bool commandChannelClosed = false;
 };

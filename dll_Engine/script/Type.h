@@ -185,4 +185,7 @@ protected:
     static void deletePlainValue(void* value, bool release);
     // Empties the elements, reads the ".ids" file, sets the folder.
     void beginFileEnumeration(const char* idsName, const char* elementFolder);
+    // The elements in existence order: those present on disk first, each
+    // group in its own order (the engine's existenceCmp).
+    void sortByExistence();
 };

@@ -77,6 +77,18 @@ void Type::beginFileEnumeration(const char* idsName, const char* elementFolder) 
     std::snprintf(folder, sizeof folder, "%s", elementFolder);
 }
 
+void Type::sortByExistence() {
+    std::vector<EnumElement> present;
+    std::vector<EnumElement> others;
+    for (int i = 0; i < elements.getSize(); ++i)
+        (elements[i].state == EnumElement::PRESENT ? present : others).push_back(elements[i]);
+    elements.clear();
+    for (const EnumElement& e : present)
+        elements.add(e);
+    for (const EnumElement& e : others)
+        elements.add(e);
+}
+
 void Type::loadEnumTable(const char* idsName, const char* root) {
     std::string path = idsPath(idsName, root);
     if (!File::exists(path.c_str()))

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "foundation/Handle.h"
+#include "foundation/MSmartPtr.h"
+#include "foundation/collision/MBox.h"
+
 namespace MsGUI {
 
 // The in-game screens' data: selections, unit groups, the local party and
-// the diplomacy list. Least form: the singleton and its Lua registration.
+// the diplomacy list. Least form: the singleton, its Lua registration, the
+// play area, the production menu and the party whose screens are shown.
 class MGuiInfoCollector {
 public:
     // The one collector, created on first use.
@@ -16,9 +21,31 @@ public:
     // Registers the collector's Lua functions and constants; none yet.
     void RegisterLuaFunctions() {}
 
+    // The party whose screens are shown; negative when none.
+    int GetActivePlayerID() const { return activePlayerId; }
+    void SetActivePlayerID(int party) { activePlayerId = party; }
+    // Non-zero while a production menu is open; producer receives the
+    // producing ship.
+    int GetProduceMeni(Handle& producer) const {
+        producer = produceMenuShip;
+        return produceMenuOpen ? 1 : 0;
+    }
+    void SetProduceMenu(bool open, const Handle& producer) {
+        produceMenuOpen = open;
+        produceMenuShip = producer;
+    }
+    // Takes the world's new play area.
+    void SetGamePlayArea(const MCore::MSmartPtr<MCore::MCollision::MBox>& box) { playArea = box; }
+    const MCore::MSmartPtr<MCore::MCollision::MBox>& GetGamePlayArea() const { return playArea; }
+
 private:
     MGuiInfoCollector() = default;
     static MGuiInfoCollector* instance_;
+
+    int activePlayerId = -1;
+    bool produceMenuOpen = false;
+    Handle produceMenuShip;
+    MCore::MSmartPtr<MCore::MCollision::MBox> playArea;
 };
 
 } // namespace MsGUI

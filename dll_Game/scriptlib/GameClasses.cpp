@@ -25,6 +25,8 @@
 #include "scriptlib/types/TWeaponTargetless.h"
 #include "script/Type.h"
 #include "script/values/TEnum.h"
+#include "ships/Ship.h"
+#include "strategist/Strategist.h"
 
 namespace {
 
@@ -110,10 +112,18 @@ const GameClass SCRIPT_TYPES[] = {
 static_assert(sizeof(SCRIPT_TYPES) / sizeof(SCRIPT_TYPES[0]) == Type::COUNT - Type::FIRST_GAME_TYPE,
               "one class for every game script type");
 
+// The entity kinds and behaviours of the game, made by class name.
+const GameClass ENTITY_CLASSES[] = {
+    {"Ship", "SpecificEntity", Ship::create},
+    {"Strategist", "AIScript", Strategist::create},
+};
+
 } // namespace
 
 void registerGameClasses() {
     for (const GameClass& r : SCRIPT_TYPES)
+        ObjectFactory::instance()->registerClass(r.name, r.base, r.create);
+    for (const GameClass& r : ENTITY_CLASSES)
         ObjectFactory::instance()->registerClass(r.name, r.base, r.create);
 }
 

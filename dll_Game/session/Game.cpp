@@ -1,6 +1,7 @@
 #include "session/Game.h"
 
 #include "drivers/ISystem.h"
+#include "entities/EffectDefinitionTable.h"
 #include "foundation/Application.h"
 #include "foundation/File.h"
 #include "foundation/FileChecksum.h"
@@ -20,6 +21,8 @@
 #include "scriptlib/GameClasses.h"
 #include "session/GameChecksum.h"
 #include "session/GameState.h"
+#include "ships/Attribute.h"
+#include "ships/SymbolShapes.h"
 #include "session/WorldDef.h"
 
 #include <cstdio>
@@ -65,7 +68,7 @@ bool startupTexturesKept() {
 Game::Game(const VersionInfo* info) : GameFlow(), versionInfo(info) {
     SlotInfo closed;
     std::memset(&closed, 0, sizeof closed);
-    closed.status = HostSettings::SLOT_CLOSED;
+    closed.state = HostSettings::SLOT_CLOSED;
     for (SlotInfo& s : slotInfos)
         s = closed;
     std::memset(&hostSettings, 0, sizeof hostSettings);
@@ -95,6 +98,8 @@ Game::~Game() {
     for (TextBuffer* t : tips)
         delete t;
     tips.clear();
+    Attribute::uninitialize();
+    EffectDefinitionTable::instance()->clear();
     participantsToKick.clear();
     participantsToKick.shrink_to_fit();
 }
@@ -228,7 +233,14 @@ Party* Game::getParty(int slot) {
 }
 
 bool Game::initPermanentGameTables() {
-    // The symbol shapes, attribute tables and orders come with the ships.
+    // The orders come with the order vocabulary.
+    Attribute::initialize();
+    loadSymbolShapes();
+    return true;
+}
+
+bool Game::initWorldDependentGameTables() {
+    Attribute::initAdditionalWeaponInfo();
     return true;
 }
 

@@ -46,6 +46,9 @@ public:
     unsigned getDllChecksum() const { return moduleChecksum; }
     // Reads the tips file: one text buffer a line that is not blank.
     void loadTips();
+    // The lobby's view of the world's slots (MAX_SLOTS of them); the match
+    // state's set-up copies the first ones into its party records.
+    SlotInfo* getSlotInfos() { return slotInfos; }
     // The party of a lobby slot of the current world; null for a slot the
     // world does not have.
     Party* getParty(int slot);
@@ -66,6 +69,7 @@ public:
     bool getListOfGameServers(std::list<GameServerInfo>&) override { return false; }
     const char* getSessionId() override { return hostSettings.sessionId; }
     bool initPermanentGameTables() override;
+    bool initWorldDependentGameTables() override;
     void setSoundCategories() override;
     void registerGameFunctions() override;
     void registerGameClasses() override;

@@ -1,27 +1,162 @@
 #pragma once
 
+#include "foundation/Handle.h"
 #include "framework/flow/EngineState.h"
+#include "graphics/ITexture.h"
+#include "graphics/ResourceHandle.h"
+#include "session/Announcement.h"
 #include "session/MGeneDropRule.h"
+#include "session/MovingSphere.h"
+#include "session/Player.h"
+#include "session/Viewer.h"
 
+#include <cstdint>
+#include <vector>
+
+class Entity;
+class Filter;
+class Group;
+class MapLocation;
+class Message;
+class VCollection;
 class WorldDef;
+struct InsertedText;
 
-// The match state: parties, relations, trading, announcements and
-// visibility. Least form: the engine's state, the gene drop rules, the
-// current world's definition and the match-wide gene counter.
+// The game's part of the state of one match, computed alike on every machine
+// tick by tick: the 256 parties, the world's definition, the palette, the map
+// locations, the per-tick lists of entities, victory and defeat, and the
+// match-wide gene id counter. What the local user is told (announcements, the
+// title) stays on this machine. The Game makes the one instance and hands it
+// to the framework as its engine state.
 class GameState : public EngineState {
 public:
+    enum { MAX_PARTIES = Player::MAX_PARTIES, MAX_COLORS = 100, COLOR_NAME_SIZE = 30 };
+    enum { NUM_ANNOUNCEMENTS = 5, TITLE_SIZE = 1000, BACKGROUND_SIZE = 100, OBJECTIVE_TEXT_SIZE = 300 };
+    // The tick at which every party is activated.
+    enum { ACTIVATION_TICK = 5 };
+    // The script type of the world's map locations.
+    enum { MAP_LOCATION_TYPE = 73 };
+
+    // The match state of the running framework, null when there is none.
+    static GameState* current();
+
     GameState();
     ~GameState() override;
+
+    // ---- life cycle ----
+    void initAppStart() override;
+    void initWorldDependentState();
+    void initGameStart() override;
+    void shutdownPlay() override;
+    void advance() override;
+
+    // ---- queries ----
+    Player* GetPlayer(int party);
+    Player* GetActivePlayer();
+    int GetActivePlayerID() const;
+    // Hostile for no party or an entity without one; a party's own entities
+    // are friendly.
+    Player::Attitude attitude(int party, Entity* entity);
+    int shipsInRadius(Group* out, const float* point, float radius, Filter* filter);
+    int findLocationById(int id) const;
+
+    // ---- presentation ----
+    void setBackground(const char* name);
+    void startTitle(Entity* unused, const char* text);
+    void stopTitle();
+
+    // ---- parties ----
+    void setActiveParties(VCollection* parties);
+    void checkForVictoryOrLoss(bool force);
+    // The party set-up of a new match from the world and the lobby slots.
+    void initPlayers();
+
+    // ---- palette ----
+    // Reads "<folder>/<file>"; returns the number of entries stored (at most
+    // MAX_COLORS).
+    int loadColors(const char* folder, const char* file, float (*out)[3]);
+
+    // ---- announcements ----
+    void initAnnouncements();
+    int announce(const char* text, int party);
+    int announce(const char* text, int party, ResourceHandle<ITexture> icon);
+    int announce(int message, InsertedText* inserts, int party);
+    void formatAnnouncement(char* out, int message, InsertedText* inserts);
+    int animatedAnnounce(const char* character, int message, InsertedText* inserts, int party);
+    Announcement* getAnnouncement(int id);
+    void announceFinnished(int id);
+    void updateAnnouncements();
+
+    // ---- members ----
+    int32_t activePlayer = -1;
+    int32_t largestTeamSize = 0;
+    Player players[MAX_PARTIES];
+    int32_t numColors = 0;
+    float colors[MAX_COLORS][3] = {};
+    char colorNames[MAX_COLORS][COLOR_NAME_SIZE] = {};
+    Handle fadingMusic;
+    int32_t musicPrototype = -1;
+    Handle music;
+    int32_t currentLocation = -1;
+    int32_t previousLocation = -1;
+    std::vector<MapLocation*> mapLocations;
+    bool titleShown = false;
+    char titleText[TITLE_SIZE] = {};
+    float titleColor[3] = {};
+    int32_t nextAnnouncementId = 0;
+    Announcement announcements[NUM_ANNOUNCEMENTS];
+    Announcement animatedAnnouncement;
+    WorldDef* worldDef = nullptr;
+    int32_t firstHumanParty = -1;
+    bool skipping = false;
+    bool loadedFromSave = false;
+    bool defaultVictoryCheck = true;
+    bool allowInitialAISpawn = true;
+    char currentBackground[BACKGROUND_SIZE] = {};
+    char objectiveText[OBJECTIVE_TEXT_SIZE] = {};
+    int32_t nextGeneId = 1;
+    // Which genes a destroyed ship gives up.
+    MGame::MGeneDropRule geneDropRules;
+    std::vector<MovingSphere> movingSpheres;
+    std::vector<Viewer> viewers;
+    Group* solids;
+    Group* ships;
+    Group* typeF0Entities;
+    Group* type800Entities;
+
+    // The sound prototype played when a gene production starts.
+    static int32_t morphingSound;
+
+    // What sight each party has; the visibility rules fill it in.
+    void updateVisibility();
+
+    // The world definition's view of a party (0 shown, 1 hidden, 2 unused;
+    // its AI type), -1 or 0 without a definition.
+    int worldPartyType(int party) const;
+    int worldPartyAiType(int party) const;
+
+    // Parties 0..255 whose state is human or computer.
+    bool takesPart(int party) const;
+
+private:
     GameState(const GameState&) = delete;
     GameState& operator=(const GameState&) = delete;
 
-    // After the engine's: an empty world definition, the gene counter at 1.
-    void initAppStart() override;
-
-    // The match state of the running game, null without one.
-    static GameState* current();
-
-    MGame::MGeneDropRule geneDropRules;
-    WorldDef* worldDef = nullptr;
-    int nextGeneId = 1;
+    void processEvents();
+    void handleEvent(int id, const Message& event);
+    // A command's party indexes the party tables: only 0..255 passes.
+    bool commandAllowed(int party) const;
+    void fillTickLists();
+    void initMapLocations();
+    void deleteMapLocations();
+    void makeWorldDef();
+    void deleteWorldDef();
+    const char* worldBackground() const;
+    const char* worldMusic() const;
+    // Human, or a shown computer party that is not passive, alive.
+    bool takesPartInVictory(int party) const;
+    void objectivesNotice(int party);
+    // Announces the engine text of that name with the party's name to all.
+    void announcePartyText(const char* textName, const char* partyName);
+    int postAnnouncement(const char* text, int party, const char* iconName);
 };

@@ -4,13 +4,16 @@
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
 #include "session/GameState.h"
+#include "ships/NameText.h"
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 const int Gene::HP_WEIGHT = 50;
 const int Gene::TIME_WEIGHT = 5;
@@ -23,11 +26,11 @@ int tickNow() {
     return Framework::framework ? Framework::framework->getTickCount() : 0;
 }
 
-// The type words "a"/"0", "w"/"1", "m"/"2" in any case; -1 for others.
-int typeFromToken(const char* t) {
-    if (!t[0] || t[1])
+// The six type tokens, any case; -1 for any other.
+int typeOfToken(const char* token) {
+    if (!token || !token[0] || token[1])
         return -1;
-    switch (t[0]) {
+    switch (token[0]) {
     case 'a':
     case 'A':
     case '0':
@@ -47,162 +50,190 @@ int typeFromToken(const char* t) {
 
 } // namespace
 
-Gene::Gene()
-    : orderTick(-1), creationTick(tickNow()), id(generateId()), state(STABLE), productionTimeLeft(0),
-      transferTime(0), cloningDuration(3.0f), transferKind(0), otherShip(-1, -1), ghostKeep(0),
-      ghostSender(-1, -1), ghostOf(0), type(ATTRIBUTE_ABILITY), index(1), currentLevel(0), spareLevel(0),
-      level(0), isItemFlag(false) {}
+// ---- the record ----
 
-Gene::Gene(AttributeType type_, int index_, int level_, AttributeType, int, int) : Gene() {
-    type = type_;
-    index = index_;
-    isItemFlag = level_ < 0;
-    float positive = std::fabs(float(level_));
-    currentLevel = spareLevel = level = positive;
-    cloningDuration = float(TIME_WEIGHT) * positive;
-}
-
-Gene::Gene(const Gene& other) : TRecycled<Gene, MCore::MRefCount>() {
-    copyFields(other);
-    state = STABLE;
-    currentLevel = level;
-    id = generateId();
-    creationTick = tickNow();
-}
-
-Gene& Gene::operator=(const Gene& other) {
-    if (this != &other)
-        copyFields(other);
-    return *this;
-}
-
-void Gene::copyFields(const Gene& o) {
-    orderTick = o.orderTick;
-    creationTick = o.creationTick;
-    id = o.id;
-    state = o.state;
-    productionTimeLeft = o.productionTimeLeft;
-    transferTime = o.transferTime;
-    cloningDuration = o.cloningDuration;
-    transferKind = o.transferKind;
-    otherShip = o.otherShip;
-    ghostKeep = o.ghostKeep;
-    ghostSender = o.ghostSender;
-    ghostOf = o.ghostOf;
-    type = o.type;
-    index = o.index;
-    currentLevel = o.currentLevel;
-    spareLevel = o.spareLevel;
-    level = o.level;
-    isItemFlag = o.isItemFlag;
-}
-
-int Gene::generateId() {
-    if (!Framework::framework)
-        return 0;
-    GameState* match = GameState::current();
-    return match ? match->nextGeneId++ : 0;
-}
-
-void Gene::clear() {
-    type = ATTRIBUTE_ABILITY;
-    index = 1;
-    currentLevel = spareLevel = level = 0;
-    transferKind = 0;
-}
-
-bool Gene::load(const char* line) {
+bool GeneRecord::load(const char* line) {
     state = STABLE;
     transferTime = 0;
     if (!line)
         return false;
-    LineTokens tokens(line, int(std::strlen(line)));
-    const char* word = tokens.next();
-    if (!word || !LineTokens::sameNoCase(word, "gene"))
+    LineTokens tokens(line, File::LINE_SIZE);
+    if (!LineTokens::sameNoCase(tokens.next(), "gene"))
         return false;
-    const char* typeWord = tokens.next();
-    if (!typeWord)
+    const char* typeToken = tokens.next();
+    if (!typeToken)
         return false;
-    int t = typeFromToken(typeWord);
-    if (t >= 0)
-        type = AttributeType(t);
-    const char* name = tokens.next();
-    if (!name)
+    int readType = typeOfToken(typeToken);
+    AttributeType newType = readType < 0 ? type : AttributeType(readType);
+    const char* nameToken = tokens.next();
+    if (!nameToken)
         return false;
-    int i = Attribute::getIndex(type, name);
-    if (i < 0)
+    // the splitter reuses its token: keep the name before the next one
+    std::string name = nameToken;
+    const char* levelToken = tokens.next();
+    if (!levelToken)
         return false;
-    const char* levelWord = tokens.next();
-    if (!levelWord)
+    int newIndex = Attribute::getIndex(newType, name.c_str());
+    if (newIndex < 0)
         return false;
-    long long n = std::strtoll(levelWord, nullptr, 10);
-    // Kept inside the int range so that its magnitude stays a level.
-    if (n > INT_MAX)
-        n = INT_MAX;
-    if (n < -INT_MAX)
-        n = -INT_MAX;
-    index = i;
-    isItemFlag = n < 0;
-    currentLevel = level = std::fabs(float(n));
+    // a level is a 32-bit number: larger texts read as its limits
+    long long readLevel = std::strtoll(levelToken, nullptr, 10);
+    if (readLevel > INT32_MAX)
+        readLevel = INT32_MAX;
+    if (readLevel < -INT32_MAX)
+        readLevel = -INT32_MAX;
+    type = newType;
+    index = newIndex;
+    isItemFlag = readLevel < 0;
+    level = currentLevel = std::fabs(float(readLevel));
     cloningDuration = calcCloningDuration();
     return true;
 }
 
-bool Gene::load(File* file) {
-    return file && load(file->getLine());
-}
-
-void Gene::save(char* out) const {
-    char first[64];
+void GeneRecord::save(char* out) const {
     const char* name = Attribute::getName(type, index);
-    std::snprintf(first, sizeof first,
-                  isItemFlag && Attribute::isItem(type, index) ? "%c %s -%.0f" : "%c %s %.0f",
-                  Attribute::getCharFromType(type), name ? name : "", double(level));
-    std::snprintf(out, TEXT_SIZE, "gene  %-20s %-20s %s", first, "", "");
+    char item[TEXT_SIZE];
+    const char* format = isItemFlag && Attribute::isItem(type, index) ? "%c %s -%.0f" : "%c %s %.0f";
+    std::snprintf(item, sizeof item, format, Attribute::getCharFromType(type), name ? name : "", level);
+    char line[2 * TEXT_SIZE];
+    std::snprintf(line, sizeof line, "gene  %-20s %-20s %s", item, "", "");
+    NameText::copyCut(out, TEXT_SIZE, line);
 }
 
-void Gene::save(File* file, int indent) const {
-    char text[TEXT_SIZE];
-    save(text);
-    file->printf("%s%s\n", std::string(std::size_t(indent > 0 ? indent : 0), '\t').c_str(), text);
-}
-
-void Gene::toString(char* out) const {
+void GeneRecord::toString(char* out) const {
     const char* name = Attribute::getName(type, index);
-    std::snprintf(out, TEXT_SIZE, "(%s %.0f)", name ? name : "", double(level));
+    std::snprintf(out, TEXT_SIZE, "(%s %.0f)", name ? name : "", level);
 }
 
-float Gene::calcCloningDuration() const {
-    return float(TIME_WEIGHT) * std::fabs(level);
+void GeneRecord::clear() {
+    type = ATTRIBUTE_ABILITY;
+    index = 1;
+    currentLevel = spareLevel = level = 0;
+    transferKind = TO_ENTITY;
 }
 
-int Gene::calcValueInBlood() const {
-    // A weapon is worth its definition's price; no weapon is defined yet.
-    if (type == ATTRIBUTE_WEAPON)
-        return 0;
-    return int(float(VALUE_IN_BLOOD) * (level > 0 ? level : 0.0f));
+float GeneRecord::calcCloningDuration() const {
+    return float(Gene::TIME_WEIGHT) * std::fabs(level);
 }
 
-bool Gene::isItem() const {
-    return Attribute::isItem(type, index);
+int GeneRecord::calcValueInBlood() const {
+    int perLevel = Gene::VALUE_IN_BLOOD;
+    if (type == ATTRIBUTE_WEAPON) {
+        Weapon* weapon = Attribute::getWeapon(index);
+        perLevel = weapon ? weapon->baseInt(Weapon::PRICE) : 0;
+    }
+    return int(float(perLevel) * (level > 0 ? level : 0.0f));
 }
 
-bool Gene::equalTo(const Gene* other) const {
+bool GeneRecord::equalTo(const GeneRecord* other) const {
     return other && type == other->type && index == other->index && level == other->level;
 }
 
-bool Gene::equalTo(int type_, int index_, int level_) const {
-    return type == type_ && index == index_ && level == float(level_);
+bool GeneRecord::equalTo(int otherType, int otherIndex, int otherLevel) const {
+    return type == otherType && index == otherIndex && level == float(otherLevel);
 }
 
-bool Gene::operator==(const Gene& other) const {
+bool GeneRecord::operator==(const GeneRecord& other) const {
     return type == other.type && index == other.index && level == std::trunc(other.level);
 }
 
-bool Gene::operator<(const Gene& other) const {
+bool GeneRecord::operator<(const GeneRecord& other) const {
     if (type != other.type)
         return type < other.type;
     if (index != other.index)
         return index < other.index;
     return level < other.level;
+}
+
+bool GeneRecord::strongestThen(const GeneRecord* other) const {
+    if (!other)
+        return false;
+    if (type == other->type && index == other->index)
+        return level > other->level;
+    if (type != ATTRIBUTE_WEAPON || other->type != ATTRIBUTE_WEAPON)
+        return false;
+    Weapon* mine = Attribute::getWeapon(index);
+    Weapon* theirs = Attribute::getWeapon(other->index);
+    if (!mine || !theirs || mine->flags(Weapon::CATEGORY) != theirs->flags(Weapon::CATEGORY))
+        return false;
+    switch (mine->flags(Weapon::CATEGORY)) {
+    case Weapon::ARTILLERY:
+        return level > other->level + 2;
+    case Weapon::FIREPOWER:
+        return mine->flags(Weapon::CARRIER_TYPE) == theirs->flags(Weapon::CARRIER_TYPE) &&
+               level > other->level;
+    default:
+        return false;
+    }
+}
+
+// ---- the counted gene ----
+
+Gene::Gene() {
+    orderTick = -1;
+    state = STABLE;
+    productionTimeLeft = 0;
+    transferTime = 0;
+    cloningDuration = 3.0f;
+    transferKind = TO_ENTITY;
+    ghostKeep = 0;
+    ghostOf = 0;
+    type = ATTRIBUTE_ABILITY;
+    index = 1;
+    currentLevel = spareLevel = level = 0;
+    isItemFlag = false;
+    stampNew();
+}
+
+Gene::Gene(AttributeType geneType, int geneIndex, int geneLevel, AttributeType, int, int) : Gene() {
+    type = geneType;
+    index = geneIndex;
+    isItemFlag = geneLevel < 0;
+    float positive = std::fabs(float(geneLevel));
+    currentLevel = spareLevel = level = positive;
+    cloningDuration = float(TIME_WEIGHT) * positive;
+}
+
+Gene::Gene(const Gene& other) : TRecycled<Gene, MCore::MRefCount>(), GeneRecord(other) {
+    state = STABLE;
+    currentLevel = level;
+    stampNew();
+}
+
+Gene& Gene::operator=(const Gene& other) {
+    if (this != &other)
+        static_cast<GeneRecord&>(*this) = other;
+    return *this;
+}
+
+MCore::MRefCount& Gene::operator=(const MCore::MRefCount& other) {
+    if (const Gene* gene = dynamic_cast<const Gene*>(&other))
+        *this = *gene;
+    return *this;
+}
+
+void Gene::stampNew() {
+    id = generateId();
+    creationTick = tickNow();
+}
+
+bool Gene::load(File* file) {
+    return GeneRecord::load(file ? file->getLine(false) : nullptr);
+}
+
+void Gene::save(File* file, int indent) const {
+    if (!file)
+        return;
+    char text[TEXT_SIZE];
+    save(text);
+    char line[TEXT_SIZE + 64];
+    int tabs = indent < 0 ? 0 : indent > 63 ? 63 : indent;
+    std::memset(line, '\t', std::size_t(tabs));
+    std::snprintf(line + tabs, sizeof line - std::size_t(tabs), "%s", text);
+    file->putLine(line);
+}
+
+int Gene::generateId() {
+    GameState* match = Framework::framework ? GameState::current() : nullptr;
+    return match ? match->nextGeneId++ : 0;
 }

@@ -5,81 +5,94 @@
 #include "foundation/TRecycled.h"
 #include "ships/Attribute.h"
 
+#include <cstdint>
+
 class File;
 
-// One unit of heredity: an ability, a weapon or a modifier at a level,
-// shared by counting (MCore::MSmartPtr) and pooled as "Game.Gene". It also
-// carries the state of a transfer between carriers.
-//
-// Text form, one line: "gene", the type ("a"/"0", "w"/"1", "m"/"2"), the
-// attribute's name and the level as a whole number; a negative level makes
-// the gene an item. Written as "gene  " and "a Speed 3" padded to 20, then
-// two empty fields of 20.
-class Gene : public TRecycled<Gene, MCore::MRefCount> {
-public:
+// The fields of a gene: what it gives (type, index, level) and the state of
+// a transfer in progress. Plain data, so that a script value can hold a
+// gene without its count.
+struct GeneRecord {
     enum State { LEAVING = 0, ARRIVING = 1, STABLE = 2, GHOST = 3, PRODUCED = 4 };
-    // Characters a save or toString buffer must hold.
+    // Where a leaving gene goes (the script's gene locations).
+    enum TransferKind { TO_ENTITY = 0, TO_GENE_POOL = 1, TO_SELL_BASKET = 2, TO_HEAL_SHIP = 3 };
+    // Characters a written line or a toString needs.
     enum { TEXT_SIZE = 128 };
 
-    static const int HP_WEIGHT;
-    static const int TIME_WEIGHT;
-    static const int VALUE_IN_BLOOD;
-    static const float PRODUCTION_TIME;
-
-    Gene();
-    // A negative level makes an item of the positive level; the last three
-    // arguments are not used.
-    Gene(AttributeType type, int index, int level, AttributeType = ATTRIBUTE_ABILITY, int = 0, int = 0);
-    // A stable copy at its full level with a new id.
-    Gene(const Gene& other);
-    Gene& operator=(const Gene& other);
-    ~Gene() override = default;
-
-    static const char* getClassName() { return "Game.Gene"; }
-    // The match's next gene id; 0 without a match state.
-    static int generateId();
-
-    void clear();
-
-    // Parses the text form; false on a null line, a first word other than
-    // "gene", a missing word or a name unknown for the type.
-    bool load(const char* line);
-    // The file's next line, parsed as above.
-    bool load(File* file);
-    void save(char* out) const;
-    void save(File* file, int indent) const;
-    // "(Speed 3)".
-    void toString(char* out) const;
-
-    float calcCloningDuration() const;
-    int calcValueInBlood() const;
-    bool isItem() const;
-
-    bool equalTo(const Gene* other) const;
-    bool equalTo(int type, int index, int level) const;
-    bool operator==(const Gene& other) const;
-    // By type, then index, then level.
-    bool operator<(const Gene& other) const;
-
-    int orderTick;
-    int creationTick;
-    int id;
-    int state;
+    int32_t orderTick;
+    int32_t creationTick;
+    int32_t id;
+    int32_t state;
     float productionTimeLeft;
     float transferTime;
     float cloningDuration;
-    int transferKind;
+    int32_t transferKind;
     Handle otherShip;
-    int ghostKeep;
+    int32_t ghostKeep;
     Handle ghostSender;
-    int ghostOf;
+    int32_t ghostOf;
     AttributeType type;
-    int index;
+    int32_t index;
     float currentLevel;
     float spareLevel;
     float level;
     bool isItemFlag;
 
+    // Parses "gene <type> <name> <level>"; false (type, index and levels as
+    // they were) for a line that does not read.
+    bool load(const char* line);
+    // The line form; out holds TEXT_SIZE characters.
+    void save(char* out) const;
+    // "(name level)".
+    void toString(char* out) const;
+    // Ability 1 at level 0.
+    void clear();
+
+    float calcCloningDuration() const;
+    int calcValueInBlood() const;
+    bool isItem() const { return Attribute::isItem(type, index); }
+
+    bool equalTo(const GeneRecord* other) const;
+    bool equalTo(int type, int index, int level) const;
+    bool operator==(const GeneRecord& other) const;
+    // By type, index, then level: the order of the gene drop rules.
+    bool operator<(const GeneRecord& other) const;
+    // Whether this gene beats other as a ship's choice for the same slot.
+    bool strongestThen(const GeneRecord* other) const;
+};
+
+// One unit of heredity: an ability, weapon or modifier at a level. Shared
+// by counting (MSmartPtr) between DNAs; pooled as "Game.Gene".
+class Gene : public TRecycled<Gene, MCore::MRefCount>, public GeneRecord {
+public:
+    static const int HP_WEIGHT;
+    static const int TIME_WEIGHT;
+    static const int VALUE_IN_BLOOD;
+    static const float PRODUCTION_TIME;
+
+    static const char* getClassName() { return "Game.Gene"; }
+
+    Gene();
+    // A negative level makes an item; the last three arguments are not used.
+    Gene(AttributeType type, int index, int level, AttributeType = ATTRIBUTE_ABILITY, int = 0, int = 0);
+    // A new stable gene with its full level and a new id.
+    Gene(const Gene& other);
+    ~Gene() override {}
+    // Every field but the count.
+    Gene& operator=(const Gene& other);
+    MCore::MRefCount& operator=(const MCore::MRefCount& other) override;
+
+    using GeneRecord::load;
+    using GeneRecord::save;
+    // The next line of the file.
+    bool load(File* file);
+    // indent tabs, then the line.
+    void save(File* file, int indent) const;
+
+    // The match's next gene id; 0 without a framework.
+    static int generateId();
+
 private:
-    void copyFields(const Gene& other);
+    void init() {}
+    void stampNew();
 };

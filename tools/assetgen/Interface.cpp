@@ -112,6 +112,56 @@ Picture menuFrame() {
     return p;
 }
 
+// An order-panel icon: a rounded tile of one hue with a lighter glyph whose
+// shape the seed picks (rings, bars or a diamond), so icons tell apart.
+Picture attributeIcon(uint32_t seed, float r, float g, float b) {
+    const int size = 32;
+    Picture p(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float dx = (x - 15.5f) / 15.5f, dy = (y - 15.5f) / 15.5f;
+            float corner = std::max(std::fabs(dx), std::fabs(dy));
+            if (corner > 0.98f) {
+                p.set(x, y, 0.0f, 0.0f, 0.0f, 0.0f);
+                continue;
+            }
+            float d = std::sqrt(dx * dx + dy * dy);
+            float glyph = 0;
+            switch (seed % 3) {
+            case 0:
+                glyph = clamp01(1.0f - std::fabs(d - 0.55f) * 8.0f);
+                break;
+            case 1:
+                glyph = std::fabs(dx) < 0.18f || std::fabs(dy + 0.1f * (seed % 5)) < 0.14f ? 1.0f : 0.0f;
+                break;
+            default:
+                glyph = std::fabs(dx) + std::fabs(dy) < 0.6f ? 1.0f : 0.0f;
+                break;
+            }
+            float shade = 0.55f + 0.25f * (1.0f - d) + 0.1f * noise::fbm(x / 6.0f, y / 6.0f, 1.0f, 2, seed);
+            float edge = corner > 0.88f ? 0.6f : 1.0f;
+            float k = shade * edge;
+            p.set(x, y, clamp01(r * k + glyph * 0.45f), clamp01(g * k + glyph * 0.45f),
+                  clamp01(b * k + glyph * 0.45f), 1.0f);
+        }
+    return p;
+}
+
+struct IconSpec {
+    const char* name;
+    float r, g, b;
+};
+
+// The six abilities and the weapons of data/objects/weapons.
+const IconSpec ABILITY_ICONS[] = {{"speed", 0.2f, 0.6f, 0.9f},       {"perception", 0.3f, 0.8f, 0.4f},
+                                  {"stealth", 0.35f, 0.3f, 0.5f},    {"invasion", 0.8f, 0.3f, 0.6f},
+                                  {"harvesting", 0.8f, 0.15f, 0.1f}, {"armor", 0.55f, 0.55f, 0.6f}};
+const IconSpec WEAPON_ICONS[] = {{"needle", 0.9f, 0.7f, 0.2f},     {"lance", 0.8f, 0.4f, 0.1f},
+                                 {"ray", 1.0f, 0.9f, 0.4f},        {"mortar", 0.6f, 0.35f, 0.2f},
+                                 {"snare", 0.3f, 0.7f, 0.7f},      {"surge", 0.3f, 0.9f, 0.9f},
+                                 {"repulse", 0.5f, 0.5f, 1.0f},    {"leech", 0.6f, 0.0f, 0.1f},
+                                 {"spore_mine", 0.5f, 0.7f, 0.2f}, {"heal", 0.2f, 0.85f, 0.3f}};
+
 } // namespace
 
 namespace interfaceart {
@@ -123,6 +173,13 @@ void writeAll(Output& out) {
     out.write(t + "loading.dds", encodeDds(loading(), DdsKind::BGR24, true));
     out.write(t + "interface/announce_bgr.dds", encodeDds(announceBackground(), DdsKind::BGRA32, true));
     out.write(t + "interface/menu_frame.dds", encodeDds(menuFrame(), DdsKind::BGRA32, true));
+    uint32_t seed = 100;
+    for (const IconSpec& i : ABILITY_ICONS)
+        out.write(t + "interface/icons/abilities/" + i.name + ".dds",
+                  encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
+    for (const IconSpec& i : WEAPON_ICONS)
+        out.write(t + "interface/icons/weapons/" + i.name + ".dds",
+                  encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
 }
 
 } // namespace interfaceart

@@ -33,15 +33,7 @@ void TPrototype::initEnumeration(const char*) {
     beginFileEnumeration("prototypes", "objects/entities");
     scanFolders("../data/objects/entities", "", "ent", true, EnumElement::DATA);
     scanFolders((world() + "/objects/entities").c_str(), "", "ent", true, EnumElement::WORLD);
-    std::vector<EnumElement> present;
-    std::vector<EnumElement> others;
-    for (int i = 0; i < elements.getSize(); ++i)
-        (elements[i].state == EnumElement::PRESENT ? present : others).push_back(elements[i]);
-    elements.clear();
-    for (const EnumElement& e : present)
-        elements.add(e);
-    for (const EnumElement& e : others)
-        elements.add(e);
+    sortByExistence();
 }
 
 void TSkeletalAnimation::initEnumeration(const char*) {

@@ -2,6 +2,8 @@
 
 #include "scriptlib/types/TShipAttribute.h"
 
-// Script type Ability: one of the six abilities. Least form; its value operations and
-// elements are the base's until the script library fills them in.
-class TAbility : public TShipAttribute {};
+// Script type Ability: the six abilities, values 0 to 5.
+class TAbility : public TShipAttribute {
+public:
+    void initEnumeration(const char* text) override;
+};

@@ -2,6 +2,9 @@
 
 #include "script/values/TReference.h"
 
-// Script type EffectDefinition: an effect definition file. Least form; its value operations and
-// elements are the base's until the script library fills them in.
-class TEffectDefinition : public TReference {};
+// Script type EffectDefinition: the ".eff" files of the data and the world,
+// present ones first, with the effect-definition table beside them.
+class TEffectDefinition : public TReference {
+public:
+    void initEnumeration(const char* text) override;
+};

@@ -2,6 +2,9 @@
 
 #include "script/values/TReference.h"
 
-// Script type MapLocation: a map location of the current world. Least form; its value operations and
-// elements are the base's until the script library fills them in.
-class TMapLocation : public TReference {};
+// Script type MapLocation: a map location of the current world, one ".ml"
+// file under the world's "locations" folder, with ids in "maplocations".
+class TMapLocation : public TReference {
+public:
+    void initEnumeration(const char* text) override;
+};

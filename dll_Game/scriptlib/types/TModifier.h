@@ -2,6 +2,9 @@
 
 #include "scriptlib/types/TShipAttribute.h"
 
-// Script type Modifier: a modifier definition. Least form; its value operations and
-// elements are the base's until the script library fills them in.
-class TModifier : public TShipAttribute {};
+// Script type Modifier: the ".mdf" files of the data and the world, present
+// ones first, with the modifier table beside them.
+class TModifier : public TShipAttribute {
+public:
+    void initEnumeration(const char* text) override;
+};

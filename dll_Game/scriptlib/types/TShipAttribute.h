@@ -2,6 +2,13 @@
 
 #include "script/values/TResource.h"
 
-// Script type ShipAttribute: an ability or a weapon. Least form; its value operations and
-// elements are the base's until the script library fills them in.
-class TShipAttribute : public TResource {};
+// Script type ShipAttribute: the six abilities (values 0 to 5), then every
+// weapon of the weapon table (value 6 + its index); modifiers have none.
+class TShipAttribute : public TResource {
+public:
+    void initEnumeration(const char* text) override;
+
+protected:
+    // Empties the elements and adds the six abilities.
+    void addAbilities();
+};

@@ -2,6 +2,9 @@
 
 #include "scriptlib/types/TShipAttribute.h"
 
-// Script type Weapon: a weapon definition. Least form; its value operations and
-// elements are the base's until the script library fills them in.
-class TWeapon : public TShipAttribute {};
+// Script type Weapon: the ".wpn" files of the data and the world, present
+// ones first, with the weapon table beside them.
+class TWeapon : public TShipAttribute {
+public:
+    void initEnumeration(const char* text) override;
+};

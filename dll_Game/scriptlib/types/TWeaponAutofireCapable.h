@@ -2,6 +2,9 @@
 
 #include "scriptlib/types/TWeapon.h"
 
-// Script type WeaponAutofireCapable: a weapon that may fire by itself. Least form; its value operations and
-// elements are the base's until the script library fills them in.
-class TWeaponAutofireCapable : public TWeapon {};
+// Script type WeaponAutofireCapable: a weapon that may fire by itself; the unit orders pass its values on, so
+// it builds no elements.
+class TWeaponAutofireCapable : public TWeapon {
+public:
+    void initEnumeration(const char*) override {}
+};

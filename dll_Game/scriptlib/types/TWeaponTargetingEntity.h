@@ -2,6 +2,9 @@
 
 #include "scriptlib/types/TWeapon.h"
 
-// Script type WeaponTargetingEntity: a weapon aimed at an entity. Least form; its value operations and
-// elements are the base's until the script library fills them in.
-class TWeaponTargetingEntity : public TWeapon {};
+// Script type WeaponTargetingEntity: a weapon aimed at an entity; the unit orders pass its values on, so it
+// builds no elements.
+class TWeaponTargetingEntity : public TWeapon {
+public:
+    void initEnumeration(const char*) override {}
+};

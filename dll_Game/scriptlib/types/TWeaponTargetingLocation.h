@@ -2,6 +2,9 @@
 
 #include "scriptlib/types/TWeapon.h"
 
-// Script type WeaponTargetingLocation: a weapon aimed at a place. Least form; its value operations and
-// elements are the base's until the script library fills them in.
-class TWeaponTargetingLocation : public TWeapon {};
+// Script type WeaponTargetingLocation: a weapon aimed at a place; the unit orders pass its values on, so it
+// builds no elements.
+class TWeaponTargetingLocation : public TWeapon {
+public:
+    void initEnumeration(const char*) override {}
+};

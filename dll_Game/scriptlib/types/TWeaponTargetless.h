@@ -2,6 +2,9 @@
 
 #include "scriptlib/types/TWeapon.h"
 
-// Script type WeaponTargetless: a weapon fired without a target. Least form; its value operations and
-// elements are the base's until the script library fills them in.
-class TWeaponTargetless : public TWeapon {};
+// Script type WeaponTargetless: a weapon fired without a target; the unit orders pass its values on, so it
+// builds no elements.
+class TWeaponTargetless : public TWeapon {
+public:
+    void initEnumeration(const char*) override {}
+};

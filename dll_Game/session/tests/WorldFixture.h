@@ -9,6 +9,7 @@
 #include "script/Type.h"
 #include "scriptlib/GameClasses.h"
 #include "session/GameState.h"
+#include "ships/Attribute.h"
 #include "session/WorldDef.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,11 @@ protected:
         const fs::path source(VX_SOURCE_DIR);
         fs::copy(source / "worlds", sim.tree().path("worlds"), fs::copy_options::recursive);
         fs::copy(source / "data/factions", sim.tree().path("data/factions"), fs::copy_options::recursive);
+        // starting genes name the weapons of the data: the data's enumerations come first, as at start-up
+        fs::copy(source / "data/objects", sim.tree().path("data/objects"), fs::copy_options::recursive);
+        static const int DATA_TYPES[] = {Attribute::EFFECT_DEFINITION_TYPE_ID, Attribute::WEAPON_TYPE_ID,
+                                         Attribute::MODIFIER_TYPE_ID};
+        Type::initEnumerations(false, 3, DATA_TYPES);
     }
     bool shown(const std::string& text) const {
         for (const std::string& b : boxes())

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "session/TradedItem.h"
+
+#include <cstdint>
+#include <vector>
+
+// What one party offers another in a trade: items on the grid, blood and
+// its acceptance. The trading rules fill it through the trade events.
+struct TradeOffer {
+    bool reserved = false;
+    bool open = false;
+    std::vector<TradedItem> items;
+    int32_t cell = -1;
+    int32_t blood = 0;
+    bool accepted = false;
+
+    void reset() {
+        open = false;
+        accepted = false;
+        items.clear();
+        cell = -1;
+        blood = 0;
+    }
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Text helpers of the attribute tables.
+namespace NameText {
+
+// Lower case, the first character upper case, underscores as blanks
+// ("HARVESTING" gives "Harvesting").
+std::string beautify(const char* name);
+// The file name without its folder and its last extension.
+std::string baseName(const char* path);
+// Copies text into a field of size characters, cut to fit (null as empty).
+void copyCut(char* out, std::size_t size, const char* text);
+
+} // namespace NameText
