@@ -19,6 +19,7 @@
 #include "session/PlayerObjective.h"
 #include "session/MatchEvents.h"
 #include "session/TextFormat.h"
+#include "ships/Attribute.h"
 #include "ships/Ship.h"
 #include "strategist/Strategist.h"
 #include "world/Entity.h"
@@ -222,7 +223,7 @@ void GameState::fillTickLists() {
             std::fill(v.position, v.position + 3, 0.0f);
             e->getPosition(v.position, 1);
             v.radius = e->getRadius();
-            v.sight = std::max(1.0f, ship->getAbility(1 /* PERCEPTION */) + 1.0f);
+            v.sight = std::max(1.0f, ship->getAbility(Attribute::PERCEPTION) + 1.0f);
             viewers.push_back(v);
         }
     }

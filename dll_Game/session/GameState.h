@@ -81,6 +81,8 @@ public:
     int announce(const char* text, int party);
     int announce(const char* text, int party, ResourceHandle<ITexture> icon);
     int announce(int message, InsertedText* inserts, int party);
+    // inserts: read up to an entry with a null text, at most as many as the
+    // message's template has places for. out holds Announcement::TEXT_SIZE.
     void formatAnnouncement(char* out, int message, InsertedText* inserts);
     int animatedAnnounce(const char* character, int message, InsertedText* inserts, int party);
     Announcement* getAnnouncement(int id);
@@ -88,6 +90,7 @@ public:
     void updateAnnouncements();
 
     // ---- members ----
+    MGame::MGeneDropRule geneDropRules;
     int32_t activePlayer = -1;
     int32_t largestTeamSize = 0;
     Player players[MAX_PARTIES];

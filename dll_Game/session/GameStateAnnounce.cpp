@@ -8,7 +8,7 @@
 #include "script/Action.h"
 #include "session/GameState.h"
 #include "session/GlobalTexts.h"
-#include "foundation/SafeName.h"
+#include "session/DataName.h"
 
 #include <cmath>
 #include <cstdio>
@@ -87,10 +87,15 @@ int GameState::announce(const char* text, int party, ResourceHandle<ITexture> ic
 }
 
 void GameState::formatAnnouncement(char* out, int message, InsertedText* inserts) {
+    // The inserts are read up to one with a null text, and never more than
+    // the template has places for.
+    const int index = globalTextTemplate(message);
+    const FormattedLine* line = FormattedLine::get(index);
+    const int places = line ? line->placeholderCount : 0;
     int count = 0;
-    while (inserts && count < FormattedLine::MAX_PLACEHOLDERS && inserts[count].text)
+    while (inserts && count < places && inserts[count].text)
         ++count;
-    FormattedLine::print(out, Announcement::TEXT_SIZE, globalTextTemplate(message), inserts, count);
+    FormattedLine::print(out, Announcement::TEXT_SIZE, index, inserts, count);
 }
 
 int GameState::announce(int message, InsertedText* inserts, int party) {
@@ -108,7 +113,7 @@ int GameState::announce(int message, InsertedText* inserts, int party) {
 int GameState::animatedAnnounce(const char* character, int message, InsertedText* inserts, int party) {
     // The name becomes part of a file path: one that is no plain name is
     // spoken as an ordinary announcement.
-    if (!isNamedCharacter(character) || !isSafeName(character))
+    if (!isNamedCharacter(character) || !isDataGivenName(character))
         return announce(message, inserts, party);
     char text[Announcement::TEXT_SIZE];
     formatAnnouncement(text, message, inserts);

@@ -1,12 +1,11 @@
 #include "session/GameState.h"
-
 #include "session/WorldDef.h"
 
 // The match state's view of the world definition.
 
 void GameState::makeWorldDef() {
     if (!worldDef)
-        worldDef = new WorldDef;
+        worldDef = new WorldDef();
 }
 
 void GameState::deleteWorldDef() {
@@ -22,12 +21,14 @@ const char* GameState::worldMusic() const {
     return worldDef ? worldDef->music : "";
 }
 
-int GameState::worldPartyType(int) const {
-    return 2;
+int GameState::worldPartyType(int party) const {
+    if (!worldDef || party < 0 || party >= MAX_PARTIES)
+        return Party::UNUSED;
+    return worldDef->parties[party].type;
 }
 
-int GameState::worldPartyAiType(int) const {
-    return 0;
+int GameState::worldPartyAiType(int party) const {
+    if (!worldDef || party < 0 || party >= MAX_PARTIES)
+        return 0;
+    return worldDef->parties[party].aiType;
 }
-
-void GameState::initPlayers() {}

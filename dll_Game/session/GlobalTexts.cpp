@@ -1,11 +1,13 @@
 #include "session/GlobalTexts.h"
 
+#include "foundation/File.h"
 #include "foundation/FormattedLine.h"
 #include "framework/Framework.h"
 #include "framework/sound/SoundManager.h"
 #include "script/Type.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -26,9 +28,24 @@ int textValueOf(const char* name) {
     return i < 0 ? -1 : texts->elements[i].value;
 }
 
+// The engine keeps an empty template for a name without a file; a message
+// needs a text, in the world's texts or the shared ones.
+bool hasTemplate(const char* name) {
+    char path[700];
+    if (Framework::framework && Framework::framework->worldFolder[0]) {
+        std::snprintf(path, sizeof path, "%s/texts/%s.txt", Framework::framework->worldFolder, name);
+        if (File::exists(path))
+            return true;
+    }
+    std::snprintf(path, sizeof path, "../data/texts/%s.txt", name);
+    return File::exists(path);
+}
+
 } // namespace
 
 int registerGlobalText(const char* name) {
+    if (!name || !hasTemplate(name))
+        return -1;
     const int index = FormattedLine::get(name);
     if (index < 0)
         return -1;

@@ -1,5 +1,6 @@
 #include "ships/Ship.h"
 
+#include "ships/DNA.h"
 #include "world/Entity.h"
 #include "world/SpecificParams.h"
 
@@ -14,9 +15,11 @@ Ship* Ship::of(Entity* e) {
     return dynamic_cast<Ship*>(e->getSpecific());
 }
 
-Ship::Ship(Entity* owner) : SpecificEntity(owner) {}
+Ship::Ship(Entity* owner) : SpecificEntity(owner), genes(new DNA(-1)) {}
 
-Ship::~Ship() = default;
+Ship::~Ship() {
+    delete genes;
+}
 
 SpecificEntity* Ship::clone(Entity* newEntity) {
     Ship* copy = new Ship(newEntity);
@@ -26,6 +29,7 @@ SpecificEntity* Ship::clone(Entity* newEntity) {
     copy->maintenance = maintenance;
     copy->baseValue = baseValue;
     copy->upgradeFlags = upgradeFlags;
+    copy->genes->set(genes);
     for (int i = 0; i < NUM_ABILITIES; ++i)
         copy->abilities[i] = abilities[i];
     return copy;
@@ -45,5 +49,5 @@ void Ship::setAbility(int ability, float value) {
 }
 
 int Ship::calcValueInBlood() const {
-    return baseValue + (canCarryGoods ? int(additionalBlood) : 0);
+    return baseValue + genes->calcValueInBlood() + (canCarryGoods ? int(additionalBlood) : 0);
 }

@@ -48,7 +48,7 @@ public:
     int32_t upgradeFlags = 0;
     float additionalBlood = 0.0f;
     bool canCarryGoods = false;
-    DNA* genes = nullptr; // not owned in the least form
+    DNA* genes; // owned
     // Blood the ship carries; blood weapons cost it.
     float blood = 0.0f;
     // While above 0 the ship takes no damage (gate passages, invulnerability).

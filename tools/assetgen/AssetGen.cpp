@@ -3,6 +3,7 @@
 #include "Bodies.h"
 #include "Fonts.h"
 #include "Interface.h"
+#include "Sounds.h"
 #include "Textures.h"
 
 #include <string>
@@ -11,6 +12,7 @@ bool generateAssets(Output& out) {
     textures::writeAll(out);
     interfaceart::writeAll(out);
     bodies::writeAll(out);
+    sounds::writeAll(out);
     bool fontsOk = fonts::writeAll(out);
     // The list of what was made: the build's check compares these files.
     std::string list;

@@ -16,6 +16,10 @@
 #include "graphics/shader/ShaderDef.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
@@ -321,3 +325,26 @@ TEST_F(GameData, NamedFilesExist) {
 }
 
 } // namespace
+
+// The synthesised sounds are 16-bit mono WAV files libsndfile reads back,
+// with sound in them.
+TEST(GeneratedArt, SoundsReadBackAndAreNotSilent) {
+    for (const char* rel :
+         {"data/resources/sounds/interface/morphing", "data/resources/sounds/music/first"}) {
+        const std::string path = std::string(VX_SOURCE_DIR) + "/" + rel;
+        SF_INFO info = {};
+        SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr) << rel;
+        EXPECT_EQ(info.channels, 1) << rel;
+        EXPECT_EQ(info.samplerate, 22050) << rel;
+        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV) << rel;
+        std::vector<float> samples(size_t(info.frames));
+        EXPECT_EQ(sf_readf_float(f, samples.data(), info.frames), info.frames);
+        sf_close(f);
+        float peak = 0;
+        for (float s : samples)
+            peak = std::max(peak, std::fabs(s));
+        EXPECT_GT(peak, 0.1f) << rel;
+        EXPECT_LE(peak, 1.0f) << rel;
+    }
+}
