@@ -118,8 +118,6 @@ public:
     char currentBackground[BACKGROUND_SIZE] = {};
     char objectiveText[OBJECTIVE_TEXT_SIZE] = {};
     int32_t nextGeneId = 1;
-    // Which genes a destroyed ship gives up.
-    MGame::MGeneDropRule geneDropRules;
     std::vector<MovingSphere> movingSpheres;
     std::vector<Viewer> viewers;
     Group* solids;

@@ -8,7 +8,7 @@
 #include "script/Action.h"
 #include "session/GameState.h"
 #include "session/GlobalTexts.h"
-#include "session/DataName.h"
+#include "foundation/FileServer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -113,7 +113,7 @@ int GameState::announce(int message, InsertedText* inserts, int party) {
 int GameState::animatedAnnounce(const char* character, int message, InsertedText* inserts, int party) {
     // The name becomes part of a file path: one that is no plain name is
     // spoken as an ordinary announcement.
-    if (!isNamedCharacter(character) || !isDataGivenName(character))
+    if (!isNamedCharacter(character) || !FileServer::isSafeFileName(character))
         return announce(message, inserts, party);
     char text[Announcement::TEXT_SIZE];
     formatAnnouncement(text, message, inserts);

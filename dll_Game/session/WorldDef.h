@@ -17,7 +17,7 @@ class DNA;
 // "factions", then the shared ones of "../data/factions").
 //
 // Every name a world gives that becomes part of a path passes
-// isDataGivenName; every count it gives is checked against its table.
+// FileServer::isSafeFileName; every count it gives is checked against its table.
 class WorldDef {
 public:
     enum LoadMode { HEADER = 1, FACTIONS = 2, START_POSITIONS = 4, ENUMERATIONS = 8, ALL = 15 };
