@@ -234,7 +234,10 @@ void Ship::loadTags() {
             Tag* tag = bone->getTag(ti);
             if (!tag)
                 continue;
-            TagText text(tag->getDescription());
+            // a tag's text is its name, then its typed keys from "Type" on
+            const char* description = tag->getDescription();
+            const char* typed = std::strstr(description, "Type:");
+            TagText text(typed ? typed : description);
             if (text.tokens.empty())
                 continue;
             if (!same(text.tokens[0].c_str(), "Type")) {
