@@ -71,18 +71,14 @@ public:
         int count = number();
         for (int i = 0; i < count && next(); ++i) {
             std::string name = token(0), level = token(1);
-            if (level.empty()) {
-                report(what, name.c_str());
-                continue;
-            }
-            if (!fn(name.c_str(), level.c_str()))
-                report(what, name.c_str());
+            if (level.empty() || !fn(name.c_str(), level.c_str()))
+                report((std::string("unknown or incomplete ") + what).c_str(), name.c_str());
         }
     }
     void report(const char* what, const char* name) {
         char message[700];
-        std::snprintf(message, sizeof message, "%s, line %d: unknown or incomplete %s \"%s\"; it is skipped",
-                      file->getName(), file->getLineNumber(), what, name);
+        std::snprintf(message, sizeof message, "%s, line %d: %s \"%s\"; it is skipped", file->getName(),
+                      file->getLineNumber(), what, name);
         ISystem::showMsgBox(message, READ_CAPTION, MB_OK | MB_ICONERROR);
     }
     bool ok() const { return !failed; }
@@ -164,7 +160,7 @@ const DefiniteOrder* buttonOrder(DefinitionLines& lines, int* index) {
     *index = Order::getDefiniteOrderIndex(name.c_str());
     const DefiniteOrder* order = Order::getDefiniteOrder(*index);
     if (!order)
-        lines.report("definite order", name.c_str());
+        lines.report("unknown definite order", name.c_str());
     return order;
 }
 
@@ -251,7 +247,7 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
         int buttons = lines.number();
         bool kept = numOrderPanels < MAX_PANELS;
         if (!kept)
-            lines.report("panel (at most 3 panels)", panelName.c_str());
+            lines.report("too many panels (at most 3):", panelName.c_str());
         OrderPanel scratch;
         OrderPanel& panel = kept ? orderPanels[numOrderPanels] : scratch;
         panel = OrderPanel();
@@ -266,7 +262,7 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
             if (!order || order->templateOrder == 26)
                 continue;
             if (panel.buttonCount >= OrderPanel::MAX_BUTTONS) {
-                lines.report("button (at most 12 in a panel)", order->name);
+                lines.report("too many buttons (at most 12 in a panel):", order->name);
                 continue;
             }
             OrderButton& button = panel.buttons[panel.buttonCount++];
@@ -288,7 +284,7 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
     if (productCount > 0) {
         bool room = numOrderPanels < MAX_PANELS;
         if (!room)
-            lines.report("panel (at most 3 panels)", "production");
+            lines.report("too many panels (at most 3):", "production");
         OrderPanel scratch;
         OrderPanel& panel = room ? orderPanels[numOrderPanels] : scratch;
         panel = OrderPanel();
@@ -312,7 +308,7 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
                 continue;
             }
             if (made >= OrderPanel::MAX_BUTTONS - 1) {
-                lines.report("product (at most 11)", product.c_str());
+                lines.report("too many products (at most 11):", product.c_str());
                 continue;
             }
             std::string orderName = "produce_" + product;
@@ -326,7 +322,7 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
                                                    technology == STONE ? 31 : 24, values);
             }
             if (index < 0) {
-                lines.report("product (the order table is full)", product.c_str());
+                lines.report("the order table is full for the product", product.c_str());
                 continue;
             }
             OrderButton& button = panel.buttons[made++];
@@ -346,7 +342,7 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
     // 19: the creation panel, a copy of the first with its Stop aborting the creation
     if (category != MOTHERSHIP && category != STATION) {
         if (numOrderPanels >= MAX_PANELS) {
-            lines.report("panel (at most 3 panels)", "creation");
+            lines.report("too many panels (at most 3):", "creation");
         } else {
             OrderPanel& panel = orderPanels[numOrderPanels];
             panel = OrderPanel();

@@ -240,7 +240,7 @@ TEST_F(ShipDefinitionTest, ABrokenDefinitionIsRefusedOrSkipsWhatItCannotRead) {
     EXPECT_EQ(s->orderPanels[1].buttonCount, 12) << "a thirteenth button is ignored";
     std::string log = sim.log();
     for (const char* said :
-         {"unknown or incomplete definite order \"teleport\"", "button (at most 12 in a panel)",
+         {"unknown definite order \"teleport\"", "too many buttons (at most 12 in a panel): \"move\"",
           "unknown or incomplete ability \"flying\"", "unknown or incomplete weapon \"sword\"",
           "unknown or incomplete modifier \"nobody\""})
         EXPECT_NE(log.find(said), std::string::npos) << said;
@@ -322,6 +322,20 @@ TEST_F(ShipDefinitionTest, TheBodysTypedTags) {
     EXPECT_EQ(e->getCollisionTag(1)->shape, CollisionTag::BOX);
     ASSERT_GE(e->getTagLinkCount(), 1);
     EXPECT_EQ(e->getTagLink(e->getTagLinkCount() - 1)->tagSet, 1);
+
+    // an instance copies the records and gets the two skins of the collision tags
+    Entity* instance =
+        world->createEntity("tagged", -1, 0, nullptr, nullptr, nullptr, nullptr, 1.0f, "", nullptr, nullptr);
+    ASSERT_NE(instance, nullptr);
+    Ship* copy = Ship::of(instance);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->numDockingTags, 5);
+    EXPECT_EQ(copy->dockingTags[0].nextIn, 2);
+    EXPECT_EQ(copy->numTurrets, 1);
+    EXPECT_EQ(copy->numOrderPanels, s->numOrderPanels);
+    EXPECT_STREQ(copy->displayName, "Scout Mk 1");
+    EXPECT_NE(instance->getDetailSkin(), nullptr);
+    EXPECT_NE(instance->getCoarseSkin(), nullptr);
 
     std::string log = sim.log();
     for (const char* said :
