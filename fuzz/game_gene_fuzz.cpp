@@ -1,6 +1,6 @@
 // Gene and DNA lines: every line that reads as a gene writes and reads back
 // the same; a DNA in its file form that reads saves and reads back the same.
-#include "FuzzGame.h"
+#include "GameTablesFuzz.h"
 
 #include "foundation/File.h"
 #include "ships/DNA.h"
@@ -8,7 +8,8 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::gameState();
+    // with the weapon and modifier tables, so that every type of gene reads
+    fuzzgame::setUp();
     std::string text(reinterpret_cast<const char*>(data), size);
     size_t start = 0;
     while (start <= text.size()) {

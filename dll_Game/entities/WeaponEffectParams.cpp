@@ -6,6 +6,7 @@
 #include "entities/Damage.h"
 #include "entities/Temperature.h"
 #include "foundation/File.h"
+#include "foundation/LineTokens.h"
 #include "framework/Framework.h"
 #include "framework/sound/SoundManager.h"
 #include "graphics/Effect.h"
@@ -56,7 +57,7 @@ private:
 };
 
 bool same(const char* a, const char* b) {
-    return a && b && strcasecmp(a, b) == 0;
+    return LineTokens::sameNoCase(a, b);
 }
 
 void report(const char* format, const char* first, const char* second) {

@@ -477,8 +477,10 @@ void GameState::initMapLocations() {
 void GameState::objectivesNotice(int party) {
     Messenger* m = messenger();
     if (m && m->hasListeners(21)) {
-        int32_t data[1] = {party};
-        m->generateEvent(21, data, false);
+        // A whole message's words: the messenger copies as many as the event
+        // table gives the event.
+        int32_t data[Message::NUM_PARAMETERS] = {party};
+        m->generateEvent(MatchEvents::OBJECTIVES_UPDATED, data, false);
     }
     gEventReactor.postEvent("objectivesUpdated");
 }

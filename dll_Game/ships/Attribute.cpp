@@ -7,6 +7,7 @@
 #include "drivers/ISystem.h"
 #include "platform/MessageBox.h"
 #include "foundation/File.h"
+#include "foundation/LineTokens.h"
 #include "script/Type.h"
 #include "ships/AttributeFiles.h"
 #include "ships/ModifierState.h"
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 const char* const Attribute::abilityNames[MAX_ABILITIES + 1] = {
     "SPEED", "PERCEPTION", "STEALTH", "INVASION", "HARVESTING", "ARMOR", "MAX_ABILITIES"};
@@ -141,6 +141,17 @@ void Attribute::uninitialize() {
         weaponTable->clear();
     if (modifierTable)
         modifierTable->clear();
+    // the script types must not reach the tables after they are gone
+    for (int id : {int(WEAPON_TYPE_ID), int(MODIFIER_TYPE_ID)}) {
+        Type* type = Type::getType(id);
+        if (type && (type->externTable == static_cast<ExternTable*>(weaponTable) ||
+                     type->externTable == static_cast<ExternTable*>(modifierTable)))
+            type->externTable = nullptr;
+    }
+    // the icons go back while the texture manager is still there
+    for (AbilityInfo& info : abilityInfos)
+        for (ResourceHandle<ITexture>& icon : info.icons)
+            icon = ResourceHandle<ITexture>();
     delete weaponTable;
     delete modifierTable;
     weaponTable = nullptr;
@@ -164,7 +175,7 @@ int Attribute::getAbilityIndex(const char* name) {
     if (!name)
         return -1;
     for (int i = 0; i < MAX_ABILITIES; ++i)
-        if (strcasecmp(getAbilityName(i), name) == 0)
+        if (LineTokens::sameNoCase(getAbilityName(i), name))
             return i;
     return -1;
 }

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 const int Gene::HP_WEIGHT = 50;
 const int Gene::TIME_WEIGHT = 5;

@@ -1,0 +1,35 @@
+// A "numGenes" block and a definition's count block of instance lines: a
+// refused block leaves the DNA as it was, and no gene that did not read
+// reaches the list.
+#include "GameTablesFuzz.h"
+
+#include "foundation/TextBuffer.h"
+#include "ships/DNA.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzgame::setUp();
+    std::string text(reinterpret_cast<const char*>(data), size);
+    TextBuffer buffer;
+    std::size_t start = 0;
+    while (start <= text.size() && buffer.getNumLines() < 200) {
+        std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::snprintf(buffer.allocateLine(), TextBuffer::LINE_CHARS, "%s", line.c_str());
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    DNA dna;
+    dna.addGene(new Gene(ATTRIBUTE_ABILITY, 0, 1));
+    if (!dna.init(&buffer, 0))
+        fuzz::check(dna.getSize() == 1 && dna.getGene(0)->index == 0, "a refused block changes nothing");
+    fuzz::check(dna.getSize() <= DNA::MAX_BLOCK_GENES + 1, "a block holds at most 20 genes");
+    std::unique_ptr<DNA> made(DNA::createFromDef(&buffer, 0));
+    for (int i = 0; i < made->getSize(); ++i)
+        fuzz::check(made->getGene(i)->index >= 0, "only genes that read are added");
+    return 0;
+}
