@@ -104,6 +104,19 @@ const char* afterFirstToken(const char* line) {
     return *line ? line + 1 : line;
 }
 
+// A tooltip holds at most count lines.
+void keepLines(TextBuffer& text, int count) {
+    if (text.getNumLines() <= count)
+        return;
+    std::vector<std::string> kept;
+    for (int i = 0; i < count; ++i)
+        kept.push_back(text.getLine(i));
+    std::vector<const char*> lines;
+    for (const std::string& k : kept)
+        lines.push_back(k.c_str());
+    text.setLines(lines.data(), count);
+}
+
 // The fixed values of a template order, one value group each, in parameter order.
 bool readFixedValues(DefiniteOrder& order, File& file) {
     const Order* t = Order::getOrder(order.templateOrder);
@@ -186,6 +199,7 @@ bool Order::readDefiniteOrder(DefiniteOrder& order, const char* path, const char
     }
     order.hotKey = tokenOf(lines[1], 1)[0];
     AttributeFiles::formatTooltip(order.tooltip, afterFirstToken(lines[2]));
+    keepLines(order.tooltip, DefiniteOrder::TOOLTIP_LINES);
     order.number = std::atoi(tokenOf(lines[3], 1).c_str());
     order.usage = LineTokens::sameNoCase(tokenOf(lines[4], 1).c_str(), "common") ? DefiniteOrder::COMMON
                                                                                  : DefiniteOrder::OTHER;

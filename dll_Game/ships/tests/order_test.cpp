@@ -118,8 +118,15 @@ TEST_F(OrderTest, OrderFilesReadLineByLine) {
     };
     for (const Case& c : cases)
         write(c.file, c.text);
+    std::string tall = "t";
+    for (int i = 0; i < 25; ++i)
+        tall += " line\\n";
+    write("tall.ord", "i\nk t\n" + tall + "\nn 1\nu x\no Stop\n");
     ASSERT_TRUE(Order::initDefiniteOrders());
-    EXPECT_EQ(Order::getNumDefiniteOrders(), int(sizeof cases / sizeof cases[0]));
+    EXPECT_EQ(Order::getNumDefiniteOrders(), int(sizeof cases / sizeof cases[0]) + 1);
+    const DefiniteOrder* tallOrder = Order::getDefiniteOrder(Order::getDefiniteOrderIndex("tall"));
+    ASSERT_NE(tallOrder, nullptr);
+    EXPECT_EQ(tallOrder->tooltip.getNumLines(), 18) << "a tooltip holds 18 lines";
     for (const Case& c : cases) {
         std::string name = c.file;
         name.erase(name.rfind('.'));

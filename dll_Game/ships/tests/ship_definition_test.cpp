@@ -16,7 +16,8 @@
 
 namespace {
 
-const char* const NAMES[] = {"scout", "lab", "rock", "hauler", "floe", "cut", "plain", "tagged", "quarry"};
+const char* const NAMES[] = {"scout", "lab",   "rock",   "hauler", "floe",
+                             "cut",   "plain", "tagged", "quarry", "crowded"};
 
 const char* const SKEL = "1\nbone\n0\n-1\n-1\n0 0 0 1 0 0 0 1 1 1\n0\n}\n";
 const char* const PHYS = "1\nphysicsSector\n0\n0\n1\n0\n}\n0\n";
@@ -342,6 +343,62 @@ TEST_F(ShipDefinitionTest, TheBodysTypedTags) {
          {"Must specify type first!", "Wrong tag type: DockingFirst\nfor entity: tagged",
           "Wrong tag type: Consuming\nfor entity: tagged", "NextIn out of range for entity: tagged, id:3"})
         EXPECT_NE(log.find(said), std::string::npos) << said;
+}
+
+TEST_F(ShipDefinitionTest, EffectKindsAndTheTablesLimits) {
+    struct Case {
+        const char* kind;
+        int effect;  // the effect tag's kind, -1 none
+        int docking; // the docking kind, -1 none
+        bool wrong;  // the wrong-type message
+    };
+    const Case cases[] = {
+        {"Surface", 0, -1, false},       {"Invade", 0, -1, false},        {"Invading", 0, -1, false},
+        {"ConsumingDead", 0, -1, true},  {"HarvestingDead", 0, -1, true}, {"Motor", 1, -1, false},
+        {"MotorLocation", 1, -1, false}, {"Heal", 2, -1, false},          {"DockEffect", 3, -1, false},
+        {"Smoke", 4, -1, false},         {"PhysicsEff", 5, -1, false},    {"Harvesting", -1, 8, false},
+        {"Birth", -1, 9, false},         {"PipakStart", -1, 10, false},   {"PipakEnd", -1, 11, false},
+        {"Unheard", -1, -1, false},
+    };
+    std::vector<std::string> tags;
+    for (const Case& c : cases)
+        tags.push_back(std::string("Type:") + c.kind + ";ActivatesOn:Storage");
+    // past the tables: 12 turrets, and docking tags up to 12 in all
+    for (int i = 0; i < 12; ++i)
+        tags.push_back("Type:Turret");
+    for (int i = 0; i < 8; ++i)
+        tags.push_back("Type:Waypoint;NextIn:0");
+    const std::string folder = "data/resources/bodies/crowded/";
+    write(folder + "crowded.body", "crowded.skel\ncrowded.phys\nnone\nnone\nnone\n");
+    write(folder + "crowded.phys", PHYS);
+    write(folder + "crowded.skel", skeleton(tags));
+    define("crowded", top(1, "2") + MAIN_PANEL + "0\n" + TAIL, "crowded");
+    Ship* s = ship("crowded");
+    ASSERT_NE(s, nullptr) << sim.log();
+    Entity* e = world->getPrototype("crowded", false);
+    int link = 0, dock = 0;
+    std::string log = sim.log();
+    for (const Case& c : cases) {
+        if (c.effect >= 0) {
+            ASSERT_LT(link, e->getTagLinkCount()) << c.kind;
+            EXPECT_EQ(e->getTagLink(link)->tagSet, c.effect) << c.kind;
+            EXPECT_EQ(e->getTagLink(link)->reserved, DockingTag::STORAGE) << c.kind;
+            ++link;
+        }
+        if (c.docking >= 0) {
+            EXPECT_EQ(s->dockingTags[dock].kind, c.docking) << c.kind;
+            EXPECT_EQ(s->dockingTags[dock].activatesOn, DockingTag::STORAGE) << c.kind;
+            ++dock;
+        }
+        EXPECT_EQ(log.find(std::string("Wrong tag type: ") + c.kind + "\n") != std::string::npos, c.wrong)
+            << c.kind;
+    }
+    EXPECT_EQ(e->getTagLinkCount(), link);
+    EXPECT_EQ(s->numTurrets, Ship::MAX_TURRETS) << "an eleventh turret is ignored";
+    EXPECT_EQ(s->numDockingTags, Ship::MAX_DOCKING_TAGS);
+    EXPECT_NE(log.find("Too many docking tags (at most 10)\nfor entity: crowded"), std::string::npos);
+    EXPECT_TRUE(s->hasHarvestingPlaces);
+    EXPECT_FALSE(s->hasDockingPlaces);
 }
 
 } // namespace
