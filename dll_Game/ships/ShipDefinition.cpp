@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 const char* const Ship::eventNames[Ship::NUM_TAG_EFFECTS] = {
     "",     "jet", "receiveHealing", "giveHealing", "docking",    "permanentDocking",
@@ -164,6 +165,25 @@ const DefiniteOrder* buttonOrder(DefinitionLines& lines, int* index) {
     return order;
 }
 
+// The prototypes whose definitions are being read: a product list loads
+// the prototypes it names, which may name those further up.
+std::vector<std::string>& definitions() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+struct Defining {
+    explicit Defining(const char* name) { definitions().push_back(name ? name : ""); }
+    ~Defining() { definitions().pop_back(); }
+};
+
+bool beingDefined(const std::string& name) {
+    for (const std::string& n : definitions())
+        if (LineTokens::sameNoCase(n.c_str(), name.c_str()))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool Ship::loadDefinition(File* file, DNA** givenDna) {
@@ -172,6 +192,7 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
     DefinitionLines lines(file);
     Entity* self = getEntity();
     const char* protoName = self ? self->getProtoName() : "";
+    Defining defining(protoName);
 
     // 1, 2: the names
     if (!lines.next())
@@ -296,7 +317,10 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
                 return false;
             std::string product = lines.token(0);
             Ship* productShip = this;
-            if (!LineTokens::sameNoCase(product.c_str(), protoName)) {
+            if (!LineTokens::sameNoCase(product.c_str(), protoName) && beingDefined(product)) {
+                // a product that is being defined further up (A makes B, B makes A) is not there yet
+                productShip = nullptr;
+            } else if (!LineTokens::sameNoCase(product.c_str(), protoName)) {
                 World* world = Framework::framework ? Framework::framework->world : nullptr;
                 Entity* proto = world ? world->getPrototype(product.c_str(), false) : nullptr;
                 productShip = proto ? Ship::of(proto) : nullptr;

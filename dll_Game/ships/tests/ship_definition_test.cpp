@@ -182,6 +182,23 @@ TEST_F(ShipDefinitionTest, ALaboratoryProducesAndAMissingProductIsDropped) {
     EXPECT_STREQ(orderName(creation.buttons[0]), "abort_creation");
 }
 
+// Products load the prototypes they name while the table of prototypes
+// grows; one naming a prototype still being read is not there yet.
+TEST_F(ShipDefinitionTest, ProductsNamingEachOther) {
+    define("hauler", top(1, "8") + MAIN_PANEL + "1\nfloe\n" + TAIL);
+    define("floe", top(1, "8") + MAIN_PANEL + "1\nhauler\n" + TAIL);
+    Ship* hauler = ship("hauler");
+    ASSERT_NE(hauler, nullptr) << sim.log();
+    EXPECT_EQ(world->getPrototype("hauler", false), hauler->getEntity());
+    ASSERT_EQ(hauler->numOrderPanels, 3);
+    EXPECT_STREQ(orderName(hauler->orderPanels[1].buttons[0]), "produce_floe");
+    Ship* floe = ship("floe");
+    ASSERT_NE(floe, nullptr);
+    EXPECT_EQ(floe->orderPanels[1].buttonCount, 1) << "only the back button";
+    EXPECT_NE(sim.log().find("Production list for floe: cannot find prototype of hauler."),
+              std::string::npos);
+}
+
 TEST_F(ShipDefinitionTest, MaterialsAndTechnology) {
     struct Case {
         const char* name;
