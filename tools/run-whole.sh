@@ -7,6 +7,10 @@ jobs="${2:-$(nproc)}"
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 export VX_MSGBOX_HEADLESS=1
+# Each program starts a virtual display of its own when it needs one
+# (VirtualDisplay::require), so GL programs running side by side never share
+# a screen.
+unset DISPLAY
 # Programs run from their folder's parent, where ctest runs them.
 cd "$dir/.."
 base="$(basename "$dir")"
