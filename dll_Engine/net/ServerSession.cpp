@@ -63,6 +63,8 @@ ServerSession::~ServerSession() {
     for (Pending& p : pending)
         delete p.link;
     pending.clear();
+    for (Closing& c : closing)
+        delete c.link;
     closeLinks();
     closeNetLog();
 }
@@ -186,6 +188,15 @@ void ServerSession::removeLink(int participantId) {
     links.erase(it);
 }
 
+void ServerSession::retire(int participantId) {
+    auto it = links.find(participantId);
+    if (it != links.end() && it->second.link) {
+        closing.push_back({it->second.link, 0});
+        it->second.link = nullptr;
+    }
+    drop(participantId);
+}
+
 void ServerSession::drop(int participantId) {
     removeLink(participantId);
     Session::removeParticipant(participantId);
@@ -289,6 +300,14 @@ void ServerSession::leaveList(int participantId) {
 }
 
 void ServerSession::receiveFromOldClients() {
+    for (size_t i = 0; i < closing.size();) {
+        if (closing[i].link->isClosed() || ++closing[i].frames > 2) {
+            delete closing[i].link;
+            closing.erase(closing.begin() + long(i));
+        } else {
+            ++i;
+        }
+    }
     if (timeoutsEnabled)
         for (auto& entry : links)
             if (entry.first != hostParticipantId &&
@@ -346,7 +365,7 @@ void ServerSession::receiveFromOldClients() {
         DataBlock b(started ? id : -1, PARTICIPANT_DISCONNECTED, 0, started ? p->highestEndTurnTick + 1 : -1,
                     0, nullptr);
         blockrec::write(b, PARTICIPANT_DISCONNECTED, blockrec::ParticipantId{id});
-        drop(id);
+        retire(id);
         distribute(&b, -1);
     }
     kicks.clear();
@@ -385,7 +404,7 @@ bool ServerSession::handle(int sender, DataBlock* b) {
             violation(sender, b, "wrong length or unterminated reason");
         } else if (getParticipant(j) && !isAdmitted(j) && j != hostParticipantId) {
             sendTo(j, b);
-            drop(j);
+            retire(j);
         }
         break;
     }

@@ -112,6 +112,14 @@ private:
     int hostParticipantId;
     int nextParticipantId = 1;
     int lastAnnouncedTick = -1;
+    // Links of refused or kicked participants, kept a few frames so that
+    // their last block leaves before the link goes.
+    struct Closing {
+        DataLink* link;
+        int frames;
+    };
+    void retire(int participantId);
+    std::vector<Closing> closing;
     std::map<int, int> disconnects;
     std::vector<int> kicks;
 };

@@ -10,6 +10,7 @@
 #include "net/ClientSession.h"
 #include "net/Participant.h"
 #include "net/ServerSession.h"
+#include "net/SessionHooks.h"
 #include "net/WireBytes.h"
 
 #include <cstring>
@@ -115,7 +116,7 @@ public:
         Channel* ev = host->getEvents();
         ev->resetIterator();
         while (DataBlock* b = ev->getNextDataBlock()) {
-            if (b->type != REQUEST_JOIN)
+            if (b->type != REQUEST_JOIN || hold)
                 continue;
             DataBlock* req = ev->removeCurrentDataBlock();
             int id = wire::getInt(req->payload);
@@ -203,6 +204,8 @@ public:
     bool acceptNew = true;
     bool lobbyFrames = true;
     int refuseCode = 0;
+    // Leaves join requests unanswered.
+    bool hold = false;
 };
 
 } // namespace sessiontest
