@@ -318,7 +318,24 @@ PlayerProfile* GameFlow::getOnlineProfile() {
     return gameSpy ? gameSpy->getProfile() : nullptr;
 }
 
+namespace {
+// Background think on while a match loads, so the hosting report keeps
+// answering; off on every way out.
+struct BackgroundThink {
+    explicit BackgroundThink(GameSPY* spy) : spy(spy) {
+        if (spy)
+            spy->setBackgroundThink(true);
+    }
+    ~BackgroundThink() {
+        if (spy)
+            spy->setBackgroundThink(false);
+    }
+    GameSPY* spy;
+};
+} // namespace
+
 bool GameFlow::start(const char* saveName) {
+    BackgroundThink think(gameSpy);
     gameState = LOADING;
     if (gameSpy)
         gameSpy->signalStateChanged();
