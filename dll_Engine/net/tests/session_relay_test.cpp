@@ -423,3 +423,78 @@ TEST(SessionRelay, AForcedChecksumMismatchResetsAndContinues) {
     EXPECT_EQ(lobby.relay->getResetTick(), -1);
     sessionHooks().createEmptyChecksum = nullptr;
 }
+
+TEST(SessionRelay, AHostilePeerIsRewrittenBoundedAndDropped) {
+    TestTime time;
+    Lobby lobby(12);
+    Guest& liar = lobby.join();
+    Guest& other = lobby.join();
+    settle(lobby);
+    lobby.lobbyFrames = false;
+    drainEvents(*other.session);
+
+    // A MESSAGE claiming to come from participant 2 arrives as participant 1's.
+    DataBlock order(2, MESSAGE, 0, 0, 24, nullptr);
+    liar.session->sendData(&order);
+    for (int i = 0; i < 30; ++i) {
+        lobby.frame(false);
+        other.session->receive();
+        platform::sleepMillis(1);
+    }
+    Participant* p1 = other.session->getParticipant(1);
+    ASSERT_NE(p1, nullptr);
+    EXPECT_EQ(p1->incoming.size(), 1);
+    EXPECT_EQ(other.session->getParticipant(2)->incoming.size(), 0);
+
+    // A flood of END_TURNs of any tick: a few are breaks, many drop the sender.
+    for (int i = 0; i < 40; ++i) {
+        DataBlock e(-1, END_TURN, 0, -1 - i, 0, nullptr);
+        liar.session->sendData(&e);
+    }
+    ASSERT_TRUE(lobby.run([&] { return lobby.relay->getParticipant(1) == nullptr; }, 500));
+    EXPECT_NE(lobby.relay->getParticipant(2), nullptr);
+}
+
+TEST(SessionRelay, EveryWaitingBlockIsTakenInOneReceive) {
+    TestTime time;
+    Lobby lobby(13);
+    Guest& a = lobby.join();
+    settle(lobby);
+    lobby.lobbyFrames = false;
+    drainEvents(*a.session);
+    for (int i = 0; i < 50; ++i) {
+        blockrec::Chat chat;
+        chat.mode = 1;
+        std::strcpy(chat.text, "x");
+        DataBlock b(-1, CHAT, 0, 0, 0, nullptr);
+        blockrec::write(b, chat);
+        lobby.host->sendToServer(-1, &b);
+    }
+    // The relay and the links run; the guest's session reads once.
+    for (int i = 0; i < 30; ++i) {
+        lobby.frame(false);
+        platform::sleepMillis(1);
+    }
+    a.session->receive();
+    EXPECT_EQ(Lobby::countEvents(*a.session, CHAT), 50);
+}
+
+TEST(SessionRelay, AJoinWithANonsenseDelayIsRefused) {
+    TestTime time;
+    nettest::TestSpy spy("127.73.14.1");
+    GameSPY::Connection *a = nullptr, *b = nullptr;
+    ASSERT_TRUE(spy.loopback(&a, &b));
+    auto* relayEnd = static_cast<DataLink*>(a);
+    ClientSession joiner(SETTINGS_SIZE, 0, RECORD_SIZE, false, static_cast<DataLink*>(b), nullptr, &spy);
+    const int before = Session::DELAY_IN_TURNS;
+    for (int delay : {0, -3, 100000}) {
+        DataBlock begin(-1, JOINING_INFO_BEGIN, 0, 0, 0, nullptr);
+        blockrec::write(begin, blockrec::JoiningInfoBegin{1, delay});
+        relayEnd->sendDataBlock(&begin);
+        char reason[64] = {};
+        EXPECT_EQ(joiner.joiningGranted(reason, sizeof reason), ClientSession::REFUSED) << delay;
+        EXPECT_STREQ(reason, "invalid delay in turns");
+        EXPECT_EQ(Session::DELAY_IN_TURNS, before);
+    }
+    delete relayEnd;
+}
