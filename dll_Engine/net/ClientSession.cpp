@@ -159,7 +159,7 @@ void ClientSession::sendParticipantInfo(int participantId) {
                 blockrec::ParticipantRecord::SIZE, nullptr);
     wire::putInt(b.payload, participantId);
     if (p && p->recordBlock)
-        std::memcpy(b.payload + 4, p->recordBlock->payload + 4, size_t(participantInfoSize));
+        std::memcpy(b.payload + 4, p->recordBlock->payload + 4, size_t(recordBytes()));
     sendToServer(-1, &b);
 }
 
@@ -255,7 +255,7 @@ void ClientSession::negotiate() {
                 int id = wire::getInt(b->payload);
                 Participant* p = addParticipant(id);
                 p->inGame = true;
-                p->recordBlock = recordBlock(id, b->payload + 4, participantInfoSize);
+                p->recordBlock = recordBlock(id, b->payload + 4, recordBytes());
             }
             break;
         case PARTICIPANT_INFO:

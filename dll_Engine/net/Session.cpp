@@ -36,8 +36,6 @@ Participant* Session::addParticipant(Participant* participant) {
     if (it != participants.end()) {
         if (it->second == participant)
             return participant;
-        if (cursor == it)
-            ++cursor;
         delete it->second;
         it->second = participant;
     } else {

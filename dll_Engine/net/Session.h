@@ -32,6 +32,10 @@ public:
     Channel* getEvents() { return &events; }
     bool isStarted() const { return started; }
     int getParticipantInfoSize() const { return participantInfoSize; }
+    // The bytes of the game's record that fit a participant record block.
+    int recordBytes() const {
+        return participantInfoSize < 0 ? 0 : participantInfoSize > 1024 ? 1024 : participantInfoSize;
+    }
     int getHostSettingsSize() const { return hostSettingsSize; }
 
     static bool isValidDelay(int delay) { return delay >= 1 && delay <= MAX_DELAY_IN_TURNS; }
