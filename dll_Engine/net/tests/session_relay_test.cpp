@@ -86,7 +86,7 @@ TEST(SessionRelay, ThreeGuestsSettingsRecordsAndChangeRequests) {
     }
 
     // A guest's own change request goes to the host; one for someone else is dropped.
-    drainEvents(*lobby.host);
+    lobby.host->getEvents()->clear();
     b.session->getParticipant(2)->recordBlock->payload[4] = 9;
     b.session->sendParticipantInfo(2);
     b.session->sendParticipantInfo(3);
@@ -108,7 +108,7 @@ TEST(SessionRelay, ChatByModeAndRecipientsWithTheRealSender) {
     Guest& c = lobby.join();
     settle(lobby);
     for (Guest* g : {&a, &b, &c})
-        drainEvents(*g->session);
+        g->session->getEvents()->clear();
 
     blockrec::Chat chat;
     chat.senderId = 2; // a lie: a is participant 1
@@ -173,8 +173,8 @@ TEST(SessionRelay, PrepareReadinessAndTheStartSignal) {
     Guest& b = lobby.join();
     settle(lobby);
     for (Guest* g : {&a, &b})
-        drainEvents(*g->session);
-    drainEvents(*lobby.host);
+        g->session->getEvents()->clear();
+    lobby.host->getEvents()->clear();
 
     // A guest may not prepare the start; the host may.
     a.session->beginSession(1);
@@ -431,7 +431,7 @@ TEST(SessionRelay, AHostilePeerIsRewrittenBoundedAndDropped) {
     Guest& other = lobby.join();
     settle(lobby);
     lobby.lobbyFrames = false;
-    drainEvents(*other.session);
+    other.session->getEvents()->clear();
 
     // A MESSAGE claiming to come from participant 2 arrives as participant 1's.
     DataBlock order(2, MESSAGE, 0, 0, 24, nullptr);
@@ -461,7 +461,7 @@ TEST(SessionRelay, EveryWaitingBlockIsTakenInOneReceive) {
     Guest& a = lobby.join();
     settle(lobby);
     lobby.lobbyFrames = false;
-    drainEvents(*a.session);
+    a.session->getEvents()->clear();
     for (int i = 0; i < 50; ++i) {
         blockrec::Chat chat;
         chat.mode = 1;
