@@ -35,8 +35,8 @@ void record(const std::vector<EventData>& args, void* name) {
         text += std::string(":") + static_cast<const char*>(args[0]);
     posted.push_back(text);
 }
-const char* const EVENTS[] = {"joingame_refused", "joingame_timeout", "negotiation_start", "negotiation_end",
-                              "gamestart_timeout"};
+const char* const EVENTS[] = {"joingame_refused", "joingame_timeout",  "negotiation_start",
+                              "negotiation_end",  "gamestart_timeout", "server_disconnected"};
 
 // A wrapper that hands incoming connections to the flow's relay.
 class FlowSpy : public nettest::TestSpy {
@@ -64,6 +64,10 @@ public:
         return freeSlot;
     }
     bool processJoiningGranted() override { return true; }
+    void processChatMsg(int from, const char* text, int kind) override {
+        chats.push_back(std::to_string(from) + " " + text + " " + std::to_string(kind));
+    }
+    std::vector<std::string> chats;
     HostSettings settings{};
     bool canJoin = true;
     bool freeSlot = true;
@@ -236,4 +240,77 @@ TEST_F(GameFlowNetTest, ARefusedGuestGoesBackToIdle) {
     EXPECT_EQ(posted, std::vector<std::string>{"joingame_refused:wrong password"});
     EXPECT_STREQ(flow->getNetStepName(), "none");
     EXPECT_EQ(Framework::framework->session, nullptr);
+}
+
+namespace {
+// A host without a flow: the relay and the host's own session on a wrapper
+// that hands connections to the relay; every join request is granted.
+class BareHost : public nettest::TestSpy {
+public:
+    explicit BareHost(const char* address) : TestSpy(address) {
+        relay = std::make_unique<ServerSession>(int(sizeof(HostSettings)), 0, 80, &settings, 0, this);
+        session = std::make_unique<ClientSession>(int(sizeof(HostSettings)), 0, 80, true,
+                                                  relay->getLoopback(true), &settings, this);
+        listen(true);
+    }
+    ~BareHost() override {
+        session.reset();
+        relay.reset();
+    }
+    void onConnectAttempt(Connection* c, unsigned ip, unsigned short port, int latency,
+                          const unsigned char* data, int length) override {
+        relay->onConnectAttempt(static_cast<DataLink*>(c), ip, port, latency, data, unsigned(length));
+    }
+    void frame() {
+        Think();
+        relay->receive(true);
+        session->negotiate();
+        Channel* ev = session->getEvents();
+        ev->resetIterator();
+        while (DataBlock* b = ev->getNextDataBlock()) {
+            if (b->type == REQUEST_JOIN) {
+                DataBlock grant(-1, JOINING_GRANTED, 0, 0, blockrec::ParticipantRecord::SIZE, nullptr);
+                std::memcpy(grant.payload, b->payload, 4);
+                session->sendToServer(-1, &grant);
+            }
+        }
+        ev->clear();
+    }
+    HostSettings settings{};
+    std::unique_ptr<ServerSession> relay;
+    std::unique_ptr<ClientSession> session;
+};
+} // namespace
+
+TEST_F(GameFlowNetTest, AGuestReachesTheLobbyGetsChatAndLosesItsHost) {
+    useSpy("127.73.23.2");
+    auto host = std::make_unique<BareHost>("127.73.23.1");
+    host->settings.worldVersion = 12;
+    flow->joinGame("127.73.23.1", 0, nullptr, 7000, "");
+    for (int i = 0; i < 3000 && posted.empty(); ++i) {
+        host->frame();
+        frame();
+    }
+    EXPECT_EQ(posted, std::vector<std::string>{"negotiation_start"});
+    EXPECT_STREQ(flow->getNetStepName(), "NetStepNegotiating");
+    EXPECT_TRUE(flow->joined);
+    EXPECT_EQ(flow->settings.worldVersion, 12);
+
+    blockrec::Chat chat;
+    chat.mode = 1;
+    std::strcpy(chat.text, "hello");
+    DataBlock b(-1, CHAT, 0, 0, 0, nullptr);
+    blockrec::write(b, chat);
+    host->session->sendToServer(-1, &b);
+    for (int i = 0; i < 3000 && flow->chats.empty(); ++i) {
+        host->frame();
+        frame();
+    }
+    EXPECT_EQ(flow->chats, std::vector<std::string>{"0 hello 1"});
+
+    // The host goes: the lobby ends.
+    host.reset();
+    for (int i = 0; i < 3000 && posted.size() < 2; ++i)
+        frame();
+    EXPECT_EQ(posted, (std::vector<std::string>{"negotiation_start", "negotiation_end"}));
 }
