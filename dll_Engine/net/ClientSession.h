@@ -54,7 +54,9 @@ public:
     bool isTickReady(int tick) const;
     void advanceToTick(int tick);
     void openTurn() { turnEnded = false; }
+    // Stops the local user's commands: from now on the user only watches.
     void closeCommandChannel() { commandChannelClosed = true; }
+    bool isCommandChannelClosed() const { return commandChannelClosed; }
     Channel* getOrders() { return &orders; }
 
     // ---- participants and link ----
