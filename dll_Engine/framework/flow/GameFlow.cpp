@@ -297,7 +297,7 @@ bool GameFlow::createGame(const CreateGameParams& params) {
     return true;
 }
 
-bool GameFlow::joinGame(const char* address, int port, void* data, unsigned short size,
+bool GameFlow::joinGame(const char* address, int joinDataLength, void* joinData, unsigned short port,
                         const char* password) {
     Console::Instance()->clear();
     resetNetwork();
@@ -305,7 +305,7 @@ bool GameFlow::joinGame(const char* address, int port, void* data, unsigned shor
     playerId = -1;
     joinedAsGuest = true;
     isHost = false;
-    initGuest(address, port, data, size, password);
+    initGuest(address, joinDataLength, joinData, port, password);
     return true;
 }
 
@@ -318,7 +318,24 @@ PlayerProfile* GameFlow::getOnlineProfile() {
     return gameSpy ? gameSpy->getProfile() : nullptr;
 }
 
+namespace {
+// Background think on while a match loads, so the hosting report keeps
+// answering; off on every way out.
+struct BackgroundThink {
+    explicit BackgroundThink(GameSPY* spy) : spy(spy) {
+        if (spy)
+            spy->setBackgroundThink(true);
+    }
+    ~BackgroundThink() {
+        if (spy)
+            spy->setBackgroundThink(false);
+    }
+    GameSPY* spy;
+};
+} // namespace
+
 bool GameFlow::start(const char* saveName) {
+    BackgroundThink think(gameSpy);
     gameState = LOADING;
     if (gameSpy)
         gameSpy->signalStateChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Timer.h"
+#include "framework/flow/CreateGameParams.h"
 #include "net/NetTypes.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ class GameSPY;
 class Group;
 class IChecksum;
 class PlayerProfile;
-struct CreateGameParams;
+class ServerSession;
 struct GameServerInfo;
 struct HostSettings;
 struct Participant;
@@ -125,7 +126,8 @@ public:
     bool launchPlay();
     void signalLaunchPlay();
     bool createGame(const CreateGameParams& params);
-    bool joinGame(const char* address, int port, void* data, unsigned short size, const char* password);
+    bool joinGame(const char* address, int joinDataLength, void* joinData, unsigned short port,
+                  const char* password);
     void setWorldName(const char* name);
     void signalGuiReload() { guiReloadRequested = true; }
     bool waitingGuiReload() const { return guiReloadRequested; }
@@ -178,7 +180,8 @@ public:
     void netStep();
     void resetNetwork();
     bool initHost(const CreateGameParams& params);
-    void initGuest(const char* address, int port, void* data, unsigned short size, const char* password);
+    void initGuest(const char* address, int joinDataLength, void* joinData, unsigned short port,
+                   const char* password);
     void closeSession();
     unsigned long getMyProfileId();
     inetres_t setMyProfileId(unsigned long id, const char* password);
@@ -190,6 +193,30 @@ public:
     void processOrdersFromOtherPlayers();
     void multiplayerLoop();
     void multiplayerLoopAdvanceAndProcessOrders();
+
+    // One state of the multiplayer steps; the flow runs the current one each
+    // frame from netStep and replaces it when the step says so.
+    class NetStep {
+    public:
+        virtual void step() = 0;
+        // Ends the step and deletes it.
+        virtual void leave() { delete this; }
+        virtual const char* name() = 0;
+        // Seconds before the step times out, 0 without a time-out.
+        virtual float timeLeft() { return 0.0f; }
+        virtual ~NetStep() = default;
+    };
+    // Replaces the current step (null: idle); the old one leaves.
+    void setNetStepStage(NetStep* next);
+    NetStep* getNetStep() { return currentNetStep; }
+    void signalStartNegotiation() { startNegotiationSignal = true; }
+    void signalEndNegotiation() { endNegotiationSignal = true; }
+    bool hostPasswordRequired() const { return hostedParams.password[0] != 0; }
+    // The lobby's session events; the host's checks of a join request.
+    void processNegotiationEvents();
+    void refuseJoining(int participantId, int code, const char* reason);
+    // The match's session events; false when the link to the relay was lost.
+    bool processSessionEvents();
 
     // ---- state (read and written by the engine and the game module) ----
     int gameState = MENU;
@@ -226,6 +253,17 @@ public:
     IChecksum* replayChecksum = nullptr;
     std::vector<IChecksum*> tickChecksums;
     unsigned dllChecksum = 0;
+    // The host's relay, null on a guest.
+    ServerSession* relay = nullptr;
+    NetStep* currentNetStep = nullptr;
+    Timer beatTimer;
+    // A guest that has all lobby information, or the host once hosting.
+    bool joined = false;
+    bool startNegotiationSignal = false;
+    bool endNegotiationSignal = false;
+    CreateGameParams hostedParams;
+    bool checksumError = false;
+    std::string statusText;
     // The replay whose checksums tickChecksums holds (the play saved last).
     std::string recordedReplay;
 

@@ -1,33 +1,369 @@
-// The game flow's network members. Until the network subsystem fills them
-// they answer as in a single-player game: there is never a session.
+// The game flow's network members: the multiplayer steps from hosting or
+// joining through the lobby and the synchronised start into the match.
 #include "framework/flow/GameFlow.h"
 
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
+#include "foundation/Random.h"
 #include "framework/Framework.h"
+#include "framework/flow/IChecksum.h"
 #include "framework/flow/PlayerProfile.h"
+#include "framework/lua/EventReactor.h"
+#include "net/BlockRecords.h"
 #include "net/ClientSession.h"
+#include "net/DataLink.h"
+#include "net/EntityPovRecord.h"
 #include "net/GameSPY.h"
+#include "net/Participant.h"
+#include "net/ServerSession.h"
+#include "net/SessionHooks.h"
+#include "net/WireBytes.h"
+#include "world/EntityPOV.h"
+#include "world/World.h"
 
-void GameFlow::initMultiplayerStuff() {}
+#include <cstring>
+#include <vector>
+
+namespace {
+Framework* fw() {
+    return Framework::framework;
+}
+ClientSession* session() {
+    return fw() ? fw()->session : nullptr;
+}
+
+float configFloat(const char* name, float fallback) {
+    CfgVar* v = fw() && fw()->config ? fw()->config->get(name) : nullptr;
+    return v ? v->getFloat() : fallback;
+}
+
+// The relay reads END_TURN checksums through the flow's own checksum objects.
+class FlowChecksum : public SessionChecksum {
+public:
+    explicit FlowChecksum(IChecksum* sum) : sum(sum) {}
+    ~FlowChecksum() override { delete sum; }
+    void read(const uint8_t* data, int length) override {
+        sum->clear();
+        sum->addData(data, unsigned(length));
+    }
+    uint32_t getValue() const override { return sum->value; }
+    void reportMismatch(const SessionChecksum& other, int tick) override {
+        sum->reportMismatch(static_cast<const FlowChecksum&>(other).sum, tick);
+    }
+    IChecksum* sum;
+};
+
+SessionChecksum* makeChecksum() {
+    GameFlow* flow = fw() ? fw()->gameFlow : nullptr;
+    IChecksum* sum = flow ? flow->createEmptyChecksum() : nullptr;
+    return sum ? new FlowChecksum(sum) : nullptr;
+}
+
+void resetRandomSeed(const std::vector<EventData>& args, void*) {
+    if (!args.empty() && fw() && fw()->random)
+        fw()->random->setSeed(static_cast<uint64_t>(args[0]));
+}
+
+// ---- the steps ----
+
+class NetStepNegotiating : public GameFlow::NetStep {
+public:
+    explicit NetStepNegotiating(GameFlow& flow) : flow(flow) {
+        if (flow.relay)
+            flow.relay->enableTimeouts(true);
+    }
+    ~NetStepNegotiating() override {
+        if (flow.relay)
+            flow.relay->enableTimeouts(false);
+    }
+    void step() override;
+    void leave() override {
+        if (notifyOnLeave && session()) {
+            session()->leaveNegotiation();
+            if (flow.relay)
+                session()->abortNegotiations();
+        }
+        delete this;
+    }
+    const char* name() override { return "NetStepNegotiating"; }
+
+    GameFlow& flow;
+    bool notifyOnLeave = true;
+};
+
+class NetStepSession : public GameFlow::NetStep {
+public:
+    explicit NetStepSession(GameFlow& flow) : flow(flow) {
+        internet = (flow.hostedParams.gameType & 0x11) == 0x11;
+        if (flow.relay)
+            flow.relay->enableTimeouts(true);
+        statistics.reset();
+    }
+    ~NetStepSession() override {
+        if (flow.relay)
+            flow.relay->enableTimeouts(false);
+    }
+    void step() override;
+    const char* name() override { return "NetStepSession"; }
+
+    GameFlow& flow;
+    Timer statistics;
+    bool internet = false;
+};
+
+class NetStepWaitingForStartSignal : public GameFlow::NetStep {
+public:
+    explicit NetStepWaitingForStartSignal(GameFlow& flow) : flow(flow) {
+        if (session())
+            session()->readyForStart();
+        timer.reset();
+    }
+    void step() override {
+        if (flow.relay)
+            flow.relay->receive(false);
+        ClientSession* s = session();
+        if (s && s->receivedStartSignal()) {
+            flow.launchPlayFinal();
+            flow.setNetStepStage(new NetStepSession(flow));
+        } else if (timer.getTime() > double(timeout())) {
+            gEventReactor.postEvent("gamestart_timeout");
+            flow.setNetStepStage(nullptr);
+            flow.shutdownPlay();
+            flow.goToMainMenu();
+        }
+    }
+    const char* name() override { return "NetStepWaitingForStartSignal"; }
+    float timeLeft() override { return float(timeout() - timer.getTime()); }
+    int timeout() const { return session() ? session()->getGameStartTimeout() : 0; }
+
+    GameFlow& flow;
+    Timer timer;
+};
+
+class NetStepJoining : public GameFlow::NetStep {
+public:
+    NetStepJoining(GameFlow& flow, DataLink* link, const std::vector<uint8_t>& joinData,
+                   const std::string& password)
+        : flow(flow) {
+        timeout = configFloat("joinTimeout", 30.0f);
+        ClientSession* s = new ClientSession(flow.getHostSettingsSize(), flow.getGameOverviewSize(),
+                                             flow.getParticipantInfoSize(), false, link,
+                                             flow.getHostSettings(), flow.gameSpy);
+        fw()->session = s;
+        s->requestJoining(joinData.data(), int(joinData.size()), password.c_str(), flow.getBuildNumber());
+        timer.reset();
+    }
+    ~NetStepJoining() override {
+        if (closeOnLeave)
+            flow.closeSession();
+    }
+    void step() override {
+        char reason[256] = {};
+        ClientSession* s = session();
+        ClientSession::granted_t answer =
+            s ? s->joiningGranted(reason, sizeof reason) : ClientSession::REFUSED;
+        if (answer == ClientSession::GRANTED) {
+            closeOnLeave = false;
+            flow.setNetStepStage(new NetStepNegotiating(flow));
+        } else if (answer == ClientSession::WAITING) {
+            if (timer.getTime() > double(timeout)) {
+                flow.setNetStepStage(nullptr);
+                gEventReactor.postEvent("joingame_timeout");
+            }
+        } else {
+            flow.setNetStepStage(nullptr);
+            gEventReactor.postEvent("joingame_refused", reason);
+        }
+    }
+    const char* name() override { return "NetStepJoining"; }
+    float timeLeft() override { return float(timeout - timer.getTime()); }
+
+    GameFlow& flow;
+    float timeout = 30.0f;
+    Timer timer;
+    bool closeOnLeave = true;
+};
+
+class NetStepConnecting : public GameFlow::NetStep {
+public:
+    enum { TIMEOUT = 15 };
+    NetStepConnecting(GameFlow& flow, DataLink* link, const void* data, int length, const char* password)
+        : flow(flow), link(link), password(password ? password : "") {
+        if (data && length > 0)
+            joinData.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+        timer.reset();
+    }
+    ~NetStepConnecting() override { delete link; }
+    void step() override {
+        if (!link || link->isClosed()) {
+            flow.setNetStepStage(nullptr);
+            gEventReactor.postEvent("joingame_refused");
+        } else if (link->isConnected()) {
+            DataLink* handed = link;
+            link = nullptr;
+            flow.setNetStepStage(new NetStepJoining(flow, handed, joinData, password));
+        } else if (timer.getTime() > double(TIMEOUT)) {
+            flow.setNetStepStage(nullptr);
+            gEventReactor.postEvent("joingame_timeout");
+        }
+    }
+    const char* name() override { return "NetStepConnecting"; }
+    float timeLeft() override { return float(TIMEOUT - timer.getTime()); }
+
+    GameFlow& flow;
+    DataLink* link;
+    std::vector<uint8_t> joinData;
+    std::string password;
+    Timer timer;
+};
+
+void NetStepNegotiating::step() {
+    if (flow.relay)
+        flow.relay->receive(flow.IsGameCreator());
+    ClientSession* s = session();
+    if (!s)
+        return;
+    s->negotiate();
+    flow.processNegotiationEvents();
+    if (s->startRequested) {
+        notifyOnLeave = false;
+        if (flow.relay)
+            flow.relay->enableTimeouts(false);
+        if (flow.launchPlay()) {
+            flow.setNetStepStage(new NetStepWaitingForStartSignal(flow));
+        } else {
+            gEventReactor.postEvent("gamestart_timeout");
+            flow.setNetStepStage(nullptr);
+            flow.shutdownPlay();
+            flow.goToMainMenu();
+        }
+        return;
+    }
+    if (flow.startNegotiationSignal) {
+        gEventReactor.postEvent("negotiation_start");
+        flow.startNegotiationSignal = false;
+    }
+    if (flow.endNegotiationSignal) {
+        gEventReactor.postEvent("negotiation_end");
+        flow.endNegotiationSignal = false;
+    }
+}
+
+void NetStepSession::step() {
+    ClientSession* s = session();
+    if (!s)
+        return;
+    const bool backup = s->getBackupHostParticipantId() == s->getMyParticipantId();
+    if (flow.relay)
+        flow.relay->receive(false);
+    s->receive();
+    if (!flow.processSessionEvents()) {
+        flow.pause();
+        // The migration steps take over from here once they exist; until
+        // then a lost host ends the session's steps.
+        if (backup || s->getBackupHostParticipantId() != -1)
+            gEventReactor.postEvent("migration_begin");
+        else
+            gEventReactor.postEvent("server_disconnected");
+        flow.setNetStepStage(nullptr);
+        return;
+    }
+    if (statistics.getTime() > 180.0) {
+        if (flow.gameState == GameFlow::PLAY && !flow.endPlayRequested)
+            flow.updateGameStats(false);
+        statistics.reset();
+    }
+    s->isBackupHost = backup;
+    if (backup && flow.gameSpy && !flow.gameSpy->isRegistered()) {
+        if (!flow.relay)
+            flow.relay = new ServerSession(flow.getHostSettingsSize(), flow.getGameOverviewSize(),
+                                           flow.getParticipantInfoSize(), flow.getHostSettings(),
+                                           s->getMyParticipantId(), flow.gameSpy);
+        flow.gameSpy->listen(true);
+        flow.gameSpy->registerGame(internet);
+    }
+}
+} // namespace
+
+// ---- members ----
+
+void GameFlow::initMultiplayerStuff() {
+    // POSIX sockets need no start-up.
+    gEventReactor.registerHandler("reset_random_seed", resetRandomSeed, nullptr);
+    sessionHooks().createEmptyChecksum = makeChecksum;
+}
+
 void GameFlow::cleanupMultiplayerStuff() {}
 
 void GameFlow::netStep() {
     if (gameSpy)
         gameSpy->Think();
+    if (currentNetStep)
+        currentNetStep->step();
+    ClientSession* s = session();
+    if (s && beatTimer.getTime() >= 3.0) {
+        DataBlock beat(-1, BEAT, 0, 0, 0, nullptr);
+        s->sendToServer(-1, &beat);
+        beatTimer.reset();
+    }
+}
+
+void GameFlow::setNetStepStage(NetStep* next) {
+    gEventReactor.dprintf("GameFlow::setNetStepStage: %s -> %s",
+                          currentNetStep ? currentNetStep->name() : "N/A", next ? next->name() : "N/A");
+    if (NetStep* current = currentNetStep) {
+        currentNetStep = nullptr;
+        current->leave();
+    }
+    currentNetStep = next;
 }
 
 void GameFlow::resetNetwork() {
     closeSession();
 }
 
-bool GameFlow::initHost(const CreateGameParams&) {
-    return false;
+bool GameFlow::initHost(const CreateGameParams& params) {
+    hostedParams = params;
+    relay = new ServerSession(getHostSettingsSize(), getGameOverviewSize(), getParticipantInfoSize(),
+                              getHostSettings(), 0, gameSpy);
+    fw()->session = new ClientSession(getHostSettingsSize(), getGameOverviewSize(), getParticipantInfoSize(),
+                                      true, relay->getLoopback(true), getHostSettings(), gameSpy);
+    if (gameSpy) {
+        gameSpy->listen(true);
+        inetres_t result = IRES_OK;
+        if (params.gameType == 17)
+            result = gameSpy->registerGame(true);
+        else if (params.gameType != 273)
+            result = gameSpy->registerGame(false);
+        if (result != IRES_OK)
+            return false;
+    }
+    signalStartNegotiation();
+    setNetStepStage(new NetStepNegotiating(*this));
+    return true;
 }
 
-void GameFlow::initGuest(const char*, int, void*, unsigned short, const char*) {}
+void GameFlow::initGuest(const char* address, int joinDataLength, void* joinData, unsigned short port,
+                         const char* password) {
+    static const unsigned char empty[1] = {0};
+    GameSPY::Connection* c = gameSpy && address ? gameSpy->connect(address, empty, 0, 0, port) : nullptr;
+    DataLink* link = dynamic_cast<DataLink*>(c);
+    if (c && !link)
+        delete c;
+    setNetStepStage(new NetStepConnecting(*this, link, joinData, joinDataLength, password));
+}
 
 void GameFlow::closeSession() {
-    delete Framework::framework->session;
-    Framework::framework->session = nullptr;
+    if (gameSpy)
+        gameSpy->Think();
+    setNetStepStage(nullptr);
+    if (gameSpy)
+        gameSpy->unregisterGame();
+    delete fw()->session;
+    fw()->session = nullptr;
+    delete relay;
+    relay = nullptr;
+    isMultiplayer = false;
 }
 
 unsigned long GameFlow::getMyProfileId() {
@@ -50,10 +386,183 @@ inetres_t GameFlow::setMyProfileId(unsigned long id, const char* password) {
 }
 
 const char* GameFlow::getNetStepName() {
-    return "none";
+    return currentNetStep ? currentNetStep->name() : "none";
 }
+
 float GameFlow::getNetStepTimeout() {
-    return 0.0f;
+    return currentNetStep ? currentNetStep->timeLeft() : 0.0f;
+}
+
+void GameFlow::refuseJoining(int participantId, int code, const char* reason) {
+    blockrec::JoiningRefused r;
+    r.participantId = participantId;
+    r.code = code;
+    wire::putText(reinterpret_cast<uint8_t*>(r.reason), sizeof r.reason, reason);
+    DataBlock b(-1, JOINING_REFUSED, 0, 0, 0, nullptr);
+    blockrec::write(b, r);
+    if (session())
+        session()->sendToServer(-1, &b);
+}
+
+namespace {
+bool terminatedField(const uint8_t* at, size_t size) {
+    return std::memchr(at, 0, size) != nullptr;
+}
+} // namespace
+
+void GameFlow::processNegotiationEvents() {
+    ClientSession* s = session();
+    if (!s)
+        return;
+    Channel* ev = s->getEvents();
+    ev->resetIterator();
+    while (DataBlock* b = ev->getNextDataBlock()) {
+        const uint8_t* p = b->payload;
+        switch (b->type) {
+        case REQUEST_JOIN: {
+            using JR = blockrec::JoinRequest;
+            if (!relay || b->length != JR::SIZE || !terminatedField(p + JR::PASSWORD_AT, JR::PASSWORD_SIZE) ||
+                !terminatedField(p + JR::BUILD_AT, JR::BUILD_SIZE))
+                break;
+            const int id = wire::getInt(p);
+            const uint32_t profile = wire::get32(p + JR::PROFILE_AT);
+            const char* password = reinterpret_cast<const char*>(p + JR::PASSWORD_AT);
+            const char* build = reinterpret_cast<const char*>(p + JR::BUILD_AT);
+            if (gameSpy && gameSpy->isPublic() && (profile == 0 || profile == 0xFFFFFFFFu)) {
+                refuseJoining(id, 7, "GameSPY profile needed; this is online game session");
+                break;
+            }
+            if (std::strcmp(build, getBuildNumber()) != 0) {
+                refuseJoining(id, 4, "incorrect version");
+                break;
+            }
+            if (hostPasswordRequired() && std::strcmp(password, hostedParams.password) != 0) {
+                refuseJoining(id, 1, "wrong password");
+                break;
+            }
+            if (!canJoinNewParticipant()) {
+                refuseJoining(id, 3, "canJoinNewParticipant() returned 0");
+                break;
+            }
+            Participant* joiner = new Participant(id);
+            joiner->recordBlock = new DataBlock(-1, PARTICIPANT_INFO, 0, 0, 0, nullptr);
+            wire::putInt(joiner->recordBlock->payload, id);
+            if (!fillParticipantInfo(b->payload + JR::JOIN_DATA_AT, joiner->recordBlock->payload + 4,
+                                     profile)) {
+                delete joiner;
+                refuseJoining(id, 6, "No free slots");
+                break;
+            }
+            joiner->recordBlock->length = blockrec::ParticipantRecord::SIZE;
+            s->addParticipant(joiner);
+            DataBlock grant(*joiner->recordBlock);
+            grant.type = JOINING_GRANTED;
+            s->sendToServer(-1, &grant);
+            processNegotiationUpdate();
+            break;
+        }
+        case JOINING_INFO_END:
+            joined = true;
+            if (processJoiningGranted()) {
+                signalStartNegotiation();
+                processNegotiationUpdate();
+            } else {
+                signalEndNegotiation();
+            }
+            break;
+        case ABORT_NEGOTIATIONS:
+        case SERVER_DISCONNECTED:
+            signalEndNegotiation();
+            break;
+        case HOST_SETTINGS:
+        case PARTICIPANT_JOINED:
+        case PARTICIPANT_INFO:
+            if (!relay && joined)
+                processNegotiationUpdate();
+            break;
+        case REQUEST_PARTICIPANT_INFO_CHANGE:
+            if (relay && b->length == blockrec::ParticipantRecord::SIZE) {
+                processRequestForParticipantInfoChange(wire::getInt(p), b->payload + 4);
+                processNegotiationUpdate();
+            }
+            break;
+        case PARTICIPANT_DISCONNECTED:
+            if (b->length >= 4 && relay)
+                processParticipantLeftNegotiation(wire::getInt(p));
+            if (joined)
+                processNegotiationUpdate();
+            break;
+        case PREPARE_FOR_START: {
+            blockrec::RandomSeed seed;
+            if (blockrec::read(*b, seed)) {
+                initialRandomSeed = seed.seed;
+                s->startRequested = true;
+            }
+            break;
+        }
+        case CHAT: {
+            blockrec::Chat chat;
+            if (blockrec::read(*b, chat))
+                processChatMsg(chat.senderId, chat.text, chat.mode);
+            break;
+        }
+        default:
+            break;
+        }
+        delete ev->removeCurrentDataBlock();
+    }
+    ev->clear();
+}
+
+bool GameFlow::processSessionEvents() {
+    ClientSession* s = session();
+    if (!s)
+        return true;
+    bool linked = true;
+    Channel* ev = s->getEvents();
+    ev->resetIterator();
+    while (DataBlock* b = ev->getNextDataBlock()) {
+        switch (b->type) {
+        case SERVER_DISCONNECTED:
+            linked = false;
+            break;
+        case CHAT: {
+            blockrec::Chat chat;
+            if (blockrec::read(*b, chat))
+                processChatMsg(chat.senderId, chat.text, chat.mode);
+            break;
+        }
+        case POVS_RESET: {
+            if (b->length % povrecord::SIZE != 0 || !fw()->world)
+                break;
+            std::vector<EntityPOV> keep;
+            for (int at = 0; at + povrecord::SIZE <= b->length; at += povrecord::SIZE) {
+                EntityPOV pov;
+                povrecord::read(b->payload + at, pov);
+                if (fw()->world->getEntity(pov.handle))
+                    keep.push_back(pov);
+            }
+            fw()->world->setEntityPOVs(keep);
+            statusText = "RUNNING UNDER CHECKSUM ERROR...";
+            break;
+        }
+        case POVS_RESET_END: {
+            DataBlock ready(-1, POVS_READY_TO_CONTINUE, 0, 0, 0, nullptr);
+            s->sendToServer(-1, &ready);
+            break;
+        }
+        case RESET_RANDOM_SEED: {
+            blockrec::RandomSeed seed;
+            if (blockrec::read(*b, seed))
+                gEventReactor.postEvent("reset_random_seed", static_cast<unsigned long long>(seed.seed));
+            break;
+        }
+        default:
+            break;
+        }
+        delete ev->removeCurrentDataBlock();
+    }
+    return linked;
 }
 
 bool GameFlow::sendOrderMsg(const Handle&, const Handle&, int, int, void*, int) {
@@ -65,12 +574,12 @@ bool GameFlow::sendEventMsg(int, const void*, unsigned, int) {
 void GameFlow::processOrdersFromOtherPlayers() {}
 void GameFlow::multiplayerLoop() {}
 void GameFlow::multiplayerLoopAdvanceAndProcessOrders() {
-    Framework* fw = Framework::framework;
+    Framework* f = fw();
     advanceSubsystems();
-    if (fw->session)
-        fw->session->advanceToTick(fw->tickCount + 1);
+    if (f->session)
+        f->session->advanceToTick(f->tickCount + 1);
     advanceTickCounter();
-    if (fw->session)
-        fw->session->openTurn();
+    if (f->session)
+        f->session->openTurn();
     processOrdersFromOtherPlayers();
 }

@@ -405,7 +405,8 @@ namespace {
 // local user's commands stop.
 TEST_F(PartySetup, MultiplayerStationRule) {
     game->isMultiplayer = true;
-    ClientSession session;
+    // A guest's session without a link: only its command channel is watched.
+    ClientSession session(0, 0, 0, false, nullptr, nullptr, nullptr);
     fw->session = &session;
     slot(0, 0, HUMAN, 0);
     slot(1, 1, HUMAN, 1);

@@ -46,7 +46,16 @@ inline IRenderer* loadAndCreate(unsigned* handle) {
 // The GL renderer over the test window resized to w x h, its viewport set,
 // made the framework's; null when it cannot be made.
 inline GLRenderer* rendererOn(TestWindow& tw, Framework& fw, int w, int h) {
-    SDL_SetWindowSize(tw.window, w, h);
+    // A new window of that size rather than a resize: the X server applies a
+    // resize when it gets to it, and a frame drawn before then lands in the
+    // old, smaller buffer.
+    if (tw.window) {
+        SDL_DestroyWindow(tw.window);
+        tw.window = SDL_CreateWindow("test", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        tw.id = tw.window ? SDL_GetWindowID(tw.window) : 0;
+    }
+    if (!tw.window)
+        return nullptr;
     GLRenderer* r = GLRenderer::create(&tw.id);
     if (r) {
         fw.renderer = r;
