@@ -85,7 +85,8 @@ const char* withoutPath(const char* name) {
 // for has come when the next stage reads it.
 const std::size_t PREFETCH_AHEAD[3] = {8, 4, 2};
 template <class At> void prefetchAhead(std::size_t at, std::size_t size, bool skins, At entity) {
-    for (int stage = 0; stage < 3; ++stage) {
+    // The last stage asks only for the skins' parts.
+    for (int stage = 0; stage < (skins ? 3 : 2); ++stage) {
         const std::size_t k = at + PREFETCH_AHEAD[stage];
         if (k < size)
             if (const Entity* e = entity(k))

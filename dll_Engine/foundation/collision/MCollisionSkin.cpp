@@ -226,9 +226,9 @@ void MCollisionSkin::SetScale(const MVector3& s) {
 void MCollisionSkin::Advance() {
     // The parts advance with the skin, so that they are drawn between ticks.
     MVolume::Advance();
-    bbox->Advance();
-    bellipsoid->Advance();
-    bsphere->Advance();
+    bbox->ShiftPoses();
+    bellipsoid->ShiftPoses();
+    bsphere->ShiftPoses();
     for (MSmartPtr<MVolume>& c : children)
         c->Advance();
 }
@@ -236,10 +236,12 @@ void MCollisionSkin::Advance() {
 void MCollisionSkin::Update() {
     const MMath::MQuat q = GetOrientation();
     const MVector3 p = GetPosition();
-    bbox->SetTransform(q, p);
-    bellipsoid->SetTransform(q, p);
-    bsphere->SetTransform(q, p);
-    if (GetOwner())
+    const bool keeps = ZeroOffsetKeepsPosition(q, p);
+    bbox->SetNextPose(q, p, keeps);
+    bellipsoid->SetNextPose(q, p, keeps);
+    bsphere->SetNextPose(q, p, keeps);
+    // The owner's look-up is a search in the world: only for children.
+    if (!children.empty() && GetOwner())
         for (MSmartPtr<MVolume>& c : children)
             c->Update();
     Reshaped();

@@ -24,7 +24,7 @@ enum _CSType { CS_DETAIL = 1, CS_COARSE = 2 };
 // bounding box, sphere and ellipsoid around the skin's centre. The children
 // are kept in ascending key order, so every machine tests them alike; the
 // octree sorts skins by their keys as well.
-class MCollisionSkin : public MVolume {
+class MCollisionSkin final : public MVolume {
 public:
     explicit MCollisionSkin(const Handle& owner);
     MCollisionSkin(const Handle& owner, _CSType kind);

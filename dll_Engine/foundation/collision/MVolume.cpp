@@ -95,41 +95,12 @@ void MVolume::SetScale(const MVector3& s) {
     scale = s;
 }
 
-namespace {
-uint32_t magnitudeBits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof(u));
-    return u & 0x7fffffffu;
-}
-
-// Turning a zero offset by a quaternion of parts below 2 gives signed zeros
-// only (2w stays finite, so no zero meets an infinity), and adding a signed
-// zero to a non-zero number that is not a NaN returns it unchanged: then the
-// turn can be left out without changing a bit.
-bool keepsPosition(const MQuat& q, const MVector3& offset, const MVector3& p) {
-    const uint32_t TWO = 0x40000000u, INFINITE = 0x7f800000u;
-    if ((magnitudeBits(offset.x) | magnitudeBits(offset.y) | magnitudeBits(offset.z)) != 0)
-        return false;
-    if ((magnitudeBits(q.x) | magnitudeBits(q.y) | magnitudeBits(q.z) | magnitudeBits(q.w)) >= TWO)
-        return false;
-    // Above zero and at most infinite: not zero, not a NaN.
-    return magnitudeBits(p.x) - 1 < INFINITE && magnitudeBits(p.y) - 1 < INFINITE &&
-           magnitudeBits(p.z) - 1 < INFINITE;
-}
-} // namespace
-
 void MVolume::SetTransform(const MQuat& q, const MVector3& p) {
-    MVolumeTickFrame::Pose& next = frame.pose[MVolumeTickFrame::NEXT];
-    next.orientation = q;
-    if (keepsPosition(q, offset, p))
-        next.position = p;
-    else
-        next.position = p + q.Xform(offset);
+    SetNextPose(q, p, ZeroOffsetKeepsPosition(q, p));
 }
 
 void MVolume::Advance() {
-    frame.pose[MVolumeTickFrame::PREVIOUS] = frame.pose[MVolumeTickFrame::CURRENT];
-    frame.pose[MVolumeTickFrame::CURRENT] = frame.pose[MVolumeTickFrame::NEXT];
+    ShiftPoses();
 }
 
 void MVolume::Update() {

@@ -6,6 +6,7 @@
 #include "foundation/math/MVector3.h"
 
 #include <cstdint>
+#include <cstring>
 
 struct CollisionTag;
 
@@ -59,13 +60,44 @@ public:
     virtual void SetScale(const MMath::MVector3& s);
     // Next orientation q, next position p + q applied to the offset.
     virtual void SetTransform(const MMath::MQuat& q, const MMath::MVector3& p);
-    virtual const MMath::MVector3& GetScale() const { return scale; }
-    virtual const MMath::MVector3& GetPosition() const { return frame.pose[MVolumeTickFrame::NEXT].position; }
-    virtual const MMath::MQuat& GetOrientation() const {
+    // Final: every query and tick step reads them, so they are inlined.
+    virtual const MMath::MVector3& GetScale() const final { return scale; }
+    virtual const MMath::MVector3& GetPosition() const final {
+        return frame.pose[MVolumeTickFrame::NEXT].position;
+    }
+    virtual const MMath::MQuat& GetOrientation() const final {
         return frame.pose[MVolumeTickFrame::NEXT].orientation;
     }
     // previous = current, current = next.
     virtual void Advance();
+    // What Advance and SetTransform do for a volume of a kind that keeps
+    // them, without the virtual call: a skin's parts are such volumes.
+    void ShiftPoses() {
+        frame.pose[MVolumeTickFrame::PREVIOUS] = frame.pose[MVolumeTickFrame::CURRENT];
+        frame.pose[MVolumeTickFrame::CURRENT] = frame.pose[MVolumeTickFrame::NEXT];
+    }
+    // Whether a zero offset's turn can be left out for (q, p), worked out
+    // once for the parts that share a pose. Turning a zero offset by a quaternion of parts below 2 gives
+    // signed zeros only (2w stays finite, so no zero meets an infinity), and adding a signed zero to a
+    // non-zero number that is not a NaN returns it unchanged: then the turn can be left out without changing
+    // a bit.
+    static bool ZeroOffsetKeepsPosition(const MMath::MQuat& q, const MMath::MVector3& p) {
+        const uint32_t TWO = 0x40000000u, INFINITE = 0x7f800000u;
+        if ((MagnitudeBits(q.x) | MagnitudeBits(q.y) | MagnitudeBits(q.z) | MagnitudeBits(q.w)) >= TWO)
+            return false;
+        // Above zero and at most infinite: not zero, not a NaN.
+        return MagnitudeBits(p.x) - 1 < INFINITE && MagnitudeBits(p.y) - 1 < INFINITE &&
+               MagnitudeBits(p.z) - 1 < INFINITE;
+    }
+    void SetNextPose(const MMath::MQuat& q, const MMath::MVector3& p, bool zeroOffsetKeeps) {
+        MVolumeTickFrame::Pose& next = frame.pose[MVolumeTickFrame::NEXT];
+        next.orientation = q;
+        if (zeroOffsetKeeps &&
+            (MagnitudeBits(offset.x) | MagnitudeBits(offset.y) | MagnitudeBits(offset.z)) == 0)
+            next.position = p;
+        else
+            next.position = p + q.Xform(offset);
+    }
     // Follow the owner tag, else the parent.
     virtual void Update();
     // Debug drawing through OpenGL.
@@ -116,6 +148,11 @@ protected:
     uint32_t key;
 
 private:
+    static uint32_t MagnitudeBits(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof(u));
+        return u & 0x7fffffffu;
+    }
     MMath::MVector3 keptScale, keptOffset;
 };
 

@@ -12,12 +12,6 @@ float clampUnit(float v) {
     return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
 }
 
-MQuat hamilton(const MQuat& a, const MQuat& b) {
-    return MQuat(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                 a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-                 a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
-}
-
 // v + 2w (u x v) + 2 u x (u x v), conventional cross products.
 MVector3 turn(const MVector3& u, float w, const MVector3& v) {
     const MVector3 uv = v.Cross(u);
@@ -28,17 +22,12 @@ MVector3 turn(const MVector3& u, float w, const MVector3& v) {
 } // namespace
 
 MQuat& MQuat::Postmult(const MQuat& q) {
-    *this = hamilton(*this, q);
+    *this = Hamilton(*this, q);
     return *this;
 }
 
 MQuat& MQuat::Premult(const MQuat& q) {
-    *this = hamilton(q, *this);
-    return *this;
-}
-
-MQuat& MQuat::Mult(const MQuat& a, const MQuat& b) {
-    *this = hamilton(a, b);
+    *this = Hamilton(q, *this);
     return *this;
 }
 
@@ -119,7 +108,7 @@ MVector3 MQuat::InvXform(const MVector3& v) const {
 }
 
 MQuat& MQuat::Deriv(const MQuat& q, const MVector3& omega) {
-    *this = hamilton(q, MQuat(omega.x, omega.y, omega.z, 0)) * 0.5f;
+    *this = Hamilton(q, MQuat(omega.x, omega.y, omega.z, 0)) * 0.5f;
     return *this;
 }
 

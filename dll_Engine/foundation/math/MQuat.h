@@ -64,8 +64,17 @@ public:
 
     MQuat& Postmult(const MQuat& q);
     MQuat& Premult(const MQuat& q);
-    // this = a b; neither may be this quaternion.
-    MQuat& Mult(const MQuat& a, const MQuat& b);
+    // this = a b; neither may be this quaternion. Inline: every turn of a
+    // body and a bone goes through it.
+    MQuat& Mult(const MQuat& a, const MQuat& b) {
+        *this = Hamilton(a, b);
+        return *this;
+    }
+    static MQuat Hamilton(const MQuat& a, const MQuat& b) {
+        return MQuat(
+            a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+    }
     // mode 1: this = q this; otherwise this = this q.
     MQuat& Mult(const MQuat& q, int mode);
 
