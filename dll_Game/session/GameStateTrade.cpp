@@ -269,7 +269,8 @@ bool GameState::carryOutTransaction(int a, int b) {
     if (!ok) {
         tell(*this, a, GM_NO_DEAL_ITEMS_INVALID);
         tell(*this, b, GM_NO_DEAL_ITEMS_INVALID);
-    } else if (pb.state == Player::COMPUTER && !holdsFriendship(pb.offers[a]) && pa.attitude[b] == Player::HOSTILE) {
+    } else if (pb.state == Player::COMPUTER && !holdsFriendship(pb.offers[a]) &&
+               pa.attitude[b] == Player::HOSTILE) {
         tell(*this, a, GM_NO_DEAL_WITH_ENEMY, pb.name);
     } else if (cb - ca > 0 && pa.maintenance - ca + cb > pa.maintenanceLimit) {
         tell(*this, a, GM_NO_DEAL_YOU_LACK_MAINTENANCE);
@@ -332,7 +333,8 @@ void GameState::giveItems(int from, int to) {
             giver.IncStatField(Player::MSTAT_GENES_SOLD, 1);
         } else if (i.kind == TradedItem::FRIENDSHIP) {
             const bool hostile = giver.attitude[to] == Player::HOSTILE;
-            giver.changeRelationTo(to, hostile ? Player::NEUTRAL : Player::FRIENDLY, false, Player::CAUSE_TRADE);
+            giver.changeRelationTo(to, hostile ? Player::NEUTRAL : Player::FRIENDLY, false,
+                                   Player::CAUSE_TRADE);
         }
     }
     const int64_t paid = taker.offers[from].blood;

@@ -57,7 +57,9 @@ int relationNotice(int e, int d, Player::AttitudeChangeCause cause) {
     if (d == Player::HOSTILE)
         return GM_PARTY_CONVERTS_TO_NEUTRAL_FROM_ENEMY;
     if (d == Player::FRIENDLY)
-        return tension ? GM_PARTY_TOOK_DAMAGE_BREAKS_PACT : trade ? GM_PARTY_CONVERTS_TO_NEUTRAL_FROM_ALLY : -1;
+        return tension ? GM_PARTY_TOOK_DAMAGE_BREAKS_PACT
+               : trade ? GM_PARTY_CONVERTS_TO_NEUTRAL_FROM_ALLY
+                       : -1;
     return -1;
 }
 
@@ -102,7 +104,8 @@ void Player::changeRelationTo(int other, Attitude to, bool, AttitudeChangeCause 
             tellWithName(i, relationNotice(e, d, cause));
     }
     if (cause == CAUSE_TRADE && state != COMPUTER)
-        match->players[other].tellWithName(self, to == FRIENDLY ? GM_YOU_CONVERT_TO_ALLY : GM_YOU_CONVERT_TO_NEUTRAL);
+        match->players[other].tellWithName(self, to == FRIENDLY ? GM_YOU_CONVERT_TO_ALLY
+                                                                : GM_YOU_CONVERT_TO_NEUTRAL);
 }
 
 void Player::increaseTension(int other, float amount) {
@@ -150,7 +153,8 @@ void Player::processTensions() {
         } else if (improves && a == NEUTRAL && t < -tensionLimit) {
             changeRelationTo(j, FRIENDLY, false, CAUSE_TENSION);
         }
-        if (attitude[j] != HOSTILE && tensionTick[j] != -1 && float(tickNow() - tensionTick[j]) * dt > 20.0f) {
+        if (attitude[j] != HOSTILE && tensionTick[j] != -1 &&
+            float(tickNow() - tensionTick[j]) * dt > 20.0f) {
             tensionTick[j] = -1;
             if (tension[j] < 5.0f)
                 tellWithName(j, attitude[j] == NEUTRAL ? GM_PARTY_GRATEFUL_PACT_CHEAPER
