@@ -1,5 +1,6 @@
 #include "PartiesFixture.h"
 
+#include "foundation/FormattedLine.h"
 #include "interface/MGuiInfoCollector.h"
 #include "session/GlobalMessages.h"
 #include "session/GlobalTexts.h"
@@ -19,6 +20,9 @@ void PartiesTest::SetUp() {
         std::string name = globalMessageName(i);
         write("data/texts/" + name + ".txt", name.substr(name.rfind('/') + 1) + ":%p\n\n");
     }
+    // Templates of the same names may be loaded already, with other texts.
+    clearGlobalTexts();
+    FormattedLine::clear();
     for (int i = 0; i < GM_COUNT; ++i)
         gGlobalMessages[i] = registerGlobalText(globalMessageName(i));
     const char* names[] = {"Ann", "Bob", "Cy", "Dee"};
@@ -41,6 +45,8 @@ void PartiesTest::TearDown() {
     MsGUI::MGuiInfoCollector::Instance()->SetActivePlayerID(-1);
     for (int& m : gGlobalMessages)
         m = -1;
+    clearGlobalTexts();
+    FormattedLine::clear();
     MatchTest::TearDown();
 }
 
