@@ -2,6 +2,7 @@
 // registry values, the unlocked worlds, the chat and the console commands.
 #include "session/Game.h"
 
+#include "foundation/Console.h"
 #include "foundation/LineTokens.h"
 #include "foundation/RegKey.h"
 #include "foundation/TextScrambler.h"

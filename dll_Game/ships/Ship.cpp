@@ -118,3 +118,14 @@ void Ship::copyDefinition(const Ship& o) {
     hasDockingPlaces = o.hasDockingPlaces;
     hasHarvestingPlaces = o.hasHarvestingPlaces;
 }
+
+void Ship::completeGeneTransfers() {
+    geneTransfers = 0;
+}
+
+void Ship::setSafety(float seconds, float amount, int fromParty, bool copyToOthers) {
+    safetyTime = seconds;
+    safetyAmount = amount;
+    safeFrom = fromParty;
+    safetyCopied = copyToOthers;
+}

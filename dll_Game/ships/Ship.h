@@ -65,6 +65,12 @@ public:
     void setAbility(int ability, float value);
     // Base value plus the blood it carries when it carries goods.
     int calcValueInBlood() const;
+    // Settles the gene transfers in progress at once, each travelling gene
+    // going back to the ship it came from.
+    void completeGeneTransfers();
+    // Keeps the ship safe from that party for a while (a traded ship from
+    // its former owner).
+    void setSafety(float seconds, float amount, int fromParty, bool copyToOthers);
 
     int32_t technology = ORGANID;
     bool isOrganic = true;
@@ -128,6 +134,12 @@ public:
     int32_t numTurrets = 0;
     bool hasDockingPlaces = false;
     bool hasHarvestingPlaces = false;
+    // Gene transfers under way; the ship rules move the genes.
+    int32_t geneTransfers = 0;
+    float safetyTime = 0.0f;
+    float safetyAmount = 0.0f;
+    int32_t safeFrom = -1;
+    bool safetyCopied = false;
 
 private:
     // The definition and the tag records, as an instance takes them.
