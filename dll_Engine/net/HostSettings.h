@@ -32,7 +32,15 @@ struct HostSettings {
 };
 #pragma pack(pop)
 
+static_assert(offsetof(HostSettings::Slot, faction) == 4, "the faction at byte 4 of a slot");
+static_assert(offsetof(HostSettings::Slot, team) == 8, "the team at byte 8 of a slot");
+static_assert(offsetof(HostSettings::Slot, colour) == 12, "the colour at byte 12 of a slot");
+static_assert(offsetof(HostSettings::Slot, ready) == 16, "the byte at 16 of a slot");
 static_assert(sizeof(HostSettings::Slot) == 20, "a slot setting is 20 bytes");
+static_assert(offsetof(HostSettings, worldVersion) == 52, "the world version at byte 52");
+static_assert(offsetof(HostSettings, options) == 56, "the option flags at byte 56");
+static_assert(offsetof(HostSettings, moreOptions) == 57, "the further options at byte 57");
+static_assert(offsetof(HostSettings, sessionName) == 60, "the session name at byte 60");
 static_assert(offsetof(HostSettings, sessionId) == 120, "the session id at byte 120");
 static_assert(offsetof(HostSettings, slots) == 156, "the slot table at byte 156");
 static_assert(sizeof(HostSettings) == 476, "the host settings are 476 bytes");

@@ -4,6 +4,8 @@
 #include "foundation/MSmartPtr.h"
 #include "foundation/collision/MBox.h"
 
+#include <string>
+
 namespace MsGUI {
 
 // The in-game screens' data: selections, unit groups, the local party and
@@ -20,6 +22,17 @@ public:
 
     // Registers the collector's Lua functions and constants; none yet.
     void RegisterLuaFunctions() {}
+
+    // A new play, each tick's update and the return to the menus: the
+    // screens come with the in-game interface.
+    void Initialize() { ++initializations; }
+    void Update() { ++updates; }
+    void ClearAll() { activePlayerId = -1; }
+    // The debug console's commands; the console comes with the interface.
+    void ProcessCheat(const char* text) { lastCheat = text ? text : ""; }
+    int getInitializations() const { return initializations; }
+    int getUpdates() const { return updates; }
+    const std::string& getLastCheat() const { return lastCheat; }
 
     // The party whose screens are shown; negative when none.
     int GetActivePlayerID() const { return activePlayerId; }
@@ -43,6 +56,9 @@ private:
     static MGuiInfoCollector* instance_;
 
     int activePlayerId = -1;
+    int initializations = 0;
+    int updates = 0;
+    std::string lastCheat;
     bool produceMenuOpen = false;
     Handle produceMenuShip;
     MCore::MSmartPtr<MCore::MCollision::MBox> playArea;

@@ -25,6 +25,7 @@
 #include "scriptlib/types/TWeaponTargetless.h"
 #include "script/Type.h"
 #include "script/values/TEnum.h"
+#include "entities/Solid.h"
 #include "ships/Ship.h"
 #include "strategist/Strategist.h"
 
@@ -116,6 +117,7 @@ static_assert(sizeof(SCRIPT_TYPES) / sizeof(SCRIPT_TYPES[0]) == Type::COUNT - Ty
 const GameClass ENTITY_CLASSES[] = {
     {"Ship", "SpecificEntity", Ship::create},
     {"Strategist", "AIScript", Strategist::create},
+    {"Solid", "SpecificEntity", Solid::create},
 };
 
 } // namespace

@@ -177,6 +177,8 @@ void Game::initLuaStuff() {
     SelectionRectangle::Instance()->RegisterLuaFunctions();
     MUiOrderProcessor::Instance()->RegisterLuaConstants();
     MsGUI::MGUIInterface::Instance()->InitGUI(0);
+    // The texts the rules read (TXT_GAME_...), before the screens use them.
+    log()->append("game_texts.lua: %d\n", GlobalScript.DoFile("game_texts.lua"));
     int rc = GlobalScript.DoFile("MainMenu.gui");
     log()->append("MainMenu.gui: %d\n", rc);
     gEventReactor.postEvent("main_menu");

@@ -22,8 +22,8 @@ class TextBuffer;
 // keeps (not owned) for its whole life. init() runs the start-up; the entry
 // then loops until the quit flag is set and deletes it.
 //
-// Until the match rules come, the operations the engine asks of a game
-// answer as a single-player game without rules would.
+// Without a network session the local player is the host and participant
+// 0 with its own record; every step that would send something is skipped.
 class Game : public GameFlow {
 public:
     enum { MAX_SLOTS = HostSettings::MAX_SLOTS, MAX_COLOURS = 256, VERSION_STRING_SIZE = 128 };
@@ -59,50 +59,123 @@ public:
     // first empty path has its expected checksum (0 is not checked).
     static bool checkInstallation(const VersionInfo* info);
 
+    // ---- lobby (single play: the local player is host and participant 0) ----
+    // The preferred values of the local player, from its profile.
+    struct PreferredInfo {
+        char name[32];
+        char image[16];
+        int32_t color;
+        int32_t faction;
+        int32_t team;
+    };
+    // The adapters' address texts and the calendar time: replaceable, so a
+    // test gives its own table.
+    static bool (*macAddresses)(std::vector<std::string>& out);
+    static long long (*calendarTime)();
+    // The session id text of these address texts and time byte.
+    static std::string makeSessionId(const std::vector<std::string>& addresses, uint8_t timeByte);
+
+    void initHostSettings(const PreferredInfo& preferred);
+    void clearParticipantSettings();
+    void processParticipantInfo(int participantId, ParticipantInfo& record);
+    void updateFreeColors();
+    int findFreeColor(int wish);
+    int findFreeTeam(int wish);
+    bool gameStartAllowed() const;
+    int countPlayers() const;
+    int countTeams() const;
+    int GetWorldMaxPlayers() const;
+    const char* GetSessionName() const { return hostSettings.sessionName; }
+    void SetSessionName(const char* name);
+    // The record of a participant; without a session every id is the local one.
+    ParticipantInfo* getParticipantInfo(int participantId);
+    ParticipantInfo* getMyParticipantInfo() { return getParticipantInfo(getMyParticipantId()); }
+    int getMyParticipantId() const { return 0; }
+    const std::vector<int32_t>& getKickList() const { return participantsToKick; }
+    bool HostSinglePlayerGame(const char* world);
+    bool LoadWorldDef(const char* world);
+    bool LoadSavedGame(const char* world, const char* save);
+
+    // ---- texts, registry, chat ----
+    // The registry key of the game's values.
+    static const char* const REGISTRY_KEY;
+    static int getDistributionId(int defaultId);
+    void unLockWorld(const char* world);
+    int getParticipantLatency(int participantId);
+
     // ---- GameFlow ----
     void GameRender() override;
+    void signalEndPlay() override;
+    void markLoadPhase(const char* phase) override;
     IChecksum* createEmptyChecksum() override;
-    bool getRegistryKey(const char*, std::string&) override { return false; }
-    bool setRegistryKey(const char*, const char*) override { return false; }
-    void sendChatMsg(const char*) override {}
+    bool getRegistryKey(const char* name, std::string& text) override;
+    bool setRegistryKey(const char* name, const char* text) override;
+    void sendChatMsg(const char* text) override;
+    // The online client's discovery comes with the network play.
     void searchForGames(sfg_type) override {}
     bool getListOfGameServers(std::list<GameServerInfo>&) override { return false; }
     const char* getSessionId() override { return hostSettings.sessionId; }
     bool initPermanentGameTables() override;
     void setSoundCategories() override;
+    bool initWorldDependentGameTables() override;
     void registerGameFunctions() override;
     void registerGameClasses() override;
     void unregisterGameClasses() override;
     void registerGameProfileSamples() override {}
-    int getGameOverviewSize() override { return 156; }
+    void identifyEntitiesToSave(Group& group) override;
+    void spawnInitialEntities() override;
+    void findPlayerId() override;
+    void dumpSimulationState(const char*) override {}
+    void goToMainMenu() override;
+    void userInterfaceInitPlay() override;
+    void userInterfaceDisplay() override {}
+    void userInterfaceUpdate() override {}
+    void userInterfaceFlush() override {}
+    void userInterfaceAdvance() override;
+    void userInterfaceShutdownPlay() override {}
+    int getGameOverviewSize() override { return GAME_OVERVIEW_SIZE; }
     int getHostSettingsSize() override { return (int)sizeof(HostSettings); }
     int getParticipantInfoSize() override { return (int)sizeof(ParticipantInfo); }
+    bool initLaunchParams(bool multiplayer) override;
+    bool loadLaunchParams(const char* folder) override;
+    bool saveLaunchParams(const char* folder) override;
+    // Joining comes with the network play.
     bool processJoiningGranted() override { return false; }
-    void processNegotiationUpdate() override {}
-    void processChatMsg(int, const char*, int) override {}
-    void sendCheat(const char*) override {}
-    void processCheat(const char*) override {}
+    void processNegotiationUpdate() override;
+    void processChatMsg(int participantId, const char* text, int kind) override;
+    void sendCheat(const char* text) override;
+    void processCheat(const char* text) override;
+    bool start(const char* saveName) override;
     bool canJoinNewParticipant() override { return true; }
-    bool fillParticipantInfo(void*, void*, unsigned long) override { return false; }
+    bool fillParticipantInfo(void* preferred, void* record, unsigned long profileId) override;
     void freeParticipantSlot(Participant*) override {}
     void processRequestForParticipantInfoChange(int, void*) override {}
     void processParticipantLeftNegotiation(int) override {}
-    void participantLeftGameOrDisconnected(int, bool) override {}
+    void participantLeftGameOrDisconnected(int participantId, bool disconnected) override;
     void updateParticipantInfo(int, void*) override {}
+    void processDebugKey(int key) override { GameFlow::processDebugKey(key); }
     const char* getBuildNumber() override { return versionString; }
     const char* getVersion() override { return versionInfo->version; }
+    void launchPlayFinal() override;
     void initLuaStuff() override;
     HostSettings* getHostSettings() override { return &hostSettings; }
+    // A match without a session does not count for the ranking.
     void beginGameStats() override {}
     void updateGameStats(bool) override {}
     void endGameStats() override {}
-    bool IsGameCreator() override { return true; }
+    bool IsGameCreator() override;
     bool IsMultiplayer() override { return isMultiplayer; }
+
+    // More than thirty seconds' worth of whole ticks have been played.
+    static bool pastThirtySeconds(int ticks, float tickLength);
+    enum { GAME_OVERVIEW_SIZE = 156 };
 
 private:
     void gameSPYInit();
     void gameSPYCleanup();
     void initMenus();
+    void loadGlobalTexts();
+    void spawnStartingFleet(int party);
 
     uint8_t colourTaken[MAX_COLOURS];
     SlotInfo slotInfos[MAX_SLOTS];

@@ -24,6 +24,13 @@ struct ParticipantInfo {
 };
 #pragma pack(pop)
 
+static_assert(offsetof(ParticipantInfo, image) == 32, "the portrait at byte 32");
 static_assert(offsetof(ParticipantInfo, type) == 48, "the type at byte 48");
+static_assert(offsetof(ParticipantInfo, captainId) == 52, "the captain at byte 52");
+static_assert(offsetof(ParticipantInfo, slot) == 56, "the slot at byte 56");
+static_assert(offsetof(ParticipantInfo, faction) == 60, "the faction at byte 60");
+static_assert(offsetof(ParticipantInfo, team) == 64, "the team at byte 64");
+static_assert(offsetof(ParticipantInfo, colour) == 68, "the colour at byte 68");
+static_assert(offsetof(ParticipantInfo, profileId) == 76, "the profile id at byte 76");
 static_assert(offsetof(ParticipantInfo, ready) == 72, "the ready flag at byte 72");
 static_assert(sizeof(ParticipantInfo) == 80, "a participant record is 80 bytes");

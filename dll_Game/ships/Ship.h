@@ -44,6 +44,10 @@ public:
     int32_t maintenance = 0;
     int32_t baseValue = 0;
     bool isDead = false;
+    // May be invaded: every category but motherships, set at creation.
+    bool invadable = true;
+    bool beingInvaded = false;
+    bool invading = false;
     int32_t lifeState = COMPLETE;
     int32_t upgradeFlags = 0;
     float additionalBlood = 0.0f;

@@ -107,9 +107,25 @@ std::string encodeWav(const float* samples, int count, int rate) {
     return mem.bytes;
 }
 
+// Two short, bright chimes: a message for the player.
+std::vector<float> message() {
+    const int n = RATE * 35 / 100;
+    std::vector<float> s(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        float t = float(i) / float(RATE);
+        float f = i < n / 2 ? 880.0f : 1320.0f;
+        float local = i < n / 2 ? t : t - 0.175f;
+        float env = std::exp(-12.0f * local);
+        s[size_t(i)] = 0.4f * env * std::sin(2 * PI * f * t);
+    }
+    return s;
+}
+
 void writeAll(Output& out) {
     const std::vector<float> m = morphing();
     out.write("data/resources/sounds/interface/morphing", encodeWav(m.data(), int(m.size()), RATE));
+    const std::vector<float> g = message();
+    out.write("data/resources/sounds/interface/message", encodeWav(g.data(), int(g.size()), RATE));
     const std::vector<float> t = theme();
     out.write("data/resources/sounds/music/first", encodeWav(t.data(), int(t.size()), RATE));
 }

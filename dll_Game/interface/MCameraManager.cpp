@@ -1,0 +1,6 @@
+#include "interface/MCameraManager.h"
+
+MCameraManager* MCameraManager::Instance() {
+    static MCameraManager manager;
+    return &manager;
+}

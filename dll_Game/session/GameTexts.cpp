@@ -1,0 +1,115 @@
+// The game's words and its ties to the outside: the global messages, the
+// registry values, the unlocked worlds, the chat and the console commands.
+#include "session/Game.h"
+
+#include "foundation/Console.h"
+#include "foundation/RegKey.h"
+#include "foundation/TextScrambler.h"
+#include "framework/Framework.h"
+#include "framework/flow/PlayerProfile.h"
+#include "framework/lua/EventReactor.h"
+#include "framework/lua/LuaScript.h"
+#include "interface/MGuiInfoCollector.h"
+#include "session/GlobalMessages.h"
+#include "session/GlobalTexts.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+const char* const Game::REGISTRY_KEY = "Software\\Orvanta\\Helmora DEMO";
+
+void Game::loadGlobalTexts() {
+    for (int i = 0; i < GM_COUNT; ++i)
+        gGlobalMessages[i] = registerGlobalText(globalMessageName(i));
+}
+
+int Game::getDistributionId(int defaultId) {
+    RegKey key(HKEY_LOCAL_MACHINE, REGISTRY_KEY, RegKey::CREATE);
+    const char* text = key["DistributionID"];
+    if (text) {
+        const long value = std::strtol(text, nullptr, 10);
+        if (value != 0)
+            return (int)value;
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", defaultId);
+    key["DistributionID"] = number;
+    return defaultId;
+}
+
+bool Game::getRegistryKey(const char* name, std::string& text) {
+    RegKey key(HKEY_CURRENT_USER, REGISTRY_KEY, RegKey::READ);
+    const char* value = key[name];
+    if (!value)
+        return false;
+    text = value;
+    return true;
+}
+
+bool Game::setRegistryKey(const char* name, const char* text) {
+    RegKey key(HKEY_CURRENT_USER, REGISTRY_KEY, RegKey::CREATE);
+    key[name] = text ? text : "";
+    return true;
+}
+
+void Game::unLockWorld(const char* world) {
+    PlayerProfile* profile = getLocalProfile();
+    if (!profile || !world)
+        return;
+    std::string list;
+    ezDecrypt(profile->getString("show_worlds"), list);
+    size_t from = 0;
+    while (from <= list.size()) {
+        size_t end = list.find(';', from);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > from && strcasecmp(list.substr(from, end - from).c_str(), world) == 0)
+            return;
+        from = end + 1;
+    }
+    if (!list.empty())
+        list += ';';
+    list += world;
+    std::string scrambled;
+    ezCrypt(list.c_str(), scrambled);
+    profile->setString("show_worlds", scrambled.c_str());
+    profile->save();
+    gEventReactor.postEvent("refresh_world_list");
+}
+
+void Game::sendChatMsg(const char* text) {
+    if (!text)
+        return;
+    if (std::strncmp(text, "/cmd", 4) == 0) {
+        // Console commands run only while playing, and in single play at once.
+        if (gameState == PLAY && !isMultiplayer)
+            sendCheat(std::strlen(text) > 5 ? text + 5 : "");
+        return;
+    }
+    // Without a session nothing is sent; the session's chat comes with the
+    // network play (ChatMessage::parse builds what it sends).
+}
+
+void Game::processChatMsg(int participantId, const char* text, int kind) {
+    gEventReactor.postEvent("chat_message", EventData((double)participantId),
+                            EventData(LuaScript::EscapeString(text ? text : "")), EventData((double)kind));
+}
+
+void Game::sendCheat(const char* text) {
+    // Without a session the command runs at once; a session's cheat message
+    // comes with the network play.
+    if (!Framework::framework->session)
+        processCheat(text);
+}
+
+void Game::processCheat(const char* text) {
+    MsGUI::MGuiInfoCollector::Instance()->ProcessCheat(text);
+}
+
+int Game::getParticipantLatency(int) {
+    // Only the host of a session knows its participants' latency.
+    return -1;
+}

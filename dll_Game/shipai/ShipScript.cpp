@@ -1,0 +1,6 @@
+#include "shipai/ShipScript.h"
+
+Group& ShipScript::globalGroup() {
+    static Group group;
+    return group;
+}
