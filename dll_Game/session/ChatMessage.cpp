@@ -1,7 +1,8 @@
 #include "session/ChatMessage.h"
 
+#include "foundation/LineTokens.h"
+
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -55,7 +56,8 @@ ChatMessage ChatMessage::parse(const char* typed, int32_t me, const std::vector<
             m.nameGiven = true;
             m.name.assign(start, end);
             for (const Participant& p : participants)
-                if (strcasecmp(p.name.c_str(), m.name.c_str()) == 0 && m.recipients.size() < MAX_RECIPIENTS)
+                if (LineTokens::sameNoCase(p.name.c_str(), m.name.c_str()) &&
+                    m.recipients.size() < MAX_RECIPIENTS)
                     m.recipients.push_back(p.id);
             m.nameMatched = !m.recipients.empty();
             text = quoted ? end + 1 : end;

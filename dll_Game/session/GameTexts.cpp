@@ -2,7 +2,7 @@
 // registry values, the unlocked worlds, the chat and the console commands.
 #include "session/Game.h"
 
-#include "foundation/Console.h"
+#include "foundation/LineTokens.h"
 #include "foundation/RegKey.h"
 #include "foundation/TextScrambler.h"
 #include "framework/Framework.h"
@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 const char* const Game::REGISTRY_KEY = "Software\\Orvanta\\Helmora DEMO";
 
@@ -66,7 +65,7 @@ void Game::unLockWorld(const char* world) {
         size_t end = list.find(';', from);
         if (end == std::string::npos)
             end = list.size();
-        if (end > from && strcasecmp(list.substr(from, end - from).c_str(), world) == 0)
+        if (end > from && LineTokens::sameNoCase(list.substr(from, end - from).c_str(), world))
             return;
         from = end + 1;
     }

@@ -329,9 +329,8 @@ TEST_F(GameData, NamedFilesExist) {
 // The synthesised sounds are 16-bit mono WAV files libsndfile reads back,
 // with sound in them.
 TEST(GeneratedArt, SoundsReadBackAndAreNotSilent) {
-    for (const char* rel :
-         {"data/resources/sounds/interface/morphing", "data/resources/sounds/interface/message",
-          "data/resources/sounds/music/first"}) {
+    for (const char* rel : {"data/resources/sounds/interface/morphing",
+                            "data/resources/sounds/interface/message", "data/resources/sounds/music/first"}) {
         const std::string path = std::string(VX_SOURCE_DIR) + "/" + rel;
         SF_INFO info = {};
         SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
