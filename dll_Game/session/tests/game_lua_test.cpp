@@ -1,4 +1,5 @@
 #include "FlowFixture.h"
+#include "LuaChecks.h"
 
 #include "foundation/TextScrambler.h"
 #include "framework/Framework.h"
@@ -19,21 +20,10 @@
 #include <sstream>
 #include <string>
 
-namespace {
-
-std::string& alerts() {
-    static std::string text;
-    return text;
-}
-
-int recordAlert(lua_State* L) {
-    const char* text = lua_tostring(L, 1);
-    alerts() += text ? text : "(no text)";
-    alerts() += "\n";
-    return 0;
-}
-
-} // namespace
+using luachecks::alerts;
+using luachecks::number;
+using luachecks::run;
+using luachecks::text;
 
 // The game's Lua functions on GlobalScript over a run tree of worlds and
 // saves, driven by game_lua_test.lua.
@@ -64,14 +54,10 @@ protected:
 
         static_cast<GameFlow*>(game)->GameFlow::initLuaStuff();
         gamelua::registerGameLua(GlobalScript, game);
-        GlobalScript.Register("_ALERT", recordAlert);
+        GlobalScript.Register("_ALERT", luachecks::recordAlert);
         alerts().clear();
-        std::ifstream in(VX_SOURCE_DIR "/dll_Game/session/tests/game_lua_test.lua");
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string script = text.str();
-        ASSERT_FALSE(script.empty());
-        ASSERT_EQ(GlobalScript.DoBuffer(script.data(), script.size(), "game_lua_test.lua"), 0) << alerts();
+        ASSERT_TRUE(luachecks::loadScript(VX_SOURCE_DIR "/dll_Game/session/tests/game_lua_test.lua"))
+            << alerts();
         set("VERSION_TEXT", game->getVersion());
         setNumber("PROFILE_ID", profile->getId());
     }
@@ -87,35 +73,6 @@ protected:
     void setNumber(const char* name, double value) {
         lua_pushnumber(GlobalScript, value);
         lua_setglobal(GlobalScript, name);
-    }
-    // Runs a chunk; the script's FAILURES become test failures.
-    void run(const std::string& chunk) {
-        const int top = GlobalScript.GetTop();
-        EXPECT_EQ(GlobalScript.DoString(chunk.c_str()), 0) << chunk << ": " << alerts();
-        lua_getglobal(GlobalScript, "FAILURES");
-        const int n = lua_getn(GlobalScript, -1);
-        for (int i = 1; i <= n; ++i) {
-            lua_rawgeti(GlobalScript, -1, i);
-            ADD_FAILURE() << chunk << ": " << lua_tostring(GlobalScript, -1);
-            lua_pop(GlobalScript, 1);
-        }
-        GlobalScript.SetTop(top);
-        GlobalScript.DoString("FAILURES = {}");
-    }
-    double number(const std::string& expression) {
-        const int top = GlobalScript.GetTop();
-        GlobalScript.DoString(("return " + expression).c_str());
-        const double v = GlobalScript.GetTop() > top ? lua_tonumber(GlobalScript, -1) : -12345.0;
-        GlobalScript.SetTop(top);
-        return v;
-    }
-    std::string text(const std::string& expression) {
-        const int top = GlobalScript.GetTop();
-        GlobalScript.DoString(("return " + expression).c_str());
-        const char* s = GlobalScript.GetTop() > top ? lua_tostring(GlobalScript, -1) : nullptr;
-        std::string out = s ? s : "(none)";
-        GlobalScript.SetTop(top);
-        return out;
     }
     void saveFolder(const std::string& name, const std::string& params) {
         const std::string folder = "save/" + std::to_string(profile->getId()) + "/" + name;

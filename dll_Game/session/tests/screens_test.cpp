@@ -4,6 +4,7 @@
 // and the match running again from the save's tick.
 #include "FakeInputDevice.h"
 #include "FlowFixture.h"
+#include "LuaChecks.h"
 
 #include "framework/input/FilteredInput.h"
 #include "framework/lua/EventReactor.h"
@@ -24,17 +25,7 @@ namespace {
 
 using namespace MsGUI;
 
-std::string& alerts() {
-    static std::string text;
-    return text;
-}
-
-int recordAlert(lua_State* L) {
-    const char* text = lua_tostring(L, 1);
-    alerts() += text ? text : "(no text)";
-    alerts() += "\n";
-    return 0;
-}
+using luachecks::alerts;
 
 class ScreensTest : public FlowTest {
 protected:
@@ -55,7 +46,7 @@ protected:
         gui = MGUIInterface::Instance();
         game->loadTips();
         game->initLuaStuff();
-        GlobalScript.Register("_ALERT", recordAlert);
+        GlobalScript.Register("_ALERT", luachecks::recordAlert);
         alerts().clear();
         gEventReactor.ExecuteAll();
     }
