@@ -355,12 +355,9 @@ int mAddGene(lua_State* L) {
     checkCount(L, argc == 2 || argc == 3,
                "mAddGene: invalid argument count; expected: Gene name, AB or WPN , Level, Player");
     GameState* state = GameState::current();
-    int party = -1;
-    const char* who = argc == 3 ? toText(L, 3) : nullptr;
-    if (argc == 2 || (lua_type(L, 3) == LUA_TSTRING && who && std::strcmp(who, "me") == 0))
-        party = state ? state->GetActivePlayerID() : -1;
-    else
-        party = toInt(L, 3);
+    const bool me =
+        argc == 2 || (lua_type(L, 3) == LUA_TSTRING && std::strcmp(lua_tostring(L, 3), "me") == 0);
+    const int party = me ? (state ? state->GetActivePlayerID() : -1) : toInt(L, 3);
     const char* name = toText(L, 1);
     AttributeType kind = ATTRIBUTE_ABILITY;
     int index = name ? Attribute::getAbilityIndex(name) : -1;
