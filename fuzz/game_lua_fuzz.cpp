@@ -7,9 +7,7 @@
 #include "framework/lua/LuaScript.h"
 #include "platform/WebAddress.h"
 #include "session/Game.h"
-#include "session/VersionInfo.h"
 #include "session/lua/GameLua.h"
-#include "world/OrderReplay.h"
 
 #include <cstring>
 
@@ -38,13 +36,7 @@ Game* game() {
         put("worlds/_test/def.txt", DEF);
         put("save/0/autosave_A@1/game_launch_params.txt", PARAMS);
         put("save/0/B@2/game_launch_params.txt", "gWorldName \"../x\"\n");
-        static VersionInfo info = {};
-        std::strcpy(info.version, VX_VERSION_TEXT);
-        delete Framework::framework->orderReplay;
-        Framework::framework->orderReplay = nullptr;
-        Game* made = new Game(&info);
-        GameState::current()->initAppStart();
-        return made;
+        return fuzz::makeGame();
     }();
     return g;
 }
