@@ -5,9 +5,12 @@
 #include "framework/Framework.h"
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
+#include "gui/MCameraOrders.h"
 #include "interface/MCameraManager.h"
 #include "interface/MGameOrderDispatcher.h"
 #include "interface/MGuiInfoCollector.h"
+#include "framework/flow/luafunctions/LuaFunctions.h"
+#include "session/MapLocation.h"
 #include "session/Player.h"
 #include "session/WorldDef.h"
 #include "session/lua/GameLua.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -227,6 +231,21 @@ TEST_F(GameLuaTest, CameraControlOnlyNilDisables) {
     }
 }
 
+TEST_F(GameLuaTest, CameraMovesAreTruncatedAndSaturated) {
+    MsGUI::MCameraOrders* orders = MsGUI::MCameraOrders::Instance();
+    struct Case {
+        const char* args;
+        int x, y;
+    } cases[] = {{"1.9, -2.9", 1, -2}, {"1e300, -1e300", INT_MAX, INT_MIN}, {"'3', 'x'", 3, 0}};
+    for (const Case& c : cases) {
+        run(std::string("mCameraMove(") + c.args + ")");
+        int x = 0, y = 0;
+        orders->GetMoveDirection(x, y);
+        EXPECT_EQ(x, c.x) << c.args;
+        EXPECT_EQ(y, c.y) << c.args;
+    }
+}
+
 TEST_F(GameLuaTest, SelectionGroupsKeepEachUnitInOneGroupAndRefocusWithinFiveTicks) {
     MsGUI::MGuiInfoCollector* gui = MsGUI::MGuiInfoCollector::Instance();
     MCameraManager* camera = MCameraManager::Instance();
@@ -296,4 +315,31 @@ TEST_F(GameLuaTest, AssistanceSetsTheOrderStateAndHandlesTheDiplomacyEntry) {
     EXPECT_EQ(list[0].time, (int)(50 * fw->getTickLength()));
     EXPECT_EQ(updates, 1);
     list.clear();
+}
+
+TEST_F(GameLuaTest, StarMapJumpAndTheLocalPartysStatus) {
+    ASSERT_TRUE(hostAndLaunch("first"));
+    luafunctions::setGlobalText("TXT_GAME_PLANET_CURRENT_OBJECTIVE", " (objective)");
+    luafunctions::setGlobalText("TXT_GAME_PLANET_NOT_AVAIABLE", " (closed)");
+    state->mapLocations.push_back(new MapLocation("alpha", 1));
+    state->mapLocations.push_back(new MapLocation("beta", 2));
+    state->mapLocations[0]->status = 3;
+    state->mapLocations[1]->status = 1;
+    state->currentLocation = 1;
+    run("star_map()");
+
+    const int me = state->GetActivePlayerID();
+    ASSERT_GE(me, 0);
+    state->players[me].victoryStatus = Player::VICTORIOUS;
+    setNumber("ACTIVE", me);
+    run("match_state()");
+
+    MsGUI::MGuiInfoCollector* gui = MsGUI::MGuiInfoCollector::Instance();
+    gui->GetSelectionGroup(0)->add(Handle(1, 11));
+    gui->GetActiveSelection().add(Handle(1, 11));
+    run("mJumpToPlanet(2)");
+    EXPECT_TRUE(gui->GetSelectionGroup(0)->isEmpty());
+    EXPECT_TRUE(gui->GetActiveSelection().isEmpty());
+    // The cut-scene's end goes out only to listeners.
+    run("mSignalCutsceneEnd()");
 }

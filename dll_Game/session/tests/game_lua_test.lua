@@ -189,3 +189,20 @@ function genes()
   mAddGene("Armor", 3.9, "me")
   mAddGene("Stealth", 1, 2)
 end
+
+function star_map()
+  local s = mGetStarMapState()
+  eq(getn(s), 2, "locations")
+  eq(s[1].ID, 1, "id")
+  eq(s[1].NAME, "alpha", "name")
+  eq(s[1].STATUS, PLANET_OBJECTIVE, "status")
+  eq(s[1].ISCURRENT, 1, "current")
+  eq(s[1].DESCRIPTION, " (objective)", "objective text added")
+  eq(s[2].ISCURRENT, 0, "not current")
+  eq(s[2].DESCRIPTION, " (closed)", "unavailable text added")
+end
+
+function match_state()
+  eq(mGetActivePlayerID(), ACTIVE, "active party")
+  eq(mGetPlayerVictoryStatus(), PLAYER_VICTORIUS, "victory status")
+end
