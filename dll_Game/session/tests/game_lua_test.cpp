@@ -95,6 +95,11 @@ TEST_F(GameLuaTest, ProgramFunctionsAndThePathRuleOfScripts) {
     EXPECT_EQ(std::string(game->GetSessionName()), "Night raid");
 }
 
+TEST_F(GameLuaTest, TheMainLoopIsNotRunWhileAReloadIsPending) {
+    game->signalGuiReload();
+    run("reload_pending()");
+}
+
 TEST_F(GameLuaTest, DoStringKeepsTheCollectionThreshold) {
     lua_setgcthreshold(GlobalScript, 4096);
     const int before = lua_getgcthreshold(GlobalScript);

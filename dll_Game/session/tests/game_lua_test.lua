@@ -47,6 +47,12 @@ function program()
   mSetSessionName({})
   eq(mGetSessionName(), "Night raid", "a table leaves the name")
   eq(type(mDidYouKnowText()), "string", "a tip")
+  mMuteAllSounds(1)
+  mMuteAllSounds(nil)
+end
+
+function reload_pending()
+  eq(errorOf("mCallGameLoop", {}), "GUI/LUA reload pending", "a pending reload")
 end
 
 function entryOf(list, name)
