@@ -7,7 +7,12 @@
 #include "framework/Framework.h"
 #include "script/Type.h"
 #include "scriptlib/GameClasses.h"
+#include "session/Game.h"
 #include "session/GameState.h"
+#include "session/VersionInfo.h"
+#include "world/OrderReplay.h"
+
+#include <cstring>
 
 namespace fuzz {
 
@@ -23,6 +28,19 @@ inline GameState* gameState() {
         return s;
     }();
     return state;
+}
+
+// The game in place of the headless flow, over the files the target wrote
+// first: its order record and match state are the game's own.
+inline Game* makeGame() {
+    gameState();
+    static VersionInfo info = {};
+    std::strcpy(info.version, VX_VERSION_TEXT);
+    delete Framework::framework->orderReplay;
+    Framework::framework->orderReplay = nullptr;
+    Game* made = new Game(&info);
+    GameState::current()->initAppStart();
+    return made;
 }
 
 } // namespace fuzz

@@ -34,15 +34,7 @@ Game* game() {
         put("worlds/first/parties/fleet.party", PARTY);
         put("worlds/first/ids/parties.ids", IDS);
         put("launch_params.txt", ENGINE);
-        static VersionInfo info = {};
-        std::strcpy(info.version, VX_VERSION_TEXT);
-        // The game takes the place of the headless flow: its order record
-        // and match state are the game's own.
-        delete Framework::framework->orderReplay;
-        Framework::framework->orderReplay = nullptr;
-        Game* made = new Game(&info);
-        GameState::current()->initAppStart();
-        return made;
+        return fuzz::makeGame();
     }();
     return g;
 }

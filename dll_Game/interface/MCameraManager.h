@@ -18,17 +18,21 @@ public:
         advances = 0;
     }
     void Advance() { ++advances; }
-    void QueueFocus(Group&) {}
+    // The camera turns to the group's units; the least form counts the asks.
+    void QueueFocus(Group&) { ++focusRequests; }
     void EnableCameraControl() { controlEnabled = true; }
     void DisableCameraControl() { controlEnabled = false; }
 
     int getParty() const { return party; }
     int getAdvances() const { return advances; }
+    int getFocusRequests() const { return focusRequests; }
+    bool isCameraControlEnabled() const { return controlEnabled; }
 
 private:
     MCameraManager() = default;
 
     int party = -1;
     int advances = 0;
+    int focusRequests = 0;
     bool controlEnabled = true;
 };

@@ -15,4 +15,12 @@ MGuiInfoCollector::~MGuiInfoCollector() {
         instance_ = nullptr;
 }
 
+void MGuiInfoCollector::ClearAll() {
+    activePlayerId = -1;
+    for (Group& g : groups)
+        g.clear();
+    activeSelection.clear();
+    diplomacyList.clear();
+}
+
 } // namespace MsGUI

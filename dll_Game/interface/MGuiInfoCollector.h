@@ -3,8 +3,10 @@
 #include "foundation/Handle.h"
 #include "foundation/MSmartPtr.h"
 #include "foundation/collision/MBox.h"
+#include "world/Group.h"
 
 #include <string>
+#include <vector>
 
 namespace MsGUI {
 
@@ -27,7 +29,7 @@ public:
     // screens come with the in-game interface.
     void Initialize() { ++initializations; }
     void Update() { ++updates; }
-    void ClearAll() { activePlayerId = -1; }
+    void ClearAll();
     // The debug console's commands; the console comes with the interface.
     void ProcessCheat(const char* text) { lastCheat = text ? text : ""; }
     int getInitializations() const { return initializations; }
@@ -51,6 +53,24 @@ public:
     void SetGamePlayArea(const MCore::MSmartPtr<MCore::MCollision::MBox>& box) { playArea = box; }
     const MCore::MSmartPtr<MCore::MCollision::MBox>& GetGamePlayArea() const { return playArea; }
 
+    // Unit groups: 0 the current selection, 1 to 5 the player's stored groups.
+    enum { NUM_GROUPS = 6 };
+    // Group n (0 to 5); null for any other number.
+    Group* GetSelectionGroup(int n) { return n >= 0 && n < NUM_GROUPS ? &groups[n] : nullptr; }
+    // Replaces the current selection (group 0).
+    void SetPlayerSelection(const Group& group) { groups[0] = group; }
+    // The units the player has activated, apart from the groups.
+    Group& GetActiveSelection() { return activeSelection; }
+
+    // The diplomacy list: offers and requests of the other parties.
+    struct DiplomacyEntry {
+        int party = -1;
+        int kind = 0; // 100: an assisting party
+        bool handled = false;
+        int time = 0; // whole seconds of play when handled
+    };
+    std::vector<DiplomacyEntry>& GetDiplomacyList() { return diplomacyList; }
+
 private:
     MGuiInfoCollector() = default;
     static MGuiInfoCollector* instance_;
@@ -62,6 +82,9 @@ private:
     bool produceMenuOpen = false;
     Handle produceMenuShip;
     MCore::MSmartPtr<MCore::MCollision::MBox> playArea;
+    Group groups[NUM_GROUPS];
+    Group activeSelection;
+    std::vector<DiplomacyEntry> diplomacyList;
 };
 
 } // namespace MsGUI

@@ -1,4 +1,5 @@
 #include "session/Game.h"
+#include "session/lua/GameLua.h"
 
 #include "drivers/ISystem.h"
 #include "entities/EffectDefinitionTable.h"
@@ -178,7 +179,7 @@ void Game::loadTips() {
 void Game::initLuaStuff() {
     delete MsGUI::MGuiInfoCollector::Instance();
     GameFlow::initLuaStuff();
-    // The game session's own Lua functions and constants come with the menus.
+    gamelua::registerGameLua(GlobalScript, this);
     MsGUI::MGuiInfoCollector::Instance()->RegisterLuaFunctions();
     MsGUI::MGameOrderDispatcher::Instance()->RegisterLuaFunctions();
     SelectionRectangle::Instance()->RegisterLuaFunctions();

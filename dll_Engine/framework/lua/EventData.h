@@ -61,6 +61,13 @@ public:
     operator uint64_t() const;
     operator const char*() const;
 
+    // Turns a non-table into an empty table (a table stays as it is), so an
+    // empty list still becomes a Lua table.
+    EventData& asTable() {
+        makeTable();
+        return *this;
+    }
+
     // The table's elements; null when this is not a table.
     const Table* getTable() const { return type == TABLE ? table : nullptr; }
 

@@ -11,6 +11,7 @@
 #include "gui/tests/GuiFixtures.h"
 #include "platform/WebAddress.h"
 
+#include "LuaChecks.h"
 #include "RunTree.h"
 #include "TestGameFlow.h"
 
@@ -25,23 +26,13 @@ namespace guiluatest {
 
 using namespace MsGUI;
 
-// What the recording "_ALERT" was given, in order.
-inline std::string& alerts() {
-    static std::string text;
-    return text;
-}
+using luachecks::alerts;
+using luachecks::recordAlert;
 
 // No test starts a browser: the opener records nothing unless a test
 // installs its own recorder.
 inline bool noOpener(const char* const*) {
     return true;
-}
-
-inline int recordAlert(lua_State* L) {
-    const char* text = lua_tostring(L, 1);
-    alerts() += text ? text : "(no text)";
-    alerts() += "\n";
-    return 0;
 }
 
 // A headless game flow with the GUI's functions published on GlobalScript,
@@ -66,12 +57,7 @@ protected:
         GlobalScript.Register("_ALERT", recordAlert);
         alerts().clear();
         opener = platform::setWebAddressStarter(noOpener);
-        std::ifstream in(VX_SOURCE_DIR "/dll_Engine/gui/lua/tests/gui_functions_test.lua");
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string script = text.str();
-        ASSERT_FALSE(script.empty());
-        ASSERT_EQ(GlobalScript.DoBuffer(script.data(), script.size(), "gui_functions_test.lua"), 0)
+        ASSERT_TRUE(luachecks::loadScript(VX_SOURCE_DIR "/dll_Engine/gui/lua/tests/gui_functions_test.lua"))
             << alerts();
     }
     void TearDown() override {
@@ -91,29 +77,8 @@ protected:
                "sndMusicVol = 40\nsndSpeechVol = 50\nsndSfxVol = 60\nsndMasterVol = 70\n";
     }
 
-    // Runs a chunk; its Lua failures (the script's FAILURES list) become
-    // test failures.
-    void run(const std::string& chunk) {
-        const int top = GlobalScript.GetTop();
-        EXPECT_EQ(GlobalScript.DoString(chunk.c_str()), 0) << chunk << ": " << alerts();
-        lua_getglobal(GlobalScript, "FAILURES");
-        const int n = lua_getn(GlobalScript, -1);
-        for (int i = 1; i <= n; ++i) {
-            lua_rawgeti(GlobalScript, -1, i);
-            ADD_FAILURE() << chunk << ": " << lua_tostring(GlobalScript, -1);
-            lua_pop(GlobalScript, 1);
-        }
-        GlobalScript.SetTop(top);
-        GlobalScript.DoString("FAILURES = {}");
-    }
-    // The number the chunk "return ..." gives.
-    double number(const std::string& expression) {
-        const int top = GlobalScript.GetTop();
-        GlobalScript.DoString(("return " + expression).c_str());
-        const double v = GlobalScript.GetTop() > top ? lua_tonumber(GlobalScript, -1) : -12345.0;
-        GlobalScript.SetTop(top);
-        return v;
-    }
+    void run(const std::string& chunk) { luachecks::run(chunk); }
+    double number(const std::string& expression) { return luachecks::number(expression); }
     // The id "mAddControl" gives for the table text.
     int add(const std::string& table) { return (int)number("mAddControl(" + table + ")"); }
     MControlDescription* described(int id) {

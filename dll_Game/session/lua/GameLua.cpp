@@ -1,0 +1,304 @@
+// Registration of the game's Lua functions, and those of the main loop,
+// the program, the session and the single-player lobby.
+#include "session/lua/GameLua.h"
+
+#include "drivers/ISystem.h"
+#include "foundation/FileServer.h"
+#include "foundation/TextBuffer.h"
+#include "framework/Framework.h"
+#include "framework/lua/EventData.h"
+#include "framework/lua/LuaArgs.h"
+#include "framework/lua/LuaScript.h"
+#include "framework/sound/SoundManager.h"
+#include "graphics/IRenderer.h"
+#include "session/Game.h"
+#include "session/ParticipantInfo.h"
+
+#include <cstring>
+#include <string>
+
+namespace gamelua {
+
+using luaargs::pushBool;
+using luaargs::raise;
+using luaargs::toInt;
+using luaargs::toText;
+
+namespace {
+
+Game* theGame = nullptr;
+
+void checkCount(lua_State* L, bool ok, const char* message) {
+    if (!ok)
+        raise(L, message);
+}
+
+int mCallGameLoop(lua_State* L) {
+    Game* g = game();
+    if (!g)
+        return 0;
+    if (g->waitingGuiReload())
+        raise(L, "GUI/LUA reload pending");
+    g->loop();
+    return 0;
+}
+
+int mQuitGame(lua_State*) {
+    if (Game* g = game())
+        g->Quit();
+    return 0;
+}
+
+int mGetGlobalState(lua_State* L) {
+    Game* g = game();
+    lua_pushnumber(L, g ? g->gameState : -1);
+    return 1;
+}
+
+int mGetBuildNumber(lua_State* L) {
+    Game* g = game();
+    lua_pushstring(L, g ? g->getBuildNumber() : "");
+    return 1;
+}
+
+int mGetVersion(lua_State* L) {
+    Game* g = game();
+    lua_pushstring(L, g ? g->getVersion() : "");
+    return 1;
+}
+
+int mGetFPS(lua_State* L) {
+    IRenderer* renderer = Framework::framework ? Framework::framework->renderer : nullptr;
+    lua_pushnumber(L, renderer ? renderer->getFPS() : 0.0);
+    return 1;
+}
+
+int mShowSystemCursor(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 1, "mShowSystemCursor: invalid argument count; expected: TRUE or FALSE");
+    if (lua_type(L, 1) == LUA_TNUMBER && ISystem::instance())
+        ISystem::instance()->showCursor(toInt(L, 1) > 0);
+    return 0;
+}
+
+int mMuteAllSounds(lua_State* L) {
+    SoundManager* sound = Framework::framework ? Framework::framework->soundManager : nullptr;
+    if (sound) {
+        sound->muteAllSounds(!lua_isnil(L, 1));
+        sound->advance();
+    }
+    return 0;
+}
+
+int mDidYouKnowText(lua_State* L) {
+    Game* g = game();
+    TextBuffer* tip = g ? g->GetDidYouKnow() : nullptr;
+    char text[1024] = "";
+    if (tip)
+        tip->toFormattedString(text, sizeof text);
+    lua_pushstring(L, text);
+    return 1;
+}
+
+int mDoFile(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 1, "mDoFile: invalid argument count; expected: fileName");
+    const char* name = toText(L, 1);
+    if (!name) {
+        lua_pushnumber(L, 2);
+        return 1;
+    }
+    // A downloaded world's script may name any path: only the game's folders
+    // are run (a file that is not there is a file error).
+    int rc = FileServer::isInsideGameFolders(name) ? LuaScript(L).DoFile(name) : LUA_ERRFILE;
+    lua_pushnumber(L, rc);
+    return 1;
+}
+
+int mDoString(lua_State* L) {
+    const char* text = lua_isstring(L, 1) ? lua_tostring(L, 1) : nullptr;
+    if (!text) {
+        lua_pushnumber(L, 1);
+        return 1;
+    }
+    const int threshold = lua_getgcthreshold(L);
+    const int rc = lua_dostring(L, text);
+    lua_setgcthreshold(L, threshold);
+    lua_pushnumber(L, rc);
+    return 1;
+}
+
+int mSetSessionName(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 1, "mSetSessionName: invalid argument count; expected: sessionName");
+    Game* g = game();
+    if (g && lua_isstring(L, 1))
+        g->SetSessionName(lua_tostring(L, 1));
+    return 0;
+}
+
+int mGetSessionName(lua_State* L) {
+    Game* g = game();
+    lua_pushstring(L, g ? g->GetSessionName() : "");
+    return 1;
+}
+
+int mLoadWorldDef(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 1, "mLoadWorldDef: invalid argument count; expected: worldName");
+    Game* g = game();
+    const char* world = toText(L, 1);
+    pushBool(L, g && world && g->LoadWorldDef(world));
+    return 1;
+}
+
+int mLoadSavedGame(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 2,
+               "mLoadSavedGame: invalid argument count; expected: worldName, folderName");
+    Game* g = game();
+    const char* world = toText(L, 1);
+    const char* folder = toText(L, 2);
+    pushBool(L, g && world && folder && g->LoadSavedGame(world, folder));
+    return 1;
+}
+
+int mGetWorldMaxPlayers(lua_State* L) {
+    Game* g = game();
+    lua_pushnumber(L, g ? g->GetWorldMaxPlayers() : 0);
+    return 1;
+}
+
+int mFillReplayTable(lua_State* L) {
+    return mFillSinglePlayerWorldTable(L);
+}
+
+// ---- the single-player lobby ----
+
+int mHostSinglePlayerGame(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 1, "mHostSinglePlayerGame: invalid argument count; expected: worldName");
+    Game* g = game();
+    const char* world = toText(L, 1);
+    pushBool(L, g && world && g->HostSinglePlayerGame(world));
+    return 1;
+}
+
+int mSignalLaunchPlay(lua_State*) {
+    if (Game* g = game())
+        g->signalLaunchPlay();
+    return 0;
+}
+
+int mResetNetwork(lua_State*) {
+    if (Game* g = game())
+        g->resetNetwork();
+    return 0;
+}
+
+int mIsGameCreator(lua_State* L) {
+    Game* g = game();
+    pushBool(L, g && g->IsGameCreator());
+    return 1;
+}
+
+int mIsMultiplayer(lua_State* L) {
+    Game* g = game();
+    pushBool(L, g && g->IsMultiplayer());
+    return 1;
+}
+
+int mGetMyInfo(lua_State* L) {
+    Game* g = game();
+    const ParticipantInfo* me = g ? g->getMyParticipantInfo() : nullptr;
+    lua_newtable(L);
+    if (!me)
+        return 1;
+    lua_pushstring(L, "SLOT");
+    lua_pushnumber(L, me->slot + 1);
+    lua_settable(L, -3);
+    lua_pushstring(L, "STATUS");
+    lua_pushnumber(L, me->type);
+    lua_settable(L, -3);
+    return 1;
+}
+
+int mGetParticipantInfo(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 1, "mGetParticipantInfo: invalid argument count; expected: participantId");
+    Game* g = game();
+    const ParticipantInfo* p = g ? g->getParticipantInfo(toInt(L, 1)) : nullptr;
+    if (!p)
+        return 0;
+    EventData& tree = freshTree();
+    tree["NAME"] = std::string(p->name, strnlen(p->name, sizeof p->name)).c_str();
+    tree["IMAGE"] = std::string(p->image, strnlen(p->image, sizeof p->image)).c_str();
+    tree["TYPE"] = (int)p->type;
+    tree["SLOT"] = p->slot + 1;
+    tree["FACTION"] = (int)p->faction;
+    tree["COLOR"] = (int)p->colour;
+    if (p->ready)
+        tree["READY"] = 1;
+    pushTree(L, tree);
+    return 1;
+}
+
+int noSessionTable(lua_State*) {
+    // The slot and party tables of a network session come with the network play.
+    return 0;
+}
+
+int mSendChatMsg(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 1, "mSendChatMsg: invalid argument count; expected: messageText");
+    Game* g = game();
+    const char* text = toText(L, 1);
+    if (g && text)
+        g->sendChatMsg(text);
+    return 0;
+}
+
+const Function FUNCTIONS[] = {
+    {"mCallGameLoop", mCallGameLoop},
+    {"mQuitGame", mQuitGame},
+    {"mGetGlobalState", mGetGlobalState},
+    {"mGetBuildNumber", mGetBuildNumber},
+    {"mGetVersion", mGetVersion},
+    {"mGetFPS", mGetFPS},
+    {"mShowSystemCursor", mShowSystemCursor},
+    {"mMuteAllSounds", mMuteAllSounds},
+    {"mDidYouKnowText", mDidYouKnowText},
+    {"mDoFile", mDoFile},
+    {"mDoString", mDoString},
+    {"mSetSessionName", mSetSessionName},
+    {"mGetSessionName", mGetSessionName},
+    {"mLoadWorldDef", mLoadWorldDef},
+    {"mLoadSavedGame", mLoadSavedGame},
+    {"mGetWorldMaxPlayers", mGetWorldMaxPlayers},
+    {"mGetWorldInfo", mGetWorldInfo},
+    {"mFillSinglePlayerWorldTable", mFillSinglePlayerWorldTable},
+    {"mFillMultiPlayerWorldTable", mFillMultiPlayerWorldTable},
+    {"mFillReplayTable", mFillReplayTable},
+    {"mFillSavegameTable", mFillSavegameTable},
+    {"mHostSinglePlayerGame", mHostSinglePlayerGame},
+    {"mSignalLaunchPlay", mSignalLaunchPlay},
+    {"mResetNetwork", mResetNetwork},
+    {"mIsGameCreator", mIsGameCreator},
+    {"mIsMultiplayer", mIsMultiplayer},
+    {"mGetMyInfo", mGetMyInfo},
+    {"mGetParticipantInfo", mGetParticipantInfo},
+    {"mGetSlotInfo", noSessionTable},
+    {"mGetPlayersInfo", noSessionTable},
+    {"mSendChatMsg", mSendChatMsg},
+};
+
+} // namespace
+
+void registerFunction(LuaScript& script, const Function& f) {
+    script.Register(f.name, f.func);
+}
+
+Game* game() {
+    return theGame;
+}
+
+void registerGameLua(LuaScript& script, Game* g) {
+    theGame = g;
+    registerAll(script, FUNCTIONS);
+    registerMatchFunctions(script);
+    registerConstants(script);
+}
+
+} // namespace gamelua

@@ -1,0 +1,6 @@
+pcall(mAddGene, "Speed") pcall(mAddGene, "Speed", 1, 256) pcall(mAddGene, "Nothing", 1)
+pcall(mGameAddGeneRules, {{"ability", "Speed", 0.5, 1, 1, 1}}) pcall(mGameAddGeneRules, 5)
+pcall(mDoFile) pcall(mLoadSavedGame, "first") pcall(mAnnounceFinnished) pcall(mCameraMove, 1)
+t = mFillSinglePlayerWorldTable() u = mFillMultiPlayerWorldTable() v = mFillReplayTable()
+w = mGetWorldInfo() x = mGetParticipantInfo(-5) y = mGetMyInfo() mSetSessionName(strrep("s", 500))
+mDoString("mDoString('return 1')") mShowSystemCursor(1) mEnableCameraControl(nil) mActivateSelection_1()
