@@ -382,9 +382,13 @@ Entity* World::getPrototype(const char* name, bool loadGraphics) {
     if (i < 0)
         return nullptr;
     protoTable->reach(i);
-    Entity*& entry = protoTable->at(i);
-    if (!entry)
+    Entity* entry = protoTable->at(i);
+    if (!entry) {
         entry = makePrototype(i, name);
+        // making one may make others (a ship's products) and move the table
+        protoTable->reach(i);
+        protoTable->at(i) = entry;
+    }
     if (!entry)
         return nullptr;
     if (loadGraphics && entry->hasBody() && !entry->getBody()->isGraphicsLoaded())

@@ -22,6 +22,7 @@
 #include "session/GameChecksum.h"
 #include "session/GameState.h"
 #include "ships/Attribute.h"
+#include "ships/Order.h"
 #include "ships/SymbolShapes.h"
 #include "session/WorldDef.h"
 
@@ -98,6 +99,7 @@ Game::~Game() {
     for (TextBuffer* t : tips)
         delete t;
     tips.clear();
+    Order::shutdown();
     Attribute::uninitialize();
     EffectDefinitionTable::instance()->clear();
     participantsToKick.clear();
@@ -235,10 +237,10 @@ Party* Game::getParty(int slot) {
 }
 
 bool Game::initPermanentGameTables() {
-    // The orders come with the order vocabulary.
     Attribute::initialize();
     loadSymbolShapes();
-    return true;
+    // the order files name weapons of the attribute tables
+    return Order::init();
 }
 
 void Game::setSoundCategories() {

@@ -4,9 +4,22 @@
 #include "world/Entity.h"
 #include "world/SpecificParams.h"
 
+#include <cstring>
+
 void* Ship::create(void* specificParams) {
     SpecificParams* p = static_cast<SpecificParams*>(specificParams);
-    return p && p->entity ? new Ship(p->entity) : nullptr;
+    if (!p || !p->entity)
+        return nullptr;
+    Ship* ship = new Ship(p->entity);
+    if (p->definitionFile) {
+        // a prototype: its body's tags, then its definition; never half built
+        ship->loadTags();
+        if (!ship->loadDefinition(p->definitionFile, static_cast<DNA**>(p->extra))) {
+            delete ship;
+            return nullptr;
+        }
+    }
+    return ship;
 }
 
 Ship* Ship::of(Entity* e) {
@@ -19,6 +32,7 @@ Ship::Ship(Entity* owner) : SpecificEntity(owner), genes(new DNA(-1)) {}
 
 Ship::~Ship() {
     delete genes;
+    delete inventory;
 }
 
 SpecificEntity* Ship::clone(Entity* newEntity) {
@@ -30,6 +44,11 @@ SpecificEntity* Ship::clone(Entity* newEntity) {
     copy->baseValue = baseValue;
     copy->upgradeFlags = upgradeFlags;
     copy->genes->set(genes);
+    if (inventory) {
+        copy->inventory = new DNA(-1);
+        copy->inventory->set(inventory);
+    }
+    copy->copyDefinition(*this);
     for (int i = 0; i < NUM_ABILITIES; ++i)
         copy->abilities[i] = abilities[i];
     return copy;
@@ -50,4 +69,52 @@ void Ship::setAbility(int ability, float value) {
 
 int Ship::calcValueInBlood() const {
     return baseValue + genes->calcValueInBlood() + (canCarryGoods ? int(additionalBlood) : 0);
+}
+
+void Ship::copyDefinition(const Ship& o) {
+    std::memcpy(displayName, o.displayName, sizeof displayName);
+    description = o.description;
+    icon = o.icon;
+    outlineIcon = o.outlineIcon;
+    glowIcon = o.glowIcon;
+    std::memcpy(iconCoords, o.iconCoords, sizeof iconCoords);
+    weightClass = o.weightClass;
+    baseHitPoints = o.baseHitPoints;
+    maxHitPoints = o.maxHitPoints;
+    maxGenes = o.maxGenes;
+    productionTime = o.productionTime;
+    canHarvest = o.canHarvest;
+    baseBloodCapacity = o.baseBloodCapacity;
+    bloodTransferRate = o.bloodTransferRate;
+    weaponRange = o.weaponRange;
+    steeringValue = o.steeringValue;
+    productCount = o.productCount;
+    materialFactor = o.materialFactor;
+    iceValue = o.iceValue;
+    poolCapacity = o.poolCapacity;
+    poolRefill = o.poolRefill;
+    pool = o.pool;
+    std::memcpy(responseSounds, o.responseSounds, sizeof responseSounds);
+    std::memcpy(tagEffects, o.tagEffects, sizeof tagEffects);
+    numOrderPanels = o.numOrderPanels;
+    for (int i = 0; i < MAX_PANELS; ++i)
+        orderPanels[i] = o.orderPanels[i];
+    for (int i = 0; i < NUM_ABILITIES; ++i)
+        abilityRecords[i] = o.abilityRecords[i];
+    for (int i = 0; i < Attribute::MAX_WEAPONS; ++i)
+        weaponRecords[i] = o.weaponRecords[i];
+    numDockingTags = o.numDockingTags;
+    for (int i = 0; i < MAX_DOCKING_TAGS; ++i)
+        dockingTags[i] = o.dockingTags[i];
+    numWeaponTags = o.numWeaponTags;
+    for (int i = 0; i < MAX_WEAPON_TAGS; ++i)
+        weaponTags[i] = o.weaponTags[i];
+    numSignalLights = o.numSignalLights;
+    for (int i = 0; i < MAX_SIGNAL_LIGHTS; ++i)
+        signalLights[i] = o.signalLights[i];
+    numTurrets = o.numTurrets;
+    for (int i = 0; i < MAX_TURRETS; ++i)
+        turrets[i] = o.turrets[i];
+    hasDockingPlaces = o.hasDockingPlaces;
+    hasHarvestingPlaces = o.hasHarvestingPlaces;
 }

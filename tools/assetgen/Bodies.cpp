@@ -11,6 +11,11 @@ const char* const BODIES = "data/resources/bodies/";
 // How the game reads them: relative to its working folder bin/.
 const char* const RUN_PREFIX = "../";
 
+// A tag's text is its name and then its typed keys, which the game reads
+// (docking places, weapon mounts, lights, turrets, effect anchors and
+// collision volumes; version-1 skeletons give volumes ten times larger).
+const char* const TURRET = "turret Type:Turret;ThetaMin:-180;ThetaMax:180;PhiMin:0;PhiMax:60";
+
 struct Tag {
     float pos[3];
     const char* name;
@@ -33,7 +38,8 @@ std::string skeleton(const BodySpec& b) {
         s += num(t.pos[0]) + " " + num(t.pos[1]) + " " + num(t.pos[2]) + " 1 0 0 0 \"" + t.name + "\"\n";
     s += "end\n";
     if (b.turret)
-        s += "bone\n1\n0\n0\n0 0 0 1 0 0 0 1 1 1\n1\n0 0 -0.3 1 0 0 0 \"weapon_turret\"\nend\n";
+        s += "bone\n1\n0\n0\n0 0 0 1 0 0 0 1 1 1\n1\n0 0 -0.3 1 0 0 0 \"weapon_turret "
+             "Type:Weapon;Category:Firepower;Carrier:SmallProjectile;Organ:turret\"\nend\n";
     return s;
 }
 
@@ -94,16 +100,19 @@ void writeAll(Output& out) {
         // A small fast dart with wings.
         meshes::HullProfile p{
             6, {-2.0f, -1.0f, 0.5f, 2.0f}, {0.2f, 0.5f, 0.6f, 0.45f}, {0.15f, 0.35f, 0.4f, 0.3f}, 2.2f, 0.8f};
-        all.push_back({"scout",
-                       meshes::hull(p),
-                       "hull_scout.dds",
-                       "ship",
-                       {{{0, 0.45f, 0.2f}, "turret"},
-                        {{-1.6f, 0, 1.0f}, "weapon_left"},
-                        {{1.6f, 0, 1.0f}, "weapon_right"},
-                        {{0, 0, 2.1f}, "engine_glow"}},
-                       true,
-                       true});
+        all.push_back(
+            {"scout",
+             meshes::hull(p),
+             "hull_scout.dds",
+             "ship",
+             {{{0, 0.45f, 0.2f}, TURRET},
+              {{-1.6f, 0, 1.0f}, "weapon_left Type:Weapon;Category:Firepower;Carrier:SmallProjectile"},
+              {{1.6f, 0, 1.0f}, "weapon_right Type:Weapon;Category:Firepower;Carrier:SmallProjectile"},
+              {{0, 0, 2.1f}, "engine_glow Type:Motor"},
+              {{0, 0.5f, -1.0f}, "light Type:SignalLight;Color:1;RGB:0.4:1:0.6;FadeInTime:0.1"},
+              {{0, 0, 0}, "hull Type:CollisionElipsoid;A:8;B:5;C:22"}},
+             true,
+             true});
     }
     {
         // A long warship of octagonal sections.
@@ -113,17 +122,24 @@ void writeAll(Output& out) {
                               {0.3f, 0.6f, 0.8f, 0.9f, 0.8f, 0.7f},
                               1.8f,
                               2.5f};
-        all.push_back({"cruiser",
-                       meshes::hull(p),
-                       "hull_cruiser.dds",
-                       "ship",
-                       {{{0, 0.9f, -1.0f}, "turret"},
-                        {{-1.2f, 0, -2.0f}, "weapon_left"},
-                        {{1.2f, 0, -2.0f}, "weapon_right"},
-                        {{-0.5f, 0, 4.1f}, "engine_glow"},
-                        {{0.5f, 0, 4.1f}, "engine_glow"}},
-                       true,
-                       true});
+        all.push_back(
+            {"cruiser",
+             meshes::hull(p),
+             "hull_cruiser.dds",
+             "ship",
+             {{{0, 0.9f, -1.0f}, TURRET},
+              {{-1.2f, 0, -2.0f}, "weapon_left Type:Weapon;Category:Artillery;Carrier:BigProjectile"},
+              {{1.2f, 0, -2.0f}, "weapon_right Type:Weapon;Category:Disabler;Carrier:Beam"},
+              {{-0.5f, 0, 4.1f}, "engine_glow Type:Motor"},
+              {{0.5f, 0, 4.1f}, "engine_glow Type:Motor"},
+              // the way in leads to the inner dock, the way out back to the outer point
+              {{0, -1.5f, 6.0f}, "approach Type:Waypoint;NextIn:6;Location:Outer"},
+              {{0, -0.6f, 2.0f}, "dock Type:Docking;NextOut:5;Location:Inner;ActivatesOn:Garage"},
+              {{0, 1.3f, 0}, "light Type:SignalLight;Color:2;RGB:1:0.4:0.2;FadeInTime:0.1;StayTime:0.6"},
+              {{0, 0, 0}, "hull Type:CollisionElipsoid;A:12;B:10;C:42"},
+              {{0, 0.2f, 3.5f}, "smoke Type:Smoke"}},
+             true,
+             true});
     }
     {
         // A boxy freighter: four sides, no wings.
@@ -133,7 +149,13 @@ void writeAll(Output& out) {
                        meshes::hull(p),
                        "hull_hauler.dds",
                        "ship",
-                       {{{0, 1.0f, 0}, "turret"}, {{0, 0, 3.1f}, "engine_glow"}},
+                       {{{0, 1.0f, 0}, TURRET},
+                        {{0, 0, 3.1f}, "engine_glow Type:Motor"},
+                        {{0, -1.0f, -2.0f}, "harvest Type:Harvesting;Location:Outer"},
+                        {{0, -0.8f, 2.5f}, "birth Type:Birth"},
+                        {{0, 0.9f, 0}, "surface Type:Surface"},
+                        {{0, 1.2f, 1.0f}, "heal Type:Heal"},
+                        {{0, 0, 0}, "hull Type:CollisionElipsoid;CollisionType:BoundingBox;A:9;B:9;C:30"}},
                        true,
                        false});
     }

@@ -162,6 +162,33 @@ const IconSpec WEAPON_ICONS[] = {{"needle", 0.9f, 0.7f, 0.2f},     {"lance", 0.8
                                  {"repulse", 0.5f, 0.5f, 1.0f},    {"leech", 0.6f, 0.0f, 0.1f},
                                  {"spore_mine", 0.5f, 0.7f, 0.2f}, {"heal", 0.2f, 0.85f, 0.3f}};
 
+// The order buttons of data/objects/orders and the ship prototypes of
+// data/objects/entities (with the icon shown for a ship without its own).
+const IconSpec ORDER_ICONS[] = {{"stop", 0.7f, 0.2f, 0.2f},
+                                {"move", 0.2f, 0.5f, 0.8f},
+                                {"attack", 0.8f, 0.3f, 0.1f},
+                                {"follow", 0.3f, 0.6f, 0.7f},
+                                {"guard", 0.5f, 0.6f, 0.3f},
+                                {"hold_position", 0.5f, 0.5f, 0.5f},
+                                {"hold_fire", 0.6f, 0.4f, 0.4f},
+                                {"dock", 0.3f, 0.4f, 0.6f},
+                                {"harvest", 0.7f, 0.1f, 0.15f},
+                                {"store", 0.6f, 0.2f, 0.3f},
+                                {"heal", 0.2f, 0.8f, 0.35f},
+                                {"invade", 0.8f, 0.3f, 0.6f},
+                                {"clone", 0.4f, 0.7f, 0.5f},
+                                {"fire_snare", 0.3f, 0.7f, 0.7f},
+                                {"fire_mortar", 0.6f, 0.35f, 0.2f},
+                                {"lay_mine", 0.5f, 0.7f, 0.2f},
+                                {"produce", 0.7f, 0.6f, 0.2f},
+                                {"back", 0.4f, 0.4f, 0.55f},
+                                {"abort_creation", 0.75f, 0.25f, 0.3f}};
+const IconSpec SHIP_ICONS[] = {
+    {"default", 0.4f, 0.45f, 0.5f},  {"dart", 0.3f, 0.6f, 0.9f},    {"lancer", 0.4f, 0.5f, 0.9f},
+    {"warden", 0.3f, 0.35f, 0.7f},   {"mender", 0.3f, 0.8f, 0.4f},  {"shaper", 0.7f, 0.6f, 0.3f},
+    {"hive", 0.7f, 0.3f, 0.6f},      {"bastion", 0.5f, 0.5f, 0.6f}, {"ark", 0.6f, 0.6f, 0.65f},
+    {"menhir", 0.55f, 0.45f, 0.35f}, {"rime", 0.7f, 0.9f, 1.0f}};
+
 } // namespace
 
 namespace interfaceart {
@@ -179,6 +206,12 @@ void writeAll(Output& out) {
                   encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
     for (const IconSpec& i : WEAPON_ICONS)
         out.write(t + "interface/icons/weapons/" + i.name + ".dds",
+                  encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
+    for (const IconSpec& i : ORDER_ICONS)
+        out.write(t + "interface/icons/orders/" + i.name + ".dds",
+                  encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
+    for (const IconSpec& i : SHIP_ICONS)
+        out.write(t + "gui/ship_icons/" + i.name + ".dds",
                   encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
 }
 

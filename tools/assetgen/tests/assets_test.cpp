@@ -221,6 +221,12 @@ TEST_F(GameData, EveryMeshLoads) {
     }
 }
 
+// A tag's name: its text up to the typed keys.
+std::string tagName(const Tag* tag) {
+    std::string text = tag->getDescription();
+    return text.substr(0, text.find(' '));
+}
+
 TEST_F(GameData, ShipsHaveMountsGlowAndATurningTurret) {
     for (const char* ship : {"scout", "cruiser", "hauler"}) {
         const std::string folder = std::string("../data/resources/bodies/") + ship;
@@ -233,20 +239,20 @@ TEST_F(GameData, ShipsHaveMountsGlowAndATurningTurret) {
         ASSERT_NE(root, nullptr);
         std::set<std::string> tags;
         for (int i = 0; i < root->getNumTags(); ++i)
-            tags.insert(root->getTag(i)->getDescription());
+            tags.insert(tagName(root->getTag(i)));
         EXPECT_TRUE(tags.count("turret") && tags.count("engine_glow")) << ship;
         Bone* turret = b->getBone(1);
         ASSERT_NE(turret, nullptr);
         EXPECT_EQ(turret->getParent(), root);
         ASSERT_EQ(turret->getNumTags(), 1);
-        EXPECT_STREQ(turret->getTag(0)->getDescription(), "weapon_turret");
+        EXPECT_EQ(tagName(turret->getTag(0)), "weapon_turret");
     }
     std::unique_ptr<Body> scout(Body::loadBody("../data/resources/bodies/scout", "scout.body", true));
     ASSERT_NE(scout, nullptr);
     EXPECT_GE(scout->getSkelAnimId("turret_spin"), 0);
     std::set<std::string> tags;
     for (int i = 0; i < scout->getBone(0)->getNumTags(); ++i)
-        tags.insert(scout->getBone(0)->getTag(i)->getDescription());
+        tags.insert(tagName(scout->getBone(0)->getTag(i)));
     EXPECT_TRUE(tags.count("weapon_left") && tags.count("weapon_right"));
 }
 

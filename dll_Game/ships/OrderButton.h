@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+// One button of an order panel: a definite order, and the weapon it fires
+// when the order names one.
+struct OrderButton {
+    int32_t weapon = -1;
+    float cooldownFraction = 0.0f;
+    int32_t definiteOrder = -1;
+    bool ready = false;
+    bool flag2 = false;
+    bool enabled = true;
+    bool flag4 = false;
+};

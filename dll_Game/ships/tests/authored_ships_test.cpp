@@ -1,0 +1,113 @@
+// Our own order files and ship prototypes load without a message.
+#include "GeneticsFixture.h"
+
+#include "platform/MessageBox.h"
+#include "ships/DNA.h"
+#include "ships/Order.h"
+#include "world/World.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string>& shown() {
+    static std::vector<std::string> boxes;
+    return boxes;
+}
+
+int recordBox(const char* text, const char* caption, int) {
+    shown().push_back(std::string(caption) + ": " + text);
+    return IDOK;
+}
+
+std::vector<std::string>& prototypeNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+class AuthoredShipsTest : public GeneticsFixture {
+protected:
+    AuthoredShipsTest() {
+        namespace fs = std::filesystem;
+        const fs::path source(VX_SOURCE_DIR);
+        for (const char* folder : {"data/objects", "data/resources/bodies", "data/resources/textures/gui"}) {
+            fs::create_directories(fs::path(sim.tree().path(folder)).parent_path());
+            fs::copy(source / folder, sim.tree().path(folder), fs::copy_options::recursive);
+        }
+        prototypeNames().clear();
+        for (const auto& entry : fs::directory_iterator(source / "data/objects/entities"))
+            if (entry.path().extension() == ".ent")
+                prototypeNames().push_back(entry.path().stem().string());
+        std::sort(prototypeNames().begin(), prototypeNames().end());
+        shown().clear();
+        platform::setMessageBoxHandler(recordBox);
+        loadTables();
+        world = new World();
+        sim.fw().world = world;
+        world->init();
+        World::catalog.count = [] { return int(prototypeNames().size()); };
+        World::catalog.name = [](int i) { return prototypeNames()[std::size_t(i)].c_str(); };
+        World::catalog.definitionFile = [](int i) {
+            static std::string path;
+            path = "../data/objects/entities/" + prototypeNames()[std::size_t(i)] + ".ent";
+            return path.c_str();
+        };
+    }
+    ~AuthoredShipsTest() override {
+        platform::setMessageBoxHandler(nullptr);
+        sim.fw().world = nullptr;
+        delete world;
+        World::catalog = World::PrototypeCatalog();
+        Order::shutdown();
+    }
+    World* world = nullptr;
+};
+
+TEST_F(AuthoredShipsTest, EveryOrderAndShipLoads) {
+    ASSERT_TRUE(Order::init());
+    EXPECT_TRUE(shown().empty()) << shown().front();
+    ASSERT_GE(Order::getNumDefiniteOrders(), 19);
+    for (int i = 0; i < Order::getNumDefiniteOrders(); ++i) {
+        const DefiniteOrder* d = Order::getDefiniteOrder(i);
+        EXPECT_TRUE(d->valid) << d->name;
+        EXPECT_NE(d->tooltip.getNumLines(), 0) << d->name;
+        if (d->weapon[0])
+            EXPECT_GE(Attribute::getWeaponIndex(d->weapon), 0) << d->name;
+    }
+    for (const char* needed : {"back", "abort_creation", "stop"})
+        EXPECT_GE(Order::getDefiniteOrderIndex(needed), 0) << needed;
+
+    int categories = 0, materials = 0, weights = 0;
+    for (const std::string& name : prototypeNames()) {
+        Entity* e = world->getPrototype(name.c_str(), false);
+        Ship* s = e ? Ship::of(e) : nullptr;
+        ASSERT_NE(s, nullptr) << name << (shown().empty() ? "" : ": " + shown().front());
+        categories |= s->category;
+        materials |= 1 << s->technology;
+        if (s->category == Ship::FIGHTER)
+            weights |= s->weightClass;
+        EXPECT_GE(s->tagEffects[1], 0) << name << " has its jet";
+        EXPECT_GE(s->numWeaponTags, 1) << name;
+        for (int p = 0; p < s->numOrderPanels; ++p)
+            for (int b = 0; b < s->orderPanels[p].buttonCount; ++b)
+                EXPECT_GE(s->orderPanels[p].buttons[b].definiteOrder, 0) << name << " panel " << p;
+    }
+    EXPECT_TRUE(shown().empty()) << shown().front();
+    EXPECT_EQ(categories, 63) << "every category";
+    EXPECT_EQ(materials, 2 | 4 | 8 | 16) << "every material";
+    EXPECT_EQ(weights, 7) << "fighters of the three weight classes";
+    Ship* hive = Ship::of(world->getPrototype("hive", false));
+    ASSERT_EQ(hive->numOrderPanels, 3);
+    EXPECT_EQ(hive->orderPanels[1].buttonCount, 5);
+    Ship* ark = Ship::of(world->getPrototype("ark", false));
+    EXPECT_FLOAT_EQ(ark->poolCapacity, 1000.0f);
+    Ship* cruiserBody = Ship::of(world->getPrototype("warden", false));
+    EXPECT_TRUE(cruiserBody->hasDockingPlaces);
+    EXPECT_EQ(cruiserBody->dockingTags[0].nextIn, 1);
+    EXPECT_EQ(cruiserBody->numTurrets, 1);
+}
+
+} // namespace
