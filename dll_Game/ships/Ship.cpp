@@ -1,6 +1,7 @@
 #include "ships/Ship.h"
 
 #include "ships/DNA.h"
+#include "ships/ModifierState.h"
 #include "world/Entity.h"
 #include "world/SpecificParams.h"
 
@@ -28,11 +29,15 @@ Ship* Ship::of(Entity* e) {
     return dynamic_cast<Ship*>(e->getSpecific());
 }
 
-Ship::Ship(Entity* owner) : SpecificEntity(owner), genes(new DNA(-1)) {}
+Ship::Ship(Entity* owner)
+    : SpecificEntity(owner), genes(new DNA(-1)), modifierStates(new ModifierState[Attribute::MAX_MODIFIERS]) {
+    Attribute::cloneWeapons(weaponBlocks);
+}
 
 Ship::~Ship() {
     delete genes;
     delete inventory;
+    delete[] modifierStates;
 }
 
 SpecificEntity* Ship::clone(Entity* newEntity) {
@@ -51,6 +56,7 @@ SpecificEntity* Ship::clone(Entity* newEntity) {
     copy->copyDefinition(*this);
     for (int i = 0; i < NUM_ABILITIES; ++i)
         copy->abilities[i] = abilities[i];
+    copy->copyInstanceState(*this);
     return copy;
 }
 
