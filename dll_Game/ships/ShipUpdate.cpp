@@ -190,6 +190,7 @@ void Ship::updateWeapons(float tick) {
         }
         if (!block.valid)
             continue;
+        block.levelAndModify(a.effectiveValue);
         float cooldown = value(block, Weapon::COOLDOWN);
         if (cooldown > 0.0f) {
             block.workTime = std::fmin(block.workTime, cooldown) - tick;
@@ -201,7 +202,6 @@ void Ship::updateWeapons(float tick) {
         float heating = value(block, Weapon::HEATING);
         if (!block.workTarget.isDummy() && heating > 0.0f)
             heat += heating * tick;
-        block.levelAndModify(a.effectiveValue);
         float bloodCost = value(block, Weapon::BLOOD_COST);
         if (bloodCost > 0.0f && int(value(block, Weapon::BLOOD_COST_TYPE)) != 0) {
             if (!canPayBlood(block))
