@@ -1,6 +1,7 @@
 // The ship's genetics update every tick, its order panels and the gene
 // transfers that the update advances first.
 #include "foundation/Field.h"
+#include "foundation/LineTokens.h"
 #include "framework/Framework.h"
 #include "platform/MessageBox.h"
 #include "session/GameState.h"
@@ -15,7 +16,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <strings.h>
 
 namespace {
 
@@ -425,7 +425,7 @@ int Ship::findPanel(const char* name) const {
     if (!name)
         return -1;
     for (int i = 0; i < numOrderPanels && i < MAX_PANELS; ++i)
-        if (strcasecmp(orderPanels[i].name, name) == 0)
+        if (LineTokens::sameNoCase(orderPanels[i].name, name))
             return i;
     return -1;
 }
