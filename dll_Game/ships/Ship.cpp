@@ -19,6 +19,13 @@ void* Ship::create(void* specificParams) {
             delete ship;
             return nullptr;
         }
+    } else if (DNA** given = static_cast<DNA**>(p->extra); given && *given) {
+        // a bare ship of the given genes (a sentinel's)
+        delete ship->genes;
+        ship->genes = *given;
+        *given = nullptr;
+        ship->isOrganic = true;
+        ship->updateAttributes(true);
     }
     return ship;
 }

@@ -7,6 +7,7 @@
 #include "ships/DNA.h"
 #include "ships/ModifierState.h"
 #include "ships/Ship.h"
+#include "world/SpecificParams.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +333,24 @@ TEST_F(ShipInstanceTest, ACloneIsIndependentOfItsPrototype) {
     copy->genes->clear();
     EXPECT_EQ(proto->genes->getSize(), 1);
     delete copy;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShipInstanceTest, ABareShipTakesOverTheGivenGenes) {
+    DNA* dna = new DNA(-1);
+    dna->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::PERCEPTION, 3));
+    SpecificParams params;
+    params.entity = testWorld.spawn("ship", 0);
+    params.extra = &dna;
+    Ship* bare = static_cast<Ship*>(Ship::create(&params));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(dna, nullptr);
+    EXPECT_TRUE(bare->isOrganic);
+    EXPECT_FLOAT_EQ(bare->abilityRecords[Attribute::PERCEPTION].level, 3.0f);
+    delete bare;
 }
 
 } // namespace
