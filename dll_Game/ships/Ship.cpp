@@ -1,6 +1,7 @@
 #include "ships/Ship.h"
 
 #include "ships/DNA.h"
+#include "ships/ModifierState.h"
 #include "world/Entity.h"
 #include "world/SpecificParams.h"
 
@@ -18,6 +19,13 @@ void* Ship::create(void* specificParams) {
             delete ship;
             return nullptr;
         }
+    } else if (DNA** given = static_cast<DNA**>(p->extra); given && *given) {
+        // a bare ship of the given genes (a sentinel's)
+        delete ship->genes;
+        ship->genes = *given;
+        *given = nullptr;
+        ship->isOrganic = true;
+        ship->updateAttributes(true);
     }
     return ship;
 }
@@ -28,11 +36,15 @@ Ship* Ship::of(Entity* e) {
     return dynamic_cast<Ship*>(e->getSpecific());
 }
 
-Ship::Ship(Entity* owner) : SpecificEntity(owner), genes(new DNA(-1)) {}
+Ship::Ship(Entity* owner)
+    : SpecificEntity(owner), genes(new DNA(-1)), modifierStates(new ModifierState[Attribute::MAX_MODIFIERS]) {
+    Attribute::cloneWeapons(weaponBlocks);
+}
 
 Ship::~Ship() {
     delete genes;
     delete inventory;
+    delete[] modifierStates;
 }
 
 SpecificEntity* Ship::clone(Entity* newEntity) {
@@ -51,6 +63,7 @@ SpecificEntity* Ship::clone(Entity* newEntity) {
     copy->copyDefinition(*this);
     for (int i = 0; i < NUM_ABILITIES; ++i)
         copy->abilities[i] = abilities[i];
+    copy->copyInstanceState(*this);
     return copy;
 }
 
@@ -117,10 +130,6 @@ void Ship::copyDefinition(const Ship& o) {
         turrets[i] = o.turrets[i];
     hasDockingPlaces = o.hasDockingPlaces;
     hasHarvestingPlaces = o.hasHarvestingPlaces;
-}
-
-void Ship::completeGeneTransfers() {
-    geneTransfers = 0;
 }
 
 void Ship::setSafety(float seconds, float amount, int fromParty, bool copyToOthers) {

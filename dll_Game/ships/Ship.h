@@ -12,9 +12,16 @@
 #include "world/SpecificEntity.h"
 
 #include <cstdint>
+#include <vector>
 
 class DNA;
+class DefiniteOrder;
 class File;
+class Gene;
+struct ModifierState;
+namespace MCore {
+template <class T> class MSmartPtr;
+}
 
 // The entity kind of every unit. Least form: the fields and operations the
 // match state reads of a ship; the ship rules fill in the rest.
@@ -52,7 +59,58 @@ public:
     ~Ship() override;
 
     SpecificEntity* clone(Entity* newEntity) override;
+    int initInstance(const TextBuffer* instanceParams) override;
+    int checkInstanceParams(const TextBuffer*, void*) override { return -1; }
     bool saveState(File* file) override;
+    void formInstanceParams(TextBuffer* out) override;
+    void detect() override {}
+    void update() override;
+    void advance() override {}
+    int getCollisionTagSet() override { return 0; }
+    void touchPrototype() override {}
+
+    // ---- hit points, blood and the small rules ----
+    int getDisplayHP() const;
+    int getDisplayMaxHP() const;
+    bool isUnderAttack() const;
+    // The blood obtained, never negative.
+    float drainBlood(float amount);
+    // Blood put into the ship; negative: what did not fit.
+    float storeBlood(float amount);
+    // Parties outside 0..255 change nothing.
+    void setSafety(int party, float seconds);
+    bool isSafeFrom(int party) const;
+    void ignoreDamageFromParty(int party);
+    void stopIgnoreDamageFromParty(int party);
+    bool ignoresDamageFrom(int party) const;
+    // 0..2 set the flight model class by name; every value is recorded.
+    void setFlightModel(int model);
+    // The mode the party controller's behaviour reports (installed by the
+    // ship behaviour; null: none).
+    static int (*controllerMode)(Entity* controller);
+    float getTimeUntilReady() const;
+    float calcArmorFactor() const;
+    float calcCloningDuration() const;
+    bool isTradable() const;
+    void resetRuntimeState();
+    // Ends the live shot of the ship's own block of that weapon.
+    void sendOrderToTarget(int weapon, Handle sender);
+
+    // ---- the genetics update ----
+    void updateAttributes(bool fromGenes);
+    // The index of "heal" in the weapon table, looked up once per table load.
+    static int healWeaponIndex();
+
+    // ---- panels and gene transfers ----
+    int findPanel(const char* name) const;
+    DefiniteOrder* getPanelOrder(int button, int panel) const;
+    bool acceptsOrder(int templateOrder) const;
+    bool canProduce(const char* prototypeName) const;
+    bool advanceGeneTransfers();
+    void completeGeneTransfers();
+    void cancelGeneTransfers();
+    // 0 nothing to do, 1 waiting, 2 one gene released (into gene).
+    int releaseNextGene(MCore::MSmartPtr<Gene>& gene);
 
     // Reads the ship lines of a definition (after the engine's header lines);
     // false, with a message naming the file, when the file ends early.
@@ -65,9 +123,6 @@ public:
     void setAbility(int ability, float value);
     // Base value plus the blood it carries when it carries goods.
     int calcValueInBlood() const;
-    // Settles the gene transfers in progress at once, each travelling gene
-    // going back to the ship it came from.
-    void completeGeneTransfers();
     // Keeps the ship safe from that party for a while (a traded ship from
     // its former owner).
     void setSafety(float seconds, float amount, int fromParty, bool copyToOthers);
@@ -134,14 +189,100 @@ public:
     int32_t numTurrets = 0;
     bool hasDockingPlaces = false;
     bool hasHarvestingPlaces = false;
-    // Gene transfers under way; the ship rules move the genes.
-    int32_t geneTransfers = 0;
     float safetyTime = 0.0f;
     float safetyAmount = 0.0f;
     int32_t safeFrom = -1;
     bool safetyCopied = false;
 
+    // ---- instance state ----
+    struct Shipment {
+        char name[100] = {};
+        float startTime = 0.0f;
+        float cycle = 0.0f;
+        int32_t numCycles = 0;
+        float timer = 0.0f;
+        int32_t cyclesDone = 0;
+    };
+    struct SafetyEntry {
+        bool set = false;
+        float amount = -1.0f;
+    };
+    enum { MAX_PARTIES = 256, MAX_BLOCK_GENES = 20 };
+    // Blood a station announces falling below.
+    static constexpr float STATION_BLOOD_WARNING = 4000.0f;
+    static constexpr float NEAR_STATION_DISTANCE = 700.0f;
+    static constexpr float STEALTH_DELAY = 4.0f;
+
+    bool wreckageStays = false;
+    bool stays = true;
+    bool loadedDead = false;
+    float hitPoints = 0.0f;
+    float hitPointReserve = 0.0f;
+    float bloodCapacity = 0.0f;
+    float heat = 0.0f;
+    bool docked = false;
+    int32_t dockedIn = -1;
+    int32_t secondDockId = -1;
+    bool forSale = false;
+    float maxTradeBlood = -1.0f;
+    int32_t maxTradeGenes = 0;
+    int32_t maxTradeItems = 0;
+    int32_t maxTradeShips = 0;
+    std::vector<Shipment> shipments;
+    int32_t lastDamageTick = -1000;
+    Handle partner;
+    SafetyEntry safety[MAX_PARTIES];
+    uint32_t ignoreDamage[MAX_PARTIES / 32] = {};
+    int32_t flightModel = 0;
+    int32_t readyTick = -1;
+    bool outOfPlay = false;
+    bool isAvailable = true;
+    float growthTime = 0.0f;
+    bool creationAborted = false;
+    float creationTimeLeft = 0.0f;
+    float creationDuration = 0.0f;
+    float creationLimit = 0.0f;
+    float recordedMaxHitPoints = 1000.0f;
+    bool disabled = false;
+    int32_t acceptedModifierCategories = -1;
+    int32_t modifierBalance = 0;
+    int32_t modifierFlags = 0;
+    int32_t lastFireTick = 10000;
+    int32_t damageOverTime = 0;
+    bool damageOverTimeArmored = true;
+    float damageOverTimeFloat = 0.0f;
+    bool damageOverTimeFloatArmored = true;
+    int32_t lastGeneCount = -1;
+    int32_t usableWeapons = 0;
+    int32_t usableByType[3] = {};
+    int32_t usableFirepowerByCarrier[2] = {};
+    bool weaponReady = false;
+    bool nearOwnStation = false;
+    float stealthTimer = STEALTH_DELAY;
+    float stealthDelay = STEALTH_DELAY;
+    float threatTimer = -1.0f;
+    int32_t currentPanel = 0;
+    int32_t transitCount = 0;
+    int32_t incomingCount = 0;
+    int32_t transferPause = 0;
+    float releaseTimer = 0.0f;
+    // Ship behaviour's: the attack-block value and the last stamped event.
+    int32_t attackBlock = 0;
+    float lastEventTime = 0.0f;
+    Weapon weaponBlocks[Attribute::MAX_WEAPONS];
+    ModifierState* modifierStates; // MAX_MODIFIERS, owned
+
 private:
+    // What a clone takes of the instance: its own weapon blocks, restarted modifier states.
+    void copyInstanceState(const Ship& other);
+    void endShot(Weapon& block);
+    void endShotOf(Weapon& block, Handle sender);
+    void applyHitPoints(bool given, int percent);
+    void updateWeapons(float tick);
+    void updateButtons();
+    bool canPayBlood(const Weapon& block) const;
+    void announceStationBlood(float before);
+
     // The definition and the tag records, as an instance takes them.
     void copyDefinition(const Ship& other);
 

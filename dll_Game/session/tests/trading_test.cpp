@@ -462,7 +462,6 @@ TEST_F(TradingTest, TheHandOverOfBloodGenesFriendshipAndShips) {
     ship(1, Ship::MOTHERSHIP, at);
     Entity* mine = tradedShip(0, 5000, 0);
     shipOf(mine)->genes->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::ARMOR, 2));
-    shipOf(mine)->geneTransfers = 2;
     Gene* theirs = gene(1, 11, 2);
     open(0, 1);
     TradedItem s = item(TradedItem::SHIP, 0, 0);
@@ -479,10 +478,9 @@ TEST_F(TradingTest, TheHandOverOfBloodGenesFriendshipAndShips) {
     tick();
     EXPECT_EQ(p(0).bloodAmount, 1000.0f - 400.0f + 700.0f);
     EXPECT_EQ(p(1).bloodAmount, 1000.0f + 400.0f - 700.0f);
-    // The ship: owner, blueprints, transfers settled, ordered home, safe.
+    // The ship: owner, blueprints, ordered home, safe.
     EXPECT_EQ(mine->getPlayer(), 1);
     EXPECT_EQ(p(1).blueprints->countGenes(ATTRIBUTE_ABILITY, Attribute::ARMOR, 2), 1);
-    EXPECT_EQ(shipOf(mine)->geneTransfers, 0);
     EXPECT_EQ(shipOf(mine)->safeFrom, 0);
     EXPECT_EQ(shipOf(mine)->safetyTime, 30.0f);
     EXPECT_TRUE(shipOf(mine)->safetyCopied);
