@@ -22,6 +22,7 @@
 #include "ships/Attribute.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
+#include "world/Message.h"
 #include "world/Messenger.h"
 
 #include <cstdint>
@@ -108,7 +109,9 @@ int mSignalEndGame(lua_State*) {
 int mSignalCutsceneEnd(lua_State*) {
     Messenger* messenger = Framework::framework ? Framework::framework->messenger : nullptr;
     if (messenger && messenger->hasListeners(EVENT_CUTSCENE_END)) {
-        uint8_t zero[8] = {};
+        // A whole zeroed block: the messenger copies as many bytes as the
+        // event table gives the event.
+        Message::Parameter zero[Message::NUM_PARAMETERS] = {};
         messenger->generateEvent(EVENT_CUTSCENE_END, zero, true);
     }
     return 0;
@@ -149,7 +152,11 @@ int mJumpToPlanet(lua_State* L) {
     gui->GetActiveSelection().clear();
     if (!state || !messenger)
         return 0;
-    const int32_t record[2] = {state->currentLocation, (int32_t)toInt(L, 1)};
+    // The messenger copies the event's whole data block: the two words lead a
+    // zeroed one.
+    Message::Parameter record[Message::NUM_PARAMETERS] = {};
+    record[0].setInt(state->currentLocation);
+    record[1].setInt((int32_t)toInt(L, 1));
     // Once: whether trigger scripts wait for a second copy is not known.
     messenger->generateEvent(EVENT_JUMP_TO_LOCATION, record, true);
     return 0;
