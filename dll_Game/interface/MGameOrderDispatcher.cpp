@@ -1,5 +1,6 @@
 #include "interface/MGameOrderDispatcher.h"
 
+#include "entities/Solid.h"
 #include "framework/Framework.h"
 #include "framework/lua/EventReactor.h"
 #include "framework/sound/SoundManager.h"
@@ -8,11 +9,15 @@
 #include "interface/MGuiInfoCollector.h"
 #include "net/Session.h"
 #include "session/GameState.h"
+#include "session/GlobalMessages.h"
+#include "session/MatchFilters.h"
 #include "session/Player.h"
 #include "ships/DefiniteOrder.h"
+#include "ships/EntityFilters.h"
 #include "ships/Order.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
+#include "world/EntityType.h"
 #include "world/Group.h"
 #include "world/Messenger.h"
 #include "world/World.h"
@@ -466,6 +471,168 @@ int CompareSelectionOrder(const Handle& a, const Handle& b) {
     if (ha.getIndex() != hb.getIndex())
         return ha.getIndex() > hb.getIndex() ? -1 : 1;
     return ha.getId() > hb.getId() ? -1 : 1;
+}
+
+} // namespace MsGUI
+
+namespace MsGUI {
+
+namespace {
+
+void refuse(int announce, int message) {
+    GameState* gs = GameState::current();
+    if (announce && gs)
+        gs->announce(message, nullptr, -1);
+}
+
+bool finish(Group& targets, Group* out) {
+    if (targets.isEmpty())
+        return false;
+    if (out)
+        out->set(&targets);
+    return true;
+}
+
+// Ships in creation that are not stone.
+class ProducingFilter : public Filter {
+public:
+    bool test(Entity* e) override {
+        Ship* s = e ? Ship::of(e) : nullptr;
+        return s && (s->lifeState & Ship::BEING_CREATED) && s->technology != Ship::STONE;
+    }
+};
+
+// Keeps the targets of that attitude when any has it; false when none has.
+template <class F> bool preferAttitude(Group& targets) {
+    F filter(localParty());
+    if (targets.testFilter(&filter) == 0)
+        return false;
+    targets.applyFilter(&filter);
+    return true;
+}
+
+// The predicates: whether any target is a ship or a solid.
+bool anyOfType(Group& targets, uint32_t mask) {
+    EntityTypeFilter type(mask);
+    return targets.testFilter(&type) > 0;
+}
+
+} // namespace
+
+void FilterGroupAnnounced(Group& group, Filter& filter, int keepPassing, int announce, int message) {
+    if (group.isEmpty())
+        return;
+    if (!keepPassing)
+        filter.negate();
+    group.applyFilter(&filter);
+    if (!keepPassing)
+        filter.negate();
+    if (group.isEmpty())
+        refuse(announce, message);
+}
+
+void RemoveActiveSelectionFromTargets(Group& targets, int announce, int message) {
+    // The receivers are group 0: the active selection holds only units the
+    // player does not command, so testing it let a ship target itself.
+    Group* receivers = MGuiInfoCollector::Instance()->GetPlayerSelection(0);
+    if (targets.isEmpty() || receivers->getSize() != 1)
+        return;
+    targets.remove(receivers->getMember(0), true);
+    if (targets.isEmpty())
+        refuse(announce, message);
+}
+
+int FilterAttackTargets(Group& targets, Group* out, int announce) {
+    if (localParty() < 0)
+        return 0;
+    LifeStateFilter embryo(Ship::GROWING);
+    FilterGroupAnnounced(targets, embryo, 0, announce, gGlobalMessages[GM_CANNOT_ATTACK_EMBRYO]);
+    ProducingFilter producing;
+    FilterGroupAnnounced(targets, producing, 0, announce, gGlobalMessages[GM_TARGET_IS_PRODUCING]);
+    RemoveActiveSelectionFromTargets(targets, announce, gGlobalMessages[GM_CANNOT_ATTACK_SELF]);
+    if (targets.getSize() > 1 && !preferAttitude<HostileFilter>(targets) &&
+        !preferAttitude<NeutralFilter>(targets)) {
+        EntityTypeFilter solid(EntityType::SOLID);
+        if (targets.testFilter(&solid) > 0)
+            targets.applyFilter(&solid);
+    }
+    return finish(targets, out) ? 1 : 0;
+}
+
+int FilterGuardTargets(Group& targets, Group* out, int announce) {
+    if (!anyOfType(targets, EntityType::SHIP))
+        return finish(targets, out) ? 1 : 0;
+    EntityTypeFilter ships(EntityType::SHIP);
+    targets.applyFilter(&ships);
+    ProducingFilter producing;
+    FilterGroupAnnounced(targets, producing, 0, announce, gGlobalMessages[GM_TARGET_IS_PRODUCING]);
+    RemoveActiveSelectionFromTargets(targets, announce, gGlobalMessages[GM_CANNOT_GUARD_SELF]);
+    HostileFilter hostile(localParty());
+    FilterGroupAnnounced(targets, hostile, 0, announce, gGlobalMessages[GM_CANNOT_GUARD_ENEMY]);
+    return finish(targets, out) ? 1 : 0;
+}
+
+int FilterFollowTargets(Group& targets, Group* out, int announce) {
+    ProducingFilter producing;
+    FilterGroupAnnounced(targets, producing, 0, announce, gGlobalMessages[GM_TARGET_IS_PRODUCING]);
+    RemoveActiveSelectionFromTargets(targets, announce, gGlobalMessages[GM_CANNOT_FOLLOW_SELF]);
+    return finish(targets, out) ? 1 : 0;
+}
+
+int FilterHarvestTargets(Group& targets, Group* out, int announce) {
+    ProducingFilter producing;
+    FilterGroupAnnounced(targets, producing, 0, announce, gGlobalMessages[GM_TARGET_IS_PRODUCING]);
+    CarcassFilter carcass;
+    if (targets.testFilter(&carcass) > 0) {
+        targets.applyFilter(&carcass);
+        return finish(targets, out) ? 1 : 0;
+    }
+    RemoveActiveSelectionFromTargets(targets, announce, gGlobalMessages[GM_CANNOT_HARVEST_SELF]);
+    LifeStateFilter embryo(Ship::GROWING);
+    FilterGroupAnnounced(targets, embryo, 0, announce, gGlobalMessages[GM_CANNOT_HARVEST_EMBRYO]);
+    BloodStorageFilter storage;
+    PartyFilter own(localParty());
+    AllOfFilter ownStorage(&storage, &own);
+    FilterGroupAnnounced(targets, ownStorage, 1, announce,
+                         gGlobalMessages[GM_CANNOT_HARVEST_NON_STORAGE_AND_NON_CARCASS]);
+    return finish(targets, out) ? 1 : 0;
+}
+
+int FilterCarveTargets(Group& targets) {
+    CarvableAsteroidFilter carvable;
+    if (targets.testFilter(&carvable) == 0)
+        return 0;
+    targets.applyFilter(&carvable);
+    return 1;
+}
+
+int FilterOwnSelection(Group& group) {
+    const int party = localParty();
+    bool allStations = !group.isEmpty();
+    for (int i = 0; i < group.getSize() && allStations; ++i) {
+        Entity* e = group.getEntity(i);
+        Ship* s = e ? Ship::of(e) : nullptr;
+        allStations = s && !s->isDead && e->getPlayer() == party && s->category == Ship::STATION;
+    }
+    if (allStations)
+        return 1;
+    KeepOwnLiveShips(group);
+    CategoryFilter station(Ship::STATION);
+    station.negate();
+    group.applyFilter(&station);
+    return group.isEmpty() ? 0 : 1;
+}
+
+int FilterForeignPick(Group& group) {
+    EntityTypeFilter solid(EntityType::SOLID);
+    solid.negate();
+    group.applyFilter(&solid);
+    if (group.isEmpty())
+        return 0;
+    const Handle first = group.getMember(0);
+    group.clear();
+    group.add(first);
+    return 1;
 }
 
 } // namespace MsGUI

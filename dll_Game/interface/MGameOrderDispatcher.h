@@ -191,3 +191,25 @@ bool shipAcceptsOrder(Ship* ship, int templateOrder);
 int CompareSelectionOrder(const Handle& a, const Handle& b);
 
 } // namespace MsGUI
+
+class Filter;
+
+namespace MsGUI {
+
+// ---- target checks: 1 when a target remains (then copied into out) ----
+int FilterAttackTargets(Group& targets, Group* out, int announce);
+int FilterGuardTargets(Group& targets, Group* out, int announce);
+int FilterFollowTargets(Group& targets, Group* out, int announce);
+int FilterHarvestTargets(Group& targets, Group* out, int announce);
+int FilterCarveTargets(Group& targets);
+// Applies the filter (negated first when keepPassing is 0); announces the
+// message when that removed every member.
+void FilterGroupAnnounced(Group& group, Filter& filter, int keepPassing, int announce, int message);
+// Removes the order's receivers, selection group 0, when it is one unit.
+void RemoveActiveSelectionFromTargets(Group& targets, int announce, int message);
+
+// ---- selection filters ----
+int FilterOwnSelection(Group& group);
+int FilterForeignPick(Group& group);
+
+} // namespace MsGUI
