@@ -1,5 +1,6 @@
 #include "interface/MGuiInfoCollector.h"
 
+#include "foundation/LineTokens.h"
 #include "framework/Framework.h"
 #include "gui/MBaseControl.h"
 #include "gui/MGUIInterface.h"
@@ -16,7 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <strings.h>
+#include <cstring>
 
 namespace MsGUI {
 
@@ -199,9 +200,9 @@ int MGuiInfoCollector::ShipInSelection(const Handle& h, const Group* group) cons
 Handle MGuiInfoCollector::GetHandleFromToken(const char* text) const {
     if (!text)
         return Handle::dummy();
-    if (!strcasecmp(text, "mouse") || !strcmp(text, "-1"))
+    if (LineTokens::sameNoCase(text, "mouse") || !strcmp(text, "-1"))
         return m_potentialSelection.getSize() == 1 ? m_potentialSelection.getMember(0) : Handle::dummy();
-    if (!strcasecmp(text, "selection")) {
+    if (LineTokens::sameNoCase(text, "selection")) {
         if (m_activeSelection.getSize() == 1)
             return m_activeSelection.getMember(0);
         if (m_playerSelections[0].getSize() == 1)
