@@ -14,6 +14,7 @@
 #include "session/Player.h"
 #include "ships/DefiniteOrder.h"
 #include "ships/EntityFilters.h"
+#include "ships/Gene.h"
 #include "ships/Order.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
@@ -340,6 +341,37 @@ void MGameOrderDispatcher::DispatchOrderDISMISS(int party) {
         // Trigger scripts wait for it on every machine.
         m->generateEvent(26, data, true);
     }
+}
+
+void MGameOrderDispatcher::DispatchProduceGene(const Gene* gene) {
+    GameState* gs = GameState::current();
+    const int party = localParty();
+    if (!gene || !gs || party < 0 || party >= GameState::MAX_PARTIES)
+        return;
+    const Player& player = gs->players[party];
+    if (player.getNumShips(Ship::LABORATORY) == 0) {
+        gs->announce(gGlobalMessages[GM_CANNOT_PRODUCE_GENE_LACK_LAB], nullptr, -1);
+    } else if (player.bloodAmount < float(gene->calcValueInBlood())) {
+        gs->announce(gGlobalMessages[GM_CANNOT_PRODUCE_GENE_LACK_RESOURCES], nullptr, -1);
+    } else if (Messenger* m = messenger()) {
+        const int32_t data[] = {party, gene->id};
+        m->generateEvent(EVENT_PRODUCE_GENE, data, true);
+    }
+}
+
+void MGameOrderDispatcher::DispatchSellGene(const Gene* gene) {
+    Messenger* m = messenger();
+    if (!gene || !m)
+        return;
+    // The gene's stamp is the match state's, at the event in the tick.
+    const int32_t data[] = {localParty(), gene->id};
+    m->generateEvent(EVENT_SELL_GENE, data, true);
+}
+
+void MGameOrderDispatcher::DispatchSellGene(const Handle& ship, const Gene* gene) {
+    if (gene && resolve(ship))
+        sendTo(ship, OrderWords(ORDER_EXTRACT_GENE).word(gene->id).word(GENE_TO_SELL_BASKET).end(),
+               MSG_ORDER);
 }
 
 void MGameOrderDispatcher::DispatchOrderMOVE_CAMERA(float, float, float) {

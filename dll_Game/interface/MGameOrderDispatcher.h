@@ -6,6 +6,7 @@
 
 #include <string>
 
+class Gene;
 class Group;
 class Messenger;
 class Ship;
@@ -53,6 +54,7 @@ private:
 class MGameOrderDispatcher {
 public:
     enum { MSG_ORDER = 3, MSG_QUEUE_ORDER = 4, MSG_ASSIST = 48, MSG_DISMISS = 49 };
+    enum { EVENT_PRODUCE_GENE = 58, EVENT_SELL_GENE = 59, GENE_TO_SELL_BASKET = 2 };
     // The template orders the dispatches issue.
     enum {
         ORDER_ATTACK = 0,
@@ -74,7 +76,8 @@ public:
         ORDER_UPGRADE = 29,
         ORDER_CREATE_UNIT_FROM_TARGET = 31,
         ORDER_BUILT_IN_ABILITY = 36,
-        ORDER_BUILT_IN_ABILITY_NO_TARGET = 37
+        ORDER_BUILT_IN_ABILITY_NO_TARGET = 37,
+        ORDER_EXTRACT_GENE = 40
     };
     // The response sounds of a ship's voice.
     enum {
@@ -147,6 +150,12 @@ public:
     void DispatchOrderMOVE(Group* group, const MMath::MVector3& destination);
     void DispatchOrderDISMISS(int party);
     void DispatchOrderMOVE_CAMERA(float x, float y, float z);
+    // The gene dispatches: production and quick sale are player commands
+    // (events 58 and 59, which the match state performs); a ship's gene
+    // goes to the sell basket by an order (always kind 3).
+    void DispatchProduceGene(const Gene* gene);
+    void DispatchSellGene(const Gene* gene);
+    void DispatchSellGene(const Handle& ship, const Gene* gene);
 
     // Whether the ship has that template order on an enabled panel button.
     int AcceptsOrder(int templateOrder, const Handle& ship);
