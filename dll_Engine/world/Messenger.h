@@ -4,7 +4,11 @@
 #include "foundation/Handle.h"
 #include "world/Message.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 class Group;
 
@@ -47,7 +51,18 @@ public:
     bool injectMessageBlock(const Handle& sender, const Handle& receiver, int type, int tickNo,
                             const void* block, int blockBytes, int count);
 
+    // data must hold the event's whole data block (the event table's size,
+    // up to Message::PARAMETER_BYTES): it is copied as the event is sent.
     void generateEvent(int eventId, const void* data, bool networked);
+    // The same for a record shorter than the block, such as a few words:
+    // they lead a zeroed block, so no caller has to size its record.
+    template <typename T, std::size_t N>
+    void generateEvent(int eventId, const T (&record)[N], bool networked) {
+        static_assert(std::is_trivially_copyable<T>::value, "event records are plain words");
+        Message::Parameter block[Message::NUM_PARAMETERS] = {};
+        std::memcpy(block, record, std::min(sizeof record, sizeof block));
+        generateEvent(eventId, static_cast<const void*>(block), networked);
+    }
     // Queues for tickNo; ids outside 0..80 are refused.
     bool injectEvent(int eventId, const void* data, int tickNo);
     // An event received as a block: false, nothing queued, when the id is

@@ -1,41 +1,224 @@
 #pragma once
 
+#include "foundation/Handle.h"
+#include "foundation/math/MVector3.h"
+#include "world/Message.h"
+
+#include <string>
+
+class Gene;
+class Group;
+class Messenger;
+class Ship;
+
 namespace MsGUI {
 
-// Turns the player's clicks and buttons into orders. Least form: the
-// singleton and its Lua registration.
+// What the next left click in the 3D view does.
+enum MGAME_ORDER_STATE {
+    MOS_SELECT = 0,
+    MOS_MOVE = 1,
+    MOS_ATTACK = 2,
+    MOS_GUARD = 3,
+    MOS_BUILTIN_ABILITY = 4,
+    MOS_HARVEST = 5,
+    MOS_FIRE_SPECIAL = 6,
+    MOS_ASSIST = 7,
+    MOS_PRODUCE_FROM_TARGET = 8
+};
+
+// The words of one order message: the waiter (-1, nobody waits), the
+// template order's index, its values, and the trailing zero word(s).
+// Handles take two words, points three float bit patterns, names 64
+// zero-padded words. Pointer-free, so the words go over the wire as they are.
+class OrderWords {
+public:
+    explicit OrderWords(int templateOrder);
+    OrderWords& word(int32_t value);
+    OrderWords& handle(const Handle& h);
+    OrderWords& point(const MMath::MVector3& p);
+    // False, the words unchanged, for a null name or one longer than 255.
+    bool name(const char* text);
+    // Closes the order with that many zero words.
+    OrderWords& end(int trailing = 1);
+    const Message::Parameter* data() const { return words; }
+    int count() const { return n; }
+
+private:
+    Message::Parameter words[Message::NUM_PARAMETERS];
+    int n = 0;
+};
+
+// Turns what the local player does on the battle screen into unit orders.
+// Every order leaves as one message of words through the messenger, to the
+// selection or to single ships; the interface itself changes nothing.
 class MGameOrderDispatcher {
 public:
+    enum { MSG_ORDER = 3, MSG_QUEUE_ORDER = 4, MSG_ASSIST = 48, MSG_DISMISS = 49 };
+    enum { EVENT_PRODUCE_GENE = 58, EVENT_SELL_GENE = 59, GENE_TO_SELL_BASKET = 2 };
+    // The template orders the dispatches issue.
+    enum {
+        ORDER_ATTACK = 0,
+        ORDER_STOP = 1,
+        ORDER_MOVE_TO_ENTITY = 3,
+        ORDER_MOVE_TO_LOCATION = 5,
+        ORDER_FOLLOW = 10,
+        ORDER_GUARD = 12,
+        ORDER_FIRE_SPECIAL_AT_ENTITY = 15,
+        ORDER_FIRE_SPECIAL_NO_TARGET = 17,
+        ORDER_HARVEST = 19,
+        ORDER_STORE = 20,
+        ORDER_HEAL = 21,
+        ORDER_HOLD_POSITION = 22,
+        ORDER_HOLD_FIRE = 23,
+        ORDER_CREATE_UNIT = 24,
+        ORDER_INVADE = 26,
+        ORDER_ABORT_PRODUCTION = 27,
+        ORDER_UPGRADE = 29,
+        ORDER_CREATE_UNIT_FROM_TARGET = 31,
+        ORDER_BUILT_IN_ABILITY = 36,
+        ORDER_BUILT_IN_ABILITY_NO_TARGET = 37,
+        ORDER_EXTRACT_GENE = 40
+    };
+    // The response sounds of a ship's voice.
+    enum {
+        RESPONSE_ATTACK = 0,
+        RESPONSE_MOVE = 1,
+        RESPONSE_STOP = 2,
+        RESPONSE_SELECT = 3,
+        RESPONSE_HEALING = 5
+    };
+    static constexpr int NUM_LISTENED = 11;
+    static const int LISTENED_EVENTS[NUM_LISTENED];
+
     // The one dispatcher, created on first use and kept.
     static MGameOrderDispatcher* Instance();
+    ~MGameOrderDispatcher();
     MGameOrderDispatcher(const MGameOrderDispatcher&) = delete;
     MGameOrderDispatcher& operator=(const MGameOrderDispatcher&) = delete;
 
     // Registers the dispatcher's Lua functions and constants; none yet.
     void RegisterLuaFunctions() {}
 
-    // The order being given (7: choosing a party to assist) and its
-    // parameter.
-    void SetOrderState(int state, int parameter) {
-        orderState = state;
-        orderParameter = parameter;
+    // Back to selecting, no pending order; listens to the interface
+    // requests again.
+    void InitGameOrderDispatcher();
+
+    int GetOrderState() const { return m_orderState; }
+    // A state, or -1: the button's order goes out at once.
+    void SetOrderState(int state, int button);
+    void SetStackOrder(int stack) { m_stackOrders = stack; }
+    int GetStackOrder() const { return m_stackOrders; }
+    void SetOrderOwner(const Handle& ship, int weapon) {
+        m_orderOwner = ship;
+        m_orderOwnerWeapon = weapon;
     }
-    int GetOrderState() const { return orderState; }
-    int GetOrderParameter() const { return orderParameter; }
-    // The party asked to assist.
-    void SetAssistantId(int party) { assistantId = party; }
-    int GetAssistantId() const { return assistantId; }
-    // Sends the order that an assisting party stops; the orders come with
-    // the in-game interface, so the least form remembers the party.
-    void DispatchOrderDISMISS(int party) { dismissedParty = party; }
-    int GetDismissedParty() const { return dismissedParty; }
+    void SetOrderOwner(const Handle& ship, const std::string& unitName) {
+        m_orderOwner = ship;
+        m_orderOwnerUnitName = unitName;
+    }
+    void GetOrderOwner(Handle& ship, int& weapon) const {
+        ship = m_orderOwner;
+        weapon = m_orderOwnerWeapon;
+    }
+    void GetOrderOwner(Handle& ship, std::string& unitName) const {
+        ship = m_orderOwner;
+        unitName = m_orderOwnerUnitName;
+    }
+    void SetAssistantID(int party) { m_assistantID = party; }
+    int GetAssistantID() const { return m_assistantID; }
+
+    // ---- the dispatches ----
+    void DispatchOrderSTOP(Group* group);
+    void DispatchOrderHOLD_FIRE(Group* group, int on);
+    void DispatchOrderHOLD_POSITION(Group* group);
+    void DispatchOrderABORT_PRODUCTION(Group* group);
+    void DispatchOrderSTORE(Group* group);
+    void DispatchOrderHEAL(Group* group, int on);
+    void DispatchOrderUPGRADE(Group* group, int type, int abort);
+    void DispatchOrderBUILT_IN_ABILITY_NO_TARGET(Group* group, int weapon);
+    void DispatchOrderFIRE_SPECIAL_NO_TARGET(Group* group, int weapon);
+    void DispatchOrderCREATE_UNIT(Group* group, const char* name);
+    void DispatchOrderGUARD(Group* group, Group* target);
+    void DispatchOrderFOLLOW(Group* group, Group* target);
+    void DispatchOrderMOVE_TO_ENTITY(Group* group, Group* target);
+    void DispatchOrderATTACK(Group* group, Group* target);
+    void DispatchOrderHARVEST(Group* group, Group* target);
+    void DispatchOrderINVADE(Group* invader, Group* target);
+    void DispatchOrderBUILT_IN_ABILITY(Group* group, Group* target, int weapon);
+    void DispatchOrderFIRE_SPECIAL_AT_ENTITY(Group* group, Group* target, int weapon);
+    void DispatchOrderCREATE_UNIT_FROM_TARGET(Group* group, Group* target, const char* name);
+    void DispatchOrderMOVE(Group* group, const MMath::MVector3& destination);
+    void DispatchOrderDISMISS(int party);
+    void DispatchOrderMOVE_CAMERA(float x, float y, float z);
+    // The gene dispatches: production and quick sale are player commands
+    // (events 58 and 59, which the match state performs); a ship's gene
+    // goes to the sell basket by an order (always kind 3).
+    void DispatchProduceGene(const Gene* gene);
+    void DispatchSellGene(const Gene* gene);
+    void DispatchSellGene(const Handle& ship, const Gene* gene);
+
+    // Whether the ship has that template order on an enabled panel button.
+    int AcceptsOrder(int templateOrder, const Handle& ship);
+    int AcceptsOrderButton(int button, const Handle& ship);
+
+    // The kind of a unit order: queued while stacking.
+    int orderKind() const { return m_stackOrders ? MSG_QUEUE_ORDER : MSG_ORDER; }
+    // The session's delay in a network game, 1 otherwise.
+    static int orderDelay();
 
 private:
-    MGameOrderDispatcher() = default;
-    int orderState = 0;
-    int orderParameter = 0;
-    int assistantId = -1;
-    int dismissedParty = -1;
+    MGameOrderDispatcher();
+    void registerListeners();
+    void unregisterListeners();
+    // One order to every member of the group, or to one ship.
+    void sendToGroup(Group* group, const OrderWords& words, int kind);
+    void sendTo(const Handle& ship, const OrderWords& words, int kind);
+    // One order to member 0 of the group.
+    void sendToFirst(Group* group, const OrderWords& words);
+    // Plays that response of the ship.
+    void playResponse(const Handle& ship, int response);
+    void playResponseOfFirst(Group* group, int response);
+
+    int m_orderState = 0;
+    Handle m_orderOwner;
+    int m_orderOwnerWeapon = -1;
+    int m_stackOrders = 0;
+    std::string m_orderOwnerUnitName;
+    int m_assistantID = -1;
+    // The messenger the listeners were registered with.
+    Messenger* listenedOn = nullptr;
 };
+
+// The own-unit filter of the selections: the local party's ships that are
+// not dead; 1 when any remain.
+int KeepOwnLiveShips(Group& group);
+// The ships whose own order panel has that template order on an enabled
+// button.
+bool shipAcceptsOrder(Ship* ship, int templateOrder);
+// The order of selection displays: stations, motherships, laboratories,
+// workers, then the rest by radius; ties by handle, larger first.
+int CompareSelectionOrder(const Handle& a, const Handle& b);
+
+} // namespace MsGUI
+
+class Filter;
+
+namespace MsGUI {
+
+// ---- target checks: 1 when a target remains (then copied into out) ----
+int FilterAttackTargets(Group& targets, Group* out, int announce);
+int FilterGuardTargets(Group& targets, Group* out, int announce);
+int FilterFollowTargets(Group& targets, Group* out, int announce);
+int FilterHarvestTargets(Group& targets, Group* out, int announce);
+int FilterCarveTargets(Group& targets);
+// Applies the filter (negated first when keepPassing is 0); announces the
+// message when that removed every member.
+void FilterGroupAnnounced(Group& group, Filter& filter, int keepPassing, int announce, int message);
+// Removes the order's receivers, selection group 0, when it is one unit.
+void RemoveActiveSelectionFromTargets(Group& targets, int announce, int message);
+
+// ---- selection filters ----
+int FilterOwnSelection(Group& group);
+int FilterForeignPick(Group& group);
 
 } // namespace MsGUI

@@ -1,26 +1,328 @@
 #include "interface/MGuiInfoCollector.h"
 
+#include "foundation/LineTokens.h"
+#include "framework/Framework.h"
+#include "gui/MBaseControl.h"
+#include "gui/MGUIInterface.h"
+#include "interface/MGameOrderDispatcher.h"
+#include "session/Countdown.h"
+#include "session/GameState.h"
+#include "session/Player.h"
+#include "ships/Attribute.h"
+#include "ships/DNA.h"
+#include "ships/Gene.h"
+#include "ships/Ship.h"
+#include "world/Messenger.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 namespace MsGUI {
 
-MGuiInfoCollector* MGuiInfoCollector::instance_ = nullptr;
+MGuiInfoCollector* MGuiInfoCollector::m_instance = nullptr;
+
+namespace {
+
+// Order names and their buttons' bits; bit k belongs to button 17 + k.
+const char* const ORDER_BITS[] = {"attack",
+                                  "move",
+                                  "consume",
+                                  "store",
+                                  "produce_ship",
+                                  "heal",
+                                  "techno_heal_self",
+                                  "harvest",
+                                  "dismiss",
+                                  "hold_fire",
+                                  "hold_position",
+                                  "abort_creation",
+                                  "guard",
+                                  "upg_mother_produce",
+                                  "abort_upg_mother_produce",
+                                  "upg_lab_produce",
+                                  "abort_upg_lab_produce",
+                                  "upg_lab_harvest",
+                                  "abort_upg_lab_harvest",
+                                  "reconstruct",
+                                  "blood_rain",
+                                  "sacrifice",
+                                  "one_for_all",
+                                  "ironwill",
+                                  "gene_therapy",
+                                  "reconstruct_baby"};
+constexpr int NUM_ORDER_BITS = int(sizeof ORDER_BITS / sizeof ORDER_BITS[0]);
+
+// "attack", "move", "heal", "dismiss" and "hold_fire".
+constexpr int ALWAYS_SHOWN = 803;
+
+constexpr int EVENT_MOUSE_SELECTION = 16;
+
+} // namespace
 
 MGuiInfoCollector* MGuiInfoCollector::Instance() {
-    if (!instance_)
-        instance_ = new MGuiInfoCollector();
-    return instance_;
+    if (!m_instance)
+        m_instance = new MGuiInfoCollector();
+    return m_instance;
+}
+
+MGuiInfoCollector::MGuiInfoCollector() {
+    std::fill(std::begin(m_infoControls), std::end(m_infoControls), -1);
+    for (int k = 0; k < NUM_ORDER_BITS; ++k)
+        m_shipOrderBits[ORDER_BITS[k]] = 1 << k;
+    m_orderPanelAlways = ALWAYS_SHOWN;
 }
 
 MGuiInfoCollector::~MGuiInfoCollector() {
-    if (instance_ == this)
-        instance_ = nullptr;
+    if (m_instance == this)
+        m_instance = nullptr;
+    m_shipOrderBits.clear();
+}
+
+void MGuiInfoCollector::Initialize() {
+    ++initializations;
+    m_lastAnnounceTick = 0;
+    m_activePlayerID = -1;
+    m_updateStamp = -1;
+    m_genePoolFilter = MSPECIAL_GENES;
+    if (GameState* gs = GameState::current())
+        m_activePlayerID = gs->GetActivePlayerID();
+    m_activeSelection.clear();
+    m_orderPanelShown = m_orderPanelEnabled = m_orderPanelChecked = 0;
+    // The window is the virtual screen until the display device reports
+    // its size to the interface.
+    m_screenScaleX = m_screenScaleY = 1.0f;
+    ClearAll();
 }
 
 void MGuiInfoCollector::ClearAll() {
-    activePlayerId = -1;
-    for (Group& g : groups)
+    // An unregistered control is skipped: a screen may lack any of them.
+    for (int index : {ACTIVE_PLAYER_SHIP_FRAME, LAB_SPECIAL_ITEM_GENES, TRADE_GENE_LEFT, TRADE_GENE_RIGHT,
+                      TRADE_SHIP_RIGHT, TRADE_SHIP_LEFT, TRADE_ITEMS_RIGHT, TRADE_ITEMS_LEFT})
+        if (MBaseControl* c = GetInfoControl(index))
+            c->ClearChilds();
+    if (MBaseControl* screen = GetInfoControl(MAIN_GAME_SCREEN)) {
+        screen->ClearDrawElements();
+        screen->ClearTempChilds();
+    }
+    m_updateStamp = 0;
+    m_produceMenu = 0;
+    m_fireMode = MFIRE_NORMAL;
+    m_factionFlag = 0;
+    m_geneMode = MGENE_MODE_1;
+    m_lastSelectionGroupIndex = 0;
+    std::fill(std::begin(m_lastGroupSizes), std::end(m_lastGroupSizes), 0);
+    for (Group& g : m_playerSelections)
         g.clear();
-    activeSelection.clear();
+    m_activeSelection.clear();
+    MGameOrderDispatcher::Instance()->InitGameOrderDispatcher();
+    Countdown::Instance()->stop();
+    m_assistance.clear();
     diplomacyList.clear();
+}
+
+// ---- selections ----
+
+void MGuiInfoCollector::NewSelection(Group* group) {
+    m_activeSelection.clear();
+    if (group)
+        m_activeSelection.add(group);
+    m_lastSelectionGroupIndex = 0;
+}
+
+void MGuiInfoCollector::AddToSelection(Group* group) {
+    if (group)
+        m_activeSelection.add(group);
+    m_lastSelectionGroupIndex = 0;
+}
+
+void MGuiInfoCollector::SetPotentialSelection(Group* group) {
+    m_potentialSelection.clear();
+    if (group)
+        m_potentialSelection.add(group);
+}
+
+void MGuiInfoCollector::postSelection(int operation) {
+    Framework* fw = Framework::framework;
+    Group& current = m_playerSelections[0];
+    if (!fw || !fw->messenger || current.isEmpty() || !fw->messenger->hasListeners(EVENT_MOUSE_SELECTION))
+        return;
+    const Handle first = current.getMember(0);
+    const int32_t data[] = {m_activePlayerID, 2, operation, first.getIndex(), first.getId(),
+                            current.getSize()};
+    // Trigger scripts wait for it on every machine.
+    fw->messenger->generateEvent(EVENT_MOUSE_SELECTION, data, true);
+}
+
+void MGuiInfoCollector::SetPlayerSelection(Group& group, int index) {
+    if (!validSelection(index))
+        return;
+    KeepOwnLiveShips(group);
+    Group& target = m_playerSelections[index];
+    target.clear();
+    target.add(&group);
+    if (index == 0)
+        postSelection(0);
+}
+
+void MGuiInfoCollector::AddToPlayerSelection(Group& group, int index) {
+    if (!validSelection(index))
+        return;
+    KeepOwnLiveShips(group);
+    Group& target = m_playerSelections[index];
+    bool added = false;
+    for (int i = 0; i < group.getSize(); ++i) {
+        const Handle h = group.getMember(i);
+        if (target.isMember(h)) {
+            target.remove(h, false);
+        } else {
+            target.add(h);
+            added = true;
+        }
+    }
+    if (index == 0 && added)
+        postSelection(2);
+}
+
+int MGuiInfoCollector::SelectionID(const Handle& h) const {
+    for (int n = 1; n < NUM_GROUPS; ++n)
+        if (m_playerSelections[n].isMember(h))
+            return n;
+    return m_playerSelections[0].isMember(h) ? 0 : -1;
+}
+
+int MGuiInfoCollector::ShipInSelection(const Handle& h, const Group* group) const {
+    return group && !group->isEmpty() && group->isMember(h) ? 1 : 0;
+}
+
+// ---- tokens ----
+
+Handle MGuiInfoCollector::GetHandleFromToken(const char* text) const {
+    if (!text)
+        return Handle::dummy();
+    if (LineTokens::sameNoCase(text, "mouse") || !strcmp(text, "-1"))
+        return m_potentialSelection.getSize() == 1 ? m_potentialSelection.getMember(0) : Handle::dummy();
+    if (LineTokens::sameNoCase(text, "selection")) {
+        if (m_activeSelection.getSize() == 1)
+            return m_activeSelection.getMember(0);
+        if (m_playerSelections[0].getSize() == 1)
+            return m_playerSelections[0].getMember(0);
+        return Handle::dummy();
+    }
+    // An entity named by id; the world finds its slot at first use.
+    return Handle(-1, int(std::strtol(text, nullptr, 10)));
+}
+
+int MGuiInfoCollector::GetPlayerFromToken(const char* text) const {
+    if (!text)
+        return -1;
+    if (!strcmp(text, "me"))
+        return m_activePlayerID;
+    return int(std::strtol(text, nullptr, 10));
+}
+
+// ---- modes ----
+
+int MGuiInfoCollector::VisibleInPool(int kind, int index, int level, int countInPool,
+                                     int highestLevel) const {
+    if (m_activePlayerID < 0)
+        return 0;
+    if (countInPool > 0)
+        return 1;
+    if (Attribute::isItem(kind, index))
+        return 0;
+    if (m_genePoolFilter == MNO_GENES)
+        return 0;
+    if (m_genePoolFilter == MSPECIAL_GENES)
+        return level == highestLevel ? 1 : 0;
+    GameState* gs = GameState::current();
+    const DNA* blueprints =
+        gs && m_activePlayerID < GameState::MAX_PARTIES ? gs->players[m_activePlayerID].blueprints : nullptr;
+    for (int i = 0; blueprints && i < blueprints->getSize(); ++i)
+        if (const Gene* g = blueprints->getGene(i))
+            if (g->equalTo(kind, index, level))
+                return 1;
+    return 0;
+}
+
+int MGuiInfoCollector::GetShipOrderBit(const char* name) {
+    return name ? m_shipOrderBits[name] : 0;
+}
+
+const char* MGuiInfoCollector::GetShipOrderName(int bit) const {
+    for (const auto& entry : m_shipOrderBits)
+        if (entry.second == bit && bit != 0)
+            return entry.first.c_str();
+    return nullptr;
+}
+
+// ---- info controls ----
+
+int MGuiInfoCollector::SetInfoControlID(int index, int controlId) {
+    if (!validControl(index))
+        return 0;
+    MGUIInterface* gui = MGUIInterface::Existing();
+    const bool found = gui && gui->GetControl(controlId);
+    m_infoControls[index] = found ? controlId : -1;
+    return found ? 1 : 0;
+}
+
+MBaseControl* MGuiInfoCollector::GetInfoControl(int index) const {
+    if (!validControl(index) || m_infoControls[index] < 0)
+        return nullptr;
+    // By id: a control the GUI removed or reloaded is simply not found.
+    MGUIInterface* gui = MGUIInterface::Existing();
+    return gui ? gui->GetControl(m_infoControls[index]) : nullptr;
+}
+
+void MGuiInfoCollector::RemoveGenesFrame(int index) {
+    if (MBaseControl* c = GetInfoControl(index))
+        c->ClearDrawElements();
+}
+
+void MGuiInfoCollector::ShowBattleView() {
+    MBaseControl* back = GetInfoControl(ACTIVE_PLAYER_MINI_MAP_BACK);
+    if (back && !back->GetVisible())
+        back->SetVisible(1);
+}
+
+void MGuiInfoCollector::HideBattleView() {
+    MBaseControl* back = GetInfoControl(ACTIVE_PLAYER_MINI_MAP_BACK);
+    if (back && back->GetVisible())
+        back->SetVisible(0);
+}
+
+// ---- play area ----
+
+void MGuiInfoCollector::SetGamePlayArea(const MCore::MSmartPtr<MCore::MCollision::MBox>& box) {
+    if (m_gamePlayArea.get() != box.get())
+        m_gamePlayArea = box;
+}
+
+int MGuiInfoCollector::IsObjectInGamePlayArea(const float* p) const {
+    const MCore::MCollision::MBox* box = m_gamePlayArea.get();
+    if (!box)
+        return 0;
+    const MMath::MVector3& lo = box->GetMin();
+    const MMath::MVector3& hi = box->GetMax();
+    return lo.x < p[0] && p[0] < hi.x && lo.y < p[1] && p[1] < hi.y && lo.z < p[2] && p[2] < hi.z ? 1 : 0;
+}
+
+void MGuiInfoCollector::ClippPointToGamePlayArea(float* p) const {
+    const MCore::MCollision::MBox* box = m_gamePlayArea.get();
+    if (!box)
+        return;
+    const MMath::MVector3& lo = box->GetMin();
+    const MMath::MVector3& hi = box->GetMax();
+    p[0] = std::min(std::max(p[0], lo.x), hi.x);
+    p[1] = std::min(std::max(p[1], lo.y), hi.y);
+    p[2] = std::min(std::max(p[2], lo.z), hi.z);
+}
+
+MPoint MGuiInfoCollector::GetCoordinate(const MPoint& source) const {
+    auto it = m_coordinates.find({source.x, source.y});
+    return it == m_coordinates.end() ? MPoint(0, 0) : it->second;
 }
 
 } // namespace MsGUI

@@ -98,7 +98,7 @@ int mGetPlayerVictoryStatus(lua_State* L) {
 
 int mSignalEndGame(lua_State*) {
     MGuiInfoCollector* gui = MGuiInfoCollector::Instance();
-    gui->GetActiveSelection().clear();
+    gui->GetActiveSelection()->clear();
     for (int n = 0; n < MGuiInfoCollector::NUM_GROUPS; ++n)
         gui->GetSelectionGroup(n)->clear();
     if (Game* g = game())
@@ -148,8 +148,9 @@ int mJumpToPlanet(lua_State* L) {
     GameState* state = GameState::current();
     Messenger* messenger = Framework::framework ? Framework::framework->messenger : nullptr;
     MGuiInfoCollector* gui = MGuiInfoCollector::Instance();
-    gui->SetPlayerSelection(Group());
-    gui->GetActiveSelection().clear();
+    Group none;
+    gui->SetPlayerSelection(none, 0);
+    gui->GetActiveSelection()->clear();
     if (!state || !messenger)
         return 0;
     // The messenger copies the event's whole data block: the two words lead a
@@ -190,7 +191,7 @@ int lastActivationTick = 0;
 // Group 0 becomes a copy of group n; the order state starts afresh.
 void copyToCurrent(int n) {
     MGuiInfoCollector* gui = MGuiInfoCollector::Instance();
-    gui->GetActiveSelection().clear();
+    gui->GetActiveSelection()->clear();
     MsGUI::MGameOrderDispatcher::Instance()->SetOrderState(0, 0);
     Group* current = gui->GetSelectionGroup(0);
     current->clear();
@@ -268,7 +269,7 @@ int mSerachForAssistance(lua_State* L) {
     checkCount(L, lua_gettop(L) == 1, "mSerachForAssistance: invalid argument count; expected: PlayerID");
     MsGUI::MGameOrderDispatcher* orders = MsGUI::MGameOrderDispatcher::Instance();
     orders->SetOrderState(7, 0);
-    orders->SetAssistantId(toInt(L, 1));
+    orders->SetAssistantID(toInt(L, 1));
     return 0;
 }
 

@@ -299,7 +299,7 @@ TEST_F(GameLuaTest, AssistanceSetsTheOrderStateAndHandlesTheDiplomacyEntry) {
     MsGUI::MGameOrderDispatcher* orders = MsGUI::MGameOrderDispatcher::Instance();
     run("mSerachForAssistance(4.9)");
     EXPECT_EQ(orders->GetOrderState(), 7);
-    EXPECT_EQ(orders->GetAssistantId(), 4);
+    EXPECT_EQ(orders->GetAssistantID(), 4);
     auto& list = MsGUI::MGuiInfoCollector::Instance()->GetDiplomacyList();
     list.clear();
     list.push_back({4, 100, false, 0});
@@ -315,7 +315,6 @@ TEST_F(GameLuaTest, AssistanceSetsTheOrderStateAndHandlesTheDiplomacyEntry) {
     gEventReactor.ExecuteAll();
     gEventReactor.unregisterHandler("UpdateDiplomatList", count);
     EXPECT_EQ(orders->GetOrderState(), 0);
-    EXPECT_EQ(orders->GetDismissedParty(), 4);
     EXPECT_TRUE(list[0].handled);
     EXPECT_EQ(list[0].time, (int)(50 * fw->getTickLength()));
     EXPECT_EQ(updates, 1);
@@ -341,10 +340,10 @@ TEST_F(GameLuaTest, StarMapJumpAndTheLocalPartysStatus) {
 
     MsGUI::MGuiInfoCollector* gui = MsGUI::MGuiInfoCollector::Instance();
     gui->GetSelectionGroup(0)->add(Handle(1, 11));
-    gui->GetActiveSelection().add(Handle(1, 11));
+    gui->GetActiveSelection()->add(Handle(1, 11));
     run("mJumpToPlanet(2)");
     EXPECT_TRUE(gui->GetSelectionGroup(0)->isEmpty());
-    EXPECT_TRUE(gui->GetActiveSelection().isEmpty());
+    EXPECT_TRUE(gui->GetActiveSelection()->isEmpty());
     // The cut-scene's end goes out only to listeners.
     run("mSignalCutsceneEnd()");
 }

@@ -1,0 +1,66 @@
+// The match fixture is shared with the session's tests.
+#include "../../session/tests/MatchFixture.cpp"
+
+#include "InterfaceFixture.h"
+#include "ships/Order.h"
+#include "ships/Ship.h"
+#include "world/Entity.h"
+
+void InterfaceTest::SetUp() {
+    MatchTest::SetUp();
+    flow = new TestGameFlow();
+    flow->gameState = GameFlow::PLAY;
+    fw->orderReplay = new OrderReplay();
+    Order::initTemplateOrders();
+    for (const char* name : {"move", "store", "heal"})
+        Order::createDefiniteOrder(name, ResourceHandle<ITexture>(), 0, nullptr, 0, DefiniteOrder::COMMON,
+                                   Order::getOrderId(!strcmp(name, "move")    ? "MoveToLocation"
+                                                     : !strcmp(name, "store") ? "Store"
+                                                                              : "Heal"),
+                                   nullptr);
+    delete MsGUI::MGuiInfoCollector::Instance();
+    gui = MsGUI::MGuiInfoCollector::Instance();
+    gui->SetActivePlayerID(0);
+    orders = MsGUI::MGameOrderDispatcher::Instance();
+    gui->ClearAll();
+}
+
+void InterfaceTest::TearDown() {
+    delete MsGUI::MGuiInfoCollector::Instance();
+    Order::shutdown();
+    // The flow takes the order record with it; the sound manager is the
+    // match fixture's.
+    fw->soundManager = nullptr;
+    delete flow;
+    fw->soundManager = sound;
+    MatchTest::TearDown();
+}
+
+Entity* InterfaceTest::unit(int party, const std::vector<const char*>& names, float x, float z,
+                            float scaling) {
+    const float at[3] = {x, 0.0f, z};
+    Entity* e = spawn("ship", party, at, scaling);
+    Ship* s = shipOf(e);
+    s->numOrderPanels = 1;
+    OrderPanel& panel = s->orderPanels[0];
+    for (const char* name : names) {
+        OrderButton& b = panel.buttons[panel.buttonCount++];
+        b.definiteOrder = Order::getDefiniteOrderIndex(name);
+        b.enabled = true;
+    }
+    return e;
+}
+
+std::vector<OrderReplay::Data*> InterfaceTest::records() const {
+    std::vector<OrderReplay::Data*> out;
+    for (OrderReplay::Data* d = fw->orderReplay->rewind(); d; d = d->next())
+        out.push_back(d);
+    return out;
+}
+
+Group InterfaceTest::groupOf(const std::vector<Entity*>& members) const {
+    Group g;
+    for (Entity* e : members)
+        g.add(e->getHandle());
+    return g;
+}

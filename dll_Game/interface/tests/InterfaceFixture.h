@@ -1,0 +1,29 @@
+#pragma once
+
+#include "../../session/tests/MatchFixture.h"
+
+#include "TestGameFlow.h"
+#include "interface/MGameOrderDispatcher.h"
+#include "interface/MGuiInfoCollector.h"
+#include "world/OrderReplay.h"
+
+#include <vector>
+
+// A match in play (state 2) with an order record, the local party 0, and
+// the definite orders "move", "store" and "heal"; the collector is fresh.
+class InterfaceTest : public MatchTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A ship whose order panel holds those definite orders, enabled.
+    Entity* unit(int party, const std::vector<const char*>& orders, float x = 0.0f, float z = 0.0f,
+                 float scaling = 1.0f);
+    // The recorded orders, oldest first.
+    std::vector<OrderReplay::Data*> records() const;
+    Group groupOf(const std::vector<Entity*>& members) const;
+
+    TestGameFlow* flow = nullptr;
+    MsGUI::MGuiInfoCollector* gui = nullptr;
+    MsGUI::MGameOrderDispatcher* orders = nullptr;
+};
