@@ -230,8 +230,6 @@ void GameState::fillTickLists() {
     world->closeIterator(it);
 }
 
-void GameState::updateVisibility() {}
-
 // ---- queries ----
 
 bool GameState::takesPart(int party) const {
@@ -595,7 +593,8 @@ void GameState::handleEvent(int id, const Message& e) {
         break;
     }
     default:
-        // Trade and relations (60 to 69) are applied by the trading rules.
+        if (id >= MatchEvents::CALL_TRADE && id <= MatchEvents::TRADE_FRIENDSHIP && takesPart(party))
+            handleTradeEvent(id, e);
         break;
     }
 }

@@ -36,6 +36,10 @@ public:
     enum { ACTIVATION_TICK = 5 };
     // The script type of the world's map locations.
     enum { MAP_LOCATION_TYPE = 73 };
+    // Generated locally when a trade closes.
+    enum { TRADE_OVER_EVENT = 12 };
+    // Parties a party shares its sight with, at most.
+    enum { MAX_ALLIES = 20 };
 
     // The match state of the running framework, null when there is none.
     static GameState* current();
@@ -128,8 +132,20 @@ public:
     // The sound prototype played when a gene production starts.
     static int32_t morphingSound;
 
-    // What sight each party has; the visibility rules fill it in.
+    // Each entity's visibility for the active parties, from the viewers
+    // of the tick, shared between allies and faded by one tick length.
     void updateVisibility();
+
+    // ---- trading ----
+    // The first cell, row by row and column 0 to 4, that no item occupies.
+    static void findEmptyCell(const std::vector<TradedItem>& items, int* x, int* y);
+    static bool isCellOccupied(const std::vector<TradedItem>& items, int x, int y);
+    // The exchange between a (who accepted last) and b; true when it ran.
+    bool carryOutTransaction(int a, int b);
+    void giveItems(int from, int to);
+    // Orders a traded ship to its new owner's station and keeps it safe
+    // from its former owner.
+    void sendShipToNewOwner(Entity* ship, int formerOwner);
 
     // The world definition's view of a party (0 shown, 1 hidden, 2 unused;
     // its AI type), -1 or 0 without a definition.
@@ -145,6 +161,9 @@ private:
 
     void processEvents();
     void handleEvent(int id, const Message& event);
+    // Events 60 to 69; both parties already checked.
+    void handleTradeEvent(int id, const Message& event);
+    void acceptTrade(int party, int partner);
     // A command's party indexes the party tables: only 0..255 passes.
     bool commandAllowed(int party) const;
     void fillTickLists();
@@ -157,6 +176,14 @@ private:
     // Human, or a shown computer party that is not passive, alive.
     bool takesPartInVictory(int party) const;
     void objectivesNotice(int party);
+
+    // The visibility pass's tables, kept so a tick allocates nothing.
+    bool visibleActive[MAX_PARTIES] = {};
+    int32_t activeParties[MAX_PARTIES] = {};
+    int32_t numActiveParties = 0;
+    int32_t allyCount[MAX_PARTIES] = {};
+    int32_t allies[MAX_PARTIES][MAX_ALLIES] = {};
+    float sightTarget[MAX_PARTIES] = {};
     // Announces the engine text of that name with the party's name to all.
     void announcePartyText(const char* textName, const char* partyName);
     int postAnnouncement(const char* text, int party, const char* iconName);

@@ -271,19 +271,6 @@ int Player::GetTotalScore() const {
 
 // ---- relations ----
 
-float Player::getPriceFactor(int other) const {
-    if (other < 0 || other >= MAX_PARTIES)
-        return 1.0f;
-    GameState* match = GameState::current();
-    const int otherState = match ? match->players[other].state : CLOSED;
-    const int a = std::clamp(int(attitude[other]), 0, 2);
-    if (state == COMPUTER && otherState != COMPUTER)
-        return priceFactor[0][a];
-    if (state != COMPUTER && otherState == COMPUTER)
-        return priceFactor[1][a];
-    return 1.0f;
-}
-
 // ---- obstacles ----
 
 void Player::updateForbiddenMovingSpheres() {
@@ -306,10 +293,10 @@ void Player::updateForbiddenMovingSpheres() {
 void Player::advance() {
     fillShips();
     maintain();
-    // Offers are validated by the trading rules.
+    validateOffered();
     updateGenePool();
     findBestTrader();
-    // Tensions are processed by the relations rules.
+    processTensions();
     stationRule();
 }
 

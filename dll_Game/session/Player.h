@@ -123,8 +123,30 @@ public:
     int GetTotalScore() const;
 
     // ---- relations ----
+    // Sets the attitude toward other and carries it over to the parties
+    // that take part; a party outside 0..255 or this party itself changes
+    // nothing. alliance is unused (every caller passes false).
+    void changeRelationTo(int other, Attitude to, bool alliance, AttitudeChangeCause cause);
+    // Tension (amount above 0) or gratitude (below 0) toward other.
+    void increaseTension(int other, float amount);
+    // Cooling and the attitude rules of a computer party, once a tick.
+    void processTensions();
     // The factor by which this party's items are valued when given to other.
     float getPriceFactor(int other) const;
+    // The blood price of one attitude step this party sells to other.
+    int getPriceOfFriendship(int other) const;
+
+    // ---- trading ----
+    bool isGeneOffered(int geneId) const;
+    bool isShipOffered(const Handle& ship) const;
+    bool isFriendshipOffered(int other) const;
+    int calcGivenValue(int other, bool blood) const;
+    // Drops the items of this party's offers that are no longer valid.
+    void validateOffered();
+    // Drops the invalid items of this party's offer to other; true when
+    // none went.
+    bool validateOffer(int other);
+    void endTrading(int other);
 
     // ---- obstacles ----
     void updateForbiddenMovingSpheres();
@@ -182,6 +204,8 @@ private:
     void updateGenePool();
     void findBestTrader();
     void stationRule();
+    // Tells party `to` the global message with this party's name as 'p'.
+    void tellWithName(int to, int message) const;
     void deleteObjectives();
     // The first objective with that id, objectives.end() when none.
     std::vector<PlayerObjective*>::iterator findObjective(int id);

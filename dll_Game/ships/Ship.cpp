@@ -51,3 +51,14 @@ void Ship::setAbility(int ability, float value) {
 int Ship::calcValueInBlood() const {
     return baseValue + genes->calcValueInBlood() + (canCarryGoods ? int(additionalBlood) : 0);
 }
+
+void Ship::completeGeneTransfers() {
+    geneTransfers = 0;
+}
+
+void Ship::setSafety(float seconds, float amount, int fromParty, bool copyToOthers) {
+    safetyTime = seconds;
+    safetyAmount = amount;
+    safeFrom = fromParty;
+    safetyCopied = copyToOthers;
+}

@@ -37,6 +37,12 @@ public:
     void setAbility(int ability, float value);
     // Base value plus the blood it carries when it carries goods.
     int calcValueInBlood() const;
+    // Settles the gene transfers in progress at once, each travelling gene
+    // going back to the ship it came from.
+    void completeGeneTransfers();
+    // Keeps the ship safe from that party for a while (a traded ship from
+    // its former owner).
+    void setSafety(float seconds, float amount, int fromParty, bool copyToOthers);
 
     int32_t technology = ORGANID;
     bool isOrganic = true;
@@ -57,6 +63,12 @@ public:
     float blood = 0.0f;
     // While above 0 the ship takes no damage (gate passages, invulnerability).
     int32_t invulnerabilityCount = 0;
+    // Gene transfers under way; the ship rules move the genes.
+    int32_t geneTransfers = 0;
+    float safetyTime = 0.0f;
+    float safetyAmount = 0.0f;
+    int32_t safeFrom = -1;
+    bool safetyCopied = false;
 
 private:
     float abilities[NUM_ABILITIES] = {};

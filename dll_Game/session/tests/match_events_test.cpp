@@ -183,14 +183,6 @@ TEST_F(MatchEvents, ProductionMenuIsRefreshed) {
     EXPECT_TRUE(posted().empty());
 }
 
-TEST_F(MatchEvents, TradeEventsArePolledAndLeftToTheTradingRules) {
-    for (int id = 60; id <= 69; ++id)
-        event(id, {1, 3, 0, 0, 0});
-    tick();
-    EXPECT_EQ(state->players[1].tradePartner, -1);
-    EXPECT_FALSE(state->players[1].tradeWindowOpen);
-}
-
 } // namespace
 
 namespace {
