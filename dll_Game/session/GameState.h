@@ -162,6 +162,9 @@ public:
 private:
     GameState(const GameState&) = delete;
     bool saveExact(const char* dir);
+    // The computer controller of a party; at: the handle it had (a load),
+    // or none for a new one.
+    void makeController(int party, const Handle& at);
     // True when the file is absent; false when it is there and broken.
     bool loadExact(const char* dir);
     GameState& operator=(const GameState&) = delete;

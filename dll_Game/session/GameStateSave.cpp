@@ -16,6 +16,7 @@
 #include "session/PlayerObjective.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
+#include "world/World.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -369,6 +370,15 @@ bool GameState::loadExact(const char* dir) {
         }
     }
     nextGeneId = geneId;
+    // No set holds the computer controllers: they come back with their handles.
+    if (World::current())
+        for (int i = 0; i < MAX_PARTIES; ++i) {
+            Player& p = players[i];
+            const Handle at = p.controller;
+            p.controller = Handle::dummy();
+            if (takesPart(i) && p.active && p.state == Player::COMPUTER && at.getIndex() >= 0)
+                makeController(i, at);
+        }
     // Setting the seed cleared the usage the checksum sums.
     if (Framework::framework && Framework::framework->random)
         Framework::framework->random->setUsage(usage);
