@@ -62,7 +62,11 @@ bool Game::start(const char* saveName) {
     gEventReactor.ExecuteAll();
     if (fw()->soundManager)
         fw()->soundManager->advance();
-    return GameFlow::start(saveName);
+    if (!GameFlow::start(saveName))
+        return false;
+    if (saveName && match())
+        match()->finishLoad();
+    return true;
 }
 
 void Game::markLoadPhase(const char* phase) {

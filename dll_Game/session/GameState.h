@@ -57,6 +57,9 @@ public:
     // later tick computes from and the text form leaves out.
     bool save(const char* dir) override;
     bool load(const char* dir) override;
+    // After a loaded match's entities are spawned: their genes took new ids,
+    // so the saved gene id counter is set again.
+    void finishLoad();
 
     // ---- queries ----
     Player* GetPlayer(int party);
@@ -126,6 +129,8 @@ public:
     char currentBackground[BACKGROUND_SIZE] = {};
     char objectiveText[OBJECTIVE_TEXT_SIZE] = {};
     int32_t nextGeneId = 1;
+    // The saved counter, until finishLoad; -1 none.
+    int32_t loadedGeneId = -1;
     std::vector<MovingSphere> movingSpheres;
     std::vector<Viewer> viewers;
     Group* solids;

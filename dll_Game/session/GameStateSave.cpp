@@ -370,6 +370,7 @@ bool GameState::loadExact(const char* dir) {
         }
     }
     nextGeneId = geneId;
+    loadedGeneId = geneId;
     // No set holds the computer controllers: they come back with their handles.
     if (World::current())
         for (int i = 0; i < MAX_PARTIES; ++i) {
@@ -383,4 +384,10 @@ bool GameState::loadExact(const char* dir) {
     if (Framework::framework && Framework::framework->random)
         Framework::framework->random->setUsage(usage);
     return true;
+}
+
+void GameState::finishLoad() {
+    if (loadedGeneId >= 0)
+        nextGeneId = loadedGeneId;
+    loadedGeneId = -1;
 }

@@ -3,15 +3,39 @@
 // same checksums tick by tick as the match played straight on.
 #include "FlowFixture.h"
 
+#include "session/MatchEvents.h"
 #include "session/MatchRunner.h"
+#include "session/PlayerObjective.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 using Lockstep = FlowTest;
+
+// What a later tick computes from, party by party, exactly.
+std::string parties() {
+    std::string out;
+    GameState* gs = GameState::current();
+    for (const Player& p : gs->players) {
+        if (p.state != Player::HUMAN && p.state != Player::COMPUTER)
+            continue;
+        uint32_t blood;
+        std::memcpy(&blood, &p.bloodAmount, 4);
+        out += std::to_string(p.partyIndex) + " blood " + std::to_string(blood) + " genes";
+        for (int i = 0; i < p.genePool->getSize(); ++i)
+            out += " " + std::to_string(p.genePool->getGene(i)->id);
+        out += " blueprints " + std::to_string(p.blueprints->getSize()) + " objectives";
+        for (const PlayerObjective* o : p.objectives)
+            out += " " + std::to_string(o->id) + ":" + std::to_string(o->state);
+        out += " flags " + std::to_string(p.upgradeFlags) + " " + std::to_string(p.productionFlags) + "\n";
+    }
+    return out + "next gene " + std::to_string(gs->nextGeneId);
+}
 
 std::vector<uint32_t> from(const std::vector<uint32_t>& all, size_t first) {
     return std::vector<uint32_t>(all.begin() + long(first), all.end());
@@ -34,6 +58,16 @@ TEST_F(Lockstep, CommandParsing) {
 TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
     ASSERT_TRUE(hostAndLaunch("first"));
     MatchRunner runner(game);
+    // Objectives, upgrade flags and quick-sales before and after the save.
+    std::vector<MatchRunner::Command> commands = {
+        {3, MatchEvents::ENABLE_UPGRADE, {0, 0, 4}},  {6, MatchEvents::ADD_OBJECTIVE, {0, -1}},
+        {24, MatchEvents::ENABLE_UPGRADE, {0, 1, 4}}, {26, MatchEvents::MARK_OBJECTIVE_COMPLETED, {0, -1}},
+        {27, MatchEvents::ADD_OBJECTIVE, {0, -1}},
+    };
+    const DNA* pool = state->players[0].genePool;
+    for (int i = 0; i < pool->getSize() && i < 2; ++i)
+        commands.push_back({i == 0 ? 10 : 28, MatchEvents::SELL_GENE, {0, pool->getGene(i)->id}});
+    runner.setCommands(commands);
     const std::string start = runner.save("start");
     ASSERT_FALSE(start.empty());
     runner.run(20);
@@ -41,21 +75,27 @@ TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
     ASSERT_FALSE(t20.empty());
     runner.run(20);
     const std::vector<uint32_t> straight = runner.totals();
+    const std::string straightParties = parties();
     ASSERT_EQ(straight.size(), 40u);
 
     // Played again from its start.
     MatchRunner again(game);
+    again.setCommands(commands);
     ASSERT_TRUE(again.load(start.c_str()));
     again.run(40);
     EXPECT_EQ(again.totals(), straight);
+    EXPECT_EQ(parties(), straightParties);
 
     // Loaded at tick 20.
     MatchRunner loaded(game);
+    loaded.setCommands(commands);
     ASSERT_TRUE(loaded.load(t20.c_str()));
     EXPECT_EQ(fw->getTickCount(), 20);
     loaded.run(20);
     ASSERT_EQ(loaded.totals().size(), 40u);
     EXPECT_EQ(from(loaded.totals(), 20), from(straight, 20));
+    EXPECT_EQ(parties(), straightParties);
+    EXPECT_EQ(state->players[0].upgradeFlags & 4, 4);
 }
 
 } // namespace
