@@ -198,6 +198,12 @@ void Game::userInterfaceAdvance() {
     MCameraManager::Instance()->Advance();
 }
 
+void Game::queuedSaveTaken(bool ok) {
+    if (ok)
+        if (GameState* state = match())
+            state->announce(gGlobalMessages[GM_GAME_SAVED], nullptr, -1);
+}
+
 void Game::launchPlayFinal() {
     if (GameState* state = match())
         state->activePlayer = playerId;

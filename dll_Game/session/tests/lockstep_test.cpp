@@ -3,6 +3,9 @@
 // same checksums tick by tick as the match played straight on.
 #include "FlowFixture.h"
 
+#include "script/Action.h"
+#include "script/Func.h"
+#include "scriptlib/GameClasses.h"
 #include "session/MatchEvents.h"
 #include "session/MatchRunner.h"
 #include "session/PlayerObjective.h"
@@ -10,6 +13,7 @@
 #include "ships/Gene.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,6 +100,72 @@ TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
     EXPECT_EQ(from(loaded.totals(), 20), from(straight, 20));
     EXPECT_EQ(parties(), straightParties);
     EXPECT_EQ(state->players[0].upgradeFlags & 4, 4);
+}
+
+} // namespace
+
+namespace {
+
+// The engine's function table with the game's handlers bound.
+void bindFunctions() {
+    if (Func::getFuncId("AutoSaveGame") < 0)
+        ASSERT_TRUE(Func::init()) << Func::initError();
+    registerGameFunctions();
+}
+
+// Calls a bound script function with an argument block, outside a sequence.
+void call(const char* name, void* block) {
+    const int id = Func::getFuncId(name);
+    ASSERT_GE(id, 0) << name;
+    FuncHandler handler = Func::getFunc(id)->handler;
+    ASSERT_NE(handler, nullptr) << name;
+    Action action(0, -1, -1, -1, -1, false, 0, nullptr, nullptr, nullptr, "", "");
+    action.shuttingDown = true; // no sequence to hand control to
+    handler(&action, nullptr, block);
+}
+
+TEST_F(Lockstep, AutoSaveSkipsTheFirstSaveAfterALoadAndSavesAtTheTicksEnd) {
+    ASSERT_TRUE(hostAndLaunch("first"));
+    bindFunctions();
+    MatchRunner runner(game);
+    runner.run(3);
+    char name[256] = "mission";
+    state->loadedFromSave = true;
+    call("AutoSaveGame", name);
+    EXPECT_FALSE(state->loadedFromSave);
+    EXPECT_TRUE(game->queuedSaveName.empty()) << "the first save after a load is skipped";
+    call("AutoSaveGame", name);
+    EXPECT_EQ(game->queuedSaveName, "autosave_mission");
+    EXPECT_FALSE(tree.exists("save/0")) << "nothing is saved in the middle of the tick";
+    runner.step();
+    EXPECT_TRUE(game->queuedSaveName.empty());
+    bool found = false;
+    for (const auto& e : std::filesystem::directory_iterator(tree.path("save/0"))) {
+        const std::string folder = e.path().filename().string();
+        if (folder.rfind("autosave_mission@", 0) != 0)
+            continue;
+        found = true;
+        // Saved after the tick in which it was asked: the next tick is 4.
+        EXPECT_NE(tree.read("save/0/" + folder + "/subsystems_state.txt").find("4"), std::string::npos);
+    }
+    EXPECT_TRUE(found);
+
+    // A name that leaves the save folder saves nothing.
+    char bad[256] = "../../x";
+    call("AutoSaveGame", bad);
+    runner.step();
+    EXPECT_FALSE(tree.exists("x@"));
+}
+
+TEST_F(Lockstep, DefaultVictoryCheckSetsTheFlag) {
+    ASSERT_TRUE(hostAndLaunch("first"));
+    bindFunctions();
+    int32_t word = 0x100; // only the low byte counts
+    call("DefaultVictoryCheck", &word);
+    EXPECT_FALSE(state->defaultVictoryCheck);
+    word = 1;
+    call("DefaultVictoryCheck", &word);
+    EXPECT_TRUE(state->defaultVictoryCheck);
 }
 
 } // namespace
