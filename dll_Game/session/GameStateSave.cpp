@@ -16,6 +16,8 @@
 #include "session/PlayerObjective.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
+#include "world/Message.h"
+#include "world/Messenger.h"
 #include "world/World.h"
 
 #include <cstdio>
@@ -97,6 +99,73 @@ void loadError(const char* what) {
     char text[200];
     std::snprintf(text, sizeof text, "Error loading %s", what);
     platform::showMessageBox(text, "Load error", MB_OK);
+}
+
+enum { WORDS_PER_LINE = 20, MAX_QUEUED = 100000 };
+
+// The events already queued for later ticks: a save taken while commands
+// are on their way must deliver them after the load as well.
+void saveQueuedEvents(File& f) {
+    Messenger* m = Framework::framework ? Framework::framework->messenger : nullptr;
+    int count = 0;
+    for (int id = 0; m && id < Messenger::NUM_EVENTS; ++id)
+        count += m->getQueue(id)->getSize();
+    putInt(f, "numQueuedEvents", count);
+    char line[LINE];
+    for (int id = 0; m && id < Messenger::NUM_EVENTS; ++id) {
+        const Collection<Message*>& queue = *m->getQueue(id);
+        const int words = Messenger::eventBytes(id) / 4;
+        for (int i = 0; i < queue.getSize(); ++i) {
+            std::snprintf(line, sizeof line, "%d %d %d", id, queue[i]->tickNo, words);
+            f.putLine(line);
+            std::string text;
+            for (int w = 0; w < words; ++w) {
+                text += std::to_string(queue[i]->parameters[w].bits) + " ";
+                if ((w + 1) % WORDS_PER_LINE == 0 || w + 1 == words) {
+                    f.putLine(text.c_str());
+                    text.clear();
+                }
+            }
+        }
+    }
+}
+
+bool loadQueuedEvents(File& f) {
+    int count = 0;
+    if (!getInt(f, "numQueuedEvents", count) || count < 0 || count > MAX_QUEUED)
+        return false;
+    Messenger* m = Framework::framework ? Framework::framework->messenger : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const char* line = f.getLine();
+        if (!line)
+            return false;
+        int head[3];
+        LineTokens t(line, File::LINE_SIZE);
+        for (int& v : head) {
+            const char* token = t.next();
+            if (!token)
+                return false;
+            v = std::atoi(token);
+        }
+        const int id = head[0], tick = head[1], words = head[2];
+        if (id < 0 || id >= Messenger::NUM_EVENTS || words != Messenger::eventBytes(id) / 4)
+            return false;
+        int32_t data[Message::NUM_PARAMETERS] = {};
+        for (int w = 0; w < words;) {
+            if (!(line = f.getLine()))
+                return false;
+            LineTokens values(line, File::LINE_SIZE);
+            for (int k = 0; k < WORDS_PER_LINE && w < words; ++k, ++w) {
+                const char* token = values.next();
+                if (!token)
+                    return false;
+                data[w] = std::atoi(token);
+            }
+        }
+        if (m)
+            m->injectEvent(id, data, tick);
+    }
+    return true;
 }
 
 } // namespace
@@ -285,6 +354,7 @@ bool GameState::saveExact(const char* dir) {
     Random* random = Framework::framework ? Framework::framework->random : nullptr;
     putInt(f, "nextGeneId", nextGeneId);
     putInt(f, "randomUsage", random ? random->getUsage() : 0);
+    saveQueuedEvents(f);
     putInt(f, "numParties", MAX_PARTIES);
     char number[48];
     for (Player& p : players) {
@@ -324,8 +394,8 @@ bool GameState::loadExact(const char* dir) {
     if (!f.open(path.c_str(), File::READ, File::TEXT))
         return true;
     int geneId = 0, usage = 0, n = 0;
-    if (!getInt(f, "nextGeneId", geneId) || !getInt(f, "randomUsage", usage) || !getInt(f, "numParties", n) ||
-        n != MAX_PARTIES)
+    if (!getInt(f, "nextGeneId", geneId) || !getInt(f, "randomUsage", usage) || !loadQueuedEvents(f) ||
+        !getInt(f, "numParties", n) || n != MAX_PARTIES)
         return false;
     for (Player& p : players) {
         int index = -1, blood = 0, timer = 0, ci = -1, cid = -1;

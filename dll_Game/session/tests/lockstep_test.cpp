@@ -64,9 +64,14 @@ TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
     MatchRunner runner(game);
     // Objectives, upgrade flags and quick-sales before and after the save.
     std::vector<MatchRunner::Command> commands = {
-        {3, MatchEvents::ENABLE_UPGRADE, {0, 0, 4}},  {6, MatchEvents::ADD_OBJECTIVE, {0, -1}},
-        {24, MatchEvents::ENABLE_UPGRADE, {0, 1, 4}}, {26, MatchEvents::MARK_OBJECTIVE_COMPLETED, {0, -1}},
+        {3, MatchEvents::ENABLE_UPGRADE, {0, 0, 4}},
+        {6, MatchEvents::ADD_OBJECTIVE, {0, -1}},
+        {24, MatchEvents::ENABLE_UPGRADE, {0, 1, 4}},
+        {26, MatchEvents::MARK_OBJECTIVE_COMPLETED, {0, -1}},
         {27, MatchEvents::ADD_OBJECTIVE, {0, -1}},
+        // Generated in tick 19 for tick 20: still queued when tick 20's save is taken.
+        {19, MatchEvents::ENABLE_UPGRADE, {0, 0, 8}},
+        {19, MatchEvents::ADD_OBJECTIVE, {0, -1}},
     };
     const DNA* pool = state->players[0].genePool;
     for (int i = 0; i < pool->getSize() && i < 2; ++i)
@@ -100,6 +105,7 @@ TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
     EXPECT_EQ(from(loaded.totals(), 20), from(straight, 20));
     EXPECT_EQ(parties(), straightParties);
     EXPECT_EQ(state->players[0].upgradeFlags & 4, 4);
+    EXPECT_EQ(state->players[0].upgradeFlags & 8, 0) << "the command queued at the save arrived";
 }
 
 } // namespace
