@@ -3,6 +3,8 @@
 // same checksums tick by tick as the match played straight on.
 #include "FlowFixture.h"
 
+#include "ChildProcess.h"
+
 #include "script/Action.h"
 #include "script/Func.h"
 #include "scriptlib/GameClasses.h"
@@ -106,6 +108,40 @@ TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
     EXPECT_EQ(parties(), straightParties);
     EXPECT_EQ(state->players[0].upgradeFlags & 4, 4);
     EXPECT_EQ(state->players[0].upgradeFlags & 8, 0) << "the command queued at the save arrived";
+}
+
+// Every machine of a session starts from the same save: two processes that
+// load it compute the same checksums tick by tick, those of the match played
+// straight on.
+TEST_F(Lockstep, ASaveLoadedInTwoProcessesGivesTheSameChecksums) {
+    ASSERT_TRUE(hostAndLaunch("first"));
+    MatchRunner runner(game);
+    runner.run(10);
+    const std::string t10 = runner.save("t10");
+    ASSERT_FALSE(t10.empty());
+    runner.run(15);
+    std::string straight;
+    for (size_t i = 10; i < runner.totals().size(); ++i)
+        straight += std::to_string(runner.totals()[i]) + " ";
+    auto play = [this, &t10](const char* out) {
+        return [this, &t10, out] {
+            MatchRunner loaded(game);
+            if (!loaded.load(t10.c_str()))
+                return 1;
+            loaded.run(15);
+            std::string totals;
+            for (size_t i = 10; i < loaded.totals().size(); ++i)
+                totals += std::to_string(loaded.totals()[i]) + " ";
+            tree.write(out, totals);
+            return 0;
+        };
+    };
+    const ChildResult a = runInChild(play("a.txt"));
+    const ChildResult b = runInChild(play("b.txt"));
+    ASSERT_EQ(a.exitCode, 0) << a.output;
+    ASSERT_EQ(b.exitCode, 0) << b.output;
+    EXPECT_EQ(tree.read("a.txt"), tree.read("b.txt"));
+    EXPECT_EQ(tree.read("a.txt"), straight);
 }
 
 } // namespace
