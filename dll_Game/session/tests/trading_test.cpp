@@ -563,3 +563,30 @@ TEST_F(TradingTest, TwoHumansTradeAtTheSecondAcceptance) {
 }
 
 } // namespace
+
+namespace {
+
+// Two humans accept an offer of more blood than its giver holds: the
+// exchange refuses it and nobody's blood goes below 0.
+TEST_F(TradingTest, BloodBeyondTheGiversAmountIsNeverHandedOver) {
+    p(2).state = Player::HUMAN;
+    gene(2, 6, 1);
+    open(0, 2);
+    open(2, 0);
+    p(0).bloodAmount = 100.0f;
+    offer(2, 0).items = {item(TradedItem::GENE, 0, 0, 6)};
+    event(68, {0, 2, 500});
+    tick();
+    event(61, {2, 4});
+    tick();
+    EXPECT_TRUE(offer(2, 0).accepted);
+    event(61, {0, 4});
+    tick();
+    EXPECT_EQ(p(0).bloodAmount, 100.0f);
+    EXPECT_EQ(p(2).bloodAmount, 0.0f);
+    EXPECT_NE(p(2).genePool->getGeneById(6), nullptr);
+    EXPECT_EQ(offer(0, 2).blood, 500) << "the offers stay";
+    EXPECT_EQ(notices(), std::vector<std::string>{"no_deal_items_invalid:"});
+}
+
+} // namespace
