@@ -26,6 +26,8 @@ public:
     void genVec(float x, float out[3]);
 
     int32_t getUsage() const { return usage; }
+    // A loaded match goes on from the saved count, which setSeed cleared.
+    void setUsage(int32_t steps) { usage = steps; }
     int32_t getUsageL() const { return usageL; }
     int32_t getUsageF() const { return usageF; }
     int32_t getUsageV() const { return usageV; }

@@ -86,6 +86,13 @@ public:
 
     // Queued events of an id (tests and diagnostics).
     int getQueuedCount(int eventId) const;
+    // The queue of an id, in queue order (a save keeps the events due later);
+    // null outside 0..80.
+    const Collection<Message*>* getQueue(int eventId) const {
+        return validEvent(eventId) ? &eventQueues[eventId] : nullptr;
+    }
+    // The bytes an event of that id carries.
+    static int eventBytes(int eventId) { return dataBytes(eventId); }
 
 private:
     // A copy would free the same messages twice.

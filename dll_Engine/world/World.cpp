@@ -303,6 +303,17 @@ Entity* World::createEntity(EntityParams* params, SpecificParams* specificParams
     return e;
 }
 
+Entity* World::createEntityAt(const Handle& handle, EntityParams* params, SpecificParams* specificParams) {
+    const int slot = handle.getIndex();
+    if (slot < 0 || handle.getId() < 0 || (slot < int(slots.size()) && slots[std::size_t(slot)]) ||
+        !roomFor(slot, params ? params->protoName : nullptr))
+        return nullptr;
+    Entity* e = Entity::createFromParams(handle, params, specificParams, true);
+    if (e)
+        place(e, slot);
+    return e;
+}
+
 Entity* World::duplicateEntity(Entity* src) {
     if (!src)
         return nullptr;
@@ -627,10 +638,7 @@ void World::flush() {
     setFlushing(0);
 }
 
-void World::advance() {
-    detectCount = 0;
-    for (int n : ownIterators)
-        iteratorToBegin(n);
+void World::admitNewEntities() {
     bool changed = false;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         Entity* e = slots[i];
@@ -649,6 +657,13 @@ void World::advance() {
     }
     if (changed)
         updateOrder.assign(updateMap.begin(), updateMap.end());
+}
+
+void World::advance() {
+    detectCount = 0;
+    for (int n : ownIterators)
+        iteratorToBegin(n);
+    admitNewEntities();
     // From the end: dead entities go, and so do entries whose entity has
     // left its slot.
     bool removed = false;

@@ -89,6 +89,9 @@ public:
                          float instScaling, const char* instanceName, const TextBuffer* instanceParams,
                          const Handle* after);
     Entity* createEntity(EntityParams* params, SpecificParams* specificParams);
+    // With that handle (a loaded match's entities that no set holds); null
+    // when its slot is taken.
+    Entity* createEntityAt(const Handle& handle, EntityParams* params, SpecificParams* specificParams);
     Entity* duplicateEntity(Entity* e);
     // Null for a stale or null handle; a handle (-1, id) is found by id and
     // gets its index written.
@@ -135,6 +138,9 @@ public:
     void setIterator(int n, const Handle& h);
 
     // ---- tick ----
+    // New entities turn live and join the map, as at the end of a tick (a
+    // loaded match's entities were live when it was saved).
+    void admitNewEntities();
     // The four phases within budget seconds, resuming where the last frame
     // stopped.
     void update(double budget);

@@ -131,4 +131,6 @@ void registerGameClasses() {
 
 void unregisterGameClasses() {}
 
-void registerGameFunctions() {}
+void registerGameFunctions() {
+    registerMatchStateFunctions();
+}

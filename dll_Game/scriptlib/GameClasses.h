@@ -8,5 +8,8 @@
 void registerGameClasses();
 // Removes the classes other than the script types; none are registered yet.
 void unregisterGameClasses();
-// Binds the handlers of the game's script functions; none are bound yet.
+// Binds the handlers of the game's script functions; only the match-state
+// ones exist yet.
 void registerGameFunctions();
+// AutoSaveGame and DefaultVictoryCheck.
+void registerMatchStateFunctions();

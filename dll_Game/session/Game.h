@@ -157,6 +157,8 @@ public:
     const char* getBuildNumber() override { return versionString; }
     const char* getVersion() override { return versionInfo->version; }
     void launchPlayFinal() override;
+    // Tells everyone that the game was saved.
+    void queuedSaveTaken(bool ok) override;
     void initLuaStuff() override;
     HostSettings* getHostSettings() override { return &hostSettings; }
     // A match without a session does not count for the ranking.

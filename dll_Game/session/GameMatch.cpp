@@ -62,7 +62,11 @@ bool Game::start(const char* saveName) {
     gEventReactor.ExecuteAll();
     if (fw()->soundManager)
         fw()->soundManager->advance();
-    return GameFlow::start(saveName);
+    if (!GameFlow::start(saveName))
+        return false;
+    if (saveName && match())
+        match()->finishLoad();
+    return true;
 }
 
 void Game::markLoadPhase(const char* phase) {
@@ -192,6 +196,12 @@ void Game::userInterfaceInitPlay() {
 void Game::userInterfaceAdvance() {
     MsGUI::MGuiInfoCollector::Instance()->Update();
     MCameraManager::Instance()->Advance();
+}
+
+void Game::queuedSaveTaken(bool ok) {
+    if (ok)
+        if (GameState* state = match())
+            state->announce(gGlobalMessages[GM_GAME_SAVED], nullptr, -1);
 }
 
 void Game::launchPlayFinal() {

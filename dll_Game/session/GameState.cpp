@@ -332,27 +332,34 @@ void GameState::setActiveParties(VCollection* parties) {
         p.active = !parties || parties->contains(&index);
         if (!p.active || p.state != Player::COMPUTER || !world)
             continue;
-        const int aiType = p.passive ? 0 : worldPartyAiType(i);
-        EntityParams params;
-        params.type = 33554432u;
-        params.aiScriptClass = "Strategist";
-        params.player = i;
-        params.protoScaling = 1.0f;
-        SpecificParams specific;
-        Entity* e = world->createEntity(&params, &specific);
-        if (!e)
-            continue;
-        // Type 3 (user defined) has no label of its own: it runs as a strategist.
-        const char* label = aiType == 0 ? "Passive" : aiType == 2 ? "Trader" : "Strategist";
-        char instance[80];
-        std::snprintf(instance, sizeof instance, "%-10s %s", label, p.name);
-        e->setInstanceName(instance);
-        p.controller = e->getHandle();
-        if (Strategist* s = dynamic_cast<Strategist*>(e->getAIScript()))
-            s->mode = aiType == 0   ? Strategist::PASSIVE
-                      : aiType == 2 ? Strategist::TRADER
-                                    : Strategist::STRATEGIST;
+        makeController(i, Handle());
     }
+}
+
+void GameState::makeController(int party, const Handle& at) {
+    World* world = World::current();
+    Player& p = players[party];
+    const int aiType = p.passive ? 0 : worldPartyAiType(party);
+    EntityParams params;
+    params.type = 33554432u;
+    params.aiScriptClass = "Strategist";
+    params.player = party;
+    params.protoScaling = 1.0f;
+    SpecificParams specific;
+    Entity* e = at.getIndex() >= 0 ? world->createEntityAt(at, &params, &specific)
+                                   : world->createEntity(&params, &specific);
+    if (!e)
+        return;
+    // Type 3 (user defined) has no label of its own: it runs as a strategist.
+    const char* label = aiType == 0 ? "Passive" : aiType == 2 ? "Trader" : "Strategist";
+    char instance[80];
+    std::snprintf(instance, sizeof instance, "%-10s %s", label, p.name);
+    e->setInstanceName(instance);
+    p.controller = e->getHandle();
+    if (Strategist* s = dynamic_cast<Strategist*>(e->getAIScript()))
+        s->mode = aiType == 0   ? Strategist::PASSIVE
+                  : aiType == 2 ? Strategist::TRADER
+                                : Strategist::STRATEGIST;
 }
 
 bool GameState::takesPartInVictory(int party) const {

@@ -35,7 +35,7 @@ public:
     // The tick at which every party is activated.
     enum { ACTIVATION_TICK = 5 };
     // The script type of the world's map locations.
-    enum { MAP_LOCATION_TYPE = 73 };
+    enum { MAP_LOCATION_TYPE = 73, MAP_LOCATION_STATUS_TYPE = 74 };
     // Generated locally when a trade closes.
     enum { TRADE_OVER_EVENT = 12 };
     // Parties a party shares its sight with, at most.
@@ -53,6 +53,13 @@ public:
     void initGameStart() override;
     void shutdownPlay() override;
     void advance() override;
+    // "game_state.txt" and, beside it, "game_state_exact.txt" with what a
+    // later tick computes from and the text form leaves out.
+    bool save(const char* dir) override;
+    bool load(const char* dir) override;
+    // After a loaded match's entities are spawned: their genes took new ids,
+    // so the saved gene id counter is set again.
+    void finishLoad();
 
     // ---- queries ----
     Player* GetPlayer(int party);
@@ -122,6 +129,8 @@ public:
     char currentBackground[BACKGROUND_SIZE] = {};
     char objectiveText[OBJECTIVE_TEXT_SIZE] = {};
     int32_t nextGeneId = 1;
+    // The saved counter, until finishLoad; -1 none.
+    int32_t loadedGeneId = -1;
     std::vector<MovingSphere> movingSpheres;
     std::vector<Viewer> viewers;
     Group* solids;
@@ -157,6 +166,12 @@ public:
 
 private:
     GameState(const GameState&) = delete;
+    bool saveExact(const char* dir);
+    // The computer controller of a party; at: the handle it had (a load),
+    // or none for a new one.
+    void makeController(int party, const Handle& at);
+    // True when the file is absent; false when it is there and broken.
+    bool loadExact(const char* dir);
     GameState& operator=(const GameState&) = delete;
 
     void processEvents();

@@ -13,6 +13,7 @@
 #include <vector>
 
 class DNA;
+class File;
 class Gene;
 class Group;
 class PlayerObjective;
@@ -150,6 +151,12 @@ public:
 
     // ---- obstacles ----
     void updateForbiddenMovingSpheres();
+
+    // ---- saves ----
+    // One party block of "game_state.txt"; load is false when a required
+    // key is missing or different.
+    bool save(File& file);
+    bool load(File& file);
 
     // ---- per tick ----
     void advance();

@@ -42,8 +42,7 @@ bool EngineState::save(const char* folder) {
         saveInt(line, "mutex", mutex, "");
         f.putLine(line);
     }
-    globals->save((std::string(folder) + "/global.var").c_str());
-    return true;
+    return globals->save((std::string(folder) + "/global.var").c_str());
 }
 
 bool EngineState::load(const char* folder) {

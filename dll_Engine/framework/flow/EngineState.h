@@ -18,7 +18,8 @@ public:
     virtual void initGameStart();
     // When a play or replay ends; empty.
     virtual void shutdownPlay();
-    // Writes "engine_state.txt" and "global.var" into the folder.
+    // Writes "engine_state.txt" and "global.var" into the folder; false when
+    // either could not be written.
     virtual bool save(const char* folder);
     // Reads them back; the world's global variables are made first, and the
     // saved values are assigned to the variables of the same id.

@@ -356,6 +356,7 @@ bool GameFlow::start(const char* saveName) {
         spawnFolder("sets/load");
         std::string path = saveRoot() + "/" + saveName + "/entities.set";
         fw()->world->spawnSet(nullptr, false, path.c_str(), false, -1, nullptr, nullptr, nullptr);
+        fw()->world->admitNewEntities();
     } else {
         spawnFolder("sets/start");
         spawnInitialEntities();

@@ -239,6 +239,12 @@ public:
     bool endReplayRequested = false;
     bool debugLoadPointRequested = false;
     bool debugSavePointRequested = false;
+    // A save a script asked for in the middle of a tick: taken at the
+    // tick's end with the debug save points, so no entity is half advanced.
+    std::string queuedSaveName;
+    void queueSave(const char* saveName) { queuedSaveName = saveName ? saveName : ""; }
+    // After the queued save was taken (ok: it was written).
+    virtual void queuedSaveTaken(bool ok) { (void)ok; }
     bool isMultiplayer = false;
     bool isHost = false;
     bool joinedAsGuest = false;

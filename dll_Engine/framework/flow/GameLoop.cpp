@@ -179,6 +179,11 @@ void GameFlow::advanceTickCounter() {
 void GameFlow::loadOrSaveGame() {
     // The debug points keep to the player's save folder: their names are plain
     // save names.
+    if (!queuedSaveName.empty()) {
+        std::string name;
+        name.swap(queuedSaveName);
+        queuedSaveTaken(saveState(name.c_str()));
+    }
     if (debugSavePointRequested) {
         saveState("SaveGame.txt");
         debugSavePointRequested = false;

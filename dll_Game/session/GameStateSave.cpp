@@ -1,0 +1,463 @@
+// The saved match state: "game_state.txt" with the presentation state, the
+// map locations and the party blocks, and "game_state_exact.txt" beside it
+// with what the text form rounds or leaves out.
+#include "session/GameState.h"
+
+#include "foundation/File.h"
+#include "foundation/LineTokens.h"
+#include "foundation/NamedValueLine.h"
+#include "foundation/Random.h"
+#include "foundation/TextBuffer.h"
+#include "framework/Framework.h"
+#include "platform/MessageBox.h"
+#include "script/Type.h"
+#include "session/MapLocation.h"
+#include "session/Player.h"
+#include "session/PlayerObjective.h"
+#include "ships/DNA.h"
+#include "ships/Gene.h"
+#include "world/Message.h"
+#include "world/Messenger.h"
+#include "world/World.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+enum { LINE = 1100 };
+
+void putInt(File& f, const char* key, int value, const char* comment = "") {
+    char line[LINE];
+    saveInt(line, key, value, comment);
+    f.putLine(line);
+}
+
+void putBool(File& f, const char* key, bool value) {
+    char line[LINE];
+    saveBool(line, key, value, "");
+    f.putLine(line);
+}
+
+void putString(File& f, const char* key, const char* value) {
+    char line[LINE];
+    saveString(line, key, value, "");
+    f.putLine(line);
+}
+
+bool getInt(File& f, const char* key, int& out) {
+    const char* line = f.getLine();
+    return line && loadInt(line, key, out, true);
+}
+
+bool getInt32(File& f, const char* key, int32_t& out) {
+    int v = 0;
+    if (!getInt(f, key, v))
+        return false;
+    out = v;
+    return true;
+}
+
+// An optional key: without it the line stays for the next reader.
+bool getOptional(File& f, const char* key, int32_t& out) {
+    const char* line = f.getLine();
+    if (!line)
+        return false;
+    int v = 0;
+    if (!loadInt(line, key, v, false)) {
+        f.ungetLine();
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+// The name of the element with that value in a script type, "" when none.
+const char* elementName(int typeId, int value) {
+    Type* type = Type::getType(typeId);
+    if (!type)
+        return "";
+    int index = type->elements.findIndex(value, false);
+    return index < 0 ? "" : type->elements[index].name;
+}
+
+uint32_t bitsOf(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+float floatOf(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+void loadError(const char* what) {
+    char text[200];
+    std::snprintf(text, sizeof text, "Error loading %s", what);
+    platform::showMessageBox(text, "Load error", MB_OK);
+}
+
+enum { WORDS_PER_LINE = 20, MAX_QUEUED = 100000 };
+
+// The events already queued for later ticks: a save taken while commands
+// are on their way must deliver them after the load as well.
+void saveQueuedEvents(File& f) {
+    Messenger* m = Framework::framework ? Framework::framework->messenger : nullptr;
+    int count = 0;
+    for (int id = 0; m && id < Messenger::NUM_EVENTS; ++id)
+        count += m->getQueue(id)->getSize();
+    putInt(f, "numQueuedEvents", count);
+    char line[LINE];
+    for (int id = 0; m && id < Messenger::NUM_EVENTS; ++id) {
+        const Collection<Message*>& queue = *m->getQueue(id);
+        const int words = Messenger::eventBytes(id) / 4;
+        for (int i = 0; i < queue.getSize(); ++i) {
+            std::snprintf(line, sizeof line, "%d %d %d", id, queue[i]->tickNo, words);
+            f.putLine(line);
+            std::string text;
+            for (int w = 0; w < words; ++w) {
+                text += std::to_string(queue[i]->parameters[w].bits) + " ";
+                if ((w + 1) % WORDS_PER_LINE == 0 || w + 1 == words) {
+                    f.putLine(text.c_str());
+                    text.clear();
+                }
+            }
+        }
+    }
+}
+
+bool loadQueuedEvents(File& f) {
+    int count = 0;
+    if (!getInt(f, "numQueuedEvents", count) || count < 0 || count > MAX_QUEUED)
+        return false;
+    Messenger* m = Framework::framework ? Framework::framework->messenger : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const char* line = f.getLine();
+        if (!line)
+            return false;
+        int head[3];
+        LineTokens t(line, File::LINE_SIZE);
+        for (int& v : head) {
+            const char* token = t.next();
+            if (!token)
+                return false;
+            v = std::atoi(token);
+        }
+        const int id = head[0], tick = head[1], words = head[2];
+        if (id < 0 || id >= Messenger::NUM_EVENTS || words != Messenger::eventBytes(id) / 4)
+            return false;
+        int32_t data[Message::NUM_PARAMETERS] = {};
+        for (int w = 0; w < words;) {
+            if (!(line = f.getLine()))
+                return false;
+            LineTokens values(line, File::LINE_SIZE);
+            for (int k = 0; k < WORDS_PER_LINE && w < words; ++k, ++w) {
+                const char* token = values.next();
+                if (!token)
+                    return false;
+                data[w] = std::atoi(token);
+            }
+        }
+        if (m)
+            m->injectEvent(id, data, tick);
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- Player ----
+
+bool Player::save(File& file) {
+    putInt(file, "partyIndex", partyIndex);
+    putInt(file, "state", state);
+    if (state != HUMAN && state != COMPUTER)
+        return true;
+    putString(file, "name", name);
+    putInt(file, "faction", faction);
+    putInt(file, "team", team);
+    putInt(file, "color", color);
+    putInt(file, "lifeStatus", lifeStatus);
+    putInt(file, "victoryStatus", victoryStatus);
+    putInt(file, "startPos", startPos);
+    putInt(file, "startMaintenanceLimit", startMaintenanceLimit);
+    putInt(file, "bloodAmount", static_cast<int>(bloodAmount));
+    genePool->save(&file, 0);
+    blueprints->save(&file, 0);
+    putInt(file, "numObjectives", static_cast<int>(objectives.size()));
+    for (PlayerObjective* o : objectives) {
+        const char* title = o->title && o->title->getNumLines() > 0 ? o->title->getLine(0) : "";
+        putInt(file, "objective->id", o->id, title ? title : "");
+        putInt(file, "objective->state", o->state);
+    }
+    putInt(file, "numParties", MAX_PARTIES);
+    std::string line;
+    char number[16];
+    for (int i = 0; i < MAX_PARTIES; ++i) {
+        std::snprintf(number, sizeof number, "%d ", attitude[i]);
+        line += number;
+    }
+    file.putLine(line.c_str());
+    putInt(file, "upgradeFlags", upgradeFlags, nullptr);
+    putInt(file, "productionFlags", productionFlags, nullptr);
+    putInt(file, "isMaintenanceLocked", isMaintenanceLocked ? 1 : 0, nullptr);
+    return true;
+}
+
+bool Player::load(File& file) {
+    clear();
+    if (!getInt32(file, "partyIndex", partyIndex) || !getInt32(file, "state", state))
+        return false;
+    if (state != HUMAN && state != COMPUTER)
+        return true;
+    const char* line = file.getLine();
+    if (!line || !loadString(line, "name", name, true))
+        return false;
+    int blood = 0;
+    if (!getInt32(file, "faction", faction) || !getInt32(file, "team", team) ||
+        !getInt32(file, "color", color) || !getInt32(file, "lifeStatus", lifeStatus) ||
+        !getInt32(file, "victoryStatus", victoryStatus) || !getInt32(file, "startPos", startPos) ||
+        !getInt32(file, "startMaintenanceLimit", startMaintenanceLimit) ||
+        !getInt(file, "bloodAmount", blood))
+        return false;
+    bloodAmount = static_cast<float>(blood);
+    genePool->load(&file);
+    blueprints->load(&file);
+    int n = 0;
+    if (!getInt(file, "numObjectives", n) || n < 0)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        int id = -1, st = 0;
+        if (!getInt(file, "objective->id", id) || !getInt(file, "objective->state", st))
+            return false;
+        PlayerObjective* o = new PlayerObjective(id);
+        o->state = st;
+        objectives.push_back(o);
+    }
+    int m = 0;
+    if (!getInt(file, "numParties", m))
+        return false;
+    line = file.getLine();
+    if (!line)
+        return false;
+    LineTokens tokens(line, File::LINE_SIZE);
+    for (int i = 0; i < m && i < MAX_PARTIES; ++i) {
+        const char* t = tokens.next();
+        if (!t)
+            break;
+        attitude[i] = displayedAttitude[i] = std::atoi(t);
+    }
+    if (getOptional(file, "upgradeFlags", upgradeFlags) &&
+        getOptional(file, "productionFlags", productionFlags)) {
+        int32_t locked = 0;
+        if (getOptional(file, "isMaintenanceLocked", locked))
+            isMaintenanceLocked = locked != 0;
+    }
+    return true;
+}
+
+// ---- GameState ----
+
+bool GameState::save(const char* dir) {
+    if (!EngineState::save(dir))
+        return false;
+    std::string path = std::string(dir) + "/game_state.txt";
+    {
+        File f;
+        if (!f.open(path.c_str(), File::WRITE, File::TEXT))
+            return false;
+        putString(f, "currentBackground", currentBackground);
+        const char* desc = "";
+        int loc = findLocationById(currentLocation);
+        if (currentLocation != -1 && loc >= 0 && mapLocations[loc]->descId != -1)
+            desc = elementName(Type::TEXT, mapLocations[loc]->descId);
+        putString(f, "currentLocDescription", desc);
+        putBool(f, "defaultVictoryCheck", defaultVictoryCheck);
+        f.putLine("");
+        putInt(f, "currentLocation", currentLocation);
+        putInt(f, "previousLocation", previousLocation);
+        for (MapLocation* m : mapLocations) {
+            putInt(f, "loc.status", m->status, elementName(MAP_LOCATION_STATUS_TYPE, m->status));
+            putInt(f, "loc.descId", m->descId, m->name);
+        }
+        f.putLine("");
+        putInt(f, "numParties", MAX_PARTIES);
+        for (Player& p : players) {
+            p.save(f);
+            f.putLine("");
+        }
+    }
+    return saveExact(dir);
+}
+
+bool GameState::load(const char* dir) {
+    if (!EngineState::load(dir))
+        return false;
+    initWorldDependentState();
+    std::string path = std::string(dir) + "/game_state.txt";
+    File f;
+    if (!f.open(path.c_str(), File::READ, File::TEXT))
+        return false;
+    const char* line = f.getLine();
+    if (!line || !loadString(line, "currentBackground", currentBackground, true))
+        return false;
+    if (!f.getLine()) // the description's name, written for the reader's eyes
+        return false;
+    line = f.getLine();
+    if (!line || !loadBool(line, "defaultVictoryCheck", defaultVictoryCheck, true))
+        return false;
+    if (!getInt32(f, "currentLocation", currentLocation) ||
+        !getInt32(f, "previousLocation", previousLocation))
+        return false;
+    for (MapLocation* m : mapLocations) {
+        int desc = -1;
+        if (!getInt32(f, "loc.status", m->status) || !getInt(f, "loc.descId", desc))
+            return false;
+        m->setDescription(desc);
+    }
+    for (int i = 0; i < MAX_PARTIES; ++i) {
+        players[i].partyIndex = i;
+        players[i].state = Player::CLOSED;
+        players[i].passive = false;
+        players[i].clear();
+    }
+    int n = 0;
+    if (!getInt(f, "numParties", n))
+        return false;
+    // A block that does not read would shift every later party's lines onto
+    // another party: the load fails instead.
+    for (int i = 0; i < n && i < MAX_PARTIES; ++i) {
+        if (!players[i].load(f) || players[i].partyIndex != i) {
+            char what[64];
+            std::snprintf(what, sizeof what, "party block %d", i);
+            loadError(what);
+            players[i].partyIndex = i;
+            return false;
+        }
+    }
+    if (!loadExact(dir))
+        return false;
+    loadedFromSave = true;
+    return true;
+}
+
+// "game_state_exact.txt": every value as text of its exact bits.
+bool GameState::saveExact(const char* dir) {
+    std::string path = std::string(dir) + "/game_state_exact.txt";
+    File f;
+    if (!f.open(path.c_str(), File::WRITE, File::TEXT))
+        return false;
+    Random* random = Framework::framework ? Framework::framework->random : nullptr;
+    putInt(f, "nextGeneId", nextGeneId);
+    putInt(f, "randomUsage", random ? random->getUsage() : 0);
+    saveQueuedEvents(f);
+    putInt(f, "numParties", MAX_PARTIES);
+    char number[48];
+    for (Player& p : players) {
+        putInt(f, "partyIndex", p.partyIndex);
+        putInt(f, "bloodBits", static_cast<int>(bitsOf(p.bloodAmount)));
+        putInt(f, "noStationBits", static_cast<int>(bitsOf(p.noStationTimer)));
+        putInt(f, "bestTrader", p.bestTrader);
+        putBool(f, "active", p.active);
+        putInt(f, "controllerIndex", p.controller.getIndex());
+        putInt(f, "controllerId", p.controller.getId());
+        // Gene ids in list order: commands name genes by id.
+        for (DNA* dna : {p.genePool, p.blueprints}) {
+            putInt(f, "numGeneIds", dna->getSize());
+            for (int i = 0; i < dna->getSize(); ++i)
+                putInt(f, "geneId", dna->getGene(i)->id);
+        }
+        // Tensions that are not zero, or have a tick, with the other party.
+        int count = 0;
+        for (int i = 0; i < MAX_PARTIES; ++i)
+            count += p.tension[i] != 0.0f || p.tensionTick[i] != 0;
+        putInt(f, "numTensions", count);
+        for (int i = 0; i < MAX_PARTIES; ++i)
+            if (p.tension[i] != 0.0f || p.tensionTick[i] != 0) {
+                std::snprintf(number, sizeof number, "%d %d %d", i, static_cast<int>(bitsOf(p.tension[i])),
+                              p.tensionTick[i]);
+                f.putLine(number);
+            }
+    }
+    return true;
+}
+
+bool GameState::loadExact(const char* dir) {
+    std::string path = std::string(dir) + "/game_state_exact.txt";
+    if (!File::exists(path.c_str()))
+        return true;
+    File f;
+    if (!f.open(path.c_str(), File::READ, File::TEXT))
+        return true;
+    int geneId = 0, usage = 0, n = 0;
+    if (!getInt(f, "nextGeneId", geneId) || !getInt(f, "randomUsage", usage) || !loadQueuedEvents(f) ||
+        !getInt(f, "numParties", n) || n != MAX_PARTIES)
+        return false;
+    for (Player& p : players) {
+        int index = -1, blood = 0, timer = 0, ci = -1, cid = -1;
+        bool active = true;
+        const char* line = nullptr;
+        if (!getInt(f, "partyIndex", index) || index != p.partyIndex || !getInt(f, "bloodBits", blood) ||
+            !getInt(f, "noStationBits", timer) || !getInt32(f, "bestTrader", p.bestTrader) ||
+            !(line = f.getLine()) || !loadBool(line, "active", active, true) ||
+            !getInt(f, "controllerIndex", ci) || !getInt(f, "controllerId", cid))
+            return false;
+        p.bloodAmount = floatOf(static_cast<uint32_t>(blood));
+        p.noStationTimer = floatOf(static_cast<uint32_t>(timer));
+        p.active = active;
+        p.controller = Handle(ci, cid);
+        for (DNA* dna : {p.genePool, p.blueprints}) {
+            int count = 0;
+            if (!getInt(f, "numGeneIds", count) || count != dna->getSize())
+                return false;
+            for (int i = 0; i < count; ++i)
+                if (!getInt32(f, "geneId", dna->getGene(i)->id))
+                    return false;
+        }
+        int count = 0;
+        if (!getInt(f, "numTensions", count) || count < 0 || count > MAX_PARTIES)
+            return false;
+        for (int i = 0; i < count; ++i) {
+            if (!(line = f.getLine()))
+                return false;
+            // Each token is read before the next one is asked for.
+            LineTokens t(line, File::LINE_SIZE);
+            int values[3];
+            for (int& v : values) {
+                const char* token = t.next();
+                if (!token)
+                    return false;
+                v = std::atoi(token);
+            }
+            if (values[0] < 0 || values[0] >= MAX_PARTIES)
+                return false;
+            p.tension[values[0]] = floatOf(static_cast<uint32_t>(values[1]));
+            p.tensionTick[values[0]] = values[2];
+        }
+    }
+    nextGeneId = geneId;
+    loadedGeneId = geneId;
+    // No set holds the computer controllers: they come back with their handles.
+    if (World::current())
+        for (int i = 0; i < MAX_PARTIES; ++i) {
+            Player& p = players[i];
+            const Handle at = p.controller;
+            p.controller = Handle::dummy();
+            if (takesPart(i) && p.active && p.state == Player::COMPUTER && at.getIndex() >= 0)
+                makeController(i, at);
+        }
+    // Setting the seed cleared the usage the checksum sums.
+    if (Framework::framework && Framework::framework->random)
+        Framework::framework->random->setUsage(usage);
+    return true;
+}
+
+void GameState::finishLoad() {
+    if (loadedGeneId >= 0)
+        nextGeneId = loadedGeneId;
+    loadedGeneId = -1;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Game;
+
+// Plays a hosted match headless, tick by tick: player commands from a list
+// (tick, event id, words) are generated through the messenger at their tick,
+// each step gives the game flow's play step exactly one tick length of play
+// time (never the wall clock), and each tick's checksum total is kept. The
+// determinism tests, the benchmarks and tools/matchrun drive matches with it.
+class MatchRunner {
+public:
+    struct Command {
+        int32_t tick = 0;
+        int32_t eventId = 0;
+        std::vector<int32_t> words;
+    };
+    enum { MAX_WORDS = 150 };
+
+    explicit MatchRunner(Game* game) : game(game) {}
+
+    // One command a line: "tick eventId word...". Blank lines and lines
+    // starting with '#' are skipped. False (nothing added) on a line that is
+    // not numbers, a negative tick or more than 150 words.
+    static bool parseCommands(const std::string& text, std::vector<Command>& out,
+                              std::string* error = nullptr);
+
+    void setCommands(const std::vector<Command>& list) { commands = list; }
+    // The commands of the current tick, then one tick of play.
+    void step();
+    void run(int ticks);
+    // The game flow's save; the folder's name (it carries the time), empty
+    // when the save failed.
+    std::string save(const char* name);
+    // Launches the save folder of that name as a new play.
+    bool load(const char* folder);
+
+    // The checksum total computed in each tick, by tick number.
+    const std::vector<uint32_t>& totals() const { return checksums; }
+    int tick() const;
+
+private:
+    Game* game;
+    std::vector<Command> commands;
+    std::vector<uint32_t> checksums;
+};

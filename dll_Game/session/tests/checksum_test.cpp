@@ -1,0 +1,152 @@
+// The sync checksum: what it sums over the world, the generator's state, the
+// record's bytes and text form, and a mismatch.
+#include "MatchFixture.h"
+
+#include "foundation/Random.h"
+#include "foundation/math/Quaternion.h"
+#include "framework/lua/EventReactor.h"
+#include "session/GameChecksum.h"
+#include "ships/DNA.h"
+#include "ships/Gene.h"
+#include "ships/Ship.h"
+#include "world/Entity.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using Checksum = MatchTest;
+
+const float AT[3] = {1.5f, 2.0f, -3.0f};
+
+GameChecksum computed() {
+    GameChecksum c;
+    c.computeFromWorld(0);
+    return c;
+}
+
+TEST_F(Checksum, AnEntityNotYetInTheWorldsMapIsNotSummedButTheGeneratorIs) {
+    fw->random->setSeed(0x100000005ull);
+    fw->random->genLong(3);
+    spawn("ship", 2, AT); // joins the world's map at the next tick
+    GameChecksum c = computed();
+    const GameChecksum::Record& r = c.record();
+    EXPECT_EQ(r.entities, 0u);
+    EXPECT_EQ(r.position + r.orientation + r.velocity + r.handles + r.radius + r.state + r.type + r.owner +
+                  r.collision + uint32_t(r.blood) + r.genes,
+              0u);
+    EXPECT_EQ(c.seed(), fw->random->getSeed());
+    EXPECT_EQ(r.usage, 1u);
+    EXPECT_EQ(r.total, r.seedLow + 1u);
+    EXPECT_EQ(c.value, r.total);
+}
+
+TEST_F(Checksum, LiveEntitiesShotsOrientationAndUnitsBloodAndGenes) {
+    Entity* unit = spawn("ship", 2, AT);
+    Entity* shot = spawn("shot", 1, AT);
+    tick();
+    Ship* s = Ship::of(unit);
+    ASSERT_NE(s, nullptr);
+    s->genes->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::SPEED, 1));
+    s->genes->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::ARMOR, 1));
+    s->additionalBlood = 0.7f;
+    GameChecksum c = computed();
+    const GameChecksum::Record& r = c.record();
+    EXPECT_EQ(r.entities, 2u);
+    EXPECT_EQ(r.type, 1u + 16u);
+    EXPECT_EQ(r.owner, 3u);
+    EXPECT_EQ(r.genes, 2u);
+    EXPECT_EQ(r.blood, 0) << "0 + 0.7 truncates to 0";
+    EXPECT_EQ(r.handles, uint32_t(unit->getHandle().getIndex() + unit->getHandle().getId() +
+                                  shot->getHandle().getIndex() + shot->getHandle().getId()));
+    // The shot's orientation is left out: only the unit's identity counts.
+    const uint32_t one = 0x3F800000u;
+    EXPECT_EQ(r.orientation, one);
+
+    // Two units of 1.5 each: 0 + 1.5 -> 1, 1 + 1.5 -> 2.
+    s->additionalBlood = 1.5f;
+    Entity* second = spawn("ship", 2, AT);
+    tick();
+    Ship::of(second)->additionalBlood = 1.5f;
+    EXPECT_EQ(computed().record().blood, 2);
+    // Saturated, never undefined.
+    s->additionalBlood = 3e9f;
+    EXPECT_EQ(computed().record().blood, INT32_MAX);
+}
+
+// Raw bit patterns: the last bit of one coordinate changes the total.
+TEST_F(Checksum, PositionsAreSummedAsTheirBits) {
+    const float near[3] = {AT[0], AT[1], std::nextafter(AT[2], 0.0f)};
+    Entity* unit = spawn("ship", 2, near);
+    tick();
+    float at[3];
+    unit->getPosition(at, 1);
+    uint32_t sum = 0;
+    for (float f : at) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        sum += u;
+    }
+    EXPECT_EQ(computed().record().position, sum);
+    EXPECT_EQ(at[2], near[2]);
+}
+
+TEST_F(Checksum, BytesTextAndAdd) {
+    GameChecksum c;
+    char text[GameChecksum::TEXT_SIZE];
+    c.format(text, sizeof text);
+    EXPECT_STREQ(text, "0 0 0 0 0 0 0 0 0 0 0 0 0 0 ");
+
+    c.record().entities = 3;
+    c.record().blood = -7;
+    c.setSeed(0xFFFFFFFFFFFFFFFEull);
+    c.record().usage = 9;
+    c.format(text, sizeof text);
+    EXPECT_STREQ(text, "3 0 0 0 0 0 0 0 0 0 -7 0 -2 9 ");
+    GameChecksum back;
+    EXPECT_TRUE(back.parse(text));
+    EXPECT_EQ(back.seed(), 0xFFFFFFFFFFFFFFFEull);
+    EXPECT_EQ(back.record().blood, -7);
+    EXPECT_EQ(back.value, 3u - 7u + 0xFFFFFFFEu + 9u);
+    EXPECT_TRUE(back.parse("3\t0 0 0 0 0 0 0 0 0 -7 0\n-2 9"));
+    EXPECT_FALSE(back.parse("1 2 3")) << "fewer than fourteen numbers";
+    EXPECT_FALSE(back.parse(""));
+    EXPECT_EQ(back.record().entities, 3u) << "a failed parse keeps the record";
+
+    uint8_t bytes[70] = {};
+    EXPECT_EQ(back.write(bytes), 68);
+    EXPECT_EQ(bytes[4], 3);
+    EXPECT_EQ(bytes[52], 0xFE) << "little-endian seed";
+    GameChecksum other;
+    other.read(bytes, 67);
+    other.read(bytes, 69);
+    EXPECT_EQ(other.record().entities, 0u);
+    other.read(bytes, 68);
+    EXPECT_EQ(std::memcmp(&other.record(), &back.record(), 68), 0);
+    EXPECT_EQ(other.value, back.value);
+
+    // The seed carries into its high word.
+    GameChecksum a, b;
+    a.setSeed(0xFFFFFFFFull);
+    b.setSeed(1);
+    a.record().entities = 0xFFFFFFFFu;
+    b.record().entities = 2;
+    a.add(b);
+    EXPECT_EQ(a.seed(), 0x100000000ull);
+    EXPECT_EQ(a.record().entities, 1u);
+}
+
+TEST_F(Checksum, AMismatchPostsTheDisconnection) {
+    int posted = 0;
+    EventReactor::Handler count = [](const std::vector<EventData>&, void* n) { ++*static_cast<int*>(n); };
+    gEventReactor.registerHandler("XXX_DISCONNECTED", count, &posted);
+    GameChecksum recorded, fresh;
+    fresh.record().entities = 1;
+    recorded.reportMismatch(&fresh, 4);
+    gEventReactor.ExecuteAll();
+    gEventReactor.unregisterHandler("XXX_DISCONNECTED", count);
+    EXPECT_EQ(posted, 1);
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// The saved match state: "game_state.txt" written and read back with its
+// line forms, the optional keys, misspelt keys and broken party blocks, and
+// the exact values of "game_state_exact.txt".
+#include "MatchFixture.h"
+
+#include "foundation/Random.h"
+#include "platform/MessageBox.h"
+#include "session/PlayerObjective.h"
+#include "ships/DNA.h"
+#include "ships/Gene.h"
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const char* const DIR = "../save/s";
+
+std::vector<std::string> boxes;
+int recordBox(const char* text, const char* caption, int) {
+    boxes.push_back(std::string(caption) + ": " + text);
+    return 1;
+}
+
+class GameStateSave : public MatchTest {
+protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        std::filesystem::create_directories(tree.path("save/s"));
+        // The world declares no global variables.
+        std::snprintf(fw->worldFolder, sizeof fw->worldFolder, "../worlds/test");
+        tree.write("worlds/test/global.var", "");
+        for (int i = 0; i < Player::MAX_PARTIES; ++i)
+            state->players[i].partyIndex = i;
+        state->players[1].state = Player::CLOSED;
+        boxes.clear();
+        old = platform::setMessageBoxHandler(recordBox);
+    }
+    void TearDown() override {
+        platform::setMessageBoxHandler(old);
+        MatchTest::TearDown();
+    }
+    std::string file() { return tree.read("save/s/game_state.txt"); }
+    // The text of the file with one line replaced.
+    void replaceLine(const std::string& from, const std::string& to) {
+        std::string text = file();
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        tree.write("save/s/game_state.txt", text);
+    }
+    // Parties 0 human with genes, objectives and flags; 1 closed; 2 computer.
+    void fill() {
+        party(0, Player::HUMAN);
+        party(2, Player::COMPUTER);
+        Player& p = state->players[0];
+        std::snprintf(p.name, sizeof p.name, "Ann");
+        p.bloodAmount = 123.75f;
+        p.genePool->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::SPEED, 2));
+        p.blueprints->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::ARMOR, 3));
+        p.blueprints->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::SPEED, 1));
+        p.addObjective(-1);
+        p.objectives[0]->state = PlayerObjective::COMPLETED;
+        p.attitude[2] = Player::FRIENDLY;
+        p.upgradeFlags = 7;
+        p.productionFlags = 9;
+        p.isMaintenanceLocked = true;
+        p.tension[2] = 0.1f;
+        p.tensionTick[2] = 44;
+        p.noStationTimer = 3.3f;
+        state->players[2].bloodAmount = -5.5f;
+        state->defaultVictoryCheck = false;
+        std::snprintf(state->currentBackground, sizeof state->currentBackground, "nebula");
+    }
+    platform::MessageBoxHandler old = nullptr;
+};
+
+TEST_F(GameStateSave, ARoundTripKeepsEveryParty) {
+    fill();
+    fw->random->setSeed(99);
+    fw->random->genLong(10);
+    fw->random->genLong(10);
+    const int geneId = state->players[0].genePool->getGene(0)->id;
+    const int next = state->nextGeneId;
+    ASSERT_TRUE(state->save(DIR));
+    const int usage = fw->random->getUsage();
+    fw->random->setSeed(99);
+
+    // Everything changes, then the load brings it back.
+    state->players[0].bloodAmount = 1;
+    state->players[0].genePool->clear();
+    state->players[2].state = Player::CLOSED;
+    state->defaultVictoryCheck = true;
+    state->nextGeneId = 1000;
+    ASSERT_TRUE(state->load(DIR));
+
+    const Player& p = state->players[0];
+    EXPECT_EQ(p.state, Player::HUMAN);
+    EXPECT_STREQ(p.name, "Ann");
+    EXPECT_EQ(p.bloodAmount, 123.75f) << "the exact file keeps the fraction";
+    ASSERT_EQ(p.genePool->getSize(), 1);
+    EXPECT_EQ(p.genePool->getGene(0)->id, geneId);
+    EXPECT_EQ(p.genePool->getGene(0)->level, 2.0f);
+    ASSERT_EQ(p.blueprints->getSize(), 2);
+    ASSERT_EQ(p.objectives.size(), 1u);
+    EXPECT_EQ(p.objectives[0]->state, PlayerObjective::COMPLETED);
+    EXPECT_EQ(p.attitude[2], Player::FRIENDLY);
+    EXPECT_EQ(p.displayedAttitude[2], Player::FRIENDLY);
+    EXPECT_EQ(p.upgradeFlags, 7);
+    EXPECT_EQ(p.productionFlags, 9);
+    EXPECT_TRUE(p.isMaintenanceLocked);
+    EXPECT_EQ(p.tension[2], 0.1f);
+    EXPECT_EQ(p.tensionTick[2], 44);
+    EXPECT_EQ(p.noStationTimer, 3.3f);
+    EXPECT_EQ(state->players[1].state, Player::CLOSED);
+    EXPECT_EQ(state->players[2].state, Player::COMPUTER);
+    EXPECT_EQ(state->players[2].bloodAmount, -5.5f);
+    EXPECT_FALSE(state->defaultVictoryCheck);
+    EXPECT_STREQ(state->currentBackground, "nebula");
+    EXPECT_EQ(state->nextGeneId, next);
+    EXPECT_EQ(fw->random->getUsage(), usage) << "the usage comes back after the seed";
+    EXPECT_TRUE(state->loadedFromSave);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(GameStateSave, TheLineForms) {
+    fill();
+    ASSERT_TRUE(state->save(DIR));
+    const std::string t = file();
+    EXPECT_EQ(t.rfind("currentBackground         \"nebula\"\t\n", 0), 0u) << t.substr(0, 80);
+    EXPECT_NE(t.find("defaultVictoryCheck       no \t\n\n"), std::string::npos);
+    EXPECT_NE(t.find("numParties                256  \t\n"), std::string::npos);
+    // The integer blood, the closed slot's two lines, the flags without tab.
+    EXPECT_NE(t.find("bloodAmount               123  \t\n"), std::string::npos);
+    EXPECT_NE(t.find("partyIndex                1    \t\nstate                     2    \t\n\n"),
+              std::string::npos);
+    EXPECT_NE(t.find("upgradeFlags              7    \nproductionFlags           9    \n"
+                     "isMaintenanceLocked       1    \n"),
+              std::string::npos);
+    // 256 attitudes, each followed by a blank.
+    std::string attitudes;
+    for (int i = 0; i < 256; ++i)
+        attitudes += i == 2 ? "2 " : "0 ";
+    EXPECT_NE(t.find("\n" + attitudes + "\n"), std::string::npos);
+}
+
+TEST_F(GameStateSave, OptionalKeysAndTheAttitudeLineWithoutItsBlank) {
+    fill();
+    ASSERT_TRUE(state->save(DIR));
+    std::remove(tree.path("save/s/game_state_exact.txt").c_str());
+    replaceLine("upgradeFlags              7    \nproductionFlags           9    \n"
+                "isMaintenanceLocked       1    \n",
+                "");
+    std::string text = file();
+    size_t line = text.find("2 0 0 0");
+    size_t end = text.find(" \n", line);
+    text.erase(end, 1); // the trailing blank
+    tree.write("save/s/game_state.txt", text);
+    ASSERT_TRUE(state->load(DIR));
+    const Player& p = state->players[0];
+    EXPECT_EQ(p.upgradeFlags, 255);
+    EXPECT_EQ(p.productionFlags, 255);
+    EXPECT_FALSE(p.isMaintenanceLocked);
+    EXPECT_EQ(p.attitude[2], Player::FRIENDLY);
+    EXPECT_EQ(p.bloodAmount, 123.0f) << "without the exact file the blood is whole";
+    EXPECT_EQ(state->players[1].state, Player::CLOSED) << "the next block reads on";
+    EXPECT_EQ(state->players[2].state, Player::COMPUTER);
+}
+
+TEST_F(GameStateSave, DefaultVictoryCheckOtherThanYesIsFalse) {
+    state->defaultVictoryCheck = true;
+    ASSERT_TRUE(state->save(DIR));
+    EXPECT_NE(file().find("defaultVictoryCheck       yes\t\n"), std::string::npos);
+    replaceLine("defaultVictoryCheck       yes", "defaultVictoryCheck       maybe");
+    ASSERT_TRUE(state->load(DIR));
+    EXPECT_FALSE(state->defaultVictoryCheck);
+}
+
+TEST_F(GameStateSave, AMisspeltKeyOrABrokenBlockFailsWithTheLoadError) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* box;
+    } cases[] = {
+        {"currentLocation ", "currentLocatoin ", "expected currentLocation"},
+        {"faction                   ", "fraction                  ", "expected faction"},
+        // The closed party 1 claims to be party 5: its lines belong to no one.
+        {"partyIndex                1    ", "partyIndex                5    ", "party block 1"},
+    };
+    fill();
+    ASSERT_TRUE(state->save(DIR));
+    const std::string good = file();
+    for (const Case& c : cases) {
+        tree.write("save/s/game_state.txt", good);
+        replaceLine(c.from, c.to);
+        boxes.clear();
+        EXPECT_FALSE(state->load(DIR)) << c.to;
+        ASSERT_FALSE(boxes.empty()) << c.to;
+        EXPECT_EQ(boxes[0].rfind("Load error: ", 0), 0u) << boxes[0];
+        bool named = false;
+        for (const std::string& b : boxes)
+            named = named || b.find(c.box) != std::string::npos;
+        EXPECT_TRUE(named) << c.box;
+    }
+    // A missing file fails without a box.
+    std::remove(tree.path("save/s/game_state.txt").c_str());
+    boxes.clear();
+    EXPECT_FALSE(state->load(DIR));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(GameStateSave, ASaveWhoseGlobalVariablesCannotBeWrittenFails) {
+    std::filesystem::create_directories(tree.path("save/s/global.var"));
+    EXPECT_FALSE(state->save(DIR));
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+// Determinism through the headless match runner on the world "first": a
+// match played again from its start, and a match saved and loaded, give the
+// same checksums tick by tick as the match played straight on.
+#include "FlowFixture.h"
+
+#include "ChildProcess.h"
+
+#include "script/Action.h"
+#include "script/Func.h"
+#include "scriptlib/GameClasses.h"
+#include "session/MatchEvents.h"
+#include "session/MatchRunner.h"
+#include "session/PlayerObjective.h"
+#include "ships/DNA.h"
+#include "ships/Gene.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lockstep = FlowTest;
+
+// What a later tick computes from, party by party, exactly.
+std::string parties() {
+    std::string out;
+    GameState* gs = GameState::current();
+    for (const Player& p : gs->players) {
+        if (p.state != Player::HUMAN && p.state != Player::COMPUTER)
+            continue;
+        uint32_t blood;
+        std::memcpy(&blood, &p.bloodAmount, 4);
+        out += std::to_string(p.partyIndex) + " blood " + std::to_string(blood) + " genes";
+        for (int i = 0; i < p.genePool->getSize(); ++i)
+            out += " " + std::to_string(p.genePool->getGene(i)->id);
+        out += " blueprints " + std::to_string(p.blueprints->getSize()) + " objectives";
+        for (const PlayerObjective* o : p.objectives)
+            out += " " + std::to_string(o->id) + ":" + std::to_string(o->state);
+        out += " flags " + std::to_string(p.upgradeFlags) + " " + std::to_string(p.productionFlags) + "\n";
+    }
+    return out + "next gene " + std::to_string(gs->nextGeneId);
+}
+
+std::vector<uint32_t> from(const std::vector<uint32_t>& all, size_t first) {
+    return std::vector<uint32_t>(all.begin() + long(first), all.end());
+}
+
+TEST_F(Lockstep, CommandParsing) {
+    std::vector<MatchRunner::Command> list;
+    ASSERT_TRUE(MatchRunner::parseCommands("# tick id words\n\n3 59 0 17\n4 58 1\n", list));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].tick, 3);
+    EXPECT_EQ(list[0].eventId, 59);
+    EXPECT_EQ(list[0].words, (std::vector<int32_t>{0, 17}));
+    for (const char* bad : {"3\n", "-1 59\n", "3 x\n", "3 59 99999999999\n"}) {
+        std::vector<MatchRunner::Command> none;
+        EXPECT_FALSE(MatchRunner::parseCommands(bad, none)) << bad;
+        EXPECT_TRUE(none.empty());
+    }
+}
+
+TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
+    ASSERT_TRUE(hostAndLaunch("first"));
+    MatchRunner runner(game);
+    // Objectives, upgrade flags and quick-sales before and after the save.
+    std::vector<MatchRunner::Command> commands = {
+        {3, MatchEvents::ENABLE_UPGRADE, {0, 0, 4}},
+        {6, MatchEvents::ADD_OBJECTIVE, {0, -1}},
+        {24, MatchEvents::ENABLE_UPGRADE, {0, 1, 4}},
+        {26, MatchEvents::MARK_OBJECTIVE_COMPLETED, {0, -1}},
+        {27, MatchEvents::ADD_OBJECTIVE, {0, -1}},
+        // Generated in tick 19 for tick 20: still queued when tick 20's save is taken.
+        {19, MatchEvents::ENABLE_UPGRADE, {0, 0, 8}},
+        {19, MatchEvents::ADD_OBJECTIVE, {0, -1}},
+    };
+    const DNA* pool = state->players[0].genePool;
+    for (int i = 0; i < pool->getSize() && i < 2; ++i)
+        commands.push_back({i == 0 ? 10 : 28, MatchEvents::SELL_GENE, {0, pool->getGene(i)->id}});
+    runner.setCommands(commands);
+    const std::string start = runner.save("start");
+    ASSERT_FALSE(start.empty());
+    runner.run(20);
+    const std::string t20 = runner.save("t20");
+    ASSERT_FALSE(t20.empty());
+    runner.run(20);
+    const std::vector<uint32_t> straight = runner.totals();
+    const std::string straightParties = parties();
+    ASSERT_EQ(straight.size(), 40u);
+
+    // Played again from its start.
+    MatchRunner again(game);
+    again.setCommands(commands);
+    ASSERT_TRUE(again.load(start.c_str()));
+    again.run(40);
+    EXPECT_EQ(again.totals(), straight);
+    EXPECT_EQ(parties(), straightParties);
+
+    // Loaded at tick 20.
+    MatchRunner loaded(game);
+    loaded.setCommands(commands);
+    ASSERT_TRUE(loaded.load(t20.c_str()));
+    EXPECT_EQ(fw->getTickCount(), 20);
+    loaded.run(20);
+    ASSERT_EQ(loaded.totals().size(), 40u);
+    EXPECT_EQ(from(loaded.totals(), 20), from(straight, 20));
+    EXPECT_EQ(parties(), straightParties);
+    EXPECT_EQ(state->players[0].upgradeFlags & 4, 4);
+    EXPECT_EQ(state->players[0].upgradeFlags & 8, 0) << "the command queued at the save arrived";
+}
+
+// Every machine of a session starts from the same save: two processes that
+// load it compute the same checksums tick by tick, those of the match played
+// straight on.
+TEST_F(Lockstep, ASaveLoadedInTwoProcessesGivesTheSameChecksums) {
+    ASSERT_TRUE(hostAndLaunch("first"));
+    MatchRunner runner(game);
+    runner.run(10);
+    const std::string t10 = runner.save("t10");
+    ASSERT_FALSE(t10.empty());
+    runner.run(15);
+    std::string straight;
+    for (size_t i = 10; i < runner.totals().size(); ++i)
+        straight += std::to_string(runner.totals()[i]) + " ";
+    auto play = [this, &t10](const char* out) {
+        return [this, &t10, out] {
+            MatchRunner loaded(game);
+            if (!loaded.load(t10.c_str()))
+                return 1;
+            loaded.run(15);
+            std::string totals;
+            for (size_t i = 10; i < loaded.totals().size(); ++i)
+                totals += std::to_string(loaded.totals()[i]) + " ";
+            tree.write(out, totals);
+            return 0;
+        };
+    };
+    const ChildResult a = runInChild(play("a.txt"));
+    const ChildResult b = runInChild(play("b.txt"));
+    ASSERT_EQ(a.exitCode, 0) << a.output;
+    ASSERT_EQ(b.exitCode, 0) << b.output;
+    EXPECT_EQ(tree.read("a.txt"), tree.read("b.txt"));
+    EXPECT_EQ(tree.read("a.txt"), straight);
+}
+
+} // namespace
+
+namespace {
+
+// The engine's function table with the game's handlers bound.
+void bindFunctions() {
+    if (Func::getFuncId("AutoSaveGame") < 0)
+        ASSERT_TRUE(Func::init()) << Func::initError();
+    registerGameFunctions();
+}
+
+// Calls a bound script function with an argument block, outside a sequence.
+void call(const char* name, void* block) {
+    const int id = Func::getFuncId(name);
+    ASSERT_GE(id, 0) << name;
+    FuncHandler handler = Func::getFunc(id)->handler;
+    ASSERT_NE(handler, nullptr) << name;
+    Action action(0, -1, -1, -1, -1, false, 0, nullptr, nullptr, nullptr, "", "");
+    action.shuttingDown = true; // no sequence to hand control to
+    handler(&action, nullptr, block);
+}
+
+TEST_F(Lockstep, AutoSaveSkipsTheFirstSaveAfterALoadAndSavesAtTheTicksEnd) {
+    ASSERT_TRUE(hostAndLaunch("first"));
+    bindFunctions();
+    MatchRunner runner(game);
+    runner.run(3);
+    char name[256] = "mission";
+    state->loadedFromSave = true;
+    call("AutoSaveGame", name);
+    EXPECT_FALSE(state->loadedFromSave);
+    EXPECT_TRUE(game->queuedSaveName.empty()) << "the first save after a load is skipped";
+    call("AutoSaveGame", name);
+    EXPECT_EQ(game->queuedSaveName, "autosave_mission");
+    EXPECT_FALSE(tree.exists("save/0")) << "nothing is saved in the middle of the tick";
+    runner.step();
+    EXPECT_TRUE(game->queuedSaveName.empty());
+    bool found = false;
+    for (const auto& e : std::filesystem::directory_iterator(tree.path("save/0"))) {
+        const std::string folder = e.path().filename().string();
+        if (folder.rfind("autosave_mission@", 0) != 0)
+            continue;
+        found = true;
+        // Saved after the tick in which it was asked: the next tick is 4.
+        EXPECT_NE(tree.read("save/0/" + folder + "/subsystems_state.txt").find("4"), std::string::npos);
+    }
+    EXPECT_TRUE(found);
+
+    // A name that leaves the save folder saves nothing.
+    char bad[256] = "../../x";
+    call("AutoSaveGame", bad);
+    runner.step();
+    EXPECT_FALSE(tree.exists("x@"));
+}
+
+TEST_F(Lockstep, DefaultVictoryCheckSetsTheFlag) {
+    ASSERT_TRUE(hostAndLaunch("first"));
+    bindFunctions();
+    int32_t word = 0x100; // only the low byte counts
+    call("DefaultVictoryCheck", &word);
+    EXPECT_FALSE(state->defaultVictoryCheck);
+    word = 1;
+    call("DefaultVictoryCheck", &word);
+    EXPECT_TRUE(state->defaultVictoryCheck);
+}
+
+} // namespace
