@@ -54,7 +54,13 @@ void Messenger::send(const Handle& sender, const Handle& receiver, int type, int
     }
     if (fw->orderReplay)
         fw->orderReplay->store(sender, receiver, type, tickNo, params, count);
-    injectMessage(sender, receiver, type, tickNo, params);
+    // The sender's count words lead a zeroed block: a caller's record may be
+    // shorter than a whole message.
+    Message::Parameter words[Message::NUM_PARAMETERS];
+    std::memset(words, 0, sizeof words);
+    if (count > 0 && params)
+        std::memcpy(words, params, std::size_t(count) * sizeof(Message::Parameter));
+    injectMessage(sender, receiver, type, tickNo, words);
 }
 
 void Messenger::send(const Handle& sender, Group* receivers, int type, int delay,

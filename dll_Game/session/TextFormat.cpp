@@ -14,7 +14,7 @@
 namespace {
 
 // Copies format into out, filling the first conversion whose letter is in
-// letters through fill(spec).
+// letters through fill(conversion).
 template <class Fill>
 void formatOne(char* out, std::size_t size, const char* format, const char* letters, Fill fill) {
     if (!out || size == 0)
@@ -55,17 +55,17 @@ void formatOne(char* out, std::size_t size, const char* format, const char* lett
 } // namespace
 
 void formatName(char* out, std::size_t size, const char* format, const char* name) {
-    formatOne(out, size, format, "s", [name](const std::string& spec) {
+    formatOne(out, size, format, "s", [name](const std::string& conversion) {
         char buffer[512];
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), name ? name : "");
+        std::snprintf(buffer, sizeof buffer, conversion.c_str(), name ? name : "");
         return std::string(buffer);
     });
 }
 
 void formatNumber(char* out, std::size_t size, const char* format, double value) {
-    formatOne(out, size, format, "fFgGeEdi", [value](const std::string& spec) {
+    formatOne(out, size, format, "fFgGeEdi", [value](const std::string& conversion) {
         char buffer[128];
-        std::string s = spec;
+        std::string s = conversion;
         char letter = s.back();
         if (letter == 'd' || letter == 'i') {
             // Precision means nothing to an integer here.

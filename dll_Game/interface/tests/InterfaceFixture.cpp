@@ -10,7 +10,6 @@ void InterfaceTest::SetUp() {
     MatchTest::SetUp();
     flow = new TestGameFlow();
     flow->gameState = GameFlow::PLAY;
-    fw->orderReplay = new OrderReplay();
     Order::initTemplateOrders();
     for (const char* name : {"move", "store", "heal"})
         Order::createDefiniteOrder(name, ResourceHandle<ITexture>(), 0, nullptr, 0, DefiniteOrder::COMMON,
