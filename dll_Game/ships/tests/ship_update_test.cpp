@@ -200,7 +200,9 @@ TEST_F(NoHealTest, AReservoirWithoutHealSkipsTheStep) {
 class PanelTest : public ShipUpdateTest {
 protected:
     int order(const char* name, int templateOrder, void* value) {
-        void* values[] = {value};
+        // One entry for each fixed parameter the template may have (at most
+        // ten); the first gets the value.
+        void* values[10] = {value};
         return Order::createDefiniteOrder(name, ResourceHandle<ITexture>(), 'p', nullptr, 1,
                                           DefiniteOrder::OTHER, templateOrder, values);
     }
