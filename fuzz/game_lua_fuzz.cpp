@@ -56,5 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gEventReactor.ExecuteAll();
     gEventReactor.ClearAll();
     gEventReactor.unregisterAll();
+    // The world cache lives as long as the process; an input is one run.
+    gamelua::clearWorldCache();
     return 0;
 }

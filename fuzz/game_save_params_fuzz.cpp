@@ -16,5 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gamelua::WorldRef ref;
     if (gamelua::lookupWorld(save.world.c_str(), ref) && ref.name != save.world)
         fuzz::check(false, "the save list's world name");
+    // The cache keeps a definition per name for the process; each input is a
+    // new process's worth of names.
+    gamelua::clearWorldCache();
     return 0;
 }
