@@ -9,6 +9,7 @@
 #include "VirtualDisplay.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -76,4 +77,25 @@ inline bool saveArtefact(const Image& frame, const char* name) {
     Image picture(frame);
     picture.flipVertical();
     return picture.save((out / name).c_str());
+}
+
+// A colour of a grabbed frame.
+struct Rgb {
+    int r, g, b;
+};
+
+// The colour at a point of the GUI's 1280 x 1024 space in a grabbed frame
+// (top row first).
+inline Rgb pixelAt(const Image& frame, int guiX, int guiY) {
+    const int x = guiX * frame.getWidth() / 1280;
+    const int y = guiY * frame.getHeight() / 1024;
+    const uint8_t* p = frame.getData() + ((size_t)y * frame.getWidth() + x) * frame.getBpp();
+    return {p[0], p[1], p[2]};
+}
+
+inline void expectColour(const Image& frame, int x, int y, Rgb want, int tolerance = 3) {
+    const Rgb got = pixelAt(frame, x, y);
+    EXPECT_NEAR(got.r, want.r, tolerance) << x << "," << y;
+    EXPECT_NEAR(got.g, want.g, tolerance) << x << "," << y;
+    EXPECT_NEAR(got.b, want.b, tolerance) << x << "," << y;
 }

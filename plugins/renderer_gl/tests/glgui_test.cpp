@@ -44,24 +44,6 @@ MBaseControl* flatRoot(MGUIInterface* gui, int x, int y, int w, int h, MColor co
     return c;
 }
 
-// The colour at a GUI point of a grabbed frame (top row first).
-struct Rgb {
-    int r, g, b;
-};
-Rgb pixelAt(const Image& frame, int guiX, int guiY) {
-    const int x = guiX * frame.getWidth() / 1280;
-    const int y = guiY * frame.getHeight() / 1024;
-    const uint8_t* p = frame.getData() + ((size_t)y * frame.getWidth() + x) * frame.getBpp();
-    return {p[0], p[1], p[2]};
-}
-
-void expectColour(const Image& frame, int x, int y, Rgb want) {
-    Rgb got = pixelAt(frame, x, y);
-    EXPECT_NEAR(got.r, want.r, 2) << x << "," << y;
-    EXPECT_NEAR(got.g, want.g, 2) << x << "," << y;
-    EXPECT_NEAR(got.b, want.b, 2) << x << "," << y;
-}
-
 } // namespace
 
 TEST(GLGui, TheFlowsFrameDrawsOverlappingRootsInTheirOrder) {

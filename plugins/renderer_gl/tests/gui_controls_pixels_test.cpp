@@ -38,26 +38,9 @@ int64_t clockNow() {
     return fakeNow;
 }
 
-struct Rgb {
-    int r, g, b;
-};
 // The generated skins' flat colours (tools/assetgen/GuiSkins.cpp).
 const Rgb BUTTON_NORMAL{40, 90, 160}, FRAME_FILL{20, 24, 40}, CHECK_GLYPH{60, 220, 90}, CARET{255, 255, 255},
     HIGHLIGHT{200, 170, 40};
-
-Rgb pixelAt(const Image& frame, int guiX, int guiY) {
-    const int x = guiX * frame.getWidth() / 1280;
-    const int y = guiY * frame.getHeight() / 1024;
-    const uint8_t* p = frame.getData() + ((size_t)y * frame.getWidth() + x) * frame.getBpp();
-    return {p[0], p[1], p[2]};
-}
-
-void expectColour(const Image& frame, int x, int y, Rgb want, int tolerance = 3) {
-    const Rgb got = pixelAt(frame, x, y);
-    EXPECT_NEAR(got.r, want.r, tolerance) << x << "," << y;
-    EXPECT_NEAR(got.g, want.g, tolerance) << x << "," << y;
-    EXPECT_NEAR(got.b, want.b, tolerance) << x << "," << y;
-}
 
 ResourceHandle<ITexture> skinTexture(const char* file) {
     const std::string path = std::string("../data/resources/textures/interface/skins/") + file;

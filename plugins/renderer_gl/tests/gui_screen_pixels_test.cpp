@@ -50,25 +50,6 @@ int doFile(lua_State* L) {
     return 1;
 }
 
-struct Rgb {
-    int r, g, b;
-};
-
-// The colour at a GUI point of a grabbed frame (top row first).
-Rgb pixelAt(const Image& frame, int guiX, int guiY) {
-    const int x = guiX * frame.getWidth() / 1280;
-    const int y = guiY * frame.getHeight() / 1024;
-    const uint8_t* p = frame.getData() + ((size_t)y * frame.getWidth() + x) * frame.getBpp();
-    return {p[0], p[1], p[2]};
-}
-
-void expectColour(const Image& frame, int x, int y, Rgb want) {
-    Rgb got = pixelAt(frame, x, y);
-    EXPECT_NEAR(got.r, want.r, 2) << x << "," << y;
-    EXPECT_NEAR(got.g, want.g, 2) << x << "," << y;
-    EXPECT_NEAR(got.b, want.b, 2) << x << "," << y;
-}
-
 // The label's area: how many pixels are bright, and a sum that tells two
 // captions apart.
 struct Area {
