@@ -26,6 +26,9 @@
 #include "script/Type.h"
 #include "script/values/TEnum.h"
 #include "entities/Solid.h"
+#include "shipai/FlightModels.h"
+#include "shipai/GhostScript.h"
+#include "shipai/ShipScript.h"
 #include "ships/Ship.h"
 #include "strategist/Strategist.h"
 
@@ -118,6 +121,11 @@ const GameClass ENTITY_CLASSES[] = {
     {"Ship", "SpecificEntity", Ship::create},
     {"Strategist", "AIScript", Strategist::create},
     {"Solid", "SpecificEntity", Solid::create},
+    {"ShipScript", "AIScript", ShipScript::create},
+    {"GhostScript", "AIScript", GhostScript::create},
+    {"Thrust_Heading", "PhysicsScript", Thrust_Heading::create},
+    {"Attached_Detached", "PhysicsScript", Attached_Detached::create},
+    {"Speed_Heading", "PhysicsScript", Speed_Heading::create},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ships/Ship.h"
 
+#include "shipai/ShipScript.h"
 #include "ships/DNA.h"
 #include "ships/ModifierState.h"
 #include "world/Entity.h"
@@ -137,4 +138,10 @@ void Ship::setSafety(float seconds, float amount, int fromParty, bool copyToOthe
     safetyAmount = amount;
     safeFrom = fromParty;
     safetyCopied = copyToOthers;
+}
+
+void Ship::hook() {
+    if (lifeState == BEING_CREATED)
+        if (ShipScript* script = ShipScript::of(entity))
+            script->completeCreation();
 }

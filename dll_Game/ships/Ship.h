@@ -23,6 +23,13 @@ namespace MCore {
 template <class T> class MSmartPtr;
 }
 
+// The kind parameters of a sentinel (the extra block of its SpecificParams):
+// its genes, taken over by its ship, and how long it lives (GhostScript).
+struct SentinelParams {
+    DNA* dna = nullptr;
+    float lifetime = 0.0f;
+};
+
 // The entity kind of every unit. Least form: the fields and operations the
 // match state reads of a ship; the ship rules fill in the rest.
 class Ship : public SpecificEntity {
@@ -67,6 +74,8 @@ public:
     void update() override;
     void advance() override {}
     int getCollisionTagSet() override { return 0; }
+    // While the ship is being created, its behaviour completes the creation.
+    void hook() override;
     void touchPrototype() override {}
 
     // ---- hit points, blood and the small rules ----
@@ -102,6 +111,8 @@ public:
     static int healWeaponIndex();
 
     // ---- panels and gene transfers ----
+    // The button states from the party's production and upgrade permissions.
+    void updateButtons();
     int findPanel(const char* name) const;
     DefiniteOrder* getPanelOrder(int button, int panel) const;
     bool acceptsOrder(int templateOrder) const;
@@ -214,6 +225,8 @@ public:
     static constexpr float STEALTH_DELAY = 4.0f;
 
     bool wreckageStays = false;
+    // Seconds a wreck remains in the world; 0 removes it at once.
+    float wreckageTime = 180.0f;
     bool stays = true;
     bool loadedDead = false;
     float hitPoints = 0.0f;
@@ -279,7 +292,6 @@ private:
     void endShotOf(Weapon& block, Handle sender);
     void applyHitPoints(bool given, int percent);
     void updateWeapons(float tick);
-    void updateButtons();
     bool canPayBlood(const Weapon& block) const;
     void announceStationBlood(float before);
 
