@@ -38,7 +38,7 @@ Ship* Ship::of(Entity* e) {
 }
 
 Ship::Ship(Entity* owner)
-    : SpecificEntity(owner), genes(new DNA(-1)), modifierStates(new ModifierState[Attribute::MAX_MODIFIERS]) {
+    : TRecycled(owner), genes(new DNA(-1)), modifierStates(new ModifierState[Attribute::MAX_MODIFIERS]) {
     Attribute::cloneWeapons(weaponBlocks);
 }
 
@@ -62,6 +62,7 @@ SpecificEntity* Ship::clone(Entity* newEntity) {
         copy->inventory->set(inventory);
     }
     copy->copyDefinition(*this);
+    copy->rebindTags();
     for (int i = 0; i < NUM_ABILITIES; ++i)
         copy->abilities[i] = abilities[i];
     copy->copyInstanceState(*this);
@@ -131,13 +132,6 @@ void Ship::copyDefinition(const Ship& o) {
         turrets[i] = o.turrets[i];
     hasDockingPlaces = o.hasDockingPlaces;
     hasHarvestingPlaces = o.hasHarvestingPlaces;
-}
-
-void Ship::setSafety(float seconds, float amount, int fromParty, bool copyToOthers) {
-    safetyTime = seconds;
-    safetyAmount = amount;
-    safeFrom = fromParty;
-    safetyCopied = copyToOthers;
 }
 
 void Ship::hook() {

@@ -208,7 +208,7 @@ protected:
         SpecificParams kind;
         kind.extra = &sentinel;
         EntityParams p;
-        p.type = 4;
+        p.type = EntityType::GHOST;
         p.aiScriptClass = "GhostScript";
         p.acceptsMessages = true;
         Entity* e = testWorld.world->createEntity(&p, &kind);
