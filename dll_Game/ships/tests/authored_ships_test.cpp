@@ -1,11 +1,13 @@
 // Our own order files and ship prototypes load without a message.
-#include "GeneticsFixture.h"
+#include "AuthoredFixture.h"
 
 #include "graphics/body/Body.h"
 #include "graphics/body/Bone.h"
 #include "graphics/body/Tag.h"
 #include "platform/MessageBox.h"
+#include "foundation/TextBuffer.h"
 #include "ships/DNA.h"
+#include "world/Group.h"
 #include "ships/Order.h"
 #include "world/World.h"
 
@@ -16,58 +18,7 @@
 
 namespace {
 
-std::vector<std::string>& shown() {
-    static std::vector<std::string> boxes;
-    return boxes;
-}
-
-int recordBox(const char* text, const char* caption, int) {
-    shown().push_back(std::string(caption) + ": " + text);
-    return IDOK;
-}
-
-std::vector<std::string>& prototypeNames() {
-    static std::vector<std::string> names;
-    return names;
-}
-
-class AuthoredShipsTest : public GeneticsFixture {
-protected:
-    AuthoredShipsTest() {
-        namespace fs = std::filesystem;
-        const fs::path source(VX_SOURCE_DIR);
-        for (const char* folder : {"data/objects", "data/resources/bodies", "data/resources/textures/gui"}) {
-            fs::create_directories(fs::path(sim.tree().path(folder)).parent_path());
-            fs::copy(source / folder, sim.tree().path(folder), fs::copy_options::recursive);
-        }
-        prototypeNames().clear();
-        for (const auto& entry : fs::directory_iterator(source / "data/objects/entities"))
-            if (entry.path().extension() == ".ent")
-                prototypeNames().push_back(entry.path().stem().string());
-        std::sort(prototypeNames().begin(), prototypeNames().end());
-        shown().clear();
-        platform::setMessageBoxHandler(recordBox);
-        loadTables();
-        world = new World();
-        sim.fw().world = world;
-        world->init();
-        World::catalog.count = [] { return int(prototypeNames().size()); };
-        World::catalog.name = [](int i) { return prototypeNames()[std::size_t(i)].c_str(); };
-        World::catalog.definitionFile = [](int i) {
-            static std::string path;
-            path = "../data/objects/entities/" + prototypeNames()[std::size_t(i)] + ".ent";
-            return path.c_str();
-        };
-    }
-    ~AuthoredShipsTest() override {
-        platform::setMessageBoxHandler(nullptr);
-        sim.fw().world = nullptr;
-        delete world;
-        World::catalog = World::PrototypeCatalog();
-        Order::shutdown();
-    }
-    World* world = nullptr;
-};
+using namespace authored;
 
 TEST_F(AuthoredShipsTest, EveryOrderAndShipLoads) {
     ASSERT_TRUE(Order::init());
@@ -143,6 +94,60 @@ TEST_F(AuthoredShipsTest, AUnitsTagsAreThoseOfItsOwnBody) {
         ownObject |= body->getGraphicsObject(i) == s->turrets[0].object;
     EXPECT_TRUE(ownObject);
     EXPECT_NE(s->turrets[0].object, proto->turrets[0].object);
+}
+
+// The first world's start set: a ship of each prototype, each reading its
+// instance lines, and writing them back as they stand.
+TEST_F(AuthoredShipsTest, TheFirstWorldsStartSetReadsAndWritesBack) {
+    ASSERT_TRUE(Order::init());
+    std::snprintf(sim.fw().worldFolder, sizeof sim.fw().worldFolder, "%s", "../worlds/first");
+    Group set;
+    ASSERT_TRUE(world->spawnSet(&set, true, "sets/start/first.set", false, -1, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(shown().empty()) << shown().front();
+    std::vector<std::string> kinds;
+    for (int i = 0; i < set.getSize(); ++i) {
+        Entity* e = set.getEntity(i);
+        ASSERT_NE(e, nullptr);
+        Ship* s = Ship::of(e);
+        ASSERT_NE(s, nullptr) << e->getProtoName();
+        kinds.push_back(e->getProtoName());
+        EXPECT_STREQ(e->getAiScriptClass(), "ShipScript") << e->getProtoName();
+        EXPECT_GT(s->genes->getSize(), 0) << e->getInstanceName();
+        TextBuffer written;
+        s->formInstanceParams(&written);
+        Ship* again = static_cast<Ship*>(s->clone(e));
+        EXPECT_EQ(again->initInstance(&written), -1) << e->getInstanceName();
+        TextBuffer twice;
+        again->formInstanceParams(&twice);
+        ASSERT_EQ(twice.getNumLines(), written.getNumLines()) << e->getInstanceName();
+        for (int l = 0; l < written.getNumLines(); ++l)
+            EXPECT_STREQ(twice.getLine(l), written.getLine(l)) << e->getInstanceName();
+        delete again;
+        const std::string name = e->getInstanceName();
+        if (name == "lost_dart") {
+            EXPECT_TRUE(s->isDead);
+            EXPECT_TRUE(s->wreckageStays);
+            EXPECT_FLOAT_EQ(s->hitPoints, 0.6f * 0.5f * s->baseHitPoints);
+        } else {
+            EXPECT_FALSE(s->isDead) << name;
+        }
+        if (name == "drifter_post") {
+            EXPECT_EQ(s->category, int(Ship::STATION));
+            EXPECT_EQ(s->maxTradeGenes, 6);
+            EXPECT_FLOAT_EQ(s->maxTradeBlood, 5000.0f);
+            ASSERT_EQ(s->shipments.size(), 2u);
+            EXPECT_FLOAT_EQ(s->shipments[1].startTime, 240.0f) << "no start time: one cycle";
+            ASSERT_NE(s->inventory, nullptr);
+            EXPECT_EQ(s->inventory->getSize(), 2);
+        }
+        if (name == "home_hive")
+            EXPECT_EQ(s->upgradeFlags, Ship::UPGRADE_LAB_HARVEST | Ship::UPGRADE_PRODUCE_HEAVY);
+        if (name == "home_ark")
+            EXPECT_EQ(s->upgradeFlags, int(Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM));
+    }
+    std::sort(kinds.begin(), kinds.end());
+    kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+    EXPECT_EQ(kinds, prototypeNames()) << "a ship of each prototype";
 }
 
 } // namespace
