@@ -312,4 +312,16 @@ TEST_F(DispatcherTest, TheSelectionDisplayOrder) {
     EXPECT_EQ(CompareSelectionOrder(a->getHandle(), Handle(-1, 99999)), 0);
 }
 
+TEST_F(DispatcherTest, ADisabledShipGivesNoResponse) {
+    const int attack = sound->getPrototype("unit_responses/a_attack", 8);
+    shipOf(a)->responseSounds[MGameOrderDispatcher::RESPONSE_ATTACK] = attack;
+    shipOf(a)->disabled = true;
+    orders->DispatchOrderATTACK(&selection, &target);
+    EXPECT_EQ(sound->playing(attack), 0);
+    EXPECT_EQ(records().size(), 2u) << "the order still goes";
+    shipOf(a)->disabled = false;
+    orders->DispatchOrderATTACK(&selection, &target);
+    EXPECT_EQ(sound->playing(attack), 1);
+}
+
 } // namespace
