@@ -323,8 +323,10 @@ void MGameOrderDispatcher::DispatchOrderMOVE(Group* group, const MMath::MVector3
     for (const GroupFormation::Slot& slot :
          formation.ComputeSlots(destination, direction, GroupFormation::LINE_ABREAST)) {
         const Handle h = slot.first->getEntity()->getHandle();
-        if (AcceptsOrder(ORDER_MOVE_TO_LOCATION, h))
+        if (AcceptsOrder(ORDER_MOVE_TO_LOCATION, h)) {
             sendTo(h, OrderWords(ORDER_MOVE_TO_LOCATION).point(slot.second).end(), orderKind());
+            MGuiInfoCollector::Instance()->ConfirmMove();
+        }
     }
     playResponseOfFirst(group, RESPONSE_MOVE);
 }

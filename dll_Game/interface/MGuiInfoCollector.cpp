@@ -7,6 +7,7 @@
 #include "gui/MBaseControl.h"
 #include "graphics/view/PolarCamera.h"
 #include "gui/MGUIInterface.h"
+#include "gui/MGameEvent.h"
 #include "interface/MGameOrderDispatcher.h"
 #include "session/Countdown.h"
 #include "session/GameState.h"
@@ -105,6 +106,8 @@ void MGuiInfoCollector::Initialize() {
     m_screenScaleX = width > 0 ? 1280.0f / float(width) : 1.0f;
     m_screenScaleY = height > 0 ? 1024.0f / float(height) : 1.0f;
     ClearAll();
+    Framework* fw = Framework::framework;
+    MGameEvent::Instance()->Initialize(fw ? fw->world : nullptr);
 }
 
 void MGuiInfoCollector::ClearAll() {

@@ -188,6 +188,12 @@ public:
     float GetScreenScaleX() const { return m_screenScaleX; }
     float GetScreenScaleY() const { return m_screenScaleY; }
 
+    // The move cursor's confirmation after a move: frames left to show it.
+    // Least form of the cursor's countdown until the cursor comes.
+    void ConfirmMove() { moveConfirmCountdown = MOVE_CONFIRM_FRAMES; }
+    int GetMoveConfirmCountdown() const { return moveConfirmCountdown; }
+    enum { MOVE_CONFIRM_FRAMES = 6 };
+
     // ---- coordinate table, keyed by the source point ----
     void AddCordinate(const MPoint& source, const MPoint& target) {
         m_coordinates[{source.x, source.y}] = target;
@@ -250,6 +256,7 @@ private:
     std::vector<DiplomacyEntry> diplomacyList;
 
     PolarCamera* gameCamera = nullptr;
+    int moveConfirmCountdown = 0;
     int initializations = 0;
     int updates = 0;
     std::string lastCheat;

@@ -27,6 +27,7 @@
 #include "script/values/TEnum.h"
 #include "entities/Solid.h"
 #include "ships/Ship.h"
+#include "shipai/ShipScript.h"
 #include "strategist/Strategist.h"
 
 namespace {
@@ -117,6 +118,7 @@ static_assert(sizeof(SCRIPT_TYPES) / sizeof(SCRIPT_TYPES[0]) == Type::COUNT - Ty
 const GameClass ENTITY_CLASSES[] = {
     {"Ship", "SpecificEntity", Ship::create},
     {"Strategist", "AIScript", Strategist::create},
+    {"ShipScript", "AIScript", ShipScript::create},
     {"Solid", "SpecificEntity", Solid::create},
 };
 

@@ -3,6 +3,7 @@
 
 #include "InterfaceFixture.h"
 #include "foundation/FormattedLine.h"
+#include "gui/MGameEvent.h"
 #include "session/GlobalMessages.h"
 #include "session/GlobalTexts.h"
 #include "ships/Order.h"
@@ -29,6 +30,8 @@ void InterfaceTest::SetUp() {
 }
 
 void InterfaceTest::TearDown() {
+    // Play ends: nothing may read the world that goes.
+    MsGUI::MGameEvent::Instance()->Initialize(nullptr);
     delete MsGUI::MGuiInfoCollector::Instance();
     Order::shutdown();
     // The flow takes the order record with it; the sound manager is the

@@ -4,6 +4,7 @@
 
 #include "foundation/collision/MBox.h"
 #include "graphics/view/PolarCamera.h"
+#include "gui/MGameEvent.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
@@ -44,8 +45,15 @@ TEST_F(CollectorTest, InitializeTakesTheMatchsLocalPartyAndClearsTheSelections) 
     gui->SetPlayerSelection(g, 3);
     gui->NewSelection(&g);
     gui->SetFireMode(2);
+    gui->GetAssistance()[1] = {};
+    gui->SetPlayerSelection(g, 0);
+    orders->SetOrderState(MOS_ATTACK, 0);
     gui->Initialize();
     EXPECT_EQ(gui->GetActivePlayerID(), state->GetActivePlayerID());
+    EXPECT_EQ(orders->GetOrderState(), 0) << "the dispatcher starts over";
+    EXPECT_TRUE(gui->GetAssistance().empty());
+    EXPECT_EQ(MGameEvent::Instance()->GetWorld(), world) << "the world signals read this world";
+    EXPECT_EQ(gui->GetScreenScaleX(), 1.0f) << "no window: the virtual screen";
     EXPECT_TRUE(gui->GetActiveSelection()->isEmpty());
     EXPECT_TRUE(gui->GetPlayerSelection(3)->isEmpty());
     EXPECT_EQ(gui->GetFireMode(), 1);

@@ -188,7 +188,9 @@ TEST_F(DispatcherTest, AMoveSendsEachAcceptingShipItsOwnPoint) {
     Entity* rock = spawn("solid", 0, nullptr);
     tick();
     Group group = groupOf({a, b, c, idle, rock});
+    EXPECT_EQ(gui->GetMoveConfirmCountdown(), 0);
     orders->DispatchOrderMOVE(&group, MMath::MVector3(0.0f, 0.0f, 500.0f));
+    EXPECT_EQ(gui->GetMoveConfirmCountdown(), 6) << "the cursor confirms the move";
     const auto recs = records();
     ASSERT_EQ(recs.size(), 3u) << "the ship without a move button and the solid are skipped";
     std::vector<float> xs;
