@@ -2,9 +2,13 @@
 // order state of the buttons.
 #include "InterfaceFixture.h"
 
+#include "net/ClientSession.h"
 #include "net/Session.h"
+#include "ships/Gene.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
+#include "world/Messenger.h"
+#include "world/WorldHooks.h"
 #include "graphics/physics/SimClock.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +219,72 @@ TEST_F(DispatcherTest, TheDelayIsOneInSinglePlay) {
     // Recorded at the current tick; delivered one later.
     EXPECT_EQ(records()[0]->tickNo, now);
     EXPECT_EQ(MGameOrderDispatcher::orderDelay(), 1);
+}
+
+// What the session is handed in a network game.
+struct Sent {
+    int type;
+    int tickNo;
+    int count;
+};
+std::vector<Sent>& sentOrders() {
+    static std::vector<Sent> sent;
+    return sent;
+}
+std::vector<int>& sentEvents() {
+    static std::vector<int> sent;
+    return sent;
+}
+
+// In a network game every order and the player's events go through the
+// session, the orders stamped the session's delay ahead.
+TEST_F(DispatcherTest, InANetworkGameOrdersAndEventsGoThroughTheSession) {
+    const WorldHooks kept = worldHooks();
+    worldHooks().sendOrder = [](const Handle&, const Handle&, int type, int tickNo, void*, int count) {
+        sentOrders().push_back({type, tickNo, count});
+        return true;
+    };
+    worldHooks().sendEvent = [](int id, const void*, unsigned, int) {
+        sentEvents().push_back(id);
+        return true;
+    };
+    sentOrders().clear();
+    sentEvents().clear();
+    ClientSession session(0, 0, 0, false, nullptr, nullptr, nullptr);
+    fw->session = &session;
+    for (int id : {16, 25, 26})
+        fw->messenger->registerListener(id);
+    Entity* controller = unit(1, {});
+    tick();
+    state->players[1].controller = controller->getHandle();
+    orders->SetAssistantID(1);
+
+    const int now = SimClock::tickCount();
+    EXPECT_EQ(MGameOrderDispatcher::orderDelay(), Session::TickDelay);
+    orders->SetStackOrder(1);
+    orders->DispatchOrderSTOP(&selection);
+    Gene gene;
+    gene.id = 4;
+    orders->DispatchSellGene(a->getHandle(), &gene);
+    ASSERT_EQ(sentOrders().size(), 3u);
+    for (const Sent& o : sentOrders())
+        EXPECT_EQ(o.tickNo, now + Session::TickDelay);
+    EXPECT_EQ(sentOrders()[0].type, 4);
+    EXPECT_EQ(sentOrders()[0].count, 3);
+    EXPECT_EQ(sentOrders()[2].type, 3) << "a gene order never queues";
+    EXPECT_TRUE(records().empty()) << "nothing is recorded for a replay";
+
+    Group own = groupOf({a});
+    gui->SetPlayerSelection(own, 0);
+    orders->DispatchOrderASSIST(&target);
+    orders->DispatchOrderDISMISS(1);
+    orders->DispatchSellGene(&gene);
+    EXPECT_EQ(sentEvents(), (std::vector<int>{16, 25, 26, 59}));
+
+    for (int id : {16, 25, 26})
+        fw->messenger->unregisterListener(id);
+    fw->session = nullptr;
+    worldHooks() = kept;
 }
 
 TEST_F(DispatcherTest, OrderStatesWithAndWithoutASelection) {
