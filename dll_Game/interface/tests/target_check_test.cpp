@@ -29,6 +29,7 @@ const std::pair<int, const char*> KEYS[] = {
     {GM_CANNOT_FOLLOW_SELF, "cannot_issue_order/cannot_follow_self"},
     {GM_CANNOT_HARVEST_SELF, "cannot_issue_order/cannot_harvest_self"},
     {GM_CANNOT_HARVEST_DOCKED, "cannot_issue_order/cannot_harvest_docked"},
+    {GM_CANNOT_HARVEST_EMBRYO, "cannot_issue_order/cannot_harvest_embryo"},
     {GM_CANNOT_HARVEST_NON_STORAGE_AND_NON_CARCASS,
      "cannot_issue_order/cannot_harvest_non_storage_and_non_carcass"},
     {GM_CANNOT_INVADE_SELF, "cannot_issue_order/cannot_invade_self"},
@@ -164,6 +165,31 @@ TEST_F(TargetCheckTest, SelectionFilters) {
     EXPECT_EQ(pick.getMember(0).getId(), enemy->getHandle().getId());
     Group rocks = groupOf({rock});
     EXPECT_EQ(FilterForeignPick(rocks), 0);
+}
+
+// A ship still being made (not of stone) is no target of any order; a
+// stone one is.
+TEST_F(TargetCheckTest, ShipsBeingMadeAreNoTargets) {
+    using Check = int (*)(Group&, Group*, int);
+    const Check checks[] = {FilterAttackTargets, FilterGuardTargets, FilterFollowTargets,
+                            FilterHarvestTargets};
+    Entity* ally = unit(0, {});
+    tick();
+    shipOf(ally)->lifeState = Ship::BEING_CREATED;
+    for (Check check : checks) {
+        shipOf(ally)->technology = Ship::ORGANID;
+        Group targets = groupOf({ally});
+        EXPECT_EQ(check(targets, nullptr, 1), 0);
+        EXPECT_EQ(refusal(), "target_is_producing");
+        shipOf(ally)->technology = Ship::STONE;
+        Group stone = groupOf({ally});
+        check(stone, nullptr, 1);
+        EXPECT_NE(refusal(), "target_is_producing");
+    }
+    shipOf(ally)->lifeState = Ship::GROWING;
+    Group embryo = groupOf({ally});
+    EXPECT_EQ(FilterHarvestTargets(embryo, nullptr, 1), 0);
+    EXPECT_EQ(refusal(), "cannot_harvest_embryo");
 }
 
 TEST_F(TargetCheckTest, DockedShipsAreNoTargets) {
