@@ -255,7 +255,11 @@ TEST_F(DispatcherTest, InANetworkGameOrdersAndEventsGoThroughTheSession) {
     for (int id : {16, 25, 26})
         fw->messenger->registerListener(id);
     Entity* controller = unit(1, {});
+    Entity* lab = unit(0, {});
     tick();
+    shipOf(lab)->category = Ship::LABORATORY;
+    state->players[0].shipsList.add(lab->getHandle());
+    state->players[0].bloodAmount = 1e9f;
     state->players[1].controller = controller->getHandle();
     orders->SetAssistantID(1);
 
@@ -279,7 +283,8 @@ TEST_F(DispatcherTest, InANetworkGameOrdersAndEventsGoThroughTheSession) {
     orders->DispatchOrderASSIST(&target);
     orders->DispatchOrderDISMISS(1);
     orders->DispatchSellGene(&gene);
-    EXPECT_EQ(sentEvents(), (std::vector<int>{16, 25, 26, 59}));
+    orders->DispatchProduceGene(&gene);
+    EXPECT_EQ(sentEvents(), (std::vector<int>{16, 25, 26, 59, 58}));
 
     for (int id : {16, 25, 26})
         fw->messenger->unregisterListener(id);
