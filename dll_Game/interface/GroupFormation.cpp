@@ -3,6 +3,7 @@
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MSphere.h"
 #include "foundation/math/MQuat.h"
+#include "shipai/ShipScript.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
@@ -50,6 +51,14 @@ GroupFormation::GroupFormation(Group from) : group(from) {
 // A formation only reads its ships: the speed limits of a gate's arrivals
 // are ended by the gate's script inside the tick, never from a frame.
 GroupFormation::~GroupFormation() = default;
+
+void GroupFormation::EndSpeedLimits() {
+    for (int i = 0; i < group.getSize(); ++i) {
+        Entity* e = group.getEntity(i);
+        if (ShipScript* script = e ? dynamic_cast<ShipScript*>(e->getAIScript()) : nullptr)
+            script->updateMaxSpeed();
+    }
+}
 
 void GroupFormation::rebuildShipList() {
     ships.clear();

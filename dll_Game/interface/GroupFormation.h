@@ -33,6 +33,11 @@ public:
     const MMath::MVector3& GetReferencePoint() const { return referencePoint; }
     const std::vector<MMath::MVector3>& GetSlotOffsets() const { return slotOffsets; }
 
+    // Ends the speed limit of every member's behaviour. For callers inside
+    // the tick only (the arrival through a jump gate); the interface's move
+    // leaves the ships alone.
+    void EndSpeedLimits();
+
     // The radius of a ship's collision sphere.
     static float radiusOf(Ship* s);
 

@@ -1,9 +1,12 @@
 #include "interface/MGameOrderDispatcher.h"
 
 #include "entities/Solid.h"
+#include "entities/Weapon.h"
 #include "framework/Framework.h"
 #include "framework/lua/EventReactor.h"
 #include "framework/sound/SoundManager.h"
+#include "foundation/FormattedLine.h"
+#include "graphics/view/PolarCamera.h"
 #include "gui/MBaseControl.h"
 #include "interface/GroupFormation.h"
 #include "interface/MGuiInfoCollector.h"
@@ -12,6 +15,7 @@
 #include "session/GlobalMessages.h"
 #include "session/MatchFilters.h"
 #include "session/Player.h"
+#include "ships/DNA.h"
 #include "ships/DefiniteOrder.h"
 #include "ships/EntityFilters.h"
 #include "ships/Gene.h"
@@ -23,6 +27,7 @@
 #include "world/Messenger.h"
 #include "world/World.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace MsGUI {
@@ -51,6 +56,11 @@ Handle firstOf(Group* group) {
 
 int localParty() {
     return MGuiInfoCollector::Instance()->GetActivePlayerID();
+}
+
+// The party's record; null outside the table or without a match.
+const Player* partyOf(GameState* gs, int party) {
+    return gs && party >= 0 && party < GameState::MAX_PARTIES ? &gs->players[party] : nullptr;
 }
 
 } // namespace
@@ -169,7 +179,9 @@ void MGameOrderDispatcher::playResponse(const Handle& h, int response) {
     Entity* e = resolve(h);
     Ship* s = e ? Ship::of(e) : nullptr;
     Framework* fw = Framework::framework;
-    if (!s || !fw || !fw->soundManager || s->responseSounds[response] < 0)
+    // A disabled ship keeps quiet; it still answers being selected.
+    if (!s || !fw || !fw->soundManager || s->responseSounds[response] < 0 ||
+        (s->disabled && response != RESPONSE_SELECT))
         return;
     fw->soundManager->playUnitResponse(s->responseSounds[response]);
 }
@@ -180,18 +192,7 @@ void MGameOrderDispatcher::playResponseOfFirst(Group* group, int response) {
 }
 
 bool shipAcceptsOrder(Ship* ship, int templateOrder) {
-    if (!ship)
-        return false;
-    for (int p = 0; p < ship->numOrderPanels && p < Ship::MAX_PANELS; ++p) {
-        const OrderPanel& panel = ship->orderPanels[p];
-        for (int b = 0; b < panel.buttonCount && b < OrderPanel::MAX_BUTTONS; ++b) {
-            const OrderButton& button = panel.buttons[b];
-            const DefiniteOrder* order = Order::getDefiniteOrder(button.definiteOrder);
-            if (button.enabled && order && order->templateOrder == templateOrder)
-                return true;
-        }
-    }
-    return false;
+    return ship && ship->acceptsOrder(templateOrder);
 }
 
 int MGameOrderDispatcher::AcceptsOrder(int templateOrder, const Handle& ship) {
@@ -322,26 +323,77 @@ void MGameOrderDispatcher::DispatchOrderMOVE(Group* group, const MMath::MVector3
     for (const GroupFormation::Slot& slot :
          formation.ComputeSlots(destination, direction, GroupFormation::LINE_ABREAST)) {
         const Handle h = slot.first->getEntity()->getHandle();
-        if (AcceptsOrder(ORDER_MOVE_TO_LOCATION, h))
+        if (AcceptsOrder(ORDER_MOVE_TO_LOCATION, h)) {
             sendTo(h, OrderWords(ORDER_MOVE_TO_LOCATION).point(slot.second).end(), orderKind());
+            MGuiInfoCollector::Instance()->ConfirmMove();
+        }
     }
     playResponseOfFirst(group, RESPONSE_MOVE);
 }
 
+void MGameOrderDispatcher::DispatchOrderASSIST(Group* target) {
+    MGuiInfoCollector* gui = MGuiInfoCollector::Instance();
+    Framework* fw = Framework::framework;
+    // A request made earlier keeps its time.
+    if (!gui->GetAssistance().count(m_assistantID)) {
+        MGuiInfoCollector::Assistance record;
+        record.requestTime = fw ? int(float(fw->getTickCount()) * fw->getTickLength()) : 0;
+        gui->GetAssistance()[m_assistantID] = record;
+    }
+    gEventReactor.postEvent("UpdateDiplomatList", EventData(3.0));
+    if (!target || target->isEmpty())
+        return;
+    GameState* gs = GameState::current();
+    const Player* ally = partyOf(gs, m_assistantID);
+    const Handle at = target->getMember(0);
+    if (ally)
+        if (Messenger* m = messenger()) {
+            // A help call, not an order: 0, the caller, the place.
+            const Message::Parameter call[7] = {{0}, {localParty()}, {at.getIndex()}, {at.getId()}, {0}, {0},
+                                                {0}};
+            m->send(Handle::dummy(), ally->controller, MSG_ASSIST, orderDelay(), call, 7);
+        }
+    if (ally && gs) {
+        Entity* e = resolve(at);
+        Ship* ship = e ? Ship::of(e) : nullptr;
+        Solid* solid = e && !ship ? Solid::of(e) : nullptr;
+        InsertedText inserts[3] = {{'p', ally->name}, {0, nullptr}, {0, nullptr}};
+        GlobalMessageId message = GM_ALLY_ASSIST_NEAR_OBJECT;
+        if (ship) {
+            message = GM_ALLY_ASSIST_NEAR_SHIP;
+            inserts[1] = {'s', ship->displayName};
+        } else if (solid) {
+            message = solid->isPlanet() ? GM_ALLY_ASSIST_NEAR_PLANET : GM_ALLY_ASSIST_NEAR_ASTEROID;
+        }
+        gs->announce(gGlobalMessages[message], inserts, -1);
+    }
+    Messenger* m = messenger();
+    if (m && m->hasListeners(EVENT_ASSIST)) {
+        const int32_t data[] = {localParty(), m_assistantID, at.getIndex(), at.getId()};
+        // Trigger scripts wait for it on every machine.
+        m->generateEvent(EVENT_ASSIST, data, true);
+    }
+    int state = 0;
+    refreshOrderButton(state, 0);
+    m_orderState = 0;
+}
+
 void MGameOrderDispatcher::DispatchOrderDISMISS(int party) {
     GameState* gs = GameState::current();
-    if (gs && party >= 0 && party < GameState::MAX_PARTIES)
-        if (Messenger* m = messenger()) {
-            const Message::Parameter words[5] = {{0}, {localParty()}, {0}, {0}, {0}};
-            m->send(Handle::dummy(), gs->players[party].controller, MSG_DISMISS, orderDelay(), words, 5);
-        }
+    const Player* ally = partyOf(gs, party);
+    if (!ally)
+        return;
+    if (Messenger* m = messenger()) {
+        const Message::Parameter words[5] = {{0}, {localParty()}, {0}, {0}, {0}};
+        m->send(Handle::dummy(), ally->controller, MSG_DISMISS, orderDelay(), words, 5);
+    }
+    InsertedText inserts[2] = {{'p', ally->name}, {0, nullptr}};
+    gs->announce(gGlobalMessages[GM_ALLY_DISMISS], inserts, -1);
     Messenger* m = messenger();
-    if (m && m->hasListeners(26)) {
-        // A whole block: the messenger copies as many bytes as the event
-        // table gives the event.
-        int32_t data[Message::NUM_PARAMETERS] = {localParty(), party};
+    if (m && m->hasListeners(EVENT_DISMISS)) {
+        const int32_t data[] = {localParty(), party};
         // Trigger scripts wait for it on every machine.
-        m->generateEvent(26, data, true);
+        m->generateEvent(EVENT_DISMISS, data, true);
     }
 }
 
@@ -376,16 +428,60 @@ void MGameOrderDispatcher::DispatchSellGene(const Handle& ship, const Gene* gene
                MSG_ORDER);
 }
 
-void MGameOrderDispatcher::DispatchOrderMOVE_CAMERA(float, float, float) {
-    // The camera controller comes with the camera issue.
+void MGameOrderDispatcher::DispatchOrderMOVE_CAMERA(float x, float, float z) {
+    if (PolarCamera* camera = MGuiInfoCollector::Instance()->GetGameCamera())
+        camera->MoveCamera(MMath::MVector3(x, 0.0f, z));
+}
+
+void MGameOrderDispatcher::DispatchTransferGene(const Handle& from, const Handle& to, int geneId) {
+    GameState* gs = GameState::current();
+    Entity* fromEntity = resolve(from);
+    Entity* toEntity = resolve(to);
+    if (fromEntity == toEntity || localParty() < 0 || !gs)
+        return;
+    Ship* giver = fromEntity ? Ship::of(fromEntity) : nullptr;
+    Ship* taker = toEntity ? Ship::of(toEntity) : nullptr;
+    auto tell = [gs](GlobalMessageId message) { gs->announce(gGlobalMessages[message], nullptr, -1); };
+    // What keeps the receiving ship from taking a gene; GM_COUNT when nothing.
+    auto refusal = [](const Ship* s) {
+        return s->isDead                           ? GM_CANNOT_MUTATE_NOT_ALIVE
+               : !s->isOrganic                     ? GM_CANNOT_MUTATE_NOT_ORGANIC
+               : !s->genes || !s->genes->hasRoom() ? GM_CANNOT_PRODUCE_GENE_LACK_SLOT
+                                                   : GM_COUNT;
+    };
+    if (giver && taker) {
+        const GlobalMessageId refused = giver->isDead ? GM_CANNOT_MUTATE_NOT_ALIVE : refusal(taker);
+        if (refused != GM_COUNT)
+            tell(refused);
+        else if (!giver->morphEnabled || !taker->morphEnabled)
+            tell(GM_CANNOT_MUTATE_MORPH_DISABLED);
+        else if (geneId >= 0)
+            sendTo(fromEntity->getHandle(),
+                   OrderWords(ORDER_TRANSFER_GENE_TO_SHIP).word(geneId).handle(toEntity->getHandle()).end(),
+                   MSG_ORDER);
+    } else if (giver) {
+        if (geneId >= 0)
+            sendTo(fromEntity->getHandle(),
+                   OrderWords(ORDER_EXTRACT_GENE).word(geneId).word(GENE_TO_POOL).end(), MSG_ORDER);
+    } else if (taker) {
+        const Player* me = partyOf(gs, localParty());
+        const GlobalMessageId refused = geneId < 0 && (!me || me->getNumShips(Ship::LABORATORY) == 0)
+                                            ? GM_CANNOT_PRODUCE_GENE_LACK_LAB
+                                            : refusal(taker);
+        if (refused != GM_COUNT)
+            tell(refused);
+        else if (!taker->morphEnabled)
+            tell(GM_CANNOT_MUTATE_MORPH_DISABLED);
+        else
+            sendTo(toEntity->getHandle(),
+                   OrderWords(ORDER_RECEIVE_GENE).word(geneId).word(GENE_TO_POOL).end(), MSG_ORDER);
+    }
 }
 
 // ---- the order state ----
 
-void MGameOrderDispatcher::SetOrderState(int state, int button) {
+int MGameOrderDispatcher::refreshOrderButton(int& state, int button) {
     MGuiInfoCollector* gui = MGuiInfoCollector::Instance();
-    Group* selection = gui->GetPlayerSelection(0);
-    const bool hasSelection = !selection->isEmpty();
     MBaseControl* control = gui->GetInfoControl(button);
     int check = control && control->GetType() == CHECK_BOX ? control->GetCheckedState() : 0;
     const int on = check == 3 ? 1 : 0;
@@ -404,6 +500,14 @@ void MGameOrderDispatcher::SetOrderState(int state, int button) {
     }
     if (control)
         control->SetCheckedState(check, 0);
+    return on;
+}
+
+void MGameOrderDispatcher::SetOrderState(int state, int button) {
+    MGuiInfoCollector* gui = MGuiInfoCollector::Instance();
+    Group* selection = gui->GetPlayerSelection(0);
+    const bool hasSelection = !selection->isEmpty();
+    const int on = refreshOrderButton(state, button);
     if (state != -1) {
         if ((!hasSelection || state == 0) && state != MOS_FIRE_SPECIAL)
             state = state == MOS_ASSIST ? MOS_ASSIST : 0;
@@ -536,6 +640,26 @@ public:
     }
 };
 
+// Present in space: anything but a ship docked inside another.
+class PresentFilter : public Filter {
+public:
+    bool test(Entity* e) override {
+        Ship* s = e ? Ship::of(e) : nullptr;
+        return e && !(s && s->docked);
+    }
+};
+
+// A ship whose invasion level is below the invader's.
+class WeakerInvasionFilter : public Filter {
+public:
+    explicit WeakerInvasionFilter(int32_t level) : level(level) {}
+    bool test(Entity* e) override {
+        Ship* s = e ? Ship::of(e) : nullptr;
+        return s && s->invasionLevel < level;
+    }
+    int32_t level;
+};
+
 // Keeps the targets of that attitude when any has it; false when none has.
 template <class F> bool preferAttitude(Group& targets) {
     F filter(localParty());
@@ -584,6 +708,8 @@ int FilterAttackTargets(Group& targets, Group* out, int announce) {
     ProducingFilter producing;
     FilterGroupAnnounced(targets, producing, 0, announce, gGlobalMessages[GM_TARGET_IS_PRODUCING]);
     RemoveActiveSelectionFromTargets(targets, announce, gGlobalMessages[GM_CANNOT_ATTACK_SELF]);
+    PresentFilter present;
+    FilterGroupAnnounced(targets, present, 1, announce, gGlobalMessages[GM_CANNOT_ATTACK_DOCKED]);
     if (targets.getSize() > 1 && !preferAttitude<HostileFilter>(targets) &&
         !preferAttitude<NeutralFilter>(targets)) {
         EntityTypeFilter solid(EntityType::SOLID);
@@ -616,6 +742,8 @@ int FilterFollowTargets(Group& targets, Group* out, int announce) {
 int FilterHarvestTargets(Group& targets, Group* out, int announce) {
     ProducingFilter producing;
     FilterGroupAnnounced(targets, producing, 0, announce, gGlobalMessages[GM_TARGET_IS_PRODUCING]);
+    PresentFilter present;
+    FilterGroupAnnounced(targets, present, 1, announce, gGlobalMessages[GM_CANNOT_HARVEST_DOCKED]);
     CarcassFilter carcass;
     if (targets.testFilter(&carcass) > 0) {
         targets.applyFilter(&carcass);
@@ -638,6 +766,107 @@ int FilterCarveTargets(Group& targets) {
         return 0;
     targets.applyFilter(&carvable);
     return 1;
+}
+
+int FilterInvadeTargets(Group& invaderGroup, Group& targets, int announce) {
+    const Handle invader = firstOf(&invaderGroup);
+    if (targets.isEmpty())
+        return 0;
+    targets.remove(invader, true);
+    if (targets.isEmpty()) {
+        refuse(announce, gGlobalMessages[GM_CANNOT_INVADE_SELF]);
+        return 0;
+    }
+    EntityTypeFilter solid(EntityType::SOLID);
+    FilterGroupAnnounced(targets, solid, 0, announce, gGlobalMessages[GM_CANNOT_INVADE_NON_SHIP]);
+    DeadFilter dead;
+    FilterGroupAnnounced(targets, dead, 0, announce, gGlobalMessages[GM_CANNOT_INVADE_WRECKAGE]);
+    FriendlyFilter friendly(localParty());
+    FilterGroupAnnounced(targets, friendly, 0, announce, gGlobalMessages[GM_CANNOT_INVADE_FRIEND]);
+    LifeStateFilter embryo(Ship::GROWING);
+    FilterGroupAnnounced(targets, embryo, 0, announce, gGlobalMessages[GM_CANNOT_INVADE_EMBRYO]);
+    InvadableFilter invadable;
+    FilterGroupAnnounced(targets, invadable, 1, announce, gGlobalMessages[GM_CANNOT_INVADE_UNINVADABLE]);
+    BeingInvadedFilter invaded;
+    FilterGroupAnnounced(targets, invaded, 0, announce, gGlobalMessages[GM_CANNOT_INVADE_INVADED]);
+    InvadingFilter invading;
+    FilterGroupAnnounced(targets, invading, 0, announce, gGlobalMessages[GM_CANNOT_INVADE_INVADER]);
+    if (targets.isEmpty())
+        return 0;
+    Entity* e = resolve(invader);
+    if (Ship* s = e ? Ship::of(e) : nullptr) {
+        WeakerInvasionFilter weaker(s->invasionLevel);
+        FilterGroupAnnounced(targets, weaker, 1, announce,
+                             gGlobalMessages[GM_CANNOT_INVADE_SUPERIOR_INVADER]);
+    }
+    return targets.isEmpty() ? 0 : 1;
+}
+
+int FilterSpecialWeaponTargets(Group& ownerGroup, int weapon, Group& targets, int announce) {
+    if (targets.isEmpty() || weapon < 0)
+        return 0;
+    LifeStateFilter embryo(Ship::GROWING);
+    FilterGroupAnnounced(targets, embryo, 0, announce, gGlobalMessages[GM_CANNOT_FIRE_SPECIAL_AT_EMBRYO]);
+    PresentFilter present;
+    FilterGroupAnnounced(targets, present, 1, announce, gGlobalMessages[GM_CANNOT_FIRE_SPECIAL_AT_DOCKED]);
+    Entity* ownerEntity = resolve(firstOf(&ownerGroup));
+    Ship* owner = ownerEntity ? Ship::of(ownerEntity) : nullptr;
+    if (targets.isEmpty() || !owner || weapon >= Attribute::MAX_WEAPONS ||
+        !owner->weaponRecords[weapon].present)
+        return 0;
+    const Weapon& block = owner->weaponBlocks[weapon];
+    bool removedSelf = false;
+    bool removedFriends = false;
+    bool removedEnemies = false;
+    if (!block.yes(Weapon::APPLICABLE_TO_SELF))
+        removedSelf = targets.remove(ownerEntity->getHandle(), true);
+    if (!block.yes(Weapon::APPLICABLE_TO_FRIEND)) {
+        FriendlyFilter friendly(localParty());
+        friendly.negate();
+        removedFriends = targets.applyFilter(&friendly) > 0;
+    }
+    if (!block.yes(Weapon::APPLICABLE_TO_ENEMY)) {
+        HostileFilter hostile(localParty());
+        hostile.negate();
+        removedEnemies = targets.applyFilter(&hostile) > 0;
+    }
+    GameState* gs = GameState::current();
+    const char* weaponName = Attribute::getBeautifiedWeaponName(weapon);
+    InsertedText inserts[2] = {{'w', weaponName ? weaponName : ""}, {0, nullptr}};
+    if (!targets.isEmpty()) {
+        char reason[Announcement::TEXT_SIZE] = {};
+        if (Attribute::evaluateWeaponOnTarget(weapon, targets.getMember(0), ownerEntity->getHandle(), reason,
+                                              int(sizeof reason)) != Attribute::NOT_APPLICABLE)
+            return 1;
+        if (announce && gs) {
+            char text[Announcement::TEXT_SIZE];
+            gs->formatAnnouncement(text, gGlobalMessages[GM_WEAPON_IS_NOT_APPLICABLE], inserts);
+            char shown[Announcement::TEXT_SIZE];
+            std::snprintf(shown, sizeof shown, "%s\n(%s)", text, reason);
+            gs->announce(shown, -1);
+        }
+        return 0;
+    }
+    GlobalMessageId message = GM_COUNT;
+    if (removedSelf && removedFriends)
+        message = GM_WEAPON_MUST_TARGET_ENEMY;
+    else if (removedSelf && removedEnemies)
+        message = GM_WEAPON_MUST_TARGET_FRIEND;
+    else if (removedSelf)
+        message = GM_WEAPON_CANNOT_TARGET_SELF;
+    else if (removedFriends)
+        message = GM_WEAPON_MUST_TARGET_ENEMY;
+    else if (removedEnemies)
+        message = GM_WEAPON_CANNOT_TARGET_ENEMY;
+    if (announce && gs && message != GM_COUNT)
+        gs->announce(gGlobalMessages[message], inserts, -1);
+    return 0;
+}
+
+int KeepPresentEntities(Group& group) {
+    PresentFilter present;
+    group.applyFilter(&present);
+    return group.isEmpty() ? 0 : 1;
 }
 
 int FilterOwnSelection(Group& group) {

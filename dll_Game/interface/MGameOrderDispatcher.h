@@ -54,7 +54,9 @@ private:
 class MGameOrderDispatcher {
 public:
     enum { MSG_ORDER = 3, MSG_QUEUE_ORDER = 4, MSG_ASSIST = 48, MSG_DISMISS = 49 };
-    enum { EVENT_PRODUCE_GENE = 58, EVENT_SELL_GENE = 59, GENE_TO_SELL_BASKET = 2 };
+    enum { EVENT_ASSIST = 25, EVENT_DISMISS = 26, EVENT_PRODUCE_GENE = 58, EVENT_SELL_GENE = 59 };
+    // Where a gene goes or comes from.
+    enum { GENE_AT_ENTITY = 0, GENE_TO_POOL = 1, GENE_TO_SELL_BASKET = 2, GENE_TO_HEAL_SHIP = 3 };
     // The template orders the dispatches issue.
     enum {
         ORDER_ATTACK = 0,
@@ -77,7 +79,9 @@ public:
         ORDER_CREATE_UNIT_FROM_TARGET = 31,
         ORDER_BUILT_IN_ABILITY = 36,
         ORDER_BUILT_IN_ABILITY_NO_TARGET = 37,
-        ORDER_EXTRACT_GENE = 40
+        ORDER_TRANSFER_GENE_TO_SHIP = 39,
+        ORDER_EXTRACT_GENE = 40,
+        ORDER_RECEIVE_GENE = 42
     };
     // The response sounds of a ship's voice.
     enum {
@@ -148,7 +152,11 @@ public:
     void DispatchOrderFIRE_SPECIAL_AT_ENTITY(Group* group, Group* target, int weapon);
     void DispatchOrderCREATE_UNIT_FROM_TARGET(Group* group, Group* target, const char* name);
     void DispatchOrderMOVE(Group* group, const MMath::MVector3& destination);
+    // Asks the assisting party for help at the target; the request is
+    // recorded even without a target.
+    void DispatchOrderASSIST(Group* target);
     void DispatchOrderDISMISS(int party);
+    // Moves the game camera over the plane; y is not used.
     void DispatchOrderMOVE_CAMERA(float x, float y, float z);
     // The gene dispatches: production and quick sale are player commands
     // (events 58 and 59, which the match state performs); a ship's gene
@@ -156,6 +164,9 @@ public:
     void DispatchProduceGene(const Gene* gene);
     void DispatchSellGene(const Gene* gene);
     void DispatchSellGene(const Handle& ship, const Gene* gene);
+    // A gene from ship to ship, to the gene pool or from it (a handle that
+    // resolves to nothing is the pool); a negative id is a blueprint.
+    void DispatchTransferGene(const Handle& from, const Handle& to, int geneId);
 
     // Whether the ship has that template order on an enabled panel button.
     int AcceptsOrder(int templateOrder, const Handle& ship);
@@ -169,6 +180,10 @@ public:
 private:
     MGameOrderDispatcher();
     void registerListeners();
+    // Reads the button's check box, refreshes the order panel and sets the
+    // box again; may turn state to 0. Answers whether the box was just
+    // switched on.
+    int refreshOrderButton(int& state, int button);
     void unregisterListeners();
     // One order to every member of the group, or to one ship.
     void sendToGroup(Group* group, const OrderWords& words, int kind);
@@ -195,6 +210,9 @@ int KeepOwnLiveShips(Group& group);
 // The ships whose own order panel has that template order on an enabled
 // button.
 bool shipAcceptsOrder(Ship* ship, int templateOrder);
+// Keeps the entities present in space (not docked inside a ship); 1 when
+// any remain.
+int KeepPresentEntities(Group& group);
 // The order of selection displays: stations, motherships, laboratories,
 // workers, then the rest by radius; ties by handle, larger first.
 int CompareSelectionOrder(const Handle& a, const Handle& b);
@@ -211,6 +229,11 @@ int FilterGuardTargets(Group& targets, Group* out, int announce);
 int FilterFollowTargets(Group& targets, Group* out, int announce);
 int FilterHarvestTargets(Group& targets, Group* out, int announce);
 int FilterCarveTargets(Group& targets);
+// The targets the invader (member 0 of its group) may invade: ships of a
+// lower invasion level.
+int FilterInvadeTargets(Group& invaderGroup, Group& targets, int announce);
+// The targets the owner's (member 0) weapon may be fired at.
+int FilterSpecialWeaponTargets(Group& ownerGroup, int weapon, Group& targets, int announce);
 // Applies the filter (negated first when keepPassing is 0); announces the
 // message when that removed every member.
 void FilterGroupAnnounced(Group& group, Filter& filter, int keepPassing, int announce, int message);

@@ -1,18 +1,25 @@
 #include "interface/MGuiInfoCollector.h"
 
+#include "drivers/ISystem.h"
+#include "drivers/IWindow.h"
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
 #include "gui/MBaseControl.h"
+#include "graphics/view/PolarCamera.h"
 #include "gui/MGUIInterface.h"
+#include "gui/MGameEvent.h"
 #include "interface/MGameOrderDispatcher.h"
 #include "session/Countdown.h"
 #include "session/GameState.h"
+#include "session/MatchFilters.h"
 #include "session/Player.h"
 #include "ships/Attribute.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
 #include "ships/Ship.h"
+#include "world/Entity.h"
 #include "world/Messenger.h"
+#include "world/World.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -90,10 +97,17 @@ void MGuiInfoCollector::Initialize() {
         m_activePlayerID = gs->GetActivePlayerID();
     m_activeSelection.clear();
     m_orderPanelShown = m_orderPanelEnabled = m_orderPanelChecked = 0;
-    // The window is the virtual screen until the display device reports
-    // its size to the interface.
-    m_screenScaleX = m_screenScaleY = 1.0f;
+    // Window pixels to the 1280 x 1024 virtual screen; without a window the
+    // window is that screen.
+    ISystem* system = ISystem::instance();
+    IWindow* window = system ? system->getWindow() : nullptr;
+    const int width = window ? window->getWidth() : 0;
+    const int height = window ? window->getHeight() : 0;
+    m_screenScaleX = width > 0 ? 1280.0f / float(width) : 1.0f;
+    m_screenScaleY = height > 0 ? 1024.0f / float(height) : 1.0f;
     ClearAll();
+    Framework* fw = Framework::framework;
+    MGameEvent::Instance()->Initialize(fw ? fw->world : nullptr);
 }
 
 void MGuiInfoCollector::ClearAll() {
@@ -194,6 +208,28 @@ int MGuiInfoCollector::SelectionID(const Handle& h) const {
 
 int MGuiInfoCollector::ShipInSelection(const Handle& h, const Group* group) const {
     return group && !group->isEmpty() && group->isMember(h) ? 1 : 0;
+}
+
+void MGuiInfoCollector::GetBattleSelection(Group* group, int kind) const {
+    GameState* gs = GameState::current();
+    if (!group || !gs || m_activePlayerID < 0 || m_activePlayerID >= GameState::MAX_PARTIES)
+        return;
+    const Collection<Handle>& ships = gs->players[m_activePlayerID].shipsList;
+    Framework* fw = Framework::framework;
+    CarcassFilter carcass;
+    for (int i = 0; fw && fw->world && i < ships.getSize(); ++i) {
+        Handle h = ships[i];
+        Entity* e = fw->world->getEntity(h);
+        Ship* s = e ? Ship::of(e) : nullptr;
+        if (!s || carcass.test(e))
+            continue;
+        const bool wanted = kind == MALL_SHIPS    ? true
+                            : kind == MALL_COMBAT ? (s->category & (Ship::FIGHTER | Ship::MOTHERSHIP)) != 0
+                            : kind == MALL_COMBAT_NO_MOTHERSHIP ? s->category == Ship::FIGHTER
+                                                                : false;
+        if (wanted)
+            group->add(e->getHandle());
+    }
 }
 
 // ---- tokens ----
@@ -318,6 +354,18 @@ void MGuiInfoCollector::ClippPointToGamePlayArea(float* p) const {
     p[0] = std::min(std::max(p[0], lo.x), hi.x);
     p[1] = std::min(std::max(p[1], lo.y), hi.y);
     p[2] = std::min(std::max(p[2], lo.z), hi.z);
+}
+
+float MGuiInfoCollector::GetGameCameraFOV() const {
+    return gameCamera ? gameCamera->getFOV() : 0.0f;
+}
+
+void MGuiInfoCollector::GetGameCameraLookAt(MMath::MVector3& axis) const {
+    if (!gameCamera)
+        return;
+    float back[3];
+    gameCamera->interpCoordSystem(nullptr, nullptr, back);
+    axis = MMath::MVector3(back[0], back[1], back[2]);
 }
 
 MPoint MGuiInfoCollector::GetCoordinate(const MPoint& source) const {

@@ -3,6 +3,7 @@
 #include "foundation/Handle.h"
 #include "foundation/MSmartPtr.h"
 #include "foundation/collision/MBox.h"
+#include "foundation/math/MVector3.h"
 #include "gui/MPoint.h"
 #include "world/Group.h"
 
@@ -109,6 +110,9 @@ public:
     Group* GetSelectionGroup(int n) { return n >= 0 && n < NUM_GROUPS ? &m_playerSelections[n] : nullptr; }
     int SelectionID(const Handle& h) const;
     int ShipInSelection(const Handle& h, const Group* group) const;
+    // Adds the local party's ships of that kind (MBATTLE_SELECTION) that are
+    // not carcasses to the group.
+    void GetBattleSelection(Group* group, int kind) const;
     int GetLastSlectiongroupIndex() const { return m_lastSelectionGroupIndex; }
     void SetLastSelectionGroupIndex(int index) { m_lastSelectionGroupIndex = index; }
     Handle GetInspectedUnit() const { return m_inspectedUnit; }
@@ -177,6 +181,18 @@ public:
     // The camera of the camera controller; none until it comes.
     PolarCamera* GetGameCamera() const { return gameCamera; }
     void SetGameCamera(PolarCamera* camera) { gameCamera = camera; }
+    // The game camera's field of view; 0 without a camera.
+    float GetGameCameraFOV() const;
+    // The game camera's interpolated viewing axis; unchanged without one.
+    void GetGameCameraLookAt(MMath::MVector3& axis) const;
+    float GetScreenScaleX() const { return m_screenScaleX; }
+    float GetScreenScaleY() const { return m_screenScaleY; }
+
+    // The move cursor's confirmation after a move: frames left to show it.
+    // Least form of the cursor's countdown until the cursor comes.
+    void ConfirmMove() { moveConfirmCountdown = MOVE_CONFIRM_FRAMES; }
+    int GetMoveConfirmCountdown() const { return moveConfirmCountdown; }
+    enum { MOVE_CONFIRM_FRAMES = 6 };
 
     // ---- coordinate table, keyed by the source point ----
     void AddCordinate(const MPoint& source, const MPoint& target) {
@@ -240,6 +256,7 @@ private:
     std::vector<DiplomacyEntry> diplomacyList;
 
     PolarCamera* gameCamera = nullptr;
+    int moveConfirmCountdown = 0;
     int initializations = 0;
     int updates = 0;
     std::string lastCheat;

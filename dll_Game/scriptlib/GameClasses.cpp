@@ -30,6 +30,7 @@
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
 #include "ships/Ship.h"
+#include "shipai/ShipScript.h"
 #include "strategist/Strategist.h"
 
 namespace {
@@ -120,6 +121,7 @@ static_assert(sizeof(SCRIPT_TYPES) / sizeof(SCRIPT_TYPES[0]) == Type::COUNT - Ty
 const GameClass ENTITY_CLASSES[] = {
     {"Ship", "SpecificEntity", Ship::create},
     {"Strategist", "AIScript", Strategist::create},
+    {"ShipScript", "AIScript", ShipScript::create},
     {"Solid", "SpecificEntity", Solid::create},
     {"ShipScript", "AIScript", ShipScript::create},
     {"GhostScript", "AIScript", GhostScript::create},

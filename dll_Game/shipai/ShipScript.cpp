@@ -187,3 +187,7 @@ void ShipScript::decay(Ship& s) {
     if (s.wreckageTime <= 0.0f)
         entity->setState(Entity::DEAD);
 }
+
+const ShipScript::OrderEntry* ShipScript::getQueuedOrder(int index) const {
+    return index >= 0 && index < numQueued ? &queue[index] : nullptr;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Handle.h"
 #include "world/AIScript.h"
 #include "world/Group.h"
 
@@ -14,6 +15,16 @@ class Ship;
 // actions come later.
 class ShipScript : public AIScript {
 public:
+    // One order of the ship's queue: its code (-1 none), the tick it came
+    // and its arguments as the template lays them out.
+    struct OrderEntry {
+        enum { ARGUMENT_BYTES = 128 };
+        int32_t code = -1;
+        int32_t tick = 0;
+        uint8_t arguments[ARGUMENT_BYTES] = {};
+    };
+    enum { MAX_QUEUED = 16 };
+
     // The create function registered under "ShipScript".
     static void* create(void* aiScriptParams);
     // The behaviour script of an entity, when it is a ShipScript.
@@ -39,10 +50,22 @@ public:
     // the ship is blown apart.
     static float deathThreshold(const Ship& ship);
 
+    // The entry at that place of the queue (0 the current order); null past
+    // its end.
+    const OrderEntry* getQueuedOrder(int index) const;
+    int getNumQueuedOrders() const { return numQueued; }
+    // Ends the speed limit a formation set; nothing is limited yet.
+    void updateMaxSpeed() {}
+    // The ship this one invades or is invaded by; null when none.
+    Handle invasionPartner;
+
 private:
     Ship* ship() const;
     void takeDamage(Ship& s, Message& m, int now);
     void die(Ship& s, int mode, float blast, float radius);
     void blowApart(Ship& s, float blast, float radius);
     void decay(Ship& s);
+
+    OrderEntry queue[MAX_QUEUED];
+    int numQueued = 0;
 };

@@ -160,11 +160,15 @@ public:
     bool invadable = true;
     bool beingInvaded = false;
     bool invading = false;
+    // Only a ship of lower invasion level can be invaded by this one.
+    int32_t invasionLevel = 0;
     int32_t lifeState = COMPLETE;
     int32_t upgradeFlags = 0;
     float additionalBlood = 0.0f;
     bool canCarryGoods = false;
     DNA* genes; // owned
+    // Genes may be moved into and out of the ship.
+    bool morphEnabled = true;
     // Blood the ship carries; blood weapons cost it.
     float blood = 0.0f;
     // While above 0 the ship takes no damage (gate passages, invulnerability).

@@ -2,9 +2,14 @@
 #include "../../session/tests/MatchFixture.cpp"
 
 #include "InterfaceFixture.h"
+#include "foundation/FormattedLine.h"
+#include "gui/MGameEvent.h"
+#include "session/GlobalMessages.h"
+#include "session/GlobalTexts.h"
 #include "ships/Order.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
+#include "world/Messenger.h"
 
 void InterfaceTest::SetUp() {
     MatchTest::SetUp();
@@ -25,6 +30,8 @@ void InterfaceTest::SetUp() {
 }
 
 void InterfaceTest::TearDown() {
+    // Play ends: nothing may read the world that goes.
+    MsGUI::MGameEvent::Instance()->Initialize(nullptr);
     delete MsGUI::MGuiInfoCollector::Instance();
     Order::shutdown();
     // The flow takes the order record with it; the sound manager is the
@@ -62,4 +69,39 @@ Group InterfaceTest::groupOf(const std::vector<Entity*>& members) const {
     for (Entity* e : members)
         g.add(e->getHandle());
     return g;
+}
+
+void InterfaceTest::useTexts(const std::vector<Text>& texts) {
+    std::snprintf(fw->worldFolder, sizeof fw->worldFolder, "%s", "../worlds/test");
+    const std::string root = "global_messages/common/";
+    for (const Text& t : texts) {
+        const std::string key = t.key;
+        write("data/texts/" + root + key + ".txt", key.substr(key.rfind('/') + 1) + t.places + "\n\n");
+    }
+    state->initWorldDependentState();
+    // The longer tests would see a party win on its own.
+    state->defaultVictoryCheck = false;
+    clearGlobalTexts();
+    FormattedLine::clear();
+    for (const Text& t : texts)
+        gGlobalMessages[t.message] = registerGlobalText((root + t.key).c_str());
+}
+
+std::string InterfaceTest::announced() {
+    tick();
+    for (const std::string& p : posted())
+        if (p.rfind("show_announce(", 0) == 0)
+            return p.substr(14, p.find(',') - 14);
+    return "";
+}
+
+std::vector<int32_t> InterfaceTest::eventWords(int id, int count) {
+    std::vector<int32_t> out;
+    if (fw->messenger->pollEvent(id) > 0) {
+        const Message* m = fw->messenger->getEventCollection()[0];
+        for (int i = 0; i < count; ++i)
+            out.push_back(m->parameters[i].getInt());
+    }
+    fw->messenger->clearResultEvents();
+    return out;
 }

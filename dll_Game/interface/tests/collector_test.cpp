@@ -3,6 +3,8 @@
 #include "InterfaceFixture.h"
 
 #include "foundation/collision/MBox.h"
+#include "graphics/view/PolarCamera.h"
+#include "gui/MGameEvent.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
@@ -20,14 +22,7 @@ protected:
     // The event-16 words queued for the next tick, or empty.
     std::vector<int32_t> selectionEvent() {
         tick();
-        std::vector<int32_t> out;
-        if (fw->messenger->pollEvent(16) > 0) {
-            const Message* m = fw->messenger->getEventCollection()[0];
-            for (int i = 0; i < 6; ++i)
-                out.push_back(m->parameters[i].getInt());
-        }
-        fw->messenger->clearResultEvents();
-        return out;
+        return eventWords(16, 6);
     }
 };
 
@@ -50,8 +45,15 @@ TEST_F(CollectorTest, InitializeTakesTheMatchsLocalPartyAndClearsTheSelections) 
     gui->SetPlayerSelection(g, 3);
     gui->NewSelection(&g);
     gui->SetFireMode(2);
+    gui->GetAssistance()[1] = {};
+    gui->SetPlayerSelection(g, 0);
+    orders->SetOrderState(MOS_ATTACK, 0);
     gui->Initialize();
     EXPECT_EQ(gui->GetActivePlayerID(), state->GetActivePlayerID());
+    EXPECT_EQ(orders->GetOrderState(), 0) << "the dispatcher starts over";
+    EXPECT_TRUE(gui->GetAssistance().empty());
+    EXPECT_EQ(MGameEvent::Instance()->GetWorld(), world) << "the world signals read this world";
+    EXPECT_EQ(gui->GetScreenScaleX(), 1.0f) << "no window: the virtual screen";
     EXPECT_TRUE(gui->GetActiveSelection()->isEmpty());
     EXPECT_TRUE(gui->GetPlayerSelection(3)->isEmpty());
     EXPECT_EQ(gui->GetFireMode(), 1);
@@ -240,6 +242,68 @@ TEST_F(CollectorTest, InfoControlsOutsideTheTableOrUnregisteredAreSkipped) {
     gui->HideBattleView();
     gui->RemoveGenesFrame(4);
     gui->ClearAll();
+}
+
+TEST_F(CollectorTest, BattleSelectionsTakeTheLocalPartysShipsOfAKind) {
+    Entity* fighter = unit(0, {});
+    Entity* mother = unit(0, {});
+    Entity* lab = unit(0, {});
+    Entity* carcass = unit(0, {});
+    Entity* wreck = unit(0, {});
+    Entity* foreign = unit(1, {});
+    tick();
+    shipOf(mother)->category = Ship::MOTHERSHIP;
+    shipOf(lab)->category = Ship::LABORATORY;
+    shipOf(carcass)->isDead = true;
+    shipOf(wreck)->isDead = true;
+    shipOf(wreck)->isOrganic = false;
+    for (Entity* e : {fighter, mother, lab, carcass, wreck})
+        state->players[0].shipsList.add(e->getHandle());
+    state->players[1].shipsList.add(foreign->getHandle());
+    struct Case {
+        int kind;
+        std::vector<Entity*> kept;
+    };
+    const Case cases[] = {{MALL_SHIPS, {fighter, mother, lab, wreck}},
+                          {MALL_COMBAT, {fighter, mother, wreck}},
+                          {MALL_COMBAT_NO_MOTHERSHIP, {fighter, wreck}}};
+    for (const Case& c : cases) {
+        Group g;
+        gui->GetBattleSelection(&g, c.kind);
+        ASSERT_EQ(g.getSize(), int(c.kept.size())) << c.kind;
+        for (Entity* e : c.kept)
+            EXPECT_TRUE(g.isMember(e->getHandle())) << c.kind;
+    }
+    Group added = groupOf({foreign});
+    gui->GetBattleSelection(&added, MALL_COMBAT_NO_MOTHERSHIP);
+    EXPECT_EQ(added.getSize(), 3) << "added to what the group holds";
+    gui->SetActivePlayerID(-1);
+    Group none;
+    gui->GetBattleSelection(&none, MALL_SHIPS);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(CollectorTest, TheGameCameraAndItsMoves) {
+    EXPECT_EQ(gui->GetGameCameraFOV(), 0.0f);
+    MMath::MVector3 axis(1.0f, 2.0f, 3.0f);
+    gui->GetGameCameraLookAt(axis);
+    EXPECT_EQ(axis, MMath::MVector3(1.0f, 2.0f, 3.0f)) << "no camera, no change";
+    orders->DispatchOrderMOVE_CAMERA(10.0f, 20.0f, 30.0f);
+
+    const float at[3] = {0.0f, 100.0f, 0.0f};
+    PolarCamera camera(60.0f, at, nullptr);
+    gui->SetGameCamera(&camera);
+    EXPECT_EQ(gui->GetGameCameraFOV(), 60.0f);
+    gui->GetGameCameraLookAt(axis);
+    EXPECT_NEAR(axis.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(axis.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(axis.z, 1.0f, 1e-6f);
+    orders->DispatchOrderMOVE_CAMERA(10.0f, 20.0f, 30.0f);
+    EXPECT_EQ(camera.getTargetType(), PolarCamera::POINT);
+    EXPECT_EQ(camera.targetPoint[0], 10.0f);
+    EXPECT_EQ(camera.targetPoint[1], 0.0f) << "y is not used";
+    EXPECT_EQ(camera.targetPoint[2], 30.0f);
+    gui->SetGameCamera(nullptr);
 }
 
 } // namespace

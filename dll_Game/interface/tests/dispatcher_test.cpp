@@ -2,9 +2,13 @@
 // order state of the buttons.
 #include "InterfaceFixture.h"
 
+#include "net/ClientSession.h"
 #include "net/Session.h"
+#include "ships/Gene.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
+#include "world/Messenger.h"
+#include "world/WorldHooks.h"
 #include "graphics/physics/SimClock.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +192,9 @@ TEST_F(DispatcherTest, AMoveSendsEachAcceptingShipItsOwnPoint) {
     Entity* rock = spawn("solid", 0, nullptr);
     tick();
     Group group = groupOf({a, b, c, idle, rock});
+    EXPECT_EQ(gui->GetMoveConfirmCountdown(), 0);
     orders->DispatchOrderMOVE(&group, MMath::MVector3(0.0f, 0.0f, 500.0f));
+    EXPECT_EQ(gui->GetMoveConfirmCountdown(), 6) << "the cursor confirms the move";
     const auto recs = records();
     ASSERT_EQ(recs.size(), 3u) << "the ship without a move button and the solid are skipped";
     std::vector<float> xs;
@@ -213,6 +219,77 @@ TEST_F(DispatcherTest, TheDelayIsOneInSinglePlay) {
     // Recorded at the current tick; delivered one later.
     EXPECT_EQ(records()[0]->tickNo, now);
     EXPECT_EQ(MGameOrderDispatcher::orderDelay(), 1);
+}
+
+// What the session is handed in a network game.
+struct Sent {
+    int type;
+    int tickNo;
+    int count;
+};
+std::vector<Sent>& sentOrders() {
+    static std::vector<Sent> sent;
+    return sent;
+}
+std::vector<int>& sentEvents() {
+    static std::vector<int> sent;
+    return sent;
+}
+
+// In a network game every order and the player's events go through the
+// session, the orders stamped the session's delay ahead.
+TEST_F(DispatcherTest, InANetworkGameOrdersAndEventsGoThroughTheSession) {
+    const WorldHooks kept = worldHooks();
+    worldHooks().sendOrder = [](const Handle&, const Handle&, int type, int tickNo, void*, int count) {
+        sentOrders().push_back({type, tickNo, count});
+        return true;
+    };
+    worldHooks().sendEvent = [](int id, const void*, unsigned, int) {
+        sentEvents().push_back(id);
+        return true;
+    };
+    sentOrders().clear();
+    sentEvents().clear();
+    ClientSession session(0, 0, 0, false, nullptr, nullptr, nullptr);
+    fw->session = &session;
+    for (int id : {16, 25, 26})
+        fw->messenger->registerListener(id);
+    Entity* controller = unit(1, {});
+    Entity* lab = unit(0, {});
+    tick();
+    shipOf(lab)->category = Ship::LABORATORY;
+    state->players[0].shipsList.add(lab->getHandle());
+    state->players[0].bloodAmount = 1e9f;
+    state->players[1].controller = controller->getHandle();
+    orders->SetAssistantID(1);
+
+    const int now = SimClock::tickCount();
+    EXPECT_EQ(MGameOrderDispatcher::orderDelay(), Session::TickDelay);
+    orders->SetStackOrder(1);
+    orders->DispatchOrderSTOP(&selection);
+    Gene gene;
+    gene.id = 4;
+    orders->DispatchSellGene(a->getHandle(), &gene);
+    ASSERT_EQ(sentOrders().size(), 3u);
+    for (const Sent& o : sentOrders())
+        EXPECT_EQ(o.tickNo, now + Session::TickDelay);
+    EXPECT_EQ(sentOrders()[0].type, 4);
+    EXPECT_EQ(sentOrders()[0].count, 3);
+    EXPECT_EQ(sentOrders()[2].type, 3) << "a gene order never queues";
+    EXPECT_TRUE(records().empty()) << "nothing is recorded for a replay";
+
+    Group own = groupOf({a});
+    gui->SetPlayerSelection(own, 0);
+    orders->DispatchOrderASSIST(&target);
+    orders->DispatchOrderDISMISS(1);
+    orders->DispatchSellGene(&gene);
+    orders->DispatchProduceGene(&gene);
+    EXPECT_EQ(sentEvents(), (std::vector<int>{16, 25, 26, 59, 58}));
+
+    for (int id : {16, 25, 26})
+        fw->messenger->unregisterListener(id);
+    fw->session = nullptr;
+    worldHooks() = kept;
 }
 
 TEST_F(DispatcherTest, OrderStatesWithAndWithoutASelection) {
@@ -310,6 +387,18 @@ TEST_F(DispatcherTest, TheSelectionDisplayOrder) {
     EXPECT_EQ(g.getMember(2).getId(), lab->getHandle().getId());
     EXPECT_EQ(g.getMember(3).getId(), fighter->getHandle().getId());
     EXPECT_EQ(CompareSelectionOrder(a->getHandle(), Handle(-1, 99999)), 0);
+}
+
+TEST_F(DispatcherTest, ADisabledShipGivesNoResponse) {
+    const int attack = sound->getPrototype("unit_responses/a_attack", 8);
+    shipOf(a)->responseSounds[MGameOrderDispatcher::RESPONSE_ATTACK] = attack;
+    shipOf(a)->disabled = true;
+    orders->DispatchOrderATTACK(&selection, &target);
+    EXPECT_EQ(sound->playing(attack), 0);
+    EXPECT_EQ(records().size(), 2u) << "the order still goes";
+    shipOf(a)->disabled = false;
+    orders->DispatchOrderATTACK(&selection, &target);
+    EXPECT_EQ(sound->playing(attack), 1);
 }
 
 } // namespace

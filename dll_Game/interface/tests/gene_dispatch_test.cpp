@@ -4,6 +4,7 @@
 
 #include "session/GlobalMessages.h"
 #include "session/Player.h"
+#include "ships/DNA.h"
 #include "ships/Gene.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
@@ -17,16 +18,7 @@ namespace {
 
 class GeneDispatchTest : public InterfaceTest {
 protected:
-    // The words of that event due now, or empty.
-    std::vector<int32_t> eventWords(int id) {
-        std::vector<int32_t> out;
-        if (fw->messenger->pollEvent(id) > 0) {
-            const Message* m = fw->messenger->getEventCollection()[0];
-            out = {m->parameters[0].getInt(), m->parameters[1].getInt()};
-        }
-        fw->messenger->clearResultEvents();
-        return out;
-    }
+    std::vector<int32_t> eventWords(int id) { return InterfaceTest::eventWords(id, 2); }
 };
 
 TEST_F(GeneDispatchTest, ProductionNeedsALaboratoryAndTheBlood) {
@@ -87,28 +79,90 @@ TEST_F(GeneDispatchTest, AShipsGeneGoesToTheSellBasketByAnOrderOfKindThree) {
         EXPECT_EQ(recs[0]->parameters[i].getInt(), expected[i]);
 }
 
-} // namespace
-
-namespace {
-
-TEST_F(GeneDispatchTest, DismissingAnAllyTellsItsComputerPlayerAndTheTriggers) {
-    fw->messenger->registerListener(26);
-    Entity* controller = unit(1, {});
+TEST_F(GeneDispatchTest, TransfersBetweenShipsAndThePool) {
+    useTexts({{GM_CANNOT_MUTATE_NOT_ALIVE, "cannot_follow_order/cannot_mutate_not_alive", ""},
+              {GM_CANNOT_MUTATE_NOT_ORGANIC, "cannot_follow_order/cannot_mutate_not_organic", ""},
+              {GM_CANNOT_PRODUCE_GENE_LACK_SLOT, "cannot_follow_order/cannot_produce_gene_lack_slot", ""},
+              {GM_CANNOT_PRODUCE_GENE_LACK_LAB, "cannot_follow_order/cannot_produce_gene_lack_lab", ""},
+              {GM_CANNOT_MUTATE_MORPH_DISABLED, "cannot_follow_order/cannot_mutate_morph_disabled", ""}});
+    state->activePlayer = 0;
+    Entity* a = unit(0, {});
+    Entity* b = unit(0, {});
     tick();
-    state->players[1].controller = controller->getHandle();
-    orders->DispatchOrderDISMISS(1);
-    const auto recs = records();
-    ASSERT_EQ(recs.size(), 1u);
-    EXPECT_EQ(recs[0]->receiver.getId(), controller->getHandle().getId());
-    EXPECT_EQ(recs[0]->type, 49);
-    EXPECT_EQ(recs[0]->count, 5);
-    EXPECT_EQ(recs[0]->parameters[1].getInt(), 0) << "the local player";
+    announced();
+    const Handle pool = Handle(-1, 99999);
+    const Handle ha = a->getHandle();
+    const Handle hb = b->getHandle();
+    // What is wrong with the giver (a) or the taker (b).
+    enum Flaw { NONE, GIVER_DEAD, TAKER_DEAD, TAKER_METAL, TAKER_FULL, GIVER_LOCKED, TAKER_LOCKED };
+    struct Case {
+        const char* name;
+        Handle from, to;
+        int gene;
+        Flaw flaw;
+        std::vector<int32_t> words; // empty: no order
+        const char* message;        // "" none
+    };
+    const std::vector<Case> cases = {
+        {"ship to ship", ha, hb, 7, NONE, {-1, 39, 7, hb.getIndex(), hb.getId(), 0}, ""},
+        {"to the same ship", ha, ha, 7, NONE, {}, ""},
+        {"pool to pool", pool, Handle(-1, 88888), 7, NONE, {}, ""},
+        {"a blueprint between ships", ha, hb, -2, NONE, {}, ""},
+        {"from a dead ship", ha, hb, 7, GIVER_DEAD, {}, "cannot_mutate_not_alive"},
+        {"to a dead ship", ha, hb, 7, TAKER_DEAD, {}, "cannot_mutate_not_alive"},
+        {"to a metal ship", ha, hb, 7, TAKER_METAL, {}, "cannot_mutate_not_organic"},
+        {"to full genes", ha, hb, 7, TAKER_FULL, {}, "cannot_produce_gene_lack_slot"},
+        {"morphing off", ha, hb, 7, GIVER_LOCKED, {}, "cannot_mutate_morph_disabled"},
+        {"to the pool", ha, pool, 7, NONE, {-1, 40, 7, 1, 0}, ""},
+        {"a blueprint to the pool", ha, pool, -2, NONE, {}, ""},
+        {"from the pool", pool, hb, 7, NONE, {-1, 42, 7, 1, 0}, ""},
+        {"a blueprint without a laboratory", pool, hb, -2, NONE, {}, "cannot_produce_gene_lack_lab"},
+        {"from the pool to a dead ship", pool, hb, 7, TAKER_DEAD, {}, "cannot_mutate_not_alive"},
+        {"from the pool, morphing off", pool, hb, 7, TAKER_LOCKED, {}, "cannot_mutate_morph_disabled"},
+    };
+    orders->SetStackOrder(1);
+    for (const Case& c : cases) {
+        Ship* x = shipOf(a);
+        Ship* y = shipOf(b);
+        for (Ship* s : {x, y}) {
+            delete s->genes;
+            s->genes = new DNA(-1);
+        }
+        x->isDead = c.flaw == GIVER_DEAD;
+        y->isDead = c.flaw == TAKER_DEAD;
+        y->isOrganic = c.flaw != TAKER_METAL;
+        x->morphEnabled = c.flaw != GIVER_LOCKED;
+        y->morphEnabled = c.flaw != TAKER_LOCKED;
+        if (c.flaw == TAKER_FULL) {
+            delete y->genes;
+            y->genes = new DNA(0);
+        }
+        fw->orderReplay->clear();
+        orders->DispatchTransferGene(c.from, c.to, c.gene);
+        const auto recs = records();
+        if (c.words.empty()) {
+            EXPECT_TRUE(recs.empty()) << c.name;
+        } else {
+            ASSERT_EQ(recs.size(), 1u) << c.name;
+            EXPECT_EQ(recs[0]->type, 3) << c.name << ": gene orders never queue";
+            EXPECT_EQ(recs[0]->receiver.getId(), (c.words[1] == 42 ? hb : ha).getId()) << c.name;
+            std::vector<int32_t> words;
+            for (int i = 0; i < recs[0]->count; ++i)
+                words.push_back(recs[0]->parameters[i].getInt());
+            EXPECT_EQ(words, c.words) << c.name;
+        }
+        EXPECT_EQ(announced(), c.message) << c.name;
+    }
+    // A laboratory lets a blueprint come from the pool.
+    shipOf(b)->morphEnabled = true;
+    Entity* lab = unit(0, {});
     tick();
-    EXPECT_EQ(eventWords(26), (std::vector<int32_t>{0, 1}));
-    orders->DispatchOrderDISMISS(-3);
-    orders->DispatchOrderDISMISS(100000);
-    EXPECT_EQ(records().size(), 1u) << "no such party";
-    fw->messenger->unregisterListener(26);
+    shipOf(lab)->category = Ship::LABORATORY;
+    state->players[0].shipsList.add(lab->getHandle());
+    fw->orderReplay->clear();
+    orders->DispatchTransferGene(pool, hb, -2);
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0]->parameters[2].getInt(), -2);
 }
 
 } // namespace
