@@ -299,8 +299,9 @@ private:
     // The tooltip of genes and ships (control 75 or 69), or of weapons.
     void AddPanelToolTip(MBaseControl* button, int tooltipIndex);
     void AddWeaponToolTip(MBaseControl* button);
-    // The local party's ship (by handle) or none.
     bool IsOwnShip(const Ship& ship) const;
+    // The local party's record; null without a local party.
+    Player* LocalPlayer() const;
     // Releases every item's button and empties the maps.
     void ReleaseItems();
     static bool validSelection(int index) { return index >= 0 && index < NUM_SELECTIONS; }

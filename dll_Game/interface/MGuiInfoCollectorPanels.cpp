@@ -111,6 +111,13 @@ void MGuiInfoCollector::AddWeaponToolTip(MBaseControl* button) {
         button->AddToolTip(tip, WEAPON_TOOLTIP_OFFSET, WEAPON_TOOLTIP_TIME);
 }
 
+Player* MGuiInfoCollector::LocalPlayer() const {
+    GameState* gs = GameState::current();
+    return gs && m_activePlayerID >= 0 && m_activePlayerID < GameState::MAX_PARTIES
+               ? &gs->players[m_activePlayerID]
+               : nullptr;
+}
+
 bool MGuiInfoCollector::IsOwnShip(const Ship& ship) const {
     return ship.getEntity() && m_activePlayerID >= 0 && ship.getEntity()->getPlayer() == m_activePlayerID;
 }
@@ -134,9 +141,8 @@ void MGuiInfoCollector::CollectPlayerInfo(Player& player, MPlayerInfo& info) {
         CollectDnaInfo(*player.genePool, info.poolGenes);
         CollectTradeDnaInfo(&player, *player.genePool, info.tradeGenes);
     }
-    GameState* gs = GameState::current();
-    const Player* local = gs ? gs->GetActivePlayer() : nullptr;
-    const bool trading = local && m_activePlayerID >= 0 && local->tradePartner != -1;
+    const Player* local = LocalPlayer();
+    const bool trading = local && local->tradePartner != -1;
     for (int i = 0; i < player.shipsList.getSize(); ++i) {
         const Handle h = player.shipsList[i];
         Ship* ship = shipOf(h);
@@ -471,8 +477,7 @@ MShipInfo* MGuiInfoCollector::FindShip(const Handle& ship, int& player) {
 }
 
 Gene* MGuiInfoCollector::FindGene(int geneId, int& where) {
-    GameState* gs = GameState::current();
-    Player* local = gs && m_activePlayerID >= 0 ? gs->GetActivePlayer() : nullptr;
+    Player* local = LocalPlayer();
     if (!local)
         return nullptr;
     if (where != 0) {
