@@ -318,3 +318,31 @@ TEST_F(PanelsTest, ModifiersAreCollectedOnlyWhenAsked) {
     EXPECT_TRUE(button(modifiers.at(1))->GetToolTips().empty());
     ReleaseControls(modifiers);
 }
+
+TEST_F(PanelsTest, AStartOfPlayAndTheCollectorsEndReleaseEveryButton) {
+    Entity* e = plainShip(0);
+    tick();
+    arm(e, 0, 1);
+    pass();
+    const MShipInfo& s = gui->GetPlayerInfo(0)->ships.at(e->getHandle());
+    const int shipButton = s.controlId;
+    const int weaponButton = s.weapons.at(0).controlId;
+    gui->AddProjectile(e->getHandle(), 0);
+    const int projectileButton = gui->GetProjectiles().begin()->second.controlId;
+    gui->Initialize();
+    EXPECT_TRUE(gui->GetPlayers().empty());
+    EXPECT_TRUE(gui->GetProjectiles().empty());
+    for (int id : {shipButton, weaponButton, projectileButton})
+        EXPECT_FALSE(mgui->GetControl(id)) << id;
+    mgui->CollectGarbage();
+
+    gui->SetActivePlayerID(0);
+    pass();
+    const int again = gui->GetPlayerInfo(0)->ships.at(e->getHandle()).controlId;
+    ASSERT_TRUE(mgui->GetControl(again));
+    delete MsGUI::MGuiInfoCollector::Instance();
+    gui = MsGUI::MGuiInfoCollector::Instance();
+    EXPECT_FALSE(mgui->GetControl(again));
+    // The templates are the screen's: they stay.
+    EXPECT_TRUE(mgui->GetControl("WeaponInfoFrame"));
+}
