@@ -165,7 +165,7 @@ void PanelsTest::arm(Entity* e, int weapon, int level) {
 
 void PanelsTest::pass() {
     gui->Update();
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 4; ++i)
         if (state->takesPart(i))
             gui->CollectPlayerInfo(state->players[i], gui->PlayerInfo(i));
     gui->ClearInfoMaps();

@@ -29,7 +29,8 @@ protected:
     void arm(Entity* e, int weapon, int level);
     // Sets a weapon field's value, whatever its kind.
     static void setField(Weapon& w, int field, float value);
-    // One collection pass over the parties 0 and 1 and the pruning.
+    // One collection pass over the parties 0 to 3 that take part, and the
+    // pruning.
     void pass();
     // The button of an item; null when none.
     static MsGUI::MBaseControl* button(const MsGUI::MGICInfo& item) { return item.GetControl(); }

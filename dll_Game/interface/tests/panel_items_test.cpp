@@ -227,6 +227,7 @@ TEST_F(PanelsTest, PassesPruneLostWeaponsGoneShipsAndLeavingPlayersWithTheirButt
     Entity* keep = plainShip(0);
     Entity* lost = plainShip(0);
     Entity* theirs = plainShip(1);
+    party(2, Player::COMPUTER);
     tick();
     arm(keep, 0, 1);
     arm(keep, 1, 1);
@@ -234,6 +235,7 @@ TEST_F(PanelsTest, PassesPruneLostWeaponsGoneShipsAndLeavingPlayersWithTheirButt
     shipOf(keep)->genes->addGene(gene);
     pass();
     EXPECT_EQ(diplomatLists(), std::vector<std::string>());
+    ASSERT_TRUE(gui->GetPlayerInfo(2));
 
     MPlayerInfo* p = gui->GetPlayerInfo(0);
     const int gunButton = p->ships.at(keep->getHandle()).weapons.at(1).controlId;
@@ -247,7 +249,9 @@ TEST_F(PanelsTest, PassesPruneLostWeaponsGoneShipsAndLeavingPlayersWithTheirButt
     s->weaponRecords[1].level = s->weaponRecords[1].baseLevel = 0.0f;
     lost->setState(Entity::DEAD);
     tick();
+    // Two parties leave in one pass: one refresh of the list.
     state->players[1].state = Player::CLOSED;
+    state->players[2].state = Player::CLOSED;
     pass();
 
     p = gui->GetPlayerInfo(0);
@@ -257,6 +261,7 @@ TEST_F(PanelsTest, PassesPruneLostWeaponsGoneShipsAndLeavingPlayersWithTheirButt
     EXPECT_EQ(p->ships.at(keep->getHandle()).weapons.count(0), 1u);
     EXPECT_TRUE(mgui->GetControl(geneButton));
     EXPECT_FALSE(gui->GetPlayerInfo(1));
+    EXPECT_FALSE(gui->GetPlayerInfo(2));
     EXPECT_EQ(diplomatLists(), std::vector<std::string>{"2"});
     // The GUI has the released buttons queued and deletes them: none stays.
     for (int id : {gunButton, lostButton, theirButtons[0]})
