@@ -150,16 +150,24 @@ bool MBaseControl::IsInSubtree(const MBaseControl* other) const {
 }
 
 void MBaseControl::ClearChilds() {
-    for (MBaseControl* child : m_Childs)
-        child->m_pParent = nullptr;
-    m_Childs.clear();
+    std::list<MBaseControl*> children;
+    children.swap(m_Childs);
+    for (MBaseControl* child : children)
+        Unlink(child);
+}
+
+void MBaseControl::Unlink(MBaseControl* child) {
+    child->m_pParent = nullptr;
+    if (child->m_Adopted)
+        gui()->m_Unplaced.push_back(child);
 }
 
 void MBaseControl::ClearTempChilds() {
     for (auto it = m_Childs.begin(); it != m_Childs.end();) {
         if ((*it)->GetID() == TEMP_CHILD_ID) {
-            (*it)->m_pParent = nullptr;
+            MBaseControl* child = *it;
             it = m_Childs.erase(it);
+            Unlink(child);
         } else {
             ++it;
         }

@@ -299,10 +299,15 @@ protected:
     std::list<MDrawInfo*> m_DrawStamps;
     Handle m_Tag;
     MFunction* m_EventMap[CONTROL_EVENT_COUNT] = {};
+    // Adopted by the interface: unlinked from a parent, it goes back to the
+    // interface's unplaced controls instead of to nobody.
+    bool m_Adopted = false;
 
 private:
     // Only the interface names controls.
     void SetName(const char* name);
+    // Takes a child off this control (the caller removes it from the list).
+    void Unlink(MBaseControl* child);
 
     // ---- frames, child layout, tooltips and draw stamps (MBaseControlFrames.cpp) ----
 public:

@@ -276,6 +276,14 @@ void MGUIInterface::RemoveControl(int id) {
     m_Garbage.push_back(c);
 }
 
+void MGUIInterface::AdoptControl(MBaseControl* c) {
+    if (!c || c->m_Adopted)
+        return;
+    c->m_Adopted = true;
+    if (!c->m_pParent && !contains(m_Controls, c) && !contains(m_Unplaced, c))
+        m_Unplaced.push_back(c);
+}
+
 void MGUIInterface::CollectGarbage() {
     if (m_DeletionLock > 0)
         return;

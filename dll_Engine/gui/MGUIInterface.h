@@ -92,6 +92,10 @@ public:
     void AddControl(std::list<MBaseControl*>& list, MBaseControl* c);
     int SetParent(int id, int parentId);
     void RemoveControl(int id);
+    // Takes over a control the game module made outside the descriptions (a
+    // copy of a template): while it sits in no list the interface still owns
+    // it, so RemoveControl queues it and KillGUI deletes it.
+    void AdoptControl(MBaseControl* c);
     void CollectGarbage();
     void GCDisable() { ++m_DeletionLock; }
     void GCEnable() { --m_DeletionLock; }

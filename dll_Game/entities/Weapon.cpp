@@ -64,3 +64,21 @@ void Weapon::resetLevels() {
     levelAndModify(-1);
     valid = true;
 }
+
+float Weapon::value(int i) const {
+    const Field& f = fields[i];
+    switch (f.kind) {
+    case Field::INT:
+        return float(f.integer.value);
+    case Field::FLOAT:
+        return f.real.value;
+    case Field::RANGE:
+        return f.range.valueMax;
+    case Field::YES_NO:
+        return f.yesNo ? 1.0f : 0.0f;
+    case Field::FLAGS:
+        return float(f.flags);
+    default:
+        return 0.0f;
+    }
+}

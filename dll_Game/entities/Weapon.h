@@ -64,6 +64,8 @@ public:
     bool yes(int i) const { return fields[i].yesNo; }
     int32_t baseInt(int i) const { return fields[i].integer.base; }
     float baseFloat(int i) const { return fields[i].real.base; }
+    // A field's levelled value, whatever its kind.
+    float value(int i) const;
 
     bool valid = false;
     bool loaded = false;

@@ -84,6 +84,8 @@ MGuiInfoCollector::MGuiInfoCollector() {
 MGuiInfoCollector::~MGuiInfoCollector() {
     if (m_instance == this)
         m_instance = nullptr;
+    // The buttons are the GUI's: it deletes them once they are released.
+    ReleaseItems();
     m_shipOrderBits.clear();
 }
 
@@ -111,6 +113,7 @@ void MGuiInfoCollector::Initialize() {
 }
 
 void MGuiInfoCollector::ClearAll() {
+    ReleaseItems();
     // An unregistered control is skipped: a screen may lack any of them.
     for (int index : {ACTIVE_PLAYER_SHIP_FRAME, LAB_SPECIAL_ITEM_GENES, TRADE_GENE_LEFT, TRADE_GENE_RIGHT,
                       TRADE_SHIP_RIGHT, TRADE_SHIP_LEFT, TRADE_ITEMS_RIGHT, TRADE_ITEMS_LEFT})

@@ -5,14 +5,24 @@
 #include "foundation/collision/MBox.h"
 #include "foundation/math/MVector3.h"
 #include "gui/MPoint.h"
+#include "interface/info/MPlayerInfo.h"
+#include "interface/info/MProjectileInfo.h"
+#include "interface/info/PlayerNameAndID.h"
 #include "world/Group.h"
 
+#include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include <utility>
 
+class DNA;
+class Gene;
+class Player;
 class PolarCamera;
+class Ship;
+class Weapon;
 
 namespace MsGUI {
 
@@ -28,8 +38,12 @@ enum MFACTION_FLAG { MFACTION_0 = 0, MFACTION_1 = 1, MFACTION_2 = 2 };
 enum MINFOCONTROLS {
     MAIN_GAME_SCREEN = 1,
     ACTIVE_PLAYER_SHIP_FRAME = 4,
+    SHIP_ICON_TEMPLATE = 5,
+    GENE_ICON_TEMPLATE = 6,
     ACTIVE_PLAYER_MINI_MAP_BACK = 10,
     MASS_SELECTION = 12,
+    PLAYER_WEAPON_ICON = 14,
+    PLAYER_MODIFIER_ICON = 15,
     ATTACK_ORDER_BUTTON = 17,
     MOVE_ORDER_BUTTON = 18,
     CONSUME_ORDER_BUTTON = 19,
@@ -49,13 +63,29 @@ enum MINFOCONTROLS {
     ABORT_UPGRADE_PRODUCE_LAB_ORDER_BUTTON = 33,
     UPGRADE_STORE_BLOOD_ORDER_BUTTON = 34,
     ABORT_STORE_BLOOD_ORDER_BUTTON = 35,
+    MIL_AB_1_BUTTON = 36,
+    MIL_AB_2_BUTTON = 37,
+    DEF_AB_1_BUTTON = 38,
+    DEF_AB_2_BUTTON = 39,
+    INQ_AB_1_BUTTON = 40,
+    INQ_AB_2_BUTTON = 41,
+    MIL_AB_3_BUTTON = 42,
     LAB_SPECIAL_ITEM_GENES = 46,
+    GENE_TOOLTIP_TEMPLATE = 52,
+    TRADE_SHIP_TEMPLATE = 54,
+    TRADE_GENE_TEMPLATE = 55,
     TRADE_SHIP_LEFT = 56,
     TRADE_GENE_LEFT = 57,
     TRADE_ITEMS_LEFT = 58,
     TRADE_SHIP_RIGHT = 59,
     TRADE_GENE_RIGHT = 60,
     TRADE_ITEMS_RIGHT = 61,
+    FRIEND_BUTTON = 67,
+    NEUTRAL_BUTTON = 68,
+    FLEET_PANNEL_TOOLTIP = 69,
+    GENE_TOOLTIP = 75,
+    PLAYER_PROJECTILE_FRAME = 77,
+    PLAYER_PROJECTILE_ICON = 78,
     NUM_INFO_CONTROLS = 79
 };
 
@@ -153,10 +183,10 @@ public:
     void SetShipInLabView(const Handle& ship) { m_labViewShip = ship; }
     Handle GetShipInLabView() const { return m_labViewShip; }
 
-    // The order panel's masks; the panels' pass fills them.
-    void UpdateOrderPanel(int) {}
     int GetOrderPanelAlways() const { return m_orderPanelAlways; }
     int GetOrderPanelShown() const { return m_orderPanelShown; }
+    int GetOrderPanelEnabled() const { return m_orderPanelEnabled; }
+    int GetOrderPanelChecked() const { return m_orderPanelChecked; }
     // The button bit of an order name; an unknown name gains an entry of 0.
     int GetShipOrderBit(const char* name);
     // The order name whose bit is that one; null when none.
@@ -217,9 +247,79 @@ public:
     };
     std::vector<DiplomacyEntry>& GetDiplomacyList() { return diplomacyList; }
 
+    // ---- the panels' items (MGuiInfoCollectorPanels.cpp) ----
+    // The collection of one pass, run by Update after it raised the stamp;
+    // every item it meets gets the stamp, and the pruning drops the rest.
+    void CollectPlayerInfo(Player& player, MPlayerInfo& info);
+    void CollectShipInfo(Ship& ship, MShipInfo& info);
+    void CollectDnaInfo(const DNA& dna, std::map<int, MGeneInfo>& genes);
+    void CollectGeneInfo(const Gene& gene, MGeneInfo& info);
+    void CollectAllWeaponsInfo(Ship& ship, std::map<int, MWeaponInfo>& weapons,
+                               std::map<int, MWeaponInfo>& abilities);
+    void CollectWeaponInfo(Weapon* weapon, MWeaponInfo& info);
+    void CollectAbilitiyInfo(Ship& ship, MWeaponInfo& info);
+    // Not part of the pass: the panels list no modifiers.
+    void CollectAllModifier(Ship& ship, std::map<int, MWeaponInfo>& modifiers);
+    // One call per selected own ship, after ClearOrderPanelMasks.
+    void CollectShipOrderPannels(MShipInfo& info);
+    void ClearOrderPanelMasks() { m_orderPanelShown = m_orderPanelEnabled = m_orderPanelChecked = 0; }
+    void UpdateOrderPanel(int force);
+
+    // Pruning: entries the current pass did not refresh go, their buttons
+    // released. The number of players or ships erased; 0 for genes and
+    // weapons.
+    int ClearPlayerMap(std::map<int, MPlayerInfo>& players);
+    int ClearShipMap(std::map<Handle, MShipInfo>& ships);
+    int ClearGeneMap(std::map<int, MGeneInfo>& genes);
+    int ClearWeaponMap(std::map<int, MWeaponInfo>& weapons);
+    void ClearInfoMaps() { ClearPlayerMap(m_players); }
+
+    // Lookups; null when none.
+    MPlayerInfo* GetPlayerInfo(int id);
+    // The player's entry made when missing.
+    MPlayerInfo& PlayerInfo(int id) { return m_players[id]; }
+    const std::map<int, MPlayerInfo>& GetPlayers() const { return m_players; }
+    MShipInfo* FindShip(const Handle& ship, int& player);
+    Gene* FindGene(int geneId, int& where);
+    Gene* FindGene2(int geneId, int player);
+    // The tooltip control of the gene's kind and index, made once by the
+    // screen's "labCreateGeneTooltipControl".
+    MBaseControl* GetGeneTooltip(Gene* gene);
+
+    // ---- trade panels and player lists (MGuiInfoCollectorTrade.cpp) ----
+    // offeredMode 0 lists the ships not yet offered, 1 the offered ones.
+    void CollectTradeShipInfo(Player* party, Ship& ship, MShipInfo& info, int offeredMode);
+    void CollectTradeGeneInfo(const Gene& gene, MGeneInfo& info, int owner);
+    void CollectTradeDnaInfo(Player* party, DNA& dna, std::map<int, MGeneInfo>& genes);
+    void CollectTradeItemsInfo(Player* party, int partner, std::list<std::unique_ptr<MGICInfo>>& items);
+    // The diplomacy list.
+    std::vector<PlayerNameAndID> GetPlayerNames();
+    // The trade lists: the parties trading with us, or the diplomacy list
+    // without our trade partner.
+    std::vector<PlayerNameAndID> GetPlayerNames(bool incoming);
+
+    // ---- the projectile panel (MGuiInfoCollectorProjectiles.cpp) ----
+    void AddProjectile(const Handle& projectile, int weapon);
+    void UpdateProjectiles();
+    void SortProjectiles();
+    void ClearProjectiles();
+    const std::map<Handle, MProjectileInfo>& GetProjectiles() const { return m_projectiles; }
+
 private:
     MGuiInfoCollector();
     static MGuiInfoCollector* m_instance;
+    // The button of an item on its first refresh: a copy of the template
+    // registered at that index, made visible and handed to the GUI; null
+    // (and made no more) when the screen registered no button there.
+    MBaseControl* MakeButton(MGICInfo& item, int templateIndex);
+    // The tooltip of genes and ships (control 75 or 69), or of weapons.
+    void AddPanelToolTip(MBaseControl* button, int tooltipIndex);
+    void AddWeaponToolTip(MBaseControl* button);
+    bool IsOwnShip(const Ship& ship) const;
+    // The local party's record; null without a local party.
+    Player* LocalPlayer() const;
+    // Releases every item's button and empties the maps.
+    void ReleaseItems();
     static bool validSelection(int index) { return index >= 0 && index < NUM_SELECTIONS; }
     static bool validControl(int index) { return index >= 0 && index < NUM_INFO_CONTROLS; }
     // Event 16 for group 0 with that selection operation.
@@ -252,6 +352,10 @@ private:
     int m_factionFlag = 0;
     std::map<std::string, int> m_shipOrderBits;
     std::map<int, Assistance> m_assistance;
+    std::map<int, MPlayerInfo> m_players;
+    std::map<Handle, MProjectileInfo> m_projectiles;
+    // Gene tooltip control ids by kind + 256 x index.
+    std::map<int, int> m_geneTooltips;
 
     std::vector<DiplomacyEntry> diplomacyList;
 

@@ -12,4 +12,9 @@ struct OrderButton {
     bool flag2 = false;
     bool enabled = true;
     bool flag4 = false;
+    // What the order panel shows: the button at all, pressed, and the part
+    // of a running task done (0 none).
+    bool shown = true;
+    bool checked = false;
+    float progress = 0.0f;
 };

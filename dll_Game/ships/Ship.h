@@ -288,6 +288,11 @@ public:
     float stealthDelay = STEALTH_DELAY;
     float threatTimer = -1.0f;
     int32_t currentPanel = 0;
+    // Made of genes (a produced ship): the definition's own weapons are
+    // not its own.
+    bool madeFromGenes = false;
+    // Abilities the player switched off, by ability index.
+    bool abilitySwitchedOff[NUM_ABILITIES] = {};
     int32_t transitCount = 0;
     int32_t incomingCount = 0;
     int32_t transferPause = 0;

@@ -1,0 +1,13 @@
+#include "interface/info/MShipInfo.h"
+
+namespace MsGUI {
+
+void MShipInfo::ReleaseControl() {
+    ReleaseControls(genes);
+    ReleaseControls(weapons);
+    ReleaseControls(abilities);
+    ReleaseControls(modifiers);
+    MGICInfo::ReleaseControl();
+}
+
+} // namespace MsGUI
