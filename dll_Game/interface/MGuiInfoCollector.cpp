@@ -4,6 +4,7 @@
 #include "framework/Framework.h"
 #include "gui/MBaseControl.h"
 #include "gui/MGUIInterface.h"
+#include "interface/MCursor3d.h"
 #include "interface/MGameOrderDispatcher.h"
 #include "session/Countdown.h"
 #include "session/GameState.h"
@@ -298,6 +299,7 @@ void MGuiInfoCollector::HideBattleView() {
 void MGuiInfoCollector::SetGamePlayArea(const MCore::MSmartPtr<MCore::MCollision::MBox>& box) {
     if (m_gamePlayArea.get() != box.get())
         m_gamePlayArea = box;
+    GetMiniMapInfo().reset(m_gamePlayArea.get(), m_activePlayerID);
 }
 
 int MGuiInfoCollector::IsObjectInGamePlayArea(const float* p) const {

@@ -3,15 +3,27 @@
 #include "foundation/Handle.h"
 #include "foundation/MSmartPtr.h"
 #include "foundation/collision/MBox.h"
+#include "foundation/math/MVector4.h"
 #include "gui/MPoint.h"
+#include "gui/MRectangle.h"
+#include "interface/MGuiMiniMapInfo.h"
+#include "interface/MGuiObjectInfo.h"
 #include "world/Group.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include <utility>
 
+class MCursor3d;
 class PolarCamera;
+
+namespace MCore {
+namespace MCollision {
+class MRay;
+}
+} // namespace MCore
 
 namespace MsGUI {
 
@@ -66,6 +78,8 @@ class MGuiInfoCollector {
 public:
     // The one collector, created on first use.
     static MGuiInfoCollector* Instance();
+    // The collector if one exists; never makes one.
+    static MGuiInfoCollector* Existing() { return m_instance; }
     // Clears the singleton, so that the next use builds a fresh one.
     ~MGuiInfoCollector();
     MGuiInfoCollector(const MGuiInfoCollector&) = delete;
@@ -78,10 +92,10 @@ public:
     void Initialize();
     void ClearAll();
     // Each tick's collection pass; the panels come with the panels' pass.
-    void Update() {
-        ++m_updateStamp;
-        ++updates;
-    }
+    void Update();
+    // Lets go of the minimap's icons and font and the ring cursor, while
+    // their managers still exist (the game's shutdown).
+    void ReleaseResources();
     // The debug console's commands; the console comes with the interface.
     void ProcessCheat(const char* text) { lastCheat = text ? text : ""; }
     int getInitializations() const { return initializations; }
@@ -174,9 +188,37 @@ public:
     MCore::MSmartPtr<MCore::MCollision::MBox> GetGamePlayArea() const { return m_gamePlayArea; }
     int IsObjectInGamePlayArea(const float* p) const;
     void ClippPointToGamePlayArea(float* p) const;
-    // The camera of the camera controller; none until it comes.
-    PolarCamera* GetGameCamera() const { return gameCamera; }
+    // The camera controller's camera, unless another one was set.
+    PolarCamera* GetGameCamera() const;
     void SetGameCamera(PolarCamera* camera) { gameCamera = camera; }
+
+    // ---- visible objects, projection and picking ----
+    void CollectCameraInfo();
+    void AddObject(MGuiObjectInfo& record);
+    const std::map<Handle, MGuiObjectInfo>& GetVisibleObjects() const { return m_visibleObjects; }
+    // 1 when the record's screen point was computed.
+    int ProjectGameObjectToScreen(PolarCamera* camera, MGuiObjectInfo& record, const MRectangle* rect);
+    // The ray from the camera through a virtual-screen point (y upward).
+    int CalculateCursorRay(const float& x, const float& y, MCore::MCollision::MRay& ray);
+    // The ground under a virtual-screen point (y downward); inside is 1 when
+    // it lies strictly inside the play area.
+    MMath::MVector4 GetIntersectionPoint(MPoint p, int& inside);
+    void GetObjectInSelection(const MRectangle& rect, Group& group);
+    void GetProjectileInSelection(const MRectangle& rect, Group& group);
+    void FillGroupStructure(const Group& group, unsigned& bits) const;
+
+    // ---- minimap and ring cursor ----
+    MGuiMiniMapInfo& GetMiniMapInfo();
+    void MiniMapZoomIn();
+    void MiniMapZoomOut();
+    void SetCameraCenterToMiniMap() { GetMiniMapInfo().toggleFollowCamera(); }
+    void ChangeMiniMapViewFilter() { GetMiniMapInfo().toggleViewFilter(); }
+    void SetBestView() { GetMiniMapInfo().SetBestView(m_activePlayerID); }
+    // A point of a width x height minimap control to the world; 0, out
+    // untouched, for a control of no size.
+    int GetWorldCoordFromMiniMap(int x, int y, int width, int height, MMath::MVector3& out);
+    ResourceHandle<Font> GetDefaultFont() { return GetMiniMapInfo().font; }
+    MCursor3d* GetMoveCursor();
 
     // ---- coordinate table, keyed by the source point ----
     void AddCordinate(const MPoint& source, const MPoint& target) {
@@ -208,6 +250,9 @@ private:
     static bool validControl(int index) { return index >= 0 && index < NUM_INFO_CONTROLS; }
     // Event 16 for group 0 with that selection operation.
     void postSelection(int operation);
+    void CollectVisibleObjectInfos();
+    // Adds the nearest ship or solid body under a virtual-screen point.
+    void GetIntersection(float x, float y, Group* group);
 
     Handle m_inspectedUnit;
     int m_lastAnnounceTick = 0;
@@ -238,6 +283,10 @@ private:
     std::map<int, Assistance> m_assistance;
 
     std::vector<DiplomacyEntry> diplomacyList;
+
+    std::map<Handle, MGuiObjectInfo> m_visibleObjects;
+    std::unique_ptr<MGuiMiniMapInfo> m_miniMap;
+    MCore::MSmartPtr<MCursor3d> m_moveCursor;
 
     PolarCamera* gameCamera = nullptr;
     int initializations = 0;

@@ -25,6 +25,7 @@
 #include "scriptlib/types/TWeaponTargetless.h"
 #include "script/Type.h"
 #include "script/values/TEnum.h"
+#include "entities/Quaker.h"
 #include "entities/Solid.h"
 #include "ships/Ship.h"
 #include "strategist/Strategist.h"
@@ -118,6 +119,7 @@ const GameClass ENTITY_CLASSES[] = {
     {"Ship", "SpecificEntity", Ship::create},
     {"Strategist", "AIScript", Strategist::create},
     {"Solid", "SpecificEntity", Solid::create},
+    {"Quaker", "SpecificEntity", Quaker::create},
 };
 
 } // namespace
