@@ -88,9 +88,10 @@ Quaternion fromAxes(const MVector3& right, const MVector3& up, const MVector3& b
 // the direction allows.
 Quaternion lookAlong(const MVector3& dir, const MVector3& up) {
     const MVector3 back = -dir.Normalized();
-    MVector3 right = up.Cross(back);
+    // a.Cross(b) is b x a: right = up x back, up = back x right.
+    MVector3 right = back.Cross(up);
     right.Normalize();
-    const MVector3 u = back.Cross(right);
+    const MVector3 u = right.Cross(back);
     return fromAxes(right, u, back);
 }
 
@@ -225,7 +226,7 @@ void MCameraManager::QueuePan(float dx, float dy, float) {
     m_camera->getCoordSystem(r, nullptr, nullptr, 1);
     const MVector3 right(r);
     const float dt = SimClock::tickLength();
-    m_panQueue += right.Cross(MVector3(0, 1, 0)) * (dy * 100.0f * dt) + right * (dx * 100.0f * dt);
+    m_panQueue += MVector3(0, 1, 0).Cross(right) * (dy * 100.0f * dt) + right * (dx * 100.0f * dt);
 }
 
 void MCameraManager::QueueFocus(const Group& group) {
@@ -376,9 +377,10 @@ void MCameraManager::Rotate(float yawInput, float pitchInput, float pivotDistanc
     float back[3];
     m_camera->getCoordSystem(nullptr, nullptr, back, 1);
     // The forward axis, so the limits keep the view itself off the poles.
+    // The polar camera turns the view up for a positive pitch.
     const MVector3 f = -MVector3(back);
-    const float lowest = 0.1f - angleBetween(MVector3(0, 1, 0), f);
-    const float highest = angleBetween(MVector3(0, -1, 0), f) - 0.1f;
+    const float lowest = 0.1f - angleBetween(MVector3(0, -1, 0), f);
+    const float highest = angleBetween(MVector3(0, 1, 0), f) - 0.1f;
     if (pitch < lowest)
         pitch = lowest;
     if (pitch > highest)
@@ -464,10 +466,15 @@ void MCameraManager::Advance() {
         float r[3], b[3];
         m_camera->getCoordSystem(r, nullptr, b, 2);
         if (std::fabs(r[1]) > 0.000001f) {
-            MVector3 right(r[0], 0.0f, r[2]);
-            right.Normalize();
+            // The level right axis across the unchanged forward one, on the
+            // side the old right axis was (a.Cross(b) is b x a).
             const MVector3 forward = -MVector3(b);
-            const MVector3 up = right.Cross(forward);
+            MVector3 right = MVector3(0, 1, 0).Cross(forward);
+            if (!right.Normalize())
+                right = MVector3(r[0], 0.0f, r[2]).Normalized();
+            if (right.Dot(MVector3(r[0], 0.0f, r[2])) < 0.0f)
+                right = -right;
+            const MVector3 up = forward.Cross(right);
             m_camera->pose.getRecord(2)->orientation = fromAxes(right, up, -forward);
         } else {
             Rotate(m_rotateZoomQueue.x, m_rotateZoomQueue.y, viewDistance);

@@ -19,9 +19,10 @@ int UnprojectScreenPoint(const Camera& camera, const MMath::MVector3& eye, const
     // The eye's axes, looking along -z as the camera draws.
     MVector3 forward = target - eye;
     forward.Normalize();
-    MVector3 right = forward.Cross(up);
+    // a.Cross(b) is b x a: right = forward x up, up = right x forward.
+    MVector3 right = up.Cross(forward);
     right.Normalize();
-    const MVector3 u = right.Cross(forward);
+    const MVector3 u = forward.Cross(right);
     out = eye + right * view.x + u * view.y - forward * view.z;
     return 1;
 }
