@@ -223,10 +223,10 @@ void MGuiMiniMapInfo::render(MGraphicElement* element) {
     MGuiInfoCollector* gui = MGuiInfoCollector::Existing();
     if (!element || !world || !world->getScene() || !gui)
         return;
-    gui->GetMiniMapInfo().draw(element);
+    gui->GetMiniMapInfo().drawMap(element);
 }
 
-void MGuiMiniMapInfo::draw(MGraphicElement* element) const {
+void MGuiMiniMapInfo::drawMap(MGraphicElement* element) const {
     GuiDrawSink* sink = GuiDrawSink::current();
     element->ApplyViewport();
     MBaseControl* owner = element->GetOwner();

@@ -82,6 +82,8 @@ public:
     // The minimap control's draw callback, "MiniMapRenderFunction".
     static void render(MGraphicElement* element);
     static void registerDrawCallback();
+    // The drawing itself, into the element's viewport.
+    void drawMap(MGraphicElement* element) const;
 
     MMath::MVector3 viewCorners[4];
     MMath::MVector3 cameraPosition;
@@ -98,9 +100,6 @@ public:
     std::vector<ResourceHandle<ITexture>> icons;
     ResourceHandle<Font> font;
     float targetZoom = 1.0f;
-
-private:
-    void draw(MGraphicElement* element) const;
 };
 
 } // namespace MsGUI
