@@ -65,8 +65,10 @@ void MCursor3d::advance() {
 float MCursor3d::halfSize(float h, float timeInTick) const {
     const float scale = h > 1000.0f ? h / 1000.0f : h < 200.0f ? h / 200.0f : 1.0f;
     float half = 26.0f * scale;
+    // Only while confirming: an idle cursor keeps its size at every time in
+    // the tick.
     const float f = (float(m_confirmCountdown) - timeInTick) / float(CONFIRM_TICKS);
-    if (f >= 0.0f)
+    if (m_confirmCountdown > 0 && f >= 0.0f)
         half *= 0.6f + 0.4f * f;
     return half;
 }
