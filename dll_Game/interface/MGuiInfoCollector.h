@@ -191,6 +191,11 @@ public:
     // The camera controller's camera, unless another one was set.
     PolarCamera* GetGameCamera() const;
     void SetGameCamera(PolarCamera* camera) { gameCamera = camera; }
+    // The camera's field of view; 0 without one.
+    float GetGameCameraFOV() const;
+    // The camera's interpolated viewing axis, the way it draws (-Z of its
+    // orientation); untouched without a camera.
+    void GetGameCameraLookAt(MMath::MVector3& out) const;
 
     // ---- visible objects, projection and picking ----
     void CollectCameraInfo();

@@ -117,6 +117,19 @@ PolarCamera* MGuiInfoCollector::GetGameCamera() const {
     return gameCamera ? gameCamera : MCameraManager::Instance()->GetCurrentCamera();
 }
 
+float MGuiInfoCollector::GetGameCameraFOV() const {
+    PolarCamera* camera = GetGameCamera();
+    return camera ? camera->getFOV() : 0.0f;
+}
+
+void MGuiInfoCollector::GetGameCameraLookAt(MVector3& out) const {
+    if (PolarCamera* camera = GetGameCamera()) {
+        float back[3];
+        camera->interpCoordSystem(nullptr, nullptr, back);
+        out = -MVector3(back);
+    }
+}
+
 void MGuiInfoCollector::Update() {
     ++m_updateStamp;
     ++updates;

@@ -6,10 +6,14 @@
 
 #include "gui/MGameEvent.h"
 #include "gui/MGraphicElement.h"
+#include "interface/MCursor3d.h"
 #include "interface/MGuiMiniMapInfo.h"
 #include "ships/Ship.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 using namespace MsGUI;
 using MMath::MVector2;
@@ -220,6 +224,36 @@ TEST_F(MiniMapTest, TheDrawingMasksThenShowsViewShipsSignalsAndStations) {
     EXPECT_TRUE(sink.ops.empty());
     MGameEvent::Instance()->ClearEvents();
     gui->ReleaseResources();
+}
+
+TEST_F(MiniMapTest, TheShutdownReleasesTheIconsTheFontTheRingTextureAndTheCamera) {
+    guitest::TextureFixture textures;
+    guitest::FixedFontManager fonts;
+    for (const char* art : {"resources/textures/gui/station_symbol.dds",
+                            "resources/textures/interface/icons/cursors/cursormove.dds"}) {
+        std::ifstream in(std::string(VX_SOURCE_DIR "/data/") + art, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        write(std::string("data/") + art, bytes.str());
+    }
+    gui->ReleaseResources();
+    const ResourceHandle<ITexture> station = map().icons[MGuiMiniMapInfo::ICON_STATION];
+    const ResourceHandle<ITexture> ring = ITextureManager::manager->load(MCursor3d::TEXTURE, false, false);
+    ASSERT_FALSE(station.isNull());
+    ASSERT_FALSE(ring.isNull());
+    gui->GetMoveCursor();
+    const ResourceHandle<Font> font = map().font;
+    ASSERT_FALSE(font.isNull());
+    const int stationRefs = textures.get(station)->getRefCount();
+    const int ringRefs = textures.get(ring)->getRefCount();
+    const int fontRefs = FontManager::manager->getResource(font)->getRefCount();
+
+    gui->ReleaseResources();
+    MCameraManager::Instance()->Release();
+    EXPECT_EQ(textures.get(station)->getRefCount(), stationRefs - 1) << "the minimap's";
+    EXPECT_EQ(textures.get(ring)->getRefCount(), ringRefs - 1) << "the ring cursor's";
+    EXPECT_EQ(FontManager::manager->getResource(font)->getRefCount(), fontRefs - 1);
+    EXPECT_EQ(MCameraManager::Instance()->GetCurrentCamera(), nullptr);
 }
 
 } // namespace

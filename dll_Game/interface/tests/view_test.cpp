@@ -118,6 +118,15 @@ TEST_F(VisibleTest, AProjectedPointCastBackLiesOnTheRayAndOnTheGround) {
     EXPECT_EQ(inside, 1);
     EXPECT_LT(MVector3(ground.x, ground.y, ground.z).Length(), 2.0f);
 
+    // The look-at axis is the ray through the screen's centre.
+    MVector3 axis;
+    gui->GetGameCameraLookAt(axis);
+    MCore::MCollision::MRay middle;
+    gui->CalculateCursorRay(640.0f, 512.0f, middle);
+    EXPECT_LT((axis - middle.direction).Length(), 1e-4f);
+    EXPECT_LT(axis.y, 0.0f) << "down at the ground, as the camera draws";
+    EXPECT_FLOAT_EQ(gui->GetGameCameraFOV(), 70.0f);
+
     MGuiObjectInfo back;
     back.position = MVector3(0, 600, 1500);
     EXPECT_EQ(gui->ProjectGameObjectToScreen(camera(), back, &screen), 0);
