@@ -14,6 +14,7 @@
 #include "world/Entity.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
+#include "world/WorldHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,41 @@ TEST_F(CameraTest, QuakesShakeByAgeAndDistanceAndTheListenerTakesThePose) {
     EXPECT_LT((MVector3(p[0], p[1], p[2]) - position()).Length(), 1e-4f);
     const float* f = sound->getListenerForward();
     EXPECT_LT((MVector3(f[0], f[1], f[2]) - forward()).Length(), 1e-5f);
+}
+
+std::vector<int>& sentEvents() {
+    static std::vector<int> ids;
+    return ids;
+}
+
+bool captureEvent(int eventId, const void*, unsigned, int) {
+    sentEvents().push_back(eventId);
+    return true;
+}
+
+TEST_F(CameraTest, CameraEventsGoToEveryMachineInANetworkGame) {
+    Entity* ship = unit(0, {}, 100.0f, 100.0f);
+    tick();
+    const Message::Parameter limit = [] {
+        Message::Parameter p;
+        p.setFloat(0.0f);
+        return p;
+    }();
+    request(39, {3, 0, 1, limit.getInt()});
+    advance();
+    // A network game for one advance: the session stands in as a marker
+    // only, and the hook takes what would travel.
+    WorldHooks saved = worldHooks();
+    worldHooks().sendEvent = captureEvent;
+    alignas(8) static char marker[8];
+    fw->session = reinterpret_cast<ClientSession*>(marker);
+    sentEvents().clear();
+    cam->QueueFocus(groupOf({ship}));
+    cam->QueueRotate(50.0f, 0.0f);
+    cam->Advance();
+    fw->session = nullptr;
+    worldHooks() = saved;
+    EXPECT_EQ(sentEvents(), (std::vector<int>{18, 7}));
 }
 
 } // namespace
