@@ -378,6 +378,17 @@ TEST_F(CameraTest, QuakesShakeByAgeAndDistanceAndTheListenerTakesThePose) {
     EXPECT_LT((MVector3(f[0], f[1], f[2]) - forward()).Length(), 1e-5f);
 }
 
+TEST_F(CameraTest, AFreeCameraLookingAboveTheHorizonTurnsToTheGroundFirst) {
+    place(MVector3(0, 300, 0), MVector3(0, 1, -1));
+    cam->QueueZoom(5.0f);
+    advance();
+    const MVector3 expected = MVector3(0, -300, -707.10675f).Normalized();
+    EXPECT_LT((forward() - expected).Length(), 1e-4f) << "towards the ground 1000 ahead";
+    EXPECT_LT((position() - MVector3(0, 300, 0)).Length(), 1e-4f);
+    advance();
+    EXPECT_GT((position() - MVector3(0, 300, 0)).Dot(expected), 0.0f) << "the queued zoom waited a tick";
+}
+
 std::vector<int>& sentEvents() {
     static std::vector<int> ids;
     return ids;
