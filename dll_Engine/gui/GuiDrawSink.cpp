@@ -102,6 +102,55 @@ public:
         glPopMatrix();
         glPopAttrib();
     }
+    void enable(Capability cap, bool on) override {
+        static const GLenum CAPS[] = {GL_ALPHA_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_LIGHTING,
+                                      GL_CULL_FACE};
+        if (on)
+            glEnable(CAPS[cap]);
+        else
+            glDisable(CAPS[cap]);
+        if (cap == ALPHA_TEST && on)
+            glAlphaFunc(GL_GREATER, 0.0f);
+    }
+    void stencilWrite(int ref) override {
+        glStencilFunc(GL_ALWAYS, ref, 0xFF);
+        glStencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+    }
+    void stencilEqual(int ref) override {
+        glStencilFunc(GL_EQUAL, ref, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    }
+    void colorMask(bool r, bool g, bool b, bool a) override { glColorMask(r, g, b, a); }
+    void depthMask(bool on) override { glDepthMask(on ? GL_TRUE : GL_FALSE); }
+    void viewport(int x, int y, int width, int height) override { glViewport(x, y, width, height); }
+    void pushMatrix() override {
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+    }
+    void popMatrix() override {
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+    void loadIdentity() override {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+    }
+    void translate(float x, float y, float z) override {
+        glMatrixMode(GL_MODELVIEW);
+        glTranslatef(x, y, z);
+    }
+    void rotate(float degrees, float x, float y, float z) override {
+        glMatrixMode(GL_MODELVIEW);
+        glRotatef(degrees, x, y, z);
+    }
+    void quad3(const Vertex3 corners[4]) override {
+        glBegin(GL_QUADS);
+        for (int i = 0; i < 4; ++i) {
+            glTexCoord2f(corners[i].u, corners[i].v);
+            glVertex3f(corners[i].x, corners[i].y, corners[i].z);
+        }
+        glEnd();
+    }
 };
 
 GLSink glSink;

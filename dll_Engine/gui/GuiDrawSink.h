@@ -52,6 +52,32 @@ public:
     // viewport; popViewport restores them.
     virtual void pushViewport(int x, int y, int width, int height) = 0;
     virtual void popViewport() = 0;
+
+    // ---- the in-game interface's map and ground drawing ----
+    // What a drawing in between pushViewport and popViewport may switch.
+    // A sink that records only what the controls draw may ignore these.
+    enum Capability { ALPHA_TEST, DEPTH_TEST, STENCIL_TEST, LIGHTING, CULL_FACE };
+    struct Vertex3 {
+        float x, y, z, u, v;
+    };
+    // Alpha test passes alpha above 0.
+    virtual void enable(Capability, bool) {}
+    // Every drawn pixel sets the stencil to ref; or only pixels whose
+    // stencil equals ref are drawn, the stencil kept.
+    virtual void stencilWrite(int) {}
+    virtual void stencilEqual(int) {}
+    virtual void colorMask(bool, bool, bool, bool) {}
+    virtual void depthMask(bool) {}
+    // The viewport alone, in window pixels.
+    virtual void viewport(int, int, int, int) {}
+    // The modelview matrix.
+    virtual void pushMatrix() {}
+    virtual void popMatrix() {}
+    virtual void loadIdentity() {}
+    virtual void translate(float, float, float) {}
+    virtual void rotate(float, float, float, float) {}
+    // One quad in space, its corners in order.
+    virtual void quad3(const Vertex3[4]) {}
 };
 
 } // namespace MsGUI

@@ -1,6 +1,543 @@
 #include "interface/MCameraManager.h"
 
+#include "entities/Quaker.h"
+#include "foundation/Config.h"
+#include "foundation/collision/MBox.h"
+#include "foundation/math/MMatrix.h"
+#include "foundation/math/MPlane.h"
+#include "foundation/math/MQuat.h"
+#include "framework/Framework.h"
+#include "framework/flow/GameFlow.h"
+#include "framework/sound/SoundManager.h"
+#include "graphics/physics/PhysicsObject.h"
+#include "graphics/physics/SimClock.h"
+#include "graphics/view/PolarCamera.h"
+#include "interface/MGuiInfoCollector.h"
+#include "session/GameState.h"
+#include "session/WorldDef.h"
+#include "world/Entity.h"
+#include "world/Messenger.h"
+#include "world/World.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+MCameraManager* MCameraManager::m_instance = nullptr;
+float MCameraManager::m_defaultAspect = 1.3333334f;
+
+namespace {
+
+using MMath::MVector3;
+
+// The interface requests and notices the manager answers or raises.
+enum {
+    EVENT_ORDER_DONE = 7,
+    EVENT_CAMERA_FOCUSED = 18,
+    EVENT_CAMERA_DEFOCUSED = 19,
+    EVENT_CHOOSE_CAMERA = 34,
+    EVENT_FOCUS_CAMERA = 35,
+    EVENT_DEFOCUS_CAMERA = 36,
+    EVENT_DEFOCUS_CAMERA_FROM = 37,
+    EVENT_MEASURE_CAMERA = 39,
+    ORDER_MEASURE = 39,
+    STATUS_SUCCESS = 0,
+    STATUS_INTERRUPTED = 4,
+};
+const int LISTENED[] = {31, 32, 34, 35, 36, 37, 39};
+
+const float START_OFFSET[3] = {132.16f, 171.25f, 232.32f};
+const Quaternion START_ORIENTATION(0.920171f, -0.259699f, 0.281974f, 0.079581f);
+const float ROTATE_SCALE = 0.00225f;
+const float MAX_PAN_SPEED = 200.0f;
+
+Messenger* messenger() {
+    Framework* fw = Framework::framework;
+    return fw ? fw->messenger : nullptr;
+}
+
+World* world() {
+    return World::current();
+}
+
+MVector3 position(const PolarCamera* c, int record) {
+    float p[3];
+    c->pose.getPosition(p, record);
+    return MVector3(p);
+}
+
+// The direction the camera draws in: its orientation applied to -Z.
+MVector3 viewDirection(const Quaternion& q) {
+    float back[3];
+    axesOf(q, nullptr, nullptr, back);
+    return -MVector3(back);
+}
+
+// The orientation whose axes are right, up and back.
+Quaternion fromAxes(const MVector3& right, const MVector3& up, const MVector3& back) {
+    MMath::MMatrix m;
+    m.Init(right, up, back, MVector3(0, 0, 0));
+    MMath::MQuat q;
+    q.FromMatrix(m);
+    q.Normalize();
+    return Quaternion(q);
+}
+
+// An orientation that looks along dir with the up vector as near up as
+// the direction allows.
+Quaternion lookAlong(const MVector3& dir, const MVector3& up) {
+    const MVector3 back = -dir.Normalized();
+    // a.Cross(b) is b x a: right = up x back, up = back x right.
+    MVector3 right = back.Cross(up);
+    right.Normalize();
+    const MVector3 u = right.Cross(back);
+    return fromAxes(right, u, back);
+}
+
+float angleBetween(const MVector3& a, const MVector3& b) {
+    const float la = a.Length(), lb = b.Length();
+    if (la <= 1e-6f || lb <= 1e-6f)
+        return 0.0f;
+    const float c = a.Dot(b) / (la * lb);
+    if (c >= 1.0f)
+        return 0.0f;
+    if (c <= -1.0f)
+        return 3.1415927f;
+    return std::acos(c);
+}
+
+int32_t word(const Message* m, int i) {
+    return m->parameters[i].getInt();
+}
+
+Handle handleAt(const Message* m, int i) {
+    return Handle(word(m, i), word(m, i + 1));
+}
+
+} // namespace
+
 MCameraManager* MCameraManager::Instance() {
-    static MCameraManager manager;
-    return &manager;
+    if (!m_instance)
+        m_instance = new MCameraManager();
+    m_instance->listen();
+    return m_instance;
+}
+
+MCameraManager::MCameraManager() {
+    listen();
+}
+
+MCameraManager::~MCameraManager() {
+    unlisten();
+    Release();
+    if (m_instance == this)
+        m_instance = nullptr;
+}
+
+void MCameraManager::listen() {
+    Messenger* m = messenger();
+    if (!m || m == listenedOn)
+        return;
+    // A trigger script posts a request only while it has a listener.
+    for (int id : LISTENED)
+        m->registerListener(id);
+    listenedOn = m;
+}
+
+void MCameraManager::unlisten() {
+    Messenger* m = messenger();
+    // A messenger made since then never had them.
+    if (m && m == listenedOn)
+        for (int id : LISTENED)
+            m->unregisterListener(id);
+    listenedOn = nullptr;
+}
+
+void MCameraManager::Release() {
+    delete m_camera;
+    m_camera = nullptr;
+}
+
+int MCameraManager::localParty() {
+    return MsGUI::MGuiInfoCollector::Instance()->GetActivePlayerID();
+}
+
+void MCameraManager::Init(int player) {
+    listen();
+    Release();
+    m_focusGroup.clear();
+    m_rotateZoomQueue = m_panVelocity = m_panQueue = MVector3(0, 0, 0);
+    m_zoomSpeed = 0.0f;
+    m_focusedOnUnit = 0;
+
+    Framework* fw = Framework::framework;
+    GameState* state = GameState::current();
+    if (player < 0 && state)
+        player = state->GetActivePlayerID();
+    if (player < 0 && fw && fw->gameFlow)
+        player = fw->gameFlow->playerId;
+
+    float at[3] = {START_OFFSET[0], START_OFFSET[1], START_OFFSET[2]};
+    Quaternion orientation = START_ORIENTATION;
+    const StartPosition* start = nullptr;
+    if (player >= 0 && player < GameState::MAX_PARTIES && state && state->worldDef) {
+        const int k = state->players[player].startPos;
+        if (k >= 0 && k < state->worldDef->numStartPositions)
+            start = &state->worldDef->startPositions[k];
+    }
+    if (start) {
+        float offset[3] = {START_OFFSET[0], START_OFFSET[1], START_OFFSET[2]};
+        start->orientation.rotateVector(offset);
+        for (int i = 0; i < 3; ++i)
+            at[i] = start->position[i] + offset[i];
+        orientation = start->orientation;
+        orientation.mul(START_ORIENTATION);
+    }
+    orientation.normalize();
+
+    CfgVar* aspect = fw && fw->config ? fw->config->get("optAspect") : nullptr;
+    const int choice = aspect ? aspect->getInt() : 0;
+    m_defaultAspect = choice == 1 ? 1.7777778f : choice == 2 ? 1.6f : 1.3333334f;
+    CfgVar* fov = fw && fw->config ? fw->config->get("fov") : nullptr;
+    m_fov = m_defaultFov = fov ? float(fov->getInt()) : 70.0f;
+
+    m_camera = new PolarCamera(m_fov, at, &orientation);
+    m_camera->aspect = m_defaultAspect;
+    m_camera->near = 0.5f;
+    m_camera->far = 40000.0f;
+    m_camera->UpdateCameraPoints();
+    m_camera->setUpAlignment(true);
+}
+
+void MCameraManager::QueueRotate(float yaw, float pitch) {
+    m_rotateZoomQueue.x += yaw;
+    m_rotateZoomQueue.y += pitch;
+}
+
+void MCameraManager::QueueZoom(float amount) {
+    m_rotateZoomQueue.z += amount;
+}
+
+void MCameraManager::QueuePan(float dx, float dy, float) {
+    if (!m_camera)
+        return;
+    float r[3];
+    m_camera->getCoordSystem(r, nullptr, nullptr, 1);
+    const MVector3 right(r);
+    const float dt = SimClock::tickLength();
+    m_panQueue += MVector3(0, 1, 0).Cross(right) * (dy * 100.0f * dt) + right * (dx * 100.0f * dt);
+}
+
+void MCameraManager::QueueFocus(const Group& group) {
+    m_focusGroup = group;
+}
+
+void MCameraManager::SetFOV(float fov) {
+    if (!m_camera)
+        return;
+    m_fov = fov;
+    m_camera->setFOV(fov);
+}
+
+void MCameraManager::SetAspect(float aspect) {
+    if (m_camera)
+        m_camera->setAspect(aspect);
+}
+
+void MCameraManager::DispatchCameraFocused(int style) {
+    Messenger* m = messenger();
+    if (style < 0 || !m || !m->hasListeners(EVENT_CAMERA_FOCUSED))
+        return;
+    const int32_t data[] = {localParty(), style};
+    // Trigger scripts wait for it on every machine.
+    m->generateEvent(EVENT_CAMERA_FOCUSED, data, true);
+}
+
+void MCameraManager::reportMeasure(int requestId, int status) {
+    Messenger* m = messenger();
+    if (requestId == -1 || !m || !m->hasListeners(EVENT_ORDER_DONE))
+        return;
+    const int32_t data[] = {ORDER_MEASURE, status, requestId, -1, -1, -1, -1};
+    m->generateEvent(EVENT_ORDER_DONE, data, true);
+}
+
+void MCameraManager::HandleMessages() {
+    Messenger* m = messenger();
+    if (!m_camera || !m)
+        return;
+    const int me = localParty();
+    World* w = world();
+
+    const int measures = m->pollEvent(EVENT_MEASURE_CAMERA);
+    // Reports are queued, not polled: the result list stays whole.
+    for (int i = 0; i < measures; ++i) {
+        const Message* e = m->getEventCollection()[i];
+        const int mode = word(e, 2);
+        if (word(e, 1) != me || mode < 0 || mode >= NUM_MEASURES)
+            continue;
+        CameraTravel& slot = m_measures[mode];
+        if (slot.active)
+            reportMeasure(slot.requestId, STATUS_INTERRUPTED);
+        slot.active = true;
+        slot.requestId = word(e, 0);
+        slot.progress = 0.0f;
+        slot.limit = e->parameters[3].getFloat();
+    }
+
+    const int chosen = m->pollEvent(EVENT_CHOOSE_CAMERA);
+    for (int i = 0; i < chosen; ++i) {
+        const Message* e = m->getEventCollection()[i];
+        if (word(e, 0) != me)
+            continue;
+        Handle h = handleAt(e, 1);
+        Entity* camera = w ? w->getEntity(h) : nullptr;
+        if (camera) {
+            m_followScriptedCamera = 1;
+            m_scriptedCamera = h;
+            m_controlEnabled = 0;
+            m_camera->set(camera);
+            m_camera->defocus();
+        } else if (GameState* state = GameState::current()) {
+            char text[96];
+            std::snprintf(text, sizeof text, "cannot find camera: %s", h.toString());
+            state->announce(text, -1);
+        }
+    }
+
+    const int focus = m->pollEvent(EVENT_FOCUS_CAMERA);
+    for (int i = 0; i < focus; ++i) {
+        const Message* e = m->getEventCollection()[i];
+        if (word(e, 0) == me)
+            m_focusGroup = Group(handleAt(e, 1));
+    }
+
+    const int defocus = m->pollEvent(EVENT_DEFOCUS_CAMERA);
+    for (int i = 0; i < defocus; ++i)
+        if (word(m->getEventCollection()[i], 0) == me)
+            m_camera->defocus();
+
+    const int from = m->pollEvent(EVENT_DEFOCUS_CAMERA_FROM);
+    for (int i = 0; i < from; ++i) {
+        const Message* e = m->getEventCollection()[i];
+        if (word(e, 0) != me || !m_camera->isFocused())
+            continue;
+        const Handle h = handleAt(e, 1);
+        const bool entity =
+            m_camera->getTargetType() == PolarCamera::ENTITY && m_camera->getTargetEntity() == h;
+        Group* g = m_camera->getTargetGroup();
+        const bool single =
+            m_camera->getTargetType() == PolarCamera::GROUP && g->getSize() == 1 && g->getMember(0) == h;
+        if (entity || single)
+            m_camera->defocus();
+    }
+    m->clearResultEvents();
+}
+
+void MCameraManager::applyShake() {
+    GameState* state = GameState::current();
+    World* w = world();
+    float shake = 0.0f;
+    if (state && state->type800Entities && w) {
+        const MVector3 at = position(m_camera, 1);
+        Group* quakers = state->type800Entities;
+        for (int i = 0; i < quakers->getSize(); ++i) {
+            Handle h = quakers->getMember(i);
+            Entity* e = w->getEntity(h);
+            const Quaker* q = Quaker::of(e);
+            if (!q || q->radius <= 0.0f || q->lifetime <= 0.0f)
+                continue;
+            float p[3];
+            e->getPosition(p, 1);
+            const float d = (MVector3(p) - at).Length();
+            if (d < q->radius)
+                shake += (1.0f - q->age / q->lifetime) * (1.0f - d / q->radius) * q->strength;
+        }
+    }
+    m_camera->setQuakeStrength(shake);
+}
+
+void MCameraManager::followScriptedCamera() {
+    World* w = world();
+    Entity* e = w ? w->getEntity(m_scriptedCamera) : nullptr;
+    if (!e) {
+        m_controlEnabled = 0;
+        return;
+    }
+    PhysicsObject* next = m_camera->pose.getRecord(2);
+    float p[3];
+    e->interpPosition(p);
+    std::memcpy(next->position, p, sizeof p);
+    next->orientation = e->interpOrientation();
+}
+
+void MCameraManager::Rotate(float yawInput, float pitchInput, float pivotDistance) {
+    const float yaw = yawInput * ROTATE_SCALE;
+    float pitch = pitchInput * ROTATE_SCALE;
+    float back[3];
+    m_camera->getCoordSystem(nullptr, nullptr, back, 1);
+    // The forward axis, so the limits keep the view itself off the poles.
+    // The polar camera turns the view up for a positive pitch.
+    const MVector3 f = -MVector3(back);
+    const float lowest = 0.1f - angleBetween(MVector3(0, -1, 0), f);
+    const float highest = angleBetween(MVector3(0, 1, 0), f) - 0.1f;
+    if (pitch < lowest)
+        pitch = lowest;
+    if (pitch > highest)
+        pitch = highest;
+    m_camera->rotate(yaw, pitch, m_camera->isFocused() ? 0.0f : pivotDistance);
+    CameraTravel& r = m_measures[MEASURE_ROTATION];
+    if (r.active)
+        r.progress += (std::fabs(yaw) + std::fabs(pitch)) * SimClock::tickLength() / 0.0045f;
+}
+
+MVector3 MCameraManager::Zoom(float amount, float viewDistance, const MVector3& direction) {
+    const float step = 2.0f * amount;
+    const float dt = SimClock::tickLength();
+    MVector3 displacement(0, 0, 0);
+    if (m_camera->isFocused()) {
+        m_zoomSpeed += step;
+        m_camera->zoom(2.0f * m_zoomSpeed);
+    } else {
+        if ((viewDistance > 30.0f && viewDistance < 900.0f) || (step < 0 && viewDistance <= 30.0f) ||
+            (step > 0 && viewDistance >= 900.0f))
+            m_zoomSpeed += step;
+        if (viewDistance - 30.0f < dt * m_zoomSpeed)
+            m_zoomSpeed = 0.0f;
+        displacement = direction * m_zoomSpeed;
+    }
+    m_zoomSpeed *= 0.5f;
+    if (std::fabs(m_zoomSpeed) <= 0.000001f)
+        m_zoomSpeed = 0.0f;
+    CameraTravel& z = m_measures[MEASURE_ZOOM];
+    if (z.active)
+        z.progress += std::fabs(m_zoomSpeed) * dt;
+    return displacement;
+}
+
+void MCameraManager::Advance() {
+    if (!m_camera)
+        return;
+    listen();
+    HandleMessages();
+    applyShake();
+    const float dt = SimClock::tickLength();
+
+    if (m_followScriptedCamera) {
+        followScriptedCamera();
+    } else if (m_controlEnabled) {
+        if (m_fov > m_defaultFov)
+            SetFOV(m_fov - 1.0f < m_defaultFov ? m_defaultFov : m_fov - 1.0f);
+        else if (m_fov < m_defaultFov)
+            SetFOV(m_fov + 1.0f > m_defaultFov ? m_defaultFov : m_fov + 1.0f);
+
+        if (m_focusGroup.getSize() == 1) {
+            m_camera->focus(m_focusGroup.getMember(0));
+            m_focusedOnUnit = 1;
+            DispatchCameraFocused(0);
+        } else if (m_focusGroup.getSize() > 1) {
+            m_camera->focus(&m_focusGroup);
+            DispatchCameraFocused(0);
+        }
+        m_focusGroup.clear();
+
+        m_camera->setZoomLimits(m_focusedOnUnit ? 0.3f : 1.0f, 1000.0f);
+
+        const MVector3 at = position(m_camera, 1);
+        const MVector3 view = viewDirection(m_camera->pose.getOrientation(1));
+        const MMath::MPlane ground(MVector3(0, 1, 0), 0.0f);
+        MVector3 hit;
+        float viewDistance = 0.0f;
+        if (ground.Intersect(at, view, hit)) {
+            viewDistance = (hit - at).Length();
+        } else if (!m_camera->isFocused()) {
+            // Looking above the horizon: turn to the ground ahead first.
+            MVector3 target = at + view * 1000.0f;
+            target.y = 0.0f;
+            const MVector3 dir = (target - at).Normalized();
+            MVector3 up(0, 1, 0);
+            if (dir.x == 0.0f && dir.z == 0.0f)
+                up = dir.y < 0.0f ? MVector3(0, 0, 1) : MVector3(0, 0, -1);
+            m_camera->pose.getRecord(2)->orientation = lookAlong(dir, up);
+            m_camera->advance();
+            return;
+        }
+
+        float r[3], b[3];
+        m_camera->getCoordSystem(r, nullptr, b, 2);
+        if (std::fabs(r[1]) > 0.000001f) {
+            // The level right axis across the unchanged forward one, on the
+            // side the old right axis was (a.Cross(b) is b x a).
+            const MVector3 forward = -MVector3(b);
+            MVector3 right = MVector3(0, 1, 0).Cross(forward);
+            if (!right.Normalize())
+                right = MVector3(r[0], 0.0f, r[2]).Normalized();
+            if (right.Dot(MVector3(r[0], 0.0f, r[2])) < 0.0f)
+                right = -right;
+            const MVector3 up = forward.Cross(right);
+            m_camera->pose.getRecord(2)->orientation = fromAxes(right, up, -forward);
+        } else {
+            Rotate(m_rotateZoomQueue.x, m_rotateZoomQueue.y, viewDistance);
+        }
+
+        const MVector3 displacement = Zoom(m_rotateZoomQueue.z, viewDistance, view);
+
+        const bool panned = m_panQueue.x != 0.0f || m_panQueue.y != 0.0f || m_panQueue.z != 0.0f;
+        if (panned) {
+            m_panVelocity += m_panQueue;
+            const float speed = m_panVelocity.Length();
+            if (speed > MAX_PAN_SPEED)
+                m_panVelocity = m_panVelocity * (MAX_PAN_SPEED / speed);
+            CameraTravel& p = m_measures[MEASURE_PAN];
+            if (p.active)
+                p.progress += (std::fabs(m_panVelocity.y) + std::fabs(m_panVelocity.x)) * dt;
+            m_camera->defocus();
+        } else {
+            m_panVelocity = m_panVelocity * 0.5f;
+        }
+
+        if (!m_camera->isFocused()) {
+            const MVector3 v = displacement + m_panVelocity;
+            m_camera->move(v.x, v.y, v.z);
+            if (m_focusedOnUnit) {
+                Messenger* m = messenger();
+                if (m && m->hasListeners(EVENT_CAMERA_DEFOCUSED)) {
+                    const int32_t data[] = {localParty(), panned ? 0 : 1};
+                    m->generateEvent(EVENT_CAMERA_DEFOCUSED, data, true);
+                }
+                m_focusedOnUnit = 0;
+            }
+        }
+
+        World* w = world();
+        if (w)
+            if (MCore::MSmartPtr<MCore::MCollision::MBox> area = w->GetGamePlayArea())
+                m_camera->ClipCamera(area);
+    }
+
+    m_rotateZoomQueue = m_panQueue = MVector3(0, 0, 0);
+    m_camera->advance();
+    finishMeasures();
+    updateListener();
+}
+
+void MCameraManager::finishMeasures() {
+    for (CameraTravel& t : m_measures)
+        if (t.active && t.progress > t.limit) {
+            t.active = false;
+            reportMeasure(t.requestId, STATUS_SUCCESS);
+        }
+}
+
+void MCameraManager::updateListener() {
+    Framework* fw = Framework::framework;
+    SoundManager* sound = fw ? fw->soundManager : nullptr;
+    if (!sound)
+        return;
+    float p[3], u[3], b[3];
+    m_camera->pose.getPosition(p, 1);
+    m_camera->getCoordSystem(nullptr, u, b, 1);
+    const float forward[3] = {-b[0], -b[1], -b[2]};
+    sound->setListenerPos(p);
+    sound->setListenerOrient(forward, u);
 }

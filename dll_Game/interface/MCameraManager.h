@@ -1,38 +1,123 @@
 #pragma once
 
-class Group;
+#include "foundation/Handle.h"
+#include "foundation/math/MVector3.h"
+#include "world/Group.h"
 
-// The in-game camera: follows the local party's focus and the player's
-// camera controls. Least form: the singleton and the calls of the game
-// flow, which record what they were asked; the interface fills it in.
+class Messenger;
+class PolarCamera;
+
+// The battle screen's camera. The player's input never moves the camera
+// directly: the game-frame input and the Lua screens queue rotations, pans,
+// zooms and focus targets, and Advance applies them once a simulation tick,
+// with the field-of-view easing, the quake shake, a scripted camera to
+// follow, the play-area clip and the sound listener. Trigger scripts steer
+// it through the interface requests of the messenger, honoured only when
+// they name the local party.
+//
+// Three states of control: the player's (the default), the script's
+// (DisableCameraControl: queued input is dropped every tick), and following
+// a camera entity a script chose (left by EnableCameraControl).
+//
+// Main thread only, inside the tick. The manager lives until the module
+// unloads; its camera is released at the game's shutdown (Release), before
+// the framework's pools go.
 class MCameraManager {
 public:
+    // One camera-movement measurement asked for by a trigger script.
+    struct CameraTravel {
+        bool active = false;
+        int requestId = -1;
+        float progress = 0.0f;
+        float limit = 0.0f;
+    };
+    enum { MEASURE_PAN = 0, MEASURE_ROTATION = 1, MEASURE_ZOOM = 2, NUM_MEASURES = 3 };
+
     // The one camera manager, created on first use and kept.
     static MCameraManager* Instance();
+    ~MCameraManager();
     MCameraManager(const MCameraManager&) = delete;
     MCameraManager& operator=(const MCameraManager&) = delete;
 
-    // A new play for that party.
-    void Init(int player) {
-        party = player;
-        advances = 0;
-    }
-    void Advance() { ++advances; }
-    // The camera turns to the group's units; the least form counts the asks.
-    void QueueFocus(Group&) { ++focusRequests; }
-    void EnableCameraControl() { controlEnabled = true; }
-    void DisableCameraControl() { controlEnabled = false; }
+    // The aspect ratio chosen by "optAspect" at the last Init.
+    static float m_defaultAspect;
 
-    int getParty() const { return party; }
-    int getAdvances() const { return advances; }
-    int getFocusRequests() const { return focusRequests; }
-    bool isCameraControlEnabled() const { return controlEnabled; }
+    // A new camera for that player (below 0: the local party).
+    void Init(int player);
+    // One tick; nothing without a camera.
+    void Advance();
+    // Deletes the camera; Init makes the next one.
+    void Release();
+
+    void QueueRotate(float yaw, float pitch);
+    void QueueZoom(float amount);
+    void QueuePan(float dx, float dy, float);
+    // The camera turns to the group's units at the next tick.
+    void QueueFocus(const Group& group);
+    // Reached by the debug console; has no effect.
+    void Focus(const Group&) {}
+
+    void EnableCameraControl() {
+        m_controlEnabled = 1;
+        m_followScriptedCamera = 0;
+    }
+    void DisableCameraControl() { m_controlEnabled = 0; }
+    bool IsCameraControlEnabled() const { return m_controlEnabled != 0; }
+
+    void SetFOV(float fov);
+    void DefaultFOV() { SetFOV(m_defaultFov); }
+    void SetAspect(float aspect);
+    void DefaultAspect() { SetAspect(m_defaultAspect); }
+    float GetFOV() const { return m_fov; }
+    float GetDefaultFOV() const { return m_defaultFov; }
+
+    PolarCamera* GetCurrentCamera() const { return m_camera; }
+    // Event 18 with that style for the local party; nothing below 0.
+    void DispatchCameraFocused(int style);
+    // The script requests of this tick; called by Advance.
+    void HandleMessages();
+
+    // ---- read by tests and the debug overlays ----
+    const CameraTravel& GetMeasure(int mode) const { return m_measures[mode]; }
+    const Group& GetQueuedFocus() const { return m_focusGroup; }
+    const MMath::MVector3& GetPanVelocity() const { return m_panVelocity; }
+    float GetZoomSpeed() const { return m_zoomSpeed; }
+    bool IsFocusedOnUnit() const { return m_focusedOnUnit != 0; }
+    bool IsFollowingScriptedCamera() const { return m_followScriptedCamera != 0; }
 
 private:
-    MCameraManager() = default;
+    MCameraManager();
+    static MCameraManager* m_instance;
 
-    int party = -1;
-    int advances = 0;
-    int focusRequests = 0;
-    bool controlEnabled = true;
+    // Listens on the framework's messenger of now, once per messenger.
+    void listen();
+    void unlisten();
+    // The local party: the info collector's.
+    static int localParty();
+    // yaw and pitch inputs, about a point that far ahead.
+    void Rotate(float yaw, float pitch, float pivotDistance);
+    // The displacement of a free camera; a focused one zooms itself.
+    MMath::MVector3 Zoom(float amount, float viewDistance, const MMath::MVector3& direction);
+    // Event 7 of a measurement with that status.
+    static void reportMeasure(int requestId, int status);
+    void applyShake();
+    void followScriptedCamera();
+    void updateListener();
+    void finishMeasures();
+
+    CameraTravel m_measures[NUM_MEASURES];
+    Group m_focusGroup;
+    PolarCamera* m_camera = nullptr;
+    Handle m_scriptedCamera;
+    int m_followScriptedCamera = 0;
+    int m_controlEnabled = 0;
+    int m_focusedOnUnit = 0;
+    MMath::MVector3 m_rotateZoomQueue;
+    MMath::MVector3 m_panVelocity;
+    MMath::MVector3 m_panQueue;
+    float m_zoomSpeed = 0.0f;
+    float m_fov = 70.0f;
+    float m_defaultFov = 70.0f;
+
+    Messenger* listenedOn = nullptr;
 };

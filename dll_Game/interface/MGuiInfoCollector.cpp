@@ -8,6 +8,7 @@
 #include "graphics/view/PolarCamera.h"
 #include "gui/MGUIInterface.h"
 #include "gui/MGameEvent.h"
+#include "interface/MCursor3d.h"
 #include "interface/MGameOrderDispatcher.h"
 #include "session/Countdown.h"
 #include "session/GameState.h"
@@ -337,6 +338,7 @@ void MGuiInfoCollector::HideBattleView() {
 void MGuiInfoCollector::SetGamePlayArea(const MCore::MSmartPtr<MCore::MCollision::MBox>& box) {
     if (m_gamePlayArea.get() != box.get())
         m_gamePlayArea = box;
+    GetMiniMapInfo().reset(m_gamePlayArea.get(), m_activePlayerID);
 }
 
 int MGuiInfoCollector::IsObjectInGamePlayArea(const float* p) const {
@@ -357,18 +359,6 @@ void MGuiInfoCollector::ClippPointToGamePlayArea(float* p) const {
     p[0] = std::min(std::max(p[0], lo.x), hi.x);
     p[1] = std::min(std::max(p[1], lo.y), hi.y);
     p[2] = std::min(std::max(p[2], lo.z), hi.z);
-}
-
-float MGuiInfoCollector::GetGameCameraFOV() const {
-    return gameCamera ? gameCamera->getFOV() : 0.0f;
-}
-
-void MGuiInfoCollector::GetGameCameraLookAt(MMath::MVector3& axis) const {
-    if (!gameCamera)
-        return;
-    float back[3];
-    gameCamera->interpCoordSystem(nullptr, nullptr, back);
-    axis = MMath::MVector3(back[0], back[1], back[2]);
 }
 
 MPoint MGuiInfoCollector::GetCoordinate(const MPoint& source) const {

@@ -4,7 +4,11 @@
 #include "foundation/MSmartPtr.h"
 #include "foundation/collision/MBox.h"
 #include "foundation/math/MVector3.h"
+#include "foundation/math/MVector4.h"
 #include "gui/MPoint.h"
+#include "gui/MRectangle.h"
+#include "interface/MGuiMiniMapInfo.h"
+#include "interface/MGuiObjectInfo.h"
 #include "interface/info/MPlayerInfo.h"
 #include "interface/info/MProjectileInfo.h"
 #include "interface/info/PlayerNameAndID.h"
@@ -20,9 +24,16 @@
 class DNA;
 class Gene;
 class Player;
+class MCursor3d;
 class PolarCamera;
 class Ship;
 class Weapon;
+
+namespace MCore {
+namespace MCollision {
+class MRay;
+}
+} // namespace MCore
 
 namespace MsGUI {
 
@@ -97,6 +108,8 @@ class MGuiInfoCollector {
 public:
     // The one collector, created on first use.
     static MGuiInfoCollector* Instance();
+    // The collector if one exists; never makes one.
+    static MGuiInfoCollector* Existing() { return m_instance; }
     // Clears the singleton, so that the next use builds a fresh one.
     ~MGuiInfoCollector();
     MGuiInfoCollector(const MGuiInfoCollector&) = delete;
@@ -109,10 +122,10 @@ public:
     void Initialize();
     void ClearAll();
     // Each tick's collection pass; the panels come with the panels' pass.
-    void Update() {
-        ++m_updateStamp;
-        ++updates;
-    }
+    void Update();
+    // Lets go of the minimap's icons and font and the ring cursor, while
+    // their managers still exist (the game's shutdown).
+    void ReleaseResources();
     // The debug console's commands; the console comes with the interface.
     void ProcessCheat(const char* text) { lastCheat = text ? text : ""; }
     int getInitializations() const { return initializations; }
@@ -208,21 +221,48 @@ public:
     MCore::MSmartPtr<MCore::MCollision::MBox> GetGamePlayArea() const { return m_gamePlayArea; }
     int IsObjectInGamePlayArea(const float* p) const;
     void ClippPointToGamePlayArea(float* p) const;
-    // The camera of the camera controller; none until it comes.
-    PolarCamera* GetGameCamera() const { return gameCamera; }
+    // The camera controller's camera, unless another one was set.
+    PolarCamera* GetGameCamera() const;
     void SetGameCamera(PolarCamera* camera) { gameCamera = camera; }
-    // The game camera's field of view; 0 without a camera.
+    // The camera's field of view; 0 without one.
     float GetGameCameraFOV() const;
-    // The game camera's interpolated viewing axis; unchanged without one.
-    void GetGameCameraLookAt(MMath::MVector3& axis) const;
+    // The camera's interpolated viewing axis, the way it draws (-Z of its
+    // orientation); untouched without a camera.
+    void GetGameCameraLookAt(MMath::MVector3& out) const;
+
+    // ---- visible objects, projection and picking ----
+    void CollectCameraInfo();
+    void AddObject(MGuiObjectInfo& record);
+    const std::map<Handle, MGuiObjectInfo>& GetVisibleObjects() const { return m_visibleObjects; }
+    // 1 when the record's screen point was computed.
+    int ProjectGameObjectToScreen(PolarCamera* camera, MGuiObjectInfo& record, const MRectangle* rect);
+    // The ray from the camera through a virtual-screen point (y upward).
+    int CalculateCursorRay(const float& x, const float& y, MCore::MCollision::MRay& ray);
+    // The ground under a virtual-screen point (y downward); inside is 1 when
+    // it lies strictly inside the play area.
+    MMath::MVector4 GetIntersectionPoint(MPoint p, int& inside);
+    void GetObjectInSelection(const MRectangle& rect, Group& group);
+    void GetProjectileInSelection(const MRectangle& rect, Group& group);
+    void FillGroupStructure(const Group& group, unsigned& bits) const;
+
+    // ---- minimap and ring cursor ----
+    MGuiMiniMapInfo& GetMiniMapInfo();
+    void MiniMapZoomIn();
+    void MiniMapZoomOut();
+    void SetCameraCenterToMiniMap() { GetMiniMapInfo().toggleFollowCamera(); }
+    void ChangeMiniMapViewFilter() { GetMiniMapInfo().toggleViewFilter(); }
+    void SetBestView() { GetMiniMapInfo().SetBestView(m_activePlayerID); }
+    // A point of a width x height minimap control to the world; 0, out
+    // untouched, for a control of no size.
+    int GetWorldCoordFromMiniMap(int x, int y, int width, int height, MMath::MVector3& out);
+    ResourceHandle<Font> GetDefaultFont() { return GetMiniMapInfo().font; }
+    MCursor3d* GetMoveCursor();
     float GetScreenScaleX() const { return m_screenScaleX; }
     float GetScreenScaleY() const { return m_screenScaleY; }
 
-    // The move cursor's confirmation after a move: frames left to show it.
-    // Least form of the cursor's countdown until the cursor comes.
-    void ConfirmMove() { moveConfirmCountdown = MOVE_CONFIRM_FRAMES; }
-    int GetMoveConfirmCountdown() const { return moveConfirmCountdown; }
-    enum { MOVE_CONFIRM_FRAMES = 6 };
+    // The move cursor shows an accepted move for a few ticks.
+    void ConfirmMove();
+    int GetMoveConfirmCountdown();
 
     // ---- coordinate table, keyed by the source point ----
     void AddCordinate(const MPoint& source, const MPoint& target) {
@@ -324,6 +364,9 @@ private:
     static bool validControl(int index) { return index >= 0 && index < NUM_INFO_CONTROLS; }
     // Event 16 for group 0 with that selection operation.
     void postSelection(int operation);
+    void CollectVisibleObjectInfos();
+    // Adds the nearest ship or solid body under a virtual-screen point.
+    void GetIntersection(float x, float y, Group* group);
 
     Handle m_inspectedUnit;
     int m_lastAnnounceTick = 0;
@@ -359,8 +402,11 @@ private:
 
     std::vector<DiplomacyEntry> diplomacyList;
 
+    std::map<Handle, MGuiObjectInfo> m_visibleObjects;
+    std::unique_ptr<MGuiMiniMapInfo> m_miniMap;
+    MCore::MSmartPtr<MCursor3d> m_moveCursor;
+
     PolarCamera* gameCamera = nullptr;
-    int moveConfirmCountdown = 0;
     int initializations = 0;
     int updates = 0;
     std::string lastCheat;

@@ -25,12 +25,12 @@
 #include "scriptlib/types/TWeaponTargetless.h"
 #include "script/Type.h"
 #include "script/values/TEnum.h"
+#include "entities/Quaker.h"
 #include "entities/Solid.h"
 #include "shipai/FlightModels.h"
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
 #include "ships/Ship.h"
-#include "shipai/ShipScript.h"
 #include "strategist/Strategist.h"
 
 namespace {
@@ -121,13 +121,13 @@ static_assert(sizeof(SCRIPT_TYPES) / sizeof(SCRIPT_TYPES[0]) == Type::COUNT - Ty
 const GameClass ENTITY_CLASSES[] = {
     {"Ship", "SpecificEntity", Ship::create},
     {"Strategist", "AIScript", Strategist::create},
-    {"ShipScript", "AIScript", ShipScript::create},
     {"Solid", "SpecificEntity", Solid::create},
     {"ShipScript", "AIScript", ShipScript::create},
     {"GhostScript", "AIScript", GhostScript::create},
     {"Thrust_Heading", "PhysicsScript", Thrust_Heading::create},
     {"Attached_Detached", "PhysicsScript", Attached_Detached::create},
     {"Speed_Heading", "PhysicsScript", Speed_Heading::create},
+    {"Quaker", "SpecificEntity", Quaker::create},
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "interface/MGameOrderDispatcher.h"
 #include "interface/MGuiInfoCollector.h"
 #include "interface/MUiOrderProcessor.h"
+#include "interface/MCameraManager.h"
 #include "interface/SelectionRectangle.h"
 #include "net/GameSPY.h"
 #include "scriptlib/GameClasses.h"
@@ -95,6 +96,10 @@ Game::~Game() {
     gameSPYCleanup();
     log()->on();
     log()->append("Game::~Game\n");
+    // The camera and the interface's textures and fonts belong to pools and
+    // managers the framework deletes after the game.
+    MCameraManager::Instance()->Release();
+    MsGUI::MGuiInfoCollector::Instance()->ReleaseResources();
     delete Framework::framework->engineState;
     Framework::framework->engineState = nullptr;
     for (TextBuffer* t : tips)
@@ -183,6 +188,7 @@ void Game::initLuaStuff() {
     MsGUI::MGuiInfoCollector::Instance()->RegisterLuaFunctions();
     MsGUI::MGameOrderDispatcher::Instance()->RegisterLuaFunctions();
     SelectionRectangle::Instance()->RegisterLuaFunctions();
+    MsGUI::MGuiMiniMapInfo::registerDrawCallback();
     MUiOrderProcessor::Instance()->RegisterLuaConstants();
     MsGUI::MGUIInterface::Instance()->InitGUI(0);
     // The texts the rules read (TXT_GAME_...), before the screens use them.

@@ -173,6 +173,9 @@ public:
     float blood = 0.0f;
     // While above 0 the ship takes no damage (gate passages, invulnerability).
     int32_t invulnerabilityCount = 0;
+    // The tick its owner last saw it close on screen. Written by the
+    // interface on its own machine only: never saved, copied or summed.
+    int32_t lastSeenOnScreenTick = 0;
 
     // ---- the definition, shared by the prototype's instances ----
     char displayName[NAME_SIZE] = {};

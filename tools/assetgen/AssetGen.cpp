@@ -1,5 +1,6 @@
 #include "AssetGen.h"
 
+#include "BattleArt.h"
 #include "Bodies.h"
 #include "Fonts.h"
 #include "GuiSkins.h"
@@ -12,6 +13,7 @@
 bool generateAssets(Output& out) {
     textures::writeAll(out);
     interfaceart::writeAll(out);
+    battleart::writeAll(out);
     guiskins::writeAll(out);
     bodies::writeAll(out);
     sounds::writeAll(out);

@@ -65,7 +65,7 @@ private:
 
 // One call of the GUI's drawing, as the sink saw it.
 struct Op {
-    std::string kind; // quad, lines, text, screenQuad, scissor, viewport, popViewport
+    std::string kind; // quad, lines, text, screenQuad, scissor, viewport, popViewport, ...
     ITexture* texture = nullptr;
     float color[4] = {0, 0, 0, 0};
     bool blend = false;
@@ -140,6 +140,24 @@ public:
         op.box[3] = height;
     }
     void popViewport() override { add("popViewport"); }
+    // The map and ground drawing: each switch is an op, its values in box
+    // (ints) or xy (floats).
+    void enable(Capability cap, bool on) override { ints(on ? "enable" : "disable", int(cap)); }
+    void stencilWrite(int ref) override { ints("stencilWrite", ref); }
+    void stencilEqual(int ref) override { ints("stencilEqual", ref); }
+    void colorMask(bool r, bool g, bool b, bool a) override { ints("colorMask", r, g, b, a); }
+    void depthMask(bool on) override { ints("depthMask", on); }
+    void viewport(int x, int y, int width, int height) override { ints("setViewport", x, y, width, height); }
+    void pushMatrix() override { add("pushMatrix"); }
+    void popMatrix() override { add("popMatrix"); }
+    void loadIdentity() override { add("loadIdentity"); }
+    void translate(float x, float y, float z) override { add("translate").xy = {x, y, z}; }
+    void rotate(float degrees, float x, float y, float z) override { add("rotate").xy = {degrees, x, y, z}; }
+    void quad3(const Vertex3 corners[4]) override {
+        Op& op = add("quad3");
+        for (int i = 0; i < 4; ++i)
+            op.xy.insert(op.xy.end(), {corners[i].x, corners[i].y, corners[i].z, corners[i].u, corners[i].v});
+    }
 
     std::vector<Op> of(const std::string& kind) const {
         std::vector<Op> out;
@@ -155,6 +173,14 @@ public:
     int windowHeight = 1024;
 
 private:
+    Op& ints(const char* kind, int a, int b = 0, int c = 0, int d = 0) {
+        Op& op = add(kind);
+        op.box[0] = a;
+        op.box[1] = b;
+        op.box[2] = c;
+        op.box[3] = d;
+        return op;
+    }
     Op& add(const char* kind) {
         ops.emplace_back();
         Op& op = ops.back();

@@ -297,7 +297,7 @@ TEST_F(CollectorTest, TheGameCameraAndItsMoves) {
     gui->GetGameCameraLookAt(axis);
     EXPECT_NEAR(axis.x, 0.0f, 1e-6f);
     EXPECT_NEAR(axis.y, 0.0f, 1e-6f);
-    EXPECT_NEAR(axis.z, 1.0f, 1e-6f);
+    EXPECT_NEAR(axis.z, -1.0f, 1e-6f) << "the way the camera draws";
     orders->DispatchOrderMOVE_CAMERA(10.0f, 20.0f, 30.0f);
     EXPECT_EQ(camera.getTargetType(), PolarCamera::POINT);
     EXPECT_EQ(camera.targetPoint[0], 10.0f);

@@ -1,6 +1,7 @@
 // The words of every unit order, their receivers, kinds and delays, and the
 // order state of the buttons.
 #include "InterfaceFixture.h"
+#include "interface/MCursor3d.h"
 
 #include "net/ClientSession.h"
 #include "net/Session.h"
@@ -192,6 +193,9 @@ TEST_F(DispatcherTest, AMoveSendsEachAcceptingShipItsOwnPoint) {
     Entity* rock = spawn("solid", 0, nullptr);
     tick();
     Group group = groupOf({a, b, c, idle, rock});
+    // A new cursor starts confirming: run its countdown out first.
+    for (int i = 0; i < 10; ++i)
+        gui->GetMoveCursor()->advance();
     EXPECT_EQ(gui->GetMoveConfirmCountdown(), 0);
     orders->DispatchOrderMOVE(&group, MMath::MVector3(0.0f, 0.0f, 500.0f));
     EXPECT_EQ(gui->GetMoveConfirmCountdown(), 6) << "the cursor confirms the move";

@@ -120,7 +120,7 @@ void MatchTest::SetUp() {
                     {"sentinel", params(EntityType::GHOST, "Ship")},
                     {"solid", params(EntityType::SOLID, nullptr)},
                     {"shot", params(EntityType::PROJECTILE, nullptr)},
-                    {"quaker", params(EntityType::QUAKER, nullptr)}};
+                    {"quaker", params(EntityType::QUAKER, "Quaker")}};
     World::catalog.count = [] { return int(prototypes().size()); };
     World::catalog.name = [](int i) { return prototypes()[std::size_t(i)].name; };
     World::catalog.create = [](World* w, int i, const char*) {

@@ -232,7 +232,7 @@ TEST_F(GameLuaTest, CameraControlOnlyNilDisables) {
     } cases[] = {{"nil", false}, {"0", true}, {"nil", false}, {"\"no\"", true}, {"{}", true}};
     for (const Case& c : cases) {
         run(std::string("mEnableCameraControl(") + c.arg + ")");
-        EXPECT_EQ(camera->isCameraControlEnabled(), c.enabled) << c.arg;
+        EXPECT_EQ(camera->IsCameraControlEnabled(), c.enabled) << c.arg;
     }
 }
 
@@ -285,9 +285,9 @@ TEST_F(GameLuaTest, SelectionGroupsKeepEachUnitInOneGroupAndRefocusWithinFiveTic
     } cases[] = {{3, 100, false}, {3, 105, true}, {3, 111, false}, {2, 112, false}, {3, 113, false}};
     for (const Case& c : cases) {
         fw->tickCount = c.tick;
-        const int before = camera->getFocusRequests();
+        camera->QueueFocus(Group());
         run("mActivateSelection_" + std::to_string(c.group) + "()");
-        EXPECT_EQ(camera->getFocusRequests() - before, c.focus ? 1 : 0) << c.group << " at " << c.tick;
+        EXPECT_EQ(!camera->GetQueuedFocus().isEmpty(), c.focus) << c.group << " at " << c.tick;
         EXPECT_EQ(current->getSize(), gui->GetSelectionGroup(c.group)->getSize());
     }
     run("mSignalEndGame()");

@@ -31,7 +31,7 @@ TEST_F(FlowTest, HostsFirstWritesItsLaunchParametersAndPlaysAHundredTicks) {
     EXPECT_EQ(game->gameState, GameFlow::PLAY);
     EXPECT_EQ(game->playerId, 0);
     EXPECT_EQ(state->activePlayer, 0);
-    EXPECT_EQ(MCameraManager::Instance()->getParty(), 0) << "the camera starts with the local party";
+    EXPECT_NE(MCameraManager::Instance()->GetCurrentCamera(), nullptr) << "the play made its camera";
 
     // My record and the host settings of a one-slot world.
     const HostSettings& h = *game->getHostSettings();
