@@ -101,7 +101,22 @@ void loadError(const char* what) {
     platform::showMessageBox(text, "Load error", MB_OK);
 }
 
-enum { WORDS_PER_LINE = 20, MAX_QUEUED = 100000 };
+enum { WORDS_PER_LINE = 20, MAX_QUEUED = 100000, MAX_TRADED_ITEMS = 10000 };
+
+// A line of n numbers; each token is copied out before the next is asked for.
+bool getNumbers(File& f, int* out, int n) {
+    const char* line = f.getLine();
+    if (!line)
+        return false;
+    LineTokens t(line, File::LINE_SIZE);
+    for (int i = 0; i < n; ++i) {
+        const char* token = t.next();
+        if (!token)
+            return false;
+        out[i] = std::atoi(token);
+    }
+    return true;
+}
 
 // The events already queued for later ticks: a save taken while commands
 // are on their way must deliver them after the load as well.
@@ -136,23 +151,16 @@ bool loadQueuedEvents(File& f) {
         return false;
     Messenger* m = Framework::framework ? Framework::framework->messenger : nullptr;
     for (int i = 0; i < count; ++i) {
-        const char* line = f.getLine();
-        if (!line)
-            return false;
         int head[3];
-        LineTokens t(line, File::LINE_SIZE);
-        for (int& v : head) {
-            const char* token = t.next();
-            if (!token)
-                return false;
-            v = std::atoi(token);
-        }
+        if (!getNumbers(f, head, 3))
+            return false;
         const int id = head[0], tick = head[1], words = head[2];
         if (id < 0 || id >= Messenger::NUM_EVENTS || words != Messenger::eventBytes(id) / 4)
             return false;
         int32_t data[Message::NUM_PARAMETERS] = {};
         for (int w = 0; w < words;) {
-            if (!(line = f.getLine()))
+            const char* line = f.getLine();
+            if (!line)
                 return false;
             LineTokens values(line, File::LINE_SIZE);
             for (int k = 0; k < WORDS_PER_LINE && w < words; ++k, ++w) {
@@ -164,6 +172,88 @@ bool loadQueuedEvents(File& f) {
         }
         if (m)
             m->injectEvent(id, data, tick);
+    }
+    return true;
+}
+
+bool inUse(const TradeOffer& o) {
+    return o.reserved || o.open || o.accepted || !o.items.empty() || o.cell != -1 || o.blood != 0;
+}
+
+// The trade window and the open offers: a trade under way at the save goes
+// on after the load.
+void saveTrade(File& f, const Player& p) {
+    putBool(f, "tradeWindowOpen", p.tradeWindowOpen);
+    putBool(f, "tradeFlag", p.tradeFlag);
+    putInt(f, "tradePartner", p.tradePartner);
+    int count = 0;
+    for (const TradeOffer& o : p.offers)
+        count += inUse(o);
+    putInt(f, "numOffers", count);
+    char line[LINE];
+    for (int i = 0; i < Player::MAX_PARTIES; ++i) {
+        const TradeOffer& o = p.offers[i];
+        if (!inUse(o))
+            continue;
+        std::snprintf(line, sizeof line, "%d %d %d %d %d %d %d", i, o.reserved, o.open, o.cell, o.blood,
+                      o.accepted, static_cast<int>(o.items.size()));
+        f.putLine(line);
+        for (const TradedItem& item : o.items) {
+            std::snprintf(line, sizeof line, "%d %d %d %d %d %d", item.kind, item.x, item.y,
+                          item.ship.getIndex(), item.ship.getId(), item.geneId);
+            f.putLine(line);
+        }
+    }
+}
+
+// Saves written before the trade was kept end their party here: the line
+// stays for the next reader.
+bool loadTrade(File& f, Player& p) {
+    const char* line = f.getLine();
+    if (!line)
+        return true;
+    bool open = false;
+    if (!loadBool(line, "tradeWindowOpen", open, false)) {
+        f.ungetLine();
+        return true;
+    }
+    bool flag = false;
+    int partner = -1, count = 0;
+    if (!(line = f.getLine()) || !loadBool(line, "tradeFlag", flag, true) ||
+        !getInt(f, "tradePartner", partner) || partner < -1 || partner >= Player::MAX_PARTIES ||
+        !getInt(f, "numOffers", count) || count < 0 || count > Player::MAX_PARTIES)
+        return false;
+    p.tradeWindowOpen = open;
+    p.tradeFlag = flag;
+    p.tradePartner = partner;
+    for (TradeOffer& o : p.offers) {
+        o.reset();
+        o.reserved = false;
+    }
+    for (int i = 0; i < count; ++i) {
+        int head[7];
+        if (!getNumbers(f, head, 7) || head[0] < 0 || head[0] >= Player::MAX_PARTIES || head[6] < 0 ||
+            head[6] > MAX_TRADED_ITEMS)
+            return false;
+        TradeOffer& o = p.offers[head[0]];
+        o.reserved = head[1] != 0;
+        o.open = head[2] != 0;
+        o.cell = head[3];
+        o.blood = head[4];
+        o.accepted = head[5] != 0;
+        for (int k = 0; k < head[6]; ++k) {
+            int v[6];
+            if (!getNumbers(f, v, 6) || v[0] < TradedItem::SHIP || v[0] > TradedItem::FRIENDSHIP ||
+                v[1] < 0 || v[1] > 4 || v[2] < 0 || v[2] > MAX_TRADED_ITEMS)
+                return false;
+            TradedItem item;
+            item.kind = v[0];
+            item.x = v[1];
+            item.y = v[2];
+            item.ship = Handle(v[3], v[4]);
+            item.geneId = v[5];
+            o.items.push_back(item);
+        }
     }
     return true;
 }
@@ -382,6 +472,7 @@ bool GameState::saveExact(const char* dir) {
                               p.tensionTick[i]);
                 f.putLine(number);
             }
+        saveTrade(f, p);
     }
     return true;
 }
@@ -422,22 +513,16 @@ bool GameState::loadExact(const char* dir) {
         if (!getInt(f, "numTensions", count) || count < 0 || count > MAX_PARTIES)
             return false;
         for (int i = 0; i < count; ++i) {
-            if (!(line = f.getLine()))
-                return false;
-            // Each token is read before the next one is asked for.
-            LineTokens t(line, File::LINE_SIZE);
             int values[3];
-            for (int& v : values) {
-                const char* token = t.next();
-                if (!token)
-                    return false;
-                v = std::atoi(token);
-            }
+            if (!getNumbers(f, values, 3))
+                return false;
             if (values[0] < 0 || values[0] >= MAX_PARTIES)
                 return false;
             p.tension[values[0]] = floatOf(static_cast<uint32_t>(values[1]));
             p.tensionTick[values[0]] = values[2];
         }
+        if (!loadTrade(f, p))
+            return false;
     }
     nextGeneId = geneId;
     loadedGeneId = geneId;
