@@ -76,8 +76,18 @@ TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
         {19, MatchEvents::ADD_OBJECTIVE, {0, -1}},
     };
     const DNA* pool = state->players[0].genePool;
-    for (int i = 0; i < pool->getSize() && i < 2; ++i)
+    ASSERT_GE(pool->getSize(), 3);
+    for (int i = 0; i < 2; ++i)
         commands.push_back({i == 0 ? 10 : 28, MatchEvents::SELL_GENE, {0, pool->getGene(i)->id}});
+    // A gene traded to the hidden trader for its blood: offered before the
+    // save, accepted after it.
+    const int32_t TRADER = 1, ACCEPT = 4;
+    const int32_t traded = pool->getGene(2)->id;
+    ASSERT_EQ(state->players[TRADER].state, Player::COMPUTER);
+    commands.push_back({12, MatchEvents::CALL_TRADE, {0, TRADER}});
+    commands.push_back({13, MatchEvents::TRADE_GENE, {0, TRADER, traded, -1, -1}});
+    commands.push_back({14, MatchEvents::TRADE_BLOOD, {0, TRADER, -10}});
+    commands.push_back({23, MatchEvents::CHANGE_TRADE_STATUS, {0, ACCEPT}});
     runner.setCommands(commands);
     const std::string start = runner.save("start");
     ASSERT_FALSE(start.empty());
@@ -88,6 +98,8 @@ TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
     const std::vector<uint32_t> straight = runner.totals();
     const std::string straightParties = parties();
     ASSERT_EQ(straight.size(), 40u);
+    EXPECT_EQ(state->players[0].genePool->getGeneById(traded), nullptr) << straightParties;
+    EXPECT_NE(state->players[TRADER].genePool->getGeneById(traded), nullptr) << "the trader took the gene";
 
     // Played again from its start.
     MatchRunner again(game);
