@@ -5,6 +5,9 @@
 
 #include "ChildProcess.h"
 
+#include "foundation/Random.h"
+#include "framework/lua/EventReactor.h"
+
 #include "script/Action.h"
 #include "script/Func.h"
 #include "scriptlib/GameClasses.h"
@@ -120,6 +123,57 @@ TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
     EXPECT_EQ(parties(), straightParties);
     EXPECT_EQ(state->players[0].upgradeFlags & 4, 4);
     EXPECT_EQ(state->players[0].upgradeFlags & 8, 0) << "the command queued at the save arrived";
+}
+
+int disconnects = 0;
+void countDisconnect(const std::vector<EventData>&, void*) {
+    ++disconnects;
+}
+
+// The match's replay starts again from its launch parameters and, with the
+// same commands, computes the checksum the play recorded in every tick; a
+// replay that drifts meets the mismatch and ends.
+TEST_F(Lockstep, AReplayWithTheSameCommandsMeetsNoMismatch) {
+    ASSERT_TRUE(hostAndLaunch("first"));
+    const std::vector<MatchRunner::Command> commands = {
+        {2, MatchEvents::ENABLE_UPGRADE, {0, 0, 4}},
+        {5, MatchEvents::ADD_OBJECTIVE, {0, -1}},
+        {8, MatchEvents::SELL_GENE, {0, state->players[0].genePool->getGene(0)->id}},
+        {9, MatchEvents::CALL_TRADE, {0, 1}},
+    };
+    MatchRunner play(game);
+    play.setCommands(commands);
+    play.run(25);
+    const std::vector<uint32_t> recorded = play.totals();
+    ASSERT_TRUE(game->saveReplay("r"));
+    disconnects = 0;
+    gEventReactor.registerHandler("XXX_DISCONNECTED", countDisconnect, nullptr);
+
+    MatchRunner replay(game);
+    replay.setCommands(commands);
+    ASSERT_TRUE(replay.replay("r"));
+    EXPECT_EQ(game->gameState, GameFlow::REPLAY);
+    replay.run(25);
+    EXPECT_EQ(replay.totals(), recorded);
+    EXPECT_EQ(disconnects, 0);
+    EXPECT_FALSE(game->endReplayRequested);
+    // Past the recorded ticks there is nothing to check against: it ends.
+    replay.step();
+    EXPECT_TRUE(game->endReplayRequested);
+    EXPECT_EQ(disconnects, 0);
+
+    // One random number drawn on this machine only.
+    game->endReplayRequested = false;
+    MatchRunner drifting(game);
+    drifting.setCommands(commands);
+    ASSERT_TRUE(drifting.replay("r"));
+    drifting.run(10);
+    EXPECT_EQ(disconnects, 0);
+    fw->random->genLong(100);
+    drifting.step();
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_TRUE(game->endReplayRequested);
+    gEventReactor.unregisterHandler("XXX_DISCONNECTED", countDisconnect);
 }
 
 // Every machine of a session starts from the same save: two processes that
