@@ -1,30 +1,70 @@
-// Determinism through the headless match runner on the world "first": a
-// match played again from its start, and a match saved and loaded, give the
+// Determinism through the headless match host and runner on the world
+// "first": a match played again from its start or replayed, and a match saved
+// and loaded (in this process or in fresh tools/matchrun processes), give the
 // same checksums tick by tick as the match played straight on.
-#include "FlowFixture.h"
-
 #include "ChildProcess.h"
+#include "MatchHost.h"
+#include "RunTree.h"
 
 #include "foundation/Random.h"
 #include "framework/lua/EventReactor.h"
-
 #include "script/Action.h"
 #include "script/Func.h"
-#include "scriptlib/GameClasses.h"
+#include "session/Game.h"
+#include "session/GameFramework.h"
+#include "session/GameState.h"
 #include "session/MatchEvents.h"
 #include "session/MatchRunner.h"
 #include "session/PlayerObjective.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Lockstep = FlowTest;
+namespace fs = std::filesystem;
+
+// Copies the data a match of "first" reads into a run tree.
+void copyData(const RunTree& tree) {
+    const fs::path source(VX_SOURCE_DIR);
+    fs::copy(source / "worlds", tree.path("worlds"), fs::copy_options::recursive);
+    for (const char* d : {"factions", "texts", "objects"})
+        fs::copy(source / "data" / d, tree.path(std::string("data/") + d), fs::copy_options::recursive);
+    for (const char* f : {"Demo.cfg", "playerColors.txt"})
+        fs::copy_file(source / "data" / f, tree.path(std::string("data/") + f));
+}
+
+// A hosted match of "first" in a run tree of its own.
+class Lockstep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        copyData(tree);
+        ASSERT_TRUE(host.open()) << host.error();
+        game = host.game();
+        fw = host.framework();
+        state = GameState::current();
+    }
+    bool hostAndLaunch(const char* world) {
+        const bool ok = host.host(world);
+        state = GameState::current();
+        return ok;
+    }
+
+    RunTree tree;
+    MatchHost host;
+    Game* game = nullptr;
+    Framework* fw = nullptr;
+    GameState* state = nullptr;
+};
 
 // What a later tick computes from, party by party, exactly.
 std::string parties() {
@@ -176,50 +216,62 @@ TEST_F(Lockstep, AReplayWithTheSameCommandsMeetsNoMismatch) {
     gEventReactor.unregisterHandler("XXX_DISCONNECTED", countDisconnect);
 }
 
-// Every machine of a session starts from the same save: two processes that
-// load it compute the same checksums tick by tick, those of the match played
-// straight on.
-TEST_F(Lockstep, ASaveLoadedInTwoProcessesGivesTheSameChecksums) {
-    ASSERT_TRUE(hostAndLaunch("first"));
-    MatchRunner runner(game);
-    runner.run(10);
-    const std::string t10 = runner.save("t10");
-    ASSERT_FALSE(t10.empty());
-    runner.run(15);
-    std::string straight;
-    for (size_t i = 10; i < runner.totals().size(); ++i)
-        straight += std::to_string(runner.totals()[i]) + " ";
-    auto play = [this, &t10](const char* out) {
-        return [this, &t10, out] {
-            MatchRunner loaded(game);
-            if (!loaded.load(t10.c_str()))
-                return 1;
-            loaded.run(15);
-            std::string totals;
-            for (size_t i = 10; i < loaded.totals().size(); ++i)
-                totals += std::to_string(loaded.totals()[i]) + " ";
-            tree.write(out, totals);
-            return 0;
-        };
+// Every machine of a session starts from the same save: two fresh matchrun
+// processes that load it compute the checksums of the match played straight
+// on, tick by tick, with commands before and after the save.
+TEST_F(Lockstep, ASaveLoadedInTwoFreshProcessesGivesTheSameChecksums) {
+    tree.write("commands.txt", "# tick id words\n"
+                               "3 79 0 0 4\n" // upgrade flag
+                               "4 70 0 -1\n"  // objective
+                               "6 60 0 1\n"   // trade called with the trader
+                               "12 79 0 1 4\n"
+                               "14 74 0 -1\n");
+    auto matchrun = [this](std::vector<std::string> more) {
+        std::vector<std::string> argv = {
+            VX_MATCHRUN, "--root", tree.root(), "--world", "first", "--commands", tree.path("commands.txt"),
+            "--ticks",   "25"};
+        argv.insert(argv.end(), more.begin(), more.end());
+        return runProgram(argv, tree.root());
     };
-    const ChildResult a = runInChild(play("a.txt"));
-    const ChildResult b = runInChild(play("b.txt"));
+    // The tick lines of a run from the tick given (the log's boxes aside),
+    // and the folder a save named.
+    auto ticksOf = [](const std::string& output, int from, std::string* folder = nullptr) {
+        std::istringstream lines(output);
+        std::string line, out;
+        while (std::getline(lines, line))
+            if (folder && line.rfind("saved ", 0) == 0)
+                *folder = line.substr(6);
+            else if (line.rfind("tick ", 0) == 0 && std::atoi(line.c_str() + 5) >= from)
+                out += line + "\n";
+        return out;
+    };
+    const ChildResult straight = matchrun({"--save-at", "10", "t10"});
+    ASSERT_EQ(straight.exitCode, 0) << straight.output;
+    std::string folder;
+    const std::string all = ticksOf(straight.output, 0, &folder);
+    ASSERT_EQ(std::count(all.begin(), all.end(), '\n'), 25) << straight.output;
+    ASSERT_FALSE(folder.empty()) << straight.output;
+    const std::string after = ticksOf(straight.output, 10);
+    const ChildResult a = matchrun({"--load", folder});
+    const ChildResult b = matchrun({"--load", folder});
     ASSERT_EQ(a.exitCode, 0) << a.output;
     ASSERT_EQ(b.exitCode, 0) << b.output;
-    EXPECT_EQ(tree.read("a.txt"), tree.read("b.txt"));
-    EXPECT_EQ(tree.read("a.txt"), straight);
+    EXPECT_EQ(ticksOf(a.output, 0), after);
+    EXPECT_EQ(ticksOf(b.output, 0), after);
+
+    // A bad command line or commands file is refused before any play.
+    tree.write("bad.txt", "3 x\n");
+    const ChildResult bad = runProgram(
+        {VX_MATCHRUN, "--root", tree.root(), "--world", "first", "--commands", tree.path("bad.txt")},
+        tree.root());
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.output.find("line 1"), std::string::npos) << bad.output;
+    EXPECT_EQ(runProgram({VX_MATCHRUN, "--ticks", "-1", "--world", "first"}, tree.root()).exitCode, 2);
 }
 
 } // namespace
 
 namespace {
-
-// The engine's function table with the game's handlers bound.
-void bindFunctions() {
-    if (Func::getFuncId("AutoSaveGame") < 0)
-        ASSERT_TRUE(Func::init()) << Func::initError();
-    registerGameFunctions();
-}
 
 // Calls a bound script function with an argument block, outside a sequence.
 void call(const char* name, void* block) {
@@ -234,7 +286,6 @@ void call(const char* name, void* block) {
 
 TEST_F(Lockstep, AutoSaveSkipsTheFirstSaveAfterALoadAndSavesAtTheTicksEnd) {
     ASSERT_TRUE(hostAndLaunch("first"));
-    bindFunctions();
     MatchRunner runner(game);
     runner.run(3);
     char name[256] = "mission";
@@ -267,7 +318,6 @@ TEST_F(Lockstep, AutoSaveSkipsTheFirstSaveAfterALoadAndSavesAtTheTicksEnd) {
 
 TEST_F(Lockstep, DefaultVictoryCheckSetsTheFlag) {
     ASSERT_TRUE(hostAndLaunch("first"));
-    bindFunctions();
     int32_t word = 0x100; // only the low byte counts
     call("DefaultVictoryCheck", &word);
     EXPECT_FALSE(state->defaultVictoryCheck);
