@@ -461,13 +461,13 @@ bool GameState::saveExact(const char* dir) {
             for (int i = 0; i < dna->getSize(); ++i)
                 putInt(f, "geneId", dna->getGene(i)->id);
         }
-        // Tensions that are not zero, or have a tick, with the other party.
+        // Tensions that are not zero, or have a tick (none is -1), with the other party.
         int count = 0;
         for (int i = 0; i < MAX_PARTIES; ++i)
-            count += p.tension[i] != 0.0f || p.tensionTick[i] != 0;
+            count += p.tension[i] != 0.0f || p.tensionTick[i] != -1;
         putInt(f, "numTensions", count);
         for (int i = 0; i < MAX_PARTIES; ++i)
-            if (p.tension[i] != 0.0f || p.tensionTick[i] != 0) {
+            if (p.tension[i] != 0.0f || p.tensionTick[i] != -1) {
                 std::snprintf(number, sizeof number, "%d %d %d", i, static_cast<int>(bitsOf(p.tension[i])),
                               p.tensionTick[i]);
                 f.putLine(number);

@@ -95,6 +95,10 @@ TEST_F(GameStateSave, ARoundTripKeepsEveryParty) {
     const int next = state->nextGeneId;
     ASSERT_TRUE(state->save(DIR));
     const int usage = fw->random->getUsage();
+    // Only the tensions that differ from a cleared party's are written.
+    const std::string exact = tree.read("save/s/game_state_exact.txt");
+    EXPECT_NE(exact.find("numTensions               1    \t\n2 "), std::string::npos);
+    EXPECT_LT(exact.size(), 200000u) << "not every pair of parties";
     fw->random->setSeed(99);
 
     // Everything changes, then the load brings it back.
