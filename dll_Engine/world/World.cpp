@@ -659,6 +659,25 @@ void World::admitNewEntities() {
         updateOrder.assign(updateMap.begin(), updateMap.end());
 }
 
+void World::keepNew(Entity* e) {
+    if (!e || e->getState() != Entity::LIVE)
+        return;
+    e->setState(Entity::NEW);
+    if (e->countedLive) {
+        e->countedLive = false;
+        --count;
+    }
+    if (e->inWorldMap) {
+        for (auto it = updateMap.begin(); it != updateMap.end(); ++it)
+            if (it->second == e) {
+                updateMap.erase(it);
+                break;
+            }
+        e->inWorldMap = false;
+        updateOrder.assign(updateMap.begin(), updateMap.end());
+    }
+}
+
 void World::advance() {
     detectCount = 0;
     for (int n : ownIterators)

@@ -141,6 +141,10 @@ public:
     // New entities turn live and join the map, as at the end of a tick (a
     // loaded match's entities were live when it was saved).
     void admitNewEntities();
+    // Takes an entity that admitNewEntities made live back to new: a loaded
+    // save's entity that was still new when the save was taken joins the map
+    // at the next tick's start, as it did in the match that was saved.
+    void keepNew(Entity* e);
     // The four phases within budget seconds, resuming where the last frame
     // stopped.
     void update(double budget);

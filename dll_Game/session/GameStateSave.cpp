@@ -16,6 +16,9 @@
 #include "session/PlayerObjective.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
+#include "world/Entity.h"
+#include "world/Filter.h"
+#include "world/Group.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
 #include "world/World.h"
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -172,6 +176,41 @@ bool loadQueuedEvents(File& f) {
         }
         if (m)
             m->injectEvent(id, data, tick);
+    }
+    return true;
+}
+
+class NewEntities : public Filter {
+public:
+    bool test(Entity* e) override { return e && e->getState() == Entity::NEW; }
+};
+
+// The entities made in the save's tick, still new: they join the map at the
+// next tick's start, which a load must not bring forward.
+void saveNewEntities(File& f) {
+    World* w = World::current();
+    Group group;
+    NewEntities filter;
+    if (w)
+        w->fillGroup(&group, &filter);
+    putInt(f, "numNewEntities", group.getSize());
+    for (int i = 0; i < group.getSize(); ++i)
+        putInt(f, "newEntity", group.getMember(i).getId());
+}
+
+// Files written before new entities were kept go on with "numParties".
+bool loadNewEntities(File& f, std::vector<int32_t>& ids) {
+    ids.clear();
+    int32_t count = 0;
+    if (!getOptional(f, "numNewEntities", count))
+        return true;
+    if (count < 0 || count > MAX_QUEUED)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t id = 0;
+        if (!getInt32(f, "newEntity", id))
+            return false;
+        ids.push_back(id);
     }
     return true;
 }
@@ -385,6 +424,7 @@ bool GameState::save(const char* dir) {
 }
 
 bool GameState::load(const char* dir) {
+    loadedNewEntities.clear();
     if (!EngineState::load(dir))
         return false;
     initWorldDependentState();
@@ -445,6 +485,7 @@ bool GameState::saveExact(const char* dir) {
     putInt(f, "nextGeneId", nextGeneId);
     putInt(f, "randomUsage", random ? random->getUsage() : 0);
     saveQueuedEvents(f);
+    saveNewEntities(f);
     putInt(f, "numParties", MAX_PARTIES);
     char number[48];
     for (Player& p : players) {
@@ -486,7 +527,7 @@ bool GameState::loadExact(const char* dir) {
         return true;
     int geneId = 0, usage = 0, n = 0;
     if (!getInt(f, "nextGeneId", geneId) || !getInt(f, "randomUsage", usage) || !loadQueuedEvents(f) ||
-        !getInt(f, "numParties", n) || n != MAX_PARTIES)
+        !loadNewEntities(f, loadedNewEntities) || !getInt(f, "numParties", n) || n != MAX_PARTIES)
         return false;
     for (Player& p : players) {
         int index = -1, blood = 0, timer = 0, ci = -1, cid = -1;
@@ -545,4 +586,10 @@ void GameState::finishLoad() {
     if (loadedGeneId >= 0)
         nextGeneId = loadedGeneId;
     loadedGeneId = -1;
+    // The load made every spawned entity live; those new at the save wait
+    // for the next tick as they did.
+    if (World* w = World::current())
+        for (int32_t id : loadedNewEntities)
+            w->keepNew(w->getEntity(id));
+    loadedNewEntities.clear();
 }

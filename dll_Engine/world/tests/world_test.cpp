@@ -54,6 +54,34 @@ TEST_F(WorldTest, TheCountLeavesOutEntitiesKilledInTheTickTheyWereMadeIn) {
     EXPECT_EQ(world->getNumEntities(nullptr), 1);
 }
 
+// A loaded save's entity that was new when the save was taken goes back to
+// new after the load admitted it, and joins the map at the next tick again.
+TEST_F(WorldTest, AnAdmittedEntityKeptNewJoinsAtTheNextTick) {
+    addPrototype("ship", shipParams());
+    const float at[3] = {0, 0, 0};
+    spawn("ship", "a", at);
+    Entity* b = spawn("ship", "b", at);
+    world->admitNewEntities();
+    ASSERT_EQ(world->getNumEntities(nullptr), 2);
+    world->keepNew(b);
+    EXPECT_EQ(b->getState(), Entity::NEW);
+    EXPECT_EQ(world->getNumEntities(nullptr), 1);
+    auto inMap = [this](Entity* e) {
+        for (auto it = world->dbgGetEntityMapBegin(); it != world->dbgGetEntityMapEnd(); ++it)
+            if (it->second == e)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(inMap(b));
+    world->keepNew(b); // already new: nothing changes
+    world->keepNew(nullptr);
+    EXPECT_EQ(world->getNumEntities(nullptr), 1);
+    tick();
+    EXPECT_EQ(b->getState(), Entity::LIVE);
+    EXPECT_TRUE(inMap(b));
+    EXPECT_EQ(world->getNumEntities(nullptr), 2);
+}
+
 TEST_F(WorldTest, CreationFromPrototypes) {
     addPrototype("folder/Ship", shipParams());
     const float at[3] = {0, 0, 0};

@@ -18,6 +18,10 @@
 #include "session/PlayerObjective.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
+#include "world/Entity.h"
+#include "world/EntityParams.h"
+#include "world/EntityType.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +56,41 @@ protected:
         game = host.game();
         fw = host.framework();
         state = GameState::current();
+    }
+    void TearDown() override { World::catalog = World::PrototypeCatalog(); }
+    // Entities of "first" in this run tree: two static rocks that the start
+    // set and the load set both place with the same ids, and two ships (units,
+    // which a save keeps) moving and turning from the start, so that the
+    // checksum changes every tick.
+    void addEntities() {
+        tree.write("data/bodies/rock/rock.body", "rock.skel\nrock.phys\nnone\nnone\nnone\n");
+        tree.write("data/bodies/rock/rock.skel", "1\nbone\n0\n-1\n-1\n0 0 0 1 0 0 0 1 1 1\n0\n}\n");
+        tree.write("data/bodies/rock/rock.phys", "1\nphysicsSector\n0\n0\n1\n0\n}\n0\n");
+        const std::string head = "no\t// pause for load\nno\t// background\n2\t// num entities\n\n";
+        const std::string rocks = head +
+                                  "rock  a  500  -1  10.00 0.00 -4.00   1.000000 0.000000 0.000000 0.000000  "
+                                  "0.00 0.00 0.00  0.00 0.00 0.00  1.00\n0\n\n"
+                                  "rock  b  501  -1  -30.00 5.00 2.00   0.707107 0.000000 0.707107 0.000000  "
+                                  "0.00 0.00 0.00  0.00 0.00 0.00  2.00\n0\n\n";
+        tree.write("worlds/first/sets/start/rocks.set", rocks);
+        tree.write("worlds/first/sets/load/rocks.set", rocks);
+        tree.write("worlds/first/sets/start/fleet.set",
+                   head + "ship  c  510  0  100.00 0.00 40.00   1.000000 0.000000 0.000000 0.000000  "
+                          "1.25 0.00 -0.75  0.00 0.30 0.00  1.00\n0\n\n"
+                          "ship  d  511  2  -60.00 8.00 -20.00   1.000000 0.000000 0.000000 0.000000  "
+                          "-0.50 0.10 0.33  0.10 0.00 0.20  1.00\n0\n\n");
+        World::catalog.count = [] { return 2; };
+        World::catalog.name = [](int i) { return i == 0 ? "rock" : "ship"; };
+        World::catalog.create = [](World* w, int i, const char*) {
+            static EntityParams params[2];
+            EntityParams& p = params[i];
+            p.type = i == 0 ? EntityType::SOLID : EntityType::SHIP;
+            p.collisionType = Entity::SPHERE;
+            p.acceptsMessages = i == 1;
+            p.specificClass = i == 0 ? nullptr : "Ship";
+            p.bodyPath = "../data/bodies/rock";
+            return w->createPrototype(&p, nullptr);
+        };
     }
     bool hostAndLaunch(const char* world) {
         const bool ok = host.host(world);
@@ -105,7 +144,10 @@ TEST_F(Lockstep, CommandParsing) {
 }
 
 TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
+    addEntities();
     ASSERT_TRUE(hostAndLaunch("first"));
+    for (int id : {500, 501, 510, 511})
+        ASSERT_NE(fw->world->getEntity(id), nullptr) << id;
     MatchRunner runner(game);
     // Objectives, upgrade flags and quick-sales before and after the save.
     std::vector<MatchRunner::Command> commands = {
@@ -174,6 +216,7 @@ void countDisconnect(const std::vector<EventData>&, void*) {
 // same commands, computes the checksum the play recorded in every tick; a
 // replay that drifts meets the mismatch and ends.
 TEST_F(Lockstep, AReplayWithTheSameCommandsMeetsNoMismatch) {
+    addEntities();
     ASSERT_TRUE(hostAndLaunch("first"));
     const std::vector<MatchRunner::Command> commands = {
         {2, MatchEvents::ENABLE_UPGRADE, {0, 0, 4}},
