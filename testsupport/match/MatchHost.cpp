@@ -7,7 +7,9 @@
 #include "framework/lua/EventReactor.h"
 #include "framework/sound/SilentSoundManager.h"
 #include "graphics/memory/MemoryRenderer.h"
+#include "script/Event.h"
 #include "script/Func.h"
+#include "script/builtins/Builtins.h"
 #include "script/Type.h"
 #include "scriptlib/GameClasses.h"
 #include "session/Game.h"
@@ -15,6 +17,7 @@
 #include "session/GameState.h"
 #include "session/VersionInfo.h"
 #include "ships/Attribute.h"
+#include "world/EngineClasses.h"
 #include "world/World.h"
 
 #include <cstdio>
@@ -39,6 +42,8 @@ bool MatchHost::open(const Options& given) {
     framework_->soundManager = new SilentSoundManager();
     framework_->world = new World();
     framework_->world->init();
+    // The engine's kinds (sequences among them) before the game's, as at start-up.
+    registerEngineClasses();
     registerGameClasses();
     typesMade = true;
     if (!Type::init()) {
@@ -49,12 +54,20 @@ bool MatchHost::open(const Options& given) {
         error_ = std::string("the function table: ") + Func::initError();
         return false;
     }
+    bindEngineFuncs();
     registerGameFunctions();
+    Event::init();
     // The factions' genes name the data's effects, weapons and modifiers.
     static const int DATA_TYPES[] = {Attribute::EFFECT_DEFINITION_TYPE_ID, Attribute::WEAPON_TYPE_ID,
                                      Attribute::MODIFIER_TYPE_ID};
     Type::initEnumerations(false, 3, DATA_TYPES);
     game_ = new Game(info.get());
+    // The attribute, symbol and order tables the game's start-up reads once.
+    if (!game_->initPermanentGameTables()) {
+        error_ = "the game's permanent tables could not be read";
+        return false;
+    }
+    game_->setSoundCategories();
     GameState::current()->initAppStart();
     PlayerProfile* profile = game_->getLocalProfile();
     profile->setString("name", options.name.c_str());

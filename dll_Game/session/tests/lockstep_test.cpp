@@ -10,6 +10,9 @@
 #include "framework/lua/EventReactor.h"
 #include "script/Action.h"
 #include "script/Func.h"
+#include "script/Sequence.h"
+#include "script/Variable.h"
+#include "script/VariableList.h"
 #include "session/Game.h"
 #include "session/GameFramework.h"
 #include "session/GameState.h"
@@ -79,11 +82,17 @@ protected:
                           "1.25 0.00 -0.75  0.00 0.30 0.00  1.00\n0\n\n"
                           "ship  d  511  2  -60.00 8.00 -20.00   1.000000 0.000000 0.000000 0.000000  "
                           "-0.50 0.10 0.33  0.10 0.00 0.20  1.00\n0\n\n");
-        World::catalog.count = [] { return 2; };
-        World::catalog.name = [](int i) { return i == 0 ? "rock" : "ship"; };
+        // And the prototype of the world's own start sequence.
+        World::catalog.count = [] { return 3; };
+        World::catalog.name = [](int i) { return i == 0 ? "rock" : i == 1 ? "ship" : "sequence"; };
         World::catalog.create = [](World* w, int i, const char*) {
-            static EntityParams params[2];
+            static EntityParams params[3];
             EntityParams& p = params[i];
+            if (i == 2) {
+                p.type = EntityType::SEQUENCE;
+                p.specificClass = "Sequence";
+                return w->createPrototype(&p, nullptr);
+            }
             p.type = i == 0 ? EntityType::SOLID : EntityType::SHIP;
             p.collisionType = Entity::SPHERE;
             p.acceptsMessages = i == 1;
@@ -257,6 +266,60 @@ TEST_F(Lockstep, AReplayWithTheSameCommandsMeetsNoMismatch) {
     EXPECT_EQ(disconnects, 1);
     EXPECT_TRUE(game->endReplayRequested);
     gEventReactor.unregisterHandler("XXX_DISCONNECTED", countDisconnect);
+}
+
+int32_t startStep() {
+    int32_t v = -1;
+    if (Variable* step = Sequence::globals()->getVariable(1))
+        std::memcpy(&v, step->getValue(), 4);
+    return v;
+}
+
+int autosaves(const RunTree& tree) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(tree.path("save/0"), ec))
+        n += e.path().filename().string().rfind("autosave_first@", 0) == 0;
+    return n;
+}
+
+// The start sequence of "first" turns the default rules off at once and
+// autosaves after three seconds of play; its progress is in the global
+// variables, so that after a load the sequence the load set starts again
+// goes on where it was: the rules stay off and the save is asked at the same
+// tick (and skipped, as the first autosave after a load is).
+TEST_F(Lockstep, TheStartSequenceOfFirstGoesOnAfterALoad) {
+    addEntities();
+    ASSERT_TRUE(hostAndLaunch("first"));
+    MatchRunner runner(game);
+    runner.run(2);
+    EXPECT_FALSE(state->defaultVictoryCheck);
+    EXPECT_EQ(startStep(), 1);
+    const std::string t10 = runner.save("t10");
+    ASSERT_FALSE(t10.empty());
+    const int saveTick = int(3.0f / fw->tickLength) + 3;
+    int savedAt = -1;
+    for (int i = 0; i < saveTick + 5 && savedAt < 0; ++i) {
+        runner.step();
+        if (startStep() == 2)
+            savedAt = runner.tick();
+    }
+    ASSERT_GT(savedAt, 0) << "the autosave was asked";
+    EXPECT_EQ(autosaves(tree), 1);
+
+    state->defaultVictoryCheck = true; // the load brings the saved flag back
+    MatchRunner loaded(game);
+    ASSERT_TRUE(loaded.load(t10.c_str()));
+    EXPECT_FALSE(state->defaultVictoryCheck);
+    EXPECT_EQ(startStep(), 1);
+    int loadedAt = -1;
+    for (int i = 0; i < saveTick + 5 && loadedAt < 0; ++i) {
+        loaded.step();
+        if (startStep() == 2)
+            loadedAt = loaded.tick();
+    }
+    EXPECT_EQ(loadedAt, savedAt);
+    EXPECT_EQ(autosaves(tree), 1) << "the first autosave after the load is skipped";
 }
 
 // Every machine of a session starts from the same save: two fresh matchrun
