@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 class Entity;
@@ -145,6 +146,11 @@ public:
     // save's entity that was still new when the save was taken joins the map
     // at the next tick's start, as it did in the match that was saved.
     void keepNew(Entity* e);
+    // The slots a loaded save's entities had, by id: while set, an entity
+    // made with one of these ids takes its slot, and no other entity takes
+    // one, so the loaded match keeps the handles of the saved one. Emptied
+    // when the load is done.
+    void reserveSlots(const std::map<int32_t, int32_t>& slotById);
     // The four phases within budget seconds, resuming where the last frame
     // stopped.
     void update(double budget);
@@ -253,6 +259,8 @@ private:
     ProtoTable* protoTable;
     Iterator iterators[NUM_ITERATORS];
     std::vector<Handle*> pendingHandles;
+    std::map<int32_t, int32_t> reservedById;
+    std::set<int32_t> reservedSlots;
     Group* lastSpawnedGroup;
     int32_t idLookups;
     bool ownerChanged;

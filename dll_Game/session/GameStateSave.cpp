@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -185,22 +186,40 @@ public:
     bool test(Entity* e) override { return e && e->getState() == Entity::NEW; }
 };
 
+class AnyEntity : public Filter {
+public:
+    bool test(Entity* e) override { return e != nullptr; }
+};
+
 // The entities made in the save's tick, still new: they join the map at the
-// next tick's start, which a load must not bring forward.
-void saveNewEntities(File& f) {
+// next tick's start, which a load must not bring forward. Then every
+// entity's slot by its id: the handles that commands and the update order
+// name stay those of the saved match.
+void saveEntities(File& f) {
     World* w = World::current();
-    Group group;
-    NewEntities filter;
-    if (w)
-        w->fillGroup(&group, &filter);
-    putInt(f, "numNewEntities", group.getSize());
-    for (int i = 0; i < group.getSize(); ++i)
-        putInt(f, "newEntity", group.getMember(i).getId());
+    Group fresh, all;
+    NewEntities isNew;
+    AnyEntity any;
+    if (w) {
+        w->fillGroup(&fresh, &isNew);
+        w->fillGroup(&all, &any);
+    }
+    putInt(f, "numNewEntities", fresh.getSize());
+    for (int i = 0; i < fresh.getSize(); ++i)
+        putInt(f, "newEntity", fresh.getMember(i).getId());
+    putInt(f, "numEntitySlots", all.getSize());
+    char line[LINE];
+    for (int i = 0; i < all.getSize(); ++i) {
+        const Handle h = all.getMember(i);
+        std::snprintf(line, sizeof line, "%d %d", h.getId(), h.getIndex());
+        f.putLine(line);
+    }
 }
 
-// Files written before new entities were kept go on with "numParties".
-bool loadNewEntities(File& f, std::vector<int32_t>& ids) {
-    ids.clear();
+// Files written before these were kept go on with "numParties".
+bool loadEntities(File& f, std::vector<int32_t>& newIds, std::map<int32_t, int32_t>& slots) {
+    newIds.clear();
+    slots.clear();
     int32_t count = 0;
     if (!getOptional(f, "numNewEntities", count))
         return true;
@@ -210,7 +229,17 @@ bool loadNewEntities(File& f, std::vector<int32_t>& ids) {
         int32_t id = 0;
         if (!getInt32(f, "newEntity", id))
             return false;
-        ids.push_back(id);
+        newIds.push_back(id);
+    }
+    if (!getOptional(f, "numEntitySlots", count))
+        return true;
+    if (count < 0 || count > MAX_QUEUED)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int v[2];
+        if (!getNumbers(f, v, 2) || v[0] < 0 || v[1] < 0)
+            return false;
+        slots[v[0]] = v[1];
     }
     return true;
 }
@@ -485,7 +514,7 @@ bool GameState::saveExact(const char* dir) {
     putInt(f, "nextGeneId", nextGeneId);
     putInt(f, "randomUsage", random ? random->getUsage() : 0);
     saveQueuedEvents(f);
-    saveNewEntities(f);
+    saveEntities(f);
     putInt(f, "numParties", MAX_PARTIES);
     char number[48];
     for (Player& p : players) {
@@ -526,8 +555,9 @@ bool GameState::loadExact(const char* dir) {
     if (!f.open(path.c_str(), File::READ, File::TEXT))
         return true;
     int geneId = 0, usage = 0, n = 0;
+    std::map<int32_t, int32_t> slots;
     if (!getInt(f, "nextGeneId", geneId) || !getInt(f, "randomUsage", usage) || !loadQueuedEvents(f) ||
-        !loadNewEntities(f, loadedNewEntities) || !getInt(f, "numParties", n) || n != MAX_PARTIES)
+        !loadEntities(f, loadedNewEntities, slots) || !getInt(f, "numParties", n) || n != MAX_PARTIES)
         return false;
     for (Player& p : players) {
         int index = -1, blood = 0, timer = 0, ci = -1, cid = -1;
@@ -567,6 +597,9 @@ bool GameState::loadExact(const char* dir) {
     }
     nextGeneId = geneId;
     loadedGeneId = geneId;
+    // The load's spawns put every saved entity back into its slot.
+    if (World* w = World::current())
+        w->reserveSlots(slots);
     // No set holds the computer controllers: they come back with their handles.
     if (World::current())
         for (int i = 0; i < MAX_PARTIES; ++i) {
@@ -588,8 +621,10 @@ void GameState::finishLoad() {
     loadedGeneId = -1;
     // The load made every spawned entity live; those new at the save wait
     // for the next tick as they did.
-    if (World* w = World::current())
+    if (World* w = World::current()) {
         for (int32_t id : loadedNewEntities)
             w->keepNew(w->getEntity(id));
+        w->reserveSlots({});
+    }
     loadedNewEntities.clear();
 }

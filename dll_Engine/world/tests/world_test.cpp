@@ -82,6 +82,25 @@ TEST_F(WorldTest, AnAdmittedEntityKeptNewJoinsAtTheNextTick) {
     EXPECT_EQ(world->getNumEntities(nullptr), 2);
 }
 
+// While a load's slots are reserved, an entity made with a reserved id takes
+// its slot, and no other entity takes a reserved one.
+TEST_F(WorldTest, ReservedSlotsGoToTheirIds) {
+    addPrototype("ship", shipParams());
+    const float at[3] = {0, 0, 0};
+    world->reserveSlots({{70, 0}, {71, 3}, {-5, 1}});
+    Entity* other = spawn("ship", "other", at);
+    EXPECT_EQ(other->getHandle().getIndex(), 1) << "slot 0 is kept; a bad id reserves nothing";
+    Entity* b =
+        world->createEntity("ship", 71, 1, at, nullptr, nullptr, nullptr, 1.0f, "b", nullptr, nullptr);
+    Entity* a =
+        world->createEntity("ship", 70, 1, at, nullptr, nullptr, nullptr, 1.0f, "a", nullptr, nullptr);
+    EXPECT_EQ(a->getHandle().getIndex(), 0);
+    EXPECT_EQ(b->getHandle().getIndex(), 3);
+    EXPECT_EQ(spawn("ship", "next", at)->getHandle().getIndex(), 2);
+    world->reserveSlots({});
+    EXPECT_EQ(spawn("ship", "free", at)->getHandle().getIndex(), 4);
+}
+
 TEST_F(WorldTest, CreationFromPrototypes) {
     addPrototype("folder/Ship", shipParams());
     const float at[3] = {0, 0, 0};

@@ -24,6 +24,8 @@
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
+#include "world/Filter.h"
+#include "world/Group.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,6 +137,22 @@ std::string parties() {
     return out + "next gene " + std::to_string(gs->nextGeneId);
 }
 
+// Every entity's handle, by id: commands and the update order name them.
+std::string handles() {
+    struct Any : Filter {
+        bool test(Entity* e) override { return e != nullptr; }
+    } any;
+    Group all;
+    World::current()->fillGroup(&all, &any);
+    std::map<int, int> byId;
+    for (int i = 0; i < all.getSize(); ++i)
+        byId[all.getMember(i).getId()] = all.getMember(i).getIndex();
+    std::string out;
+    for (const auto& [id, index] : byId)
+        out += std::to_string(id) + "@" + std::to_string(index) + " ";
+    return out;
+}
+
 std::vector<uint32_t> from(const std::vector<uint32_t>& all, size_t first) {
     return std::vector<uint32_t>(all.begin() + long(first), all.end());
 }
@@ -191,6 +210,7 @@ TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
     runner.run(20);
     const std::vector<uint32_t> straight = runner.totals();
     const std::string straightParties = parties();
+    const std::string straightHandles = handles();
     ASSERT_EQ(straight.size(), 40u);
     EXPECT_EQ(state->players[0].genePool->getGeneById(traded), nullptr) << straightParties;
     EXPECT_NE(state->players[TRADER].genePool->getGeneById(traded), nullptr) << "the trader took the gene";
@@ -212,6 +232,7 @@ TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
     ASSERT_EQ(loaded.totals().size(), 40u);
     EXPECT_EQ(from(loaded.totals(), 20), from(straight, 20));
     EXPECT_EQ(parties(), straightParties);
+    EXPECT_EQ(handles(), straightHandles) << "the saved entities keep their slots";
     EXPECT_EQ(state->players[0].upgradeFlags & 4, 4);
     EXPECT_EQ(state->players[0].upgradeFlags & 8, 0) << "the command queued at the save arrived";
 }
