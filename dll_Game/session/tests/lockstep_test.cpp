@@ -72,6 +72,13 @@ protected:
         tree.write("data/bodies/rock/rock.body", "rock.skel\nrock.phys\nnone\nnone\nnone\n");
         tree.write("data/bodies/rock/rock.skel", "1\nbone\n0\n-1\n-1\n0 0 0 1 0 0 0 1 1 1\n0\n}\n");
         tree.write("data/bodies/rock/rock.phys", "1\nphysicsSector\n0\n0\n1\n0\n}\n0\n");
+        // The world's own start sequence stays; its other sets name
+        // prototypes this catalog does not have, and a set that fails ends
+        // the folder's spawning.
+        for (const char* folder : {"worlds/first/sets/start", "worlds/first/sets/load"})
+            for (const auto& e : fs::directory_iterator(tree.path(folder)))
+                if (e.path().filename() != "start.set")
+                    fs::remove_all(e.path());
         const std::string head = "no\t// pause for load\nno\t// background\n2\t// num entities\n\n";
         const std::string rocks = head +
                                   "rock  a  500  -1  10.00 0.00 -4.00   1.000000 0.000000 0.000000 0.000000  "
