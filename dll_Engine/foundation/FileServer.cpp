@@ -207,11 +207,7 @@ bool FileServer::listFiles(const char* pattern, std::vector<FileEntry>& out) {
             keep(first);
     }
     if (!found.empty()) {
-        std::stable_sort(found.begin(), found.end(), [](const FileEntry& a, const FileEntry& b) {
-            if (a.isFolder() != b.isFolder())
-                return a.isFolder();
-            return strcmp(a.name, b.name) < 0;
-        });
+        platform::sortListing(found);
         out.insert(out.end(), found.begin(), found.end());
         return true;
     }

@@ -385,6 +385,16 @@ bool matchWildcard(const char* pattern, const char* name) {
     return *p == 0;
 }
 
+void sortListing(std::vector<FileEntry>& entries, size_t from) {
+    if (from >= entries.size())
+        return;
+    std::stable_sort(entries.begin() + long(from), entries.end(), [](const FileEntry& a, const FileEntry& b) {
+        if (a.isFolder() != b.isFolder())
+            return a.isFolder();
+        return strcmp(a.name, b.name) < 0;
+    });
+}
+
 bool listFiles(const char* pattern, std::vector<FileEntry>& out) {
     if (!pattern)
         return false;
@@ -401,6 +411,7 @@ bool listFiles(const char* pattern, std::vector<FileEntry>& out) {
     DIR* d = opendir(dir.c_str());
     if (!d)
         return false;
+    const size_t before = out.size();
     while (dirent* e = readdir(d)) {
         if (isIgnoredName(e->d_name) || !matchWildcard(mask.c_str(), e->d_name))
             continue;
@@ -426,6 +437,7 @@ bool listFiles(const char* pattern, std::vector<FileEntry>& out) {
         out.push_back(fe);
     }
     closedir(d);
+    sortListing(out, before);
     return true;
 }
 

@@ -66,8 +66,12 @@ bool matchWildcard(const char* pattern, const char* name);
 
 // Appends every entry of the pattern's folder whose name matches the pattern's
 // last component, except ".", "..", ".svn" and "cvs" (any case); true when the
-// folder could be listed.
+// folder could be listed. The entries come in the order of sortListing, never
+// the file system's own: every machine spawns a world's sets and numbers its
+// files alike.
 bool listFiles(const char* pattern, std::vector<FileEntry>& out);
+// Sorts the entries from index `from` on: folders first, then by name (bytes).
+void sortListing(std::vector<FileEntry>& entries, size_t from = 0);
 bool listDir(const char* folder, std::vector<FileEntry>& out);
 // Copies a folder tree, files overwritten.
 bool copyDirectory(const char* destination, const char* source);

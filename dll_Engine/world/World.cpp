@@ -198,10 +198,21 @@ void World::clear() {
 int World::findRoom(int start) const {
     if (start < 0)
         start = 0;
-    for (std::size_t i = std::size_t(start); i < slots.size(); ++i)
-        if (!slots[i])
+    std::size_t i = std::size_t(start);
+    for (; i < slots.size(); ++i)
+        if (!slots[i] && !reservedSlots.count(int32_t(i)))
             return int(i);
-    return int(slots.size());
+    while (reservedSlots.count(int32_t(i)))
+        ++i;
+    return int(i);
+}
+
+void World::reserveSlots(const std::map<int32_t, int32_t>& slotById) {
+    reservedById.clear();
+    reservedSlots.clear();
+    for (const auto& [id, slot] : slotById)
+        if (id >= 0 && slot >= 0 && slot < DEFAULT_ENTITY_LIMIT && reservedSlots.insert(slot).second)
+            reservedById[id] = slot;
 }
 
 bool World::roomFor(int slot, const char* what) const {
@@ -275,7 +286,15 @@ Entity* World::createEntity(const char* protoName, int id, int player, const flo
     Entity* proto = getPrototype(protoName, false);
     if (!proto)
         return nullptr;
-    const int slot = findRoom(after ? after->getIndex() + 1 : 0);
+    int slot = findRoom(after ? after->getIndex() + 1 : 0);
+    // A loaded entity goes back to the slot it had, when that is still free.
+    const auto saved = id == -1 ? reservedById.end() : reservedById.find(id);
+    if (saved != reservedById.end() &&
+        (saved->second >= int(slots.size()) || !slots[std::size_t(saved->second)])) {
+        slot = saved->second;
+        reservedSlots.erase(slot);
+        reservedById.erase(saved);
+    }
     if (!roomFor(slot, protoName))
         return nullptr;
     if (id == -1)
@@ -657,6 +676,25 @@ void World::admitNewEntities() {
     }
     if (changed)
         updateOrder.assign(updateMap.begin(), updateMap.end());
+}
+
+void World::keepNew(Entity* e) {
+    if (!e || e->getState() != Entity::LIVE)
+        return;
+    e->setState(Entity::NEW);
+    if (e->countedLive) {
+        e->countedLive = false;
+        --count;
+    }
+    if (e->inWorldMap) {
+        for (auto it = updateMap.begin(); it != updateMap.end(); ++it)
+            if (it->second == e) {
+                updateMap.erase(it);
+                break;
+            }
+        e->inWorldMap = false;
+        updateOrder.assign(updateMap.begin(), updateMap.end());
+    }
 }
 
 void World::advance() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 class Entity;
@@ -141,6 +142,15 @@ public:
     // New entities turn live and join the map, as at the end of a tick (a
     // loaded match's entities were live when it was saved).
     void admitNewEntities();
+    // Takes an entity that admitNewEntities made live back to new: a loaded
+    // save's entity that was still new when the save was taken joins the map
+    // at the next tick's start, as it did in the match that was saved.
+    void keepNew(Entity* e);
+    // The slots a loaded save's entities had, by id: while set, an entity
+    // made with one of these ids takes its slot, and no other entity takes
+    // one, so the loaded match keeps the handles of the saved one. Emptied
+    // when the load is done.
+    void reserveSlots(const std::map<int32_t, int32_t>& slotById);
     // The four phases within budget seconds, resuming where the last frame
     // stopped.
     void update(double budget);
@@ -249,6 +259,8 @@ private:
     ProtoTable* protoTable;
     Iterator iterators[NUM_ITERATORS];
     std::vector<Handle*> pendingHandles;
+    std::map<int32_t, int32_t> reservedById;
+    std::set<int32_t> reservedSlots;
     Group* lastSpawnedGroup;
     int32_t idLookups;
     bool ownerChanged;

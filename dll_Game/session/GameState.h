@@ -131,6 +131,8 @@ public:
     int32_t nextGeneId = 1;
     // The saved counter, until finishLoad; -1 none.
     int32_t loadedGeneId = -1;
+    // Ids of the loaded save's entities that were still new when it was taken.
+    std::vector<int32_t> loadedNewEntities;
     std::vector<MovingSphere> movingSpheres;
     std::vector<Viewer> viewers;
     Group* solids;

@@ -16,6 +16,9 @@
 #include "session/PlayerObjective.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
+#include "world/Entity.h"
+#include "world/Filter.h"
+#include "world/Group.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
 #include "world/World.h"
@@ -23,7 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,7 +106,22 @@ void loadError(const char* what) {
     platform::showMessageBox(text, "Load error", MB_OK);
 }
 
-enum { WORDS_PER_LINE = 20, MAX_QUEUED = 100000 };
+enum { WORDS_PER_LINE = 20, MAX_QUEUED = 100000, MAX_TRADED_ITEMS = 10000 };
+
+// A line of n numbers; each token is copied out before the next is asked for.
+bool getNumbers(File& f, int* out, int n) {
+    const char* line = f.getLine();
+    if (!line)
+        return false;
+    LineTokens t(line, File::LINE_SIZE);
+    for (int i = 0; i < n; ++i) {
+        const char* token = t.next();
+        if (!token)
+            return false;
+        out[i] = std::atoi(token);
+    }
+    return true;
+}
 
 // The events already queued for later ticks: a save taken while commands
 // are on their way must deliver them after the load as well.
@@ -136,23 +156,16 @@ bool loadQueuedEvents(File& f) {
         return false;
     Messenger* m = Framework::framework ? Framework::framework->messenger : nullptr;
     for (int i = 0; i < count; ++i) {
-        const char* line = f.getLine();
-        if (!line)
-            return false;
         int head[3];
-        LineTokens t(line, File::LINE_SIZE);
-        for (int& v : head) {
-            const char* token = t.next();
-            if (!token)
-                return false;
-            v = std::atoi(token);
-        }
+        if (!getNumbers(f, head, 3))
+            return false;
         const int id = head[0], tick = head[1], words = head[2];
         if (id < 0 || id >= Messenger::NUM_EVENTS || words != Messenger::eventBytes(id) / 4)
             return false;
         int32_t data[Message::NUM_PARAMETERS] = {};
         for (int w = 0; w < words;) {
-            if (!(line = f.getLine()))
+            const char* line = f.getLine();
+            if (!line)
                 return false;
             LineTokens values(line, File::LINE_SIZE);
             for (int k = 0; k < WORDS_PER_LINE && w < words; ++k, ++w) {
@@ -164,6 +177,151 @@ bool loadQueuedEvents(File& f) {
         }
         if (m)
             m->injectEvent(id, data, tick);
+    }
+    return true;
+}
+
+class NewEntities : public Filter {
+public:
+    bool test(Entity* e) override { return e && e->getState() == Entity::NEW; }
+};
+
+class AnyEntity : public Filter {
+public:
+    bool test(Entity* e) override { return e != nullptr; }
+};
+
+// The entities made in the save's tick, still new: they join the map at the
+// next tick's start, which a load must not bring forward. Then every
+// entity's slot by its id: the handles that commands and the update order
+// name stay those of the saved match.
+void saveEntities(File& f) {
+    World* w = World::current();
+    Group fresh, all;
+    NewEntities isNew;
+    AnyEntity any;
+    if (w) {
+        w->fillGroup(&fresh, &isNew);
+        w->fillGroup(&all, &any);
+    }
+    putInt(f, "numNewEntities", fresh.getSize());
+    for (int i = 0; i < fresh.getSize(); ++i)
+        putInt(f, "newEntity", fresh.getMember(i).getId());
+    putInt(f, "numEntitySlots", all.getSize());
+    char line[LINE];
+    for (int i = 0; i < all.getSize(); ++i) {
+        const Handle h = all.getMember(i);
+        std::snprintf(line, sizeof line, "%d %d", h.getId(), h.getIndex());
+        f.putLine(line);
+    }
+}
+
+// Files written before these were kept go on with "numParties".
+bool loadEntities(File& f, std::vector<int32_t>& newIds, std::map<int32_t, int32_t>& slots) {
+    newIds.clear();
+    slots.clear();
+    int32_t count = 0;
+    if (!getOptional(f, "numNewEntities", count))
+        return true;
+    if (count < 0 || count > MAX_QUEUED)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t id = 0;
+        if (!getInt32(f, "newEntity", id))
+            return false;
+        newIds.push_back(id);
+    }
+    if (!getOptional(f, "numEntitySlots", count))
+        return true;
+    if (count < 0 || count > MAX_QUEUED)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int v[2];
+        if (!getNumbers(f, v, 2) || v[0] < 0 || v[1] < 0)
+            return false;
+        slots[v[0]] = v[1];
+    }
+    return true;
+}
+
+bool inUse(const TradeOffer& o) {
+    return o.reserved || o.open || o.accepted || !o.items.empty() || o.cell != -1 || o.blood != 0;
+}
+
+// The trade window and the open offers: a trade under way at the save goes
+// on after the load.
+void saveTrade(File& f, const Player& p) {
+    putBool(f, "tradeWindowOpen", p.tradeWindowOpen);
+    putBool(f, "tradeFlag", p.tradeFlag);
+    putInt(f, "tradePartner", p.tradePartner);
+    int count = 0;
+    for (const TradeOffer& o : p.offers)
+        count += inUse(o);
+    putInt(f, "numOffers", count);
+    char line[LINE];
+    for (int i = 0; i < Player::MAX_PARTIES; ++i) {
+        const TradeOffer& o = p.offers[i];
+        if (!inUse(o))
+            continue;
+        std::snprintf(line, sizeof line, "%d %d %d %d %d %d %d", i, o.reserved, o.open, o.cell, o.blood,
+                      o.accepted, static_cast<int>(o.items.size()));
+        f.putLine(line);
+        for (const TradedItem& item : o.items) {
+            std::snprintf(line, sizeof line, "%d %d %d %d %d %d", item.kind, item.x, item.y,
+                          item.ship.getIndex(), item.ship.getId(), item.geneId);
+            f.putLine(line);
+        }
+    }
+}
+
+// Saves written before the trade was kept end their party here: the line
+// stays for the next reader.
+bool loadTrade(File& f, Player& p) {
+    const char* line = f.getLine();
+    if (!line)
+        return true;
+    bool open = false;
+    if (!loadBool(line, "tradeWindowOpen", open, false)) {
+        f.ungetLine();
+        return true;
+    }
+    bool flag = false;
+    int partner = -1, count = 0;
+    if (!(line = f.getLine()) || !loadBool(line, "tradeFlag", flag, true) ||
+        !getInt(f, "tradePartner", partner) || partner < -1 || partner >= Player::MAX_PARTIES ||
+        !getInt(f, "numOffers", count) || count < 0 || count > Player::MAX_PARTIES)
+        return false;
+    p.tradeWindowOpen = open;
+    p.tradeFlag = flag;
+    p.tradePartner = partner;
+    for (TradeOffer& o : p.offers) {
+        o.reset();
+        o.reserved = false;
+    }
+    for (int i = 0; i < count; ++i) {
+        int head[7];
+        if (!getNumbers(f, head, 7) || head[0] < 0 || head[0] >= Player::MAX_PARTIES || head[6] < 0 ||
+            head[6] > MAX_TRADED_ITEMS)
+            return false;
+        TradeOffer& o = p.offers[head[0]];
+        o.reserved = head[1] != 0;
+        o.open = head[2] != 0;
+        o.cell = head[3];
+        o.blood = head[4];
+        o.accepted = head[5] != 0;
+        for (int k = 0; k < head[6]; ++k) {
+            int v[6];
+            if (!getNumbers(f, v, 6) || v[0] < TradedItem::SHIP || v[0] > TradedItem::FRIENDSHIP ||
+                v[1] < 0 || v[1] > 4 || v[2] < 0 || v[2] > MAX_TRADED_ITEMS)
+                return false;
+            TradedItem item;
+            item.kind = v[0];
+            item.x = v[1];
+            item.y = v[2];
+            item.ship = Handle(v[3], v[4]);
+            item.geneId = v[5];
+            o.items.push_back(item);
+        }
     }
     return true;
 }
@@ -295,6 +453,7 @@ bool GameState::save(const char* dir) {
 }
 
 bool GameState::load(const char* dir) {
+    loadedNewEntities.clear();
     if (!EngineState::load(dir))
         return false;
     initWorldDependentState();
@@ -355,6 +514,7 @@ bool GameState::saveExact(const char* dir) {
     putInt(f, "nextGeneId", nextGeneId);
     putInt(f, "randomUsage", random ? random->getUsage() : 0);
     saveQueuedEvents(f);
+    saveEntities(f);
     putInt(f, "numParties", MAX_PARTIES);
     char number[48];
     for (Player& p : players) {
@@ -371,17 +531,18 @@ bool GameState::saveExact(const char* dir) {
             for (int i = 0; i < dna->getSize(); ++i)
                 putInt(f, "geneId", dna->getGene(i)->id);
         }
-        // Tensions that are not zero, or have a tick, with the other party.
+        // Tensions that are not zero, or have a tick (none is -1), with the other party.
         int count = 0;
         for (int i = 0; i < MAX_PARTIES; ++i)
-            count += p.tension[i] != 0.0f || p.tensionTick[i] != 0;
+            count += p.tension[i] != 0.0f || p.tensionTick[i] != -1;
         putInt(f, "numTensions", count);
         for (int i = 0; i < MAX_PARTIES; ++i)
-            if (p.tension[i] != 0.0f || p.tensionTick[i] != 0) {
+            if (p.tension[i] != 0.0f || p.tensionTick[i] != -1) {
                 std::snprintf(number, sizeof number, "%d %d %d", i, static_cast<int>(bitsOf(p.tension[i])),
                               p.tensionTick[i]);
                 f.putLine(number);
             }
+        saveTrade(f, p);
     }
     return true;
 }
@@ -394,8 +555,9 @@ bool GameState::loadExact(const char* dir) {
     if (!f.open(path.c_str(), File::READ, File::TEXT))
         return true;
     int geneId = 0, usage = 0, n = 0;
+    std::map<int32_t, int32_t> slots;
     if (!getInt(f, "nextGeneId", geneId) || !getInt(f, "randomUsage", usage) || !loadQueuedEvents(f) ||
-        !getInt(f, "numParties", n) || n != MAX_PARTIES)
+        !loadEntities(f, loadedNewEntities, slots) || !getInt(f, "numParties", n) || n != MAX_PARTIES)
         return false;
     for (Player& p : players) {
         int index = -1, blood = 0, timer = 0, ci = -1, cid = -1;
@@ -422,25 +584,22 @@ bool GameState::loadExact(const char* dir) {
         if (!getInt(f, "numTensions", count) || count < 0 || count > MAX_PARTIES)
             return false;
         for (int i = 0; i < count; ++i) {
-            if (!(line = f.getLine()))
-                return false;
-            // Each token is read before the next one is asked for.
-            LineTokens t(line, File::LINE_SIZE);
             int values[3];
-            for (int& v : values) {
-                const char* token = t.next();
-                if (!token)
-                    return false;
-                v = std::atoi(token);
-            }
+            if (!getNumbers(f, values, 3))
+                return false;
             if (values[0] < 0 || values[0] >= MAX_PARTIES)
                 return false;
             p.tension[values[0]] = floatOf(static_cast<uint32_t>(values[1]));
             p.tensionTick[values[0]] = values[2];
         }
+        if (!loadTrade(f, p))
+            return false;
     }
     nextGeneId = geneId;
     loadedGeneId = geneId;
+    // The load's spawns put every saved entity back into its slot.
+    if (World* w = World::current())
+        w->reserveSlots(slots);
     // No set holds the computer controllers: they come back with their handles.
     if (World::current())
         for (int i = 0; i < MAX_PARTIES; ++i) {
@@ -460,4 +619,12 @@ void GameState::finishLoad() {
     if (loadedGeneId >= 0)
         nextGeneId = loadedGeneId;
     loadedGeneId = -1;
+    // The load made every spawned entity live; those new at the save wait
+    // for the next tick as they did.
+    if (World* w = World::current()) {
+        for (int32_t id : loadedNewEntities)
+            w->keepNew(w->getEntity(id));
+        w->reserveSlots({});
+    }
+    loadedNewEntities.clear();
 }

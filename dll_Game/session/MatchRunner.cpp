@@ -72,14 +72,18 @@ void MatchRunner::step() {
     const int at = fw->tickCount;
     // One tick length of play time: the accumulator holds exactly one tick.
     game->tickAccumulator += fw->tickLength;
-    if (game->gameState == GameFlow::PLAY && game->tickAccumulator >= fw->tickLength)
+    const bool replay = game->gameState == GameFlow::REPLAY;
+    if ((replay || game->gameState == GameFlow::PLAY) && game->tickAccumulator >= fw->tickLength)
         game->singlePlayerOrReplayLoop();
     gEventReactor.ExecuteAll();
     if (fw->tickCount == at)
         return;
-    // The checksum the flow recorded in this tick.
+    // The checksum the flow computed in this tick: a play records one each
+    // tick, a replay computes its own to compare with the recorded one.
     uint32_t total = 0;
-    if (!game->tickChecksums.empty() && game->tickChecksums.back())
+    if (replay && game->replayChecksum)
+        total = game->replayChecksum->value;
+    else if (!replay && !game->tickChecksums.empty() && game->tickChecksums.back())
         total = game->tickChecksums.back()->value;
     if (checksums.size() <= size_t(at))
         checksums.resize(size_t(at) + 1, 0);
@@ -110,4 +114,14 @@ std::string MatchRunner::save(const char* name) {
 
 bool MatchRunner::load(const char* name) {
     return game && name && game->launchState(name);
+}
+
+bool MatchRunner::replay(const char* name) {
+    if (!game || !name)
+        return false;
+    // The flow's init makes the checksum a replay computes; a flow driven
+    // without it gets one here.
+    if (!game->replayChecksum)
+        game->replayChecksum = game->createEmptyChecksum();
+    return game->launchReplay(name);
 }

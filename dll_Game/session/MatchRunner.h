@@ -37,6 +37,11 @@ public:
     std::string save(const char* name);
     // Launches the save folder of that name as a new play.
     bool load(const char* folder);
+    // Launches the replay of that name ("../replay/<name>", written by the
+    // flow's saveReplay): the match starts again from its launch parameters
+    // and each tick is checked against the checksums the play recorded. The
+    // runner's commands stand in for the player's input.
+    bool replay(const char* name);
 
     // The checksum total computed in each tick, by tick number.
     const std::vector<uint32_t>& totals() const { return checksums; }

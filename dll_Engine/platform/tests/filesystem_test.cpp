@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,6 +72,23 @@ TEST(PlatformFiles, ListingSkipsVersionControlFolders) {
     std::vector<FileEntry> none;
     EXPECT_FALSE(platform::listFiles("../data/missing/*", none));
     EXPECT_TRUE(none.empty());
+}
+
+// The listing's order is the same on every machine, whatever order the file
+// system keeps: folders first, then by name.
+TEST(PlatformFiles, AListingComesInNameOrderFoldersFirst) {
+    RunTree run;
+    for (const char* f : {"data/o/m.set", "data/o/b.set", "data/o/z/x", "data/o/B.set", "data/o/a.set",
+                          "data/o/k/x", "data/o/y.set", "data/o/c.set"})
+        run.write(f, "");
+    std::vector<FileEntry> all = {FileEntry()};
+    std::snprintf(all[0].name, sizeof all[0].name, "kept");
+    ASSERT_TRUE(platform::listDir("../data/o", all));
+    std::vector<std::string> order;
+    for (const FileEntry& e : all)
+        order.push_back(e.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"kept", "k", "z", "B.set", "a.set", "b.set", "c.set", "m.set",
+                                               "y.set"}));
 }
 
 TEST(PlatformFiles, Wildcards) {

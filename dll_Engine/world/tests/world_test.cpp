@@ -54,6 +54,53 @@ TEST_F(WorldTest, TheCountLeavesOutEntitiesKilledInTheTickTheyWereMadeIn) {
     EXPECT_EQ(world->getNumEntities(nullptr), 1);
 }
 
+// A loaded save's entity that was new when the save was taken goes back to
+// new after the load admitted it, and joins the map at the next tick again.
+TEST_F(WorldTest, AnAdmittedEntityKeptNewJoinsAtTheNextTick) {
+    addPrototype("ship", shipParams());
+    const float at[3] = {0, 0, 0};
+    spawn("ship", "a", at);
+    Entity* b = spawn("ship", "b", at);
+    world->admitNewEntities();
+    ASSERT_EQ(world->getNumEntities(nullptr), 2);
+    world->keepNew(b);
+    EXPECT_EQ(b->getState(), Entity::NEW);
+    EXPECT_EQ(world->getNumEntities(nullptr), 1);
+    auto inMap = [this](Entity* e) {
+        for (auto it = world->dbgGetEntityMapBegin(); it != world->dbgGetEntityMapEnd(); ++it)
+            if (it->second == e)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(inMap(b));
+    world->keepNew(b); // already new: nothing changes
+    world->keepNew(nullptr);
+    EXPECT_EQ(world->getNumEntities(nullptr), 1);
+    tick();
+    EXPECT_EQ(b->getState(), Entity::LIVE);
+    EXPECT_TRUE(inMap(b));
+    EXPECT_EQ(world->getNumEntities(nullptr), 2);
+}
+
+// While a load's slots are reserved, an entity made with a reserved id takes
+// its slot, and no other entity takes a reserved one.
+TEST_F(WorldTest, ReservedSlotsGoToTheirIds) {
+    addPrototype("ship", shipParams());
+    const float at[3] = {0, 0, 0};
+    world->reserveSlots({{70, 0}, {71, 3}, {-5, 1}});
+    Entity* other = spawn("ship", "other", at);
+    EXPECT_EQ(other->getHandle().getIndex(), 1) << "slot 0 is kept; a bad id reserves nothing";
+    Entity* b =
+        world->createEntity("ship", 71, 1, at, nullptr, nullptr, nullptr, 1.0f, "b", nullptr, nullptr);
+    Entity* a =
+        world->createEntity("ship", 70, 1, at, nullptr, nullptr, nullptr, 1.0f, "a", nullptr, nullptr);
+    EXPECT_EQ(a->getHandle().getIndex(), 0);
+    EXPECT_EQ(b->getHandle().getIndex(), 3);
+    EXPECT_EQ(spawn("ship", "next", at)->getHandle().getIndex(), 2);
+    world->reserveSlots({});
+    EXPECT_EQ(spawn("ship", "free", at)->getHandle().getIndex(), 4);
+}
+
 TEST_F(WorldTest, CreationFromPrototypes) {
     addPrototype("folder/Ship", shipParams());
     const float at[3] = {0, 0, 0};

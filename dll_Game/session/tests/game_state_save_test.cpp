@@ -69,6 +69,17 @@ protected:
         p.tensionTick[2] = 44;
         p.noStationTimer = 3.3f;
         state->players[2].bloodAmount = -5.5f;
+        // A trade under way with party 2: a gene and a ship offered for blood.
+        p.tradeWindowOpen = true;
+        p.tradeFlag = true;
+        p.tradePartner = 2;
+        TradeOffer& o = p.offers[2];
+        o.open = true;
+        o.accepted = true;
+        o.items = {{TradedItem::GENE, 0, 0, Handle::dummy(), 77},
+                   {TradedItem::SHIP, 3, 1, Handle(12, 34), 0}};
+        state->players[2].offers[0].open = true;
+        state->players[2].offers[0].blood = 40;
         state->defaultVictoryCheck = false;
         std::snprintf(state->currentBackground, sizeof state->currentBackground, "nebula");
     }
@@ -84,6 +95,10 @@ TEST_F(GameStateSave, ARoundTripKeepsEveryParty) {
     const int next = state->nextGeneId;
     ASSERT_TRUE(state->save(DIR));
     const int usage = fw->random->getUsage();
+    // Only the tensions that differ from a cleared party's are written.
+    const std::string exact = tree.read("save/s/game_state_exact.txt");
+    EXPECT_NE(exact.find("numTensions               1    \t\n2 "), std::string::npos);
+    EXPECT_LT(exact.size(), 200000u) << "not every pair of parties";
     fw->random->setSeed(99);
 
     // Everything changes, then the load brings it back.
@@ -92,6 +107,8 @@ TEST_F(GameStateSave, ARoundTripKeepsEveryParty) {
     state->players[2].state = Player::CLOSED;
     state->defaultVictoryCheck = true;
     state->nextGeneId = 1000;
+    state->players[0].offers[2].reset();
+    state->players[0].tradeWindowOpen = false;
     ASSERT_TRUE(state->load(DIR));
 
     const Player& p = state->players[0];
@@ -115,6 +132,22 @@ TEST_F(GameStateSave, ARoundTripKeepsEveryParty) {
     EXPECT_EQ(state->players[1].state, Player::CLOSED);
     EXPECT_EQ(state->players[2].state, Player::COMPUTER);
     EXPECT_EQ(state->players[2].bloodAmount, -5.5f);
+    EXPECT_TRUE(p.tradeWindowOpen);
+    EXPECT_TRUE(p.tradeFlag);
+    EXPECT_EQ(p.tradePartner, 2);
+    const TradeOffer& o = p.offers[2];
+    EXPECT_TRUE(o.open);
+    EXPECT_TRUE(o.accepted);
+    ASSERT_EQ(o.items.size(), 2u);
+    EXPECT_EQ(o.items[0].kind, TradedItem::GENE);
+    EXPECT_EQ(o.items[0].geneId, 77);
+    EXPECT_EQ(o.items[1].kind, TradedItem::SHIP);
+    EXPECT_EQ(o.items[1].x, 3);
+    EXPECT_EQ(o.items[1].y, 1);
+    EXPECT_TRUE(o.items[1].ship == Handle(12, 34));
+    EXPECT_TRUE(state->players[2].offers[0].open);
+    EXPECT_EQ(state->players[2].offers[0].blood, 40);
+    EXPECT_FALSE(p.offers[1].open);
     EXPECT_FALSE(state->defaultVictoryCheck);
     EXPECT_STREQ(state->currentBackground, "nebula");
     EXPECT_EQ(state->nextGeneId, next);
@@ -207,6 +240,31 @@ TEST_F(GameStateSave, AMisspeltKeyOrABrokenBlockFailsWithTheLoadError) {
     boxes.clear();
     EXPECT_FALSE(state->load(DIR));
     EXPECT_TRUE(boxes.empty());
+}
+
+// The exact file of a save made before trades were kept loads with no trade;
+// an item off the grid fails the load.
+TEST_F(GameStateSave, TheExactFileWithoutItsTradeLinesOrWithAnItemOffTheGrid) {
+    fill();
+    ASSERT_TRUE(state->save(DIR));
+    const std::string exact = tree.read("save/s/game_state_exact.txt");
+    const size_t from = exact.find("tradeWindowOpen");
+    const size_t to = exact.find("partyIndex", from);
+    ASSERT_NE(to, std::string::npos);
+    std::string older = exact;
+    older.erase(from, to - from);
+    tree.write("save/s/game_state_exact.txt", older);
+    ASSERT_TRUE(state->load(DIR));
+    EXPECT_FALSE(state->players[0].tradeWindowOpen);
+    EXPECT_TRUE(state->players[0].offers[2].items.empty());
+    EXPECT_EQ(state->players[2].offers[0].blood, 40) << "later parties keep theirs";
+
+    std::string bad = exact;
+    const size_t item = bad.find("\n0 3 1 12 34 0\n");
+    ASSERT_NE(item, std::string::npos) << exact;
+    bad.replace(item, 15, "\n0 5 1 12 34 0\n");
+    tree.write("save/s/game_state_exact.txt", bad);
+    EXPECT_FALSE(state->load(DIR));
 }
 
 TEST_F(GameStateSave, ASaveWhoseGlobalVariablesCannotBeWrittenFails) {

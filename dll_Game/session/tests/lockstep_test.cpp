@@ -1,27 +1,128 @@
-// Determinism through the headless match runner on the world "first": a
-// match played again from its start, and a match saved and loaded, give the
+// Determinism through the headless match host and runner on the world
+// "first": a match played again from its start or replayed, and a match saved
+// and loaded (in this process or in fresh tools/matchrun processes), give the
 // same checksums tick by tick as the match played straight on.
-#include "FlowFixture.h"
-
 #include "ChildProcess.h"
+#include "MatchHost.h"
+#include "RunTree.h"
 
+#include "foundation/Random.h"
+#include "framework/lua/EventReactor.h"
 #include "script/Action.h"
 #include "script/Func.h"
-#include "scriptlib/GameClasses.h"
+#include "script/Sequence.h"
+#include "script/Variable.h"
+#include "script/VariableList.h"
+#include "session/Game.h"
+#include "session/GameFramework.h"
+#include "session/GameState.h"
 #include "session/MatchEvents.h"
 #include "session/MatchRunner.h"
 #include "session/PlayerObjective.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
+#include "world/Entity.h"
+#include "world/EntityParams.h"
+#include "world/EntityType.h"
+#include "world/Filter.h"
+#include "world/Group.h"
+#include "world/World.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Lockstep = FlowTest;
+namespace fs = std::filesystem;
+
+// Copies the data a match of "first" reads into a run tree.
+void copyData(const RunTree& tree) {
+    const fs::path source(VX_SOURCE_DIR);
+    fs::copy(source / "worlds", tree.path("worlds"), fs::copy_options::recursive);
+    for (const char* d : {"factions", "texts", "objects"})
+        fs::copy(source / "data" / d, tree.path(std::string("data/") + d), fs::copy_options::recursive);
+    for (const char* f : {"Demo.cfg", "playerColors.txt"})
+        fs::copy_file(source / "data" / f, tree.path(std::string("data/") + f));
+}
+
+// A hosted match of "first" in a run tree of its own.
+class Lockstep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        copyData(tree);
+        ASSERT_TRUE(host.open()) << host.error();
+        game = host.game();
+        fw = host.framework();
+        state = GameState::current();
+    }
+    void TearDown() override { World::catalog = World::PrototypeCatalog(); }
+    // Entities of "first" in this run tree: two static rocks that the start
+    // set and the load set both place with the same ids, and two ships (units,
+    // which a save keeps) moving and turning from the start, so that the
+    // checksum changes every tick.
+    void addEntities() {
+        tree.write("data/bodies/rock/rock.body", "rock.skel\nrock.phys\nnone\nnone\nnone\n");
+        tree.write("data/bodies/rock/rock.skel", "1\nbone\n0\n-1\n-1\n0 0 0 1 0 0 0 1 1 1\n0\n}\n");
+        tree.write("data/bodies/rock/rock.phys", "1\nphysicsSector\n0\n0\n1\n0\n}\n0\n");
+        // The world's own start sequence stays; its other sets name
+        // prototypes this catalog does not have, and a set that fails ends
+        // the folder's spawning.
+        for (const char* folder : {"worlds/first/sets/start", "worlds/first/sets/load"})
+            for (const auto& e : fs::directory_iterator(tree.path(folder)))
+                if (e.path().filename() != "start.set")
+                    fs::remove_all(e.path());
+        const std::string head = "no\t// pause for load\nno\t// background\n2\t// num entities\n\n";
+        const std::string rocks = head +
+                                  "rock  a  500  -1  10.00 0.00 -4.00   1.000000 0.000000 0.000000 0.000000  "
+                                  "0.00 0.00 0.00  0.00 0.00 0.00  1.00\n0\n\n"
+                                  "rock  b  501  -1  -30.00 5.00 2.00   0.707107 0.000000 0.707107 0.000000  "
+                                  "0.00 0.00 0.00  0.00 0.00 0.00  2.00\n0\n\n";
+        tree.write("worlds/first/sets/start/rocks.set", rocks);
+        tree.write("worlds/first/sets/load/rocks.set", rocks);
+        tree.write("worlds/first/sets/start/fleet.set",
+                   head + "ship  c  510  0  100.00 0.00 40.00   1.000000 0.000000 0.000000 0.000000  "
+                          "1.25 0.00 -0.75  0.00 0.30 0.00  1.00\n0\n\n"
+                          "ship  d  511  2  -60.00 8.00 -20.00   1.000000 0.000000 0.000000 0.000000  "
+                          "-0.50 0.10 0.33  0.10 0.00 0.20  1.00\n0\n\n");
+        // And the prototype of the world's own start sequence.
+        World::catalog.count = [] { return 3; };
+        World::catalog.name = [](int i) { return i == 0 ? "rock" : i == 1 ? "ship" : "sequence"; };
+        World::catalog.create = [](World* w, int i, const char*) {
+            static EntityParams params[3];
+            EntityParams& p = params[i];
+            if (i == 2) {
+                p.type = EntityType::SEQUENCE;
+                p.specificClass = "Sequence";
+                return w->createPrototype(&p, nullptr);
+            }
+            p.type = i == 0 ? EntityType::SOLID : EntityType::SHIP;
+            p.collisionType = Entity::SPHERE;
+            p.acceptsMessages = i == 1;
+            p.specificClass = i == 0 ? nullptr : "Ship";
+            p.bodyPath = "../data/bodies/rock";
+            return w->createPrototype(&p, nullptr);
+        };
+    }
+    bool hostAndLaunch(const char* world) {
+        const bool ok = host.host(world);
+        state = GameState::current();
+        return ok;
+    }
+
+    RunTree tree;
+    MatchHost host;
+    Game* game = nullptr;
+    Framework* fw = nullptr;
+    GameState* state = nullptr;
+};
 
 // What a later tick computes from, party by party, exactly.
 std::string parties() {
@@ -43,6 +144,22 @@ std::string parties() {
     return out + "next gene " + std::to_string(gs->nextGeneId);
 }
 
+// Every entity's handle, by id: commands and the update order name them.
+std::string handles() {
+    struct Any : Filter {
+        bool test(Entity* e) override { return e != nullptr; }
+    } any;
+    Group all;
+    World::current()->fillGroup(&all, &any);
+    std::map<int, int> byId;
+    for (int i = 0; i < all.getSize(); ++i)
+        byId[all.getMember(i).getId()] = all.getMember(i).getIndex();
+    std::string out;
+    for (const auto& [id, index] : byId)
+        out += std::to_string(id) + "@" + std::to_string(index) + " ";
+    return out;
+}
+
 std::vector<uint32_t> from(const std::vector<uint32_t>& all, size_t first) {
     return std::vector<uint32_t>(all.begin() + long(first), all.end());
 }
@@ -62,7 +179,10 @@ TEST_F(Lockstep, CommandParsing) {
 }
 
 TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
+    addEntities();
     ASSERT_TRUE(hostAndLaunch("first"));
+    for (int id : {500, 501, 510, 511})
+        ASSERT_NE(fw->world->getEntity(id), nullptr) << id;
     MatchRunner runner(game);
     // Objectives, upgrade flags and quick-sales before and after the save.
     std::vector<MatchRunner::Command> commands = {
@@ -76,8 +196,18 @@ TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
         {19, MatchEvents::ADD_OBJECTIVE, {0, -1}},
     };
     const DNA* pool = state->players[0].genePool;
-    for (int i = 0; i < pool->getSize() && i < 2; ++i)
+    ASSERT_GE(pool->getSize(), 3);
+    for (int i = 0; i < 2; ++i)
         commands.push_back({i == 0 ? 10 : 28, MatchEvents::SELL_GENE, {0, pool->getGene(i)->id}});
+    // A gene traded to the hidden trader for its blood: offered before the
+    // save, accepted after it.
+    const int32_t TRADER = 1, ACCEPT = 4;
+    const int32_t traded = pool->getGene(2)->id;
+    ASSERT_EQ(state->players[TRADER].state, Player::COMPUTER);
+    commands.push_back({12, MatchEvents::CALL_TRADE, {0, TRADER}});
+    commands.push_back({13, MatchEvents::TRADE_GENE, {0, TRADER, traded, -1, -1}});
+    commands.push_back({14, MatchEvents::TRADE_BLOOD, {0, TRADER, -10}});
+    commands.push_back({23, MatchEvents::CHANGE_TRADE_STATUS, {0, ACCEPT}});
     runner.setCommands(commands);
     const std::string start = runner.save("start");
     ASSERT_FALSE(start.empty());
@@ -87,7 +217,10 @@ TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
     runner.run(20);
     const std::vector<uint32_t> straight = runner.totals();
     const std::string straightParties = parties();
+    const std::string straightHandles = handles();
     ASSERT_EQ(straight.size(), 40u);
+    EXPECT_EQ(state->players[0].genePool->getGeneById(traded), nullptr) << straightParties;
+    EXPECT_NE(state->players[TRADER].genePool->getGeneById(traded), nullptr) << "the trader took the gene";
 
     // Played again from its start.
     MatchRunner again(game);
@@ -106,54 +239,173 @@ TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
     ASSERT_EQ(loaded.totals().size(), 40u);
     EXPECT_EQ(from(loaded.totals(), 20), from(straight, 20));
     EXPECT_EQ(parties(), straightParties);
+    EXPECT_EQ(handles(), straightHandles) << "the saved entities keep their slots";
     EXPECT_EQ(state->players[0].upgradeFlags & 4, 4);
     EXPECT_EQ(state->players[0].upgradeFlags & 8, 0) << "the command queued at the save arrived";
 }
 
-// Every machine of a session starts from the same save: two processes that
-// load it compute the same checksums tick by tick, those of the match played
-// straight on.
-TEST_F(Lockstep, ASaveLoadedInTwoProcessesGivesTheSameChecksums) {
+int disconnects = 0;
+void countDisconnect(const std::vector<EventData>&, void*) {
+    ++disconnects;
+}
+
+// The match's replay starts again from its launch parameters and, with the
+// same commands, computes the checksum the play recorded in every tick; a
+// replay that drifts meets the mismatch and ends.
+TEST_F(Lockstep, AReplayWithTheSameCommandsMeetsNoMismatch) {
+    addEntities();
+    ASSERT_TRUE(hostAndLaunch("first"));
+    const std::vector<MatchRunner::Command> commands = {
+        {2, MatchEvents::ENABLE_UPGRADE, {0, 0, 4}},
+        {5, MatchEvents::ADD_OBJECTIVE, {0, -1}},
+        {8, MatchEvents::SELL_GENE, {0, state->players[0].genePool->getGene(0)->id}},
+        {9, MatchEvents::CALL_TRADE, {0, 1}},
+    };
+    MatchRunner play(game);
+    play.setCommands(commands);
+    play.run(25);
+    const std::vector<uint32_t> recorded = play.totals();
+    ASSERT_TRUE(game->saveReplay("r"));
+    disconnects = 0;
+    gEventReactor.registerHandler("XXX_DISCONNECTED", countDisconnect, nullptr);
+
+    MatchRunner replay(game);
+    replay.setCommands(commands);
+    ASSERT_TRUE(replay.replay("r"));
+    EXPECT_EQ(game->gameState, GameFlow::REPLAY);
+    replay.run(25);
+    EXPECT_EQ(replay.totals(), recorded);
+    EXPECT_EQ(disconnects, 0);
+    EXPECT_FALSE(game->endReplayRequested);
+    // Past the recorded ticks there is nothing to check against: it ends.
+    replay.step();
+    EXPECT_TRUE(game->endReplayRequested);
+    EXPECT_EQ(disconnects, 0);
+
+    // One random number drawn on this machine only.
+    game->endReplayRequested = false;
+    MatchRunner drifting(game);
+    drifting.setCommands(commands);
+    ASSERT_TRUE(drifting.replay("r"));
+    drifting.run(10);
+    EXPECT_EQ(disconnects, 0);
+    fw->random->genLong(100);
+    drifting.step();
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_TRUE(game->endReplayRequested);
+    gEventReactor.unregisterHandler("XXX_DISCONNECTED", countDisconnect);
+}
+
+int32_t startStep() {
+    int32_t v = -1;
+    if (Variable* step = Sequence::globals()->getVariable(1))
+        std::memcpy(&v, step->getValue(), 4);
+    return v;
+}
+
+int autosaves(const RunTree& tree) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(tree.path("save/0"), ec))
+        n += e.path().filename().string().rfind("autosave_first@", 0) == 0;
+    return n;
+}
+
+// The start sequence of "first" turns the default rules off at once and
+// autosaves after three seconds of play; its progress is in the global
+// variables, so that after a load the sequence the load set starts again
+// goes on where it was: the rules stay off and the save is asked at the same
+// tick (and skipped, as the first autosave after a load is).
+TEST_F(Lockstep, TheStartSequenceOfFirstGoesOnAfterALoad) {
+    addEntities();
     ASSERT_TRUE(hostAndLaunch("first"));
     MatchRunner runner(game);
-    runner.run(10);
+    runner.run(2);
+    EXPECT_FALSE(state->defaultVictoryCheck);
+    EXPECT_EQ(startStep(), 1);
     const std::string t10 = runner.save("t10");
     ASSERT_FALSE(t10.empty());
-    runner.run(15);
-    std::string straight;
-    for (size_t i = 10; i < runner.totals().size(); ++i)
-        straight += std::to_string(runner.totals()[i]) + " ";
-    auto play = [this, &t10](const char* out) {
-        return [this, &t10, out] {
-            MatchRunner loaded(game);
-            if (!loaded.load(t10.c_str()))
-                return 1;
-            loaded.run(15);
-            std::string totals;
-            for (size_t i = 10; i < loaded.totals().size(); ++i)
-                totals += std::to_string(loaded.totals()[i]) + " ";
-            tree.write(out, totals);
-            return 0;
-        };
+    const int saveTick = int(3.0f / fw->tickLength) + 3;
+    int savedAt = -1;
+    for (int i = 0; i < saveTick + 5 && savedAt < 0; ++i) {
+        runner.step();
+        if (startStep() == 2)
+            savedAt = runner.tick();
+    }
+    ASSERT_GT(savedAt, 0) << "the autosave was asked";
+    EXPECT_EQ(autosaves(tree), 1);
+
+    state->defaultVictoryCheck = true; // the load brings the saved flag back
+    MatchRunner loaded(game);
+    ASSERT_TRUE(loaded.load(t10.c_str()));
+    EXPECT_FALSE(state->defaultVictoryCheck);
+    EXPECT_EQ(startStep(), 1);
+    int loadedAt = -1;
+    for (int i = 0; i < saveTick + 5 && loadedAt < 0; ++i) {
+        loaded.step();
+        if (startStep() == 2)
+            loadedAt = loaded.tick();
+    }
+    EXPECT_EQ(loadedAt, savedAt);
+    EXPECT_EQ(autosaves(tree), 1) << "the first autosave after the load is skipped";
+}
+
+// Every machine of a session starts from the same save: two fresh matchrun
+// processes that load it compute the checksums of the match played straight
+// on, tick by tick, with commands before and after the save.
+TEST_F(Lockstep, ASaveLoadedInTwoFreshProcessesGivesTheSameChecksums) {
+    tree.write("commands.txt", "# tick id words\n"
+                               "3 79 0 0 4\n" // upgrade flag
+                               "4 70 0 -1\n"  // objective
+                               "6 60 0 1\n"   // trade called with the trader
+                               "12 79 0 1 4\n"
+                               "14 74 0 -1\n");
+    auto matchrun = [this](std::vector<std::string> more) {
+        std::vector<std::string> argv = {
+            VX_MATCHRUN, "--root", tree.root(), "--world", "first", "--commands", tree.path("commands.txt"),
+            "--ticks",   "25"};
+        argv.insert(argv.end(), more.begin(), more.end());
+        return runProgram(argv, tree.root());
     };
-    const ChildResult a = runInChild(play("a.txt"));
-    const ChildResult b = runInChild(play("b.txt"));
+    // The tick lines of a run from the tick given (the log's boxes aside),
+    // and the folder a save named.
+    auto ticksOf = [](const std::string& output, int from, std::string* folder = nullptr) {
+        std::istringstream lines(output);
+        std::string line, out;
+        while (std::getline(lines, line))
+            if (folder && line.rfind("saved ", 0) == 0)
+                *folder = line.substr(6);
+            else if (line.rfind("tick ", 0) == 0 && std::atoi(line.c_str() + 5) >= from)
+                out += line + "\n";
+        return out;
+    };
+    const ChildResult straight = matchrun({"--save-at", "10", "t10"});
+    ASSERT_EQ(straight.exitCode, 0) << straight.output;
+    std::string folder;
+    const std::string all = ticksOf(straight.output, 0, &folder);
+    ASSERT_EQ(std::count(all.begin(), all.end(), '\n'), 25) << straight.output;
+    ASSERT_FALSE(folder.empty()) << straight.output;
+    const std::string after = ticksOf(straight.output, 10);
+    const ChildResult a = matchrun({"--load", folder});
+    const ChildResult b = matchrun({"--load", folder});
     ASSERT_EQ(a.exitCode, 0) << a.output;
     ASSERT_EQ(b.exitCode, 0) << b.output;
-    EXPECT_EQ(tree.read("a.txt"), tree.read("b.txt"));
-    EXPECT_EQ(tree.read("a.txt"), straight);
+    EXPECT_EQ(ticksOf(a.output, 0), after);
+    EXPECT_EQ(ticksOf(b.output, 0), after);
+
+    // A bad command line or commands file is refused before any play.
+    tree.write("bad.txt", "3 x\n");
+    const ChildResult bad = runProgram(
+        {VX_MATCHRUN, "--root", tree.root(), "--world", "first", "--commands", tree.path("bad.txt")},
+        tree.root());
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.output.find("line 1"), std::string::npos) << bad.output;
+    EXPECT_EQ(runProgram({VX_MATCHRUN, "--ticks", "-1", "--world", "first"}, tree.root()).exitCode, 2);
 }
 
 } // namespace
 
 namespace {
-
-// The engine's function table with the game's handlers bound.
-void bindFunctions() {
-    if (Func::getFuncId("AutoSaveGame") < 0)
-        ASSERT_TRUE(Func::init()) << Func::initError();
-    registerGameFunctions();
-}
 
 // Calls a bound script function with an argument block, outside a sequence.
 void call(const char* name, void* block) {
@@ -168,7 +420,6 @@ void call(const char* name, void* block) {
 
 TEST_F(Lockstep, AutoSaveSkipsTheFirstSaveAfterALoadAndSavesAtTheTicksEnd) {
     ASSERT_TRUE(hostAndLaunch("first"));
-    bindFunctions();
     MatchRunner runner(game);
     runner.run(3);
     char name[256] = "mission";
@@ -201,7 +452,6 @@ TEST_F(Lockstep, AutoSaveSkipsTheFirstSaveAfterALoadAndSavesAtTheTicksEnd) {
 
 TEST_F(Lockstep, DefaultVictoryCheckSetsTheFlag) {
     ASSERT_TRUE(hostAndLaunch("first"));
-    bindFunctions();
     int32_t word = 0x100; // only the low byte counts
     call("DefaultVictoryCheck", &word);
     EXPECT_FALSE(state->defaultVictoryCheck);
