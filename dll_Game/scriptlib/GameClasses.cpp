@@ -25,6 +25,9 @@
 #include "scriptlib/types/TWeaponTargetless.h"
 #include "script/Type.h"
 #include "script/values/TEnum.h"
+#include "entities/Beam.h"
+#include "entities/CarrierBurst.h"
+#include "entities/Projectile.h"
 #include "entities/Solid.h"
 #include "ships/Ship.h"
 #include "strategist/Strategist.h"
@@ -118,6 +121,9 @@ const GameClass ENTITY_CLASSES[] = {
     {"Ship", "SpecificEntity", Ship::create},
     {"Strategist", "AIScript", Strategist::create},
     {"Solid", "SpecificEntity", Solid::create},
+    {"Beam", "SpecificEntity", Beam::create},
+    {"Projectile", "SpecificEntity", Projectile::create},
+    {"CarrierBurst", "SpecificEntity", CarrierBurst::create},
 };
 
 } // namespace
