@@ -64,3 +64,23 @@ void Weapon::resetLevels() {
     levelAndModify(-1);
     valid = true;
 }
+
+float Weapon::value(int field) const {
+    if (field < 0 || field >= NUM_FIELDS)
+        return 0.0f;
+    const Field& f = fields[field];
+    switch (f.kind) {
+    case Field::INT:
+        return float(f.integer.value);
+    case Field::FLOAT:
+        return f.real.value;
+    case Field::RANGE:
+        return f.range.valueMax;
+    case Field::YES_NO:
+        return f.yesNo ? 1.0f : 0.0f;
+    case Field::FLAGS:
+        return float(f.flags);
+    default:
+        return 0.0f;
+    }
+}

@@ -59,6 +59,9 @@ public:
     // Clears every field's modifications and marks the block valid.
     void resetLevels();
 
+    // A field's levelled value, whatever its kind.
+    float value(int field) const;
+
     // Base values of the fields, as the rating and the gene choices read them.
     int32_t flags(int i) const { return fields[i].flags; }
     bool yes(int i) const { return fields[i].yesNo; }

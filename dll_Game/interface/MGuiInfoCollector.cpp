@@ -1,5 +1,7 @@
 #include "interface/MGuiInfoCollector.h"
 
+#include <cstdio>
+
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
 #include "gui/MBaseControl.h"
@@ -326,3 +328,15 @@ MPoint MGuiInfoCollector::GetCoordinate(const MPoint& source) const {
 }
 
 } // namespace MsGUI
+
+void MsGUI::MGuiInfoCollector::AddProjectile(const Handle& shot, const char* text, int weapon) {
+    if (m_incomingCount == MAX_INCOMING) {
+        for (int i = 1; i < MAX_INCOMING; ++i)
+            m_incoming[i - 1] = m_incoming[i];
+        --m_incomingCount;
+    }
+    IncomingShot& in = m_incoming[m_incomingCount++];
+    in.shot = shot;
+    std::snprintf(in.text, sizeof in.text, "%s", text ? text : "");
+    in.weapon = weapon;
+}

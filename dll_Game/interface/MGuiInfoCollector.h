@@ -74,6 +74,20 @@ public:
     // Registers the collector's Lua functions and constants; none yet.
     void RegisterLuaFunctions() {}
 
+    // An incoming artillery shot the screens show. Least form: the shots
+    // are kept (the newest last, at most MAX_INCOMING) for the screens to read.
+    struct IncomingShot {
+        Handle shot;
+        char text[128];
+        int32_t weapon;
+    };
+    enum { MAX_INCOMING = 32 };
+    void AddProjectile(const Handle& shot, const char* text, int weapon);
+    int GetIncomingCount() const { return m_incomingCount; }
+    const IncomingShot* GetIncoming(int i) const {
+        return i >= 0 && i < m_incomingCount ? &m_incoming[i] : nullptr;
+    }
+
     // The start of a play and the return to the menus.
     void Initialize();
     void ClearAll();
@@ -202,6 +216,8 @@ public:
     std::vector<DiplomacyEntry>& GetDiplomacyList() { return diplomacyList; }
 
 private:
+    IncomingShot m_incoming[MAX_INCOMING] = {};
+    int m_incomingCount = 0;
     MGuiInfoCollector();
     static MGuiInfoCollector* m_instance;
     static bool validSelection(int index) { return index >= 0 && index < NUM_SELECTIONS; }

@@ -3,6 +3,7 @@
 #include "foundation/TextBuffer.h"
 #include "graphics/ITexture.h"
 #include "graphics/ResourceHandle.h"
+#include "entities/FiredWeaponEffect.h"
 #include "ships/Attribute.h"
 #include "ships/DockingTag.h"
 #include "ships/OrderPanel.h"
@@ -18,6 +19,7 @@ class DNA;
 class DefiniteOrder;
 class File;
 class Gene;
+class Tag;
 struct ModifierState;
 namespace MCore {
 template <class T> class MSmartPtr;
@@ -68,6 +70,28 @@ public:
     void advance() override {}
     int getCollisionTagSet() override { return 0; }
     void touchPrototype() override {}
+    // Turret aiming, every tick.
+    void moveSpecific() override;
+
+    // ---- weapons, tag effects and strength ----
+    // Fires a weapon through a weapon tag at a target: true when the shot
+    // left. targetTag indexes the target's tag list (-1 none); vector is the
+    // direction the behaviour gives (null: none).
+    virtual bool fireWeapon(int weapon, int weaponTag, int targetTag, const float* vector, Handle target,
+                            const float* targetPoint);
+    // Starts the effect bound to ship event k once; position null: the ship's.
+    void startTagEffects(int k, Tag* tag, Handle target, float value, const float* position);
+    // Stops the effects of event k, or of every event 1..11 for -1.
+    void stopTagEffects(int k);
+    bool tagEffectsRunning(int k) const;
+    // The damage a weapon deals at a level, less its cooling.
+    static float firepowerEstimate(int weapon, float level);
+    // Computed at most once a tick.
+    float getStrength();
+    // Turns the turrets toward their targets by one tick.
+    void aimTurrets(float tick);
+    // The index of a tag in the entity's tag list, -1 when it is not there.
+    int tagIndex(const Tag* tag) const;
 
     // ---- hit points, blood and the small rules ----
     int getDisplayHP() const;
@@ -271,6 +295,12 @@ public:
     float lastEventTime = 0.0f;
     Weapon weaponBlocks[Attribute::MAX_WEAPONS];
     ModifierState* modifierStates; // MAX_MODIFIERS, owned
+    // Set by every fireWeapon call of the tick.
+    bool firedThisTick = false;
+    // The running effect records of each ship event.
+    std::vector<FiredWeaponEffect> tagEffectRecords[NUM_TAG_EFFECTS];
+    int32_t strengthTick = -1;
+    float strength = 0.0f;
 
 private:
     // What a clone takes of the instance: its own weapon blocks, restarted modifier states.

@@ -23,23 +23,8 @@ float tickLength() {
     return Framework::framework ? Framework::framework->getTickLength() : 0.0f;
 }
 
-// A weapon field's levelled value, whatever its kind.
 float value(const Weapon& w, int field) {
-    const Field& f = w.fields[field];
-    switch (f.kind) {
-    case Field::INT:
-        return float(f.integer.value);
-    case Field::FLOAT:
-        return f.real.value;
-    case Field::RANGE:
-        return f.range.valueMax;
-    case Field::YES_NO:
-        return f.yesNo ? 1.0f : 0.0f;
-    case Field::FLAGS:
-        return float(f.flags);
-    default:
-        return 0.0f;
-    }
+    return w.value(field);
 }
 
 Entity* find(Handle h) {
