@@ -18,5 +18,8 @@ SpecificEntity* Solid::clone(Entity* newEntity) {
     Solid* copy = new Solid(newEntity);
     copy->planet = planet;
     copy->material = material;
+    copy->carvingShip = carvingShip;
+    copy->baseScale = baseScale;
+    copy->sizeFactor = sizeFactor;
     return copy;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Handle.h"
 #include "world/SpecificEntity.h"
 
 #include <cstdint>
@@ -26,6 +27,11 @@ public:
 
     bool planet = false;
     int32_t material = STONE;
+    // The ship being carved out of this solid; the null handle when none.
+    Handle carvingShip;
+    // The solid's scale, and the share of it a carving still leaves.
+    float baseScale = 1.0f;
+    float sizeFactor = 1.0f;
 
     bool isPlanet() const { return planet; }
 };

@@ -29,6 +29,9 @@
 #include "entities/CarrierBurst.h"
 #include "entities/Projectile.h"
 #include "entities/Solid.h"
+#include "shipai/FlightModels.h"
+#include "shipai/GhostScript.h"
+#include "shipai/ShipScript.h"
 #include "ships/Ship.h"
 #include "strategist/Strategist.h"
 
@@ -124,6 +127,11 @@ const GameClass ENTITY_CLASSES[] = {
     {"Beam", "SpecificEntity", Beam::create},
     {"Projectile", "SpecificEntity", Projectile::create},
     {"CarrierBurst", "SpecificEntity", CarrierBurst::create},
+    {"ShipScript", "AIScript", ShipScript::create},
+    {"GhostScript", "AIScript", GhostScript::create},
+    {"Thrust_Heading", "PhysicsScript", Thrust_Heading::create},
+    {"Attached_Detached", "PhysicsScript", Attached_Detached::create},
+    {"Speed_Heading", "PhysicsScript", Speed_Heading::create},
 };
 
 } // namespace

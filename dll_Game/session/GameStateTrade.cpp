@@ -381,5 +381,5 @@ void GameState::sendShipToNewOwner(Entity* ship, int formerOwner) {
     const int delay = Framework::framework && Framework::framework->session ? Session::TickDelay : 1;
     if (Messenger* m = Framework::framework ? Framework::framework->messenger : nullptr)
         m->send(Handle::dummy(), ship->getHandle(), MSG_ORDER, delay, order, 5);
-    traded->setSafety(30.0f, 0.0f, formerOwner, true);
+    traded->setSafety(30.0f, false, formerOwner, true);
 }

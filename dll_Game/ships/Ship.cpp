@@ -1,5 +1,6 @@
 #include "ships/Ship.h"
 
+#include "shipai/ShipScript.h"
 #include "ships/DNA.h"
 #include "ships/ModifierState.h"
 #include "world/Entity.h"
@@ -37,7 +38,7 @@ Ship* Ship::of(Entity* e) {
 }
 
 Ship::Ship(Entity* owner)
-    : SpecificEntity(owner), genes(new DNA(-1)), modifierStates(new ModifierState[Attribute::MAX_MODIFIERS]) {
+    : TRecycled(owner), genes(new DNA(-1)), modifierStates(new ModifierState[Attribute::MAX_MODIFIERS]) {
     Attribute::cloneWeapons(weaponBlocks);
 }
 
@@ -62,6 +63,7 @@ SpecificEntity* Ship::clone(Entity* newEntity) {
         copy->inventory->set(inventory);
     }
     copy->copyDefinition(*this);
+    copy->rebindTags();
     for (int i = 0; i < NUM_ABILITIES; ++i)
         copy->abilities[i] = abilities[i];
     copy->copyInstanceState(*this);
@@ -133,9 +135,8 @@ void Ship::copyDefinition(const Ship& o) {
     hasHarvestingPlaces = o.hasHarvestingPlaces;
 }
 
-void Ship::setSafety(float seconds, float amount, int fromParty, bool copyToOthers) {
-    safetyTime = seconds;
-    safetyAmount = amount;
-    safeFrom = fromParty;
-    safetyCopied = copyToOthers;
+void Ship::hook() {
+    if (lifeState == BEING_CREATED)
+        if (ShipScript* script = ShipScript::of(entity))
+            script->completeCreation();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/TRecycled.h"
 #include "foundation/TextBuffer.h"
 #include "graphics/ITexture.h"
 #include "graphics/ResourceHandle.h"
@@ -25,9 +26,15 @@ namespace MCore {
 template <class T> class MSmartPtr;
 }
 
-// The entity kind of every unit. Least form: the fields and operations the
-// match state reads of a ship; the ship rules fill in the rest.
-class Ship : public SpecificEntity {
+// The kind parameters of a sentinel (the extra block of its SpecificParams):
+// its genes, taken over by its ship, and how long it lives (GhostScript).
+struct SentinelParams {
+    DNA* dna = nullptr;
+    float lifetime = 0.0f;
+};
+
+// The entity kind of every unit, pooled: units come and go all match long.
+class Ship : public TRecycled<Ship, SpecificEntity> {
 public:
     enum Category { FIGHTER = 1, STATION = 2, MOTHERSHIP = 4, LABORATORY = 8, RESERVOIR = 16, BUILDER = 32 };
     enum Material { ORGANID = 1, METAL = 2, STONE = 3, ICE = 4 };
@@ -52,6 +59,7 @@ public:
     // The ship events of tagEffects; 0 is never matched.
     static const char* const eventNames[NUM_TAG_EFFECTS];
 
+    static const char* getClassName() { return "Game.Ship"; }
     // The create function registered under "Ship".
     static void* create(void* specificParams);
     // The ship kind of an entity whose type has the ship or sentinel bit.
@@ -69,6 +77,8 @@ public:
     void update() override;
     void advance() override {}
     int getCollisionTagSet() override { return 0; }
+    // While the ship is being created, its behaviour completes the creation.
+    void hook() override;
     void touchPrototype() override {}
     // Turret aiming, every tick.
     void moveSpecific() override;
@@ -79,6 +89,11 @@ public:
     // direction the behaviour gives (null: none).
     virtual bool fireWeapon(int weapon, int weaponTag, int targetTag, const float* vector, Handle target,
                             const float* targetPoint);
+    // Ends the live shot of the ship's own block of that weapon.
+    virtual void sendOrderToTarget(int weapon, Handle sender);
+    // A sentinel of the ship's party where the ship is, seeing as far as the
+    // ship's perception, for 2 seconds; null when it cannot be made.
+    virtual Entity* createSentinel();
     // Starts the effect bound to ship event k once; position null: the ship's.
     void startTagEffects(int k, Tag* tag, Handle target, float value, const float* position);
     // Stops the effects of event k, or of every event 1..11 for -1.
@@ -101,9 +116,17 @@ public:
     float drainBlood(float amount);
     // Blood put into the ship; negative: what did not fit.
     float storeBlood(float amount);
+    // The safety entry of a party: a negative amount clears it, 0 sets it
+    // for good, a positive amount (seconds) keeps the smaller of two; with
+    // spread the parties friendly toward that party get the same entry.
     // Parties outside 0..255 change nothing.
-    void setSafety(int party, float seconds);
+    void setSafety(float amount, bool flag, int party, bool spread);
     bool isSafeFrom(int party) const;
+    // Links the partner entity (a solid records the ship carving it); false,
+    // no partner, when the entity does not exist.
+    bool setPartner(Handle partnerEntity);
+    // Unlinks it; a solid keeps the size the carving left it.
+    void clearPartner();
     void ignoreDamageFromParty(int party);
     void stopIgnoreDamageFromParty(int party);
     bool ignoresDamageFrom(int party) const;
@@ -117,8 +140,6 @@ public:
     float calcCloningDuration() const;
     bool isTradable() const;
     void resetRuntimeState();
-    // Ends the live shot of the ship's own block of that weapon.
-    void sendOrderToTarget(int weapon, Handle sender);
 
     // ---- the genetics update ----
     void updateAttributes(bool fromGenes);
@@ -126,6 +147,8 @@ public:
     static int healWeaponIndex();
 
     // ---- panels and gene transfers ----
+    // The button states from the party's production and upgrade permissions.
+    void updateButtons();
     int findPanel(const char* name) const;
     DefiniteOrder* getPanelOrder(int button, int panel) const;
     bool acceptsOrder(int templateOrder) const;
@@ -141,15 +164,15 @@ public:
     bool loadDefinition(File* file, DNA** givenDna);
     // Fills the tag records from the entity's body.
     void loadTags();
+    // Points the tag records copied from the prototype at the same tags of
+    // this entity's own body.
+    void rebindTags();
 
     // The current value of an ability (an index of the six abilities).
     float getAbility(int ability) const;
     void setAbility(int ability, float value);
     // Base value plus the blood it carries when it carries goods.
     int calcValueInBlood() const;
-    // Keeps the ship safe from that party for a while (a traded ship from
-    // its former owner).
-    void setSafety(float seconds, float amount, int fromParty, bool copyToOthers);
 
     int32_t technology = ORGANID;
     bool isOrganic = true;
@@ -213,10 +236,6 @@ public:
     int32_t numTurrets = 0;
     bool hasDockingPlaces = false;
     bool hasHarvestingPlaces = false;
-    float safetyTime = 0.0f;
-    float safetyAmount = 0.0f;
-    int32_t safeFrom = -1;
-    bool safetyCopied = false;
 
     // ---- instance state ----
     struct Shipment {
@@ -229,6 +248,7 @@ public:
     };
     struct SafetyEntry {
         bool set = false;
+        bool flag = false;
         float amount = -1.0f;
     };
     enum { MAX_PARTIES = 256, MAX_BLOCK_GENES = 20 };
@@ -238,6 +258,8 @@ public:
     static constexpr float STEALTH_DELAY = 4.0f;
 
     bool wreckageStays = false;
+    // Seconds a wreck remains in the world; 0 removes it at once.
+    float wreckageTime = 180.0f;
     bool stays = true;
     bool loadedDead = false;
     float hitPoints = 0.0f;
@@ -309,7 +331,6 @@ private:
     void endShotOf(Weapon& block, Handle sender);
     void applyHitPoints(bool given, int percent);
     void updateWeapons(float tick);
-    void updateButtons();
     bool canPayBlood(const Weapon& block) const;
     void announceStationBlood(float before);
 

@@ -4,12 +4,16 @@
 #include "foundation/TextBuffer.h"
 #include "framework/Framework.h"
 #include "framework/flow/GameFlow.h"
+#include "entities/Solid.h"
 #include "session/GameState.h"
 #include "session/Player.h"
 #include "ships/DNA.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
+#include "world/EntityParams.h"
+#include "world/EntityType.h"
 #include "world/Message.h"
+#include "world/SpecificParams.h"
 #include "world/World.h"
 
 #include <cmath>
@@ -367,27 +371,64 @@ float Ship::storeBlood(float amount) {
     return bloodCapacity - additionalBlood;
 }
 
-void Ship::setSafety(int party, float seconds) {
+void Ship::setSafety(float amount, bool flag, int party, bool spread) {
     if (party < 0 || party >= MAX_PARTIES)
         return;
     SafetyEntry& e = safety[party];
-    if (seconds < 0.0f) {
-        e.set = false;
-        e.amount = -1.0f;
-    } else if (seconds == 0.0f) {
+    if (amount < 0.0f) {
+        e = SafetyEntry();
+    } else if (amount == 0.0f) {
         e.set = true;
+        e.flag = true;
         e.amount = 0.0f;
-    } else if (e.set) {
-        if (e.amount != 0.0f && seconds < e.amount)
-            e.amount = seconds;
     } else {
+        e.flag = flag;
+        if (!e.set)
+            e.amount = amount;
+        else if (e.amount != 0.0f && amount < e.amount)
+            e.amount = amount;
         e.set = true;
-        e.amount = seconds;
+    }
+    if (!spread)
+        return;
+    // the parties friendly toward that party get the same entry
+    GameState* match = GameState::current();
+    if (!match)
+        return;
+    for (int p = 0; p < MAX_PARTIES; ++p) {
+        const Player& other = match->players[p];
+        if (p != party && (other.state == Player::HUMAN || other.state == Player::COMPUTER) &&
+            other.attitude[party] == Player::FRIENDLY)
+            safety[p] = e;
     }
 }
 
 bool Ship::isSafeFrom(int party) const {
     return party >= 0 && party < MAX_PARTIES && safety[party].set;
+}
+
+bool Ship::setPartner(Handle partnerEntity) {
+    World* world = World::current();
+    Entity* e = world ? world->getEntity(partnerEntity) : nullptr;
+    if (!e) {
+        partner = Handle();
+        return false;
+    }
+    partner = e->getHandle();
+    if (Solid* solid = Solid::of(e))
+        solid->carvingShip = entity ? entity->getHandle() : Handle();
+    return true;
+}
+
+void Ship::clearPartner() {
+    World* world = World::current();
+    Solid* solid = world && !partner.isDummy() ? Solid::of(world->getEntity(partner)) : nullptr;
+    if (solid && entity && solid->carvingShip == entity->getHandle()) {
+        solid->carvingShip = Handle();
+        solid->baseScale *= solid->sizeFactor;
+        solid->sizeFactor = 1.0f;
+    }
+    partner = Handle();
 }
 
 void Ship::ignoreDamageFromParty(int party) {
@@ -498,4 +539,32 @@ void Ship::endShotOf(Weapon& block, Handle sender) {
 void Ship::sendOrderToTarget(int weapon, Handle sender) {
     if (weapon >= 0 && weapon < Attribute::MAX_WEAPONS)
         endShotOf(weaponBlocks[weapon], sender);
+}
+
+Entity* Ship::createSentinel() {
+    World* world = World::current();
+    if (!world || !entity)
+        return nullptr;
+    SentinelParams sentinel;
+    sentinel.dna = new DNA(-1);
+    sentinel.dna->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::PERCEPTION,
+                                   int(abilityRecords[Attribute::PERCEPTION].effectiveValue)));
+    sentinel.lifetime = 2.0f;
+    SpecificParams kind;
+    kind.extra = &sentinel;
+    float position[3], velocity[3];
+    entity->getPosition(position, 1);
+    entity->getVelocity(velocity, 1);
+    EntityParams params;
+    params.type = EntityType::GHOST;
+    params.acceptsMessages = true;
+    params.aiScriptClass = "GhostScript";
+    params.bodyPath = "../data/resources/bodies/default/default";
+    params.player = entity->getPlayer();
+    params.position = position;
+    params.velocity = velocity;
+    Entity* made = world->createEntity(&params, &kind);
+    // the sentinel's ship takes the genes over; a failed one leaves them here
+    delete sentinel.dna;
+    return made;
 }

@@ -170,14 +170,26 @@ void readSignalLight(SignalLightTag& s, const TagText& t) {
             *time = SignalLightTag::MIN_TIME;
 }
 
-void readTurret(TurretTag& r, Tag* tag, Body* body, const TagText& t) {
-    for (int i = 0; body && i < body->getNumGraphObjs(); ++i) {
+// The graphics object that the tag's bone carries; null when none.
+GraphicsObject* objectOnBone(Body* body, Tag* tag) {
+    for (int i = 0; body && tag && i < body->getNumGraphObjs(); ++i) {
         GraphicsObject* g = body->getGraphicsObject(i);
-        if (g && tag->getBone() && g->getBoneId(0) == tag->getBone()->getId()) {
-            r.object = g;
-            break;
-        }
+        if (g && tag->getBone() && g->getBoneId(0) == tag->getBone()->getId())
+            return g;
     }
+    return nullptr;
+}
+
+// The tag of the same number on the same bone of another body.
+Tag* sameTagOf(Body* body, Tag* tag) {
+    if (!body || !tag || !tag->getBone())
+        return nullptr;
+    Bone* bone = body->getBone(tag->getBone()->getId());
+    return bone ? bone->getTag(tag->getIndex()) : nullptr;
+}
+
+void readTurret(TurretTag& r, Tag* tag, Body* body, const TagText& t) {
+    r.object = objectOnBone(body, tag);
     float axis[3] = {0.0f, 0.0f, 1.0f};
     Quaternion inverse = tag->getOrientation();
     inverse.conjugate();
@@ -218,6 +230,20 @@ void readCollision(CollisionTag& c, const TagText& t, float scale) {
 }
 
 } // namespace
+
+void Ship::rebindTags() {
+    Body* body = entity ? entity->getBody() : nullptr;
+    for (int i = 0; i < numDockingTags; ++i)
+        dockingTags[i].tag = sameTagOf(body, dockingTags[i].tag);
+    for (int i = 0; i < numWeaponTags; ++i)
+        weaponTags[i].tag = sameTagOf(body, weaponTags[i].tag);
+    for (int i = 0; i < numSignalLights; ++i)
+        signalLights[i].tag = sameTagOf(body, signalLights[i].tag);
+    for (int i = 0; i < numTurrets; ++i) {
+        turrets[i].tag = sameTagOf(body, turrets[i].tag);
+        turrets[i].object = objectOnBone(body, turrets[i].tag);
+    }
+}
 
 void Ship::loadTags() {
     Entity* self = getEntity();

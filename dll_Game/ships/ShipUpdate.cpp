@@ -72,6 +72,7 @@ int Ship::healWeaponIndex() {
 void Ship::copyInstanceState(const Ship& o) {
     isDead = o.isDead;
     wreckageStays = o.wreckageStays;
+    wreckageTime = o.wreckageTime;
     stays = o.stays;
     hitPoints = o.hitPoints;
     hitPointReserve = o.hitPointReserve;

@@ -172,6 +172,8 @@ void writeAll(Output& out) {
     out.write(dir + "default.skel", skeleton(fallback));
     out.write(dir + "default.phys", physics(fallback));
     out.write(dir + "default.graph", "0\n");
+    // The body of entities made without a prototype (sentinels): the defaults.
+    out.write(dir + "default/default.body", "default\ndefault\nnone\ndefault\nnone\n");
 
     static const char* const FACES[6] = {"bright", "bleft", "btop", "bbottom", "bfront", "bback"};
     for (int f = 0; f < 6; ++f)

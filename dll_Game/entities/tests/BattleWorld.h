@@ -41,7 +41,7 @@ public:
     static constexpr const char* WEAPONS[4] = {"bolter", "orber", "rayer", "swarmer"};
     enum { NUM_WEAPONS = 4 };
     // Prototype indices of the catalog.
-    enum { SHIP, BOLT, ORB, RAY, CARRIER, AREA, NUM_PROTOTYPES };
+    enum { SHIP, BOLT, ORB, RAY, CARRIER, NUM_PROTOTYPES };
 
     // Writes the data into tree; the framework's world becomes ours. With
     // octree the world gets a play area of half size around the origin.
@@ -71,9 +71,10 @@ public:
         World::catalog.name = [](int i) { return NAMES[i]; };
         World::catalog.create = [](World* w, int i, const char*) { return self()->makePrototype(w, i); };
         if (octree) {
-            Entity* area = world->createEntity("area", -1, -1, nullptr, nullptr, nullptr, nullptr, half, nullptr,
-                                               nullptr, nullptr);
-            world->SetGamePlayArea(area);
+            EntityParams area;
+            area.bodyPath = "../data/bodies/unit";
+            area.protoScaling = half;
+            world->SetGamePlayArea(world->createEntity(&area, nullptr));
         }
     }
 
@@ -117,7 +118,7 @@ public:
     World* world = nullptr;
 
 private:
-    static constexpr const char* NAMES[NUM_PROTOTYPES] = {"ship", "bolt", "orb", "ray", "carrier_burst", "area"};
+    static constexpr const char* NAMES[NUM_PROTOTYPES] = {"ship", "bolt", "orb", "ray", "carrier_burst"};
 
     static BattleWorld*& self() {
         static BattleWorld* s = nullptr;
@@ -126,17 +127,18 @@ private:
 
     Entity* makePrototype(World* w, int i) {
         static EntityParams p[NUM_PROTOTYPES];
-        static const char* const CLASSES[NUM_PROTOTYPES] = {"Ship", "Projectile", "Projectile",
-                                                            "Beam", "CarrierBurst", nullptr};
-        static const uint32_t TYPES[NUM_PROTOTYPES] = {EntityType::SHIP,       EntityType::PROJECTILE,
+        static const char* const CLASSES[NUM_PROTOTYPES] = {"Ship", "Projectile", "Projectile", "Beam",
+                                                            "CarrierBurst"};
+        static const uint32_t TYPES[NUM_PROTOTYPES] = {EntityType::SHIP, EntityType::PROJECTILE,
                                                        EntityType::PROJECTILE, EntityType::BEAM,
-                                                       EntityType::PROJECTILE, 0};
+                                                       EntityType::PROJECTILE};
         static const int32_t COLLISIONS[NUM_PROTOTYPES] = {Entity::SPHERE, Entity::MOVING_POINT, Entity::SPHERE,
-                                                           0, 0, 0};
+                                                           0, 0};
         p[i].type = TYPES[i];
         p[i].collisionType = COLLISIONS[i];
         p[i].acceptsMessages = true;
         p[i].specificClass = CLASSES[i];
+        p[i].aiScriptClass = i == SHIP ? "ShipScript" : nullptr;
         p[i].protoName = NAMES[i];
         p[i].bodyPath = i == CARRIER ? nullptr : "../data/bodies/unit";
         Entity* proto = w->createPrototype(&p[i], nullptr);

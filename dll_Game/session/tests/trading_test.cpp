@@ -481,9 +481,8 @@ TEST_F(TradingTest, TheHandOverOfBloodGenesFriendshipAndShips) {
     // The ship: owner, blueprints, ordered home, safe.
     EXPECT_EQ(mine->getPlayer(), 1);
     EXPECT_EQ(p(1).blueprints->countGenes(ATTRIBUTE_ABILITY, Attribute::ARMOR, 2), 1);
-    EXPECT_EQ(shipOf(mine)->safeFrom, 0);
-    EXPECT_EQ(shipOf(mine)->safetyTime, 30.0f);
-    EXPECT_TRUE(shipOf(mine)->safetyCopied);
+    EXPECT_TRUE(shipOf(mine)->isSafeFrom(0));
+    EXPECT_EQ(shipOf(mine)->safety[0].amount, 30.0f);
     const Message* order = mine->getMessages();
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(order->type, 3);

@@ -1,6 +1,9 @@
 // Our own order files and ship prototypes load without a message.
 #include "GeneticsFixture.h"
 
+#include "graphics/body/Body.h"
+#include "graphics/body/Bone.h"
+#include "graphics/body/Tag.h"
 #include "platform/MessageBox.h"
 #include "ships/DNA.h"
 #include "ships/Order.h"
@@ -108,6 +111,38 @@ TEST_F(AuthoredShipsTest, EveryOrderAndShipLoads) {
     EXPECT_TRUE(cruiserBody->hasDockingPlaces);
     EXPECT_EQ(cruiserBody->dockingTags[0].nextIn, 1);
     EXPECT_EQ(cruiserBody->numTurrets, 1);
+}
+
+// A unit's tag records name the tags of its own body, not its prototype's.
+TEST_F(AuthoredShipsTest, AUnitsTagsAreThoseOfItsOwnBody) {
+    ASSERT_TRUE(Order::init());
+    Ship* proto = Ship::of(world->getPrototype("warden", false));
+    ASSERT_NE(proto, nullptr);
+    Entity* unit =
+        world->createEntity("warden", -1, 0, nullptr, nullptr, nullptr, nullptr, 1.0f, "", nullptr, nullptr);
+    ASSERT_NE(unit, nullptr);
+    Ship* s = Ship::of(unit);
+    Body* body = unit->getBody();
+    ASSERT_NE(body, nullptr);
+    ASSERT_GT(s->numDockingTags, 0);
+    ASSERT_GT(s->numWeaponTags, 0);
+    ASSERT_EQ(s->numTurrets, 1);
+    auto ownTag = [body](Tag* t) { return t && t->getBone() == body->getBone(t->getBone()->getId()); };
+    for (int i = 0; i < s->numDockingTags; ++i) {
+        EXPECT_NE(s->dockingTags[i].tag, proto->dockingTags[i].tag);
+        EXPECT_TRUE(ownTag(s->dockingTags[i].tag)) << i;
+        EXPECT_EQ(s->dockingTags[i].tag->getIndex(), proto->dockingTags[i].tag->getIndex());
+    }
+    for (int i = 0; i < s->numWeaponTags; ++i)
+        EXPECT_TRUE(ownTag(s->weaponTags[i].tag)) << i;
+    for (int i = 0; i < s->numSignalLights; ++i)
+        EXPECT_TRUE(ownTag(s->signalLights[i].tag)) << i;
+    EXPECT_TRUE(ownTag(s->turrets[0].tag));
+    bool ownObject = false;
+    for (int i = 0; i < body->getNumGraphObjs(); ++i)
+        ownObject |= body->getGraphicsObject(i) == s->turrets[0].object;
+    EXPECT_TRUE(ownObject);
+    EXPECT_NE(s->turrets[0].object, proto->turrets[0].object);
 }
 
 } // namespace

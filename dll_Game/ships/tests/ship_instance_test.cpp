@@ -3,15 +3,21 @@
 #include "GeneticsFixture.h"
 
 #include "foundation/TextBuffer.h"
+#include "entities/Solid.h"
 #include "platform/MessageBox.h"
+#include "shipai/GhostScript.h"
 #include "ships/DNA.h"
 #include "ships/ModifierState.h"
 #include "ships/Ship.h"
+#include "world/EntityType.h"
 #include "world/SpecificParams.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -262,11 +268,14 @@ TEST_F(ShipInstanceTest, BloodDrainedAndStoredOnEachCategory) {
 
 TEST_F(ShipInstanceTest, SafetyEntriesCountDownAndPartiesOutsideTheTableChangeNothing) {
     Ship* s = ship();
-    s->setSafety(3, 0.25f);
-    s->setSafety(3, 1.0f); // keeps the smaller
-    s->setSafety(4, 0.0f); // set for good
-    s->setSafety(-1, 1.0f);
-    s->setSafety(256, 1.0f);
+    s->setSafety(0.25f, true, 3, false);
+    s->setSafety(1.0f, false, 3, false); // keeps the smaller
+    EXPECT_FALSE(s->safety[3].flag);
+    s->setSafety(0.0f, false, 4, false); // set for good
+    EXPECT_TRUE(s->safety[4].flag);
+    s->setSafety(1.0f, false, 4, false); // a set entry of 0 keeps 0
+    s->setSafety(1.0f, true, -1, true);
+    s->setSafety(1.0f, true, 256, true);
     s->ignoreDamageFromParty(300);
     s->ignoreDamageFromParty(-5);
     s->ignoreDamageFromParty(33);
@@ -283,8 +292,26 @@ TEST_F(ShipInstanceTest, SafetyEntriesCountDownAndPartiesOutsideTheTableChangeNo
     s->update();
     EXPECT_FALSE(s->isSafeFrom(3));
     EXPECT_TRUE(s->isSafeFrom(4));
-    s->setSafety(4, -1.0f);
+    s->setSafety(-1.0f, true, 4, false);
     EXPECT_FALSE(s->isSafeFrom(4));
+    EXPECT_FALSE(s->safety[4].flag);
+}
+
+TEST_F(ShipInstanceTest, SpreadSafetyReachesThePartiesFriendlyTowardThatParty) {
+    Ship* s = ship();
+    for (int p = 0; p < 4; ++p)
+        match->players[p].state = Player::COMPUTER;
+    match->players[1].attitude[2] = Player::FRIENDLY;
+    match->players[3].attitude[2] = Player::NEUTRAL;
+    match->players[5].attitude[2] = Player::FRIENDLY; // no party plays slot 5
+    match->players[5].state = Player::OPEN;
+    s->setSafety(30.0f, false, 2, true);
+    EXPECT_TRUE(s->isSafeFrom(2));
+    EXPECT_TRUE(s->isSafeFrom(1));
+    EXPECT_FLOAT_EQ(s->safety[1].amount, 30.0f);
+    EXPECT_FALSE(s->isSafeFrom(3));
+    EXPECT_FALSE(s->isSafeFrom(5));
+    EXPECT_FALSE(s->isSafeFrom(0));
 }
 
 TEST_F(ShipInstanceTest, ArmorFactorOnEachBranch) {
@@ -351,6 +378,82 @@ TEST_F(ShipInstanceTest, ABareShipTakesOverTheGivenGenes) {
     EXPECT_TRUE(bare->isOrganic);
     EXPECT_FLOAT_EQ(bare->abilityRecords[Attribute::PERCEPTION].level, 3.0f);
     delete bare;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShipInstanceTest, ASentinelSeesAsFarAsTheShipForTwoSeconds) {
+    namespace fs = std::filesystem;
+    Ship* s = ship(Ship::FIGHTER, 200.0f, 1);
+    EXPECT_EQ(s->createSentinel(), nullptr) << "no default body to make it of";
+    const fs::path defaults = fs::path(VX_SOURCE_DIR) / "data/resources/bodies/default";
+    for (const char* file : {"default.skel", "default.phys", "default.graph"})
+        write(std::string("data/resources/bodies/default/") + file,
+              std::string(std::istreambuf_iterator<char>(std::ifstream(defaults / file).rdbuf()), {}));
+    write("data/resources/bodies/default/default/default.body", "default\ndefault\nnone\ndefault\nnone\n");
+    s->abilityRecords[Attribute::PERCEPTION].effectiveValue = 4.7f;
+    Entity* e = s->createSentinel();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->getType(), EntityType::GHOST);
+    EXPECT_EQ(e->getPlayer(), 1);
+    EXPECT_TRUE(e->acceptsMessages());
+    EXPECT_STREQ(e->getAiScriptClass(), "GhostScript");
+    EXPECT_STREQ(e->getPhysicsScriptClass(), "Thrust_Heading");
+    GhostScript* ghost = dynamic_cast<GhostScript*>(e->getAIScript());
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_FLOAT_EQ(ghost->lifetime, 2.0f);
+    Ship* sentinel = Ship::of(e);
+    ASSERT_NE(sentinel, nullptr);
+    EXPECT_EQ(ghost->ship, sentinel);
+    ASSERT_EQ(sentinel->genes->getSize(), 1);
+    EXPECT_EQ(sentinel->genes->getGene(0)->type, ATTRIBUTE_ABILITY);
+    EXPECT_FLOAT_EQ(sentinel->abilityRecords[Attribute::PERCEPTION].level, 4.0f);
+}
+
+TEST_F(ShipInstanceTest, APartnerSolidKnowsItsCarverAndKeepsItsSizeWhenLetGo) {
+    Ship* s = ship();
+    Ship* other = ship();
+    EntityParams p;
+    p.type = EntityType::SOLID;
+    p.specificClass = "Solid";
+    Entity* rock = testWorld.world->createEntity(&p, nullptr);
+    Solid* solid = Solid::of(rock);
+    ASSERT_NE(solid, nullptr);
+    solid->baseScale = 2.0f;
+    solid->sizeFactor = 0.5f;
+    EXPECT_TRUE(s->setPartner(rock->getHandle()));
+    EXPECT_EQ(s->partner, rock->getHandle());
+    EXPECT_EQ(solid->carvingShip, s->getEntity()->getHandle());
+    // a ship the solid does not record lets it be
+    EXPECT_TRUE(other->setPartner(rock->getHandle()));
+    solid->carvingShip = s->getEntity()->getHandle();
+    other->clearPartner();
+    EXPECT_TRUE(other->partner.isDummy());
+    EXPECT_FLOAT_EQ(solid->baseScale, 2.0f);
+    s->clearPartner();
+    EXPECT_TRUE(s->partner.isDummy());
+    EXPECT_TRUE(solid->carvingShip.isDummy());
+    EXPECT_FLOAT_EQ(solid->baseScale, 1.0f);
+    EXPECT_FLOAT_EQ(solid->sizeFactor, 1.0f);
+    // a partner that is gone
+    EXPECT_TRUE(s->setPartner(other->getEntity()->getHandle()));
+    EXPECT_FALSE(s->setPartner(Handle(40, 12345)));
+    EXPECT_TRUE(s->partner.isDummy());
+}
+
+TEST_F(ShipInstanceTest, ShipsComeFromTheirOwnPool) {
+    EXPECT_STREQ(Ship::recycler.getFolderName(), "Game");
+    EXPECT_STREQ(Ship::recycler.getClassName(), "Ship");
+    Entity* e = testWorld.spawn("ship", 0);
+    SpecificEntity* a = new Ship(e);
+    const int alive = Ship::recycler.getAlive();
+    delete a; // through the base, as the entity deletes its kind
+    EXPECT_EQ(Ship::recycler.getAlive(), alive - 1);
+    const int recycled = Ship::recycler.getRecycled();
+    delete new Ship(e);
+    EXPECT_EQ(Ship::recycler.getRecycled(), recycled + 1);
 }
 
 } // namespace

@@ -261,6 +261,9 @@ TEST_F(GameData, EveryBodyLoads) {
     ASSERT_GE(all.size(), 6u);
     for (const std::string& rel : all) {
         fs::path p(rel);
+        // the defaults draw nothing (see below)
+        if (rel.find("bodies/default/") != std::string::npos)
+            continue;
         std::unique_ptr<Body> b(
             Body::loadBody(("../" + p.parent_path().string()).c_str(), p.filename().c_str(), true));
         ASSERT_NE(b, nullptr) << rel;
@@ -284,6 +287,11 @@ TEST_F(GameData, DefaultEntriesHaveTheirFiles) {
     EXPECT_EQ(b->getNumBones(), 1);
     EXPECT_EQ(b->getNumPhysicsSectors(), 1);
     EXPECT_EQ(b->getNumGraphObjs(), 0);
+    // the body of entities made without a prototype
+    std::unique_ptr<Body> sentinel(
+        Body::loadBody("../data/resources/bodies/default/default", "default.body", true));
+    ASSERT_NE(sentinel, nullptr);
+    EXPECT_EQ(sentinel->getNumBones(), 1);
 }
 
 TEST_F(GameData, EveryShaderParses) {
