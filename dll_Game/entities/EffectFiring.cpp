@@ -136,7 +136,7 @@ void WeaponEffectParams::fire(CarriedParams* context, FiredWeaponEffect* out) {
         // copy starts from reset states.
         ModifierState* own = copy.take(states);
         Attribute::adaptModifierStates(own, int(EntityType::DAMAGE));
-        const bool toOwner = damage->fields[Damage::TO_WHOM].integer.value == Damage::TO_OWNER;
+        const bool toOwner = damage->fields[Damage::TO_WHOM].flags == Damage::TO_OWNER;
         damage->levelAndModify(-1);
         int n = Attribute::getNumModifiers();
         for (int i = 0; i < n && i < Attribute::MAX_MODIFIERS; ++i)
@@ -181,7 +181,7 @@ void WeaponEffectParams::fire(CarriedParams* context, FiredWeaponEffect* out) {
         out->target = Handle();
         if (!temperature)
             break;
-        const bool toOwner = temperature->fields[Temperature::TO_WHOM].integer.value == 1;
+        const bool toOwner = temperature->fields[Temperature::TO_WHOM].flags == 1;
         temperature->levelAndModify(c.level);
         float change = 0.0f;
         temperature->compute(c.target, c.owner, c.word14, &change);

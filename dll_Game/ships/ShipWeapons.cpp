@@ -238,7 +238,7 @@ float Ship::firepowerEstimate(int weapon, float level) {
             entry.temperature->levelAndModify(level);
             float change = 100.0f * entry.temperature->fields[Temperature::AMOUNT].real.value;
             // toWhom 1 is the cooling kind
-            sum += entry.temperature->fields[Temperature::TO_WHOM].integer.value == 1 ? -change : change;
+            sum += entry.temperature->fields[Temperature::TO_WHOM].flags == 1 ? -change : change;
         }
     }
     return sum;

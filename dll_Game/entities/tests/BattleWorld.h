@@ -94,8 +94,8 @@ public:
 
     // A ship of party at position with the given weapon genes (levels; 0 none).
     Ship* spawn(int party, const float* at, const int* levels, float hitPoints = 400.0f) {
-        Entity* e = world->createEntity("ship", -1, party, at, nullptr, nullptr, nullptr, 1.0f, nullptr, nullptr,
-                                        nullptr);
+        Entity* e = world->createEntity("ship", -1, party, at, nullptr, nullptr, nullptr, 1.0f, nullptr,
+                                        nullptr, nullptr);
         Ship* s = e ? Ship::of(e) : nullptr;
         if (!s)
             return nullptr;
@@ -104,6 +104,8 @@ public:
             if (levels[i] > 0)
                 s->genes->addGene(new Gene(ATTRIBUTE_WEAPON, weapon(i), levels[i]));
         s->updateAttributes(true);
+        // the first update finds the running blocks, the second readies them
+        s->update();
         s->update();
         return s;
     }
@@ -132,8 +134,8 @@ private:
         static const uint32_t TYPES[NUM_PROTOTYPES] = {EntityType::SHIP, EntityType::PROJECTILE,
                                                        EntityType::PROJECTILE, EntityType::BEAM,
                                                        EntityType::PROJECTILE};
-        static const int32_t COLLISIONS[NUM_PROTOTYPES] = {Entity::SPHERE, Entity::MOVING_POINT, Entity::SPHERE,
-                                                           0, 0};
+        static const int32_t COLLISIONS[NUM_PROTOTYPES] = {Entity::SPHERE, Entity::MOVING_POINT,
+                                                           Entity::SPHERE, 0, 0};
         p[i].type = TYPES[i];
         p[i].collisionType = COLLISIONS[i];
         p[i].acceptsMessages = true;
@@ -195,8 +197,9 @@ private:
                    weaponFile("bolter", "Bolter", "category 0\ncarrierType 1\nmaxRange 700\ncooldown 1\n"));
         tree.write("data/objects/weapons/orber.wpn",
                    weaponFile("orber", "Orber", "category 1\ncarrierType 2\nmaxRange 900\ncooldown 2\n"));
-        tree.write("data/objects/weapons/rayer.wpn",
-                   weaponFile("rayer", "Rayer", "category 0\ncarrierType 4\nmaxRange 500\ncooldown 2\nheating 5\n"));
+        tree.write(
+            "data/objects/weapons/rayer.wpn",
+            weaponFile("rayer", "Rayer", "category 0\ncarrierType 4\nmaxRange 500\ncooldown 2\nheating 5\n"));
         tree.write("data/objects/weapons/swarmer.wpn",
                    weaponFile("swarmer", "Swarmer",
                               "category 0\ncarrierType 1\nmaxRange 700\ncooldown 3\nfireAndForget yes\n"));
