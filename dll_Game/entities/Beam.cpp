@@ -106,7 +106,10 @@ void Beam::fireEvent(int event, Handle target, int32_t tag, const float* point) 
     c.targetTag = tag;
     c.word1 = context.word1;
     fireDefinition(event, c);
-    fields[FIRED].yesNo = true;
+    // Only a hit counts as fired: a fire-once beam whose prepare or birth
+    // event set it would never hit at all.
+    if (event & (HIT_FRIEND | HIT_ENEMY))
+        fields[FIRED].yesNo = true;
 }
 
 void Beam::die() {

@@ -34,9 +34,10 @@ protected:
             *count = n;
         return sum;
     }
-    // The newest message of that type due next tick.
-    const Message* firstMessage(Entity* e, int type) {
-        const int due = sim.fw().tickCount + 1;
+    // The newest message of that type due ahead ticks from now (after a
+    // whole tick the next tick is now).
+    const Message* firstMessage(Entity* e, int type, int ahead = 1) {
+        const int due = sim.fw().tickCount + ahead;
         for (Message* m = e ? e->getMessages() : nullptr; m; m = m->next)
             if (m->type == type && m->tickNo == due)
                 return m;
