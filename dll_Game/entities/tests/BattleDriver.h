@@ -59,7 +59,7 @@ private:
         int levels[BattleWorld::NUM_WEAPONS];
         for (int& l : levels)
             l = 1 + int(r.genLong(3));
-        Ship* s = battle.spawn(i % 3, at, levels);
+        Ship* s = battle.spawn(i % 3, at, levels, 1200.0f);
         return s ? s->getEntity()->getHandle() : Handle();
     }
 

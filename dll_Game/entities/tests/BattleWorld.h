@@ -176,14 +176,14 @@ private:
         const std::string damage = "toWhom 0\nparentAgeEffect 0\ntargetDistanceEffect 0\nconsiderArmor yes\n";
         const std::string toTarget = "spawnTime 0\nspawnFreq 1\nsrcLocation 0\nfireDirection 3\n";
         tree.write("data/objects/effects/weapon/bolter.eff",
-                   "carrier bolt birth {\n" + toTarget + "fireSpeed 600 0\nlifetime 3 0\n}\n");
+                   "carrier bolt birth {\n" + toTarget + "fireSpeed 600 0\nlifetime 1.2 0\n}\n");
         tree.write("data/objects/effects/weapon/orber.eff",
-                   "carrier orb birth {\n" + toTarget + "fireSpeed 300 0\nlifetime 4 0\n}\n");
+                   "carrier orb birth {\n" + toTarget + "fireSpeed 400 0\nlifetime 2.5 0\n}\n");
         tree.write("data/objects/effects/weapon/rayer.eff",
                    "carrier ray birth {\n" + toTarget + "fireSpeed 0 0\nlifetime 1.5 0\n}\n");
         tree.write("data/objects/effects/weapon/swarmer.eff",
                    "carrier bolt birth {\nspawnTime 0.4\nspawnFreq 10\nsrcLocation 0\nfireDirection 3\n"
-                   "fireSpeed 500 0\nlifetime 3 0\n}\n");
+                   "fireSpeed 600 0\nlifetime 1.2 0\n}\n");
         tree.write("data/objects/effects/weapon/bolt.eff",
                    "damage hit_enemy hit_friend {\n" + damage + "amount 12 additive 3\n}\n");
         tree.write("data/objects/effects/weapon/orb.eff",

@@ -111,7 +111,8 @@ TEST(BattleLockstep, TwoRunsFromOneSeedAgreeTickByTick) {
                 a[i].bits == b[i].bits)
                 continue;
             if (i >= a.size() || i >= b.size())
-                FAIL() << "tick " << t << ": the second run has " << b.size() << " values, the first " << a.size();
+                FAIL() << "tick " << t << ": the second run has " << b.size() << " values, the first "
+                       << a.size();
             FAIL() << "tick " << t << ", entity " << a[i].entity << ", " << a[i].field << ": " << a[i].bits
                    << " then " << b[i].bits << " (entity " << b[i].entity << ", " << b[i].field << ")";
         }
