@@ -1,7 +1,7 @@
 // The text form of an EffectId (the script type Effect's saved value): a
 // count above 20, an index outside 0..19 or a text that ends early is
 // refused with every record untouched; what reads saves and reads back the
-// same.
+// same active records.
 #include "GameTablesFuzz.h"
 
 #include "entities/EffectId.h"
@@ -33,6 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EffectId back;
     File in("../data/effect_id_out.txt", File::READ, File::TEXT);
     fuzz::check(back.load(&in), "what reads saves and reads back");
-    fuzz::check(back == id, "and reads back the same");
+    // inactive records keep whatever they held, and are not saved
+    for (int i = 0; i < EffectId::NUM_ENTRIES; ++i) {
+        const FiredWeaponEffect& a = id.entries[i];
+        const FiredWeaponEffect& b = back.entries[i];
+        fuzz::check(a.active == b.active, "and reads back the same records");
+        if (a.active)
+            fuzz::check(a.kind == b.kind && a.eventMask == b.eventMask && a.target.getId() == b.target.getId(),
+                        "with the same words");
+    }
     return 0;
 }
