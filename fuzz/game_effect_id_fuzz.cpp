@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const FiredWeaponEffect& b = back.entries[i];
         fuzz::check(a.active == b.active, "and reads back the same records");
         if (a.active)
-            fuzz::check(a.kind == b.kind && a.eventMask == b.eventMask && a.target.getId() == b.target.getId(),
+            fuzz::check(a.kind == b.kind && a.eventMask == b.eventMask &&
+                            a.target.getId() == b.target.getId(),
                         "with the same words");
     }
     return 0;
