@@ -3,6 +3,10 @@
 #include "entities/Beam.h"
 #include "entities/CarrierBurst.h"
 #include "entities/Projectile.h"
+#include "graphics/body/Body.h"
+#include "graphics/physics/PhysicsObject.h"
+#include "graphics/physics/TickPhysicsObject.h"
+#include "graphics/view/particles/Burst.h"
 #include "world/Messenger.h"
 
 #include <string>
@@ -190,6 +194,32 @@ TEST_F(ShotTest, AProjectileKilledByAMessageStaysUntilItsEffectsEnd) {
     EXPECT_FLOAT_EQ(still[0], at[0]);
     ticks(1);
     EXPECT_EQ(find(h), nullptr);
+}
+
+TEST_F(ShotTest, AProjectileHomingOnAPointDiesThereWithHitPoint) {
+    Projectile* bolt = shot<Projectile>("bolt");
+    ticks(2);
+    bolt->particle.translationMethod = Particle::HOMING;
+    bolt->particle.dstLocation = Burst::TARGET_POINT;
+    const float point[3] = {50, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        bolt->particle.params.targetPoint[i] = point[i];
+    struct Case {
+        float x;
+        bool dies;
+    };
+    for (Case c : {Case{48.0f, false}, Case{49.5f, true}}) {
+        SCOPED_TRACE(c.x);
+        ParticleState at = *bolt->particle.next;
+        at.position[0] = c.x;
+        at.position[1] = at.position[2] = 0.0f;
+        bolt->getEntity()->getBody()->getPhysicsObject(0)->getRecord(2)->set(
+            at.position, nullptr, (const Quaternion*)nullptr, nullptr, 1.0f);
+        ++sim.fw().tickCount;
+        bolt->update();
+        EXPECT_EQ(bolt->state == Projectile::DEAD, c.dies);
+    }
+    EXPECT_FLOAT_EQ(bolt->hitPoint[0], 50.0f);
 }
 
 TEST_F(ShotTest, OnlyBirthFiresInTheTicksOfItsMaking) {
