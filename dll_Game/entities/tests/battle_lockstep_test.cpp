@@ -119,4 +119,56 @@ TEST(BattleLockstep, TwoRunsFromOneSeedAgreeTickByTick) {
     }
 }
 
+// The sight pass that asks only near viewers gives the bits of the one that
+// asks them all, in a battle where some ships see farther and two parties
+// are friends.
+TEST(BattleSight, NearViewersGiveWhatAllViewersGive) {
+    SimFramework sim;
+    sim.fw().tickLength = 1.0f / 15.0f;
+    BattleWorld battle(sim.tree(), sim.fw(), true, 2000.0f);
+    battle.match->players[0].attitude[2] = Player::FRIENDLY;
+    battle.match->players[2].attitude[0] = Player::FRIENDLY;
+    BattleDriver driver(battle, 240, 1800.0f);
+    for (int t = 0; t < 40; ++t)
+        driver.tick();
+    World* w = battle.world;
+    int i = 0;
+    for (auto it = w->dbgGetEntityMapBegin(); it != w->dbgGetEntityMapEnd(); ++it)
+        if (Ship* s = Ship::of(it->second))
+            s->setAbility(Attribute::PERCEPTION, float((i++ * 7) % 2));
+    auto snapshot = [&] {
+        std::vector<uint32_t> out;
+        for (auto it = w->dbgGetEntityMapBegin(); it != w->dbgGetEntityMapEnd(); ++it)
+            for (int p = 0; p < 3; ++p)
+                out.push_back(bitsOf(it->second->getVisibility(p)));
+        return out;
+    };
+    auto restore = [&](const std::vector<uint32_t>& from) {
+        std::size_t k = 0;
+        for (auto it = w->dbgGetEntityMapBegin(); it != w->dbgGetEntityMapEnd(); ++it)
+            for (int p = 0; p < 3; ++p) {
+                float f;
+                std::memcpy(&f, &from[k++], sizeof f);
+                it->second->setVisibility(p, f);
+            }
+    };
+    int differences = 0;
+    for (int round = 0; round < 10; ++round) {
+        driver.tick();
+        const std::vector<uint32_t> before = snapshot();
+        battle.match->updateVisibility();
+        const std::vector<uint32_t> near = snapshot();
+        restore(before);
+        GameState::sightByGrid = false;
+        battle.match->updateVisibility();
+        GameState::sightByGrid = true;
+        const std::vector<uint32_t> all = snapshot();
+        ASSERT_EQ(near.size(), all.size());
+        for (std::size_t k = 0; k < near.size(); ++k)
+            differences += near[k] != all[k];
+        EXPECT_NE(near, before) << "the pass changes something";
+    }
+    EXPECT_EQ(differences, 0);
+}
+
 } // namespace
