@@ -361,3 +361,32 @@ TEST_F(EffectIdText, ACountOrIndexOutOfRangeFailsAndChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FiringTest, AWeaponAppliesTheModifiersOfTheShotsItCarries) {
+    Entity* proto = battle.world->getPrototype("bolt", false);
+    WeaponEntity* bolt = dynamic_cast<WeaponEntity*>(proto->getSpecific());
+    EffectDefinition* d = bolt->getDefinition();
+    ASSERT_NE(d, nullptr);
+    WeaponEffectParams& added = d->entries[d->count++];
+    added.enabled = true;
+    added.kind = WeaponEffectParams::MODIFIER;
+    added.modifier = modifier("boost_b");
+    int count = 0, indices[10];
+    bolt->collectModifiers(&count, indices, 10);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(indices[0], modifier("boost_b"));
+    Attribute::initAdditionalWeaponInfo();
+    const Attribute::WeaponInfo* bolter = Attribute::getWeaponInfo(battle.weapon(0));
+    ASSERT_EQ(bolter->numAppliedModifiers, 1);
+    EXPECT_EQ(bolter->appliedModifiers[0], modifier("boost_b"));
+    // the swarmer carries bolts too; the orber carries none of them
+    EXPECT_EQ(Attribute::getWeaponInfo(battle.weapon(3))->numAppliedModifiers, 1);
+    EXPECT_EQ(Attribute::getWeaponInfo(battle.weapon(1))->numAppliedModifiers, 0);
+    // room for fewer than there are: the rest are left out
+    bolt->collectModifiers(&count, indices, 1);
+    EXPECT_EQ(count, 1);
+}
+
+} // namespace
