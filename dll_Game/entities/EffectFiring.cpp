@@ -156,7 +156,8 @@ void WeaponEffectParams::fire(CarriedParams* context, FiredWeaponEffect* out) {
             WeaponEntity* shot = dynamic_cast<WeaponEntity*>(parent->getSpecific());
             notTarget = shot && !(receiver == shot->context.target) ? 1 : 0;
         }
-        Message::Parameter words[5];
+        // a local message copies a whole block of words
+        Message::Parameter words[Message::NUM_PARAMETERS] = {};
         words[0].setFloat(amount);
         words[1].setInt(considerArmor ? 1 : 0);
         words[2].setInt(notTarget);
@@ -186,7 +187,7 @@ void WeaponEffectParams::fire(CarriedParams* context, FiredWeaponEffect* out) {
         float change = 0.0f;
         temperature->compute(c.target, c.owner, c.word14, &change);
         Handle receiver = toOwner ? c.owner : c.target;
-        Message::Parameter words[1];
+        Message::Parameter words[Message::NUM_PARAMETERS] = {};
         words[0].setFloat(change);
         send(c.owner, receiver, MSG_CHANGE_TEMPERATURE, words);
         out->target = receiver;

@@ -67,7 +67,8 @@ void FiredWeaponEffect::stop(int mask) {
     switch (kind) {
     case WeaponEffectParams::CARRIER:
         if (find(carrier) && Framework::framework && Framework::framework->messenger) {
-            Message::Parameter words[5];
+            // a local message copies a whole block of words
+            Message::Parameter words[Message::NUM_PARAMETERS] = {};
             words[0].setInt(0);
             words[1].setInt(0);
             words[2].setInt(0);

@@ -41,7 +41,8 @@ Ship* shipOf(Entity* e) {
 
 // MSG_Collision to the projectile, due this tick, with the hit point when given.
 void sendCollision(Handle from, Handle to, const float* point) {
-    Message::Parameter words[3] = {};
+    // a local message copies a whole block of words
+    Message::Parameter words[Message::NUM_PARAMETERS] = {};
     if (point)
         for (int i = 0; i < 3; ++i)
             words[i].setFloat(point[i]);

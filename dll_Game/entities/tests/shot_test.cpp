@@ -54,9 +54,9 @@ protected:
         return s;
     }
     void collide(Entity* shot, Ship* from) {
-        Message::Parameter at[3];
-        for (Message::Parameter& p : at)
-            p.setFloat(1.0f);
+        Message::Parameter at[Message::NUM_PARAMETERS] = {};
+        for (int i = 0; i < 3; ++i)
+            at[i].setFloat(1.0f);
         sim.fw().messenger->send(handle(from), shot->getHandle(), 0, 0, at, -1);
     }
     Ship* shooter = nullptr;
@@ -199,6 +199,10 @@ TEST_F(ShotTest, AProjectileKilledByAMessageStaysUntilItsEffectsEnd) {
 TEST_F(ShotTest, AProjectileHomingOnAPointDiesThereWithHitPoint) {
     Projectile* bolt = shot<Projectile>("bolt");
     ticks(2);
+    // a shot made by hand has no emitter's particle: this one lives on
+    bolt->state = Projectile::FLYING;
+    bolt->particle.alive = true;
+    bolt->record.lifetime = 0.0f;
     bolt->particle.translationMethod = Particle::HOMING;
     bolt->particle.dstLocation = Burst::TARGET_POINT;
     const float point[3] = {50, 0, 0};
@@ -213,8 +217,10 @@ TEST_F(ShotTest, AProjectileHomingOnAPointDiesThereWithHitPoint) {
         ParticleState at = *bolt->particle.next;
         at.position[0] = c.x;
         at.position[1] = at.position[2] = 0.0f;
-        bolt->getEntity()->getBody()->getPhysicsObject(0)->getRecord(2)->set(
-            at.position, nullptr, (const Quaternion*)nullptr, nullptr, 1.0f);
+        const float zero[3] = {0, 0, 0};
+        const Quaternion still;
+        bolt->getEntity()->getBody()->getPhysicsObject(0)->getRecord(2)->set(at.position, zero, &still, zero,
+                                                                             1.0f);
         ++sim.fw().tickCount;
         bolt->update();
         EXPECT_EQ(bolt->state == Projectile::DEAD, c.dies);
