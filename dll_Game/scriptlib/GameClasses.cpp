@@ -25,6 +25,9 @@
 #include "scriptlib/types/TWeaponTargetless.h"
 #include "script/Type.h"
 #include "script/values/TEnum.h"
+#include "entities/Beam.h"
+#include "entities/CarrierBurst.h"
+#include "entities/Projectile.h"
 #include "entities/Quaker.h"
 #include "entities/Solid.h"
 #include "shipai/FlightModels.h"
@@ -122,6 +125,9 @@ const GameClass ENTITY_CLASSES[] = {
     {"Ship", "SpecificEntity", Ship::create},
     {"Strategist", "AIScript", Strategist::create},
     {"Solid", "SpecificEntity", Solid::create},
+    {"Beam", "SpecificEntity", Beam::create},
+    {"Projectile", "SpecificEntity", Projectile::create},
+    {"CarrierBurst", "SpecificEntity", CarrierBurst::create},
     {"ShipScript", "AIScript", ShipScript::create},
     {"GhostScript", "AIScript", GhostScript::create},
     {"Thrust_Heading", "PhysicsScript", Thrust_Heading::create},
