@@ -170,7 +170,7 @@ TEST_F(AuthoredShipsTest, TheFirstWorldsStartSetReadsAndWritesBack) {
     }
     std::sort(kinds.begin(), kinds.end());
     kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
-    EXPECT_EQ(kinds, prototypeNames()) << "a ship of each prototype";
+    EXPECT_EQ(kinds, shipPrototypeNames()) << "a ship of each prototype";
 }
 
 } // namespace
