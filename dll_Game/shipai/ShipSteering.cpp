@@ -100,25 +100,26 @@ void blockHeadingRange(float a, float b) {
     }
 }
 
-// Whether the other ship's skin is one the steering does not go round.
-bool skipped(Entity* owner, Entity* self) {
+// The cheap part of the filter: the ship itself, kinds that are not ships
+// or solids, owners that do not collide.
+bool plainlySkipped(Entity* owner, Entity* self) {
     if (!owner || owner == self)
         return true;
-    const uint32_t type = owner->getType();
-    if (!(type & (EntityType::SHIP | EntityType::SOLID)))
+    if (!(owner->getType() & (EntityType::SHIP | EntityType::SOLID)))
         return true;
-    if (owner->getCollisionType() == 0 || !owner->isCollidable())
+    return owner->getCollisionType() == 0 || !owner->isCollidable();
+}
+
+// The rest: ships of the skipped kind, ships being made, the ship's carrier.
+bool shipSkipped(Entity* owner, Entity* self) {
+    if (!(owner->getType() & EntityType::SHIP))
+        return false;
+    const Ship* s = Ship::of(owner);
+    if (s && (s->category == SHIP_KIND_SKIPPED || s->lifeState == Ship::BEING_CREATED ||
+              s->lifeState == Ship::GROWING))
         return true;
-    if (type & EntityType::SHIP) {
-        const Ship* s = Ship::of(owner);
-        if (s && (s->category == SHIP_KIND_SKIPPED || s->lifeState == Ship::BEING_CREATED ||
-                  s->lifeState == Ship::GROWING))
-            return true;
-        const Ship* own = Ship::of(self);
-        if (own && own->dockedIn >= 0 && owner->getHandle().getId() == own->dockedIn)
-            return true;
-    }
-    return false;
+    const Ship* own = Ship::of(self);
+    return own && own->dockedIn >= 0 && owner->getHandle().getId() == own->dockedIn;
 }
 
 // The record the octree callback works on; lives on the stack of one
@@ -134,6 +135,9 @@ struct AvoidanceQuery {
     float halfWidth;
     MVector3 direction; // to the target, unit, vertical 0
     float ownRadius;
+    // The look-ahead box's middle and the radius of a sphere round it.
+    MVector3 boxCentre;
+    float boxRadius;
     bool emergency;
     bool found;
 };
@@ -181,31 +185,40 @@ void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
     if (q.emergency || !skin || skin.get() == q.ownSkin)
         return;
     Entity* owner = skin->GetOwner();
-    if (skipped(owner, q.self))
+    if (plainlySkipped(owner, q.self))
         return;
     MVector3 otherAt, otherV;
     owner->getPosition(otherAt.Ptr(), TickPhysicsObject::NEXT);
     owner->getVelocity(otherV.Ptr(), TickPhysicsObject::NEXT);
     const float otherSpeed = flat(otherV).Length();
-    ShipScript* other = ShipScript::of(owner);
-    if ((owner->getType() & EntityType::SHIP) && otherSpeed > 1.0f && !(other && other->braking)) {
-        MVector3 hit;
-        float dist = 100000.0f;
-        const MRay ray(otherAt, otherV);
-        bool counts;
-        if (q.lookAhead->Intersect(ray, hit, dist)) {
-            const float t = dist / otherSpeed;
-            const MVector3 ownLater = q.position + q.velocity * t;
-            counts = t <= 2.0f && (ownLater - hit).Length() <= q.ownRadius + owner->getRadius();
-        } else {
-            counts = skin->BBox() && q.lookAhead->Overlap(skin->BBox());
+    if ((owner->getType() & EntityType::SHIP) && otherSpeed > 1.0f) {
+        ShipScript* other = ShipScript::of(owner);
+        if (!(other && other->braking)) {
+            // Too far to reach the box within two seconds, and too far for
+            // the boxes to overlap: the ray and the overlap would both miss.
+            const float reach = 2.0f * otherSpeed + q.boxRadius + 2.0f * owner->getRadius();
+            if ((otherAt - q.boxCentre).LengthSqr() > reach * reach)
+                return;
+            if (shipSkipped(owner, q.self))
+                return;
+            MVector3 hit;
+            float dist = 100000.0f;
+            const MRay ray(otherAt, otherV);
+            bool counts;
+            if (q.lookAhead->Intersect(ray, hit, dist)) {
+                const float t = dist / otherSpeed;
+                const MVector3 ownLater = q.position + q.velocity * t;
+                counts = t <= 2.0f && (ownLater - hit).Length() <= q.ownRadius + owner->getRadius();
+            } else {
+                counts = skin->BBox() && q.lookAhead->Overlap(skin->BBox());
+            }
+            if (counts) {
+                MVector3 to = flat(otherAt - q.position);
+                if (to.Normalize() && to.Dot(q.direction) > 0.25f)
+                    q.emergency = true;
+            }
+            return;
         }
-        if (counts) {
-            MVector3 to = flat(otherAt - q.position);
-            if (to.Normalize() && to.Dot(q.direction) > 0.25f)
-                q.emergency = true;
-        }
-        return;
     }
     const MCore::MCollision::MEllipsoid* e = skin->Ellipsoid();
     MVector3 centre = skin->GetPosition();
@@ -220,7 +233,7 @@ void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
     if (r < 1.0f)
         return;
     const float d = flat(centre - q.position).Length();
-    if (d - r > q.targetDistance || d == 0.0f)
+    if (d - r > q.targetDistance || d == 0.0f || shipSkipped(owner, q.self))
         return;
     blockCircle(q, centre, r);
 }
@@ -367,9 +380,22 @@ bool ShipScript::avoidObstacles(float* target, float* speed, float* direction) {
     around->SetRadius(reachRadius > 500.0f ? reachRadius : 500.0f);
     around->SetTransform(MQuat(), p);
 
-    AvoidanceQuery q = {
-        lookAhead, entity, own,   p,    v, MVector3(target), targetDistance, (extents.x + extents.z) / 2.0f,
-        dir,       r,      false, false};
+    const MVector3 boxCentre = at + (low + high) / 2.0f;
+    const float boxRadius = ((high - low) / 2.0f).Length();
+    AvoidanceQuery q = {lookAhead,
+                        entity,
+                        own,
+                        p,
+                        v,
+                        MVector3(target),
+                        targetDistance,
+                        (extents.x + extents.z) / 2.0f,
+                        dir,
+                        r,
+                        boxCentre,
+                        boxRadius,
+                        false,
+                        false};
     tree->ForAllSkinsOverlap(around, blockObstacleSectors, &q, 1);
 
     if (q.emergency) {
