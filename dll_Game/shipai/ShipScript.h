@@ -2,6 +2,7 @@
 
 #include "foundation/Handle.h"
 #include "shipai/PidController.h"
+#include "shipai/Reservation.h"
 #include "world/AIScript.h"
 #include "world/Group.h"
 
@@ -87,6 +88,8 @@ public:
     bool steeringDisabled = false;
     bool noRangeBraking = false;
     bool dockingFacing = false;
+    // The spot reserved at the destination.
+    Reservation reservation;
 
     // One tick toward target, arriving with the horizontal velocity
     // arrivalVelocity (null or zero: stop there).

@@ -20,10 +20,12 @@
 #include "world/EntityType.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using MCore::MSmartPtr;
 using MCore::MCollision::MBox;
@@ -236,6 +238,120 @@ void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
     if (d - r > q.targetDistance || d == 0.0f || shipSkipped(owner, q.self))
         return;
     blockCircle(q, centre, r);
+}
+
+// The spot search's view of a neighbour skin.
+struct Neighbour {
+    MCollisionSkin* skin;
+    Entity* owner;
+    float distance;
+    int32_t id;
+};
+
+// Filled by collectArrivalNeighbours; grows to the largest crowd once.
+std::vector<Neighbour>& neighbours() {
+    static std::vector<Neighbour> list;
+    return list;
+}
+
+bool standing(Entity* e) {
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    e->getVelocity(v, TickPhysicsObject::NEXT);
+    return vectorLengthSquared(v) <= 1e-6f;
+}
+
+float flatGap(const MVector3& a, const MVector3& b) {
+    return flat(a - b).Length();
+}
+
+struct ArrivalCheck {
+    Entity* self;
+    MCollisionSkin* reservation;
+    bool blocked;
+};
+
+void checkArrivalBlocked(MSmartPtr<MCollisionSkin> skin, void* user) {
+    ArrivalCheck& c = *static_cast<ArrivalCheck*>(user);
+    if (c.blocked || !skin || skin.get() == c.reservation)
+        return;
+    Entity* owner = skin->GetOwner();
+    if (plainlySkipped(owner, c.self) || shipSkipped(owner, c.self))
+        return;
+    if (skin->GetCSType() == MCore::MCollision::CS_COARSE) {
+        c.blocked = true;
+        return;
+    }
+    if (standing(owner) && flatGap(skin->GetPosition(), c.reservation->GetPosition()) <
+                               owner->getAvoidanceRadius() + c.self->getAvoidanceRadius())
+        c.blocked = true;
+}
+
+struct ArrivalCollect {
+    Entity* self;
+    MVector3 aim;
+};
+
+void collectArrivalNeighbours(MSmartPtr<MCollisionSkin> skin, void* user) {
+    ArrivalCollect& c = *static_cast<ArrivalCollect*>(user);
+    if (!skin)
+        return;
+    Entity* owner = skin->GetOwner();
+    if (plainlySkipped(owner, c.self) || shipSkipped(owner, c.self))
+        return;
+    neighbours().push_back(
+        {skin.get(), owner, flatGap(skin->GetPosition(), c.aim), owner->getHandle().getId()});
+}
+
+// The first free spot on the ring round the goal, nearest the side the
+// ship comes from.
+MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVector3& towardGoal, float ring,
+                    bool blocked) {
+    MOcTree* tree = collisionTree();
+    static MSphere* arrival = new MSphere(0.1f);
+    const float own = self->getAvoidanceRadius();
+    MVector3 aim = goal - towardGoal * ring;
+    std::vector<Neighbour>& near = neighbours();
+    near.clear();
+    if (tree) {
+        arrival->SetRadius(500.0f);
+        arrival->SetTransform(MQuat(), aim);
+        ArrivalCollect c = {self, aim};
+        tree->ForAllSkinsOverlap(arrival, collectArrivalNeighbours, &c, 3);
+    }
+    std::sort(near.begin(), near.end(), [](const Neighbour& a, const Neighbour& b) {
+        return a.distance != b.distance ? a.distance < b.distance : a.id < b.id;
+    });
+    const MVector3 z(0.0f, 0.0f, 1.0f), fromGoal = -towardGoal;
+    const int base = int(ShipScript::signedYawAngle(z.Ptr(), fromGoal.Ptr()) / DEG) / 5 * 5;
+    int offset = 0, step = 0;
+    // Bounded: a crowd that fills every ring up to this gives the last one.
+    for (int tries = 0; tries < 4000; ++tries) {
+        const MVector3 candidate = ring > 0.0f ? goal + yawed(z, float(base + offset) * DEG) * ring : goal;
+        bool conflict = false;
+        for (const Neighbour& n : near) {
+            if (n.skin == s.reservation.skin(self))
+                continue;
+            const bool coarse = n.skin->GetCSType() == MCore::MCollision::CS_COARSE;
+            if (coarse && n.owner->getPlayer() != self->getPlayer() && !blocked)
+                continue;
+            if (!coarse && !standing(n.owner))
+                continue;
+            if (flatGap(candidate, n.skin->GetPosition()) < n.owner->getAvoidanceRadius() + own) {
+                conflict = true;
+                break;
+            }
+        }
+        if (!conflict)
+            return candidate;
+        ++step;
+        offset = (step % 2 ? 1 : -1) * ((step + 1) / 2) * 5;
+        if (offset > 180 || offset < -180 || ring <= 0.0f) {
+            offset = 0;
+            step = 0;
+            ring += own / 4.0f;
+        }
+    }
+    return aim;
 }
 
 } // namespace
@@ -480,17 +596,53 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
     MVector3 aim = th - d * r;
 
     bool avoiding = false;
+    bool arrivalPath = false;
     float avoidSpeed = 0.0f;
     MVector3 avoidDirection;
-    const float k = speed * (d.Dot(h.Normalized()) + 1.0f) / 2.0f;
-    inRange = nearDistance - 2.0f < distH && distH < k + farDistance + 2.0f;
-    vectorCopyOrZero(lastSteerPoint, th.Ptr());
-    if (s && s->obstacleAvoidance && avoidanceEnabled && distH != 0.0f && !inRange) {
-        MVector3 point = aim;
-        if (avoidObstacles(point.Ptr(), &avoidSpeed, avoidDirection.Ptr())) {
-            aim = point;
-            avoiding = true;
+    if (s && s->obstacleAvoidance && avoidanceEnabled && distH != 0.0f && collisionTree()) {
+        arrivalPath = true;
+        auto band = [this](float x) { return nearDistance - 2.0f < x && x < farDistance + 2.0f; };
+        inRange = band(distH);
+        const bool approaching = nearDistance - 2.0f < distH && distH < farDistance + 202.0f;
+        MCollisionSkin* spot = reservation.skin(entity);
+        MVector3 held = ph;
+        reservation.position(held.Ptr());
+        const bool reserved = band(flatGap(held, th));
+        bool blocked = false;
+        if (approaching && reserved && speed > VECTOR_TOLERANCE && spot) {
+            if (inRange) {
+                const MVector3 follow = ph + h * dt;
+                reservation.moveTo(entity, follow.Ptr());
+            }
+            static MSphere* probe = new MSphere(0.1f);
+            probe->SetRadius(spot->Sphere() ? spot->Sphere()->GetRadius() : entity->getAvoidanceRadius());
+            probe->SetTransform(MQuat(), spot->GetPosition());
+            ArrivalCheck check = {entity, spot, false};
+            collisionTree()->ForAllSkinsOverlap(probe, checkArrivalBlocked, &check, 3);
+            blocked = check.blocked;
         }
+        const bool newPoint =
+            th.x != lastSteerPoint[0] || th.y != lastSteerPoint[1] || th.z != lastSteerPoint[2];
+        if ((newPoint && !reserved && !inRange) || blocked) {
+            vectorCopyOrZero(lastSteerPoint, th.Ptr());
+            const float ring = distH < nearDistance - 2.0f ? nearDistance : r;
+            aim = searchSpot(*this, entity, th, d, ring, blocked);
+            reservation.moveTo(entity, aim.Ptr());
+        } else {
+            reservation.position(aim.Ptr());
+            aim.y = 0.0f;
+        }
+        inRange = flatGap(aim, ph) < entity->getAvoidanceRadius() / 2.0f + 2.0f;
+        if (!inRange) {
+            MVector3 point = aim;
+            if (avoidObstacles(point.Ptr(), &avoidSpeed, avoidDirection.Ptr())) {
+                aim = point;
+                avoiding = true;
+            }
+        }
+    } else {
+        const float k = speed * (d.Dot(h.Normalized()) + 1.0f) / 2.0f;
+        inRange = nearDistance - 2.0f < distH && distH < k + farDistance + 2.0f;
     }
 
     PidController& pid = steerPidA;
@@ -509,9 +661,20 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
                 model->thrust(clamped(pid.output()), &heading);
             } else {
                 braking = 1;
-                const float brake = dAim > VECTOR_TOLERANCE ? -speed * speed / (2.0f * dAim) : -speed / dt;
-                pid.addSample(brake, dt);
-                model->thrust(brake, &motion);
+                if (arrivalPath) {
+                    // Settle onto the spot: brake an eighth, pull toward it.
+                    const float brake = -(speed / dt) / 8.0f, pull = dAim / dt / 4.0f;
+                    const MVector3 toAim = (aim - ph).Normalized();
+                    pid.addSample(brake, dt);
+                    pid.addSample(pull, dt);
+                    model->thrust(brake, &motion);
+                    model->thrust(pull, &toAim);
+                } else {
+                    const float brake =
+                        dAim > VECTOR_TOLERANCE ? -speed * speed / (2.0f * dAim) : -speed / dt;
+                    pid.addSample(brake, dt);
+                    model->thrust(brake, &motion);
+                }
             }
             if (faceTarget && dAim >= 1.0f)
                 model->setTargetPoint(&th);

@@ -94,6 +94,33 @@ TEST_F(SteeringTest, AShipArrivesAndStopsInItsBand) {
     }
 }
 
+TEST_F(SteeringTest, ShipsSentToOnePointParkOnDifferentSpots) {
+    const MVector3 goal(0, 0, 400);
+    ShipScript* ships[3] = {unit(MVector3(-30, 0, 0)), unit(MVector3(0, 0, 0)), unit(MVector3(30, 0, 0))};
+    for (ShipScript* s : ships) {
+        s->nearDistance = 20;
+        s->farDistance = 40;
+    }
+    for (int i = 0; i < 900; ++i) {
+        for (ShipScript* s : ships)
+            s->steerTo(goal.Ptr(), nullptr, nullptr, true);
+        TickDriver::tick();
+    }
+    MVector3 spots[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(ships[i]->reservation.position(spots[i].Ptr()));
+        EXPECT_LT(velocity(ships[i]).Length(), 1.0f) << i;
+        EXPECT_LT(flatDistance(position(ships[i]), spots[i]), 10.0f) << "on its spot " << i;
+        const float ring = flatDistance(spots[i], goal);
+        EXPECT_GT(ring, 18.0f) << i;
+        EXPECT_LT(ring, 60.0f) << i;
+    }
+    const float apart = 2.0f * of(ships[0])->getAvoidanceRadius();
+    EXPECT_GE(flatDistance(spots[0], spots[1]), apart);
+    EXPECT_GE(flatDistance(spots[0], spots[2]), apart);
+    EXPECT_GE(flatDistance(spots[1], spots[2]), apart);
+}
+
 TEST_F(SteeringTest, AnObstacleAheadIsPassedOnThePositiveSideAndTheSideKept) {
     rock(MVector3(0, 0, 150), 30.0f);
     ShipScript* s = unit(MVector3(), MVector3(0, 0, 20));
