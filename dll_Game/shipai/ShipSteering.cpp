@@ -323,13 +323,14 @@ MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVe
     });
     const MVector3 z(0.0f, 0.0f, 1.0f), fromGoal = -towardGoal;
     const int base = int(ShipScript::signedYawAngle(z.Ptr(), fromGoal.Ptr()) / DEG) / 5 * 5;
+    const MCollisionSkin* mine = s.reservation.skin(self);
     int offset = 0, step = 0;
     // Bounded: a crowd that fills every ring up to this gives the last one.
     for (int tries = 0; tries < 4000; ++tries) {
         const MVector3 candidate = ring > 0.0f ? goal + yawed(z, float(base + offset) * DEG) * ring : goal;
         bool conflict = false;
         for (const Neighbour& n : near) {
-            if (n.skin == s.reservation.skin(self))
+            if (n.skin == mine)
                 continue;
             const bool coarse = n.skin->GetCSType() == MCore::MCollision::CS_COARSE;
             if (coarse && n.owner->getPlayer() != self->getPlayer() && !blocked)
