@@ -8,6 +8,7 @@
 
 #include "foundation/File.h"
 #include "foundation/NamedValueLine.h"
+#include "framework/ObjectFactory.h"
 #include "graphics/physics/TickPhysicsObject.h"
 #include "shipai/FlightModels.h"
 #include "world/Entity.h"
