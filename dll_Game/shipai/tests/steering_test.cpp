@@ -121,6 +121,26 @@ TEST_F(SteeringTest, ShipsSentToOnePointParkOnDifferentSpots) {
     EXPECT_GE(flatDistance(spots[1], spots[2]), apart);
 }
 
+TEST_F(SteeringTest, AnEscortIsFollowedAtItsPace) {
+    ShipScript* lead = unit(MVector3(0, 0, 100), MVector3(0, 0, 15));
+    ShipScript* follower = unit(MVector3(-40, 0, 0));
+    follower->nearDistance = 20;
+    follower->farDistance = 60;
+    Ship::of(of(follower))->escort = of(lead)->getHandle();
+    Thrust_Heading* leadModel = model<Thrust_Heading>(of(lead));
+    for (int i = 0; i < 600; ++i) {
+        // The lead keeps its pace; the follower steers to it with its velocity.
+        leadModel->setDesiredSpeed(15.0f - velocity(lead).Length());
+        leadModel->thrust(15.0f * 0.01f * 15.0f, nullptr);
+        const MVector3 at = position(lead), pace = velocity(lead);
+        follower->steerTo(at.Ptr(), pace.Ptr(), nullptr, true);
+        TickDriver::tick();
+    }
+    const float gap = flatDistance(position(follower), position(lead));
+    EXPECT_LT(gap, 60.0f + 30.0f) << "kept up";
+    EXPECT_GT(velocity(follower).Length(), 5.0f) << "still moving with it";
+}
+
 TEST_F(SteeringTest, AnObstacleAheadIsPassedOnThePositiveSideAndTheSideKept) {
     rock(MVector3(0, 0, 150), 30.0f);
     ShipScript* s = unit(MVector3(), MVector3(0, 0, 20));
