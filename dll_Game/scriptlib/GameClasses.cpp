@@ -133,6 +133,7 @@ const GameClass ENTITY_CLASSES[] = {
     {"Thrust_Heading", "PhysicsScript", Thrust_Heading::create},
     {"Attached_Detached", "PhysicsScript", Attached_Detached::create},
     {"Speed_Heading", "PhysicsScript", Speed_Heading::create},
+    {"RollPitchYaw", "PhysicsScript", RollPitchYaw::create},
     {"Quaker", "SpecificEntity", Quaker::create},
 };
 

@@ -287,6 +287,16 @@ public:
     SafetyEntry safety[MAX_PARTIES];
     uint32_t ignoreDamage[MAX_PARTIES / 32] = {};
     int32_t flightModel = 0;
+    // What the steering reads of the ship and the thrust it last gave.
+    float speedAttribute = 0.0f;
+    float agilityAttribute = 1.0f;
+    bool immobile = false;
+    bool obstacleAvoidance = true;
+    bool stayAtHeightZero = false;
+    int32_t verticalFacing = 0;
+    // Its position replaces the target while an arrival velocity is given.
+    Handle escort;
+    float lastSteeringThrust[3] = {};
     int32_t readyTick = -1;
     bool outOfPlay = false;
     bool isAvailable = true;
