@@ -90,7 +90,7 @@ Message::Message(const Handle& s, int t, int tick, const void* params, int size)
 }
 
 Message::Message(const Message& o)
-    : TRecycled<Message>(), sender(o.sender), tickNo(o.tickNo), type(o.type), tag(o.tag) {
+    : TRecycled<Message>(), sender(o.sender), tickNo(o.tickNo), type(o.type), tag(o.tag), party(o.party) {
     std::memcpy(parameters, o.parameters, sizeof parameters);
     next = nullptr;
 }
@@ -102,6 +102,7 @@ Message& Message::operator=(const Message& o) {
     tickNo = o.tickNo;
     type = o.type;
     tag = o.tag;
+    party = o.party;
     std::memcpy(parameters, o.parameters, sizeof parameters);
     return *this;
 }
