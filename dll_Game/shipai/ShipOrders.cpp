@@ -137,8 +137,9 @@ int pointWord(int code) {
 }
 
 bool weaponOrder(int code) {
-    return code == FIRE_SPECIAL_AT_ENTITY || code == FIRE_SPECIAL_AT_LOCATION || code == FIRE_SPECIAL_NO_TARGET ||
-           code == ACTIVATE_WEAPON || code == USE_ABILITY || code == USE_ABILITY_NO_TARGET;
+    return code == FIRE_SPECIAL_AT_ENTITY || code == FIRE_SPECIAL_AT_LOCATION ||
+           code == FIRE_SPECIAL_NO_TARGET || code == ACTIVATE_WEAPON || code == USE_ABILITY ||
+           code == USE_ABILITY_NO_TARGET;
 }
 
 void copyPoint(float* out, const ShipScript::OrderEntry& e, int word) {
@@ -215,7 +216,8 @@ void ShipScript::receiveOrder() {
     if ((code == SLOW_MOVE_ORDER && !std::isfinite(floatWord(m, FIRST_ARGUMENT + 3))) ||
         (code == GUARD_ATTACK_ORDER && !std::isfinite(floatWord(m, FIRST_ARGUMENT + 2))))
         broken = true;
-    if (code == CLONE_ORDER && fromNetwork && word(m, FIRST_ARGUMENT) != -1 && word(m, FIRST_ARGUMENT) != m.party)
+    if (code == CLONE_ORDER && fromNetwork && word(m, FIRST_ARGUMENT) != -1 &&
+        word(m, FIRST_ARGUMENT) != m.party)
         broken = true;
     if (broken) {
         reportOrderDone(FAILED, code, waiter, m.sender);
@@ -438,8 +440,8 @@ void ShipScript::reportOrderDone(int status, int code, int waiterId, const Handl
     if (!hasListeners(EVENT_ORDER_DONE))
         return;
     const Handle self = entity->getHandle();
-    const OrderDoneRecord r = {code,          status,      waiterId,           self.getIndex(),
-                               self.getId(), issuer.getIndex(), issuer.getId()};
+    const OrderDoneRecord r = {
+        code, status, waiterId, self.getIndex(), self.getId(), issuer.getIndex(), issuer.getId()};
     int32_t words[7];
     static_assert(sizeof r == sizeof words, "OrderDone is seven words");
     std::memcpy(words, &r, sizeof words);
@@ -867,8 +869,9 @@ void ShipScript::harvestOrder() {
         return;
     }
     const bool always = t->category == Ship::MOTHERSHIP || t->category == Ship::LABORATORY;
-    const bool empty = t->blood <= 0.0f &&
-                       (!t->isDead || (t->genes->getSize() == 0 && (!t->inventory || t->inventory->getSize() == 0)));
+    const bool empty =
+        t->blood <= 0.0f &&
+        (!t->isDead || (t->genes->getSize() == 0 && (!t->inventory || t->inventory->getSize() == 0)));
     if (!always && empty) {
         announce("cannot_harvest_no_resources_on_target");
         endOrder(SUCCESS);
@@ -913,7 +916,8 @@ void ShipScript::createFromTargetOrder() {
         return;
     }
     Ship* ts = Ship::of(te);
-    if ((te->getType() & SHIP_TYPE) && ts && ts->lifeState == Ship::BEING_CREATED && ts->technology == Ship::STONE) {
+    if ((te->getType() & SHIP_TYPE) && ts && ts->lifeState == Ship::BEING_CREATED &&
+        ts->technology == Ship::STONE) {
         carveMode = 1;
         computeRange(16, &e, true);
         return;
@@ -923,7 +927,8 @@ void ShipScript::createFromTargetOrder() {
 
 void ShipScript::cloneOrder(const Message& m) {
     Ship& s = *ship;
-    if (!s.mayClone || s.cloning || !s.hasDna || s.category == Ship::STATION || s.category == Ship::MOTHERSHIP)
+    if (!s.mayClone || s.cloning || !s.hasDna || s.category == Ship::STATION ||
+        s.category == Ship::MOTHERSHIP)
         return;
     int payer = word(m, FIRST_ARGUMENT);
     if (payer == -1)
@@ -1063,7 +1068,8 @@ void ShipScript::activateSubsystems() {
         orderMode = 0;
     const bool special = subsystemSuspensions[3] == 0;
     if (special) {
-        if (ship->category == Ship::MOTHERSHIP && (ship->technology == Ship::ICE || ship->technology == Ship::METAL))
+        if (ship->category == Ship::MOTHERSHIP &&
+            (ship->technology == Ship::ICE || ship->technology == Ship::METAL))
             switchOn(COLLECT_ENERGY, true);
         ship->morphEnabled = true;
         ship->mayClone = true;

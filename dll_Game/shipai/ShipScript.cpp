@@ -19,8 +19,8 @@ Messenger* messenger() {
 // The sound prototypes every ship uses, looked up once for the module.
 enum { NUM_SOUNDS = 11 };
 const char* const SOUND_NAMES[NUM_SOUNDS] = {
-    "ship/harvest",    "ship/mothership_open", "ship/consume",        "ship/death",
-    "ship/birth",      "interface/invalid",    "ship/ship_moving",    "ship/ship_still",
+    "ship/harvest",        "ship/mothership_open",   "ship/consume",         "ship/death",
+    "ship/birth",          "interface/invalid",      "ship/ship_moving",     "ship/ship_still",
     "ship/blood_transfer", "ship/mothership_moving", "ship/mothership_still"};
 int soundPrototypes[NUM_SOUNDS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 bool soundsFetched = false;
@@ -36,7 +36,8 @@ void fetchSounds() {
 
 } // namespace
 
-#define ACTION(name, cats, handler) {name " ", cats, &ShipScript::handler}
+#define ACTION(name, cats, handler)                                                                          \
+    { name " ", cats, &ShipScript::handler }
 const ShipScript::ActionInfo ShipScript::actionTable[NUM_ACTIONS] = {
     ACTION("maintenance", CAT_LIFE, maintenance),
     ACTION("lifeSupport", CAT_LIFE, lifeSupport),
@@ -96,8 +97,7 @@ const ShipScript::ActionInfo ShipScript::actionTable[NUM_ACTIONS] = {
 
 const char* ShipScript::defaultStanceName = "guardLocation";
 
-ShipScript::OrderEntry::OrderEntry()
-    : issuer(Handle::dummy()), tick(SimClock::tickCount()) {}
+ShipScript::OrderEntry::OrderEntry() : issuer(Handle::dummy()), tick(SimClock::tickCount()) {}
 
 int32_t ShipScript::OrderEntry::intArg(int word) const {
     int32_t v = 0;

@@ -94,7 +94,13 @@ public:
     enum Subsystem { PILOT = 1, LIFESUPPORT = 2, SWAT = 4, SPECIAL_ABILITIES = 8, ORDERS = 16 };
     enum OrderDoneStatus { SUCCESS = 0, FAILED = 1, POSTPONED = 2, TIMEDOUT = 3, INTERRUPTED = 4 };
     // Message kinds of the order road.
-    enum { MSG_ORDER = 3, MSG_QUEUE_ORDER = 4, MSG_ARCADE = 34, MSG_GIVE_ME_TAG = 35, MSG_IMMEDIATE_LAUNCH = 37 };
+    enum {
+        MSG_ORDER = 3,
+        MSG_QUEUE_ORDER = 4,
+        MSG_ARCADE = 34,
+        MSG_GIVE_ME_TAG = 35,
+        MSG_IMMEDIATE_LAUNCH = 37
+    };
     enum { EVENT_ORDER_DONE = 7, EVENT_UNIT_ACTIVITY = 57 };
 
     struct Action {

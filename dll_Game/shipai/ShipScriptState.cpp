@@ -141,15 +141,22 @@ bool ShipScript::save(File* file) {
     if (!file)
         return false;
     std::string s = "\t\tstate";
-    putInts(s, {pauseCount, stanceAction, orderMode, idleCount, started ? 1 : 0, pendingAction, slowMove ? 1 : 0,
-                bits(slowMoveSpeed), cloneTagIndex, targetTypeBits, targetState, bits(nearDistance),
-                bits(farDistance), bits(targetDistance), selfTarget ? 1 : 0, healing ? 1 : 0, holdArrived ? 1 : 0,
-                carveMode, dockRequestType, dockSlotKind, launchFlag ? 1 : 0, onTrajectory ? 1 : 0,
+    putInts(s, {pauseCount,          stanceAction,
+                orderMode,           idleCount,
+                started ? 1 : 0,     pendingAction,
+                slowMove ? 1 : 0,    bits(slowMoveSpeed),
+                cloneTagIndex,       targetTypeBits,
+                targetState,         bits(nearDistance),
+                bits(farDistance),   bits(targetDistance),
+                selfTarget ? 1 : 0,  healing ? 1 : 0,
+                holdArrived ? 1 : 0, carveMode,
+                dockRequestType,     dockSlotKind,
+                launchFlag ? 1 : 0,  onTrajectory ? 1 : 0,
                 bits(guardRange)});
     file->putLine(s.c_str());
     s = "\t\thandles";
-    for (const Handle* h : {&guardTarget, &cloneHandle, &target, &jumpGate, &selfHandle, &cargoHandle,
-                            &invasionPartner})
+    for (const Handle* h :
+         {&guardTarget, &cloneHandle, &target, &jumpGate, &selfHandle, &cargoHandle, &invasionPartner})
         putHandle(s, *h);
     file->putLine(s.c_str());
     s = "\t\tpoints";
@@ -186,10 +193,11 @@ bool ShipScript::save(File* file) {
     file->putLine(s.c_str());
     if (Ship* sh = ship) {
         s = "\t\tship";
-        putInts(s, {sh->holdFire, sh->mayClone, sh->cloning, sh->hasDna, sh->playingDead, sh->abortProduction,
-                    sh->openSpace, sh->fireAllWeapons, sh->weaponsHeld, sh->immunityState, sh->invasionCounter,
-                    sh->lastInvasionTick, bits(sh->cloneTimer), sh->clonePrice, bits(sh->gestationTime),
-                    bits(sh->age), sh->dockState, sh->queuedUpgrades, sh->invulnerabilityCount});
+        putInts(s,
+                {sh->holdFire, sh->mayClone, sh->cloning, sh->hasDna, sh->playingDead, sh->abortProduction,
+                 sh->openSpace, sh->fireAllWeapons, sh->weaponsHeld, sh->immunityState, sh->invasionCounter,
+                 sh->lastInvasionTick, bits(sh->cloneTimer), sh->clonePrice, bits(sh->gestationTime),
+                 bits(sh->age), sh->dockState, sh->queuedUpgrades, sh->invulnerabilityCount});
         for (const Handle* h : {&sh->rememberedEnemy, &sh->interaction, &sh->parent})
             putHandle(s, *h);
         file->putLine(s.c_str());
@@ -247,8 +255,8 @@ void ShipScript::readState(File* file) {
             onTrajectory = v[21] != 0;
             guardRange = real(v[22]);
         } else if (l.key == "handles" && l.numbers(14, v)) {
-            Handle* hs[] = {&guardTarget, &cloneHandle, &target, &jumpGate, &selfHandle, &cargoHandle,
-                            &invasionPartner};
+            Handle* hs[] = {&guardTarget, &cloneHandle, &target,         &jumpGate,
+                            &selfHandle,  &cargoHandle, &invasionPartner};
             for (int i = 0; i < 7; ++i)
                 *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
         } else if (l.key == "points" && l.numbers(18, v)) {

@@ -127,8 +127,8 @@ void ShipScript::start() {
         }
     }
     if (ship->category == Ship::STATION) {
-        for (int id : {DOCKING, LAUNCHING, FOLLOWING, HALTING, MOVING, MOVE_TO, CHASE, GUARD_ENTITY, GUARD_POINT,
-                       TURNING_ONLY})
+        for (int id : {DOCKING, LAUNCHING, FOLLOWING, HALTING, MOVING, MOVE_TO, CHASE, GUARD_ENTITY,
+                       GUARD_POINT, TURNING_ONLY})
             actions[id].enabled = false;
         stanceAction = FIRE_AT_WILL;
         switchOn(FIRE_AT_WILL, false);

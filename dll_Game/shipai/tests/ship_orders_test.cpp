@@ -1,0 +1,445 @@
+// The ship behaviour's actions and the road of an order: switching,
+// reception in both modes, the queue, OrderDone, suspension, the tick's
+// message moves, the saved behaviour lines and the ghost's countdown.
+#include "../../ships/tests/GeneticsFixture.h"
+
+#include "foundation/File.h"
+#include "foundation/Random.h"
+#include "shipai/GhostScript.h"
+#include "shipai/ShipScript.h"
+#include "ships/DNA.h"
+#include "world/Message.h"
+#include "world/Messenger.h"
+#include "world/SpecificParams.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using S = ShipScript;
+
+struct Done {
+    int code, status, waiter;
+};
+
+class ShipOrdersTest : public GeneticsFixture {
+protected:
+    ShipOrdersTest() : testWorld(sim.fw()) {
+        writeArsenal();
+        loadTables();
+        sim.fw().tickLength = 0.5f;
+        sim.fw().tickCount = 10;
+        sim.fw().messenger->registerListener(S::EVENT_ORDER_DONE);
+    }
+    ~ShipOrdersTest() override { sim.fw().messenger->unregisterListener(S::EVENT_ORDER_DONE); }
+
+    S* ship(int party = 0, int category = Ship::FIGHTER) {
+        Entity* e = testWorld.spawn("ship", party);
+        EXPECT_TRUE(e->setAiScript("ShipScript", nullptr));
+        Ship* s = Ship::of(e);
+        s->category = category;
+        s->baseHitPoints = 200.0f;
+        s->maxHitPoints = 300.0f;
+        s->hitPoints = 300.0f;
+        S* script = S::of(e);
+        script->start();
+        return script;
+    }
+    // An order message of this tick: waiter, code, then argument words.
+    Message* order(S* s, int kind, int waiter, int code, std::vector<int32_t> args = {}, int party = -1) {
+        Message::Parameter words[Message::NUM_PARAMETERS] = {};
+        words[0].setInt(waiter);
+        words[1].setInt(code);
+        for (std::size_t i = 0; i < args.size(); ++i)
+            words[2 + i].setInt(args[i]);
+        Message* m = new Message(Handle(), kind, sim.fw().tickCount, words, 0);
+        m->party = party;
+        s->getOwner()->receiveMessage(m);
+        return m;
+    }
+    static int32_t f(float v) {
+        int32_t b;
+        std::memcpy(&b, &v, 4);
+        return b;
+    }
+    std::vector<int32_t> point(float x, float y, float z) { return {f(x), f(y), f(z)}; }
+    std::vector<int32_t> handle(Entity* e) { return {e->getHandle().getIndex(), e->getHandle().getId()}; }
+    void tick(S* s) {
+        s->think();
+        s->getOwner()->clearMessages();
+        sim.fw().messenger->advance();
+        ++sim.fw().tickCount;
+    }
+    // The OrderDone events raised in the tick just run.
+    std::vector<Done> done() {
+        std::vector<Done> out;
+        Messenger* m = sim.fw().messenger;
+        const int n = m->pollEvent(S::EVENT_ORDER_DONE);
+        for (int i = 0; i < n; ++i) {
+            const Message* e = m->getEventCollection()[i];
+            out.push_back({e->parameters[0].getInt(), e->parameters[1].getInt(), e->parameters[2].getInt()});
+        }
+        m->clearResultEvents();
+        return out;
+    }
+    TestWorld testWorld;
+};
+
+// ---- switching ----
+
+TEST_F(ShipOrdersTest, SwitchingFollowsTheActionsFlags) {
+    S* s = ship();
+    EXPECT_EQ(s->getNumQueuedOrders(), 0);
+    EXPECT_EQ(s->getQueuedOrder(0)->code, -1);
+    EXPECT_EQ(s->stanceAction, S::GUARD_POINT) << "the default stance";
+    EXPECT_TRUE(s->getQueuedOrder(0)->issuer.isDummy()) << "an entry starts with the null handle";
+    EXPECT_TRUE(s->isActionRunning(S::MAINTENANCE));
+    EXPECT_TRUE(s->action(S::MAINTENANCE).sticky);
+    EXPECT_TRUE(s->isActionRunning(S::GUARD_POINT));
+
+    s->switchOn(S::MOVING, false);
+    EXPECT_TRUE(s->action(S::MOVING).active && s->action(S::MOVING).starting);
+    s->actions[S::MOVING].starting = false;
+    s->switchOn(S::MOVING, false); // a restart
+    EXPECT_TRUE(s->action(S::MOVING).starting && !s->action(S::MOVING).stopping);
+
+    EXPECT_FALSE(s->switchOff(S::MAINTENANCE, false)) << "sticky without force";
+    s->actions[S::HALTING].enabled = false;
+    s->switchOn(S::HALTING, false);
+    EXPECT_FALSE(s->action(S::HALTING).active) << "disabled";
+    EXPECT_FALSE(s->switchOff(S::HALTING, true));
+    s->actions[S::HALTING].enabled = true;
+    s->actions[S::CHASE].suspendCount = 1;
+    s->switchOn(S::CHASE, false);
+    EXPECT_FALSE(s->action(S::CHASE).active) << "suspended";
+
+    s->switchOn(S::LAUNCH, true);
+    s->switchOver(S::LAUNCH, S::STOP);
+    EXPECT_TRUE(s->action(S::LAUNCH).active);
+    EXPECT_FALSE(s->action(S::STOP).active) << "a sticky action is not switched over";
+    s->switchOver(S::MOVING, S::STOP);
+    EXPECT_FALSE(s->action(S::MOVING).active);
+    EXPECT_TRUE(s->action(S::STOP).active);
+
+    s->stopActions(0);
+    EXPECT_TRUE(s->action(S::LAUNCH).active && s->action(S::MAINTENANCE).active);
+    EXPECT_FALSE(s->action(S::STOP).active || s->action(S::GUARD_POINT).active);
+    s->stopActions(1);
+    for (int id = 0; id < S::NUM_ACTIONS; ++id) {
+        EXPECT_FALSE(s->action(id).active) << id;
+        EXPECT_TRUE(s->action(id).stopping) << id;
+    }
+    EXPECT_FALSE(s->isActionRunning(53));
+    EXPECT_STREQ(S::actionTable[0].name, "maintenance ");
+    EXPECT_EQ(S::actionTable[52].categories, int(CAT_MOVEMENT));
+}
+
+TEST_F(ShipOrdersTest, DefaultStanceNames) {
+    const struct {
+        const char* name;
+        int stance;
+    } cases[] = {
+        {"holdPosition", 18}, {"guardLocation", 21}, {"fireAtWill", 11}, {"holdFire", -1}, {"x", 18}};
+    for (const auto& c : cases)
+        EXPECT_EQ(S::stanceOfName(c.name), c.stance) << c.name;
+}
+
+// ---- reception ----
+
+TEST_F(ShipOrdersTest, TwoStackedOrdersInOneTickStartTheFirstAndQueueTheSecond) {
+    S* s = ship();
+    order(s, S::MSG_QUEUE_ORDER, 5, 5, point(1, 2, 3));
+    order(s, S::MSG_QUEUE_ORDER, 6, 5, point(4, 5, 6));
+    tick(s);
+    ASSERT_EQ(s->getNumQueuedOrders(), 2);
+    EXPECT_TRUE(s->isActionRunning(S::MOVING));
+    float next[3];
+    ASSERT_TRUE(s->getNextMovePoint(next));
+    const float first = s->destination[0];
+    EXPECT_TRUE((first == 1.0f && next[0] == 4.0f) || (first == 4.0f && next[0] == 1.0f));
+    EXPECT_EQ(s->getOwner() ? Ship::of(s->getOwner())->publishedOrder.code : 0, 5);
+
+    // A plain order interrupts both: each waiting one is reported.
+    order(s, S::MSG_ORDER, 7, 1);
+    tick(s);
+    const std::vector<Done> d = done();
+    ASSERT_EQ(d.size(), 2u);
+    for (const Done& x : d) {
+        EXPECT_EQ(x.code, 5);
+        EXPECT_EQ(x.status, int(S::INTERRUPTED));
+    }
+    EXPECT_EQ(s->getQueuedOrder(0)->code, 1);
+    EXPECT_TRUE(s->isActionRunning(S::STOP));
+    EXPECT_FALSE(s->getNextMovePoint(next));
+
+    order(s, S::MSG_ORDER, 8, 1); // Stop while stopping: nothing
+    tick(s);
+    EXPECT_TRUE(done().empty());
+}
+
+TEST_F(ShipOrdersTest, AStationFailsAMoveAtOnceAndKeepsItsOrder) {
+    S* s = ship(0, Ship::STATION);
+    EXPECT_EQ(s->stanceAction, int(S::FIRE_AT_WILL));
+    EXPECT_FALSE(s->action(S::MOVING).enabled);
+    EXPECT_FALSE(s->action(S::HALTING).enabled);
+    EXPECT_TRUE(s->action(S::MOVE_TO_ENTITY).enabled);
+    order(s, S::MSG_ORDER, -1, 5, point(1, 2, 3));
+    tick(s);
+    const std::vector<Done> d = done();
+    ASSERT_EQ(d.size(), 1u) << "settled at once: reported whatever the waiter";
+    EXPECT_EQ(d[0].status, int(S::FAILED));
+    EXPECT_EQ(s->getQueuedOrder(0)->code, -1);
+}
+
+TEST_F(ShipOrdersTest, BerserkShipsObeyOnlyTheirFewOrders) {
+    S* s = ship();
+    order(s, S::MSG_ORDER, -1, 43);
+    tick(s);
+    EXPECT_EQ(s->orderMode, 1);
+    EXPECT_TRUE(s->action(S::BERSERK).active);
+    order(s, S::MSG_ORDER, 3, 0, handle(s->getOwner()));
+    tick(s);
+    EXPECT_EQ(s->getQueuedOrder(0)->code, 43) << "refused";
+    order(s, S::MSG_ORDER, 4, 44);
+    tick(s);
+    EXPECT_EQ(s->orderMode, 0);
+    EXPECT_FALSE(s->action(S::BERSERK).active);
+}
+
+TEST_F(ShipOrdersTest, SuspensionsCountAndActivateUndoesOneAtATime) {
+    S* s = ship();
+    s->switchOn(S::ATTACK, false);
+    order(s, S::MSG_ORDER, -1, 34, {S::SWAT});
+    tick(s);
+    order(s, S::MSG_ORDER, -1, 34, {S::SWAT});
+    tick(s);
+    EXPECT_EQ(s->action(S::ATTACK).suspendCount, 2);
+    EXPECT_FALSE(s->action(S::ATTACK).active);
+    EXPECT_EQ(s->subsystemSuspensions[2], 2);
+    order(s, S::MSG_ORDER, -1, 35);
+    tick(s);
+    s->switchOn(S::ATTACK, false);
+    EXPECT_FALSE(s->action(S::ATTACK).active) << "still suspended once";
+    order(s, S::MSG_ORDER, -1, 35);
+    tick(s);
+    s->switchOn(S::ATTACK, false);
+    EXPECT_TRUE(s->action(S::ATTACK).active);
+
+    // With upgrades waiting no action is suspended; the counter still counts.
+    Ship::of(s->getOwner())->queuedUpgrades = 1;
+    s->suspendSubsystems(S::PILOT);
+    EXPECT_EQ(s->action(S::MOVING).suspendCount, 0);
+    EXPECT_EQ(s->subsystemSuspensions[0], 1);
+    EXPECT_TRUE(s->action(S::HALTING).sticky);
+}
+
+TEST_F(ShipOrdersTest, InstantOrdersRunBesideTheQueue) {
+    S* s = ship();
+    Ship::of(s->getOwner())->weaponBlocks[0].valid = true;
+    order(s, S::MSG_ORDER, -1, 5, point(9, 0, 0));
+    tick(s);
+    std::vector<int32_t> words = {0};
+    for (int32_t w : point(1, 1, 1))
+        words.push_back(w);
+    order(s, S::MSG_ORDER, 2, 16, words);
+    tick(s);
+    EXPECT_EQ(s->currentOrder, &s->instantOrder);
+    EXPECT_EQ(s->getQueuedOrder(0)->code, 16);
+    EXPECT_EQ(s->getQueuedOrder(1), nullptr);
+    s->finishOrder(S::SUCCESS, true);
+    EXPECT_EQ(s->currentOrder->code, 5) << "the move is current again";
+}
+
+// ---- faults ----
+
+TEST_F(ShipOrdersTest, NetworkOrdersOfOtherPartiesAndBrokenOrdersAreRefused) {
+    S* s = ship(1);
+    order(s, S::MSG_ORDER, 1, 5, point(1, 1, 1), 2); // another party's machine
+    tick(s);
+    EXPECT_EQ(s->getQueuedOrder(0)->code, -1);
+    EXPECT_TRUE(done().empty());
+
+    order(s, S::MSG_ORDER, -1, 46, {2, 0}, 1); // Obey over the network
+    tick(s);
+    EXPECT_EQ(s->getOwner()->getPlayer(), 1);
+
+    const float inf = 1.0f / 0.0f;
+    const struct {
+        int code;
+        std::vector<int32_t> args;
+    } broken[] = {
+        {50, {}}, {-3, {}}, {5, point(inf, 0, 0)}, {18, {60, 1}}, {24, std::vector<int32_t>(64, 0x41414141)}};
+    for (const auto& b : broken) {
+        order(s, S::MSG_ORDER, 9, b.code, b.args, 1);
+        tick(s);
+        const std::vector<Done> d = done();
+        ASSERT_EQ(d.size(), 1u) << b.code;
+        EXPECT_EQ(d[0].status, int(S::FAILED)) << b.code;
+        EXPECT_EQ(s->getQueuedOrder(0)->code, -1) << b.code;
+    }
+    order(s, S::MSG_ORDER, 9, 5, point(1, 1, 1), 1); // its own party: taken
+    tick(s);
+    EXPECT_EQ(s->getQueuedOrder(0)->code, 5);
+}
+
+TEST_F(ShipOrdersTest, FollowingNothingOrItselfEnds) {
+    S* s = ship();
+    order(s, S::MSG_ORDER, 4, 10, handle(s->getOwner()));
+    tick(s);
+    std::vector<Done> d = done();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].status, int(S::FAILED));
+    EXPECT_EQ(s->getQueuedOrder(0)->code, -1);
+    order(s, S::MSG_ORDER, 4, 10, {77, 12345});
+    tick(s);
+    d = done();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].status, int(S::FAILED));
+}
+
+TEST_F(ShipOrdersTest, GuardingDrawsItsOffsetXThenZ) {
+    S* s = ship();
+    S* other = ship();
+    Random& r = *sim.fw().random;
+    r.setSeed(99);
+    Random copy(99);
+    const float x = copy.genFloat(-1.0f), z = copy.genFloat(-1.0f);
+    order(s, S::MSG_ORDER, -1, 12, handle(other->getOwner()));
+    tick(s);
+    EXPECT_TRUE(s->isActionRunning(S::GUARD_ENTITY));
+    EXPECT_EQ(r.getUsageF(), 2);
+    EXPECT_EQ(s->guardOffset[1], 0.0f);
+    EXPECT_GT(s->guardOffset[0] * x, -1e-6f);
+    EXPECT_GT(s->guardOffset[2] * z, -1e-6f);
+}
+
+// ---- the tick ----
+
+TEST_F(ShipOrdersTest, PauseCountFollowsUnitActivity) {
+    S* s = ship();
+    Messenger* m = sim.fw().messenger;
+    const int32_t off[1] = {0}, on[1] = {1};
+    m->injectEvent(S::EVENT_UNIT_ACTIVITY, off, sim.fw().tickCount);
+    m->injectEvent(S::EVENT_UNIT_ACTIVITY, off, sim.fw().tickCount);
+    m->injectEvent(S::EVENT_UNIT_ACTIVITY, on, sim.fw().tickCount);
+    order(s, S::MSG_ORDER, -1, 5, point(1, 1, 1));
+    tick(s);
+    EXPECT_EQ(s->pauseCount, 1);
+    EXPECT_EQ(s->getQueuedOrder(0)->code, -1) << "paused: the order is lost";
+    m->injectEvent(S::EVENT_UNIT_ACTIVITY, on, sim.fw().tickCount);
+    m->injectEvent(S::EVENT_UNIT_ACTIVITY, on, sim.fw().tickCount);
+    tick(s);
+    EXPECT_EQ(s->pauseCount, 0);
+}
+
+TEST_F(ShipOrdersTest, TagRequestsGoFirstAndArcadeMessagesLast) {
+    S* s = ship();
+    Entity* e = s->getOwner();
+    // The list holds the newest first among one tick's messages.
+    Message* b = order(s, 34, 0, 0);
+    Message* a = order(s, 35, 0, 0);
+    Message* first = order(s, 99, 0, 0);
+    s->think();
+    std::vector<int> types;
+    for (Message* m = e->getMessages(); m; m = m->next)
+        types.push_back(m->tag ? -m->type : m->type);
+    const std::vector<int> want = {35, 99, -35, -34, 34};
+    EXPECT_EQ(types, want);
+    (void)a;
+    (void)b;
+    (void)first;
+}
+
+TEST_F(ShipOrdersTest, ASavedShipGoesOnTickForTickAsTheUnsavedOne) {
+    S* s = ship();
+    order(s, S::MSG_QUEUE_ORDER, 3, 5, point(1, 2, 3));
+    order(s, S::MSG_QUEUE_ORDER, 4, 13, point(7, 8, 9));
+    tick(s);
+    s->suspendSubsystems(S::SWAT);
+    char path[] = "/tmp/vx_shipscript_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        File out(path, File::WRITE, File::TEXT);
+        ASSERT_TRUE(s->save(&out));
+        out.putLine("\t}");
+        out.putLine("after");
+    }
+    File in(path, File::READ, File::TEXT);
+    Entity* twin = testWorld.spawn("ship", 0);
+    AIScriptParams p;
+    p.entity = twin;
+    p.stateFile = &in;
+    S* loaded = static_cast<S*>(static_cast<AIScript*>(S::create(&p)));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STREQ(in.getLine(), "\t}") << "the engine reads the closing line";
+    loaded->start();
+    EXPECT_EQ(loaded->getNumQueuedOrders(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(loaded->getQueuedOrder(i)->code, s->getQueuedOrder(i)->code);
+        EXPECT_EQ(loaded->getQueuedOrder(i)->waiterId, s->getQueuedOrder(i)->waiterId);
+        EXPECT_EQ(0, std::memcmp(loaded->getQueuedOrder(i)->args, s->getQueuedOrder(i)->args,
+                                 sizeof s->getQueuedOrder(i)->args));
+    }
+    EXPECT_EQ(loaded->subsystemSuspensions[2], 1);
+    EXPECT_EQ(loaded->stanceAction, s->stanceAction);
+    for (int id = 0; id < S::NUM_ACTIONS; ++id) {
+        EXPECT_EQ(loaded->action(id).active, s->action(id).active) << id;
+        EXPECT_EQ(loaded->action(id).suspendCount, s->action(id).suspendCount) << id;
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(loaded->destination[i], s->destination[i]);
+    delete loaded;
+    std::remove(path);
+
+    // A block without our lines starts as a new ship.
+    char empty[] = "/tmp/vx_shipscript_XXXXXX";
+    const int fd2 = mkstemp(empty);
+    ASSERT_GE(fd2, 0);
+    ::write(fd2, "\t}\n", 3);
+    close(fd2);
+    File in2(empty, File::READ, File::TEXT);
+    p.stateFile = &in2;
+    S* fresh = static_cast<S*>(static_cast<AIScript*>(S::create(&p)));
+    EXPECT_FALSE(fresh->restored);
+    EXPECT_STREQ(in2.getLine(), "\t}");
+    delete fresh;
+    std::remove(empty);
+}
+
+TEST_F(ShipOrdersTest, ALoadedGhostLivesOutItsLifetime) {
+    sim.fw().tickLength = 1.0f / 15.0f;
+    Entity* e = testWorld.spawn("ship", 0);
+    GhostScript g(e, nullptr);
+    g.lifetime = 2.0f;
+    for (int i = 0; i < 20; ++i)
+        g.think();
+    char path[] = "/tmp/vx_ghost_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        File out(path, File::WRITE, File::TEXT);
+        ASSERT_TRUE(g.save(&out));
+        out.putLine("\t}");
+    }
+    File in(path, File::READ, File::TEXT);
+    GhostScript loaded(e, nullptr, &in);
+    EXPECT_EQ(loaded.tickCount, 20);
+    EXPECT_FLOAT_EQ(loaded.lifetime, 2.0f);
+    for (int i = 0; i < 9; ++i)
+        loaded.think();
+    EXPECT_NE(e->getState(), Entity::DEAD);
+    loaded.think();
+    EXPECT_EQ(e->getState(), Entity::DEAD) << "removed on its 30th tick in all";
+    std::remove(path);
+}
+
+} // namespace
