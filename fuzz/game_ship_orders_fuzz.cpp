@@ -9,6 +9,7 @@
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
 #include "world/Message.h"
+#include "world/Messenger.h"
 #include "world/SpecificParams.h"
 
 #include <cstring>

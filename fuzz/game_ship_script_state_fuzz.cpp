@@ -15,9 +15,10 @@
 
 namespace {
 
+// Paths from the run tree's bin folder, as the game opens its files.
 std::string saved(AIScript* script, const std::string& rel) {
     {
-        File out(fuzz::tree().path(rel).c_str(), File::WRITE, File::TEXT);
+        File out(("../" + rel).c_str(), File::WRITE, File::TEXT);
         script->save(&out);
     }
     return fuzz::tree().read(rel);
@@ -49,14 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Entity* e = world->createEntity(&p, &kind);
     if (!e)
         return 0;
-    File in(fuzz::tree().path("temp/block.txt").c_str(), File::READ, File::TEXT);
+    File in("../temp/block.txt", File::READ, File::TEXT);
     AIScript* script = readBack(ghost, e, &in);
     if (script) {
         const char* next = in.getLine();
         fuzz::check(next != nullptr, "the closing line is left to the engine");
         const std::string first = saved(script, "temp/out1.txt");
         fuzz::tree().write("temp/again.txt", first + "\t}\n");
-        File again(fuzz::tree().path("temp/again.txt").c_str(), File::READ, File::TEXT);
+        File again("../temp/again.txt", File::READ, File::TEXT);
         AIScript* copy = readBack(ghost, e, &again);
         fuzz::check(copy != nullptr, "written lines read");
         if (copy) {

@@ -8,6 +8,7 @@
 #include "graphics/body/Tag.h"
 #include "graphics/physics/SimClock.h"
 #include "session/GameState.h"
+#include "session/GlobalMessages.h"
 #include "session/Player.h"
 #include "ships/Attribute.h"
 #include "ships/DNA.h"
@@ -77,8 +78,6 @@ enum { JUMP_GATE_TYPE = 0x4000, SOLID_TYPE = 512, SHIP_TYPE = 1 };
 enum { WAITER_WORD = 0, CODE_WORD = 1, FIRST_ARGUMENT = 2 };
 enum { NAME_BYTES = 256 };
 const int NUM_ARGUMENT_WORDS = ShipScript::OrderEntry::ARGUMENT_BYTES / 4;
-
-const char* const CANNOT = "global_messages/common/cannot_follow_order/";
 
 Messenger* messenger() {
     return Framework::framework ? Framework::framework->messenger : nullptr;
@@ -163,13 +162,9 @@ bool ShipScript::validWeaponSlot(int slot) const {
     return ship && slot >= 0 && slot < Attribute::MAX_WEAPONS && ship->weaponBlocks[slot].valid;
 }
 
-void ShipScript::announce(const char* key) const {
-    GameState* g = GameState::current();
-    if (!g)
-        return;
-    char text[256];
-    std::snprintf(text, sizeof text, "%s%s", CANNOT, key);
-    g->announce(text, entity->getPlayer());
+void ShipScript::announce(int message) const {
+    if (GameState* g = GameState::current())
+        g->announce(gGlobalMessages[message], nullptr, entity->getPlayer());
 }
 
 void ShipScript::takeMessage(OrderEntry& e, const Message& m, bool withArguments) {
@@ -245,7 +240,7 @@ void ShipScript::receiveOrderMode1(int code, const Message& m) {
         receiveOrderMode0(code, m);
         break;
     default:
-        announce("cannot_control_ship");
+        announce(GM_CANNOT_CONTROL_SHIP);
         break;
     }
 }
@@ -734,7 +729,7 @@ void ShipScript::executeOrder(int mode) {
         break;
     case STORE_ORDER:
         if (ship->blood <= 0.0f) {
-            announce("cannot_store_reservoir_empty");
+            announce(GM_CANNOT_STORE_RESERVOIR_EMPTY);
             endOrder(SUCCESS);
             break;
         }
@@ -864,7 +859,7 @@ void ShipScript::harvestOrder() {
     setTarget(arg);
     Ship* t = Ship::of(resolve(arg));
     if (!t) {
-        announce("cannot_harvest_non_ship");
+        announce(GM_CANNOT_HARVEST_NON_SHIP);
         endOrder(SUCCESS);
         return;
     }
@@ -873,7 +868,7 @@ void ShipScript::harvestOrder() {
         t->blood <= 0.0f &&
         (!t->isDead || (t->genes->getSize() == 0 && (!t->inventory || t->inventory->getSize() == 0)));
     if (!always && empty) {
-        announce("cannot_harvest_no_resources_on_target");
+        announce(GM_CANNOT_HARVEST_NO_RESOURCES_ON_TARGET);
         endOrder(SUCCESS);
         return;
     }
@@ -907,7 +902,7 @@ void ShipScript::createFromTargetOrder() {
         World* w = World::current();
         Entity* proto = w ? w->getPrototype(name, false) : nullptr;
         if (!proto || proto->getRadius() >= te->getRadius()) {
-            announce("cannot_carve_asteroid_too_small");
+            announce(GM_CANNOT_CARVE_ASTEROID_TOO_SMALL);
             endOrder(SUCCESS);
             return;
         }
@@ -937,13 +932,18 @@ void ShipScript::cloneOrder(const Message& m) {
     Player* player = g ? g->GetPlayer(payer) : nullptr;
     if (!player)
         return;
+    auto refuse = [&](int message) {
+        g->announce(gGlobalMessages[message], nullptr, payer);
+        if (player == g->GetActivePlayer())
+            entity->playSound(soundPrototype(SOUND_INVALID));
+    };
     if (player->maintenance + s.maintenance > player->maintenanceLimit) {
-        announce("cannot_clone_lack_maintenance");
+        refuse(GM_CANNOT_CLONE_LACK_MAINTENANCE);
         return;
     }
     s.clonePrice = s.calcValueInBlood();
     if (player->bloodAmount < float(s.clonePrice)) {
-        announce("cannot_clone_lack_resources");
+        refuse(GM_CANNOT_CLONE_LACK_RESOURCES);
         return;
     }
     World* w = World::current();

@@ -36,6 +36,10 @@ void fetchSounds() {
 
 } // namespace
 
+int ShipScript::soundPrototype(int which) {
+    return which >= 0 && which < NUM_SOUNDS ? soundPrototypes[which] : -1;
+}
+
 #define ACTION(name, cats, handler)                                                                          \
     { name " ", cats, &ShipScript::handler }
 const ShipScript::ActionInfo ShipScript::actionTable[NUM_ACTIONS] = {

@@ -166,6 +166,17 @@ public:
     // "fireAtWill" 11, "holdFire" -1, any other name 18.
     static int stanceOfName(const char* name);
     static const char* defaultStanceName;
+    // The module's sound prototypes, in the order the constructor fetches
+    // them (-1 before a sound manager exists).
+    enum Sound {
+        SOUND_HARVEST,
+        SOUND_MOTHERSHIP_OPEN,
+        SOUND_CONSUME,
+        SOUND_DEATH,
+        SOUND_BIRTH,
+        SOUND_INVALID
+    };
+    static int soundPrototype(int which);
 
     // A saved block (or null) is read from state up to its closing line.
     ShipScript(Entity* owner, File* state);
@@ -314,7 +325,8 @@ private:
     bool immobile() const;
     bool validWeaponSlot(int slot) const;
     bool isSelf(const Handle& h) const;
-    void announce(const char* key) const;
+    // A global message to the ship's owner.
+    void announce(int message) const;
     void harvestOrder();
     void createFromTargetOrder();
     void cloneOrder(const Message& m);
