@@ -470,18 +470,23 @@ void ShipScript::finishOrder(int status, bool report) {
         reportOrderDone(status, cur->code, cur->waiterId, cur->issuer);
     if (status == INTERRUPTED) {
         discardBehindFront();
+        // The front ends with the rest when another entry was current: its
+        // waiter hears of it too.
+        const OrderEntry& f = front();
+        if (cur != &f && f.code != -1 && f.waiterId >= 0)
+            reportOrderDone(INTERRUPTED, f.code, f.waiterId, f.issuer);
         instantOrder.code = -1;
         heldOrder.code = -1;
         currentOrder = orderQueue.front();
     }
-    if (cur == &instantOrder) {
+    if (currentOrder == &instantOrder) {
         instantOrder.code = -1;
         currentOrder = orderQueue.front();
         return;
     }
-    if (cur == &heldOrder)
+    if (currentOrder == &heldOrder)
         heldOrder.code = -1;
-    if (heldOrder.code != -1 && cur != &heldOrder) {
+    else if (heldOrder.code != -1) {
         currentOrder = &heldOrder;
         discardBehindFront();
         front().code = -1;
@@ -954,7 +959,9 @@ void ShipScript::cloneOrder(const Message& m) {
     s.mayClone = false;
     float at[3];
     entity->getPosition(at, 1);
-    Quaternion turn = *entity->getOrientation(1);
+    Quaternion turn;
+    if (const Quaternion* q = entity->getOrientation(1))
+        turn = *q;
     cloneTagIndex = -1;
     for (int i = 0; i < s.numDockingTags; ++i) {
         if (s.dockingTags[i].kind != DockingTag::BIRTH)
@@ -978,7 +985,6 @@ void ShipScript::cloneOrder(const Message& m) {
     cs->gestationTime = s.gestationTime;
     cs->growthTime = s.growthTime;
     cs->baseValue = s.baseValue;
-    cs->hitPoints = 0.5f * s.baseHitPoints;
     cs->currentPanel = 1;
     cs->genes->set(s.genes);
     player->addBlueprints(cs->genes);
@@ -988,6 +994,9 @@ void ShipScript::cloneOrder(const Message& m) {
             gene->transferTime = 0.0f;
         }
     cs->updateAttributes(true);
+    // The attributes' update rescales hit points: the clone starts at half
+    // its parent's base whatever its own genes make of it.
+    cs->hitPoints = 0.5f * s.baseHitPoints;
     s.cloneTimer = cs->gestationTime;
 }
 

@@ -256,6 +256,201 @@ TEST_F(ShipOrdersTest, InstantOrdersRunBesideTheQueue) {
     EXPECT_EQ(s->currentOrder->code, 5) << "the move is current again";
 }
 
+TEST_F(ShipOrdersTest, AStackedInstantOrderLeavesTheMoveUnrestartedAndAnInterruptionReportsIt) {
+    S* s = ship();
+    Ship::of(s->getOwner())->weaponBlocks[1].valid = true;
+    order(s, S::MSG_ORDER, 6, 5, point(9, 0, 0));
+    tick(s);
+    order(s, S::MSG_ORDER, -1, 17, {1});
+    tick(s);
+    ASSERT_EQ(s->currentOrder, &s->instantOrder);
+    order(s, S::MSG_ORDER, -1, 13, point(1, 1, 1)); // replaces both
+    tick(s);
+    const std::vector<Done> d = done();
+    ASSERT_EQ(d.size(), 1u) << "the move's waiter hears of its end";
+    EXPECT_EQ(d[0].code, 5);
+    EXPECT_EQ(d[0].status, int(S::INTERRUPTED));
+    EXPECT_EQ(s->getQueuedOrder(0)->code, 13);
+}
+
+TEST_F(ShipOrdersTest, AHeldOrderRunsOnceTheCreationEndsAndDropsWhatWasQueued) {
+    S* s = ship();
+    order(s, S::MSG_QUEUE_ORDER, 1, 22);
+    order(s, S::MSG_QUEUE_ORDER, 2, 22);
+    tick(s);
+    ASSERT_EQ(s->getNumQueuedOrders(), 2);
+    s->heldOrder.code = 13;
+    s->heldOrder.waiterId = 3;
+    s->finishOrder(S::SUCCESS, true);
+    EXPECT_EQ(s->currentOrder, &s->heldOrder);
+    EXPECT_EQ(s->orderQueue.size(), 1u);
+    EXPECT_EQ(s->orderQueue.front()->code, -1);
+    EXPECT_EQ(s->getQueuedOrder(0)->code, 13);
+    s->finishOrder(S::SUCCESS, true);
+    EXPECT_EQ(s->heldOrder.code, -1);
+    EXPECT_EQ(s->currentOrder, s->orderQueue.front());
+    EXPECT_TRUE(s->isActionRunning(S::GUARD_POINT)) << "idle again: the stance";
+    tick(s);
+    const std::vector<Done> d = done();
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].status, int(S::SUCCESS));
+    EXPECT_EQ(d[1].status, int(S::INTERRUPTED)) << "the one behind the front";
+    EXPECT_EQ(d[2].code, 13);
+}
+
+TEST_F(ShipOrdersTest, StartFollowsLifeStateAndCategory) {
+    const struct {
+        int category, lifeState, technology;
+        bool dead;
+        int running;
+        bool maintenance;
+    } cases[] = {
+        {Ship::FIGHTER, Ship::COMPLETE, Ship::ORGANID, false, S::GUARD_POINT, true},
+        {Ship::FIGHTER, Ship::COMPLETE, Ship::ICE, false, S::ICE_HEAL, true},
+        {Ship::FIGHTER, Ship::COMPLETE, Ship::ORGANID, true, S::DEAD, false},
+        {Ship::FIGHTER, Ship::BEING_CREATED, Ship::ORGANID, false, S::CREATING, false},
+        {Ship::FIGHTER, Ship::GROWING, Ship::ORGANID, false, S::EMBRYO, false},
+        {Ship::MOTHERSHIP, Ship::COMPLETE, Ship::METAL, false, S::COLLECT_ENERGY, true},
+        {Ship::LABORATORY, Ship::COMPLETE, Ship::ORGANID, false, S::FLIGHT_CONTROL, true},
+        {Ship::STATION, Ship::COMPLETE, Ship::ORGANID, false, S::FIRE_AT_WILL, true},
+    };
+    for (const auto& c : cases) {
+        S* s = ship(0, c.category);
+        Ship* sh = Ship::of(s->getOwner());
+        sh->lifeState = c.lifeState;
+        sh->technology = c.technology;
+        sh->isDead = c.dead;
+        s->start();
+        EXPECT_TRUE(s->isActionRunning(c.running)) << c.category << " " << c.lifeState;
+        EXPECT_EQ(s->isActionRunning(S::MAINTENANCE), c.maintenance) << c.category << " " << c.lifeState;
+        if (c.running == S::FLIGHT_CONTROL || c.category == Ship::MOTHERSHIP) {
+            EXPECT_TRUE(s->action(S::FLIGHT_CONTROL).sticky);
+            EXPECT_FALSE(s->action(S::FLIGHT_CONTROL).suspendable);
+        }
+    }
+}
+
+TEST_F(ShipOrdersTest, PlayingDeadSuspendsAllButLifeSupport) {
+    S* s = ship();
+    order(s, S::MSG_ORDER, 4, 5, point(3, 0, 0));
+    tick(s);
+    order(s, S::MSG_ORDER, 5, 32);
+    tick(s);
+    Ship* sh = Ship::of(s->getOwner());
+    EXPECT_TRUE(sh->playingDead);
+    EXPECT_FALSE(sh->invadable);
+    EXPECT_EQ(sh->invulnerabilityCount, 1);
+    EXPECT_TRUE(s->isActionRunning(S::LIFE_SUPPORT));
+    EXPECT_TRUE(s->action(S::LIFE_SUPPORT).sticky);
+    EXPECT_TRUE(s->isActionRunning(S::PLAY_DEAD));
+    EXPECT_FALSE(s->action(S::MAINTENANCE).active) << "every action was stopped";
+    EXPECT_EQ(s->action(S::MOVING).suspendCount, 1);
+    EXPECT_EQ(s->orderMode, 1);
+    for (int c : s->subsystemSuspensions)
+        EXPECT_EQ(c, 1);
+    const std::vector<Done> d = done();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].code, 5);
+    EXPECT_EQ(d[0].status, int(S::INTERRUPTED));
+    EXPECT_EQ(d[1].code, 32);
+    EXPECT_EQ(d[1].status, int(S::SUCCESS));
+}
+
+TEST_F(ShipOrdersTest, CloningPaysAndGrowsTheCloneFromTheParentsGenes) {
+    match->players[0].state = Player::HUMAN;
+    Player& p = match->players[0];
+    p.bloodAmount = 1000.0f;
+    p.maintenanceLimit = 100;
+    S* s = ship();
+    Ship* sh = Ship::of(s->getOwner());
+    sh->baseValue = 300;
+    sh->maintenance = 10;
+    sh->gestationTime = 12.0f;
+    sh->genes->addGene(new Gene(ATTRIBUTE_WEAPON, Attribute::getWeaponIndex("laser"), 1));
+
+    p.maintenanceLimit = 5; // no room
+    order(s, S::MSG_ORDER, -1, 25, {-1});
+    tick(s);
+    EXPECT_FALSE(sh->cloning);
+    EXPECT_FLOAT_EQ(p.bloodAmount, 1000.0f);
+    p.maintenanceLimit = 100;
+    p.bloodAmount = 100.0f; // too little blood
+    order(s, S::MSG_ORDER, -1, 25, {-1});
+    tick(s);
+    EXPECT_FALSE(sh->cloning);
+    EXPECT_FLOAT_EQ(p.bloodAmount, 100.0f);
+
+    p.bloodAmount = 1000.0f;
+    order(s, S::MSG_ORDER, -1, 25, {-1});
+    tick(s);
+    ASSERT_TRUE(sh->cloning);
+    EXPECT_FALSE(sh->mayClone);
+    EXPECT_FLOAT_EQ(p.bloodAmount, 1000.0f - float(sh->clonePrice));
+    Handle h = s->cloneHandle;
+    Entity* clone = testWorld.world->getEntity(h);
+    ASSERT_NE(clone, nullptr);
+    Ship* c = Ship::of(clone);
+    EXPECT_EQ(clone->getPlayer(), 0);
+    EXPECT_EQ(c->parent, s->getOwner()->getHandle());
+    EXPECT_EQ(c->lifeState, int(Ship::GROWING));
+    EXPECT_FLOAT_EQ(c->hitPoints, 100.0f);
+    EXPECT_EQ(c->genes->getSize(), sh->genes->getSize());
+    EXPECT_FLOAT_EQ(sh->cloneTimer, 12.0f);
+    order(s, S::MSG_ORDER, -1, 25, {-1}); // already cloning
+    tick(s);
+    EXPECT_EQ(s->cloneHandle, h);
+
+    // Over the network the payer is the sender's own party or none.
+    S* other = ship();
+    Ship::of(other->getOwner())
+        ->genes->addGene(new Gene(ATTRIBUTE_WEAPON, Attribute::getWeaponIndex("laser"), 1));
+    match->players[3].state = Player::HUMAN;
+    match->players[3].bloodAmount = 1000.0f;
+    match->players[3].maintenanceLimit = 100;
+    order(other, S::MSG_ORDER, -1, 25, {3}, 0);
+    tick(other);
+    EXPECT_FALSE(Ship::of(other->getOwner())->cloning);
+    EXPECT_FLOAT_EQ(match->players[3].bloodAmount, 1000.0f);
+}
+
+TEST_F(ShipOrdersTest, TheSameOrdersTwiceGiveTheSameShipsEveryTick) {
+    auto run = [&]() {
+        sim.fw().random->setSeed(5);
+        S* a = ship();
+        S* b = ship();
+        std::vector<std::string> seen;
+        for (int t = 0; t < 12; ++t) {
+            if (t == 1)
+                order(a, S::MSG_ORDER, 1, 12, handle(b->getOwner()));
+            if (t == 3)
+                order(b, S::MSG_QUEUE_ORDER, -1, 5, point(1, 2, 3));
+            if (t == 5)
+                order(a, S::MSG_QUEUE_ORDER, 2, 34, {S::SWAT | S::PILOT});
+            if (t == 7)
+                order(b, S::MSG_ORDER, -1, 43);
+            for (S* s : {a, b}) {
+                s->think();
+                std::string row;
+                for (int id = 0; id < S::NUM_ACTIONS; ++id)
+                    row += char('0' + s->action(id).active + 2 * s->action(id).suspendCount);
+                char text[96];
+                std::snprintf(text, sizeof text, " %d %d %a %a %a", s->getQueuedOrder(0)->code, s->orderMode,
+                              s->guardOffset[0], s->guardOffset[2], s->destination[0]);
+                seen.push_back(row + text);
+            }
+            a->getOwner()->clearMessages();
+            b->getOwner()->clearMessages();
+            sim.fw().messenger->advance();
+            ++sim.fw().tickCount;
+        }
+        return seen;
+    };
+    const int start = sim.fw().tickCount;
+    const std::vector<std::string> first = run();
+    sim.fw().tickCount = start;
+    EXPECT_EQ(run(), first);
+}
+
 // ---- faults ----
 
 TEST_F(ShipOrdersTest, NetworkOrdersOfOtherPartiesAndBrokenOrdersAreRefused) {
