@@ -292,6 +292,9 @@ public:
     float ownVelocity[3] = {};
 
     // ---- the tick ----
+    // The carrier slot the ship sits in (-1 none) and its carrier.
+    int32_t carrierSlot = -1;
+    Handle carrierHandle;
     Handle selfHandle;
     Handle cargoHandle;
     float upgradePrices[3] = {};
@@ -346,4 +349,6 @@ private:
     void restoreShipState();
     void resetBehaviour();
     void initActions();
+    void seatInCarrier(Entity* carrier);
+    void switchOffMissingUpgrades();
 };

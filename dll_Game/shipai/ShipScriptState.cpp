@@ -163,6 +163,10 @@ bool ShipScript::save(File* file) {
     for (const float* p : {lastSteerPoint, destination, guardOffset, ownPosition, ownVelocity, upgradePrices})
         putPoint(s, p);
     file->putLine(s.c_str());
+    s = "\t\tcarrier";
+    putInts(s, {carrierSlot});
+    putHandle(s, carrierHandle);
+    file->putLine(s.c_str());
     s = "\t\tsuspensions";
     for (int32_t c : subsystemSuspensions)
         putInts(s, {c});
@@ -263,6 +267,9 @@ void ShipScript::readState(File* file) {
             float* ps[] = {lastSteerPoint, destination, guardOffset, ownPosition, ownVelocity, upgradePrices};
             for (int i = 0; i < 6; ++i)
                 point(v, std::size_t(3 * i), ps[i]);
+        } else if (l.key == "carrier" && l.numbers(3, v)) {
+            carrierSlot = v[0] < -1 ? -1 : v[0];
+            carrierHandle = handleOf(v[1], v[2]);
         } else if (l.key == "suspensions" && l.numbers(NUM_SUBSYSTEMS, v)) {
             for (int i = 0; i < NUM_SUBSYSTEMS; ++i)
                 subsystemSuspensions[i] = v[std::size_t(i)] < 0 ? 0 : v[std::size_t(i)];

@@ -4,6 +4,7 @@
 
 #include "framework/Framework.h"
 #include "graphics/physics/SimClock.h"
+#include "ships/AIRequest.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/Message.h"
@@ -78,6 +79,40 @@ void ShipScript::resetBehaviour() {
     entity->getPosition(destination, 1);
 }
 
+void ShipScript::seatInCarrier(Entity* carrier) {
+    Ship* c = Ship::of(carrier);
+    if (!c)
+        return;
+    // The first free slot of kind 7 takes the ship.
+    for (int i = 0; i < c->numDockingTags; ++i) {
+        DockingTag& slot = c->dockingTags[i];
+        if (slot.kind != DockingTag::WAYPOINT || !slot.occupant.isDummy() || slot.nextIn != -1)
+            continue;
+        ship->setFlightModel(1);
+        flightModel = nullptr;
+        carrierSlot = i;
+        carrierHandle = carrier->getHandle();
+        slot.occupant = entity->getHandle();
+        entity->setDrawable(false);
+        entity->setCollidable(false);
+        return;
+    }
+}
+
+void ShipScript::switchOffMissingUpgrades() {
+    // A laboratory's parts that belong to an upgrade not made yet.
+    auto missing = [&](int32_t required) {
+        return (required == DockingTag::GARAGE && !(ship->upgradeFlags & Ship::UPGRADE_PRODUCE_HEAVY)) ||
+               (required == DockingTag::STORAGE && !(ship->upgradeFlags & Ship::UPGRADE_LAB_HARVEST));
+    };
+    for (int i = 0; i < ship->numDockingTags; ++i)
+        if (missing(ship->dockingTags[i].activatesOn))
+            ship->dockingTags[i].active = false;
+    for (int i = 0; i < ship->numSignalLights; ++i)
+        if (missing(ship->signalLights[i].activatesOn))
+            ship->signalLights[i].on = false;
+}
+
 void ShipScript::start() {
     ship = Ship::of(entity);
     if (!ship)
@@ -99,8 +134,13 @@ void ShipScript::start() {
         Entity* carrier = w ? w->getEntity(ship->dockedIn) : nullptr;
         if (carrier) {
             ship->dockState = 1;
-            if (carrier->getAIScript())
-                carrier->getAIScript()->handleRequest(18, nullptr);
+            seatInCarrier(carrier);
+            if (carrier->getAIScript()) {
+                AIRequest request;
+                request.sender = entity->getHandle();
+                request.code = 18;
+                carrier->getAIScript()->handleRequest(18, &request);
+            }
         }
     }
     if (ship->isDead) {
@@ -144,6 +184,7 @@ void ShipScript::start() {
         upgradePrices[2] = 1000.0f;
         switchOn(FLIGHT_CONTROL, true);
         actions[FLIGHT_CONTROL].suspendable = false;
+        switchOffMissingUpgrades();
     }
     selfHandle = entity->getHandle();
 }

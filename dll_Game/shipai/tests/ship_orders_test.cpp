@@ -451,6 +451,49 @@ TEST_F(ShipOrdersTest, TheSameOrdersTwiceGiveTheSameShipsEveryTick) {
     EXPECT_EQ(run(), first);
 }
 
+TEST_F(ShipOrdersTest, ADockedShipStartsInItsCarriersFreeSlot) {
+    S* carrier = ship(0, Ship::MOTHERSHIP);
+    Ship* c = Ship::of(carrier->getOwner());
+    c->numDockingTags = 2;
+    c->dockingTags[0].kind = DockingTag::WAYPOINT;
+    c->dockingTags[0].nextIn = 1; // linked: not free
+    c->dockingTags[1].kind = DockingTag::WAYPOINT;
+    S* s = ship();
+    Ship* sh = Ship::of(s->getOwner());
+    sh->docked = true;
+    sh->dockedIn = carrier->getOwner()->getHandle().getId();
+    s->start();
+    EXPECT_EQ(sh->dockState, 1);
+    EXPECT_EQ(s->carrierSlot, 1);
+    EXPECT_EQ(s->flightModel, nullptr);
+    EXPECT_EQ(sh->flightModel, 1);
+    EXPECT_FALSE(s->getOwner()->isDrawable());
+    EXPECT_EQ(c->dockingTags[1].occupant, s->getOwner()->getHandle());
+    EXPECT_FALSE(s->isActionRunning(S::GUARD_POINT)) << "a docked ship takes no stance";
+
+    // A carrier that is gone: the ship starts free.
+    S* free = ship();
+    Ship::of(free->getOwner())->docked = true;
+    Ship::of(free->getOwner())->dockedIn = 99999;
+    free->start();
+    EXPECT_EQ(free->carrierSlot, -1);
+    EXPECT_TRUE(free->getOwner()->isDrawable());
+}
+
+TEST_F(ShipOrdersTest, ALaboratorySwitchesOffThePartsOfUpgradesNotMade) {
+    S* s = ship(0, Ship::LABORATORY);
+    Ship* sh = Ship::of(s->getOwner());
+    sh->numDockingTags = 3;
+    sh->dockingTags[0].activatesOn = DockingTag::GARAGE;
+    sh->dockingTags[1].activatesOn = DockingTag::STORAGE;
+    sh->upgradeFlags = Ship::UPGRADE_LAB_HARVEST;
+    s->start();
+    EXPECT_FALSE(sh->dockingTags[0].active);
+    EXPECT_TRUE(sh->dockingTags[1].active);
+    EXPECT_TRUE(sh->dockingTags[2].active);
+    EXPECT_FLOAT_EQ(s->upgradePrices[0], 1000.0f);
+}
+
 // ---- faults ----
 
 TEST_F(ShipOrdersTest, NetworkOrdersOfOtherPartiesAndBrokenOrdersAreRefused) {
