@@ -2,6 +2,8 @@
 // the start of an order through its actions and its end with OrderDone.
 #include "shipai/ShipScript.h"
 
+#include "drivers/ISystem.h"
+#include "entities/Solid.h"
 #include "foundation/Random.h"
 #include "foundation/math/Quaternion.h"
 #include "framework/Framework.h"
@@ -660,7 +662,7 @@ void ShipScript::executeOrder(int mode) {
         stopActions(0);
         releaseWeapons();
         setTarget(Handle::dummy());
-        copyPoint(guardOffset, e, 0);
+        copyPoint(guardPoint, e, 0);
         copyPoint(destination, e, 0);
         switchOn(GUARD_POINT, false);
         break;
@@ -901,6 +903,34 @@ void ShipScript::createFromTargetOrder() {
     stopActions(0);
     switchOn(PRODUCE_SHIP_FROM_TARGET, false);
     if (te->getType() & SOLID_TYPE) {
+        Solid* solid = Solid::of(te);
+        if (solid && !solid->carvingShip.isDummy()) {
+            // Carved already: the work goes on at the ship being carved.
+            carveMode = 1;
+            Handle childHandle = solid->carvingShip;
+            Entity* child = resolve(childHandle);
+            if (!child) {
+                endOrder(SUCCESS);
+                return;
+            }
+            if (child->getPlayer() != entity->getPlayer()) {
+                announce(GM_CANNOT_CARVE_ASTEROID_USED_BY_OTHERS);
+                endOrder(SUCCESS);
+                return;
+            }
+            computeRange(16, &e, true);
+            setTarget(childHandle);
+            if (targetState == -1) {
+                char text[256];
+                std::snprintf(
+                    text, sizeof text,
+                    "Solid: (%d %d) has handle to child: (%d %d)\nbut there is no child\nTrying to recover.",
+                    t.getIndex(), t.getId(), childHandle.getIndex(), childHandle.getId());
+                ISystem::showMsgBox(text, "Error!", 16);
+                endOrder(SUCCESS);
+            }
+            return;
+        }
         char name[NAME_BYTES];
         std::memcpy(name, e.args, sizeof name);
         name[NAME_BYTES - 1] = 0;

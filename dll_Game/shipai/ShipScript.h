@@ -251,6 +251,7 @@ public:
     float slowMoveSpeed = 0.0f;
     int32_t pendingAction = -1;
     Handle guardTarget;
+    float guardPoint[3] = {};
     float guardOffset[3] = {};
     float guardRange = 0.0f;
     int32_t stanceAction = 18;

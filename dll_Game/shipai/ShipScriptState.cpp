@@ -160,7 +160,8 @@ bool ShipScript::save(File* file) {
         putHandle(s, *h);
     file->putLine(s.c_str());
     s = "\t\tpoints";
-    for (const float* p : {lastSteerPoint, destination, guardOffset, ownPosition, ownVelocity, upgradePrices})
+    for (const float* p :
+         {lastSteerPoint, destination, guardPoint, guardOffset, ownPosition, ownVelocity, upgradePrices})
         putPoint(s, p);
     file->putLine(s.c_str());
     s = "\t\tcarrier";
@@ -263,9 +264,10 @@ void ShipScript::readState(File* file) {
                             &selfHandle,  &cargoHandle, &invasionPartner};
             for (int i = 0; i < 7; ++i)
                 *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
-        } else if (l.key == "points" && l.numbers(18, v)) {
-            float* ps[] = {lastSteerPoint, destination, guardOffset, ownPosition, ownVelocity, upgradePrices};
-            for (int i = 0; i < 6; ++i)
+        } else if (l.key == "points" && l.numbers(21, v)) {
+            float* ps[] = {lastSteerPoint, destination, guardPoint,   guardOffset,
+                           ownPosition,    ownVelocity, upgradePrices};
+            for (int i = 0; i < 7; ++i)
                 point(v, std::size_t(3 * i), ps[i]);
         } else if (l.key == "carrier" && l.numbers(3, v)) {
             carrierSlot = v[0] < -1 ? -1 : v[0];

@@ -3,11 +3,13 @@
 // message moves, the saved behaviour lines and the ghost's countdown.
 #include "../../ships/tests/GeneticsFixture.h"
 
+#include "entities/Solid.h"
 #include "foundation/File.h"
 #include "foundation/Random.h"
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
 #include "ships/DNA.h"
+#include "world/EntityParams.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
 #include "world/SpecificParams.h"
@@ -492,6 +494,40 @@ TEST_F(ShipOrdersTest, ALaboratorySwitchesOffThePartsOfUpgradesNotMade) {
     EXPECT_TRUE(sh->dockingTags[1].active);
     EXPECT_TRUE(sh->dockingTags[2].active);
     EXPECT_FLOAT_EQ(s->upgradePrices[0], 1000.0f);
+}
+
+TEST_F(ShipOrdersTest, CarvingStartsAtAFreeSolidOrAStoneShipInCreation) {
+    EntityParams p;
+    p.type = 512;
+    p.acceptsMessages = true;
+    p.specificClass = "Solid";
+    SpecificParams kind;
+    Entity* rock = testWorld.world->createEntity(&p, &kind);
+    ASSERT_NE(Solid::of(rock), nullptr);
+    S* s = ship();
+    S* foreign = ship(2);
+    auto carve = [&](Entity* target) {
+        std::vector<int32_t> words(64, 0);
+        std::memcpy(words.data(), "ship", 5);
+        for (int32_t w : handle(target))
+            words.push_back(w);
+        words.push_back(0);
+        order(s, S::MSG_ORDER, 1, 31, words);
+        tick(s);
+        return done();
+    };
+    Solid::of(rock)->carvingShip = foreign->getOwner()->getHandle();
+    std::vector<Done> d = carve(rock);
+    ASSERT_EQ(d.size(), 1u) << "used by another party";
+    EXPECT_EQ(s->getQueuedOrder(0)->code, -1);
+
+    Ship* stone = Ship::of(foreign->getOwner());
+    stone->lifeState = Ship::BEING_CREATED;
+    stone->technology = Ship::STONE;
+    d = carve(foreign->getOwner());
+    EXPECT_TRUE(d.empty());
+    EXPECT_EQ(s->carveMode, 1);
+    EXPECT_TRUE(s->isActionRunning(S::PRODUCE_SHIP_FROM_TARGET));
 }
 
 // ---- faults ----
