@@ -530,6 +530,73 @@ TEST_F(ShipOrdersTest, CarvingStartsAtAFreeSolidOrAStoneShipInCreation) {
     EXPECT_TRUE(s->isActionRunning(S::PRODUCE_SHIP_FROM_TARGET));
 }
 
+TEST_F(ShipOrdersTest, ReceptionRowsOfTheNormalMode) {
+    S* other = ship(0);
+    const std::vector<int32_t> none = {-1, -1};
+    const std::vector<int32_t> them = handle(other->getOwner());
+    // What a fresh ship does with one order of a waiter: the order then
+    // current, the statuses reported and an action then running (-1 none).
+    const struct {
+        const char* what;
+        int code;
+        std::vector<int32_t> args;
+        int current;
+        std::vector<int> reports;
+        int running;
+    } rows[] = {
+        {"attack", 0, them, 0, {}, S::ATTACK},
+        {"attack nothing", 0, none, -1, {0}, -1},
+        {"stop", 1, {}, 1, {}, S::STOP},
+        {"move to itself", 3, {}, -1, {1}, -1},
+        {"guard location", 13, point(5, 0, 5), 13, {}, S::GUARD_POINT},
+        {"hold position", 22, {}, 22, {}, S::HOLD_POSITION},
+        {"harvest no ship", 19, none, -1, {0}, -1},
+        {"store without blood", 20, {}, -1, {0}, -1},
+        {"heal", 21, {1}, -1, {0}, -1},
+        {"hold fire", 23, {1}, -1, {0}, -1},
+        {"create unit refused", 24, std::vector<int32_t>(64, 0), -1, {1}, -1},
+        {"abort production", 27, {}, -1, {}, -1},
+        {"suspend", 34, {S::SWAT}, -1, {0}, -1},
+        {"grant immunity", 48, {}, -1, {0}, -1},
+        {"invade the uninvadable", 26, none, -1, {0}, -1},
+        {"dock at nothing", 28, none, -1, {0}, -1},
+        {"go to garage", 30, {}, -1, {}, -1},
+        {"berserk", 43, {}, 43, {}, S::BERSERK},
+    };
+    for (const auto& r : rows) {
+        S* s = ship(0);
+        std::vector<int32_t> args = r.args;
+        if (r.code == 3)
+            args = handle(s->getOwner());
+        order(s, S::MSG_ORDER, 7, r.code, args);
+        tick(s);
+        std::vector<int> statuses;
+        for (const Done& d : done())
+            statuses.push_back(d.status);
+        EXPECT_EQ(s->getQueuedOrder(0)->code, r.current) << r.what;
+        EXPECT_EQ(statuses, r.reports) << r.what;
+        if (r.running >= 0)
+            EXPECT_TRUE(s->isActionRunning(r.running)) << r.what;
+    }
+    S* s = ship(0);
+    order(s, S::MSG_ORDER, -1, 23, {1});
+    order(s, S::MSG_ORDER, -1, 27);
+    order(s, S::MSG_ORDER, -1, 48);
+    tick(s);
+    Ship* sh = Ship::of(s->getOwner());
+    EXPECT_TRUE(sh->holdFire);
+    EXPECT_TRUE(sh->abortProduction);
+    EXPECT_EQ(sh->invulnerabilityCount, 1);
+    order(s, S::MSG_ORDER, -1, 49);
+    tick(s);
+    EXPECT_EQ(sh->invulnerabilityCount, 0);
+    EXPECT_EQ(sh->immunityState, -1);
+    order(s, S::MSG_ORDER, -1, 46, {3, 1}); // Obey from this machine
+    tick(s);
+    EXPECT_EQ(s->getOwner()->getPlayer(), 3);
+    EXPECT_FALSE(sh->morphEnabled);
+}
+
 // ---- faults ----
 
 TEST_F(ShipOrdersTest, NetworkOrdersOfOtherPartiesAndBrokenOrdersAreRefused) {
@@ -670,6 +737,26 @@ TEST_F(ShipOrdersTest, ASavedShipGoesOnTickForTickAsTheUnsavedOne) {
     }
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(loaded->destination[i], s->destination[i]);
+    // Both go on alike: the stacked order runs on after the first ends.
+    for (int t = 0; t < 4; ++t) {
+        for (S* x : {s, loaded}) {
+            if (t == 1)
+                x->finishOrder(S::SUCCESS, true);
+            if (t == 1)
+                x->executeOrder(1);
+            if (t == 2)
+                order(x, S::MSG_QUEUE_ORDER, 9, 22);
+            x->think();
+            x->getOwner()->clearMessages();
+        }
+        ++sim.fw().tickCount;
+        EXPECT_EQ(loaded->getNumQueuedOrders(), s->getNumQueuedOrders()) << t;
+        EXPECT_EQ(loaded->getQueuedOrder(0)->code, s->getQueuedOrder(0)->code) << t;
+        for (int id = 0; id < S::NUM_ACTIONS; ++id)
+            EXPECT_EQ(loaded->action(id).active, s->action(id).active) << t << " " << id;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(loaded->destination[i], s->destination[i]) << t;
+    }
     delete loaded;
     std::remove(path);
 
