@@ -205,9 +205,17 @@ TEST_F(ShipOrdersTest, BerserkShipsObeyOnlyTheirFewOrders) {
     tick(s);
     EXPECT_EQ(s->orderMode, 1);
     EXPECT_TRUE(s->action(S::BERSERK).active);
+    match->activePlayer = 0;
+    const int before = match->announcements[0].id;
     order(s, S::MSG_ORDER, 3, 0, handle(s->getOwner()));
     tick(s);
     EXPECT_EQ(s->getQueuedOrder(0)->code, 43) << "refused";
+    EXPECT_NE(match->announcements[0].id, before) << "the owner is told";
+    const int told = match->announcements[0].id;
+    match->activePlayer = 1;
+    order(s, S::MSG_ORDER, 3, 0, handle(s->getOwner()));
+    tick(s);
+    EXPECT_EQ(match->announcements[0].id, told) << "only the owner is told";
     order(s, S::MSG_ORDER, 4, 44);
     tick(s);
     EXPECT_EQ(s->orderMode, 0);
@@ -692,6 +700,16 @@ TEST_F(ShipOrdersTest, TagRequestsGoFirstAndArcadeMessagesLast) {
         types.push_back(m->tag ? -m->type : m->type);
     const std::vector<int> want = {35, 99, -35, -34, 34};
     EXPECT_EQ(types, want);
+
+    // An order and a tag request alone: the last message is not considered.
+    S* t = ship();
+    order(t, 35, 0, 0);
+    order(t, 99, 0, 0);
+    t->think();
+    types.clear();
+    for (Message* m = t->getOwner()->getMessages(); m; m = m->next)
+        types.push_back(m->tag ? -m->type : m->type);
+    EXPECT_EQ(types, (std::vector<int>{99, 35}));
     (void)a;
     (void)b;
     (void)first;
