@@ -205,7 +205,8 @@ void ShipScript::receiveOrder() {
     // Broken arguments fail before any row reads them.
     const int at = pointWord(code);
     bool broken = at >= 0 && !finitePoint(m, at);
-    if (weaponOrder(code) && !validWeaponSlot(word(m, FIRST_ARGUMENT)))
+    const int slot = word(m, FIRST_ARGUMENT);
+    if (weaponOrder(code) && (slot < 0 || slot >= Attribute::MAX_WEAPONS))
         broken = true;
     if ((code == CREATE_UNIT_ORDER || code == CREATE_UNIT_FROM_TARGET_ORDER) &&
         !hasZeroWithin(m, FIRST_ARGUMENT, NAME_BYTES))
@@ -328,6 +329,10 @@ void ShipScript::receiveOrderMode0(int code, const Message& m) {
         break;
     case ACTIVATE_WEAPON: {
         const int slot = word(m, FIRST_ARGUMENT);
+        if (!validWeaponSlot(slot)) {
+            done(FAILED);
+            break;
+        }
         ship->autoFire[slot] = word(m, FIRST_ARGUMENT + 1) > 0;
         if (current == ATTACK_ORDER)
             computeRange(2, nullptr, true);

@@ -563,6 +563,8 @@ TEST_F(ShipOrdersTest, ReceptionRowsOfTheNormalMode) {
         {"heal", 21, {1}, -1, {0}, -1},
         {"hold fire", 23, {1}, -1, {0}, -1},
         {"create unit refused", 24, std::vector<int32_t>(64, 0), -1, {1}, -1},
+        {"activate a missing weapon", 18, {3, 1}, -1, {1}, -1},
+        {"fire a missing special weapon", 17, {3}, -1, {0}, -1},
         {"abort production", 27, {}, -1, {}, -1},
         {"suspend", 34, {S::SWAT}, -1, {0}, -1},
         {"grant immunity", 48, {}, -1, {0}, -1},
