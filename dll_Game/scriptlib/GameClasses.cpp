@@ -30,6 +30,7 @@
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
 #include "ships/Ship.h"
+#include "shipai/ShipScript.h"
 #include "strategist/Strategist.h"
 
 namespace {
@@ -122,6 +123,7 @@ const GameClass ENTITY_CLASSES[] = {
     {"Strategist", "AIScript", Strategist::create},
     {"ShipScript", "AIScript", ShipScript::create},
     {"Solid", "SpecificEntity", Solid::create},
+    {"ShipScript", "AIScript", ShipScript::create},
     {"GhostScript", "AIScript", GhostScript::create},
     {"Thrust_Heading", "PhysicsScript", Thrust_Heading::create},
     {"Attached_Detached", "PhysicsScript", Attached_Detached::create},
