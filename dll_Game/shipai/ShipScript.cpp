@@ -165,8 +165,6 @@ int ShipScript::stanceOfName(const char* name) {
 }
 
 ShipScript::ShipScript(Entity* owner, File* state) : TRecycled(owner) {
-    for (float& v : lastSteerPoint)
-        v = 123456.0f;
     initActions();
     actions[FLIGHT_CONTROL].suspendable = false;
     actions[PLAY_DEAD].suspendable = false;

@@ -245,10 +245,7 @@ public:
     // ---- the object's fields ----
     int32_t pauseCount = 0;
     Action actions[NUM_ACTIONS];
-    float lastSteerPoint[3];
     float destination[3] = {};
-    bool slowMove = false;
-    float slowMoveSpeed = 0.0f;
     int32_t pendingAction = -1;
     Handle guardTarget;
     float guardPoint[3] = {};
@@ -267,9 +264,6 @@ public:
     Message* currentMessage = nullptr;
     Tag* targetTag = nullptr;
     Handle target;
-    float nearDistance = 0.0f;
-    float farDistance = 0.0f;
-    float targetDistance = 0.0f;
     PhysicsScript* flightModel = nullptr;
     int32_t targetTypeBits = 0;
     int32_t targetState = -1;
@@ -289,6 +283,14 @@ public:
 
     // ---- maintenance ----
     bool onTrajectory = false;
+
+    // ---- the order's band and the own motion, which the steering reads ----
+    float lastSteerPoint[3] = {123456.0f, 123456.0f, 123456.0f};
+    bool slowMove = false;
+    float slowMoveSpeed = 0.0f;
+    float nearDistance = 0.0f;
+    float farDistance = 0.0f;
+    float targetDistance = 0.0f;
     float ownPosition[3] = {};
     float ownVelocity[3] = {};
 
