@@ -699,6 +699,13 @@ void Entity::clearMessages() {
     }
 }
 
+void Entity::setMessages(Message* head) {
+    messages = head;
+    numMessages = 0;
+    for (const Message* m = messages; m; m = m->next)
+        ++numMessages;
+}
+
 void Entity::freeMessages() {
     while (messages) {
         Message* m = messages;

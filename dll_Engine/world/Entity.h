@@ -186,6 +186,9 @@ public:
     int getMessageCount() const { return numMessages; }
     // Frees the messages due up to now.
     void clearMessages();
+    // The list as its reader rearranged it (the same messages and copies of
+    // them, still in tick order); the entity owns them all.
+    void setMessages(Message* head);
     int pollEvent(int eventId, void* a, void* b);
 
     // ---- per-tick steps, called by the world ----

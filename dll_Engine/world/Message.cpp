@@ -90,7 +90,7 @@ Message::Message(const Handle& s, int t, int tick, const void* params, int size)
 }
 
 Message::Message(const Message& o)
-    : TRecycled<Message>(), sender(o.sender), tickNo(o.tickNo), type(o.type), tag(o.tag) {
+    : TRecycled<Message>(), sender(o.sender), tickNo(o.tickNo), type(o.type), tag(o.tag), party(o.party) {
     std::memcpy(parameters, o.parameters, sizeof parameters);
     next = nullptr;
 }
@@ -102,6 +102,7 @@ Message& Message::operator=(const Message& o) {
     tickNo = o.tickNo;
     type = o.type;
     tag = o.tag;
+    party = o.party;
     std::memcpy(parameters, o.parameters, sizeof parameters);
     return *this;
 }
@@ -137,6 +138,9 @@ void Message::save(char* out) const {
                           typeText(type, number, sizeof number), tickNo, tag, NUM_PARAMETERS);
     for (int i = 0; i < NUM_PARAMETERS && n > 0 && n < SAVE_SIZE; ++i)
         n += std::snprintf(out + n, std::size_t(SAVE_SIZE - n), "%d ", parameters[i].bits);
+    // A network order keeps its sending party across a save.
+    if (party != -1 && n > 0 && n < SAVE_SIZE)
+        std::snprintf(out + n, std::size_t(SAVE_SIZE - n), "party %d", party);
 }
 
 Message::Message(const char* line) : sender(), tickNo(0), type(-1), tag(0), next(nullptr) {
@@ -181,4 +185,7 @@ Message::Message(const char* line) : sender(), tickNo(0), type(-1), tag(0), next
             return;
         parameters[i].bits = toInt(word);
     }
+    if (count == NUM_PARAMETERS && token(word, sizeof word) && std::strcmp(word, "party") == 0 &&
+        token(word, sizeof word))
+        party = toInt(word);
 }

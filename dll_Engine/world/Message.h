@@ -63,5 +63,8 @@ public:
     int32_t type;
     Parameter parameters[NUM_PARAMETERS];
     int32_t tag;
+    // The party whose machine sent it over the network; -1 for a message
+    // made on this machine. Receivers of orders check it against the owner.
+    int32_t party = -1;
     Message* next;
 };

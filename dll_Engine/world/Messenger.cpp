@@ -73,24 +73,26 @@ void Messenger::send(const Handle& sender, Group* receivers, int type, int delay
 }
 
 void Messenger::injectMessage(const Handle& sender, const Handle& receiver, int type, int tickNo,
-                              const Message::Parameter* params) {
+                              const Message::Parameter* params, int party) {
     World* world = World::current();
     Handle h = receiver;
     Entity* e = world ? world->getEntity(h) : nullptr;
     if (!e)
         return;
-    e->receiveMessage(new Message(sender, type, tickNo, params, Message::PARAMETER_BYTES));
+    Message* m = new Message(sender, type, tickNo, params, Message::PARAMETER_BYTES);
+    m->party = party;
+    e->receiveMessage(m);
 }
 
 bool Messenger::injectMessageBlock(const Handle& sender, const Handle& receiver, int type, int tickNo,
-                                   const void* block, int blockBytes, int count) {
+                                   const void* block, int blockBytes, int count, int party) {
     if (count < 0 || count > MAX_WORDS || blockBytes < 0 || (count > 0 && !block) || blockBytes < count * 4)
         return false;
     Message::Parameter words[Message::NUM_PARAMETERS];
     std::memset(words, 0, sizeof words);
     if (count > 0)
         std::memcpy(words, block, std::size_t(count) * 4);
-    injectMessage(sender, receiver, type, tickNo, words);
+    injectMessage(sender, receiver, type, tickNo, words, party);
     return true;
 }
 

@@ -44,12 +44,12 @@ public:
               int count);
     // Local delivery; params points to 150 words or is null.
     void injectMessage(const Handle& sender, const Handle& receiver, int type, int tickNo,
-                       const Message::Parameter* params);
-    // Delivery of an order received as a block of count words; false,
-    // nothing delivered, when count is outside 0..150 or the block is
-    // shorter than count words.
+                       const Message::Parameter* params, int party = -1);
+    // Delivery of an order received as a block of count words, stamped with
+    // the party that sent it (-1: this machine); false, nothing delivered,
+    // when count is outside 0..150 or the block is shorter than count words.
     bool injectMessageBlock(const Handle& sender, const Handle& receiver, int type, int tickNo,
-                            const void* block, int blockBytes, int count);
+                            const void* block, int blockBytes, int count, int party = -1);
 
     // data must hold the event's whole data block (the event table's size,
     // up to Message::PARAMETER_BYTES): it is copied as the event is sent.

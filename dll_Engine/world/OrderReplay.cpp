@@ -15,7 +15,8 @@ OrderReplay::Data::Data(const Handle& s, const Handle& r, int t, int tick, const
 }
 
 OrderReplay::Data::Data(const Data& o)
-    : sender(o.sender), receiver(o.receiver), tickNo(o.tickNo), type(o.type), count(o.count), link(o.link) {
+    : sender(o.sender), receiver(o.receiver), tickNo(o.tickNo), type(o.type), count(o.count), party(o.party),
+      link(o.link) {
     std::memcpy(parameters, o.parameters, sizeof parameters);
 }
 
@@ -25,6 +26,7 @@ OrderReplay::Data& OrderReplay::Data::operator=(const Data& o) {
     tickNo = o.tickNo;
     type = o.type;
     count = o.count;
+    party = o.party;
     std::memcpy(parameters, o.parameters, sizeof parameters);
     link = o.link;
     return *this;
@@ -42,10 +44,11 @@ OrderReplay::~OrderReplay() {
 }
 
 bool OrderReplay::store(const Handle& sender, const Handle& receiver, int type, int,
-                        const Message::Parameter* params, int count) {
+                        const Message::Parameter* params, int count, int party) {
     if (count < 0 || count > Message::NUM_PARAMETERS || records >= limit)
         return false;
     Data* d = new Data(sender, receiver, type, SimClock::tickCount(), params, count);
+    d->party = party;
     if (last)
         last->link = d;
     else

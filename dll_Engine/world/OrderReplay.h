@@ -31,6 +31,8 @@ public:
         int32_t tickNo;
         int32_t type;
         int32_t count;
+        // The party whose machine sent it (-1: this machine).
+        int32_t party = -1;
         Message::Parameter parameters[Message::NUM_PARAMETERS];
 
     private:
@@ -45,7 +47,7 @@ public:
     // tick passed in). False, nothing stored, when count is outside 0..150
     // or the record is full.
     bool store(const Handle& sender, const Handle& receiver, int type, int tickNo,
-               const Message::Parameter* params, int count);
+               const Message::Parameter* params, int count, int party = -1);
     Data* rewind() const { return first; }
     void clear();
     int getCount() const { return records; }

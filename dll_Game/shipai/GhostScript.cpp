@@ -1,23 +1,44 @@
 #include "shipai/GhostScript.h"
 
+#include "foundation/File.h"
 #include "graphics/physics/SimClock.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/Message.h"
 #include "world/SpecificParams.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
+
+namespace {
+enum { MSG_DIE = 1 };
+}
 
 void* GhostScript::create(void* aiScriptParams) {
     AIScriptParams* p = static_cast<AIScriptParams*>(aiScriptParams);
     if (!p || !p->entity)
         return nullptr;
-    return static_cast<AIScript*>(new (std::nothrow) GhostScript(p->entity, p->params));
+    return static_cast<AIScript*>(new (std::nothrow) GhostScript(p->entity, p->params, p->stateFile));
 }
 
-GhostScript::GhostScript(Entity* owner, void* kindParams) : AIScript(owner) {
-    // A loaded ghost has no kind parameters: it keeps its kind and restarts
-    // its countdown.
+GhostScript::GhostScript(Entity* owner, void* kindParams, File* state) : AIScript(owner) {
+    if (state) {
+        while (const char* line = state->getLine()) {
+            char key[16] = {};
+            int count = 0;
+            int bits = 0;
+            if (std::sscanf(line, " %15s", key) == 1 && std::strcmp(key, "}") == 0) {
+                state->ungetLine();
+                break;
+            }
+            if (std::sscanf(line, " ghost %d %d", &count, &bits) == 2 && count >= 0) {
+                tickCount = count;
+                std::memcpy(&lifetime, &bits, sizeof lifetime);
+            }
+        }
+    }
+    // The lifetime is the sentinel parameters' own field behind its genes.
     SpecificParams* params = static_cast<SpecificParams*>(kindParams);
     const SentinelParams* sentinel = params ? static_cast<const SentinelParams*>(params->extra) : nullptr;
     if (sentinel)
@@ -37,6 +58,15 @@ AIScript* GhostScript::clone(Entity* newEntity) {
     return copy;
 }
 
+bool GhostScript::save(File* file) {
+    if (!file)
+        return false;
+    int32_t bits;
+    std::memcpy(&bits, &lifetime, sizeof bits);
+    file->printf("\t\tghost %d %d\n", tickCount, bits);
+    return true;
+}
+
 void GhostScript::think() {
     if (lifetime > 0.0f) {
         ++tickCount;
@@ -45,7 +75,7 @@ void GhostScript::think() {
     }
     const int now = SimClock::tickCount();
     for (Message* m = entity->getMessages(); m && m->tickNo <= now; m = m->next) {
-        if (m->tickNo < now || m->tag != 0 || m->type != 1)
+        if (m->tickNo < now || m->tag != 0 || m->type != MSG_DIE)
             continue;
         entity->setState(Entity::DEAD);
         m->tag = 1;

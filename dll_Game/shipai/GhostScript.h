@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class File;
 class PhysicsScript;
 class Ship;
 
@@ -16,10 +17,13 @@ public:
     // The create function registered under "GhostScript".
     static void* create(void* aiScriptParams);
 
-    GhostScript(Entity* owner, void* kindParams);
+    // A saved block (or null) is read from state up to its closing line.
+    GhostScript(Entity* owner, void* kindParams, File* state = nullptr);
     AIScript* clone(Entity* newEntity) override;
     void think() override;
-    bool save(File*) override { return true; }
+    // One line of ours between the block's two lines: the countdown, so a
+    // loaded ghost lives out the rest of its lifetime.
+    bool save(File* file) override;
 
     Ship* ship = nullptr;
     PhysicsScript* flightModel = nullptr;

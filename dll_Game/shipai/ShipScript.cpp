@@ -1,36 +1,146 @@
 #include "shipai/ShipScript.h"
 
 #include "framework/Framework.h"
+#include "framework/sound/SoundManager.h"
 #include "graphics/physics/SimClock.h"
-#include "ships/DNA.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
-#include "world/Message.h"
 #include "world/Messenger.h"
 #include "world/SpecificParams.h"
-#include "world/World.h"
+
+#include <cstring>
 
 namespace {
 
-enum { MSG_DIE = 1, MSG_TAKE_DAMAGE = 6, MSG_HEAL = 7 };
-
-// Words of the damage and death messages.
-enum { AMOUNT = 0, NO_BLAME = 2, PARTY = 3 };
-enum { MODE = 0, BLAST = 1, RADIUS = 2 };
-
-void markHandled(Message& m) {
-    m.tag = 1;
+Messenger* messenger() {
+    return Framework::framework ? Framework::framework->messenger : nullptr;
 }
 
-bool handled(const Message& m) {
-    return m.tag != 0;
+// The sound prototypes every ship uses, looked up once for the module.
+enum { NUM_SOUNDS = 11 };
+const char* const SOUND_NAMES[NUM_SOUNDS] = {
+    "ship/harvest",        "ship/mothership_open",   "ship/consume",         "ship/death",
+    "ship/birth",          "interface/invalid",      "ship/ship_moving",     "ship/ship_still",
+    "ship/blood_transfer", "ship/mothership_moving", "ship/mothership_still"};
+int soundPrototypes[NUM_SOUNDS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+bool soundsFetched = false;
+
+void fetchSounds() {
+    SoundManager* sounds = Framework::framework ? Framework::framework->soundManager : nullptr;
+    if (soundsFetched || !sounds)
+        return;
+    soundsFetched = true;
+    for (int i = 0; i < NUM_SOUNDS; ++i)
+        soundPrototypes[i] = sounds->getPrototype(SOUND_NAMES[i], i == 5 ? 32 : 16);
 }
 
 } // namespace
 
+int ShipScript::soundPrototype(int which) {
+    return which >= 0 && which < NUM_SOUNDS ? soundPrototypes[which] : -1;
+}
+
+#define ACTION(name, cats, handler)                                                                          \
+    { name " ", cats, &ShipScript::handler }
+const ShipScript::ActionInfo ShipScript::actionTable[NUM_ACTIONS] = {
+    ACTION("maintenance", CAT_LIFE, maintenance),
+    ACTION("lifeSupport", CAT_LIFE, lifeSupport),
+    ACTION("docking", CAT_MOVEMENT, notYet),
+    ACTION("launching", CAT_MOVEMENT, notYet),
+    ACTION("following", CAT_MOVEMENT, notYet),
+    ACTION("halting", CAT_HALTING, notYet),
+    ACTION("moving", CAT_MOVEMENT, notYet),
+    ACTION("moveTo", CAT_MOVEMENT, notYet),
+    ACTION("moveToEntity", CAT_MOVEMENT, notYet),
+    ACTION("chase", CAT_MOVEMENT, notYet),
+    ACTION("berserk", CAT_BERSERK, notYet),
+    ACTION("fireAtWill", CAT_COMBAT, notYet),
+    ACTION("explicitAttack", CAT_COMBAT, notYet),
+    ACTION("attack", CAT_COMBAT, notYet),
+    ACTION("attackMove", CAT_COMBAT, notYet),
+    ACTION("fireSpecialNow", CAT_COMBAT, notYet),
+    ACTION("fireSpecialEntity", CAT_COMBAT, notYet),
+    ACTION("fireSpecialPoint", CAT_COMBAT, notYet),
+    ACTION("holdPosition", CAT_COMBAT, notYet),
+    ACTION("fireSecondary", CAT_COMBAT, notYet),
+    ACTION("guardEntity", CAT_COMBAT, notYet),
+    ACTION("guardPoint", CAT_COMBAT, notYet),
+    ACTION("guardAttack", CAT_COMBAT, notYet),
+    ACTION("harvest", CAT_RESOURCES, notYet),
+    ACTION("consume", CAT_RESOURCES, notYet),
+    ACTION("invade", CAT_INVASION, notYet),
+    ACTION("dead", CAT_LIFE, notYet),
+    ACTION("embryo", CAT_LIFE, notYet),
+    ACTION("creating", CAT_LIFE, notYet),
+    ACTION("turningOnly", CAT_MOVEMENT, notYet),
+    ACTION("stop", CAT_MOVEMENT, notYet),
+    ACTION("preparingBloodTransfer", CAT_RESOURCES, notYet),
+    ACTION("receivingBlood", CAT_RESOURCES, notYet),
+    ACTION("givingBlood", CAT_RESOURCES, notYet),
+    ACTION("launch", CAT_MOVEMENT, notYet),
+    ACTION("store", CAT_RESOURCES, notYet),
+    ACTION("heal", CAT_HEALING, notYet),
+    ACTION("technoHeal", CAT_HEALING, notYet),
+    ACTION("iceHeal", CAT_HEALING, notYet),
+    ACTION("zombi", CAT_LIFE, notYet),
+    ACTION("decomposing", CAT_LIFE, notYet),
+    ACTION("flightControl", CAT_FLIGHT, notYet),
+    ACTION("upgrading", CAT_FLIGHT, notYet),
+    ACTION("collectEnergy", CAT_RESOURCES, notYet),
+    ACTION("produceShipFromTarget", CAT_PRODUCTION, notYet),
+    ACTION("playDead", CAT_INVASION, notYet),
+    ACTION("growLab", CAT_INVASION, notYet),
+    ACTION("jumpToGate", CAT_MOVEMENT, notYet),
+    ACTION("jumpFromGate", CAT_MOVEMENT, notYet),
+    ACTION("movingExclusive", CAT_MOVEMENT, notYet),
+    ACTION("stopExclusive", CAT_MOVEMENT, notYet),
+    ACTION("dockedInsideJumpGate", CAT_MOVEMENT, notYet),
+    ACTION("formationMoving", CAT_MOVEMENT, notYet),
+};
+#undef ACTION
+
+const char* ShipScript::defaultStanceName = "guardLocation";
+
+ShipScript::OrderEntry::OrderEntry() : issuer(Handle::dummy()), tick(SimClock::tickCount()) {}
+
+int32_t ShipScript::OrderEntry::intArg(int word) const {
+    int32_t v = 0;
+    if (word >= 0 && (word + 1) * 4 <= ARGUMENT_BYTES)
+        std::memcpy(&v, args + word * 4, 4);
+    return v;
+}
+
+float ShipScript::OrderEntry::floatArg(int word) const {
+    float v = 0.0f;
+    if (word >= 0 && (word + 1) * 4 <= ARGUMENT_BYTES)
+        std::memcpy(&v, args + word * 4, 4);
+    return v;
+}
+
+Handle ShipScript::OrderEntry::handleArg(int word) const {
+    return Handle(intArg(word), intArg(word + 1));
+}
+
 void* ShipScript::create(void* aiScriptParams) {
     AIScriptParams* p = static_cast<AIScriptParams*>(aiScriptParams);
-    return p && p->entity ? static_cast<AIScript*>(new ShipScript(p->entity)) : nullptr;
+    if (!p || !p->entity)
+        return nullptr;
+    ShipScript* script = new ShipScript(p->entity, p->stateFile);
+    // A ship made fresh gets its kind here; a loaded one reads it after.
+    if (!p->stateFile && !p->entity->getSpecific() && p->params)
+        p->entity->setSpecific("Ship", p->params);
+    script->ship = Ship::of(p->entity);
+    if (script->ship) {
+        for (int i = 0; i < script->ship->numDockingTags; ++i) {
+            const int kind = script->ship->dockingTags[i].kind;
+            if (kind == DockingTag::PIPAK_START && script->dockRecords[0] < 0)
+                script->dockRecords[0] = i;
+            if (kind == DockingTag::PIPAK_END && script->dockRecords[1] < 0)
+                script->dockRecords[1] = i;
+        }
+    }
+    script->flightModel = p->entity->getPhysicsScript();
+    return static_cast<AIScript*>(script);
 }
 
 ShipScript* ShipScript::of(Entity* e) {
@@ -42,22 +152,150 @@ Group& ShipScript::globalGroup() {
     return group;
 }
 
-ShipScript::ShipScript(Entity* owner) : AIScript(owner) {}
+int ShipScript::stanceOfName(const char* name) {
+    if (!name)
+        return HOLD_POSITION;
+    if (std::strcmp(name, "guardLocation") == 0)
+        return GUARD_POINT;
+    if (std::strcmp(name, "fireAtWill") == 0)
+        return FIRE_AT_WILL;
+    if (std::strcmp(name, "holdFire") == 0)
+        return -1;
+    return HOLD_POSITION;
+}
+
+ShipScript::ShipScript(Entity* owner, File* state) : TRecycled(owner) {
+    initActions();
+    actions[FLIGHT_CONTROL].suspendable = false;
+    actions[PLAY_DEAD].suspendable = false;
+    stanceAction = stanceOfName(defaultStanceName);
+    if (state)
+        readState(state);
+    if (orderQueue.empty())
+        orderQueue.push_back(new OrderEntry());
+    if (!currentOrder)
+        currentOrder = orderQueue.front();
+    fetchSounds();
+    if (Messenger* m = messenger())
+        m->registerListener(EVENT_UNIT_ACTIVITY);
+}
+
+ShipScript::~ShipScript() {
+    for (OrderEntry* e : orderQueue)
+        delete e;
+    orderQueue.clear();
+    if (Messenger* m = messenger())
+        m->unregisterListener(EVENT_UNIT_ACTIVITY);
+}
+
+void ShipScript::initActions() {
+    for (int i = 0; i < NUM_ACTIONS; ++i) {
+        actions[i] = Action();
+        actions[i].categories = actionTable[i].categories;
+    }
+}
 
 AIScript* ShipScript::clone(Entity* newEntity) {
-    return new ShipScript(newEntity);
+    AIScriptParams p;
+    p.entity = newEntity;
+    return static_cast<AIScript*>(create(&p));
 }
 
-Ship* ShipScript::ship() const {
-    return Ship::of(entity);
+// ---- switching ----
+
+void ShipScript::callHandler(int id) {
+    (this->*actionTable[id].handler)(id);
 }
+
+void ShipScript::stopAction(int id) {
+    Action& a = actions[id];
+    a.stopping = true;
+    callHandler(id);
+    a.stopping = false;
+}
+
+void ShipScript::switchOn(int id, bool sticky) {
+    if (id < 0 || id >= NUM_ACTIONS)
+        return;
+    Action& a = actions[id];
+    if (!a.enabled || a.suspendCount > 0)
+        return;
+    if (a.active) {
+        if (!a.sticky)
+            stopAction(id);
+    } else {
+        a.sticky = sticky;
+        a.active = true;
+    }
+    a.starting = true;
+}
+
+bool ShipScript::switchOff(int id, bool force) {
+    if (id < 0 || id >= NUM_ACTIONS)
+        return false;
+    Action& a = actions[id];
+    if (!a.enabled || (a.sticky && !force))
+        return false;
+    a.starting = false;
+    a.sticky = false;
+    if (a.active)
+        stopAction(id);
+    a.stopping = false;
+    a.active = false;
+    return true;
+}
+
+void ShipScript::stopActions(int mode) {
+    avoidTurn = 0;
+    if (mode == 0) {
+        for (int id = 0; id < NUM_ACTIONS; ++id) {
+            Action& a = actions[id];
+            if (a.active && !a.sticky) {
+                stopAction(id);
+                a.active = false;
+            }
+        }
+        return;
+    }
+    // Every action stays stopping until it is next switched on.
+    for (Action& a : actions)
+        a.stopping = true;
+    for (int id = 0; id < NUM_ACTIONS; ++id)
+        if (actions[id].active)
+            callHandler(id);
+    for (Action& a : actions)
+        a.active = false;
+}
+
+void ShipScript::switchOver(int id, int newId) {
+    if (id < 0 || id >= NUM_ACTIONS)
+        return;
+    if (!actions[id].enabled || actions[id].sticky)
+        return;
+    switchOff(id, false);
+    switchOn(newId, false);
+}
+
+bool ShipScript::isActionRunning(int id) const {
+    if (id < 0 || id >= NUM_ACTIONS)
+        return false;
+    const Action& a = actions[id];
+    return a.active && a.enabled && a.suspendCount == 0 && !a.blocked;
+}
+
+void ShipScript::resumeStance() {
+    if (stanceAction != -1)
+        switchOn(stanceAction, false);
+}
+
+// ---- the rest of the ship's life ----
 
 float ShipScript::deathThreshold(const Ship& ship) {
     return 0.5f * ship.baseHitPoints;
 }
 
 void ShipScript::completeCreation() {
-    Ship* s = ship();
+    Ship* s = Ship::of(entity);
     if (!s)
         return;
     s->lifeState = Ship::COMPLETE;
@@ -65,129 +303,6 @@ void ShipScript::completeCreation() {
 }
 
 void ShipScript::noteShot() {
-    if (Ship* s = ship())
+    if (Ship* s = Ship::of(entity))
         s->lastFireTick = SimClock::tickCount();
-}
-
-void ShipScript::think() {
-    Ship* s = ship();
-    if (!s || entity->getState() == Entity::DEAD)
-        return;
-    const int now = SimClock::tickCount();
-    // The list runs in tick order; older messages were cleared last tick.
-    for (Message* m = entity->getMessages(); m && m->tickNo <= now; m = m->next) {
-        if (m->tickNo < now || handled(*m))
-            continue;
-        switch (m->type) {
-        case MSG_DIE:
-            if (!s->isDead)
-                die(*s, m->parameters[MODE].getInt(), m->parameters[BLAST].getFloat(),
-                    m->parameters[RADIUS].getFloat());
-            else
-                blowApart(*s, m->parameters[BLAST].getFloat(), m->parameters[RADIUS].getFloat());
-            markHandled(*m);
-            break;
-        case MSG_TAKE_DAMAGE:
-            takeDamage(*s, *m, now);
-            markHandled(*m);
-            break;
-        case MSG_HEAL:
-            if (!s->isDead) {
-                s->hitPoints += m->parameters[AMOUNT].getFloat();
-                if (s->hitPoints > s->maxHitPoints)
-                    s->hitPoints = s->maxHitPoints;
-            }
-            markHandled(*m);
-            break;
-        default:
-            break;
-        }
-        if (entity->getState() == Entity::DEAD)
-            return;
-    }
-    if (s->isDead) {
-        decay(*s);
-        return;
-    }
-    if (s->invulnerabilityCount < 1) {
-        const float armour = s->calcArmorFactor();
-        s->hitPoints -= float(s->damageOverTime) * (s->damageOverTimeArmored ? armour : 1.0f);
-        s->hitPoints -= s->damageOverTimeFloat * (s->damageOverTimeFloatArmored ? armour : 1.0f);
-    }
-    if (s->hitPoints <= deathThreshold(*s))
-        die(*s, 1, 0.0f, 0.0f);
-}
-
-void ShipScript::takeDamage(Ship& s, Message& m, int now) {
-    const float amount = m.parameters[AMOUNT].getFloat();
-    if (s.ignoresDamageFrom(m.parameters[PARTY].getInt()))
-        return;
-    if (amount < 0.0f && !s.isDead) {
-        // negative damage heals
-        s.hitPoints -= amount;
-        if (s.hitPoints > s.maxHitPoints)
-            s.hitPoints = s.maxHitPoints;
-        return;
-    }
-    if (s.invulnerabilityCount > 0)
-        return;
-    const float taken = amount * s.calcArmorFactor();
-    s.hitPoints -= taken;
-    s.lastDamageTick = now;
-    if (s.isDead) {
-        // a wreck loses the blood it holds with its hit points
-        s.additionalBlood -= taken;
-        if (s.additionalBlood < 0.0f)
-            s.additionalBlood = 0.0f;
-    }
-}
-
-void ShipScript::die(Ship& s, int mode, float blast, float radius) {
-    const float d = deathThreshold(s);
-    s.isDead = true;
-    if (mode != 0 && s.hitPoints > d)
-        s.hitPoints = d;
-    // Without genes, or with too little left, nothing stays to harvest.
-    if (mode == 0 || s.hitPoints <= 0.9f * d || s.genes->getSize() == 0) {
-        blowApart(s, blast, radius);
-        return;
-    }
-    s.additionalBlood = s.hitPoints;
-}
-
-void ShipScript::blowApart(Ship& s, float blast, float radius) {
-    s.isDead = true;
-    s.hitPoints = 0.0f;
-    World* world = World::current();
-    Messenger* messenger = Framework::framework ? Framework::framework->messenger : nullptr;
-    if (world && messenger && radius > 0.0f) {
-        float at[3];
-        entity->getPosition(at, 1);
-        Group near;
-        world->entitiesInRadius(&near, at, radius, nullptr);
-        Message::Parameter words[Message::NUM_PARAMETERS] = {};
-        words[AMOUNT].setFloat(blast);
-        words[NO_BLAME].setInt(1);
-        words[PARTY].setInt(entity->getPlayer());
-        words[4].setInt(-1);
-        near.remove(entity->getHandle(), false);
-        messenger->send(entity->getHandle(), &near, MSG_TAKE_DAMAGE, 1, words, -1);
-    }
-    entity->setState(Entity::DEAD);
-}
-
-void ShipScript::decay(Ship& s) {
-    if (s.hitPoints <= 0.0f) {
-        entity->setState(Entity::DEAD);
-        return;
-    }
-    if (s.wreckageStays)
-        return;
-    s.wreckageTime -= SimClock::tickLength();
-    if (s.wreckageTime <= 0.0f)
-        entity->setState(Entity::DEAD);
-}
-
-const ShipScript::OrderEntry* ShipScript::getQueuedOrder(int index) const {
-    return index >= 0 && index < numQueued ? &queue[index] : nullptr;
 }

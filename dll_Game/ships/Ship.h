@@ -337,6 +337,41 @@ public:
     // Ship behaviour's: the attack-block value and the last stamped event.
     int32_t attackBlock = 0;
     float lastEventTime = 0.0f;
+    // The order the behaviour runs, as the interface and the computer
+    // player read it, and the one before it.
+    struct PublishedOrder {
+        enum { ARGUMENT_BYTES = 128 };
+        int32_t code = -1;
+        uint8_t arguments[ARGUMENT_BYTES] = {};
+        int32_t tick = 0;
+    };
+    PublishedOrder publishedOrder;
+    PublishedOrder previousOrder;
+    Handle rememberedEnemy;
+    Handle interaction;
+    Handle parent;
+    bool holdFire = false;
+    bool mayClone = true;
+    bool cloning = false;
+    bool hasDna = true;
+    bool playingDead = false;
+    bool abortProduction = false;
+    bool openSpace = false;
+    bool fireAllWeapons = false;
+    bool weaponsHeld = false;
+    // -1 none; 0 while an immunity order holds.
+    int32_t immunityState = -1;
+    int32_t invasionCounter = 0;
+    int32_t lastInvasionTick = 0;
+    float cloneTimer = 0.0f;
+    int32_t clonePrice = 0;
+    float gestationTime = 0.0f;
+    float age = 0.0f;
+    // 5: free in space.
+    int32_t dockState = 5;
+    // Upgrades waiting to be made; while any wait, Suspend stops no action.
+    int32_t queuedUpgrades = 0;
+    bool autoFire[Attribute::MAX_WEAPONS] = {};
     Weapon weaponBlocks[Attribute::MAX_WEAPONS];
     ModifierState* modifierStates; // MAX_MODIFIERS, owned
     // Set by every fireWeapon call of the tick.

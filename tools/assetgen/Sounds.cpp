@@ -3,7 +3,9 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace sounds {
@@ -121,7 +123,56 @@ std::vector<float> message() {
     return s;
 }
 
+namespace {
+
+// The sounds every ship plays: a glide from one pitch to another with a
+// little grit, a swell or a decay, and a length of its own.
+struct ShipSound {
+    const char* name;
+    float from, to, seconds, grit;
+    bool swell;
+};
+const ShipSound SHIP_SOUNDS[] = {
+    {"ship/harvest", 220.0f, 330.0f, 0.8f, 0.2f, true},
+    {"ship/mothership_open", 60.0f, 90.0f, 1.2f, 0.3f, true},
+    {"ship/consume", 300.0f, 120.0f, 0.6f, 0.4f, false},
+    {"ship/death", 180.0f, 40.0f, 1.0f, 0.6f, false},
+    {"ship/birth", 200.0f, 600.0f, 0.7f, 0.1f, true},
+    {"interface/invalid", 200.0f, 160.0f, 0.25f, 0.0f, false},
+    {"ship/ship_moving", 110.0f, 120.0f, 1.0f, 0.25f, true},
+    {"ship/ship_still", 80.0f, 80.0f, 1.0f, 0.1f, true},
+    {"ship/blood_transfer", 400.0f, 250.0f, 0.9f, 0.15f, true},
+    {"ship/mothership_moving", 55.0f, 65.0f, 1.5f, 0.3f, true},
+    {"ship/mothership_still", 45.0f, 45.0f, 1.5f, 0.15f, true},
+};
+
+std::vector<float> shipSound(const ShipSound& d) {
+    const int n = int(float(RATE) * d.seconds);
+    std::vector<float> s(static_cast<size_t>(n));
+    float phase = 0;
+    uint32_t noise = 12345u;
+    for (int i = 0; i < n; ++i) {
+        const float t = float(i) / float(n);
+        phase += 2 * PI * (d.from + (d.to - d.from) * t) / RATE;
+        noise = noise * 1664525u + 1013904223u;
+        const float grit = float(noise >> 8) / float(1u << 24) * 2.0f - 1.0f;
+        const float env = d.swell ? std::sin(PI * t) : std::exp(-4.0f * t);
+        s[size_t(i)] = 0.4f * env * ((1.0f - d.grit) * std::sin(phase) + d.grit * grit);
+    }
+    return s;
+}
+
+void writeShipSounds(Output& out) {
+    for (const ShipSound& d : SHIP_SOUNDS) {
+        const std::vector<float> s = shipSound(d);
+        out.write(std::string("data/resources/sounds/") + d.name, encodeWav(s.data(), int(s.size()), RATE));
+    }
+}
+
+} // namespace
+
 void writeAll(Output& out) {
+    writeShipSounds(out);
     const std::vector<float> m = morphing();
     out.write("data/resources/sounds/interface/morphing", encodeWav(m.data(), int(m.size()), RATE));
     const std::vector<float> g = message();

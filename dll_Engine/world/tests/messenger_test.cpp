@@ -164,6 +164,15 @@ TEST_F(MessengerTest, CraftedBlocksAreRefused) {
     // Only the words the block carried: the zero-word one copied nothing.
     Message* zero = a->getMessages();
     EXPECT_EQ(zero->parameters[0].getInt(), 0);
+    EXPECT_EQ(zero->party, -1) << "made on this machine";
+    // A block from the network keeps the party that sent it, copies too.
+    ASSERT_TRUE(m()->injectMessageBlock(Handle(), a->getHandle(), 3, fw->tickCount + 1, block, 12, 3, 5));
+    Message* stamped = nullptr;
+    for (Message* x = a->getMessages(); x; x = x->next)
+        if (x->party == 5)
+            stamped = x;
+    ASSERT_NE(stamped, nullptr);
+    EXPECT_EQ(Message(*stamped).party, 5);
 
     struct EventCase {
         const char* what;
@@ -203,6 +212,10 @@ TEST_F(MessengerTest, MessageTextFormAndNames) {
     EXPECT_EQ(back.tag, 7);
     EXPECT_EQ(std::memcmp(back.parameters, msg.parameters, sizeof msg.parameters), 0);
     EXPECT_STREQ(msg.toString(), "(sender (3, 42), type MSG_Order, tickNo 120, tag 7)");
+    EXPECT_EQ(back.party, -1);
+    msg.party = 4; // a network order keeps its party
+    msg.save(line);
+    EXPECT_EQ(Message(line).party, 4);
 
     struct Name {
         int type;
@@ -244,7 +257,7 @@ TEST(OrderReplay, RecordsWithTheirTickInOrderAndBounded) {
         words[i].setInt(i + 1);
     fw.tickCount = 100;
     EXPECT_TRUE(r.store(Handle(), Handle(1, 2), 3, 104, words, 2));
-    EXPECT_TRUE(r.store(Handle(), Handle(1, 3), 4, 104, words, 150));
+    EXPECT_TRUE(r.store(Handle(), Handle(1, 3), 4, 104, words, 150, 2));
     EXPECT_FALSE(r.store(Handle(), Handle(1, 3), 4, 104, words, 151));
     EXPECT_FALSE(r.store(Handle(), Handle(1, 3), 4, 104, words, -1));
     EXPECT_TRUE(r.store(Handle(), Handle(1, 4), 3, 104, nullptr, 0));
@@ -258,6 +271,8 @@ TEST(OrderReplay, RecordsWithTheirTickInOrderAndBounded) {
     ASSERT_NE(d->next(), nullptr);
     EXPECT_EQ(d->next()->receiver.getId(), 3);
     EXPECT_EQ(d->next()->parameters[149].getInt(), 150);
+    EXPECT_EQ(d->party, -1);
+    EXPECT_EQ(d->next()->party, 2) << "the sender's party is kept";
     EXPECT_EQ(d->next()->next()->next(), nullptr);
     r.clear();
     EXPECT_EQ(r.rewind(), nullptr);

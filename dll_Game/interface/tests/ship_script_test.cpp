@@ -15,7 +15,7 @@ namespace {
 
 using ShipScriptTest = InterfaceTest;
 
-TEST_F(ShipScriptTest, MadeByNameItStartsWithAnEmptyQueueAndNoPartner) {
+TEST_F(ShipScriptTest, MadeByNameItStartsIdleWithNoPartner) {
     Entity* e = unit(0, {});
     AIScriptParams params;
     params.entity = e;
@@ -25,7 +25,9 @@ TEST_F(ShipScriptTest, MadeByNameItStartsWithAnEmptyQueueAndNoPartner) {
 
     ShipScript* ship = static_cast<ShipScript*>(script.get());
     EXPECT_EQ(ship->getNumQueuedOrders(), 0);
-    EXPECT_EQ(ship->getQueuedOrder(0), nullptr);
+    ASSERT_NE(ship->getQueuedOrder(0), nullptr) << "the idle entry";
+    EXPECT_EQ(ship->getQueuedOrder(0)->code, -1);
+    EXPECT_EQ(ship->getQueuedOrder(1), nullptr);
     EXPECT_EQ(ship->getQueuedOrder(-1), nullptr);
     EXPECT_TRUE(ship->invasionPartner.isDummy());
     std::unique_ptr<AIScript> copy(ship->clone(e));

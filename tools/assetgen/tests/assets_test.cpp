@@ -344,7 +344,8 @@ TEST_F(GameData, NamedFilesExist) {
 // with sound in them.
 TEST(GeneratedArt, SoundsReadBackAndAreNotSilent) {
     for (const char* rel : {"data/resources/sounds/interface/morphing",
-                            "data/resources/sounds/interface/message", "data/resources/sounds/music/first"}) {
+                            "data/resources/sounds/interface/message", "data/resources/sounds/music/first",
+                            "data/resources/sounds/ship/death", "data/resources/sounds/interface/invalid"}) {
         const std::string path = std::string(VX_SOURCE_DIR) + "/" + rel;
         SF_INFO info = {};
         SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);

@@ -1,0 +1,379 @@
+// The behaviour's lines of a saved ship, between the block's two lines
+// that the engine writes: a key, then values; floats as bit patterns,
+// handles as (-1, id), the order arguments as hexadecimal bytes. A block
+// without them starts fresh; a line that does not read is skipped.
+#include "shipai/ShipScript.h"
+
+#include "foundation/File.h"
+#include "ships/Ship.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum { MAX_QUEUE = 4096 };
+enum EntryKind { INSTANT = 0, SPARE = 1, HELD = 2, QUEUED = 3 };
+
+int32_t bits(float f) {
+    int32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+float real(int32_t b) {
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    return f;
+}
+
+struct Line {
+    std::string key;
+    std::vector<std::string> tokens;
+    bool number(std::size_t i, int32_t& out) const {
+        if (i >= tokens.size())
+            return false;
+        errno = 0;
+        char* end = nullptr;
+        const long long v = std::strtoll(tokens[i].c_str(), &end, 10);
+        if (errno || !end || *end || v < INT32_MIN || v > INT32_MAX)
+            return false;
+        out = int32_t(v);
+        return true;
+    }
+    // The first n tokens as numbers; false when any does not read.
+    bool numbers(std::size_t n, std::vector<int32_t>& out) const {
+        out.assign(n, 0);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!number(i, out[i]))
+                return false;
+        return true;
+    }
+};
+
+Line split(const char* text) {
+    Line l;
+    std::string word;
+    for (const char* p = text;; ++p) {
+        const char c = *p;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0) {
+            if (!word.empty()) {
+                if (l.key.empty())
+                    l.key = word;
+                else
+                    l.tokens.push_back(word);
+                word.clear();
+            }
+            if (c == 0)
+                break;
+        } else {
+            word += c;
+        }
+    }
+    return l;
+}
+
+std::string hex(const uint8_t* p, std::size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        out += digits[p[i] >> 4];
+        out += digits[p[i] & 15];
+    }
+    return out;
+}
+
+int digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool unhex(const std::string& text, uint8_t* out, std::size_t n) {
+    if (text.size() != 2 * n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int hi = digit(text[2 * i]), lo = digit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out[i] = uint8_t(hi * 16 + lo);
+    }
+    return true;
+}
+
+void putHandle(std::string& s, const Handle& h) {
+    char text[32];
+    std::snprintf(text, sizeof text, " -1 %d", h.isDummy() ? -1 : h.getId());
+    s += text;
+}
+
+// The world finds a handle (-1, id) by its id and writes its index.
+Handle handleOf(int32_t, int32_t id) {
+    return id == -1 ? Handle::dummy() : Handle(-1, id);
+}
+
+void putInts(std::string& s, std::initializer_list<int32_t> values) {
+    char text[16];
+    for (int32_t v : values) {
+        std::snprintf(text, sizeof text, " %d", v);
+        s += text;
+    }
+}
+
+void putPoint(std::string& s, const float p[3]) {
+    putInts(s, {bits(p[0]), bits(p[1]), bits(p[2])});
+}
+
+void point(const std::vector<int32_t>& v, std::size_t at, float out[3]) {
+    for (int i = 0; i < 3; ++i)
+        out[i] = real(v[at + std::size_t(i)]);
+}
+
+} // namespace
+
+bool ShipScript::save(File* file) {
+    if (!file)
+        return false;
+    std::string s = "\t\tstate";
+    putInts(s, {pauseCount,          stanceAction,
+                orderMode,           idleCount,
+                started ? 1 : 0,     pendingAction,
+                slowMove ? 1 : 0,    bits(slowMoveSpeed),
+                cloneTagIndex,       targetTypeBits,
+                targetState,         bits(nearDistance),
+                bits(farDistance),   bits(targetDistance),
+                selfTarget ? 1 : 0,  healing ? 1 : 0,
+                holdArrived ? 1 : 0, carveMode,
+                dockRequestType,     dockSlotKind,
+                launchFlag ? 1 : 0,  onTrajectory ? 1 : 0,
+                bits(guardRange)});
+    file->putLine(s.c_str());
+    s = "\t\thandles";
+    for (const Handle* h :
+         {&guardTarget, &cloneHandle, &target, &jumpGate, &selfHandle, &cargoHandle, &invasionPartner})
+        putHandle(s, *h);
+    file->putLine(s.c_str());
+    s = "\t\tpoints";
+    for (const float* p :
+         {lastSteerPoint, destination, guardPoint, guardOffset, ownPosition, ownVelocity, upgradePrices})
+        putPoint(s, p);
+    file->putLine(s.c_str());
+    s = "\t\tcarrier";
+    putInts(s, {carrierSlot});
+    putHandle(s, carrierHandle);
+    file->putLine(s.c_str());
+    s = "\t\tsuspensions";
+    for (int32_t c : subsystemSuspensions)
+        putInts(s, {c});
+    file->putLine(s.c_str());
+    for (int id = 0; id < NUM_ACTIONS; ++id) {
+        const Action& a = actions[id];
+        s = "\t\taction";
+        putInts(s, {id, a.active, a.starting, a.stopping, a.sticky, a.enabled, a.suspendCount, a.blocked,
+                    a.suspendable});
+        file->putLine(s.c_str());
+    }
+    auto putEntry = [&](int kind, const OrderEntry& e) {
+        s = "\t\tentry";
+        putInts(s, {kind});
+        putHandle(s, e.issuer);
+        putInts(s, {e.code, e.waiterId, e.tick, bits(e.nearRange), bits(e.farRange), e.reserved});
+        s += ' ';
+        s += hex(e.args, sizeof e.args);
+        file->putLine(s.c_str());
+    };
+    putEntry(INSTANT, instantOrder);
+    putEntry(SPARE, spareOrder);
+    putEntry(HELD, heldOrder);
+    for (const OrderEntry* e : orderQueue)
+        putEntry(QUEUED, *e);
+    s = "\t\tcurrent";
+    putInts(s, {currentOrder == &instantOrder ? INSTANT : currentOrder == &heldOrder ? HELD : QUEUED});
+    file->putLine(s.c_str());
+    if (Ship* sh = ship) {
+        s = "\t\tship";
+        putInts(s,
+                {sh->holdFire, sh->mayClone, sh->cloning, sh->hasDna, sh->playingDead, sh->abortProduction,
+                 sh->openSpace, sh->fireAllWeapons, sh->weaponsHeld, sh->immunityState, sh->invasionCounter,
+                 sh->lastInvasionTick, bits(sh->cloneTimer), sh->clonePrice, bits(sh->gestationTime),
+                 bits(sh->age), sh->dockState, sh->queuedUpgrades, sh->invulnerabilityCount});
+        for (const Handle* h : {&sh->rememberedEnemy, &sh->interaction, &sh->parent})
+            putHandle(s, *h);
+        file->putLine(s.c_str());
+        for (const Ship::PublishedOrder* p : {&sh->publishedOrder, &sh->previousOrder}) {
+            s = "\t\tpublished";
+            putInts(s, {p->code, p->tick});
+            s += ' ';
+            s += hex(p->arguments, sizeof p->arguments);
+            file->putLine(s.c_str());
+        }
+        s = "\t\tautoFire ";
+        for (bool on : sh->autoFire)
+            s += on ? '1' : '0';
+        file->putLine(s.c_str());
+    }
+    saveSteering(file);
+    return true;
+}
+
+void ShipScript::readState(File* file) {
+    // Up to the block's closing line, which the engine reads.
+    std::vector<OrderEntry*> queue;
+    int current = QUEUED;
+    int published = 0;
+    bool any = false;
+    while (const char* text = file->getLine()) {
+        const Line l = split(text);
+        if (l.key == "}") {
+            file->ungetLine();
+            break;
+        }
+        std::vector<int32_t> v;
+        if (l.key == "state" && l.numbers(23, v)) {
+            any = true;
+            pauseCount = v[0];
+            stanceAction = v[1] >= -1 && v[1] < NUM_ACTIONS ? v[1] : HOLD_POSITION;
+            orderMode = v[2];
+            idleCount = v[3];
+            started = v[4] != 0;
+            pendingAction = v[5];
+            slowMove = v[6] != 0;
+            slowMoveSpeed = real(v[7]);
+            cloneTagIndex = v[8];
+            targetTypeBits = v[9];
+            targetState = v[10];
+            nearDistance = real(v[11]);
+            farDistance = real(v[12]);
+            targetDistance = real(v[13]);
+            selfTarget = v[14] != 0;
+            healing = v[15] != 0;
+            holdArrived = v[16] != 0;
+            carveMode = v[17];
+            dockRequestType = v[18];
+            dockSlotKind = v[19];
+            launchFlag = v[20] != 0;
+            onTrajectory = v[21] != 0;
+            guardRange = real(v[22]);
+        } else if (l.key == "handles" && l.numbers(14, v)) {
+            Handle* hs[] = {&guardTarget, &cloneHandle, &target,         &jumpGate,
+                            &selfHandle,  &cargoHandle, &invasionPartner};
+            for (int i = 0; i < 7; ++i)
+                *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
+        } else if (l.key == "points" && l.numbers(21, v)) {
+            float* ps[] = {lastSteerPoint, destination, guardPoint,   guardOffset,
+                           ownPosition,    ownVelocity, upgradePrices};
+            for (int i = 0; i < 7; ++i)
+                point(v, std::size_t(3 * i), ps[i]);
+        } else if (l.key == "carrier" && l.numbers(3, v)) {
+            carrierSlot = v[0] < -1 ? -1 : v[0];
+            carrierHandle = handleOf(v[1], v[2]);
+        } else if (l.key == "suspensions" && l.numbers(NUM_SUBSYSTEMS, v)) {
+            for (int i = 0; i < NUM_SUBSYSTEMS; ++i)
+                subsystemSuspensions[i] = v[std::size_t(i)] < 0 ? 0 : v[std::size_t(i)];
+        } else if (l.key == "action" && l.numbers(9, v) && v[0] >= 0 && v[0] < NUM_ACTIONS) {
+            Action& a = actions[v[0]];
+            a.active = v[1] != 0;
+            a.starting = v[2] != 0;
+            a.stopping = v[3] != 0;
+            a.sticky = v[4] != 0;
+            a.enabled = v[5] != 0;
+            a.suspendCount = v[6] < 0 ? 0 : v[6];
+            a.blocked = v[7] != 0;
+            a.suspendable = v[8] != 0;
+        } else if (l.key == "entry" && l.numbers(9, v) && l.tokens.size() == 10 && v[0] >= INSTANT &&
+                   v[0] <= QUEUED) {
+            OrderEntry e;
+            if (!unhex(l.tokens[9], e.args, sizeof e.args))
+                continue;
+            e.issuer = handleOf(v[1], v[2]);
+            e.code = v[3];
+            e.waiterId = v[4];
+            e.tick = v[5];
+            e.nearRange = real(v[6]);
+            e.farRange = real(v[7]);
+            e.reserved = v[8];
+            if (v[0] == INSTANT)
+                instantOrder = e;
+            else if (v[0] == SPARE)
+                spareOrder = e;
+            else if (v[0] == HELD)
+                heldOrder = e;
+            else if (queue.size() < MAX_QUEUE)
+                queue.push_back(new OrderEntry(e));
+        } else if (l.key == "current" && l.numbers(1, v) && v[0] >= INSTANT && v[0] <= QUEUED) {
+            current = v[0];
+        } else if (l.key == "ship" && l.numbers(25, v)) {
+            savedShip = v;
+        } else if (l.key == "published" && l.numbers(2, v) && l.tokens.size() == 3 && published < 2) {
+            SavedPublished& p = savedPublished[published++];
+            p.code = v[0];
+            p.tick = v[1];
+            p.valid = unhex(l.tokens[2], p.arguments, sizeof p.arguments);
+        } else if (l.key == "autoFire" && l.tokens.size() == 1) {
+            savedAutoFire = l.tokens[0];
+        } else {
+            std::string rest;
+            for (const std::string& t : l.tokens)
+                rest += (rest.empty() ? "" : " ") + t;
+            readSteeringLine(l.key.c_str(), rest.c_str());
+        }
+    }
+    if (!any) {
+        for (OrderEntry* e : queue)
+            delete e;
+        savedShip.clear();
+        return;
+    }
+    // A ship saved before its first tick starts as a new one.
+    restored = started;
+    if (queue.empty())
+        queue.push_back(new OrderEntry());
+    orderQueue = queue;
+    currentOrder = current == INSTANT ? &instantOrder : current == HELD ? &heldOrder : orderQueue.front();
+}
+
+void ShipScript::restoreShipState() {
+    Ship* sh = ship;
+    if (!sh || savedShip.size() != 25)
+        return;
+    const std::vector<int32_t>& v = savedShip;
+    sh->holdFire = v[0] != 0;
+    sh->mayClone = v[1] != 0;
+    sh->cloning = v[2] != 0;
+    sh->hasDna = v[3] != 0;
+    sh->playingDead = v[4] != 0;
+    sh->abortProduction = v[5] != 0;
+    sh->openSpace = v[6] != 0;
+    sh->fireAllWeapons = v[7] != 0;
+    sh->weaponsHeld = v[8] != 0;
+    sh->immunityState = v[9];
+    sh->invasionCounter = v[10];
+    sh->lastInvasionTick = v[11];
+    sh->cloneTimer = real(v[12]);
+    sh->clonePrice = v[13];
+    sh->gestationTime = real(v[14]);
+    sh->age = real(v[15]);
+    sh->dockState = v[16];
+    sh->queuedUpgrades = v[17];
+    sh->invulnerabilityCount = v[18];
+    sh->rememberedEnemy = handleOf(v[19], v[20]);
+    sh->interaction = handleOf(v[21], v[22]);
+    sh->parent = handleOf(v[23], v[24]);
+    Ship::PublishedOrder* ps[] = {&sh->publishedOrder, &sh->previousOrder};
+    for (int i = 0; i < 2; ++i) {
+        if (!savedPublished[i].valid)
+            continue;
+        ps[i]->code = savedPublished[i].code;
+        ps[i]->tick = savedPublished[i].tick;
+        std::memcpy(ps[i]->arguments, savedPublished[i].arguments, sizeof ps[i]->arguments);
+    }
+    for (std::size_t i = 0; i < savedAutoFire.size() && i < sizeof sh->autoFire; ++i)
+        sh->autoFire[i] = savedAutoFire[i] == '1';
+    savedShip.clear();
+}
