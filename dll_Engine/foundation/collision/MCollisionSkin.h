@@ -56,7 +56,16 @@ public:
     int Overlap(const MVolume* other) const final;
     int PointIn(const MMath::MVector3& p) const override;
     void SetScale(const MMath::MVector3& s) override;
+    // The children advance at once; the skin and its bounding parts owe the
+    // shift until their poses are next read or changed (see SettlePoses).
     void Advance() override;
+    void SettlePoses() const override {
+        if (owedShifts)
+            SettleOwed();
+    }
+    // A child was given another parent: the children advance at once from
+    // now on.
+    void ChildReparented() { lazyChildren = false; }
     // Asks the memory for what Update and Advance read: stage 0 the skin,
     // 1 its parts (read from the skin, so ask for stage 0 first). Changes
     // nothing.
@@ -91,9 +100,15 @@ private:
     MCollisionSkin& operator=(const MCollisionSkin&) = delete;
     void init();
     void Reshaped();
+    void SettleOwed() const;
 
     Handle owner;
     std::vector<MSmartPtr<MVolume>> children;
+    // Advances not yet made (two leave every pose at the next one).
+    mutable uint8_t owedShifts = 0;
+    // Every child is a plain box, sphere or ellipsoid of this skin, so its
+    // advance is put off with the skin's.
+    bool lazyChildren = true;
     MSmartPtr<MBox> bbox;
     MSmartPtr<MSphere> bsphere;
     MSmartPtr<MEllipsoid> bellipsoid;

@@ -70,8 +70,15 @@ public:
     }
     // previous = current, current = next.
     virtual void Advance();
+    // A volume whose Advance is put off (a skin and its bounding parts: the
+    // tick's end then touches one field, not every part's poses) makes up the
+    // shifts it owes here; every read of the previous or current pose and
+    // every change of a pose comes here first. A plain volume owes what its
+    // parent skin owes it, if anything.
+    virtual void SettlePoses() const;
     // What Advance and SetTransform do for a volume of a kind that keeps
-    // them, without the virtual call: a skin's parts are such volumes.
+    // them, without the virtual call: a skin's parts are such volumes (their
+    // skin settles them first).
     void ShiftPoses() {
         frame.pose[MVolumeTickFrame::PREVIOUS] = frame.pose[MVolumeTickFrame::CURRENT];
         frame.pose[MVolumeTickFrame::CURRENT] = frame.pose[MVolumeTickFrame::NEXT];
@@ -107,7 +114,8 @@ public:
     CollisionTag* GetOwnerTag() const { return ownerTag; }
     // Also reads the three poses from the tag when it is not null.
     void SetOwnerTag(CollisionTag* tag);
-    void SetParent(MCollisionSkin* p) { parent = p; }
+    // The old parent first settles what it owes this volume.
+    void SetParent(MCollisionSkin* p);
     MCollisionSkin* GetParent() const { return parent; }
     // The three poses become (q, p); the owner tag is read again; then the scale.
     void Initialize(const MMath::MQuat& q, const MMath::MVector3& p, const MMath::MVector3& s);
@@ -115,7 +123,10 @@ public:
     const MMath::MVector3& GetOffset() const { return offset; }
     // The centre relative to the parent's origin, already scaled.
     void SetOffset(const MMath::MVector3& o) { offset = o; }
-    const MVolumeTickFrame& GetTickFrame() const { return frame; }
+    const MVolumeTickFrame& GetTickFrame() const {
+        SettlePoses();
+        return frame;
+    }
     // Not under a tag, or under an enabled one.
     bool IsEnabled() const;
 
