@@ -18,6 +18,8 @@
 #include "foundation/math/Quaternion.h"
 #include "graphics/physics/PhysicsObject.h"
 
+#include <cstdint>
+
 class TickPhysicsObject : public TRecycled<TickPhysicsObject> {
 public:
     enum { PREVIOUS = 0, CURRENT = 1, NEXT = 2 };
@@ -88,6 +90,16 @@ private:
     // The three records live in the object itself (one allocation, read in
     // order); records names them by number and rotates.
     PhysicsObject storage[3];
-    PhysicsObject* records[3];
+    // The rotation is put off until the records are next read or written
+    // (rec), so that the tick's end touches one field of each pose, not its
+    // records.
+    mutable PhysicsObject* records[3];
+    mutable uint8_t owed = 0;
     void useStorage();
+    void settle() const;
+    PhysicsObject* const* rec() const {
+        if (owed)
+            settle();
+        return records;
+    }
 };
