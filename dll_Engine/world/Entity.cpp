@@ -782,7 +782,7 @@ void Entity::moveSpecific() {
             continue;
         skin->SetTransform(q, MVector3(p));
         skin->Update();
-        if (tree && skin->IsMoved())
+        if (tree && skin->IsMoved(tree))
             tree->AddUpdatedBody(MSmartPtr<MCollisionSkin>(skin));
     }
 }

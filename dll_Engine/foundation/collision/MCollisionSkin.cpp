@@ -158,7 +158,10 @@ Entity* MCollisionSkin::GetOwner() const {
 }
 
 bool MCollisionSkin::IsMoved() const {
-    const MOcTree* tree = MCollisionEnv::worldOcTree();
+    return IsMoved(MCollisionEnv::worldOcTree());
+}
+
+bool MCollisionSkin::IsMoved(const MOcTree* tree) const {
     if (!tree)
         return false;
     if (treeID != tree->GetOcTreeID())

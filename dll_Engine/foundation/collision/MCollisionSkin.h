@@ -49,6 +49,8 @@ public:
     _CSType GetCSType() const { return kind; }
     // Whether the skin must be entered into the world's octree again.
     bool IsMoved() const;
+    // The same against the tree given (the world's, already at hand).
+    bool IsMoved(const MOcTree* tree) const;
 
     void AddPoint(const MMath::MVector3& p) override;
     int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const final;
@@ -104,11 +106,6 @@ private:
 
     Handle owner;
     std::vector<MSmartPtr<MVolume>> children;
-    // Advances not yet made (two leave every pose at the next one).
-    mutable uint8_t owedShifts = 0;
-    // Every child is a plain box, sphere or ellipsoid of this skin, so its
-    // advance is put off with the skin's.
-    bool lazyChildren = true;
     MSmartPtr<MBox> bbox;
     MSmartPtr<MSphere> bsphere;
     MSmartPtr<MEllipsoid> bellipsoid;

@@ -152,6 +152,12 @@ protected:
 
     MCollisionSkin* parent;
     int type;
+    // A skin's: the advances it has not yet made (two leave every pose at the
+    // next one), and whether every child is a plain box, sphere or ellipsoid
+    // of the skin, whose advance is put off with the skin's. Here they share
+    // the first cache line with what every call reads.
+    mutable uint8_t owedShifts = 0;
+    bool lazyChildren = true;
     CollisionTag* ownerTag;
     MVolumeTickFrame frame;
     MMath::MVector3 scale;
