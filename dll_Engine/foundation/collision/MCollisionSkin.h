@@ -79,6 +79,17 @@ public:
     void KeepScaleState() override;
     void RestoreScaleState() override;
 
+private:
+    // Before the octree's bookkeeping, so that a query's test finds the kind,
+    // the stamp and the sphere in one cache line.
+    Handle owner;
+    std::vector<MSmartPtr<MVolume>> children;
+    MSmartPtr<MBox> bbox;
+    MSmartPtr<MSphere> bsphere;
+    MSmartPtr<MEllipsoid> bellipsoid;
+    _CSType kind;
+
+public:
     // Octree bookkeeping.
     unsigned queryStamp;
     unsigned treeID;
@@ -103,13 +114,6 @@ private:
     void init();
     void Reshaped();
     void SettleOwed() const;
-
-    Handle owner;
-    std::vector<MSmartPtr<MVolume>> children;
-    MSmartPtr<MBox> bbox;
-    MSmartPtr<MSphere> bsphere;
-    MSmartPtr<MEllipsoid> bellipsoid;
-    _CSType kind;
 };
 
 } // namespace MCollision

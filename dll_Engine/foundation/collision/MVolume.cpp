@@ -16,16 +16,16 @@ namespace MCore {
 namespace MCollision {
 
 MVolume::MVolume()
-    : parent(nullptr), type(MBV_VOLUME), ownerTag(nullptr), scale(1, 1, 1), offset(0, 0, 0),
-      key(MOcTree::GetUniqueID()) {}
+    : parent(nullptr), type(MBV_VOLUME), ownerTag(nullptr), key(MOcTree::GetUniqueID()), scale(1, 1, 1),
+      offset(0, 0, 0) {}
 
 MVolume::MVolume(CollisionTag* tag) : MVolume() {
     SetOwnerTag(tag);
 }
 
 MVolume::MVolume(const MVolume& o)
-    : MRefCount(o), parent(o.parent), type(o.type), ownerTag(o.ownerTag), frame(o.GetTickFrame()),
-      scale(o.scale), offset(o.offset), key(o.key) {}
+    : MRefCount(o), parent(o.parent), type(o.type), ownerTag(o.ownerTag), key(o.key), frame(o.GetTickFrame()),
+      scale(o.scale), offset(o.offset) {}
 
 MVolume& MVolume::operator=(const MVolume& o) {
     if (this == &o)

@@ -159,10 +159,18 @@ protected:
     mutable uint8_t owedShifts = 0;
     bool lazyChildren = true;
     CollisionTag* ownerTag;
+    uint32_t key;
+
+private:
+    // Only a temporary rescaling reads these: they come before the poses, so
+    // that the next pose shares its cache line with the scale, the offset
+    // and the kind's own fields (a sphere's radius), which tests read with it.
+    MMath::MVector3 keptScale, keptOffset;
+
+protected:
     MVolumeTickFrame frame;
     MMath::MVector3 scale;
     MMath::MVector3 offset;
-    uint32_t key;
 
 private:
     static uint32_t MagnitudeBits(float f) {
@@ -170,7 +178,6 @@ private:
         std::memcpy(&u, &f, sizeof(u));
         return u & 0x7fffffffu;
     }
-    MMath::MVector3 keptScale, keptOffset;
 };
 
 } // namespace MCollision
