@@ -98,8 +98,6 @@ public:
 private:
     Body();
 
-    char folder[PATH_SIZE];
-    char name[PATH_SIZE];
     bool graphicsLoaded = false;
     int nextGraphicsId = 0;
     float radius = 1.0f;
@@ -118,4 +116,7 @@ private:
     int animationCount = 0;
     std::vector<SkeletalAnimation*> animations;
     int skeletonVersion = 1;
+    // Last: the tick reads the lists above, never the names.
+    char folder[PATH_SIZE];
+    char name[PATH_SIZE];
 };
