@@ -96,6 +96,7 @@ public:
         return MagnitudeBits(p.x) - 1 < INFINITE && MagnitudeBits(p.y) - 1 < INFINITE &&
                MagnitudeBits(p.z) - 1 < INFINITE;
     }
+    // SetTransform without the settling: the caller has settled the poses.
     void SetNextPose(const MMath::MQuat& q, const MMath::MVector3& p, bool zeroOffsetKeeps) {
         MVolumeTickFrame::Pose& next = frame.pose[MVolumeTickFrame::NEXT];
         next.orientation = q;
