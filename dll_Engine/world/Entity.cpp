@@ -109,9 +109,9 @@ bool movingPointHits(const MVolume& v, const float* from, const float* to, float
 
 Entity::Entity()
     : handle(), state(NEW), type(0), collisionType(0), collided(0), numMessages(0), messages(nullptr),
-      body(nullptr), specific(nullptr), aiScript(nullptr), physicsScript(nullptr), trajectory(),
-      firstBehave(true), acceptMessages(false), drawable(true), collidable(true), background(false),
-      prototype(false), inWorldMap(false), player(0), realm(0), radius(1.0f), protoScaling(1.0f),
+      body(nullptr), specific(nullptr), firstBehave(true), acceptMessages(false), drawable(true),
+      collidable(true), background(false), prototype(false), inWorldMap(false), aiScript(nullptr),
+      physicsScript(nullptr), trajectory(), player(0), realm(0), radius(1.0f), protoScaling(1.0f),
       instScaling(1.0f), tagCollisionRadius(-1.0f), commonTagCollisonRadius(-1.0f),
       lastOwnerChangeTick(SimClock::tickCount()), nextEffectNumber(0), tagLinkCount(0), collisionTagCount(0),
       prototypePinned(false), useCount(0), lastUseTime(0) {
@@ -789,7 +789,7 @@ void Entity::moveSpecific() {
             continue;
         skin->SetTransform(q, MVector3(p));
         skin->Update();
-        if (tree && skin->IsMoved())
+        if (tree && skin->IsMoved(tree))
             tree->AddUpdatedBody(MSmartPtr<MCollisionSkin>(skin));
     }
 }

@@ -281,13 +281,8 @@ private:
     Message* messages;
     Body* body;
     SpecificEntity* specific;
-    AIScript* aiScript;
-    PhysicsScript* physicsScript;
-    MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> detailSkin;
-    MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> coarseSkin;
-    Collection<Effect*> effects;
-    Collection<Handle> sounds;
-    Handle trajectory;
+    // In the first cache line, with the state and the body: the world's
+    // phase checks and its admission of new entities read nothing else.
     bool firstBehave;
     bool acceptMessages;
     bool drawable;
@@ -298,6 +293,13 @@ private:
     // Counted among the world's live entities (an entity killed in the tick
     // it was made in never was).
     bool countedLive = false;
+    AIScript* aiScript;
+    PhysicsScript* physicsScript;
+    MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> detailSkin;
+    MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> coarseSkin;
+    Handle trajectory;
+    Collection<Effect*> effects;
+    Collection<Handle> sounds;
     int32_t player;
     int32_t realm;
     float radius;

@@ -84,9 +84,10 @@ const char* withoutPath(const char* name) {
 // (see Entity::prefetch), each far enough ahead that what one stage asked
 // for has come when the next stage reads it.
 const std::size_t PREFETCH_AHEAD[3] = {8, 4, 2};
-template <class At> void prefetchAhead(std::size_t at, std::size_t size, bool skins, At entity) {
-    // The last stage asks only for the skins' parts.
-    for (int stage = 0; stage < (skins ? 3 : 2); ++stage) {
+// The last stage asks only for the skins' parts, which only the skins' update
+// reads (their advance is put off until then).
+template <class At> void prefetchAhead(std::size_t at, std::size_t size, bool skins, bool parts, At entity) {
+    for (int stage = 0; stage < (parts ? 3 : 2); ++stage) {
         const std::size_t k = at + PREFETCH_AHEAD[stage];
         if (k < size)
             if (const Entity* e = entity(k))
@@ -589,7 +590,7 @@ double World::runPhase(Phase phase, double budget, bool timed) {
     while (cursor < updateOrder.size()) {
         Entity* e = updateOrder[cursor].second;
         ++cursor;
-        prefetchAhead(cursor - 1, updateOrder.size(), phase == MOVE_SPECIFIC,
+        prefetchAhead(cursor - 1, updateOrder.size(), phase == MOVE_SPECIFIC, phase == MOVE_SPECIFIC,
                       [this](std::size_t k) { return updateOrder[k].second; });
         work(phase, e);
         if (timed && ++done % 10 == 0) {
@@ -728,7 +729,7 @@ void World::advance() {
     if (count > peakCount)
         peakCount = count;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        prefetchAhead(i, slots.size(), true, [this](std::size_t k) { return slots[k]; });
+        prefetchAhead(i, slots.size(), true, false, [this](std::size_t k) { return slots[k]; });
         if (slots[i])
             slots[i]->advance();
     }

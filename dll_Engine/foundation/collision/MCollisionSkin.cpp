@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 using MMath::MVector3;
 
@@ -22,6 +23,7 @@ public:
     SharedBounds* block = nullptr;
     void upcount() override;
     void downcount() override;
+    void SettlePoses() const override;
 };
 
 // The three bounding volumes of a skin in one allocation, which goes with
@@ -32,6 +34,8 @@ struct SharedBounds {
     BoundPart<MSphere> sphere;
     BoundPart<MBox> box;
     int count = 0;
+    // The skin whose advances the parts owe; null once it is gone.
+    const MCollisionSkin* skin = nullptr;
     SharedBounds() { ellipsoid.block = sphere.block = box.block = this; }
 };
 
@@ -44,6 +48,11 @@ template <class V> void BoundPart<V>::downcount() {
     this->release();
     if (--block->count == 0)
         delete block;
+}
+
+template <class V> void BoundPart<V>::SettlePoses() const {
+    if (block->skin)
+        block->skin->SettlePoses();
 }
 } // namespace
 
@@ -62,12 +71,16 @@ void MCollisionSkin::init() {
     insertTick = 0;
     lastPosition.Set(-1000000, 1000000, -100000);
     SharedBounds* bounds = new SharedBounds();
+    bounds->skin = this;
     bellipsoid = &bounds->ellipsoid;
     bsphere = &bounds->sphere;
     bbox = &bounds->box;
 }
 
 MCollisionSkin::~MCollisionSkin() {
+    // The parts may outlive the skin: they leave with their poses made up.
+    SettlePoses();
+    static_cast<BoundPart<MBox>*>(bbox.get())->block->skin = nullptr;
     for (MSmartPtr<MVolume>& c : children)
         if (c->GetParent() == this)
             c->SetParent(nullptr);
@@ -81,6 +94,8 @@ MCollisionSkin::~MCollisionSkin() {
 void MCollisionSkin::AddChild(MVolume* v) {
     if (!v)
         return;
+    // Advances owed from before must not reach the new child.
+    SettlePoses();
     MSmartPtr<MVolume> held(v);
     v->SetParent(this);
     bbox->Set(bbox->GetMin() + offset, bbox->GetMax() + offset);
@@ -95,6 +110,11 @@ void MCollisionSkin::AddChild(MVolume* v) {
                                    [](uint32_t k, const MSmartPtr<MVolume>& c) { return k < c->GetKey(); });
         children.insert(at, held);
     }
+    lazyChildren = std::all_of(children.begin(), children.end(), [this](const MSmartPtr<MVolume>& c) {
+        const std::type_info& t = typeid(*c);
+        return c->GetParent() == this &&
+               (t == typeid(MBox) || t == typeid(MSphere) || t == typeid(MEllipsoid));
+    });
 
     const MVector3 p = v->GetPosition();
     switch (v->GetType()) {
@@ -138,7 +158,10 @@ Entity* MCollisionSkin::GetOwner() const {
 }
 
 bool MCollisionSkin::IsMoved() const {
-    const MOcTree* tree = MCollisionEnv::worldOcTree();
+    return IsMoved(MCollisionEnv::worldOcTree());
+}
+
+bool MCollisionSkin::IsMoved(const MOcTree* tree) const {
     if (!tree)
         return false;
     if (treeID != tree->GetOcTreeID())
@@ -224,16 +247,31 @@ void MCollisionSkin::SetScale(const MVector3& s) {
 }
 
 void MCollisionSkin::Advance() {
-    // The parts advance with the skin, so that they are drawn between ticks.
-    MVolume::Advance();
-    bbox->ShiftPoses();
-    bellipsoid->ShiftPoses();
-    bsphere->ShiftPoses();
-    for (MSmartPtr<MVolume>& c : children)
-        c->Advance();
+    if (!lazyChildren)
+        for (MSmartPtr<MVolume>& c : children)
+            c->Advance();
+    if (owedShifts < 2)
+        ++owedShifts;
+}
+
+void MCollisionSkin::SettleOwed() const {
+    // The poses are the skin's own state, kept as if each advance had come.
+    MCollisionSkin* self = const_cast<MCollisionSkin*>(this);
+    const int owed = owedShifts;
+    owedShifts = 0;
+    for (int i = 0; i < owed; ++i) {
+        self->ShiftPoses();
+        bbox->ShiftPoses();
+        bellipsoid->ShiftPoses();
+        bsphere->ShiftPoses();
+        if (lazyChildren)
+            for (const MSmartPtr<MVolume>& c : children)
+                c->ShiftPoses();
+    }
 }
 
 void MCollisionSkin::Update() {
+    SettlePoses();
     const MMath::MQuat q = GetOrientation();
     const MVector3 p = GetPosition();
     const bool keeps = ZeroOffsetKeepsPosition(q, p);

@@ -49,6 +49,8 @@ public:
     _CSType GetCSType() const { return kind; }
     // Whether the skin must be entered into the world's octree again.
     bool IsMoved() const;
+    // The same against the tree given (the world's, already at hand).
+    bool IsMoved(const MOcTree* tree) const;
 
     void AddPoint(const MMath::MVector3& p) override;
     int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const final;
@@ -56,7 +58,16 @@ public:
     int Overlap(const MVolume* other) const final;
     int PointIn(const MMath::MVector3& p) const override;
     void SetScale(const MMath::MVector3& s) override;
+    // The children advance at once; the skin and its bounding parts owe the
+    // shift until their poses are next read or changed (see SettlePoses).
     void Advance() override;
+    void SettlePoses() const override {
+        if (owedShifts)
+            SettleOwed();
+    }
+    // A child was given another parent: the children advance at once from
+    // now on.
+    void ChildReparented() { lazyChildren = false; }
     // Asks the memory for what Update and Advance read: stage 0 the skin,
     // 1 its parts (read from the skin, so ask for stage 0 first). Changes
     // nothing.
@@ -68,6 +79,17 @@ public:
     void KeepScaleState() override;
     void RestoreScaleState() override;
 
+private:
+    // Before the octree's bookkeeping, so that a query's test finds the kind,
+    // the stamp and the sphere in one cache line.
+    Handle owner;
+    std::vector<MSmartPtr<MVolume>> children;
+    MSmartPtr<MBox> bbox;
+    MSmartPtr<MSphere> bsphere;
+    MSmartPtr<MEllipsoid> bellipsoid;
+    _CSType kind;
+
+public:
     // Octree bookkeeping.
     unsigned queryStamp;
     unsigned treeID;
@@ -91,13 +113,7 @@ private:
     MCollisionSkin& operator=(const MCollisionSkin&) = delete;
     void init();
     void Reshaped();
-
-    Handle owner;
-    std::vector<MSmartPtr<MVolume>> children;
-    MSmartPtr<MBox> bbox;
-    MSmartPtr<MSphere> bsphere;
-    MSmartPtr<MEllipsoid> bellipsoid;
-    _CSType kind;
+    void SettleOwed() const;
 };
 
 } // namespace MCollision

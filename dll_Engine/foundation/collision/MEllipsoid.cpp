@@ -10,7 +10,7 @@ using MMath::MVector3;
 namespace MCore {
 namespace MCollision {
 
-MEllipsoid::MEllipsoid() : radii0(0.1f, 0.1f, 0.1f), radii(0.1f, 0.1f, 0.1f) {
+MEllipsoid::MEllipsoid() : radii(0.1f, 0.1f, 0.1f), radii0(0.1f, 0.1f, 0.1f) {
     type = MBV_ELLIPSOID;
 }
 

@@ -33,7 +33,8 @@ public:
 
 private:
     friend class MCollisionSkin;
-    MMath::MVector3 radii0, radii;
+    // The scaled radii first: every test and re-index reads them.
+    MMath::MVector3 radii, radii0;
     MMath::MVector3 keptRadii;
 };
 

@@ -16,16 +16,16 @@ namespace MCore {
 namespace MCollision {
 
 MVolume::MVolume()
-    : parent(nullptr), type(MBV_VOLUME), ownerTag(nullptr), scale(1, 1, 1), offset(0, 0, 0),
-      key(MOcTree::GetUniqueID()) {}
+    : parent(nullptr), type(MBV_VOLUME), ownerTag(nullptr), key(MOcTree::GetUniqueID()), scale(1, 1, 1),
+      offset(0, 0, 0) {}
 
 MVolume::MVolume(CollisionTag* tag) : MVolume() {
     SetOwnerTag(tag);
 }
 
 MVolume::MVolume(const MVolume& o)
-    : MRefCount(o), parent(o.parent), type(o.type), ownerTag(o.ownerTag), frame(o.frame), scale(o.scale),
-      offset(o.offset), key(o.key) {}
+    : MRefCount(o), parent(o.parent), type(o.type), ownerTag(o.ownerTag), key(o.key), frame(o.GetTickFrame()),
+      scale(o.scale), offset(o.offset) {}
 
 MVolume& MVolume::operator=(const MVolume& o) {
     if (this == &o)
@@ -33,7 +33,9 @@ MVolume& MVolume::operator=(const MVolume& o) {
     parent = o.parent;
     type = o.type;
     ownerTag = o.ownerTag;
-    frame = o.frame;
+    // Shifts still owed would otherwise land on the copied poses.
+    SettlePoses();
+    frame = o.GetTickFrame();
     scale = o.scale;
     offset = o.offset;
     key = MOcTree::GetUniqueID();
@@ -95,15 +97,30 @@ void MVolume::SetScale(const MVector3& s) {
     scale = s;
 }
 
+void MVolume::SettlePoses() const {
+    if (parent)
+        parent->SettlePoses();
+}
+
+void MVolume::SetParent(MCollisionSkin* p) {
+    SettlePoses();
+    if (parent && parent != p)
+        parent->ChildReparented();
+    parent = p;
+}
+
 void MVolume::SetTransform(const MQuat& q, const MVector3& p) {
+    SettlePoses();
     SetNextPose(q, p, ZeroOffsetKeepsPosition(q, p));
 }
 
 void MVolume::Advance() {
+    SettlePoses();
     ShiftPoses();
 }
 
 void MVolume::Update() {
+    SettlePoses();
     if (ownerTag) {
         MVolumeTickFrame::Pose& next = frame.pose[MVolumeTickFrame::NEXT];
         MCollisionEnv::tagPose(ownerTag, MVolumeTickFrame::NEXT, next.orientation, next.position);
@@ -116,11 +133,13 @@ void MVolume::SetOwnerTag(CollisionTag* tag) {
     ownerTag = tag;
     if (!tag)
         return;
+    SettlePoses();
     for (int i : {MVolumeTickFrame::NEXT, MVolumeTickFrame::PREVIOUS, MVolumeTickFrame::CURRENT})
         MCollisionEnv::tagPose(tag, i, frame.pose[i].orientation, frame.pose[i].position);
 }
 
 void MVolume::Initialize(const MQuat& q, const MVector3& p, const MVector3& s) {
+    SettlePoses();
     for (MVolumeTickFrame::Pose& pose : frame.pose) {
         pose.orientation = q;
         pose.position = p;
@@ -153,12 +172,14 @@ void MVolume::RestoreScaleState() {
 }
 
 MVector3 MVolume::DrawPosition() const {
+    SettlePoses();
     const MVector3& a = frame.pose[MVolumeTickFrame::PREVIOUS].position;
     const MVector3& b = frame.pose[MVolumeTickFrame::CURRENT].position;
     return a + (b - a) * MCollisionEnv::timeInTick();
 }
 
 MQuat MVolume::DrawOrientation() const {
+    SettlePoses();
     const MQuat& a = frame.pose[MVolumeTickFrame::PREVIOUS].orientation;
     const MQuat& b = frame.pose[MVolumeTickFrame::CURRENT].orientation;
     return a + (b - a) * MCollisionEnv::timeInTick();

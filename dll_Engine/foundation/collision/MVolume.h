@@ -70,8 +70,15 @@ public:
     }
     // previous = current, current = next.
     virtual void Advance();
+    // A volume whose Advance is put off (a skin and its bounding parts: the
+    // tick's end then touches one field, not every part's poses) makes up the
+    // shifts it owes here; every read of the previous or current pose and
+    // every change of a pose comes here first. A plain volume owes what its
+    // parent skin owes it, if anything.
+    virtual void SettlePoses() const;
     // What Advance and SetTransform do for a volume of a kind that keeps
-    // them, without the virtual call: a skin's parts are such volumes.
+    // them, without the virtual call: a skin's parts are such volumes (their
+    // skin settles them first).
     void ShiftPoses() {
         frame.pose[MVolumeTickFrame::PREVIOUS] = frame.pose[MVolumeTickFrame::CURRENT];
         frame.pose[MVolumeTickFrame::CURRENT] = frame.pose[MVolumeTickFrame::NEXT];
@@ -89,6 +96,7 @@ public:
         return MagnitudeBits(p.x) - 1 < INFINITE && MagnitudeBits(p.y) - 1 < INFINITE &&
                MagnitudeBits(p.z) - 1 < INFINITE;
     }
+    // SetTransform without the settling: the caller has settled the poses.
     void SetNextPose(const MMath::MQuat& q, const MMath::MVector3& p, bool zeroOffsetKeeps) {
         MVolumeTickFrame::Pose& next = frame.pose[MVolumeTickFrame::NEXT];
         next.orientation = q;
@@ -107,7 +115,8 @@ public:
     CollisionTag* GetOwnerTag() const { return ownerTag; }
     // Also reads the three poses from the tag when it is not null.
     void SetOwnerTag(CollisionTag* tag);
-    void SetParent(MCollisionSkin* p) { parent = p; }
+    // The old parent first settles what it owes this volume.
+    void SetParent(MCollisionSkin* p);
     MCollisionSkin* GetParent() const { return parent; }
     // The three poses become (q, p); the owner tag is read again; then the scale.
     void Initialize(const MMath::MQuat& q, const MMath::MVector3& p, const MMath::MVector3& s);
@@ -115,7 +124,10 @@ public:
     const MMath::MVector3& GetOffset() const { return offset; }
     // The centre relative to the parent's origin, already scaled.
     void SetOffset(const MMath::MVector3& o) { offset = o; }
-    const MVolumeTickFrame& GetTickFrame() const { return frame; }
+    const MVolumeTickFrame& GetTickFrame() const {
+        SettlePoses();
+        return frame;
+    }
     // Not under a tag, or under an enabled one.
     bool IsEnabled() const;
 
@@ -141,11 +153,25 @@ protected:
 
     MCollisionSkin* parent;
     int type;
+    // A skin's: the advances it has not yet made (two leave every pose at the
+    // next one), and whether every child is a plain box, sphere or ellipsoid
+    // of the skin, whose advance is put off with the skin's. Here they share
+    // the first cache line with what every call reads.
+    mutable uint8_t owedShifts = 0;
+    bool lazyChildren = true;
     CollisionTag* ownerTag;
+    uint32_t key;
+
+private:
+    // Only a temporary rescaling reads these: they come before the poses, so
+    // that the next pose shares its cache line with the scale, the offset
+    // and the kind's own fields (a sphere's radius), which tests read with it.
+    MMath::MVector3 keptScale, keptOffset;
+
+protected:
     MVolumeTickFrame frame;
     MMath::MVector3 scale;
     MMath::MVector3 offset;
-    uint32_t key;
 
 private:
     static uint32_t MagnitudeBits(float f) {
@@ -153,7 +179,6 @@ private:
         std::memcpy(&u, &f, sizeof(u));
         return u & 0x7fffffffu;
     }
-    MMath::MVector3 keptScale, keptOffset;
 };
 
 } // namespace MCollision

@@ -98,24 +98,26 @@ public:
 private:
     Body();
 
-    char folder[PATH_SIZE];
-    char name[PATH_SIZE];
+    // The pose of the first sector 0 (the entity's own), read every tick;
+    // found again whenever the sectors change. It and the lists a tick walks
+    // share the first cache line.
+    TickPhysicsObject* mainPose = nullptr;
+    std::vector<Bone*> bones;
+    std::vector<PhysicsSector*> sectors;
+    std::vector<SkeletalAnimation*> animations;
+    void findMainPose();
     bool graphicsLoaded = false;
     int nextGraphicsId = 0;
     float radius = 1.0f;
     int boneCount = 0;
-    std::vector<Bone*> bones;
     int sectorCount = 0;
     int physicsTrailingValue = 0;
-    std::vector<PhysicsSector*> sectors;
-    // The pose of the first sector 0 (the entity's own), read every tick;
-    // found again whenever the sectors change.
-    TickPhysicsObject* mainPose = nullptr;
-    void findMainPose();
     int collisionCount = 0;
     int graphicsCount = 0;
     std::vector<GraphicsObject*> graphicsObjects;
     int animationCount = 0;
-    std::vector<SkeletalAnimation*> animations;
     int skeletonVersion = 1;
+    // Last: the tick reads the lists above, never the names.
+    char folder[PATH_SIZE];
+    char name[PATH_SIZE];
 };

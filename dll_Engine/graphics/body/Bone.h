@@ -76,25 +76,26 @@ private:
     float* scaleOf(int record) { return scaleRing[(ringIndex + record) % 3]; }
     const float* scaleOf(int record) const { return scaleRing[(ringIndex + record) % 3]; }
 
+    // What move and advance read come first, next to the pose's records.
     int id;
+    int ringIndex = 0;
     Bone* parent = nullptr;
     Tag* parentTag = nullptr;
-    int tagCount = 0;
-    std::vector<Tag*> tags;
-    float relPosition[3];
-    Quaternion relOrientation;
-    float relScale[3];
-    float absPosition[3] = {0.0f, 0.0f, 0.0f};
-    Quaternion absOrientation;
-    float absScale[3] = {1.0f, 1.0f, 1.0f};
-    float scaleRing[3][3];
-    float nextScale[3] = {1.0f, 1.0f, 1.0f};
-    int ringIndex = 0;
-    int sectorIndex = -1;
     TickPhysicsObject* sectorPose = nullptr;
     BoneAnimation* animation = nullptr;
     BoneAnimation* crossFadeSource = nullptr;
     float crossFadeTime = 0.0f;
     // Ticks since the animation was set; the cross-fade time derives from it.
     int crossFadeTicks = 0;
+    float relPosition[3];
+    Quaternion relOrientation;
+    float relScale[3];
+    float scaleRing[3][3];
+    float nextScale[3] = {1.0f, 1.0f, 1.0f};
+    int sectorIndex = -1;
+    int tagCount = 0;
+    std::vector<Tag*> tags;
+    float absPosition[3] = {0.0f, 0.0f, 0.0f};
+    Quaternion absOrientation;
+    float absScale[3] = {1.0f, 1.0f, 1.0f};
 };

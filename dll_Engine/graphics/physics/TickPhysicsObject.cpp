@@ -83,7 +83,7 @@ void formatRecord(char* out, size_t size, const PhysicsObject& r, bool integerFo
 
 void TickPhysicsObject::useStorage() {
     for (int i = 0; i < 3; ++i)
-        records[i] = &storage[i];
+        slot[i] = uint8_t(i);
 }
 
 TickPhysicsObject::TickPhysicsObject() {
@@ -93,11 +93,11 @@ TickPhysicsObject::TickPhysicsObject() {
 TickPhysicsObject::TickPhysicsObject(const float* p, const float* v, const float* q, const float* w,
                                      float mass) {
     useStorage();
-    for (PhysicsObject*& r : records)
-        *r = PhysicsObject(p, v, q, w, mass);
+    for (PhysicsObject& r : storage)
+        r = PhysicsObject(p, v, q, w, mass);
     const float dt = SimClock::tickLength();
-    PhysicsObject& next = *records[NEXT];
-    const PhysicsObject& current = *records[CURRENT];
+    PhysicsObject& next = *rec(NEXT);
+    const PhysicsObject& current = *rec(CURRENT);
     for (int i = 0; i < 3; ++i)
         next.position[i] = current.position[i] + dt * current.velocity[i];
 }
@@ -106,76 +106,85 @@ TickPhysicsObject::TickPhysicsObject(const char* text, bool integerForm) {
     float n[2 * RECORD_NUMBERS];
     readNumbers(text, integerForm, n, 2 * RECORD_NUMBERS);
     useStorage();
-    readRecord(*records[PREVIOUS], n, integerForm);
-    readRecord(*records[CURRENT], n + RECORD_NUMBERS, integerForm);
-    *records[NEXT] = *records[CURRENT];
+    readRecord(*rec(PREVIOUS), n, integerForm);
+    readRecord(*rec(CURRENT), n + RECORD_NUMBERS, integerForm);
+    *rec(NEXT) = *rec(CURRENT);
 }
 
 TickPhysicsObject::TickPhysicsObject(const TickPhysicsObject& other) : TRecycled() {
     useStorage();
     for (int i = 0; i < 3; ++i)
-        *records[i] = *other.records[i];
+        *rec(i) = *other.rec(i);
 }
 
 TickPhysicsObject::~TickPhysicsObject() {}
 
 void TickPhysicsObject::set(const float* p, const float* v, const float* q, const float* w, float mass) {
-    for (PhysicsObject* r : records)
-        r->set(p, v, q, w, mass);
+    for (int i = 0; i < 3; ++i)
+        rec(i)->set(p, v, q, w, mass);
 }
 
 void TickPhysicsObject::set(const float* p, const float* v, const Quaternion* q, const float* w, float mass) {
-    for (PhysicsObject* r : records)
-        r->set(p, v, q, w, mass);
+    for (int i = 0; i < 3; ++i)
+        rec(i)->set(p, v, q, w, mass);
 }
 
 void TickPhysicsObject::set(const TickPhysicsObject* other) {
     for (int i = 0; i < 3; ++i)
-        *records[i] = *other->records[i];
+        *rec(i) = *other->rec(i);
 }
 
 void TickPhysicsObject::advance() {
-    PhysicsObject* oldPrevious = records[PREVIOUS];
-    records[PREVIOUS] = records[CURRENT];
-    records[CURRENT] = records[NEXT];
-    records[NEXT] = oldPrevious;
-    *records[NEXT] = *records[CURRENT];
+    // Two advances leave every record a copy of the next one; from then on
+    // only the records' turn counts, so five owed rotate as two do.
+    if (++owed == 5)
+        owed = 2;
+}
+
+void TickPhysicsObject::settle() const {
+    for (; owed > 0; --owed) {
+        const uint8_t oldPrevious = slot[PREVIOUS];
+        slot[PREVIOUS] = slot[CURRENT];
+        slot[CURRENT] = slot[NEXT];
+        slot[NEXT] = oldPrevious;
+        storage[slot[NEXT]] = storage[slot[CURRENT]];
+    }
 }
 
 void TickPhysicsObject::positionUpdate(const float* p) {
-    records[NEXT]->positionUpdate(p);
+    rec(NEXT)->positionUpdate(p);
 }
 
 void TickPhysicsObject::velocityUpdate(const float* v) {
-    records[NEXT]->velocityUpdate(v, SimClock::tickLength(), records[CURRENT]);
+    rec(NEXT)->velocityUpdate(v, SimClock::tickLength(), rec(CURRENT));
 }
 
 void TickPhysicsObject::accelerationUpdate(const float* a) {
-    records[NEXT]->accelerationUpdate(a, SimClock::tickLength(), records[CURRENT]);
+    rec(NEXT)->accelerationUpdate(a, SimClock::tickLength(), rec(CURRENT));
 }
 
 void TickPhysicsObject::orientationUpdate(const float* angleAndAxis) {
-    records[NEXT]->orientationUpdate(angleAndAxis);
+    rec(NEXT)->orientationUpdate(angleAndAxis);
 }
 
 void TickPhysicsObject::orientationUpdate(const Quaternion& q) {
-    records[NEXT]->orientationUpdate(q);
+    rec(NEXT)->orientationUpdate(q);
 }
 
 void TickPhysicsObject::rotationUpdate(const float* w) {
-    records[NEXT]->rotationUpdate(w, SimClock::tickLength(), records[CURRENT]);
+    rec(NEXT)->rotationUpdate(w, SimClock::tickLength(), rec(CURRENT));
 }
 
 void TickPhysicsObject::rotAccelerationUpdate(const float* alpha) {
-    records[NEXT]->rotAccelerationUpdate(alpha, SimClock::tickLength(), records[CURRENT]);
+    rec(NEXT)->rotAccelerationUpdate(alpha, SimClock::tickLength(), rec(CURRENT));
 }
 
 void TickPhysicsObject::resolveForces(int count, const float (*arms)[3], const float (*forces)[3]) {
-    records[NEXT]->resolveForces(count, arms, forces, SimClock::tickLength(), records[CURRENT]);
+    rec(NEXT)->resolveForces(count, arms, forces, SimClock::tickLength(), rec(CURRENT));
 }
 
 PhysicsObject* TickPhysicsObject::getRecord(int record) const {
-    return record >= 0 && record < 3 ? records[record] : nullptr;
+    return record >= 0 && record < 3 ? rec(record) : nullptr;
 }
 
 void TickPhysicsObject::getPosition(float* out, int record) const {
@@ -195,47 +204,46 @@ void TickPhysicsObject::getRotation(float* out, int record) const {
 
 const Quaternion& TickPhysicsObject::getOrientation(int record) const {
     if (record == PREVIOUS || record == NEXT)
-        return records[record]->orientation;
-    return records[CURRENT]->orientation;
+        return rec(record)->orientation;
+    return rec(CURRENT)->orientation;
 }
 
 float TickPhysicsObject::getMass(int record) const {
     const PhysicsObject* r = getRecord(record);
-    return r ? r->mass : records[CURRENT]->mass;
+    return r ? r->mass : rec(CURRENT)->mass;
 }
 
 void TickPhysicsObject::interpPosition(float* out) const {
-    lerp3(out, records[PREVIOUS]->position, records[CURRENT]->position, SimClock::timeInTick());
+    lerp3(out, rec(PREVIOUS)->position, rec(CURRENT)->position, SimClock::timeInTick());
 }
 
 void TickPhysicsObject::interpVelocity(float* out) const {
-    lerp3(out, records[PREVIOUS]->velocity, records[CURRENT]->velocity, SimClock::timeInTick());
+    lerp3(out, rec(PREVIOUS)->velocity, rec(CURRENT)->velocity, SimClock::timeInTick());
 }
 
 void TickPhysicsObject::interpRotation(float* out) const {
-    lerp3(out, records[PREVIOUS]->rotation, records[CURRENT]->rotation, SimClock::timeInTick());
+    lerp3(out, rec(PREVIOUS)->rotation, rec(CURRENT)->rotation, SimClock::timeInTick());
 }
 
 Quaternion TickPhysicsObject::interpOrientation() const {
-    return Quaternion(records[PREVIOUS]->orientation, records[CURRENT]->orientation, SimClock::timeInTick(),
-                      true);
+    return Quaternion(rec(PREVIOUS)->orientation, rec(CURRENT)->orientation, SimClock::timeInTick(), true);
 }
 
 void TickPhysicsObject::interpOrientation(float* out) const {
     const float t = SimClock::timeInTick();
     float a[4], b[4];
-    records[PREVIOUS]->orientation.toAngleAndAxis(a);
-    records[CURRENT]->orientation.toAngleAndAxis(b);
+    rec(PREVIOUS)->orientation.toAngleAndAxis(a);
+    rec(CURRENT)->orientation.toAngleAndAxis(b);
     out[0] = ((1 - t) * a[0] + t * b[0]) * RAD_TO_DEG;
     lerp3(out + 1, a + 1, b + 1, t);
 }
 
 void TickPhysicsObject::save(char* out, bool integerForm, bool withNext) const {
     char previous[SAVE_SIZE / 3], current[SAVE_SIZE / 3], next[SAVE_SIZE / 3];
-    formatRecord(previous, sizeof previous, *records[PREVIOUS], integerForm);
-    formatRecord(current, sizeof current, *records[CURRENT], integerForm);
+    formatRecord(previous, sizeof previous, *rec(PREVIOUS), integerForm);
+    formatRecord(current, sizeof current, *rec(CURRENT), integerForm);
     next[0] = 0;
     if (withNext)
-        formatRecord(next, sizeof next, *records[NEXT], false);
+        formatRecord(next, sizeof next, *rec(NEXT), false);
     std::snprintf(out, SAVE_SIZE, "\tphysicsState %s    %s  %s", previous, current, next);
 }

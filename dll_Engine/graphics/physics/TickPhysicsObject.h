@@ -18,6 +18,8 @@
 #include "foundation/math/Quaternion.h"
 #include "graphics/physics/PhysicsObject.h"
 
+#include <cstdint>
+
 class TickPhysicsObject : public TRecycled<TickPhysicsObject> {
 public:
     enum { PREVIOUS = 0, CURRENT = 1, NEXT = 2 };
@@ -86,8 +88,17 @@ private:
     TickPhysicsObject& operator=(const TickPhysicsObject&) = delete;
 
     // The three records live in the object itself (one allocation, read in
-    // order); records names them by number and rotates.
-    PhysicsObject storage[3];
-    PhysicsObject* records[3];
+    // order); slot names them by number and rotates, and sits with the
+    // count of rotations put off until the records are next read or written
+    // (rec), so that the tick's end touches one cache line of each pose.
+    mutable PhysicsObject storage[3];
+    mutable uint8_t slot[3];
+    mutable uint8_t owed = 0;
     void useStorage();
+    void settle() const;
+    PhysicsObject* rec(int record) const {
+        if (owed)
+            settle();
+        return &storage[slot[record]];
+    }
 };

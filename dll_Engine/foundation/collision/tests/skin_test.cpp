@@ -184,3 +184,97 @@ TEST_F(SkinTest, IsMoved) {
     EXPECT_EQ(0u, skin->treeID);
     EXPECT_TRUE(skin->IsMoved());
 }
+
+namespace {
+// A child kind of its own: its advance must still come once per skin advance.
+class CountingSphere : public MSphere {
+public:
+    CountingSphere() : MSphere(1) {}
+    void Advance() override {
+        ++advances;
+        MSphere::Advance();
+    }
+    int advances = 0;
+};
+} // namespace
+
+// The skin puts its parts' advance off until they are read or moved; every
+// read must still give the poses an advance at each tick's end would give.
+TEST_F(SkinTest, EveryPartHoldsThePosesOfEachAdvance) {
+    MSmartPtr<MCollisionSkin> skin = sphereSkin(MVector3(0, 0, 0), 2, 1);
+    MSmartPtr<MCollisionSkin> other = sphereSkin(MVector3(0, 0, 0), 2, 1);
+    MSmartPtr<MVolume> plain(skin->GetChild(0));
+    MSmartPtr<CountingSphere> counting(new CountingSphere());
+    MCollisionSkin* skins[2] = {skin.get(), other.get()};
+    struct Part {
+        const MVolume* v;
+        int advancedBy;             // bit 0: skin, bit 1: other
+        std::vector<MVector3> next; // the next position at each advance
+    };
+    std::vector<Part> parts = {
+        {skin.get(), 1, {}},  {skin->BBox(), 1, {}}, {skin->Sphere(), 1, {}},  {skin->Ellipsoid(), 1, {}},
+        {plain.get(), 1, {}}, {other.get(), 2, {}},  {other->Sphere(), 2, {}}, {other->GetChild(0), 2, {}}};
+    for (Part& part : parts)
+        for (int k : {MVolumeTickFrame::PREVIOUS, MVolumeTickFrame::CURRENT})
+            part.next.push_back(part.v->GetTickFrame().pose[k].position);
+    const auto advance = [&](int which) {
+        for (Part& part : parts)
+            if (part.advancedBy & (1 << which))
+                part.next.push_back(part.v->GetPosition());
+        skins[which]->Advance();
+    };
+    // From the last: a child is read before the skin that advanced it first.
+    const auto check = [&](int step) {
+        for (size_t i = parts.size(); i-- > 0;) {
+            const MVolumeTickFrame& f = parts[i].v->GetTickFrame();
+            const std::vector<MVector3>& n = parts[i].next;
+            EXPECT_EQ(n[n.size() - 2], f.pose[MVolumeTickFrame::PREVIOUS].position) << step << " " << i;
+            EXPECT_EQ(n.back(), f.pose[MVolumeTickFrame::CURRENT].position) << step << " " << i;
+        }
+    };
+    for (int step = 0; step < 16; ++step) {
+        const MVector3 p(float(step * 3 + 1), float(step), float(-step));
+        if (step == 8) {
+            // The plain child goes to the other skin too (and is its child
+            // from now on): both skins advance it.
+            other->AddChild(plain.get());
+            parts[4].advancedBy = 3;
+        }
+        if (step % 4 != 3) {
+            // A tick: both skins follow their owner, then advance.
+            skin->SetTransform(MQuat(), p);
+            skin->Update();
+            other->SetTransform(MQuat(), p * 2);
+            other->Update();
+        }
+        advance(0);
+        advance(1);
+        if (step == 5) {
+            // Two advances in a row, read in between through one part only.
+            EXPECT_EQ(skin->Sphere()->GetPosition(), skin->Sphere()->GetTickFrame().pose[1].position);
+            advance(0);
+            advance(1);
+        }
+        if (step % 3 == 1)
+            check(step);
+    }
+    check(100);
+
+    // A child of another kind advances at once, once each time.
+    skin->AddChild(counting.get());
+    skin->SetTransform(MQuat(), MVector3(7, 7, 7));
+    skin->Update();
+    skin->Advance();
+    skin->Advance();
+    EXPECT_EQ(2, counting->advances);
+    EXPECT_EQ(skin->Sphere()->GetPosition(), skin->Sphere()->GetTickFrame().pose[0].position);
+
+    // A part that outlives its skin keeps the poses the skin owed it.
+    MSmartPtr<MSphere> kept = skin->GetSphere();
+    skin->SetTransform(MQuat(), MVector3(9, 9, 9));
+    skin->Update();
+    skin->Advance();
+    skin.reset();
+    EXPECT_EQ(MVector3(9, 9, 9), kept->GetTickFrame().pose[MVolumeTickFrame::CURRENT].position);
+    EXPECT_EQ(MVector3(7, 7, 7), kept->GetTickFrame().pose[MVolumeTickFrame::PREVIOUS].position);
+}

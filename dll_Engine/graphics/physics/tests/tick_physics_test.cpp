@@ -256,4 +256,51 @@ TEST_F(TickPhysics, ForcesAlongTheArmPushAndAcrossItTurn) {
     EXPECT_EQ(w[0], 0.0f);
 }
 
+// The rotation at a tick's end is put off until the records are next used:
+// a pose read only now and then must hold what one read after every advance
+// holds, records and all.
+TEST_F(TickPhysics, AdvancesReadLateGiveTheRecordsOfEachAdvance) {
+    TickPhysicsObject eager, late;
+    const auto same = [&](int step) {
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(0, std::memcmp(eager.getRecord(r), late.getRecord(r), sizeof(PhysicsObject)))
+                << step << " " << r;
+            EXPECT_EQ(eager.getRecord(r) - eager.getRecord(0), late.getRecord(r) - late.getRecord(0)) << step;
+        }
+    };
+    for (int step = 0; step < 20; ++step) {
+        const float p[3] = {float(step), float(step * step), 1.0f / float(step + 1)};
+        const float v[3] = {float(step % 3), 0.5f, -float(step)};
+        // Some ticks write the next record, some do not; some advance twice.
+        for (TickPhysicsObject* o : {&eager, &late}) {
+            if (step % 5 != 2) {
+                o->positionUpdate(p);
+                o->velocityUpdate(v);
+            }
+            if (step % 4 == 1) {
+                const float w[3] = {0.1f, 0, 0};
+                o->rotationUpdate(w);
+            }
+        }
+        const int advances = step % 7 == 3 ? 3 : 1;
+        for (int a = 0; a < advances; ++a) {
+            eager.advance();
+            float out[3];
+            eager.getPosition(out, 1);
+            late.advance();
+        }
+        if (step % 3 == 0)
+            same(step);
+    }
+    same(100);
+    // A copy and a save see the records as advanced too.
+    eager.advance();
+    late.advance();
+    TickPhysicsObject copy(late);
+    char a[TickPhysicsObject::SAVE_SIZE], b[TickPhysicsObject::SAVE_SIZE];
+    eager.save(a, true, true);
+    copy.save(b, true, true);
+    EXPECT_STREQ(a, b);
+}
+
 } // namespace
