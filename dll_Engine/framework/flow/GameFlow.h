@@ -17,7 +17,7 @@ class PlayerProfile;
 class ServerSession;
 struct GameServerInfo;
 struct HostSettings;
-struct Participant;
+class Participant;
 class Handle;
 
 // The abstract game flow: the engine's half of the object that starts the
@@ -77,6 +77,8 @@ public:
     virtual void identifyEntitiesToSave(Group& group);
     virtual void spawnInitialEntities();
     virtual bool launchPlayAllowed();
+    // True while the tick mode is paused.
+    virtual bool isPaused();
     virtual void findPlayerId();
     virtual void dumpSimulationState(const char* when);
     virtual void goToMainMenu();

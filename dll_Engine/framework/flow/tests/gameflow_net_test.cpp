@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -532,4 +533,127 @@ TEST_F(GameFlowNetStart, TwoGuestEnginesJoinAndStartWithTheHostsSeed) {
     Session::netLog->append("the match ends\n");
     flow->signalEndPlay();
     EXPECT_EQ(tree.read("netlog.txt/0.txt"), "the match ends\n");
+}
+
+TEST_F(GameFlowNetTest, AGuestThatCannotConnectIsRefusedOrTimesOut) {
+    struct Case {
+        nettest::Policy policy;
+        const char* event;
+    };
+    int n = 0;
+    for (const Case c : {Case{nettest::Policy::REJECT, "joingame_refused"},
+                         Case{nettest::Policy::HOLD, "joingame_timeout"}}) {
+        SCOPED_TRACE(c.event);
+        const std::string guestAddress = "127.73.29." + std::to_string(++n);
+        const std::string hostAddress = "127.73.29." + std::to_string(++n);
+        flow->gameSpy = nullptr;
+        spy.reset();
+        useSpy(guestAddress.c_str());
+        nettest::TestSpy host(hostAddress.c_str());
+        host.policy = c.policy;
+        host.listen(true);
+        posted.clear();
+        flow->joinGame(hostAddress.c_str(), 0, nullptr, 7000, "");
+        EXPECT_FLOAT_EQ(flow->getNetStepTimeout(), 15.0f);
+        for (int i = 0; i < 3000 && host.attemptIPs.empty(); ++i)
+            frame({&host});
+        ASSERT_EQ(host.attemptIPs.size(), 1u);
+        if (c.policy == nettest::Policy::HOLD) {
+            EXPECT_STREQ(flow->getNetStepName(), "NetStepConnecting");
+            advance(14);
+            frame({&host});
+            EXPECT_NEAR(flow->getNetStepTimeout(), 1.0f, 0.01f);
+            advance(2);
+        }
+        for (int i = 0; i < 3000 && posted.empty(); ++i)
+            frame({&host});
+        // A link that fails says nothing of why.
+        EXPECT_EQ(posted, std::vector<std::string>{c.event});
+        EXPECT_STREQ(flow->getNetStepName(), "none");
+        EXPECT_EQ(Framework::framework->session, nullptr);
+    }
+}
+
+TEST_F(GameFlowNetTest, AGuestBeatsInEveryStepFromJoiningToTheMatch) {
+    ASSERT_TRUE(initFlow(flow));
+    useSpy("127.73.28.2");
+    auto host = std::make_unique<nettest::TestSpy>("127.73.28.1");
+    host->listen(true);
+    flow->joinGame("127.73.28.1", 0, nullptr, 7000, "");
+    for (int i = 0; i < 3000 && host->incoming.empty(); ++i)
+        frame({host.get()});
+    ASSERT_EQ(host->incoming.size(), 1u);
+    nettest::RecordingLink* guest = host->incoming[0];
+    // What the guest sent, by type, since the last look.
+    auto sent = [&] {
+        std::vector<int> types;
+        for (int i = 0; i < 20; ++i)
+            frame({host.get()});
+        while (DataBlock* b = guest->recvDataBlock()) {
+            types.push_back(b->type);
+            delete b;
+        }
+        return types;
+    };
+    auto send = [&](DataBlock& b) {
+        guest->sendDataBlock(&b);
+        for (int i = 0; i < 20; ++i)
+            frame({host.get()});
+    };
+    auto beatsIn = [&](const char* step) {
+        for (int i = 0; i < 3000 && std::string(flow->getNetStepName()) != step; ++i)
+            frame({host.get()});
+        ASSERT_STREQ(flow->getNetStepName(), step);
+        sent();
+        advance(3.0);
+        EXPECT_EQ(sent(), std::vector<int>{BEAT}) << step;
+    };
+    // The join request follows the host's challenge.
+    EXPECT_EQ(sent(), std::vector<int>{REQUEST_CHALLENGE});
+    DataBlock challenge(-1, CHALLENGE, 0, 0, 0, nullptr);
+    send(challenge);
+    EXPECT_EQ(sent(), std::vector<int>{REQUEST_JOIN});
+    beatsIn("NetStepJoining");
+
+    DataBlock b(-1, JOINING_INFO_BEGIN, 0, 0, 0, nullptr);
+    blockrec::JoiningInfoBegin begin;
+    begin.participantId = 1;
+    begin.delayInTurns = 4;
+    blockrec::write(b, begin);
+    send(b);
+    HostSettings settings{};
+    std::strcpy(settings.worldName, "test");
+    DataBlock s(-1, HOST_SETTINGS, 0, 0, int(sizeof settings), &settings);
+    send(s);
+    DataBlock end(-1, JOINING_INFO_END, 0, 0, 0, nullptr);
+    send(end);
+    beatsIn("NetStepNegotiating");
+    EXPECT_EQ(posted, std::vector<std::string>{"negotiation_start"});
+
+    const uint64_t seed = 0x1234567890abcdefull;
+    DataBlock prepare(-1, PREPARE_FOR_START, 0, 0, 0, nullptr);
+    blockrec::write(prepare, PREPARE_FOR_START, blockrec::RandomSeed{seed});
+    send(prepare);
+    for (int i = 0; i < 3000 && std::string(flow->getNetStepName()) != "NetStepWaitingForStartSignal"; ++i)
+        frame({host.get()});
+    EXPECT_EQ(sent(), std::vector<int>{PLAYER_READY_FOR_START});
+    EXPECT_EQ(flow->gameState, GameFlow::LOADING);
+    beatsIn("NetStepWaitingForStartSignal");
+    EXPECT_NEAR(flow->getNetStepTimeout(), ClientSession::DEFAULT_GAME_START_TIMEOUT - 3.0f, 0.01f);
+
+    DataBlock start(-1, START_SIGNAL, 0, 0, 0, nullptr);
+    send(start);
+    beatsIn("NetStepSession");
+    EXPECT_EQ(flow->gameState, GameFlow::PLAY);
+    EXPECT_EQ(Framework::framework->random->getSeed(), seed);
+    EXPECT_EQ(posted, (std::vector<std::string>{"negotiation_start", "LAUNCH_PLAY_FINAL"}));
+
+    // The host goes with no backup host known: the match pauses and ends.
+    host.reset();
+    for (int i = 0; i < 3000 && posted.size() < 3; ++i)
+        frame();
+    EXPECT_EQ(posted,
+              (std::vector<std::string>{"negotiation_start", "LAUNCH_PLAY_FINAL", "server_disconnected"}));
+    EXPECT_STREQ(flow->getNetStepName(), "none");
+    EXPECT_TRUE(flow->isPaused());
 }
