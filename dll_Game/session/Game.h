@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class GameSpyClient;
 class Party;
 class TextBuffer;
 
@@ -112,8 +113,11 @@ public:
     bool setRegistryKey(const char* name, const char* text) override;
     void sendChatMsg(const char* text) override;
     // The online client's discovery comes with the network play.
-    void searchForGames(sfg_type) override {}
-    bool getListOfGameServers(std::list<GameServerInfo>&) override { return false; }
+    // The online client's discovery switches to the kind.
+    void searchForGames(sfg_type kind) override;
+    // The games of the online client's last completed update.
+    bool getListOfGameServers(std::list<GameServerInfo>& out) override;
+    GameSpyClient* getOnlineClient() { return onlineClient; }
     const char* getSessionId() override { return hostSettings.sessionId; }
     bool initPermanentGameTables() override;
     bool initWorldDependentGameTables() override;
@@ -187,6 +191,8 @@ private:
     char versionString[VERSION_STRING_SIZE];
     const VersionInfo* versionInfo;
     HostSettings hostSettings;
+    // Made by gameSPYInit, deleted by gameSPYCleanup.
+    GameSpyClient* onlineClient = nullptr;
     ParticipantInfo localParticipant;
 };
 

@@ -15,7 +15,6 @@ class Group;
 class IChecksum;
 class PlayerProfile;
 class ServerSession;
-struct GameServerInfo;
 struct HostSettings;
 class Participant;
 class Handle;
@@ -48,6 +47,8 @@ class Handle;
 // Everything runs on the main thread.
 class GameFlow {
 public:
+    // One found game (framework/flow/GameServerInfo.h).
+    struct GameServerInfo;
     // Game states.
     enum { MENU = 0, LOADING = 1, PLAY = 2, REPLAY = 3, SOUNDREPLAY = 4 };
     // Tick modes.
