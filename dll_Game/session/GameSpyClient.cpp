@@ -95,18 +95,20 @@ void GameSpyClient::restartRequestTimer() {
 }
 
 void GameSpyClient::discoveryThread() {
-    discoveryState = SFG_NONE;
-    started = false;
+    // A search asked for, or the end, before the thread ran is kept.
+    int created = CREATED;
+    if (discoveryState.compare_exchange_strong(created, SFG_NONE))
+        started = false;
     while (discoveryState != STOP) {
         const int state = discoveryState;
-        if (!started && sinceRequest() > SEARCH_DELAY && state >= SFG_INTERNET && state <= SFG_MIGRATION_LAN &&
-            state != SFG_NONE) {
+        if (!started && sinceRequest() > SEARCH_DELAY && state >= SFG_INTERNET &&
+            state <= SFG_MIGRATION_LAN && state != SFG_NONE) {
             started = true;
             stopGameDiscovery();
             const bool internet = state == SFG_INTERNET || state == SFG_MIGRATION_INTERNET;
             startGameDiscovery(internet);
             updateGameDiscovery(state >= SFG_MIGRATION_INTERNET ? "gamemode = 'migration'"
-                                                                 : "gamemode != 'migration'");
+                                                                : "gamemode != 'migration'");
         }
         thinkGameDiscovery();
         for (int i = 0; i < 10 && discoveryState != STOP; ++i)
@@ -134,7 +136,8 @@ void GameSpyClient::onDiscoveryCleared() {
     updating = true;
 }
 
-void GameSpyClient::fillServerInfo(GameFlow::GameServerInfo& info, const char* key, const GameServer& server) {
+void GameSpyClient::fillServerInfo(GameFlow::GameServerInfo& info, const char* key,
+                                   const GameServer& server) {
     using Info = GameFlow::GameServerInfo;
     info = Info();
     Info::setText(info.hostName, server.getServerKey("hostname", ""));
@@ -424,8 +427,8 @@ void GameSpyClient::onNatDetected(bool success, const NatRecord& record) {
     static const char* const NAT_TYPES[] = {"no_nat",          "firewall_only",        "full_cone",
                                             "restricted_cone", "port_restricted_cone", "symmetric",
                                             "unknown"};
-    static const char* const MAPPINGS[] = {"unrecognized", "private_as_public", "consistent_port", "incremental",
-                                           "mixed"};
+    static const char* const MAPPINGS[] = {"unrecognized", "private_as_public", "consistent_port",
+                                           "incremental", "mixed"};
     auto field = [](const char* s, size_t n) { return std::string(s, strnlen(s, n)); };
     EventData table;
     table["BRAND"] = field(record.brand, sizeof record.brand).c_str();

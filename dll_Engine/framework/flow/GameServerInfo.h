@@ -10,8 +10,15 @@
 // fields and always end in a zero; the numbers were read with saturation.
 struct GameFlow::GameServerInfo {
     // Game modes ("gamemode").
-    enum { OPEN_WAITING = 0, CLOSED_WAITING = 1, CLOSED_PLAYING = 2, CLOSED_REPLAY = 3, CLOSED_SOUND_REPLAY = 4,
-           MIGRATION = 5, OTHER = -1 };
+    enum {
+        OPEN_WAITING = 0,
+        CLOSED_WAITING = 1,
+        CLOSED_PLAYING = 2,
+        CLOSED_REPLAY = 3,
+        CLOSED_SOUND_REPLAY = 4,
+        MIGRATION = 5,
+        OTHER = -1
+    };
 
     char hostName[64] = {};
     char sessionId[36] = {};
@@ -34,8 +41,7 @@ struct GameFlow::GameServerInfo {
     char gameVersion[32] = {};
 
     // Copies text into a field, cut to fit; null gives an empty text.
-    template <size_t N>
-    static void setText(char (&field)[N], const char* text) {
+    template <size_t N> static void setText(char (&field)[N], const char* text) {
         size_t n = text ? std::strlen(text) : 0;
         if (n > N - 1)
             n = N - 1;

@@ -1,0 +1,326 @@
+// The game's online client: what a hosted game reports, local games found by
+// its discovery thread on 127.73.40.N (the search delay on the test clock,
+// the kinds and their filters, hostile reports cut to their fields), joining
+// players refused or handed to the relay, the online profile and the
+// service's events for the screens.
+#include "FlowFixture.h"
+
+#include "foundation/Timer.h"
+#include "framework/Framework.h"
+#include "framework/lua/EventReactor.h"
+#include "net/ClientSession.h"
+#include "net/ServerSession.h"
+#include "net/tests/NetFixture.h"
+#include "session/GameSpyClient.h"
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The discovery thread reads the clock too.
+std::atomic<int64_t> clockCount{0};
+int64_t testClock() {
+    return clockCount.load();
+}
+
+std::vector<std::string> seen;
+EventData lastTable;
+void record(const std::vector<EventData>& args, void* name) {
+    std::string line = static_cast<const char*>(name);
+    for (const EventData& a : args) {
+        if (a.getType() == EventData::NONE)
+            continue;
+        line += "|";
+        if (a.getType() == EventData::TABLE)
+            lastTable = a;
+        if (a.getType() == EventData::STRING)
+            line += static_cast<const char*>(a);
+        else if (a.getType() == EventData::NUMBER)
+            line += std::to_string(int(a));
+        else if (a.getType() == EventData::TABLE)
+            line += "table";
+    }
+    seen.push_back(line);
+}
+
+const char* const EVENTS[] = {
+    "serverlist_updated",        "inet_global_key_changed",  "inet_pm_disconnected", "inet_chat_msg",
+    "inet_chat_action",          "inet_chat_notice",         "inet_chat_connected",  "inet_chat_disconnected",
+    "inet_chat_channel_entered", "inet_chat_channel_parted", "inet_chat_userlist",   "inet_chat_userjoined",
+    "inet_chat_userparted",      "inet_automatch_client",    "inet_automatch_host",  "inet_automatch_failed",
+    "nat_detection_completed"};
+
+class OnlineClient : public FlowTest {
+protected:
+    void SetUp() override {
+        FlowTest::SetUp();
+        clockCount = 1000000;
+        Timer::setTestClock(testClock, 1000000);
+        seen.clear();
+        for (const char* e : EVENTS)
+            gEventReactor.registerHandler(e, record, const_cast<char*>(e));
+    }
+    void TearDown() override {
+        client.reset();
+        for (const char* e : EVENTS)
+            gEventReactor.unregisterHandler(e, record);
+        gEventReactor.ClearAll();
+        Timer::setTestClock(nullptr, 0);
+        FlowTest::TearDown();
+    }
+    void makeClient(const char* address) {
+        client = std::make_unique<GameSpyClient>(game, nettest::TestSpy::settingsFor(address));
+    }
+    std::string reported(int key) {
+        std::string out;
+        GameSPY::QueryBuffer buffer(&out);
+        client->reportServerKey(key, &buffer);
+        return out;
+    }
+    // Pumps the client and the hosts until done holds, at most polls passes.
+    bool pump(const std::vector<GameSPY*>& hosts, const std::function<bool()>& done, int polls = 2000) {
+        for (int i = 0; i < polls; ++i) {
+            for (GameSPY* h : hosts)
+                h->Think();
+            client->Think();
+            gEventReactor.ExecuteAll();
+            if (done())
+                return true;
+            platform::sleepMillis(1);
+        }
+        return done();
+    }
+    std::map<std::string, GameFlow::GameServerInfo> listed(const char* prefix) {
+        std::list<GameFlow::GameServerInfo> list;
+        EXPECT_TRUE(client->getListOfGameServers(list));
+        std::map<std::string, GameFlow::GameServerInfo> out;
+        // Other machines of the loopback network may answer too.
+        for (const GameFlow::GameServerInfo& i : list)
+            if (std::string(i.addressKey).rfind(prefix, 0) == 0)
+                out[i.addressKey] = i;
+        return out;
+    }
+    std::unique_ptr<GameSpyClient> client;
+};
+
+} // namespace
+
+TEST_F(OnlineClient, ReportsTheHostedGame) {
+    makeClient("127.73.41.1");
+    HostSettings& h = *game->getHostSettings();
+    std::strcpy(h.sessionName, "Ilse's game");
+    std::strcpy(h.worldName, "first");
+    h.worldVersion = 3;
+    std::strcpy(h.sessionId, "0C293A5B7D1234");
+    const std::map<int, std::string> expected = {
+        {1, "Ilse's game"},
+        {3, game->getBuildNumber()},
+        {5, "first"},
+        {6, "lan"},
+        {8, std::to_string(game->countPlayers())},
+        {9, std::to_string(game->countTeams())},
+        {10, std::to_string(game->GetWorldMaxPlayers())},
+        {11, "openwaiting"},
+        {19, "0"},
+        {51, "3"},
+        {52, "0C293A5B7D1234"},
+        {2, ""},
+        {53, ""},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(reported(e.first), e.second) << "key " << e.first;
+
+    // The game mode follows the flow, and the backup host of a running match
+    // reports a migration.
+    const struct {
+        int state;
+        bool backup;
+        const char* mode;
+    } modes[] = {{GameFlow::LOADING, false, "closedwaiting"},
+                 {GameFlow::PLAY, false, "closedplaying"},
+                 {GameFlow::PLAY, true, "migration"},
+                 {GameFlow::REPLAY, false, "closedreplay"},
+                 {GameFlow::SOUNDREPLAY, false, "closedsoundreplay"},
+                 {9, false, "closed"}};
+    ClientSession session(int(sizeof(HostSettings)), 0, 80, false, nullptr, nullptr, nullptr);
+    Framework::framework->session = &session;
+    for (const auto& m : modes) {
+        game->gameState = m.state;
+        session.isBackupHost = m.backup;
+        EXPECT_EQ(reported(11), m.mode) << m.state;
+    }
+    Framework::framework->session = nullptr;
+    game->gameState = GameFlow::MENU;
+    game->hostedParams.setPassword("pw");
+    EXPECT_EQ(reported(19), "1");
+
+    std::vector<int> keys;
+    GameSPY::KeyBuffer list(&keys);
+    client->reportKeyList(0, &list);
+    EXPECT_EQ(keys, (std::vector<int>{52, 1, 3, 5, 51, 11, 6, 10, 8, 9, 19}));
+    client->reportKeyList(1, &list);
+    EXPECT_EQ(keys.size(), 11u);
+    EXPECT_EQ(client->getDiscoveryKeys(), std::string("\x01\x34\x06\x0b\x03\x13\x05\x33\x08\x0a"));
+    EXPECT_EQ(client->reportCount(1), game->countPlayers());
+    EXPECT_EQ(client->reportCount(2), game->countTeams());
+    EXPECT_EQ(client->reportCount(0), 0);
+    EXPECT_EQ(GameSPY::keyName(52), "sessionid");
+    EXPECT_EQ(GameSPY::keyName(51), "mapversion");
+}
+
+TEST_F(OnlineClient, FindsLocalGamesAfterTheSearchDelayOfTheKindAskedFor) {
+    makeClient("127.73.40.9");
+    const std::string longName(200, 'n');
+    nettest::TestSpy open("127.73.40.1"), migrating("127.73.40.2");
+    open.keys = {{1, longName}, {3, "build 7"},      {5, ""},   {6, "lan"},  {8, "99999999999"}, {9, "3"},
+                 {10, "-2"},    {11, "openwaiting"}, {19, "1"}, {51, "12x"}, {52, "s1"}};
+    migrating.keys = {{1, "the match"}, {6, "lan"}, {11, "migration"}, {52, "s2"}};
+    ASSERT_EQ(open.registerGame(false), IRES_OK);
+    ASSERT_EQ(migrating.registerGame(false), IRES_OK);
+    const std::vector<GameSPY*> hosts = {&open, &migrating};
+    const std::string openKey = "127.73.40.1-127.73.40.1:7000";
+    const std::string migratingKey = "127.73.40.2-127.73.40.2:7000";
+
+    // Nothing is searched for until 3 s after the request.
+    client->searchForGames(SFG_LAN);
+    EXPECT_FALSE(pump(
+        hosts, [] { return !seen.empty(); }, 200));
+    clockCount += 3100000;
+    ASSERT_TRUE(pump(hosts, [&] { return listed("127.73.40.").count(openKey) == 1; }));
+    EXPECT_EQ(seen.front(), "serverlist_updated");
+    auto found = listed("127.73.40.");
+    EXPECT_EQ(found.count(migratingKey), 0u);
+    const GameFlow::GameServerInfo& g = found[openKey];
+    EXPECT_EQ(std::string(g.hostName), std::string(63, 'n'));
+    EXPECT_STREQ(g.mapName, "");
+    EXPECT_STREQ(g.gameVersion, "build 7");
+    EXPECT_STREQ(g.sessionId, "s1");
+    EXPECT_EQ(g.numPlayers, 2147483647);
+    // The number of teams is not among the keys fetched.
+    EXPECT_EQ(g.numTeams, 0);
+    EXPECT_EQ(g.maxPlayers, -2);
+    EXPECT_EQ(g.mapVersion, 12);
+    EXPECT_EQ(g.gameMode, GameFlow::GameServerInfo::OPEN_WAITING);
+    EXPECT_TRUE(g.passwordRequired);
+    EXPECT_FALSE(g.online);
+    EXPECT_TRUE(g.local);
+    EXPECT_TRUE(g.hasPrivateAddress);
+    EXPECT_STREQ(g.privateAddress, "127.73.40.1");
+    GameFlow::GameServerInfo byKey;
+    EXPECT_TRUE(client->findGameServer(openKey.c_str(), byKey));
+    EXPECT_STREQ(byKey.sessionId, "s1");
+    EXPECT_FALSE(client->findGameServer("nobody", byKey));
+
+    // The list is refreshed about 3 s after each completed update.
+    seen.clear();
+    EXPECT_FALSE(pump(
+        hosts, [] { return !seen.empty(); }, 200));
+    clockCount += 3100000;
+    EXPECT_TRUE(pump(hosts, [] { return !seen.empty(); }));
+
+    // A migration search lists only games in migration; a stopped host goes.
+    client->searchForGames(SFG_MIGRATION_LAN);
+    migrating.keys[1] = "";
+    open.unregisterGame();
+    clockCount += 3100000;
+    ASSERT_TRUE(pump(hosts, [&] { return listed("127.73.40.").count(migratingKey) == 1; }));
+    found = listed("127.73.40.");
+    EXPECT_EQ(found.count(openKey), 0u);
+    EXPECT_EQ(found[migratingKey].gameMode, GameFlow::GameServerInfo::MIGRATION);
+    EXPECT_STREQ(found[migratingKey].sessionId, "s2");
+    client->searchForGames(SFG_NONE);
+    EXPECT_EQ(client->getDiscoveryState(), SFG_NONE);
+}
+
+TEST_F(OnlineClient, AJoinerIsRefusedUnlessThisGameHostsTheSession) {
+    makeClient("127.73.42.1");
+    client->listen(true);
+    for (const bool hosting : {false, true}) {
+        SCOPED_TRACE(hosting ? "hosting" : "not hosting");
+        std::unique_ptr<ServerSession> relay;
+        if (hosting) {
+            relay = std::make_unique<ServerSession>(int(sizeof(HostSettings)), 0, 80, game->getHostSettings(),
+                                                    0, client.get());
+            relay->receive(true);
+            game->relay = relay.get();
+        }
+        nettest::TestSpy guest(hosting ? "127.73.42.3" : "127.73.42.2");
+        static const unsigned char none[1] = {0};
+        auto* link = static_cast<nettest::RecordingLink*>(guest.connect("127.73.42.1", none, 0, 0, 0));
+        ASSERT_NE(link, nullptr);
+        pump({&guest}, [&] { return link->isConnected() || link->isClosed(); });
+        if (hosting) {
+            EXPECT_TRUE(link->isConnected());
+            EXPECT_EQ(relay->getPendingCount(), 1);
+        } else {
+            EXPECT_TRUE(link->isClosed());
+            EXPECT_EQ(link->message, "can't join now");
+        }
+        delete link;
+        game->relay = nullptr;
+    }
+}
+
+TEST_F(OnlineClient, TheOfflineProfileAndTheServicesEvents) {
+    makeClient("127.73.43.1");
+    PlayerProfile* offline = client->getOnlineProfile();
+    ASSERT_NE(offline, nullptr);
+    EXPECT_EQ(client->getOnlineProfile(), offline);
+    EXPECT_FALSE(offline->save());
+    EXPECT_FALSE(offline->load(1, nullptr));
+
+    client->onGlobalKeyChanged("ilse", "b_flag", "1");
+    client->onAccountDisconnected(3, "gone");
+    client->onChatMessage(nullptr, "ilse", "hi");
+    client->onChatAction("#lobby", nullptr, "waves");
+    client->onChatNotice("#lobby", "op", "note");
+    client->onChatConnected(7);
+    client->onChatDisconnected("bye");
+    client->onRoomEntered("#lobby");
+    client->onRoomLeft("#lobby");
+    client->onUserList(0, "#lobby", {"a", "b"});
+    client->onUserJoined("#lobby", "c");
+    client->onUserLeft("#lobby", "c", "quit", "later");
+    GameSPY::GameServer server({{"hostname", "auto"}, {"gamemode", "closed"}}, "1.2.3.4", "", 7000, false,
+                               "status text");
+    client->onGameStarted("found", &server);
+    client->onGameStarted("host", nullptr);
+    client->onAutoMatchFailed();
+    GameSPY::NatRecord nat;
+    std::strcpy(nat.brand, "acme");
+    nat.natType = 3;
+    nat.promiscuity = 9;
+    nat.mappings[1].publicIp = 0x0403020Au;
+    nat.mappings[1].publicPort = 7001;
+    client->onNatDetected(true, nat);
+    gEventReactor.ExecuteAll();
+    EventData& table = lastTable;
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{
+                  "inet_global_key_changed|ilse|b_flag|1", "inet_pm_disconnected|3|gone",
+                  "inet_chat_msg||ilse|hi", "inet_chat_action|#lobby||waves",
+                  "inet_chat_notice|#lobby|op|note", "inet_chat_connected|7", "inet_chat_disconnected|bye",
+                  "inet_chat_channel_entered|#lobby", "inet_chat_channel_parted|#lobby",
+                  "inet_chat_userlist|0|#lobby|table", "inet_chat_userjoined|#lobby|c",
+                  "inet_chat_userparted|#lobby|c|quit|later", "inet_automatch_client|found",
+                  "inet_automatch_host|host", "inet_automatch_failed", "nat_detection_completed|1|table"}));
+    GameFlow::GameServerInfo automatch;
+    ASSERT_TRUE(client->findGameServer("automatching", automatch));
+    EXPECT_STREQ(automatch.hostName, "auto");
+    EXPECT_STREQ(automatch.mapName, "status text");
+    EXPECT_EQ(automatch.gameMode, GameFlow::GameServerInfo::OTHER);
+    EXPECT_STREQ(automatch.publicAddress, "1.2.3.4");
+    EXPECT_FALSE(automatch.hasPrivateAddress);
+    EXPECT_STREQ(static_cast<const char*>(table["BRAND"]), "acme");
+    EXPECT_STREQ(static_cast<const char*>(table["NATTYPE"]), "restricted_cone");
+    EXPECT_STREQ(static_cast<const char*>(table["PROMISCUITY"]),
+                 "internal_problem_unknown_NatPromiscuity_type");
+    EXPECT_STREQ(static_cast<const char*>(table["MAPPINGS"][2]["PUBLICIP"]), "10.2.3.4");
+    EXPECT_EQ(int(table["MAPPINGS"][2]["PUBLICPORT"]), 7001);
+    EXPECT_STREQ(static_cast<const char*>(table["MAPPINGS"][1]["PRIVATEIP"]), "0.0.0.0");
+}
