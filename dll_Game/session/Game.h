@@ -94,6 +94,12 @@ public:
     int getMyParticipantId() const { return 0; }
     const std::vector<int32_t>& getKickList() const { return participantsToKick; }
     bool HostSinglePlayerGame(const char* world);
+    // The local player's name, image, team and colour from the current
+    // profile (faction -1; defaults without a profile).
+    void fillPreferredInfoFromCurrentProfile(PreferredInfo& out);
+    // Joins the found game under key ("automatching": the automatch record)
+    // once its world is installed in the game's version.
+    bool JoinGame(const char* key, const char* password);
     bool LoadWorldDef(const char* world);
     bool LoadSavedGame(const char* world, const char* save);
 
@@ -176,9 +182,11 @@ public:
     static bool pastThirtySeconds(int ticks, float tickLength);
     enum { GAME_OVERVIEW_SIZE = 156 };
 
-private:
+    // The online client: made at start-up, deleted with the game.
     void gameSPYInit();
     void gameSPYCleanup();
+
+private:
     void initMenus();
     void loadGlobalTexts();
     void spawnStartingFleet(int party);

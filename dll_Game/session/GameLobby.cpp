@@ -2,6 +2,9 @@
 // records, the slot infos and the launch parameters of a match.
 #include "session/Game.h"
 
+#include "foundation/FileServer.h"
+#include "session/GameSpyClient.h"
+
 #include "foundation/File.h"
 #include "foundation/NamedValueLine.h"
 #include "framework/Framework.h"
@@ -329,6 +332,44 @@ bool Game::HostSinglePlayerGame(const char* world) {
     return createGame(params);
 }
 
+void Game::fillPreferredInfoFromCurrentProfile(PreferredInfo& preferred) {
+    std::memset(&preferred, 0, sizeof preferred);
+    preferred.faction = -1;
+    if (PlayerProfile* profile = getLocalProfile()) {
+        std::snprintf(preferred.name, sizeof preferred.name, "%.31s", profile->getString("name"));
+        std::snprintf(preferred.image, sizeof preferred.image, "%.15s", profile->getString("image"));
+        preferred.team = profile->getInteger("team");
+        preferred.color = profile->getInteger("color");
+    }
+}
+
+bool Game::JoinGame(const char* key, const char* password) {
+    // A copy: the discovery thread may replace the list at any time.
+    GameServerInfo found;
+    if (!key || !onlineClient || !onlineClient->findGameServer(key, found))
+        return false;
+    const bool automatching = std::strcmp(key, "automatching") == 0;
+    // The map name is any machine's word.
+    if (!FileServer::isSafeFileName(found.mapName))
+        return false;
+    WorldDef world;
+    if (!world.load(found.mapName, WorldDef::FACTIONS | WorldDef::ENUMERATIONS, true))
+        return false;
+    PreferredInfo preferred;
+    fillPreferredInfoFromCurrentProfile(preferred);
+    if (automatching) {
+        PlayerProfile* profile = getProfile() ? getProfile() : getLocalProfile();
+        preferred.faction = profile ? world.getFactionIndex(profile->getString("faction")) : -1;
+    } else if (world.version != found.mapVersion) {
+        return false;
+    }
+    const bool local = found.local;
+    const char* address = local && found.hasPrivateAddress ? found.privateAddress : found.publicAddress;
+    const unsigned short port = local ? 0 : found.queryPort;
+    static_assert(sizeof(PreferredInfo) == 60, "the preferred info is 60 bytes");
+    return joinGame(address, int(sizeof preferred), &preferred, port, password);
+}
+
 bool Game::LoadWorldDef(const char* world) {
     WorldDef* def = worldDef();
     if (!def || !isSafeName(world))
@@ -352,16 +393,9 @@ bool Game::initLaunchParams(bool multiplayer) {
     if (!def || !def->load(fw()->worldName, WorldDef::ALL, true))
         return false;
     PreferredInfo preferred;
-    std::memset(&preferred, 0, sizeof preferred);
-    if (PlayerProfile* profile = getLocalProfile()) {
-        std::snprintf(preferred.name, sizeof preferred.name, "%.31s", profile->getString("name"));
-        std::snprintf(preferred.image, sizeof preferred.image, "%.15s", profile->getString("image"));
-        preferred.team = profile->getInteger("team");
-        preferred.color = profile->getInteger("color");
+    fillPreferredInfoFromCurrentProfile(preferred);
+    if (PlayerProfile* profile = getLocalProfile())
         preferred.faction = def->getFactionIndex(profile->getString("faction"));
-    } else {
-        preferred.faction = -1;
-    }
     if (!fw()->session)
         copyText(preferred.image, PlayerProfile::defaultCampaignImage());
     initHostSettings(preferred);

@@ -190,6 +190,24 @@ int mResetNetwork(lua_State*) {
     return 0;
 }
 
+int mSearchForGames(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 1,
+               "mSearchForGames: invalid argument count; expected: SFG_INET or SFG_LAN");
+    if (Game* g = game())
+        g->searchForGames(sfg_type(toInt(L, 1)));
+    return 0;
+}
+
+int mJoinGame(lua_State* L) {
+    const int n = lua_gettop(L);
+    checkCount(L, n == 1 || n == 2, "mJoinGame: invalid argument count; expected: hostKey [, password]");
+    Game* g = game();
+    const char* key = toText(L, 1);
+    const char* password = n == 2 ? toText(L, 2) : nullptr;
+    pushBool(L, g && key && g->JoinGame(key, password));
+    return 1;
+}
+
 int mIsGameCreator(lua_State* L) {
     Game* g = game();
     pushBool(L, g && g->IsGameCreator());
@@ -275,6 +293,9 @@ const Function FUNCTIONS[] = {
     {"mHostSinglePlayerGame", mHostSinglePlayerGame},
     {"mSignalLaunchPlay", mSignalLaunchPlay},
     {"mResetNetwork", mResetNetwork},
+    {"mSearchForGames", mSearchForGames},
+    {"mGetListOfGames", mGetListOfGames},
+    {"mJoinGame", mJoinGame},
     {"mIsGameCreator", mIsGameCreator},
     {"mIsMultiplayer", mIsMultiplayer},
     {"mGetMyInfo", mGetMyInfo},

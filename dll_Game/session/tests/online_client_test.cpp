@@ -5,7 +5,13 @@
 // service's events for the screens.
 #include "FlowFixture.h"
 
+#include "LuaChecks.h"
+
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
 #include "foundation/Timer.h"
+#include "framework/lua/LuaScript.h"
+#include "session/lua/GameLua.h"
 #include "framework/Framework.h"
 #include "framework/lua/EventReactor.h"
 #include "net/ClientSession.h"
@@ -14,6 +20,7 @@
 #include "session/GameSpyClient.h"
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -323,4 +330,108 @@ TEST_F(OnlineClient, TheOfflineProfileAndTheServicesEvents) {
     EXPECT_STREQ(static_cast<const char*>(table["MAPPINGS"][2]["PUBLICIP"]), "10.2.3.4");
     EXPECT_EQ(int(table["MAPPINGS"][2]["PUBLICPORT"]), 7001);
     EXPECT_STREQ(static_cast<const char*>(table["MAPPINGS"][1]["PRIVATEIP"]), "0.0.0.0");
+}
+
+namespace {
+// The game's own client on 127.73.44.9 and the game's Lua functions.
+class OnlineLobby : public OnlineClient {
+protected:
+    void SetUp() override {
+        OnlineClient::SetUp();
+        gamelua::clearWorldCache();
+        fw->config->add(CfgVar("netBindAddress", "127.73.44.9"), false);
+        game->gameSPYInit();
+        static_cast<GameFlow*>(game)->GameFlow::initLuaStuff();
+        gamelua::registerGameLua(GlobalScript, game);
+        GlobalScript.Register("_ALERT", luachecks::recordAlert);
+        luachecks::alerts().clear();
+    }
+    void TearDown() override {
+        game->closeSession();
+        game->gameSPYCleanup();
+        gamelua::clearWorldCache();
+        OnlineClient::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(OnlineLobby, FoundGamesOfInstalledWorldsAreListedAndJoined) {
+    GameSpyClient* own = game->getOnlineClient();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(static_cast<GameSPY*>(own), game->gameSpy);
+    struct Host {
+        const char* address;
+        const char* map;
+        const char* mode;
+        const char* version;
+    };
+    const Host table[] = {{"127.73.44.1", "crossing", "openwaiting", "1"},
+                          {"127.73.44.2", "nowhere", "openwaiting", "1"},
+                          {"127.73.44.3", "first", "closedplaying", "2"},
+                          {"127.73.44.4", "../first", "openwaiting", "1"}};
+    std::vector<std::unique_ptr<nettest::TestSpy>> hosts;
+    std::vector<GameSPY*> pumped;
+    for (const Host& h : table) {
+        hosts.push_back(std::make_unique<nettest::TestSpy>(h.address));
+        hosts.back()->keys = {
+            {1, std::string("game at ") + h.address}, {5, h.map}, {6, "lan"}, {11, h.mode}, {51, h.version}};
+        ASSERT_EQ(hosts.back()->registerGame(false), IRES_OK);
+        hosts.back()->listen(true);
+        pumped.push_back(hosts.back().get());
+    }
+    auto ours = [&] {
+        std::list<GameFlow::GameServerInfo> list;
+        own->getListOfGameServers(list);
+        int n = 0;
+        for (const auto& i : list)
+            n += std::string(i.addressKey).rfind("127.73.44.", 0) == 0;
+        return n;
+    };
+    luachecks::run("mSearchForGames(SFG_LAN)");
+    clockCount += 3100000;
+    auto pumpAll = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            for (GameSPY* h : pumped)
+                h->Think();
+            game->netStep();
+            gEventReactor.ExecuteAll();
+            platform::sleepMillis(1);
+        }
+        return done();
+    };
+    ASSERT_TRUE(pumpAll([&] { return ours() == 4; }));
+
+    luachecks::run(
+        "function ours(skip)\n"
+        "  local out = '' local t = mGetListOfGames(skip)\n"
+        "  for i = 1, getn(t) do\n"
+        "    if strfind(t[i].KEY, '127.73.44.', 1, 1) == 1 then\n"
+        "      out = out .. t[i].WORLDNAME .. ':' .. t[i].SESSIONNAME .. ':' .. t[i].STATE .. ':' ..\n"
+        "        t[i].PEERWORLDVERSION .. ':' .. t[i].WORLDVERSION .. ';'\n"
+        "    end\n"
+        "  end\n"
+        "  return out\n"
+        "end\n");
+    EXPECT_EQ(luachecks::text("ours(nil)"),
+              "crossing:game at 127.73.44.1:0:1:1;first:game at 127.73.44.3:2:2:1;");
+    EXPECT_EQ(luachecks::text("ours(1)"), "crossing:game at 127.73.44.1:0:1:1;");
+
+    // Not installed, unsafe, another version, unknown: no join.
+    for (const char* key : {"127.73.44.2-127.73.44.2:7000", "127.73.44.4-127.73.44.4:7000",
+                            "127.73.44.3-127.73.44.3:7000", "nobody"})
+        EXPECT_EQ(luachecks::number(std::string("mJoinGame('") + key + "') or 0"), 0) << key;
+    EXPECT_STREQ(game->getNetStepName(), "none");
+    EXPECT_EQ(luachecks::number("mJoinGame('127.73.44.1-127.73.44.1:7000', 'pw')"), 1);
+    EXPECT_STREQ(game->getNetStepName(), "NetStepConnecting");
+    EXPECT_TRUE(pumpAll([&] { return hosts[0]->incoming.size() == 1; }));
+
+    for (const char* wrong : {"mGetListOfGames()", "mSearchForGames()", "mJoinGame()"})
+        EXPECT_NE(GlobalScript.DoString(wrong), 0) << wrong;
+    EXPECT_NE(luachecks::alerts().find("mGetListOfGames: invalid argument count; expected: skipClosed"),
+              std::string::npos);
+    EXPECT_NE(
+        luachecks::alerts().find("mSearchForGames: invalid argument count; expected: SFG_INET or SFG_LAN"),
+        std::string::npos);
+    EXPECT_NE(luachecks::alerts().find("mJoinGame: invalid argument count; expected: hostKey [, password]"),
+              std::string::npos);
 }
