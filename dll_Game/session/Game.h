@@ -88,12 +88,20 @@ public:
     int GetWorldMaxPlayers() const;
     const char* GetSessionName() const { return hostSettings.sessionName; }
     void SetSessionName(const char* name);
-    // The record of a participant; without a session every id is the local one.
+    // The record of a participant; without a session every id is the local
+    // one. In a session the local player's is its own and another's the one
+    // the session holds; null for an id the session does not know.
     ParticipantInfo* getParticipantInfo(int participantId);
     ParticipantInfo* getMyParticipantInfo() { return getParticipantInfo(getMyParticipantId()); }
-    int getMyParticipantId() const { return 0; }
+    // 0 without a session.
+    int getMyParticipantId() const;
     const std::vector<int32_t>& getKickList() const { return participantsToKick; }
     bool HostSinglePlayerGame(const char* world);
+    // Hosts a network game with these parameters.
+    bool HostMultiPlayerGame(const CreateGameParams& params);
+    // The host's cheat setting, in the host settings' first further option
+    // byte.
+    bool cheatsAllowed() const;
     // The local player's name, image, team and colour from the current
     // profile (faction -1; defaults without a profile).
     void fillPreferredInfoFromCurrentProfile(PreferredInfo& out);

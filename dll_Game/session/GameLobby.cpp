@@ -12,6 +12,9 @@
 #include "framework/flow/CreateGameParams.h"
 #include "framework/flow/PlayerProfile.h"
 #include "framework/lua/EventReactor.h"
+#include "net/ClientSession.h"
+#include "net/Participant.h"
+#include "net/DataBlock.h"
 #include "session/GameState.h"
 #include "session/Party.h"
 #include "session/WorldDef.h"
@@ -77,9 +80,11 @@ void Game::initHostSettings(const PreferredInfo& preferred) {
     copyText(hostSettings.worldName, fw()->worldName);
     WorldDef* world = worldDef();
     hostSettings.worldVersion = world ? world->version : 0;
-    // The create-game options of a network game come with the network play.
-    hostSettings.options = 0;
-    hostSettings.moreOptions[0] = hostSettings.moreOptions[1] = 0;
+    // The option bytes of the hosted game; a single play keeps none.
+    const bool network = fw()->session != nullptr;
+    hostSettings.options = network ? hostedParams.options[0] : 0;
+    hostSettings.moreOptions[0] = network ? hostedParams.options[1] : 0;
+    hostSettings.moreOptions[1] = network ? hostedParams.options[2] : 0;
     hostSettings.unused = 0;
     char name[32];
     copyText(name, preferred.name);
@@ -186,16 +191,23 @@ void Game::processNegotiationUpdate() {
 }
 
 bool Game::fillParticipantInfo(void* preferredInfo, void* participantRecord, unsigned long profileId) {
-    const PreferredInfo& preferred = *static_cast<const PreferredInfo*>(preferredInfo);
+    // A joiner's preferred info is its own word: texts are cut to their
+    // fields, the faction, team and colour kept within the world's.
+    PreferredInfo preferred;
+    std::memcpy(&preferred, preferredInfo, sizeof preferred);
+    preferred.name[sizeof preferred.name - 1] = 0;
+    preferred.image[sizeof preferred.image - 1] = 0;
     ParticipantInfo& record = *static_cast<ParticipantInfo*>(participantRecord);
     record.profileId = (uint32_t)profileId;
-    record.colour = findFreeColor(preferred.color);
-    record.faction = preferred.faction;
-    record.team = preferred.team;
+    record.colour = findFreeColor(preferred.color < 0 ? 0 : preferred.color);
+    const WorldDef* world = worldDef();
+    const bool knownFaction = world && preferred.faction >= 0 && preferred.faction < world->getNumFactions();
+    record.faction = knownFaction ? preferred.faction : -1;
+    record.team = preferred.team >= 0 && preferred.team < WorldDef::MAX_TEAMS ? preferred.team : 0;
     copyText(record.name, preferred.name);
-    char image[16];
-    copyText(image, preferred.image);
-    copyText(record.image, PlayerProfile::isValidImage(image) ? image : PlayerProfile::defaultProfileImage());
+    copyText(record.image, PlayerProfile::isValidImage(preferred.image)
+                               ? preferred.image
+                               : PlayerProfile::defaultProfileImage());
     record.captainId = -1;
     record.ready = 0;
     const int slots = GetWorldMaxPlayers();
@@ -321,9 +333,21 @@ void Game::SetSessionName(const char* name) {
     std::snprintf(hostSettings.sessionName, sizeof hostSettings.sessionName, "%.59s", name ? name : "");
 }
 
-ParticipantInfo* Game::getParticipantInfo(int) {
+ParticipantInfo* Game::getParticipantInfo(int participantId) {
+    ClientSession* session = fw()->session;
     // Without a session every participant is the local one.
-    return &localParticipant;
+    if (!session || participantId == session->getMyParticipantId())
+        return &localParticipant;
+    Participant* p = session->getParticipant(participantId);
+    if (!p || !p->recordBlock || session->recordBytes() < int(sizeof(ParticipantInfo)))
+        return nullptr;
+    static_assert(sizeof(ParticipantInfo) <= DataBlock::MAX_PAYLOAD - 4, "a record fits a record block");
+    return reinterpret_cast<ParticipantInfo*>(p->recordBlock->payload + 4);
+}
+
+int Game::getMyParticipantId() const {
+    ClientSession* session = Framework::framework ? Framework::framework->session : nullptr;
+    return session ? session->getMyParticipantId() : 0;
 }
 
 bool Game::HostSinglePlayerGame(const char* world) {
@@ -368,6 +392,14 @@ bool Game::JoinGame(const char* key, const char* password) {
     const unsigned short port = local ? 0 : found.queryPort;
     static_assert(sizeof(PreferredInfo) == 60, "the preferred info is 60 bytes");
     return joinGame(address, int(sizeof preferred), &preferred, port, password);
+}
+
+bool Game::HostMultiPlayerGame(const CreateGameParams& params) {
+    return createGame(params);
+}
+
+bool Game::cheatsAllowed() const {
+    return (hostSettings.moreOptions[0] & CreateGameParams::ALLOW_CHEATS) != 0;
 }
 
 bool Game::LoadWorldDef(const char* world) {

@@ -11,6 +11,8 @@
 #include "framework/lua/LuaScript.h"
 #include "framework/sound/SoundManager.h"
 #include "graphics/IRenderer.h"
+#include "framework/flow/CreateGameParams.h"
+#include "net/HostSettings.h"
 #include "session/Game.h"
 #include "session/ParticipantInfo.h"
 
@@ -178,6 +180,71 @@ int mHostSinglePlayerGame(lua_State* L) {
     return 1;
 }
 
+// Whether the options table at index holds the field, read raw: any value
+// but nil counts, 0 included.
+bool given(lua_State* L, int table, const char* field) {
+    lua_pushstring(L, field);
+    lua_rawget(L, table);
+    const bool present = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return present;
+}
+
+int mHostMultiPlayerGame(lua_State* L) {
+    const int n = lua_gettop(L);
+    checkCount(L, n == 1 || n == 2,
+               "mHostMultiPlayerGame: incorrect argument count; expected worldName [, options]");
+    Game* g = game();
+    const char* world = toText(L, 1);
+    CreateGameParams params;
+    params.setWorldName(world);
+    params.gameType = 1;
+    if (n == 2 && lua_istable(L, 2)) {
+        if (given(L, 2, "AUTOMATCHING")) {
+            params.gameType = 273;
+            params.options[0] |= CreateGameParams::AUTOMATCHING;
+        } else if (given(L, 2, "INTERNET")) {
+            params.gameType = 17;
+        }
+        if (given(L, 2, "ALLOWOBSERVERS"))
+            params.options[0] |= CreateGameParams::ALLOW_OBSERVERS;
+        if (given(L, 2, "ALLOWASSISTANTS"))
+            params.options[0] |= CreateGameParams::ALLOW_ASSISTANTS;
+        if (given(L, 2, "ALLOWCHEATS"))
+            params.options[1] |= CreateGameParams::ALLOW_CHEATS;
+        lua_pushstring(L, "PASSWORD");
+        lua_rawget(L, 2);
+        if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)
+            params.setPassword(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    pushBool(L, g && world && g->HostMultiPlayerGame(params));
+    return 1;
+}
+
+int mGetHostOptions(lua_State* L) {
+    Game* g = game();
+    const HostSettings* h = g ? g->getHostSettings() : nullptr;
+    lua_newtable(L);
+    if (!h)
+        return 1;
+    const struct {
+        const char* key;
+        bool set;
+    } flags[] = {{"ALLOWASSISTANTS", (h->options & CreateGameParams::ALLOW_ASSISTANTS) != 0},
+                 {"ALLOWOBSERVERS", (h->options & CreateGameParams::ALLOW_OBSERVERS) != 0},
+                 {"AUTOMATCHING", (h->options & CreateGameParams::AUTOMATCHING) != 0},
+                 {"ALLOWCHEATS", g->cheatsAllowed()}};
+    for (const auto& f : flags) {
+        if (!f.set)
+            continue;
+        lua_pushstring(L, f.key);
+        lua_pushnumber(L, 1);
+        lua_settable(L, -3);
+    }
+    return 1;
+}
+
 int mSignalLaunchPlay(lua_State*) {
     if (Game* g = game())
         g->signalLaunchPlay();
@@ -291,6 +358,8 @@ const Function FUNCTIONS[] = {
     {"mFillReplayTable", mFillReplayTable},
     {"mFillSavegameTable", mFillSavegameTable},
     {"mHostSinglePlayerGame", mHostSinglePlayerGame},
+    {"mHostMultiPlayerGame", mHostMultiPlayerGame},
+    {"mGetHostOptions", mGetHostOptions},
     {"mSignalLaunchPlay", mSignalLaunchPlay},
     {"mResetNetwork", mResetNetwork},
     {"mSearchForGames", mSearchForGames},

@@ -15,9 +15,12 @@
 #include "framework/Framework.h"
 #include "framework/lua/EventReactor.h"
 #include "net/ClientSession.h"
+#include "net/DataBlock.h"
+#include "net/Participant.h"
 #include "net/ServerSession.h"
 #include "net/tests/NetFixture.h"
 #include "session/GameSpyClient.h"
+#include "session/ParticipantInfo.h"
 
 #include <atomic>
 #include <functional>
@@ -198,7 +201,8 @@ TEST_F(OnlineClient, FindsLocalGamesAfterTheSearchDelayOfTheKindAskedFor) {
     EXPECT_FALSE(pump(
         hosts, [] { return !seen.empty(); }, 200));
     clockCount += 3100000;
-    ASSERT_TRUE(pump(hosts, [&] { return listed("127.73.40.").count(openKey) == 1; }));
+    // The event is posted after the list is published.
+    ASSERT_TRUE(pump(hosts, [&] { return listed("127.73.40.").count(openKey) == 1 && !seen.empty(); }));
     EXPECT_EQ(seen.front(), "serverlist_updated");
     auto found = listed("127.73.40.");
     EXPECT_EQ(found.count(migratingKey), 0u);
@@ -333,18 +337,22 @@ TEST_F(OnlineClient, TheOfflineProfileAndTheServicesEvents) {
 }
 
 namespace {
-// The game's own client on 127.73.44.9 and the game's Lua functions.
+// The game's own client and the game's Lua functions.
 class OnlineLobby : public OnlineClient {
 protected:
     void SetUp() override {
         OnlineClient::SetUp();
         gamelua::clearWorldCache();
-        fw->config->add(CfgVar("netBindAddress", "127.73.44.9"), false);
-        game->gameSPYInit();
         static_cast<GameFlow*>(game)->GameFlow::initLuaStuff();
         gamelua::registerGameLua(GlobalScript, game);
         GlobalScript.Register("_ALERT", luachecks::recordAlert);
         luachecks::alerts().clear();
+    }
+    // The game's client, bound to the address.
+    GameSpyClient* startClient(const char* address) {
+        fw->config->add(CfgVar("netBindAddress", address), false);
+        game->gameSPYInit();
+        return game->getOnlineClient();
     }
     void TearDown() override {
         game->closeSession();
@@ -356,7 +364,7 @@ protected:
 } // namespace
 
 TEST_F(OnlineLobby, FoundGamesOfInstalledWorldsAreListedAndJoined) {
-    GameSpyClient* own = game->getOnlineClient();
+    GameSpyClient* own = startClient("127.73.44.9");
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(static_cast<GameSPY*>(own), game->gameSpy);
     struct Host {
@@ -434,4 +442,70 @@ TEST_F(OnlineLobby, FoundGamesOfInstalledWorldsAreListedAndJoined) {
         std::string::npos);
     EXPECT_NE(luachecks::alerts().find("mJoinGame: invalid argument count; expected: hostKey [, password]"),
               std::string::npos);
+}
+
+TEST_F(OnlineLobby, HostingWithEachOption) {
+    ASSERT_NE(startClient("127.73.45.9"), nullptr);
+    luachecks::run("function hostOptions()\n"
+                   "  local o = mGetHostOptions() local out = ''\n"
+                   "  local keys = {'ALLOWASSISTANTS', 'ALLOWOBSERVERS', 'AUTOMATCHING', 'ALLOWCHEATS'}\n"
+                   "  for i = 1, getn(keys) do if o[keys[i]] then out = out .. keys[i] .. ' ' end end\n"
+                   "  return out\n"
+                   "end\n");
+    struct Case {
+        const char* call;
+        bool hosted;
+        int gameType;
+        const char* options;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"mHostMultiPlayerGame('first')", true, 1, "", ""},
+        {"mHostMultiPlayerGame('first', {})", true, 1, "", ""},
+        {"mHostMultiPlayerGame('first', { AUTOMATCHING = 0 })", true, 273, "AUTOMATCHING ", ""},
+        {"mHostMultiPlayerGame('first', { ALLOWOBSERVERS = 1, ALLOWASSISTANTS = 0, ALLOWCHEATS = 1, "
+         "PASSWORD = 'pw' })",
+         true, 1, "ALLOWASSISTANTS ALLOWOBSERVERS ALLOWCHEATS ", "pw"},
+        {"mHostMultiPlayerGame('first', { PASSWORD = 1234 })", true, 1, "", "1234"},
+        // The internet game list comes with the online service.
+        {"mHostMultiPlayerGame('first', { INTERNET = 1 })", false, 17, "", ""},
+        {"mHostMultiPlayerGame('nowhere')", false, 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(luachecks::number(std::string(c.call) + " or 0"), c.hosted ? 1 : 0);
+        if (c.hosted) {
+            EXPECT_EQ(game->hostedParams.gameType, c.gameType);
+            EXPECT_STREQ(game->hostedParams.password, c.password);
+            EXPECT_EQ(game->hostPasswordRequired(), c.password[0] != 0);
+            EXPECT_EQ(luachecks::text("hostOptions()"), c.options);
+            EXPECT_STREQ(game->getNetStepName(), "NetStepNegotiating");
+            EXPECT_TRUE(game->relay != nullptr);
+        }
+        game->closeSession();
+    }
+    EXPECT_NE(GlobalScript.DoString("mHostMultiPlayerGame()"), 0);
+    EXPECT_NE(luachecks::alerts().find(
+                  "mHostMultiPlayerGame: incorrect argument count; expected worldName [, options]"),
+              std::string::npos);
+}
+
+TEST_F(OnlineLobby, ParticipantRecordsOfAHostedSession) {
+    ASSERT_NE(startClient("127.73.46.9"), nullptr);
+    ASSERT_EQ(luachecks::number("mHostMultiPlayerGame('first') or 0"), 1);
+    ClientSession* session = Framework::framework->session;
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(game->getMyParticipantId(), 0);
+    Participant* guest = session->addParticipant(5);
+    guest->recordBlock = new DataBlock(-1, PARTICIPANT_INFO, 0, 0, 84, nullptr);
+    ParticipantInfo record = {};
+    std::strcpy(record.name, "Ada");
+    record.slot = 1;
+    std::memcpy(guest->recordBlock->payload + 4, &record, sizeof record);
+    EXPECT_EQ(luachecks::text("mGetParticipantInfo(0).NAME"), "Ilse");
+    EXPECT_EQ(luachecks::text("mGetParticipantInfo(5).NAME"), "Ada");
+    EXPECT_EQ(luachecks::number("mGetParticipantInfo(5).SLOT"), 2);
+    // An id the session does not know has no record.
+    EXPECT_EQ(luachecks::number("mGetParticipantInfo(99) and 1 or 0"), 0);
+    EXPECT_EQ(game->getParticipantInfo(99), nullptr);
 }
