@@ -13,10 +13,12 @@
 #include "framework/lua/LuaScript.h"
 #include "session/lua/GameLua.h"
 #include "framework/Framework.h"
+#include "framework/flow/EngineLuaFunctions.h"
 #include "framework/lua/EventReactor.h"
 #include "net/ClientSession.h"
 #include "net/DataBlock.h"
 #include "net/Participant.h"
+#include "net/Session.h"
 #include "net/ServerSession.h"
 #include "net/tests/NetFixture.h"
 #include "session/GameSpyClient.h"
@@ -508,4 +510,58 @@ TEST_F(OnlineLobby, ParticipantRecordsOfAHostedSession) {
     // An id the session does not know has no record.
     EXPECT_EQ(luachecks::number("mGetParticipantInfo(99) and 1 or 0"), 0);
     EXPECT_EQ(game->getParticipantInfo(99), nullptr);
+}
+
+namespace {
+std::vector<std::string> chats;
+void recordChat(const std::vector<EventData>& args, void*) {
+    if (args.size() >= 3)
+        chats.push_back(std::to_string(int(args[0])) + "|" + static_cast<const char*>(args[1]) + "|" +
+                        std::to_string(int(args[2])));
+}
+} // namespace
+
+TEST_F(OnlineLobby, ChatOverAHostedSessionAndTheLatency) {
+    ASSERT_NE(startClient("127.73.47.9"), nullptr);
+    EXPECT_EQ(game->getParticipantLatency(0), -1) << "no session";
+    ASSERT_EQ(luachecks::number("mHostMultiPlayerGame('first') or 0"), 1);
+    chats.clear();
+    gEventReactor.registerHandler("chat_message", recordChat, nullptr);
+    auto say = [&](const char* text, size_t count) {
+        game->sendChatMsg(text);
+        for (int i = 0; i < 300 && chats.size() < count; ++i) {
+            game->netStep();
+            gEventReactor.ExecuteAll();
+            platform::sleepMillis(1);
+        }
+    };
+    say("hello all", 1);
+    say("/t our team", 2);
+    const std::string notice = std::string("Nobody: ") + GetGlobalText("TXT_GAME_CHAT_NO_PLAYER");
+    say("/p Nobody psst", 3);
+    say("/p Ilse to me", 4);
+    gEventReactor.unregisterHandler("chat_message", recordChat);
+    // A name nobody has gives the local notice; the message reaches nobody.
+    EXPECT_EQ(chats,
+              (std::vector<std::string>{"0|hello all|1", "0|our team|2", "0|" + notice + "|0", "0|to me|0"}));
+    EXPECT_EQ(game->getParticipantLatency(7), -1) << "nobody of that id";
+}
+
+TEST_F(OnlineLobby, ACheatGoesToTheHostWithWhatOnlyThisMachineKnowsAsNumbers) {
+    ASSERT_NE(startClient("127.73.48.9"), nullptr);
+    GameSPY::Connection *mine = nullptr, *relayEnd = nullptr;
+    ASSERT_TRUE(game->getOnlineClient()->loopback(&mine, &relayEnd));
+    ClientSession session(int(sizeof(HostSettings)), 0, 80, false, static_cast<DataLink*>(mine), nullptr,
+                          game->getOnlineClient());
+    Framework::framework->session = &session;
+    game->playerId = 3;
+    game->sendCheat("  give me  100 blood ");
+    Framework::framework->session = nullptr;
+    std::unique_ptr<DataLink> relay(static_cast<DataLink*>(relayEnd));
+    std::unique_ptr<DataBlock> got(relay->recvDataBlock());
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->type, CHEAT);
+    EXPECT_STREQ(reinterpret_cast<const char*>(got->payload), "give 3 100 blood");
+    EXPECT_EQ(got->length, int(std::strlen("give 3 100 blood") + 1));
+    EXPECT_EQ(got->tick, Framework::framework->tickCount + Session::DELAY_IN_TURNS);
 }
