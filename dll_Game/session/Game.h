@@ -105,6 +105,20 @@ public:
     // The local player's name, image, team and colour from the current
     // profile (faction -1; defaults without a profile).
     void fillPreferredInfoFromCurrentProfile(PreferredInfo& out);
+    // ---- the lobby in a session ----
+    // The first assistant of a captain that is gone or no longer a player
+    // becomes a player in its place.
+    void validateAssistantsOf(int captainId);
+    // Moves the participant to the slot: below 0 an observer, a slot
+    // without a human a player, a human's slot an assistant of its captain.
+    void changeSlot(int slot, int participantId);
+    // Index 0 or less: me; else participant index of the slot. A slot or
+    // index past the lists changes nothing.
+    void RequestChangeSlot(int slot, int index);
+    void KickSlot(int slot);
+    void ReadyForStart(bool ready);
+    void SendParticipantInfo();
+
     // Joins the found game under key ("automatching": the automatch record)
     // once its world is installed in the game's version.
     bool JoinGame(const char* key, const char* password);
@@ -157,8 +171,8 @@ public:
     bool initLaunchParams(bool multiplayer) override;
     bool loadLaunchParams(const char* folder) override;
     bool saveLaunchParams(const char* folder) override;
-    // Joining comes with the network play.
-    bool processJoiningGranted() override { return false; }
+    // A joiner plays the host's world: true when it loads.
+    bool processJoiningGranted() override;
     void processNegotiationUpdate() override;
     void processChatMsg(int participantId, const char* text, int kind) override;
     void sendCheat(const char* text) override;
@@ -166,11 +180,11 @@ public:
     bool start(const char* saveName) override;
     bool canJoinNewParticipant() override { return true; }
     bool fillParticipantInfo(void* preferred, void* record, unsigned long profileId) override;
-    void freeParticipantSlot(Participant*) override {}
-    void processRequestForParticipantInfoChange(int, void*) override {}
-    void processParticipantLeftNegotiation(int) override {}
+    void freeParticipantSlot(Participant* participant) override;
+    void processRequestForParticipantInfoChange(int participantId, void* requested) override;
+    void processParticipantLeftNegotiation(int participantId) override;
     void participantLeftGameOrDisconnected(int participantId, bool disconnected) override;
-    void updateParticipantInfo(int, void*) override {}
+    void updateParticipantInfo(int participantId, void* record) override;
     void processDebugKey(int key) override { GameFlow::processDebugKey(key); }
     const char* getBuildNumber() override { return versionString; }
     const char* getVersion() override { return versionInfo->version; }

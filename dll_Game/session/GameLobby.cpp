@@ -109,7 +109,8 @@ void Game::initHostSettings(const PreferredInfo& preferred) {
         s.team = p->teamConstraint == Party::TEAM_FIXED ? p->team : findFreeTeam(0);
         s.colour = p->color;
     }
-    // A network session hears of them with the network play.
+    if (ClientSession* session = fw()->session)
+        session->sendHostSettings();
 }
 
 void Game::clearParticipantSettings() {
@@ -183,10 +184,22 @@ void Game::processParticipantInfo(int participantId, ParticipantInfo& record) {
 
 void Game::processNegotiationUpdate() {
     clearParticipantSettings();
-    // Without a session the local record is participant 0.
-    processParticipantInfo(getMyParticipantId(), localParticipant);
-    if (!(hostSettings.options & 2))
+    ClientSession* session = fw()->session;
+    if (session) {
+        session->resetParticipantIterator();
+        while (Participant* p = session->getNextParticipant())
+            if (ParticipantInfo* record = getParticipantInfo(p->id))
+                processParticipantInfo(p->id, *record);
+    } else {
+        // Without a session the local record is participant 0.
+        processParticipantInfo(getMyParticipantId(), localParticipant);
+    }
+    if (!(hostSettings.options & 2)) {
+        if (session)
+            for (int32_t id : participantsToKick)
+                session->kickParticipant(id, "");
         participantsToKick.clear();
+    }
     gEventReactor.postEvent("negotiation_update");
 }
 
@@ -336,7 +349,7 @@ void Game::SetSessionName(const char* name) {
 ParticipantInfo* Game::getParticipantInfo(int participantId) {
     ClientSession* session = fw()->session;
     // Without a session every participant is the local one.
-    if (!session || participantId == session->getMyParticipantId())
+    if (!session)
         return &localParticipant;
     Participant* p = session->getParticipant(participantId);
     if (!p || !p->recordBlock || session->recordBytes() < int(sizeof(ParticipantInfo)))
@@ -432,8 +445,14 @@ bool Game::initLaunchParams(bool multiplayer) {
         copyText(preferred.image, PlayerProfile::defaultCampaignImage());
     initHostSettings(preferred);
     clearParticipantSettings();
-    std::memset(&localParticipant, 0, sizeof localParticipant);
-    fillParticipantInfo(&preferred, &localParticipant, getMyProfileId());
+    // In a session my record is the session's, which the others receive.
+    ParticipantInfo* mine = getMyParticipantInfo();
+    if (!mine)
+        return false;
+    std::memset(mine, 0, sizeof *mine);
+    fillParticipantInfo(&preferred, mine, getMyProfileId());
+    if (ClientSession* session = fw()->session)
+        session->sendParticipantInfo(getMyParticipantId());
     processNegotiationUpdate();
     return true;
 }

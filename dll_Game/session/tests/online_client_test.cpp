@@ -565,3 +565,93 @@ TEST_F(OnlineLobby, ACheatGoesToTheHostWithWhatOnlyThisMachineKnowsAsNumbers) {
     EXPECT_EQ(got->length, int(std::strlen("give 3 100 blood") + 1));
     EXPECT_EQ(got->tick, Framework::framework->tickCount + Session::DELAY_IN_TURNS);
 }
+
+TEST_F(OnlineLobby, AGuestsRequestsAreCheckedByTheHost) {
+    ASSERT_NE(startClient("127.73.49.9"), nullptr);
+    ASSERT_EQ(luachecks::number("mHostMultiPlayerGame('crossing', { ALLOWASSISTANTS = 1 }) or 0"), 1);
+    ASSERT_EQ(game->GetWorldMaxPlayers(), 3);
+    // A guest as a bare session on its own wrapper.
+    nettest::TestSpy spy("127.73.49.2");
+    static const unsigned char none[1] = {0};
+    auto* link = static_cast<DataLink*>(spy.connect("127.73.49.9", none, 0, 0, 0));
+    ASSERT_NE(link, nullptr);
+    ClientSession guest(int(sizeof(HostSettings)), 0, int(sizeof(ParticipantInfo)), false, link, nullptr,
+                        &spy);
+    auto frames = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            spy.Think();
+            game->netStep();
+            guest.negotiate();
+            gEventReactor.ExecuteAll();
+            platform::sleepMillis(1);
+        }
+        return done();
+    };
+    ASSERT_TRUE(frames([&] { return link->isConnected(); }));
+    Game::PreferredInfo preferred;
+    std::memset(&preferred, 0, sizeof preferred);
+    std::strcpy(preferred.name, "Ada");
+    preferred.faction = -1;
+    guest.requestJoining(&preferred, int(sizeof preferred), "", game->getBuildNumber());
+    char reason[256] = {};
+    ClientSession::granted_t answer = ClientSession::WAITING;
+    for (int i = 0; i < 3000 && answer == ClientSession::WAITING; ++i) {
+        spy.Think();
+        game->netStep();
+        answer = guest.joiningGranted(reason, sizeof reason);
+        platform::sleepMillis(1);
+    }
+    ASSERT_EQ(answer, ClientSession::GRANTED) << reason;
+    const int id = guest.getMyParticipantId();
+    ASSERT_TRUE(frames([&] { return game->getSlotInfos()[1].state == HostSettings::SLOT_HUMAN; }));
+    EXPECT_STREQ(game->getSlotInfos()[1].name, "Ada");
+    ASSERT_TRUE(frames([&] {
+        Participant* me = guest.getParticipant(id);
+        return me && me->recordBlock;
+    })) << "the guest's own record";
+    ASSERT_NE(game->getParticipantInfo(id), nullptr);
+    EXPECT_EQ(game->getParticipantInfo(id)->slot, 1);
+
+    // What the guest asks is its own word.
+    auto ask = [&](const ParticipantInfo& wanted) {
+        Participant* me = guest.getParticipant(id);
+        ASSERT_TRUE(me && me->recordBlock);
+        std::memcpy(me->recordBlock->payload + 4, &wanted, sizeof wanted);
+        guest.sendParticipantInfo(id);
+        frames([] { return false; });
+    };
+    ParticipantInfo wanted = *game->getParticipantInfo(id);
+    wanted.slot = 99;
+    ask(wanted);
+    EXPECT_EQ(game->getParticipantInfo(id)->slot, 1) << "a slot outside the world's";
+    wanted.type = 7;
+    wanted.slot = 2;
+    ask(wanted);
+    EXPECT_EQ(game->getParticipantInfo(id)->type, ParticipantInfo::PLAYER) << "a type outside the known";
+    wanted = *game->getParticipantInfo(id);
+    wanted.type = ParticipantInfo::ASSISTANT;
+    wanted.captainId = 0;
+    wanted.faction = 99;
+    wanted.team = -5;
+    wanted.profileId = 12345;
+    std::memset(wanted.name, 'z', sizeof wanted.name);
+    ask(wanted);
+    const ParticipantInfo& now = *game->getParticipantInfo(id);
+    EXPECT_EQ(now.type, ParticipantInfo::ASSISTANT);
+    EXPECT_EQ(now.slot, 0);
+    EXPECT_EQ(now.team, game->getParticipantInfo(0)->team);
+    EXPECT_EQ(now.faction, -1);
+    EXPECT_EQ(now.profileId, 0u) << "the profile id of the join";
+    EXPECT_EQ(strnlen(now.name, sizeof now.name), sizeof now.name - 1);
+    EXPECT_EQ(game->getSlotInfos()[0].nofParticipants, 2);
+    EXPECT_EQ(game->getSlotInfos()[1].state, HostSettings::SLOT_OPEN);
+
+    // A participant index past the slot's list changes nothing; ready.
+    game->RequestChangeSlot(0, 3);
+    EXPECT_EQ(game->getParticipantInfo(id)->slot, 0);
+    game->ReadyForStart(true);
+    EXPECT_EQ(game->getSlotInfos()[0].ready, 1);
+    // The captain goes: its assistant takes the slot.
+    game->validateAssistantsOf(0);
+    EXPECT_EQ(game->getParticipantInfo(id)->type, ParticipantInfo::ASSISTANT) << "the captain is still there";
+}
