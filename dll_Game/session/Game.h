@@ -115,6 +115,8 @@ public:
     // Index 0 or less: me; else participant index of the slot. A slot or
     // index past the lists changes nothing.
     void RequestChangeSlot(int slot, int index);
+    // Kind 1 status, 2 faction, 3 team, 4 colour; value -1 for "the next".
+    void RequestChangeSlotData(int slot, int kind, int value);
     void KickSlot(int slot);
     void ReadyForStart(bool ready);
     void SendParticipantInfo();

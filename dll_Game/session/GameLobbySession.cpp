@@ -4,12 +4,15 @@
 #include "session/Game.h"
 
 #include "framework/Framework.h"
+#include "framework/flow/PlayerProfile.h"
 #include "net/ClientSession.h"
 #include "net/Participant.h"
 #include "session/GameState.h"
+#include "session/Party.h"
 #include "session/WorldDef.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 ClientSession* session() {
@@ -199,4 +202,107 @@ void Game::SendParticipantInfo() {
     if (ClientSession* s = session())
         s->sendParticipantInfo(getMyParticipantId());
     processNegotiationUpdate();
+}
+
+namespace {
+// The players of a human slot, captain first.
+std::vector<int32_t> slotParticipants(const SlotInfo& slot) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < slot.nofParticipants && i < SlotInfo::MAX_PARTICIPANTS; ++i)
+        ids.push_back(slot.participants[i]);
+    return ids;
+}
+} // namespace
+
+void Game::RequestChangeSlotData(int slot, int kind, int value) {
+    if (slot < 0 || slot >= GetWorldMaxPlayers())
+        return;
+    ClientSession* s = session();
+    const bool host = !s || s->isHosting();
+    WorldDef* world = worldDef();
+    SlotInfo& info = slotInfos[slot];
+    HostSettings::Slot& settings = hostSettings.slots[slot];
+    auto sendSettings = [&] {
+        if (s)
+            s->sendHostSettings();
+    };
+    switch (kind) {
+    case 1: {
+        const int current = settings.status;
+        // The humans of the slot leave it first.
+        if (info.state == HostSettings::SLOT_HUMAN)
+            for (int32_t id : slotParticipants(info)) {
+                ParticipantInfo* r = getParticipantInfo(id);
+                if (s && r && (hostSettings.options & 2)) {
+                    r->type = ParticipantInfo::OBSERVER;
+                    r->slot = -1;
+                    r->ready = 0;
+                    s->sendParticipantInfo(id);
+                } else if (s) {
+                    s->kickParticipant(id, "");
+                }
+            }
+        const int wanted = value > 0 ? value : current + 1;
+        const int status = ((wanted - 1) % 3 + 3) % 3 + 1;
+        if (status == HostSettings::SLOT_COMPUTER && world) {
+            const Party* p = world->getSlotParty(slot);
+            if (p) {
+                settings.colour = p->colorConstraint != 0 ? p->color : findFreeColor(0);
+                settings.team = p->teamConstraint != 0 ? p->team : findFreeTeam(slot);
+                settings.faction = p->factionConstraint == 1 ? -1 : p->faction;
+            }
+        }
+        settings.status = status;
+        sendSettings();
+        break;
+    }
+    case 2: {
+        const int faction = world && value >= 0 && value < world->getNumFactions() ? value : -1;
+        if (info.state == HostSettings::SLOT_COMPUTER) {
+            settings.faction = faction;
+            sendSettings();
+        } else if (info.state == HostSettings::SLOT_HUMAN && info.nofParticipants > 0) {
+            ParticipantInfo* captain = getParticipantInfo(info.participants[0]);
+            if (!captain)
+                return;
+            captain->faction = faction;
+            if (PlayerProfile* profile = getLocalProfile())
+                profile->setString("faction", faction >= 0 ? world->getFactionName(faction) : "");
+            if (s)
+                s->sendParticipantInfo(info.participants[0]);
+        }
+        break;
+    }
+    case 3:
+    case 4: {
+        const bool team = kind == 3;
+        const int currentValue = team ? info.team : info.color;
+        const int wish = value < 0 ? currentValue + 1 : value;
+        const int result = team ? findFreeTeam(wish) : findFreeColor(wish);
+        // A value asked for that is taken changes nothing.
+        if (value >= 0 && result != value)
+            return;
+        if (info.state == HostSettings::SLOT_COMPUTER) {
+            (team ? settings.team : settings.colour) = result;
+            sendSettings();
+        } else if (info.state == HostSettings::SLOT_HUMAN && info.nofParticipants > 0) {
+            const ParticipantInfo* captain = getParticipantInfo(info.participants[0]);
+            if (!captain)
+                return;
+            ParticipantInfo record = *captain;
+            (team ? record.team : record.colour) = result;
+            if (PlayerProfile* profile = getLocalProfile())
+                profile->setInteger(team ? "team" : "color", result);
+            if (s)
+                updateParticipantInfo(info.participants[0], &record);
+            else
+                *getParticipantInfo(info.participants[0]) = record;
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    if (host)
+        processNegotiationUpdate();
 }

@@ -14,7 +14,11 @@
 #include "framework/flow/CreateGameParams.h"
 #include "net/HostSettings.h"
 #include "session/Game.h"
+#include "session/GameState.h"
+#include "session/Party.h"
 #include "session/ParticipantInfo.h"
+#include "session/Player.h"
+#include "session/WorldDef.h"
 
 #include <cstring>
 #include <string>
@@ -321,8 +325,112 @@ int mGetParticipantInfo(lua_State* L) {
     return 1;
 }
 
-int noSessionTable(lua_State*) {
-    // The slot and party tables of a network session come with the network play.
+std::string recordName(Game* g, int participantId) {
+    const ParticipantInfo* r = g->getParticipantInfo(participantId);
+    return r ? std::string(r->name, strnlen(r->name, sizeof r->name)) : std::string();
+}
+
+std::string partyImage(const Party* p) {
+    return p ? std::string(p->displayImage, strnlen(p->displayImage, sizeof p->displayImage)) : std::string();
+}
+
+// The names of a slot's participants after its captain.
+void fillAssistants(EventData& list, Game* g, const SlotInfo& slot) {
+    list.asTable();
+    for (int i = 1; i < slot.nofParticipants && i < SlotInfo::MAX_PARTICIPANTS; ++i)
+        list[i] = recordName(g, slot.participants[i]).c_str();
+}
+
+int mGetSlotInfo(lua_State* L) {
+    Game* g = game();
+    if (!g || !Framework::framework->session)
+        return 0;
+    EventData& tree = freshTree();
+    EventData& players = tree["PLAYERS"].asTable();
+    for (int i = 0; i < g->GetWorldMaxPlayers(); ++i) {
+        const SlotInfo& slot = g->getSlotInfos()[i];
+        EventData& e = players[i + 1];
+        e["STATUS"] = (int)slot.state;
+        e["NAME"] = std::string(slot.name, strnlen(slot.name, sizeof slot.name)).c_str();
+        const Party* party = g->getParty(i);
+        e["IMAGE"] = partyImage(party).c_str();
+        e["FACTION"] = (int)slot.faction;
+        e["COLOR"] = (int)slot.color;
+        e["TEAM"] = (int)slot.team;
+        if (slot.ready)
+            e["READY"] = 1;
+        fillAssistants(e["ASSISTANTS"], g, slot);
+    }
+    EventData& observers = tree["OBSERVERS"].asTable();
+    int n = 0;
+    for (int32_t id : g->getKickList())
+        observers[++n] = recordName(g, id).c_str();
+    pushTree(L, tree);
+    return 1;
+}
+
+int mGetPlayersInfo(lua_State* L) {
+    Game* g = game();
+    GameState* state = GameState::current();
+    if (!g || !state || !Framework::framework->session)
+        return 0;
+    EventData& tree = freshTree().asTable();
+    for (int p = 0; p < GameState::MAX_PARTIES; ++p) {
+        const Player& player = state->players[p];
+        if ((player.slotKind != Player::SLOT_HUMAN && player.slotKind != Player::SLOT_COMPUTER) ||
+            (player.state != Player::HUMAN && player.state != Player::COMPUTER) || player.passive)
+            continue;
+        EventData& e = tree[p + 1];
+        e["NAME"] = std::string(player.name, strnlen(player.name, sizeof player.name)).c_str();
+        const Party* party = state->worldDef ? &state->worldDef->parties[p] : nullptr;
+        e["IMAGE"] = partyImage(party).c_str();
+        e["FACTION"] = (int)player.faction;
+        if (player.factionRandomised)
+            e["RANDOM_FACTION"] = 1;
+        e["COLOR"] = (int)player.color;
+        e["TEAM"] = (int)player.team;
+        e["STATUS"] = (int)player.state;
+        fillAssistants(e["ASSISTANTS"], g, player);
+    }
+    pushTree(L, tree);
+    return 1;
+}
+
+int mSendParticipantInfo(lua_State*) {
+    if (Game* g = game())
+        g->SendParticipantInfo();
+    return 0;
+}
+
+int mKickSlot(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 1, "mKickSlot: invalid argument count; expected: slotIndex");
+    if (Game* g = game())
+        g->KickSlot(toInt(L, 1) - 1);
+    return 0;
+}
+
+int mRequestChangeSlot(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 2,
+               "mRequestChangeSlot: invalid argument count; expected: slotIndex, participantIndex");
+    if (Game* g = game())
+        g->RequestChangeSlot(toInt(L, 1) - 1, toInt(L, 2));
+    return 0;
+}
+
+int mRequestChangeSlotData(lua_State* L) {
+    const int n = lua_gettop(L);
+    checkCount(L, n >= 2,
+               "RequestChangeSlotData: incorrect argument count; expected (slot_index, what_to_change [, "
+               "preferred_value ])");
+    if (Game* g = game())
+        g->RequestChangeSlotData(toInt(L, 1) - 1, toInt(L, 2), n >= 3 ? toInt(L, 3) : -1);
+    return 0;
+}
+
+int mReadyForStart(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 1, "mReadyForStart: invalid argument count; expected: TRUE or FALSE");
+    if (Game* g = game())
+        g->ReadyForStart(toInt(L, 1) != 0);
     return 0;
 }
 
@@ -369,8 +477,13 @@ const Function FUNCTIONS[] = {
     {"mIsMultiplayer", mIsMultiplayer},
     {"mGetMyInfo", mGetMyInfo},
     {"mGetParticipantInfo", mGetParticipantInfo},
-    {"mGetSlotInfo", noSessionTable},
-    {"mGetPlayersInfo", noSessionTable},
+    {"mGetSlotInfo", mGetSlotInfo},
+    {"mGetPlayersInfo", mGetPlayersInfo},
+    {"mSendParticipantInfo", mSendParticipantInfo},
+    {"mKickSlot", mKickSlot},
+    {"mRequestChangeSlot", mRequestChangeSlot},
+    {"mRequestChangeSlotData", mRequestChangeSlotData},
+    {"mReadyForStart", mReadyForStart},
     {"mSendChatMsg", mSendChatMsg},
 };
 

@@ -15,6 +15,7 @@
 #include "framework/Framework.h"
 #include "framework/flow/EngineLuaFunctions.h"
 #include "framework/lua/EventReactor.h"
+#include "net/Channel.h"
 #include "net/ClientSession.h"
 #include "net/DataBlock.h"
 #include "net/Participant.h"
@@ -577,8 +578,8 @@ TEST_F(OnlineLobby, AGuestsRequestsAreCheckedByTheHost) {
     ASSERT_NE(link, nullptr);
     ClientSession guest(int(sizeof(HostSettings)), 0, int(sizeof(ParticipantInfo)), false, link, nullptr,
                         &spy);
-    auto frames = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
+    auto frames = [&](const std::function<bool()>& done, int count = 3000) {
+        for (int i = 0; i < count && !done(); ++i) {
             spy.Think();
             game->netStep();
             guest.negotiate();
@@ -617,8 +618,17 @@ TEST_F(OnlineLobby, AGuestsRequestsAreCheckedByTheHost) {
         Participant* me = guest.getParticipant(id);
         ASSERT_TRUE(me && me->recordBlock);
         std::memcpy(me->recordBlock->payload + 4, &wanted, sizeof wanted);
+        guest.getEvents()->clear();
         guest.sendParticipantInfo(id);
-        frames([] { return false; });
+        // The host answers every request with the record.
+        frames([&] {
+            Channel* ev = guest.getEvents();
+            ev->resetIterator();
+            while (DataBlock* b = ev->getNextDataBlock())
+                if (b->type == PARTICIPANT_INFO && b->length >= 4 && b->payload[0] == uint8_t(id))
+                    return true;
+            return false;
+        });
     };
     ParticipantInfo wanted = *game->getParticipantInfo(id);
     wanted.slot = 99;
@@ -654,4 +664,51 @@ TEST_F(OnlineLobby, AGuestsRequestsAreCheckedByTheHost) {
     // The captain goes: its assistant takes the slot.
     game->validateAssistantsOf(0);
     EXPECT_EQ(game->getParticipantInfo(id)->type, ParticipantInfo::ASSISTANT) << "the captain is still there";
+}
+
+TEST_F(OnlineLobby, SlotOperationsOfTheHost) {
+    ASSERT_NE(startClient("127.73.50.9"), nullptr);
+    EXPECT_EQ(luachecks::number("mGetSlotInfo() and 1 or 0"), 0) << "no session";
+    ASSERT_EQ(luachecks::number("mHostMultiPlayerGame('crossing') or 0"), 1);
+    EXPECT_EQ(luachecks::text("mGetSlotInfo().PLAYERS[1].NAME"), "Ilse");
+    EXPECT_EQ(luachecks::number("mGetSlotInfo().PLAYERS[1].STATUS"), HostSettings::SLOT_HUMAN);
+    EXPECT_EQ(luachecks::number("getn(mGetSlotInfo().PLAYERS)"), 3);
+    EXPECT_EQ(luachecks::number("getn(mGetSlotInfo().OBSERVERS)"), 0);
+    EXPECT_EQ(luachecks::number("getn(mGetSlotInfo().PLAYERS[1].ASSISTANTS)"), 0);
+    // Status cycling: open, closed, computer, open; a value sets it.
+    const int first = int(luachecks::number("mGetSlotInfo().PLAYERS[2].STATUS"));
+    std::vector<int> cycle;
+    for (int i = 0; i < 3; ++i) {
+        luachecks::run("mRequestChangeSlotData(2, CHANGESLOT_STATUS)");
+        cycle.push_back(int(luachecks::number("mGetSlotInfo().PLAYERS[2].STATUS")));
+    }
+    EXPECT_EQ(first, HostSettings::SLOT_OPEN);
+    EXPECT_EQ(cycle, (std::vector<int>{HostSettings::SLOT_CLOSED, HostSettings::SLOT_COMPUTER,
+                                       HostSettings::SLOT_OPEN}));
+    luachecks::run("mRequestChangeSlotData(2, CHANGESLOT_STATUS, 3)");
+    EXPECT_EQ(luachecks::number("mGetSlotInfo().PLAYERS[2].STATUS"), HostSettings::SLOT_COMPUTER);
+    EXPECT_EQ(game->getHostSettings()->slots[1].status, HostSettings::SLOT_COMPUTER);
+    // A colour another slot holds is not taken.
+    const int computerColour = int(luachecks::number("mGetSlotInfo().PLAYERS[2].COLOR"));
+    const int mine = int(luachecks::number("mGetSlotInfo().PLAYERS[1].COLOR"));
+    luachecks::run("mRequestChangeSlotData(1, CHANGESLOT_COLOR, " + std::to_string(computerColour) + ")");
+    EXPECT_EQ(luachecks::number("mGetSlotInfo().PLAYERS[1].COLOR"), mine);
+    luachecks::run("mRequestChangeSlotData(1, CHANGESLOT_COLOR)");
+    EXPECT_NE(luachecks::number("mGetSlotInfo().PLAYERS[1].COLOR"), mine) << "the next free colour";
+    luachecks::run("mRequestChangeSlotData(1, CHANGESLOT_FACTION, 99)");
+    EXPECT_EQ(luachecks::number("mGetSlotInfo().PLAYERS[1].FACTION"), -1);
+    luachecks::run("mRequestChangeSlot(5, 2)");
+    luachecks::run("mReadyForStart(1)");
+    EXPECT_EQ(luachecks::number("mGetSlotInfo().PLAYERS[1].READY or 0"), 1);
+    EXPECT_EQ(luachecks::number("mGetPlayersInfo() and 1 or 0"), 1) << "a table in a session";
+    for (const char* wrong :
+         {"mKickSlot()", "mRequestChangeSlot(1)", "mRequestChangeSlotData(1)", "mReadyForStart()"})
+        EXPECT_NE(GlobalScript.DoString(wrong), 0) << wrong;
+    for (const char* message :
+         {"mKickSlot: invalid argument count; expected: slotIndex",
+          "mRequestChangeSlot: invalid argument count; expected: slotIndex, participantIndex",
+          "RequestChangeSlotData: incorrect argument count; expected (slot_index, "
+          "what_to_change [, preferred_value ])",
+          "mReadyForStart: invalid argument count; expected: TRUE or FALSE"})
+        EXPECT_NE(luachecks::alerts().find(message), std::string::npos) << message;
 }
