@@ -712,3 +712,14 @@ TEST_F(OnlineLobby, SlotOperationsOfTheHost) {
           "mReadyForStart: invalid argument count; expected: TRUE or FALSE"})
         EXPECT_NE(luachecks::alerts().find(message), std::string::npos) << message;
 }
+
+TEST_F(OnlineLobby, AnAutomatchedGameIsJoinedWhateverItsWorldVersion) {
+    GameSpyClient* own = startClient("127.73.51.9");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(luachecks::number("mJoinGame('automatching') or 0"), 0) << "no world in the empty record";
+    GameSPY::GameServer server({{"mapname", "first"}, {"mapversion", "99"}, {"gametype", "online"}},
+                               "127.73.51.1", "", 7000, false, "");
+    own->onGameStarted("found", &server);
+    EXPECT_EQ(luachecks::number("mJoinGame('automatching') or 0"), 1);
+    EXPECT_STREQ(game->getNetStepName(), "NetStepConnecting");
+}
