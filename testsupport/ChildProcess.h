@@ -21,3 +21,33 @@ ChildResult runProgram(const std::vector<std::string>& argv, const std::string& 
 // Runs body in a forked copy of this process with the "NAME=value" entries
 // of env set; the child ends with the code body returns.
 ChildResult runInChild(const std::function<int()>& body, const std::vector<std::string>& env = {});
+
+// A forked copy of this process that runs body beside the test, for peers
+// that must talk to each other. The test tells the child when to go on
+// (tell); the child waits for that with waitForParent. A child still running
+// when its object goes is killed.
+class RunningChild {
+public:
+    explicit RunningChild(const std::function<int()>& body);
+    ~RunningChild();
+    RunningChild(const RunningChild&) = delete;
+    RunningChild& operator=(const RunningChild&) = delete;
+
+    bool started() const { return pid > 0; }
+    // Sends one byte the child's waitForParent returns.
+    void tell(char c);
+    // Reads what the child wrote so far, without waiting.
+    void collect();
+    // Waits for the child's end and collects everything it wrote.
+    ChildResult finish();
+
+    // In the child: the next byte from the parent, or 0 after polls waits
+    // of 10 ms each without one.
+    static char waitForParent(int polls);
+
+private:
+    int pid = -1;
+    int output = -1;
+    int toChild = -1;
+    std::string collected;
+};

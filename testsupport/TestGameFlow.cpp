@@ -26,5 +26,7 @@ std::string testConfig(const char* renderer) {
            renderer +
            "\"\nsoundReplay = false\nkindWarnings = false\nlog = true\nrtProfiling = false\nhWindow = 0\n"
            "showWindow = false\ncreateInput = false\ncreateVideoDevice = false\nlogFileName = "
-           "\"../debug.txt\"\n";
+           "\"../debug.txt\"\n"
+           // The online client opens no port: network tests bind their own addresses.
+           "netBindAddress = \"none\"\n";
 }

@@ -1,7 +1,15 @@
 #pragma once
 
 // Kinds of game search.
-enum sfg_type { SFG_INTERNET = 0, SFG_LAN = 1 };
+// 0 and 1 search the internet or the local network, 2 stops; 3 and 4 look
+// for games in migration on the internet or the local network.
+enum sfg_type {
+    SFG_INTERNET = 0,
+    SFG_LAN = 1,
+    SFG_NONE = 2,
+    SFG_MIGRATION_INTERNET = 3,
+    SFG_MIGRATION_LAN = 4
+};
 
 // Result of the online operations: 0 is success.
 typedef int inetres_t;

@@ -1,4 +1,6 @@
 #include "session/Game.h"
+
+#include "session/GameSpyClient.h"
 #include "session/lua/GameLua.h"
 
 #include "drivers/ISystem.h"
@@ -151,14 +153,23 @@ bool Game::init() {
 }
 
 void Game::gameSPYInit() {
-    // The online client comes with the network play; until then the engine's
-    // wrapper without a service answers for it.
-    gameSpy = GameSPY::noBackend();
+    onlineClient = new GameSpyClient(this);
+    gameSpy = onlineClient;
 }
 
 void Game::gameSPYCleanup() {
-    // The wrapper without a service is not ours to delete.
     gameSpy = nullptr;
+    delete onlineClient;
+    onlineClient = nullptr;
+}
+
+void Game::searchForGames(sfg_type kind) {
+    if (onlineClient)
+        onlineClient->searchForGames(kind);
+}
+
+bool Game::getListOfGameServers(std::list<GameServerInfo>& out) {
+    return onlineClient && onlineClient->getListOfGameServers(out);
 }
 
 void Game::initMenus() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class GameSpyClient;
 class Party;
 class TextBuffer;
 
@@ -87,12 +88,42 @@ public:
     int GetWorldMaxPlayers() const;
     const char* GetSessionName() const { return hostSettings.sessionName; }
     void SetSessionName(const char* name);
-    // The record of a participant; without a session every id is the local one.
+    // The record of a participant; without a session every id is the local
+    // one. In a session the local player's is its own and another's the one
+    // the session holds; null for an id the session does not know.
     ParticipantInfo* getParticipantInfo(int participantId);
     ParticipantInfo* getMyParticipantInfo() { return getParticipantInfo(getMyParticipantId()); }
-    int getMyParticipantId() const { return 0; }
+    // 0 without a session.
+    int getMyParticipantId() const;
     const std::vector<int32_t>& getKickList() const { return participantsToKick; }
     bool HostSinglePlayerGame(const char* world);
+    // Hosts a network game with these parameters.
+    bool HostMultiPlayerGame(const CreateGameParams& params);
+    // The host's cheat setting, in the host settings' first further option
+    // byte.
+    bool cheatsAllowed() const;
+    // The local player's name, image, team and colour from the current
+    // profile (faction -1; defaults without a profile).
+    void fillPreferredInfoFromCurrentProfile(PreferredInfo& out);
+    // ---- the lobby in a session ----
+    // The first assistant of a captain that is gone or no longer a player
+    // becomes a player in its place.
+    void validateAssistantsOf(int captainId);
+    // Moves the participant to the slot: below 0 an observer, a slot
+    // without a human a player, a human's slot an assistant of its captain.
+    void changeSlot(int slot, int participantId);
+    // Index 0 or less: me; else participant index of the slot. A slot or
+    // index past the lists changes nothing.
+    void RequestChangeSlot(int slot, int index);
+    // Kind 1 status, 2 faction, 3 team, 4 colour; value -1 for "the next".
+    void RequestChangeSlotData(int slot, int kind, int value);
+    void KickSlot(int slot);
+    void ReadyForStart(bool ready);
+    void SendParticipantInfo();
+
+    // Joins the found game under key ("automatching": the automatch record)
+    // once its world is installed in the game's version.
+    bool JoinGame(const char* key, const char* password);
     bool LoadWorldDef(const char* world);
     bool LoadSavedGame(const char* world, const char* save);
 
@@ -112,8 +143,11 @@ public:
     bool setRegistryKey(const char* name, const char* text) override;
     void sendChatMsg(const char* text) override;
     // The online client's discovery comes with the network play.
-    void searchForGames(sfg_type) override {}
-    bool getListOfGameServers(std::list<GameServerInfo>&) override { return false; }
+    // The online client's discovery switches to the kind.
+    void searchForGames(sfg_type kind) override;
+    // The games of the online client's last completed update.
+    bool getListOfGameServers(std::list<GameServerInfo>& out) override;
+    GameSpyClient* getOnlineClient() { return onlineClient; }
     const char* getSessionId() override { return hostSettings.sessionId; }
     bool initPermanentGameTables() override;
     bool initWorldDependentGameTables() override;
@@ -139,8 +173,8 @@ public:
     bool initLaunchParams(bool multiplayer) override;
     bool loadLaunchParams(const char* folder) override;
     bool saveLaunchParams(const char* folder) override;
-    // Joining comes with the network play.
-    bool processJoiningGranted() override { return false; }
+    // A joiner plays the host's world: true when it loads.
+    bool processJoiningGranted() override;
     void processNegotiationUpdate() override;
     void processChatMsg(int participantId, const char* text, int kind) override;
     void sendCheat(const char* text) override;
@@ -148,11 +182,11 @@ public:
     bool start(const char* saveName) override;
     bool canJoinNewParticipant() override { return true; }
     bool fillParticipantInfo(void* preferred, void* record, unsigned long profileId) override;
-    void freeParticipantSlot(Participant*) override {}
-    void processRequestForParticipantInfoChange(int, void*) override {}
-    void processParticipantLeftNegotiation(int) override {}
+    void freeParticipantSlot(Participant* participant) override;
+    void processRequestForParticipantInfoChange(int participantId, void* requested) override;
+    void processParticipantLeftNegotiation(int participantId) override;
     void participantLeftGameOrDisconnected(int participantId, bool disconnected) override;
-    void updateParticipantInfo(int, void*) override {}
+    void updateParticipantInfo(int participantId, void* record) override;
     void processDebugKey(int key) override { GameFlow::processDebugKey(key); }
     const char* getBuildNumber() override { return versionString; }
     const char* getVersion() override { return versionInfo->version; }
@@ -172,9 +206,11 @@ public:
     static bool pastThirtySeconds(int ticks, float tickLength);
     enum { GAME_OVERVIEW_SIZE = 156 };
 
-private:
+    // The online client: made at start-up, deleted with the game.
     void gameSPYInit();
     void gameSPYCleanup();
+
+private:
     void initMenus();
     void loadGlobalTexts();
     void spawnStartingFleet(int party);
@@ -187,6 +223,8 @@ private:
     char versionString[VERSION_STRING_SIZE];
     const VersionInfo* versionInfo;
     HostSettings hostSettings;
+    // Made by gameSPYInit, deleted by gameSPYCleanup.
+    GameSpyClient* onlineClient = nullptr;
     ParticipantInfo localParticipant;
 };
 

@@ -2,6 +2,9 @@
 // records, the slot infos and the launch parameters of a match.
 #include "session/Game.h"
 
+#include "foundation/FileServer.h"
+#include "session/GameSpyClient.h"
+
 #include "foundation/File.h"
 #include "foundation/NamedValueLine.h"
 #include "framework/Framework.h"
@@ -9,6 +12,9 @@
 #include "framework/flow/CreateGameParams.h"
 #include "framework/flow/PlayerProfile.h"
 #include "framework/lua/EventReactor.h"
+#include "net/ClientSession.h"
+#include "net/Participant.h"
+#include "net/DataBlock.h"
 #include "session/GameState.h"
 #include "session/Party.h"
 #include "session/WorldDef.h"
@@ -74,9 +80,11 @@ void Game::initHostSettings(const PreferredInfo& preferred) {
     copyText(hostSettings.worldName, fw()->worldName);
     WorldDef* world = worldDef();
     hostSettings.worldVersion = world ? world->version : 0;
-    // The create-game options of a network game come with the network play.
-    hostSettings.options = 0;
-    hostSettings.moreOptions[0] = hostSettings.moreOptions[1] = 0;
+    // The option bytes of the hosted game; a single play keeps none.
+    const bool network = fw()->session != nullptr;
+    hostSettings.options = network ? hostedParams.options[0] : 0;
+    hostSettings.moreOptions[0] = network ? hostedParams.options[1] : 0;
+    hostSettings.moreOptions[1] = network ? hostedParams.options[2] : 0;
     hostSettings.unused = 0;
     char name[32];
     copyText(name, preferred.name);
@@ -101,7 +109,8 @@ void Game::initHostSettings(const PreferredInfo& preferred) {
         s.team = p->teamConstraint == Party::TEAM_FIXED ? p->team : findFreeTeam(0);
         s.colour = p->color;
     }
-    // A network session hears of them with the network play.
+    if (ClientSession* session = fw()->session)
+        session->sendHostSettings();
 }
 
 void Game::clearParticipantSettings() {
@@ -175,24 +184,43 @@ void Game::processParticipantInfo(int participantId, ParticipantInfo& record) {
 
 void Game::processNegotiationUpdate() {
     clearParticipantSettings();
-    // Without a session the local record is participant 0.
-    processParticipantInfo(getMyParticipantId(), localParticipant);
-    if (!(hostSettings.options & 2))
+    ClientSession* session = fw()->session;
+    if (session) {
+        session->resetParticipantIterator();
+        while (Participant* p = session->getNextParticipant())
+            if (ParticipantInfo* record = getParticipantInfo(p->id))
+                processParticipantInfo(p->id, *record);
+    } else {
+        // Without a session the local record is participant 0.
+        processParticipantInfo(getMyParticipantId(), localParticipant);
+    }
+    if (!(hostSettings.options & 2)) {
+        if (session)
+            for (int32_t id : participantsToKick)
+                session->kickParticipant(id, "");
         participantsToKick.clear();
+    }
     gEventReactor.postEvent("negotiation_update");
 }
 
 bool Game::fillParticipantInfo(void* preferredInfo, void* participantRecord, unsigned long profileId) {
-    const PreferredInfo& preferred = *static_cast<const PreferredInfo*>(preferredInfo);
+    // A joiner's preferred info is its own word: texts are cut to their
+    // fields, the faction, team and colour kept within the world's.
+    PreferredInfo preferred;
+    std::memcpy(&preferred, preferredInfo, sizeof preferred);
+    preferred.name[sizeof preferred.name - 1] = 0;
+    preferred.image[sizeof preferred.image - 1] = 0;
     ParticipantInfo& record = *static_cast<ParticipantInfo*>(participantRecord);
     record.profileId = (uint32_t)profileId;
-    record.colour = findFreeColor(preferred.color);
-    record.faction = preferred.faction;
-    record.team = preferred.team;
+    record.colour = findFreeColor(preferred.color < 0 ? 0 : preferred.color);
+    const WorldDef* world = worldDef();
+    const bool knownFaction = world && preferred.faction >= 0 && preferred.faction < world->getNumFactions();
+    record.faction = knownFaction ? preferred.faction : -1;
+    record.team = preferred.team >= 0 && preferred.team < WorldDef::MAX_TEAMS ? preferred.team : 0;
     copyText(record.name, preferred.name);
-    char image[16];
-    copyText(image, preferred.image);
-    copyText(record.image, PlayerProfile::isValidImage(image) ? image : PlayerProfile::defaultProfileImage());
+    copyText(record.image, PlayerProfile::isValidImage(preferred.image)
+                               ? preferred.image
+                               : PlayerProfile::defaultProfileImage());
     record.captainId = -1;
     record.ready = 0;
     const int slots = GetWorldMaxPlayers();
@@ -318,15 +346,73 @@ void Game::SetSessionName(const char* name) {
     std::snprintf(hostSettings.sessionName, sizeof hostSettings.sessionName, "%.59s", name ? name : "");
 }
 
-ParticipantInfo* Game::getParticipantInfo(int) {
+ParticipantInfo* Game::getParticipantInfo(int participantId) {
+    ClientSession* session = fw()->session;
     // Without a session every participant is the local one.
-    return &localParticipant;
+    if (!session)
+        return &localParticipant;
+    Participant* p = session->getParticipant(participantId);
+    if (!p || !p->recordBlock || session->recordBytes() < int(sizeof(ParticipantInfo)))
+        return nullptr;
+    static_assert(sizeof(ParticipantInfo) <= DataBlock::MAX_PAYLOAD - 4, "a record fits a record block");
+    return reinterpret_cast<ParticipantInfo*>(p->recordBlock->payload + 4);
+}
+
+int Game::getMyParticipantId() const {
+    ClientSession* session = Framework::framework ? Framework::framework->session : nullptr;
+    return session ? session->getMyParticipantId() : 0;
 }
 
 bool Game::HostSinglePlayerGame(const char* world) {
     CreateGameParams params;
     params.setWorldName(world);
     return createGame(params);
+}
+
+void Game::fillPreferredInfoFromCurrentProfile(PreferredInfo& preferred) {
+    std::memset(&preferred, 0, sizeof preferred);
+    preferred.faction = -1;
+    if (PlayerProfile* profile = getLocalProfile()) {
+        std::snprintf(preferred.name, sizeof preferred.name, "%.31s", profile->getString("name"));
+        std::snprintf(preferred.image, sizeof preferred.image, "%.15s", profile->getString("image"));
+        preferred.team = profile->getInteger("team");
+        preferred.color = profile->getInteger("color");
+    }
+}
+
+bool Game::JoinGame(const char* key, const char* password) {
+    // A copy: the discovery thread may replace the list at any time.
+    GameServerInfo found;
+    if (!key || !onlineClient || !onlineClient->findGameServer(key, found))
+        return false;
+    const bool automatching = std::strcmp(key, "automatching") == 0;
+    // The map name is any machine's word.
+    if (!FileServer::isSafeFileName(found.mapName))
+        return false;
+    WorldDef world;
+    if (!world.load(found.mapName, WorldDef::FACTIONS | WorldDef::ENUMERATIONS, true))
+        return false;
+    PreferredInfo preferred;
+    fillPreferredInfoFromCurrentProfile(preferred);
+    if (automatching) {
+        PlayerProfile* profile = getProfile() ? getProfile() : getLocalProfile();
+        preferred.faction = profile ? world.getFactionIndex(profile->getString("faction")) : -1;
+    } else if (world.version != found.mapVersion) {
+        return false;
+    }
+    const bool local = found.local;
+    const char* address = local && found.hasPrivateAddress ? found.privateAddress : found.publicAddress;
+    const unsigned short port = local ? 0 : found.queryPort;
+    static_assert(sizeof(PreferredInfo) == 60, "the preferred info is 60 bytes");
+    return joinGame(address, int(sizeof preferred), &preferred, port, password);
+}
+
+bool Game::HostMultiPlayerGame(const CreateGameParams& params) {
+    return createGame(params);
+}
+
+bool Game::cheatsAllowed() const {
+    return (hostSettings.moreOptions[0] & CreateGameParams::ALLOW_CHEATS) != 0;
 }
 
 bool Game::LoadWorldDef(const char* world) {
@@ -352,22 +438,21 @@ bool Game::initLaunchParams(bool multiplayer) {
     if (!def || !def->load(fw()->worldName, WorldDef::ALL, true))
         return false;
     PreferredInfo preferred;
-    std::memset(&preferred, 0, sizeof preferred);
-    if (PlayerProfile* profile = getLocalProfile()) {
-        std::snprintf(preferred.name, sizeof preferred.name, "%.31s", profile->getString("name"));
-        std::snprintf(preferred.image, sizeof preferred.image, "%.15s", profile->getString("image"));
-        preferred.team = profile->getInteger("team");
-        preferred.color = profile->getInteger("color");
+    fillPreferredInfoFromCurrentProfile(preferred);
+    if (PlayerProfile* profile = getLocalProfile())
         preferred.faction = def->getFactionIndex(profile->getString("faction"));
-    } else {
-        preferred.faction = -1;
-    }
     if (!fw()->session)
         copyText(preferred.image, PlayerProfile::defaultCampaignImage());
     initHostSettings(preferred);
     clearParticipantSettings();
-    std::memset(&localParticipant, 0, sizeof localParticipant);
-    fillParticipantInfo(&preferred, &localParticipant, getMyProfileId());
+    // In a session my record is the session's, which the others receive.
+    ParticipantInfo* mine = getMyParticipantInfo();
+    if (!mine)
+        return false;
+    std::memset(mine, 0, sizeof *mine);
+    fillParticipantInfo(&preferred, mine, getMyProfileId());
+    if (ClientSession* session = fw()->session)
+        session->sendParticipantInfo(getMyParticipantId());
     processNegotiationUpdate();
     return true;
 }

@@ -11,13 +11,21 @@
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
 #include "interface/MGuiInfoCollector.h"
+#include "framework/flow/EngineLuaFunctions.h"
+#include "net/ClientSession.h"
+#include "net/DataBlock.h"
+#include "net/Participant.h"
+#include "net/ServerSession.h"
+#include "session/ChatMessage.h"
 #include "session/GlobalMessages.h"
+#include "session/ParticipantInfo.h"
 #include "session/GlobalTexts.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 const char* const Game::REGISTRY_KEY = "Software\\Orvanta\\Helmora DEMO";
 
@@ -89,8 +97,28 @@ void Game::sendChatMsg(const char* text) {
             sendCheat(std::strlen(text) > 5 ? text + 5 : "");
         return;
     }
-    // Without a session nothing is sent; the session's chat comes with the
-    // network play (ChatMessage::parse builds what it sends).
+    ClientSession* session = Framework::framework->session;
+    if (!session)
+        return;
+    const int me = getMyParticipantId();
+    std::vector<ChatMessage::Participant> participants;
+    session->resetParticipantIterator();
+    while (Participant* p = session->getNextParticipant()) {
+        const ParticipantInfo* record = getParticipantInfo(p->id);
+        if (record)
+            participants.push_back(
+                {p->id, std::string(record->name, strnlen(record->name, sizeof record->name)), record->team});
+    }
+    const ChatMessage message = ChatMessage::parse(text, me, participants);
+    if (message.nameGiven && !message.nameMatched) {
+        char notice[256];
+        std::snprintf(notice, sizeof notice, "%s: %s", message.name.c_str(),
+                      GetGlobalText("TXT_GAME_CHAT_NO_PLAYER"));
+        processChatMsg(me, notice, ChatMessage::PLAYERS);
+    }
+    const std::vector<uint8_t> payload = message.payload();
+    DataBlock block(-1, CHAT, 0, 0, int(payload.size()), payload.data());
+    session->sendToServer(-1, &block);
 }
 
 void Game::processChatMsg(int participantId, const char* text, int kind) {
@@ -99,17 +127,44 @@ void Game::processChatMsg(int participantId, const char* text, int kind) {
 }
 
 void Game::sendCheat(const char* text) {
-    // Without a session the command runs at once; a session's cheat message
-    // comes with the network play.
-    if (!Framework::framework->session)
+    ClientSession* session = Framework::framework->session;
+    // Without a session the command runs at once.
+    if (!session) {
         processCheat(text);
+        return;
+    }
+    // Every machine runs the words alike: what only this one knows (the
+    // active party, the unit under the mouse or selected) goes as numbers.
+    std::string joined;
+    const char* p = text ? text : "";
+    for (int words = 0; *p && words < 256;) {
+        p += std::strspn(p, " ");
+        size_t length = std::strcspn(p, " ");
+        if (length == 0)
+            break;
+        std::string word(p, length < 255 ? length : 255);
+        p += length;
+        ++words;
+        if (word == "me") {
+            word = std::to_string(playerId);
+        } else if (word == "mouse" || word == "selection" || word == "-1") {
+            MsGUI::MGuiInfoCollector* collector = MsGUI::MGuiInfoCollector::Instance();
+            word = std::to_string(collector ? collector->GetHandleFromToken(word.c_str()).getId() : 0);
+        }
+        std::string next = joined.empty() ? word : joined + " " + word;
+        if (next.size() > 1023)
+            break;
+        joined = next;
+    }
+    DataBlock block(-1, CHEAT, 0, 0, int(joined.size() + 1), joined.c_str());
+    session->sendToServer(getMyParticipantId(), &block);
 }
 
 void Game::processCheat(const char* text) {
     MsGUI::MGuiInfoCollector::Instance()->ProcessCheat(text);
 }
 
-int Game::getParticipantLatency(int) {
+int Game::getParticipantLatency(int participantId) {
     // Only the host of a session knows its participants' latency.
-    return -1;
+    return relay ? relay->getLatency(participantId) : -1;
 }

@@ -537,6 +537,9 @@ void GameFlow::spawnInitialEntities() {}
 bool GameFlow::launchPlayAllowed() {
     return true;
 }
+bool GameFlow::isPaused() {
+    return tickMode == TICK_PAUSED;
+}
 void GameFlow::findPlayerId() {
     playerId = 0;
 }

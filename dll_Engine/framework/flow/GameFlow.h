@@ -15,9 +15,8 @@ class Group;
 class IChecksum;
 class PlayerProfile;
 class ServerSession;
-struct GameServerInfo;
 struct HostSettings;
-struct Participant;
+class Participant;
 class Handle;
 
 // The abstract game flow: the engine's half of the object that starts the
@@ -48,6 +47,8 @@ class Handle;
 // Everything runs on the main thread.
 class GameFlow {
 public:
+    // One found game (framework/flow/GameServerInfo.h).
+    struct GameServerInfo;
     // Game states.
     enum { MENU = 0, LOADING = 1, PLAY = 2, REPLAY = 3, SOUNDREPLAY = 4 };
     // Tick modes.
@@ -77,6 +78,8 @@ public:
     virtual void identifyEntitiesToSave(Group& group);
     virtual void spawnInitialEntities();
     virtual bool launchPlayAllowed();
+    // True while the tick mode is paused.
+    virtual bool isPaused();
     virtual void findPlayerId();
     virtual void dumpSimulationState(const char* when);
     virtual void goToMainMenu();

@@ -66,6 +66,15 @@ void resetRandomSeed(const std::vector<EventData>& args, void*) {
 
 // ---- the steps ----
 
+// Back to the menu from a start that failed. The step that calls this is
+// deleted by the stage change, so the flow comes as a copy of its reference.
+void gameStartFailed(GameFlow& flow) {
+    gEventReactor.postEvent("gamestart_timeout");
+    flow.setNetStepStage(nullptr);
+    flow.shutdownPlay();
+    flow.goToMainMenu();
+}
+
 class NetStepNegotiating : public GameFlow::NetStep {
 public:
     explicit NetStepNegotiating(GameFlow& flow) : flow(flow) {
@@ -126,10 +135,7 @@ public:
             flow.launchPlayFinal();
             flow.setNetStepStage(new NetStepSession(flow));
         } else if (timer.getTime() > double(timeout())) {
-            gEventReactor.postEvent("gamestart_timeout");
-            flow.setNetStepStage(nullptr);
-            flow.shutdownPlay();
-            flow.goToMainMenu();
+            gameStartFailed(flow);
         }
     }
     const char* name() override { return "NetStepWaitingForStartSignal"; }
@@ -225,27 +231,26 @@ void NetStepNegotiating::step() {
         return;
     s->negotiate();
     flow.processNegotiationEvents();
+    // The start replaces this step; the lobby's events below still go out
+    // (the start may come in the frame the lobby began), through the flow.
+    GameFlow& f = flow;
     if (s->startRequested) {
         notifyOnLeave = false;
-        if (flow.relay)
-            flow.relay->enableTimeouts(false);
-        if (flow.launchPlay()) {
-            flow.setNetStepStage(new NetStepWaitingForStartSignal(flow));
-        } else {
-            gEventReactor.postEvent("gamestart_timeout");
-            flow.setNetStepStage(nullptr);
-            flow.shutdownPlay();
-            flow.goToMainMenu();
+        if (f.relay)
+            f.relay->enableTimeouts(false);
+        if (!f.launchPlay()) {
+            gameStartFailed(f);
+            return;
         }
-        return;
+        f.setNetStepStage(new NetStepWaitingForStartSignal(f));
     }
-    if (flow.startNegotiationSignal) {
+    if (f.startNegotiationSignal) {
         gEventReactor.postEvent("negotiation_start");
-        flow.startNegotiationSignal = false;
+        f.startNegotiationSignal = false;
     }
-    if (flow.endNegotiationSignal) {
+    if (f.endNegotiationSignal) {
         gEventReactor.postEvent("negotiation_end");
-        flow.endNegotiationSignal = false;
+        f.endNegotiationSignal = false;
     }
 }
 

@@ -34,22 +34,6 @@ TEST(SessionRelay, AGuestJoinsAndGetsTheLobby) {
 }
 
 namespace {
-// Every block a session's link delivered to its event channel in the lobby,
-// read for a few frames.
-std::vector<int> lobbyEventTypes(Lobby& lobby, ClientSession& s, int frames = 30) {
-    for (int i = 0; i < frames; ++i) {
-        lobby.frame();
-        s.negotiate();
-        platform::sleepMillis(1);
-    }
-    std::vector<int> out;
-    for (DataBlock* b : drainEvents(s)) {
-        out.push_back(b->type);
-        delete b;
-    }
-    return out;
-}
-
 void settle(Lobby& lobby, int frames = 30) {
     for (int i = 0; i < frames; ++i) {
         lobby.frame();

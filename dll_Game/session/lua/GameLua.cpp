@@ -11,8 +11,14 @@
 #include "framework/lua/LuaScript.h"
 #include "framework/sound/SoundManager.h"
 #include "graphics/IRenderer.h"
+#include "framework/flow/CreateGameParams.h"
+#include "net/HostSettings.h"
 #include "session/Game.h"
+#include "session/GameState.h"
+#include "session/Party.h"
 #include "session/ParticipantInfo.h"
+#include "session/Player.h"
+#include "session/WorldDef.h"
 
 #include <cstring>
 #include <string>
@@ -178,6 +184,71 @@ int mHostSinglePlayerGame(lua_State* L) {
     return 1;
 }
 
+// Whether the options table at index holds the field, read raw: any value
+// but nil counts, 0 included.
+bool given(lua_State* L, int table, const char* field) {
+    lua_pushstring(L, field);
+    lua_rawget(L, table);
+    const bool present = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return present;
+}
+
+int mHostMultiPlayerGame(lua_State* L) {
+    const int n = lua_gettop(L);
+    checkCount(L, n == 1 || n == 2,
+               "mHostMultiPlayerGame: incorrect argument count; expected worldName [, options]");
+    Game* g = game();
+    const char* world = toText(L, 1);
+    CreateGameParams params;
+    params.setWorldName(world);
+    params.gameType = 1;
+    if (n == 2 && lua_istable(L, 2)) {
+        if (given(L, 2, "AUTOMATCHING")) {
+            params.gameType = 273;
+            params.options[0] |= CreateGameParams::AUTOMATCHING;
+        } else if (given(L, 2, "INTERNET")) {
+            params.gameType = 17;
+        }
+        if (given(L, 2, "ALLOWOBSERVERS"))
+            params.options[0] |= CreateGameParams::ALLOW_OBSERVERS;
+        if (given(L, 2, "ALLOWASSISTANTS"))
+            params.options[0] |= CreateGameParams::ALLOW_ASSISTANTS;
+        if (given(L, 2, "ALLOWCHEATS"))
+            params.options[1] |= CreateGameParams::ALLOW_CHEATS;
+        lua_pushstring(L, "PASSWORD");
+        lua_rawget(L, 2);
+        if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)
+            params.setPassword(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    pushBool(L, g && world && g->HostMultiPlayerGame(params));
+    return 1;
+}
+
+int mGetHostOptions(lua_State* L) {
+    Game* g = game();
+    const HostSettings* h = g ? g->getHostSettings() : nullptr;
+    lua_newtable(L);
+    if (!h)
+        return 1;
+    const struct {
+        const char* key;
+        bool set;
+    } flags[] = {{"ALLOWASSISTANTS", (h->options & CreateGameParams::ALLOW_ASSISTANTS) != 0},
+                 {"ALLOWOBSERVERS", (h->options & CreateGameParams::ALLOW_OBSERVERS) != 0},
+                 {"AUTOMATCHING", (h->options & CreateGameParams::AUTOMATCHING) != 0},
+                 {"ALLOWCHEATS", g->cheatsAllowed()}};
+    for (const auto& f : flags) {
+        if (!f.set)
+            continue;
+        lua_pushstring(L, f.key);
+        lua_pushnumber(L, 1);
+        lua_settable(L, -3);
+    }
+    return 1;
+}
+
 int mSignalLaunchPlay(lua_State*) {
     if (Game* g = game())
         g->signalLaunchPlay();
@@ -188,6 +259,24 @@ int mResetNetwork(lua_State*) {
     if (Game* g = game())
         g->resetNetwork();
     return 0;
+}
+
+int mSearchForGames(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 1,
+               "mSearchForGames: invalid argument count; expected: SFG_INET or SFG_LAN");
+    if (Game* g = game())
+        g->searchForGames(sfg_type(toInt(L, 1)));
+    return 0;
+}
+
+int mJoinGame(lua_State* L) {
+    const int n = lua_gettop(L);
+    checkCount(L, n == 1 || n == 2, "mJoinGame: invalid argument count; expected: hostKey [, password]");
+    Game* g = game();
+    const char* key = toText(L, 1);
+    const char* password = n == 2 ? toText(L, 2) : nullptr;
+    pushBool(L, g && key && g->JoinGame(key, password));
+    return 1;
 }
 
 int mIsGameCreator(lua_State* L) {
@@ -236,8 +325,112 @@ int mGetParticipantInfo(lua_State* L) {
     return 1;
 }
 
-int noSessionTable(lua_State*) {
-    // The slot and party tables of a network session come with the network play.
+std::string recordName(Game* g, int participantId) {
+    const ParticipantInfo* r = g->getParticipantInfo(participantId);
+    return r ? std::string(r->name, strnlen(r->name, sizeof r->name)) : std::string();
+}
+
+std::string partyImage(const Party* p) {
+    return p ? std::string(p->displayImage, strnlen(p->displayImage, sizeof p->displayImage)) : std::string();
+}
+
+// The names of a slot's participants after its captain.
+void fillAssistants(EventData& list, Game* g, const SlotInfo& slot) {
+    list.asTable();
+    for (int i = 1; i < slot.nofParticipants && i < SlotInfo::MAX_PARTICIPANTS; ++i)
+        list[i] = recordName(g, slot.participants[i]).c_str();
+}
+
+int mGetSlotInfo(lua_State* L) {
+    Game* g = game();
+    if (!g || !Framework::framework->session)
+        return 0;
+    EventData& tree = freshTree();
+    EventData& players = tree["PLAYERS"].asTable();
+    for (int i = 0; i < g->GetWorldMaxPlayers(); ++i) {
+        const SlotInfo& slot = g->getSlotInfos()[i];
+        EventData& e = players[i + 1];
+        e["STATUS"] = (int)slot.state;
+        e["NAME"] = std::string(slot.name, strnlen(slot.name, sizeof slot.name)).c_str();
+        const Party* party = g->getParty(i);
+        e["IMAGE"] = partyImage(party).c_str();
+        e["FACTION"] = (int)slot.faction;
+        e["COLOR"] = (int)slot.color;
+        e["TEAM"] = (int)slot.team;
+        if (slot.ready)
+            e["READY"] = 1;
+        fillAssistants(e["ASSISTANTS"], g, slot);
+    }
+    EventData& observers = tree["OBSERVERS"].asTable();
+    int n = 0;
+    for (int32_t id : g->getKickList())
+        observers[++n] = recordName(g, id).c_str();
+    pushTree(L, tree);
+    return 1;
+}
+
+int mGetPlayersInfo(lua_State* L) {
+    Game* g = game();
+    GameState* state = GameState::current();
+    if (!g || !state || !Framework::framework->session)
+        return 0;
+    EventData& tree = freshTree().asTable();
+    for (int p = 0; p < GameState::MAX_PARTIES; ++p) {
+        const Player& player = state->players[p];
+        if ((player.slotKind != Player::SLOT_HUMAN && player.slotKind != Player::SLOT_COMPUTER) ||
+            (player.state != Player::HUMAN && player.state != Player::COMPUTER) || player.passive)
+            continue;
+        EventData& e = tree[p + 1];
+        e["NAME"] = std::string(player.name, strnlen(player.name, sizeof player.name)).c_str();
+        const Party* party = state->worldDef ? &state->worldDef->parties[p] : nullptr;
+        e["IMAGE"] = partyImage(party).c_str();
+        e["FACTION"] = (int)player.faction;
+        if (player.factionRandomised)
+            e["RANDOM_FACTION"] = 1;
+        e["COLOR"] = (int)player.color;
+        e["TEAM"] = (int)player.team;
+        e["STATUS"] = (int)player.state;
+        fillAssistants(e["ASSISTANTS"], g, player);
+    }
+    pushTree(L, tree);
+    return 1;
+}
+
+int mSendParticipantInfo(lua_State*) {
+    if (Game* g = game())
+        g->SendParticipantInfo();
+    return 0;
+}
+
+int mKickSlot(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 1, "mKickSlot: invalid argument count; expected: slotIndex");
+    if (Game* g = game())
+        g->KickSlot(toInt(L, 1) - 1);
+    return 0;
+}
+
+int mRequestChangeSlot(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 2,
+               "mRequestChangeSlot: invalid argument count; expected: slotIndex, participantIndex");
+    if (Game* g = game())
+        g->RequestChangeSlot(toInt(L, 1) - 1, toInt(L, 2));
+    return 0;
+}
+
+int mRequestChangeSlotData(lua_State* L) {
+    const int n = lua_gettop(L);
+    checkCount(L, n >= 2,
+               "RequestChangeSlotData: incorrect argument count; expected (slot_index, what_to_change [, "
+               "preferred_value ])");
+    if (Game* g = game())
+        g->RequestChangeSlotData(toInt(L, 1) - 1, toInt(L, 2), n >= 3 ? toInt(L, 3) : -1);
+    return 0;
+}
+
+int mReadyForStart(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 1, "mReadyForStart: invalid argument count; expected: TRUE or FALSE");
+    if (Game* g = game())
+        g->ReadyForStart(toInt(L, 1) != 0);
     return 0;
 }
 
@@ -273,14 +466,24 @@ const Function FUNCTIONS[] = {
     {"mFillReplayTable", mFillReplayTable},
     {"mFillSavegameTable", mFillSavegameTable},
     {"mHostSinglePlayerGame", mHostSinglePlayerGame},
+    {"mHostMultiPlayerGame", mHostMultiPlayerGame},
+    {"mGetHostOptions", mGetHostOptions},
     {"mSignalLaunchPlay", mSignalLaunchPlay},
     {"mResetNetwork", mResetNetwork},
+    {"mSearchForGames", mSearchForGames},
+    {"mGetListOfGames", mGetListOfGames},
+    {"mJoinGame", mJoinGame},
     {"mIsGameCreator", mIsGameCreator},
     {"mIsMultiplayer", mIsMultiplayer},
     {"mGetMyInfo", mGetMyInfo},
     {"mGetParticipantInfo", mGetParticipantInfo},
-    {"mGetSlotInfo", noSessionTable},
-    {"mGetPlayersInfo", noSessionTable},
+    {"mGetSlotInfo", mGetSlotInfo},
+    {"mGetPlayersInfo", mGetPlayersInfo},
+    {"mSendParticipantInfo", mSendParticipantInfo},
+    {"mKickSlot", mKickSlot},
+    {"mRequestChangeSlot", mRequestChangeSlot},
+    {"mRequestChangeSlotData", mRequestChangeSlotData},
+    {"mReadyForStart", mReadyForStart},
     {"mSendChatMsg", mSendChatMsg},
 };
 

@@ -68,6 +68,8 @@ int mFillSinglePlayerWorldTable(lua_State* L);
 int mFillMultiPlayerWorldTable(lua_State* L);
 int mFillSavegameTable(lua_State* L);
 int mGetWorldInfo(lua_State* L);
+// The found games whose worlds are installed, as world entries.
+int mGetListOfGames(lua_State* L);
 // Sets the 55 numeric globals.
 void registerConstants(LuaScript& script);
 // The match functions (announcements, camera, groups, genes).

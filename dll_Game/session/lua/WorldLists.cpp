@@ -3,7 +3,9 @@
 #include "foundation/FileServer.h"
 #include "foundation/LineTokens.h"
 #include "foundation/TextScrambler.h"
+#include "framework/flow/GameServerInfo.h"
 #include "framework/flow/PlayerProfile.h"
+#include "framework/lua/LuaArgs.h"
 #include "framework/lua/EventData.h"
 #include "framework/lua/LuaScript.h"
 #include "platform/FileEntry.h"
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -232,6 +235,46 @@ int mFillSavegameTable(lua_State* L) {
         const std::string preview = std::string(folder) + "/" + name + "/preview.jpg";
         if (FileServer::instance().filePathExists(preview.c_str()))
             entry["SAVEPREVIEW"] = preview.c_str();
+    }
+    pushTree(L, tree);
+    return 1;
+}
+
+int mGetListOfGames(lua_State* L) {
+    if (lua_gettop(L) != 1)
+        luaargs::raise(L, "mGetListOfGames: invalid argument count; expected: skipClosed");
+    Game* g = game();
+    std::list<GameFlow::GameServerInfo> found;
+    if (!g || !g->getListOfGameServers(found))
+        return 0;
+    const bool skipClosed = !lua_isnil(L, 1);
+    // Only installed worlds are looked up: the names are any machine's word,
+    // and the world cache keeps every name it was asked for.
+    std::vector<FileEntry> installed;
+    FileServer::instance().listDir("../worlds", installed);
+    EventData& tree = freshTree().asTable();
+    int n = 0;
+    for (const GameFlow::GameServerInfo& info : found) {
+        if (skipClosed && info.gameMode != GameFlow::GameServerInfo::OPEN_WAITING)
+            continue;
+        const FileEntry* folder = nullptr;
+        for (const FileEntry& e : installed)
+            if (e.name[0] != '_' && LineTokens::sameNoCase(e.name, info.mapName))
+                folder = &e;
+        WorldRef ref;
+        if (!folder || !lookupWorld(folder->name, ref) || !ref.def->loaded)
+            continue;
+        EventData& entry = tree[++n];
+        fillEntry(entry, ref);
+        entry["SESSIONNAME"] = info.hostName;
+        entry["ADDRESS"] = info.publicAddress;
+        entry["STATE"] = info.gameMode;
+        entry["PASSWORD"] = info.passwordRequired ? 1 : 0;
+        entry["VERSION"] = info.gameVersion;
+        entry["KEY"] = info.addressKey;
+        entry["NUMPLAYERS"] = info.numPlayers;
+        entry["MAXPLAYERS"] = info.maxPlayers;
+        entry["PEERWORLDVERSION"] = info.mapVersion;
     }
     pushTree(L, tree);
     return 1;

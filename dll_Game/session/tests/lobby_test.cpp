@@ -151,3 +151,33 @@ TEST_F(FlowTest, AWorldThatDoesNotLoadIsNotHosted) {
     EXPECT_STREQ(state->worldDef->title, "The Crossing");
     EXPECT_FALSE(game->LoadWorldDef("../crossing"));
 }
+
+TEST_F(FlowTest, AJoinersPreferredInfoIsKeptWithinItsFields) {
+    ASSERT_TRUE(game->HostSinglePlayerGame("crossing"));
+    // No terminators, and values outside the world's.
+    Game::PreferredInfo preferred;
+    std::memset(&preferred, 'x', sizeof preferred);
+    preferred.faction = 99;
+    preferred.team = -5;
+    preferred.color = -7;
+    ParticipantInfo record = {};
+    ASSERT_TRUE(game->fillParticipantInfo(&preferred, &record, 5));
+    EXPECT_EQ(std::string(record.name), std::string(sizeof preferred.name - 1, 'x'));
+    EXPECT_STREQ(record.image, "soldier");
+    EXPECT_EQ(record.faction, -1);
+    EXPECT_EQ(record.team, 0);
+    EXPECT_GE(record.colour, 0);
+    EXPECT_LT(record.colour, state->numColors);
+    preferred.faction = state->worldDef->getNumFactions() - 1;
+    preferred.team = WorldDef::MAX_TEAMS - 1;
+    ParticipantInfo second = {};
+    ASSERT_TRUE(game->fillParticipantInfo(&preferred, &second, 6));
+    EXPECT_EQ(second.faction, state->worldDef->getNumFactions() - 1);
+    EXPECT_EQ(second.team, WorldDef::MAX_TEAMS - 1);
+    preferred.team = WorldDef::MAX_TEAMS;
+    preferred.faction = -3;
+    ParticipantInfo third = {};
+    game->fillParticipantInfo(&preferred, &third, 7);
+    EXPECT_EQ(third.team, 0);
+    EXPECT_EQ(third.faction, -1);
+}

@@ -1,6 +1,7 @@
 // The multiplayer steps of the game flow: a host flow with guests as bare
 // client sessions, and a guest flow against a bare wrapper, all on 127.73.T.N.
 #include "drivers/NullSystem.h"
+#include "foundation/Random.h"
 #include "foundation/Timer.h"
 #include "framework/Framework.h"
 #include "framework/flow/GameFlow.h"
@@ -9,14 +10,23 @@
 #include "net/ClientSession.h"
 #include "net/HostSettings.h"
 #include "net/Participant.h"
+#include "net/NetLog.h"
 #include "net/ServerSession.h"
+#include "net/Session.h"
 #include "net/WireBytes.h"
+#include "framework/ObjectFactory.h"
+#include "graphics/memory/MemoryRenderer.h"
+#include "framework/flow/CreateGameParams.h"
 #include "net/tests/NetFixture.h"
 #include "RunTree.h"
 #include "TestGameFlow.h"
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +45,9 @@ void record(const std::vector<EventData>& args, void* name) {
         text += std::string(":") + static_cast<const char*>(args[0]);
     posted.push_back(text);
 }
-const char* const EVENTS[] = {"joingame_refused", "joingame_timeout",  "negotiation_start",
-                              "negotiation_end",  "gamestart_timeout", "server_disconnected"};
+const char* const EVENTS[] = {"joingame_refused",  "joingame_timeout",  "negotiation_start",
+                              "negotiation_end",   "gamestart_timeout", "server_disconnected",
+                              "LAUNCH_PLAY_FINAL", "migration_begin"};
 
 // A wrapper that hands incoming connections to the flow's relay.
 class FlowSpy : public nettest::TestSpy {
@@ -63,41 +74,74 @@ public:
         static_cast<uint8_t*>(record)[0] = 77;
         return freeSlot;
     }
-    bool processJoiningGranted() override { return true; }
+    bool processJoiningGranted() override {
+        // The guest plays the host's world.
+        if (settings.worldName[0])
+            setWorldName(settings.worldName);
+        return true;
+    }
+    void goToMainMenu() override { ++mainMenus; }
     void processChatMsg(int from, const char* text, int kind) override {
         chats.push_back(std::to_string(from) + " " + text + " " + std::to_string(kind));
     }
     std::vector<std::string> chats;
     HostSettings settings{};
     bool canJoin = true;
+    int mainMenus = 0;
     bool freeSlot = true;
+};
+
+// A guest as a bare client session on its own wrapper.
+struct Joiner {
+    std::unique_ptr<nettest::TestSpy> spy;
+    std::unique_ptr<ClientSession> session;
+    char reason[256] = {};
+    ClientSession::granted_t answer = ClientSession::WAITING;
 };
 
 class GameFlowNetTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { flow = startEngine(tree); }
+    void TearDown() override {
+        stopEngine(flow);
+        flow = nullptr;
+        spy.reset();
+    }
+
+public:
+    // A framework and a flow in the run tree; extra is added to the
+    // configuration. The tests' clock stands still until advance moves it.
+    static NetFlow* startEngine(const RunTree& tree, const std::string& extra = "") {
         fakeNow = 1000000;
         Timer::setTestClock(clockNow, 1000000);
-        tree.write("data/Demo.cfg", testConfig("MemoryRenderer"));
+        tree.write("data/Demo.cfg", testConfig("MemoryRenderer") + extra);
+        tree.write("worlds/test/global.var", "variables\n");
         new Framework("../data/Demo.cfg");
         delete Framework::framework->system;
         Framework::framework->system = new TestSystem;
-        flow = new NetFlow;
+        NetFlow* flow = new NetFlow;
         posted.clear();
         for (const char* e : EVENTS)
             gEventReactor.registerHandler(e, record, const_cast<char*>(e));
+        return flow;
     }
-    void TearDown() override {
+    static void stopEngine(NetFlow* flow) {
         flow->closeSession();
         for (const char* e : EVENTS)
             gEventReactor.unregisterHandler(e, record);
         gEventReactor.ClearAll();
         delete flow;
-        flow = nullptr;
-        spy.reset();
         delete Framework::framework;
         Timer::setTestClock(nullptr, 0);
     }
+    // The whole start-up, as a match needs it.
+    static bool initFlow(NetFlow* flow) {
+        ObjectFactory::instance()->registerClass("MemoryRenderer", "IRenderer", makeMemoryRenderer);
+        return flow->init();
+    }
+    static void* makeMemoryRenderer(void*) { return new MemoryRenderer(); }
+
+protected:
     void useSpy(const char* address) {
         spy = std::make_unique<FlowSpy>(address, flowPointer);
         flowPointer = flow;
@@ -111,6 +155,8 @@ protected:
         platform::sleepMillis(1);
     }
     static void advance(double seconds) { fakeNow += int64_t(seconds * 1e6); }
+    void join(Joiner& j, const std::string& address, const char* host, const char* password,
+              const char* build);
 
     RunTree tree;
     NetFlow* flow = nullptr;
@@ -118,14 +164,27 @@ protected:
     std::unique_ptr<FlowSpy> spy;
 };
 
-struct Joiner {
-    std::unique_ptr<nettest::TestSpy> spy;
-    std::unique_ptr<ClientSession> session;
-    char reason[256] = {};
-    ClientSession::granted_t answer = ClientSession::WAITING;
-};
-
 } // namespace
+
+// Connects j from address to the host flow at host and asks to join; the
+// answer is in j.answer (WAITING when none came within the frames).
+void GameFlowNetTest::join(Joiner& j, const std::string& address, const char* host, const char* password,
+                           const char* build) {
+    j.spy = std::make_unique<nettest::TestSpy>(address.c_str());
+    static const unsigned char none[1] = {0};
+    auto* link = static_cast<DataLink*>(j.spy->connect(host, none, 0, 0, 0));
+    j.session =
+        std::make_unique<ClientSession>(int(sizeof(HostSettings)), 0, 80, false, link, nullptr, j.spy.get());
+    for (int i = 0; i < 3000 && !link->isConnected(); ++i)
+        frame({j.spy.get()});
+    ASSERT_TRUE(link->isConnected()) << address << " never connected";
+    const char data[2] = {1, 2};
+    j.session->requestJoining(data, 2, password, build);
+    for (int i = 0; i < 3000 && j.answer == ClientSession::WAITING; ++i) {
+        frame({j.spy.get()});
+        j.answer = j.session->joiningGranted(j.reason, sizeof j.reason);
+    }
+}
 
 TEST_F(GameFlowNetTest, TheHostsChecksInTheirOrder) {
     useSpy("127.73.20.1");
@@ -156,20 +215,7 @@ TEST_F(GameFlowNetTest, TheHostsChecksInTheirOrder) {
         flow->canJoin = c.canJoin;
         flow->freeSlot = c.freeSlot;
         Joiner j;
-        std::string address = "127.73.20." + std::to_string(n++);
-        j.spy = std::make_unique<nettest::TestSpy>(address.c_str());
-        static const unsigned char none[1] = {0};
-        auto* link = static_cast<DataLink*>(j.spy->connect("127.73.20.1", none, 0, 0, 0));
-        j.session = std::make_unique<ClientSession>(int(sizeof(HostSettings)), 0, 80, false, link, nullptr,
-                                                    j.spy.get());
-        for (int i = 0; i < 3000 && !link->isConnected(); ++i)
-            frame({j.spy.get()});
-        const char data[2] = {1, 2};
-        j.session->requestJoining(data, 2, c.password, c.build);
-        for (int i = 0; i < 3000 && j.answer == ClientSession::WAITING; ++i) {
-            frame({j.spy.get()});
-            j.answer = j.session->joiningGranted(j.reason, sizeof j.reason);
-        }
+        join(j, "127.73.20." + std::to_string(n++), "127.73.20.1", c.password, c.build);
         EXPECT_EQ(j.answer, c.answer) << c.reason;
         if (c.answer == ClientSession::REFUSED) {
             EXPECT_STREQ(j.reason, c.reason);
@@ -313,4 +359,301 @@ TEST_F(GameFlowNetTest, AGuestReachesTheLobbyGetsChatAndLosesItsHost) {
     for (int i = 0; i < 3000 && posted.size() < 2; ++i)
         frame();
     EXPECT_EQ(posted, (std::vector<std::string>{"negotiation_start", "negotiation_end"}));
+}
+
+namespace {
+// Hosts "test" on a started host flow.
+bool hostTheWorld(NetFlow* flow) {
+    std::snprintf(flow->settings.worldName, sizeof flow->settings.worldName, "test");
+    CreateGameParams params;
+    params.gameType = 1;
+    params.setWorldName("test");
+    return flow->createGame(params);
+}
+} // namespace
+
+TEST_F(GameFlowNetTest, AStartThatFailsOrNeverGetsItsSignalTimesOut) {
+    struct Case {
+        const char* what;
+        bool launchFails;
+    };
+    for (const Case c : {Case{"the guest never gets ready", false}, Case{"the launch fails", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.launchFails) {
+            // The launch parameters cannot be written: the start fails.
+            stopEngine(flow);
+            flow = startEngine(tree);
+            std::filesystem::remove(tree.path("launch_params.txt"));
+            std::filesystem::create_directories(tree.path("launch_params.txt"));
+        }
+        ASSERT_TRUE(initFlow(flow));
+        const std::string host = c.launchFails ? "127.73.26.1" : "127.73.27.1";
+        useSpy(host.c_str());
+        ASSERT_TRUE(hostTheWorld(flow));
+        Joiner j;
+        join(j, c.launchFails ? "127.73.26.2" : "127.73.27.2", host.c_str(), "", "1");
+        ASSERT_EQ(j.answer, ClientSession::GRANTED);
+        posted.clear();
+        flow->signalLaunchPlay();
+        for (int i = 0; i < 300 && std::string(flow->getNetStepName()) == "NetStepNegotiating"; ++i) {
+            frame({j.spy.get()});
+            j.session->negotiate();
+        }
+        if (!c.launchFails) {
+            // The guest got the seed and stays silent.
+            ASSERT_STREQ(flow->getNetStepName(), "NetStepWaitingForStartSignal");
+            bool prepared = false;
+            for (int i = 0; i < 300 && !prepared; ++i) {
+                frame({j.spy.get()});
+                j.session->negotiate();
+                Channel* ev = j.session->getEvents();
+                ev->resetIterator();
+                while (DataBlock* b = ev->getNextDataBlock())
+                    prepared = prepared || b->type == PREPARE_FOR_START;
+            }
+            EXPECT_TRUE(prepared);
+            EXPECT_EQ(flow->gameState, GameFlow::LOADING);
+            EXPECT_FLOAT_EQ(flow->getNetStepTimeout(), float(ClientSession::DEFAULT_GAME_START_TIMEOUT));
+            advance(ClientSession::DEFAULT_GAME_START_TIMEOUT - 1);
+            for (int i = 0; i < 20; ++i)
+                frame({j.spy.get()});
+            EXPECT_NEAR(flow->getNetStepTimeout(), 1.0f, 0.01f);
+            EXPECT_TRUE(posted.empty());
+            advance(2);
+            frame({j.spy.get()});
+        }
+        EXPECT_EQ(posted, std::vector<std::string>{"gamestart_timeout"});
+        EXPECT_EQ(flow->mainMenus, 1);
+        EXPECT_STREQ(flow->getNetStepName(), "none");
+        EXPECT_EQ(Framework::framework->session, nullptr);
+        EXPECT_EQ(flow->relay, nullptr);
+    }
+}
+
+namespace {
+const char* const START_HOST = "127.73.25.1";
+
+// A guest engine in a child process: a whole flow that joins the host flow
+// at START_HOST from address once the parent says the host listens, and
+// plays the match until its first frames in the session. What it saw goes
+// to its output; it ends with 0 when it reached the match.
+int guestEngine(const char* address) {
+    if (RunningChild::waitForParent(1000) != 'g') {
+        std::printf("guest %s: the host never said it listens\n", address);
+        return 2;
+    }
+    int code = 1;
+    {
+        RunTree tree;
+        NetFlow* flow = GameFlowNetTest::startEngine(tree);
+        GameFlow* flowPointer = flow;
+        FlowSpy spy(address, flowPointer);
+        flow->gameSpy = &spy;
+        if (GameFlowNetTest::initFlow(flow)) {
+            flow->joinGame(START_HOST, 0, nullptr, 7000, "");
+            int frames = 0;
+            for (; frames < 5000 && std::string(flow->getNetStepName()) != "NetStepSession"; ++frames) {
+                flow->netStep();
+                gEventReactor.ExecuteAll();
+                platform::sleepMillis(1);
+            }
+            std::string seen;
+            for (const std::string& e : posted)
+                seen += " " + e;
+            std::printf("guest %s: step %s state %d seed %llu random %llu events%s\n", address,
+                        flow->getNetStepName(), flow->gameState,
+                        static_cast<unsigned long long>(flow->initialRandomSeed),
+                        static_cast<unsigned long long>(Framework::framework->random->getSeed()),
+                        seen.c_str());
+            if (std::string(flow->getNetStepName()) == "NetStepSession" && flow->gameState == GameFlow::PLAY)
+                code = 0;
+            else
+                std::printf("guest %s: no match after %d frames\n", address, frames);
+        }
+        flow->gameSpy = nullptr;
+        GameFlowNetTest::stopEngine(flow);
+    }
+    return code;
+}
+
+// The guests' engines start before the host's, in processes of their own.
+class GameFlowNetStart : public GameFlowNetTest {
+protected:
+    void SetUp() override {
+        for (const char* address : {"127.73.25.2", "127.73.25.3"})
+            guests.push_back(std::make_unique<RunningChild>([address] { return guestEngine(address); }));
+        flow = startEngine(tree, "netlog = true\n");
+    }
+    void TearDown() override {
+        guests.clear();
+        GameFlowNetTest::TearDown();
+    }
+    std::vector<std::unique_ptr<RunningChild>> guests;
+};
+} // namespace
+
+TEST_F(GameFlowNetStart, TwoGuestEnginesJoinAndStartWithTheHostsSeed) {
+    ASSERT_TRUE(initFlow(flow));
+    useSpy(START_HOST);
+    ASSERT_TRUE(hostTheWorld(flow));
+    for (auto& g : guests) {
+        ASSERT_TRUE(g->started());
+        g->tell('g');
+    }
+    ClientSession* own = Framework::framework->session;
+    for (int i = 0; i < 5000 && own->getNofParticipants() < 3; ++i) {
+        frame();
+        for (auto& g : guests)
+            g->collect();
+    }
+    ASSERT_EQ(own->getNofParticipants(), 3) << "the guests never joined";
+    flow->signalLaunchPlay();
+    for (int i = 0; i < 5000 && std::string(flow->getNetStepName()) != "NetStepSession"; ++i) {
+        frame();
+        for (auto& g : guests)
+            g->collect();
+    }
+    EXPECT_STREQ(flow->getNetStepName(), "NetStepSession");
+    EXPECT_EQ(flow->gameState, GameFlow::PLAY);
+    EXPECT_EQ(posted, (std::vector<std::string>{"negotiation_start", "LAUNCH_PLAY_FINAL"}));
+    const std::string seed = std::to_string(flow->initialRandomSeed);
+    for (auto& g : guests) {
+        // The host goes on beating while the guest finishes.
+        for (int i = 0; i < 200; ++i)
+            frame();
+        ChildResult r = g->finish();
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("step NetStepSession state 2 seed " + seed + " random " + seed +
+                                " events negotiation_start LAUNCH_PLAY_FINAL"),
+                  std::string::npos)
+            << r.output;
+    }
+    // The end of the play writes the network log.
+    ASSERT_NE(Session::netLog, nullptr);
+    Session::netLog->append("the match ends\n");
+    flow->signalEndPlay();
+    EXPECT_EQ(tree.read("netlog.txt/0.txt"), "the match ends\n");
+}
+
+TEST_F(GameFlowNetTest, AGuestThatCannotConnectIsRefusedOrTimesOut) {
+    struct Case {
+        nettest::Policy policy;
+        const char* event;
+    };
+    int n = 0;
+    for (const Case c : {Case{nettest::Policy::REJECT, "joingame_refused"},
+                         Case{nettest::Policy::HOLD, "joingame_timeout"}}) {
+        SCOPED_TRACE(c.event);
+        const std::string guestAddress = "127.73.29." + std::to_string(++n);
+        const std::string hostAddress = "127.73.29." + std::to_string(++n);
+        flow->gameSpy = nullptr;
+        spy.reset();
+        useSpy(guestAddress.c_str());
+        nettest::TestSpy host(hostAddress.c_str());
+        host.policy = c.policy;
+        host.listen(true);
+        posted.clear();
+        flow->joinGame(hostAddress.c_str(), 0, nullptr, 7000, "");
+        EXPECT_FLOAT_EQ(flow->getNetStepTimeout(), 15.0f);
+        for (int i = 0; i < 3000 && host.attemptIPs.empty(); ++i)
+            frame({&host});
+        ASSERT_EQ(host.attemptIPs.size(), 1u);
+        if (c.policy == nettest::Policy::HOLD) {
+            EXPECT_STREQ(flow->getNetStepName(), "NetStepConnecting");
+            advance(14);
+            frame({&host});
+            EXPECT_NEAR(flow->getNetStepTimeout(), 1.0f, 0.01f);
+            advance(2);
+        }
+        for (int i = 0; i < 3000 && posted.empty(); ++i)
+            frame({&host});
+        // A link that fails says nothing of why.
+        EXPECT_EQ(posted, std::vector<std::string>{c.event});
+        EXPECT_STREQ(flow->getNetStepName(), "none");
+        EXPECT_EQ(Framework::framework->session, nullptr);
+    }
+}
+
+TEST_F(GameFlowNetTest, AGuestBeatsInEveryStepFromJoiningToTheMatch) {
+    ASSERT_TRUE(initFlow(flow));
+    useSpy("127.73.28.2");
+    auto host = std::make_unique<nettest::TestSpy>("127.73.28.1");
+    host->listen(true);
+    flow->joinGame("127.73.28.1", 0, nullptr, 7000, "");
+    for (int i = 0; i < 3000 && host->incoming.empty(); ++i)
+        frame({host.get()});
+    ASSERT_EQ(host->incoming.size(), 1u);
+    nettest::RecordingLink* guest = host->incoming[0];
+    // What the guest sent, by type, since the last look.
+    auto sent = [&] {
+        std::vector<int> types;
+        for (int i = 0; i < 20; ++i)
+            frame({host.get()});
+        while (DataBlock* b = guest->recvDataBlock()) {
+            types.push_back(b->type);
+            delete b;
+        }
+        return types;
+    };
+    auto send = [&](DataBlock& b) {
+        guest->sendDataBlock(&b);
+        for (int i = 0; i < 20; ++i)
+            frame({host.get()});
+    };
+    auto beatsIn = [&](const char* step) {
+        for (int i = 0; i < 3000 && std::string(flow->getNetStepName()) != step; ++i)
+            frame({host.get()});
+        ASSERT_STREQ(flow->getNetStepName(), step);
+        sent();
+        advance(3.0);
+        EXPECT_EQ(sent(), std::vector<int>{BEAT}) << step;
+    };
+    // The join request follows the host's challenge.
+    EXPECT_EQ(sent(), std::vector<int>{REQUEST_CHALLENGE});
+    DataBlock challenge(-1, CHALLENGE, 0, 0, 0, nullptr);
+    send(challenge);
+    EXPECT_EQ(sent(), std::vector<int>{REQUEST_JOIN});
+    beatsIn("NetStepJoining");
+
+    DataBlock b(-1, JOINING_INFO_BEGIN, 0, 0, 0, nullptr);
+    blockrec::JoiningInfoBegin begin;
+    begin.participantId = 1;
+    begin.delayInTurns = 4;
+    blockrec::write(b, begin);
+    send(b);
+    HostSettings settings{};
+    std::strcpy(settings.worldName, "test");
+    DataBlock s(-1, HOST_SETTINGS, 0, 0, int(sizeof settings), &settings);
+    send(s);
+    DataBlock end(-1, JOINING_INFO_END, 0, 0, 0, nullptr);
+    send(end);
+    beatsIn("NetStepNegotiating");
+    EXPECT_EQ(posted, std::vector<std::string>{"negotiation_start"});
+
+    const uint64_t seed = 0x1234567890abcdefull;
+    DataBlock prepare(-1, PREPARE_FOR_START, 0, 0, 0, nullptr);
+    blockrec::write(prepare, PREPARE_FOR_START, blockrec::RandomSeed{seed});
+    send(prepare);
+    for (int i = 0; i < 3000 && std::string(flow->getNetStepName()) != "NetStepWaitingForStartSignal"; ++i)
+        frame({host.get()});
+    EXPECT_EQ(sent(), std::vector<int>{PLAYER_READY_FOR_START});
+    EXPECT_EQ(flow->gameState, GameFlow::LOADING);
+    beatsIn("NetStepWaitingForStartSignal");
+    EXPECT_NEAR(flow->getNetStepTimeout(), ClientSession::DEFAULT_GAME_START_TIMEOUT - 3.0f, 0.01f);
+
+    DataBlock start(-1, START_SIGNAL, 0, 0, 0, nullptr);
+    send(start);
+    beatsIn("NetStepSession");
+    EXPECT_EQ(flow->gameState, GameFlow::PLAY);
+    EXPECT_EQ(Framework::framework->random->getSeed(), seed);
+    EXPECT_EQ(posted, (std::vector<std::string>{"negotiation_start", "LAUNCH_PLAY_FINAL"}));
+
+    // The host goes with no backup host known: the match pauses and ends.
+    host.reset();
+    for (int i = 0; i < 3000 && posted.size() < 3; ++i)
+        frame();
+    EXPECT_EQ(posted,
+              (std::vector<std::string>{"negotiation_start", "LAUNCH_PLAY_FINAL", "server_disconnected"}));
+    EXPECT_STREQ(flow->getNetStepName(), "none");
+    EXPECT_TRUE(flow->isPaused());
 }

@@ -20,7 +20,7 @@
 #include "graphics/GeomDataManager.h"
 #include "graphics/IRenderer.h"
 #include "graphics/ITextureManager.h"
-#include "net/GameServerInfo.h"
+#include "framework/flow/GameServerInfo.h"
 #include "world/World.h"
 
 #include "graphics/memory/MemoryGeomDataManager.h"
