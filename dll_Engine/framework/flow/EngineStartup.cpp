@@ -15,9 +15,11 @@
 #include "net/Session.h"
 #include "script/ScriptHooks.h"
 #include "script/Sequence.h"
+#include "script/Type.h"
 #include "world/EngineClasses.h"
 #include "world/Messenger.h"
 #include "world/TickDriver.h"
+#include "world/World.h"
 #include "world/WorldHooks.h"
 
 namespace {
@@ -103,6 +105,46 @@ struct InstallAtLoad {
 
 } // namespace
 
+namespace {
+
+// ---- the world's prototypes: the script language's Prototype enumeration ----
+
+const EnumTable* prototypeElements() {
+    const Type* t = Type::getType(Type::PROTOTYPE);
+    return t ? &t->elements : nullptr;
+}
+
+int prototypeCount() {
+    const EnumTable* e = prototypeElements();
+    return e ? e->getSize() : 0;
+}
+
+const char* prototypeName(int index) {
+    const EnumTable* e = prototypeElements();
+    return e && index >= 0 && index < e->getSize() ? (*e)[index].name : nullptr;
+}
+
+const char* prototypeFile(int index) {
+    static char path[EnumElement::NAME_SIZE + 512];
+    const Type* t = Type::getType(Type::PROTOTYPE);
+    if (!t || index < 0 || index >= t->elements.getSize())
+        return nullptr;
+    // A world's own definition stands before the data's.
+    const EnumElement::Layer layer =
+        t->elements[index].layer == EnumElement::DATA ? EnumElement::DATA : EnumElement::WORLD;
+    t->getEnumElementFileName(index, path, int(sizeof path), layer, nullptr);
+    return path;
+}
+
+} // namespace
+
+void installPrototypeCatalog() {
+    World::catalog.count = prototypeCount;
+    World::catalog.name = prototypeName;
+    World::catalog.definitionFile = prototypeFile;
+    World::catalog.create = nullptr;
+}
+
 void installEngineHooks() {
     FrameworkHooks& root = frameworkHooks();
     root.createMessenger = createMessenger;
@@ -133,4 +175,6 @@ void installEngineHooks() {
 
     // The script language makes the world's "Sequence" kind.
     createSequenceEntity = &Sequence::create;
+
+    installPrototypeCatalog();
 }
