@@ -37,6 +37,28 @@ inline World* shipWorld() {
     return world;
 }
 
+// The probe body's skeleton with one tag a line of the input (at most 400).
+inline void writeProbeTags(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    std::string tags;
+    int count = 0;
+    size_t start = 0;
+    while (start < text.size() && count < 400) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        for (char& c : line)
+            if (c == '"' || c == '\r' || c == 0)
+                c = ' ';
+        tags += "0 0 0 1 0 0 0 \"" + line + "\"\n";
+        ++count;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    tree().write("data/resources/bodies/probe/probe.skel",
+                 "1\nbone\n0\n-1\n-1\n0 0 0 1 0 0 0 1 1 1\n" + std::to_string(count) + "\n" + tags + "}\n");
+}
+
 // The engine's header lines of the prototype.
 inline const char* shipHeader() {
     return "1\n1\n1.0\nyes\n0\nShip\nnone\nglobal probe\nnone none\n";

@@ -1,6 +1,7 @@
 // A "numGenes" block and a definition's count block of instance lines: a
 // refused block leaves the DNA as it was, and no gene that did not read
 // reaches the list.
+#include "FuzzLines.h"
 #include "GameTablesFuzz.h"
 
 #include "foundation/TextBuffer.h"
@@ -12,17 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzgame::setUp();
-    std::string text(reinterpret_cast<const char*>(data), size);
-    TextBuffer buffer;
-    std::size_t start = 0;
-    while (start <= text.size() && buffer.getNumLines() < 200) {
-        std::size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::snprintf(buffer.allocateLine(), TextBuffer::LINE_CHARS, "%s", line.c_str());
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
+    TextBuffer buffer = fuzz::toLines(fuzz::text(data, size));
     DNA dna;
     dna.addGene(new Gene(ATTRIBUTE_ABILITY, 0, 1));
     if (!dna.init(&buffer, 0))

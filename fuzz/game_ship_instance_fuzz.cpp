@@ -1,6 +1,7 @@
 // A ship's instance lines: a refused instance reports a line it has and
 // applies nothing; an accepted one writes lines that read back to the same
 // lines, with at most 20 genes in each block.
+#include "FuzzLines.h"
 #include "GameTablesFuzz.h"
 
 #include "foundation/TextBuffer.h"
@@ -12,20 +13,6 @@
 #include <string>
 
 namespace {
-
-TextBuffer toLines(const std::string& text) {
-    TextBuffer buffer;
-    std::size_t start = 0;
-    while (start <= text.size() && buffer.getNumLines() < 200) {
-        std::size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::snprintf(buffer.allocateLine(), TextBuffer::LINE_CHARS, "%s", line.c_str());
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return buffer;
-}
 
 Ship* blank(int category) {
     Ship* s = new Ship(nullptr);
@@ -43,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int categories[] = {Ship::FIGHTER,    Ship::STATION,   Ship::MOTHERSHIP,
                                      Ship::LABORATORY, Ship::RESERVOIR, Ship::BUILDER};
     int category = categories[data[0] % 6];
-    TextBuffer in = toLines(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    TextBuffer in = fuzz::toLines(fuzz::text(data + 1, size - 1));
     Ship* ship = blank(category);
     int result = ship->initInstance(&in);
     if (result != -1) {

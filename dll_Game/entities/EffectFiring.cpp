@@ -1,5 +1,6 @@
 #include "entities/Damage.h"
 #include "entities/FiredWeaponEffect.h"
+#include "entities/Quaker.h"
 #include "entities/Temperature.h"
 #include "entities/WeaponEffectParams.h"
 #include "entities/WeaponEntity.h"
@@ -221,9 +222,16 @@ void WeaponEffectParams::fire(CarriedParams* context, FiredWeaponEffect* out) {
             at->getVelocity(velocity, 1);
         }
         const Quaternion identity;
-        if (world && world->getPrototype(QUAKER_PROTOTYPE, false))
-            world->createEntity(QUAKER_PROTOTYPE, -1, c.word2, position, &identity, velocity, zero, 1.0f,
-                                nullptr, nullptr, nullptr);
+        Entity* e = world && world->getPrototype(QUAKER_PROTOTYPE, false)
+                        ? world->createEntity(QUAKER_PROTOTYPE, -1, c.word2, position, &identity, velocity,
+                                              zero, 1.0f, nullptr, nullptr, nullptr)
+                        : nullptr;
+        if (Quaker* q = Quaker::of(e)) {
+            q->strength = quakerStrength;
+            q->lifetime = quakerLifetime;
+            q->radius = quakerRadius;
+            q->scaling = quakerScaling;
+        }
         break;
     }
     default:

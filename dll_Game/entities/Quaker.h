@@ -2,12 +2,11 @@
 
 #include "world/SpecificEntity.h"
 
-class Entity;
 class File;
 
-// A quake source: it shakes the camera of whoever stands within its radius,
-// less as it ages and with the distance. Least form: what the camera reads;
-// the weapon effects that make quakers fill in the rest.
+// A quake source: a short-lived area whose radius grows over its lifetime
+// (the camera shakes within it, less as it ages); quaker entries of effect
+// definitions spawn one from the prototype "quaker".
 class Quaker : public SpecificEntity {
 public:
     // The create function registered under "Quaker".
@@ -17,13 +16,18 @@ public:
 
     explicit Quaker(Entity* owner) : SpecificEntity(owner) {}
     SpecificEntity* clone(Entity* newEntity) override;
+    int initInstance(const TextBuffer* instanceParams) override;
     bool saveState(File*) override { return true; }
+    void formInstanceParams(TextBuffer* out) override;
+    void update() override;
+    void touchPrototype() override;
 
-    // Degrees of shake at the centre while new.
     float strength = 1.0f;
     // Seconds.
     float lifetime = 3.0f;
     float radius = 100.0f;
+    // Radius growth per second.
+    float scaling = 0.0f;
     // Seconds since it began.
     float age = 0.0f;
 };

@@ -363,7 +363,7 @@ void MGameOrderDispatcher::DispatchOrderASSIST(Group* target) {
             message = GM_ALLY_ASSIST_NEAR_SHIP;
             inserts[1] = {'s', ship->displayName};
         } else if (solid) {
-            message = solid->isPlanet() ? GM_ALLY_ASSIST_NEAR_PLANET : GM_ALLY_ASSIST_NEAR_ASTEROID;
+            message = solid->isPlanet ? GM_ALLY_ASSIST_NEAR_PLANET : GM_ALLY_ASSIST_NEAR_ASTEROID;
         }
         gs->announce(gGlobalMessages[message], inserts, -1);
     }

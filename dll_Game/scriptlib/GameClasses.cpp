@@ -27,9 +27,14 @@
 #include "script/values/TEnum.h"
 #include "entities/Beam.h"
 #include "entities/CarrierBurst.h"
+#include "entities/EffectEntity.h"
+#include "entities/JumpGate.h"
 #include "entities/Projectile.h"
+#include "entities/Prop.h"
 #include "entities/Quaker.h"
+#include "entities/Region.h"
 #include "entities/Solid.h"
+#include "entities/StartPos.h"
 #include "shipai/FlightModels.h"
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
@@ -128,13 +133,18 @@ const GameClass ENTITY_CLASSES[] = {
     {"Beam", "SpecificEntity", Beam::create},
     {"Projectile", "SpecificEntity", Projectile::create},
     {"CarrierBurst", "SpecificEntity", CarrierBurst::create},
+    {"StartPos", "SpecificEntity", StartPos::create},
+    {"JumpGate", "SpecificEntity", JumpGate::create},
+    {"Region", "SpecificEntity", Region::create},
+    {"Quaker", "SpecificEntity", Quaker::create},
+    {"Prop", "SpecificEntity", Prop::create},
+    {"EffectEntity", "SpecificEntity", EffectEntity::create},
     {"ShipScript", "AIScript", ShipScript::create},
     {"GhostScript", "AIScript", GhostScript::create},
     {"Thrust_Heading", "PhysicsScript", Thrust_Heading::create},
     {"Attached_Detached", "PhysicsScript", Attached_Detached::create},
     {"Speed_Heading", "PhysicsScript", Speed_Heading::create},
     {"RollPitchYaw", "PhysicsScript", RollPitchYaw::create},
-    {"Quaker", "SpecificEntity", Quaker::create},
 };
 
 } // namespace

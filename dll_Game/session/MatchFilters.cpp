@@ -75,7 +75,7 @@ bool InvadingFilter::test(Entity* e) {
 
 bool CarvableAsteroidFilter::test(Entity* e) {
     Solid* s = Solid::of(e);
-    return s && !s->isPlanet() && s->material == Solid::STONE;
+    return s && !s->isPlanet && s->material == Solid::STONE;
 }
 
 bool BloodStorageFilter::test(Entity* e) {

@@ -1,12 +1,12 @@
 #include "ships/Ship.h"
 
 #include "drivers/ISystem.h"
+#include "entities/TagText.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/body/Body.h"
 #include "graphics/body/Bone.h"
 #include "graphics/body/Tag.h"
 #include "platform/MessageBox.h"
-#include "script/SeparatedTokens.h"
 #include "ships/NameText.h"
 #include "world/Entity.h"
 
@@ -20,7 +20,6 @@
 
 namespace {
 
-const char* const TAG_SEPARATORS = ":; \t\n";
 const float DEGREES = 3.14159265f / 180.0f;
 
 enum EffectKind { SURFACE = 0, MOTOR = 1, HEAL = 2, DOCK_EFFECT = 3, SMOKE = 4, PHYSICS = 5 };
@@ -34,18 +33,6 @@ void show(const char* caption, const char* format, const char* a) {
     std::snprintf(message, sizeof message, format, a ? a : "");
     ISystem::showMsgBox(message, caption, MB_OK | MB_ICONERROR);
 }
-
-// The key-value pairs of a tag text after its kind.
-struct TagText {
-    std::vector<std::string> tokens;
-    explicit TagText(const char* text) {
-        SeparatedTokens split(text, Tag::DESCRIPTION_SIZE);
-        for (const char* t = split.next(TAG_SEPARATORS); t; t = split.next(TAG_SEPARATORS))
-            tokens.push_back(t);
-    }
-    // The token after a key at position i, empty when the text ends.
-    const char* value(std::size_t i) const { return i + 1 < tokens.size() ? tokens[i + 1].c_str() : ""; }
-};
 
 int activatesOn(const char* v) {
     return same(v, "Garage") ? DockingTag::GARAGE : same(v, "Storage") ? DockingTag::STORAGE : std::atoi(v);
@@ -212,23 +199,6 @@ void readTurret(TurretTag& r, Tag* tag, Body* body, const TagText& t) {
     }
 }
 
-void readCollision(CollisionTag& c, const TagText& t, float scale) {
-    for (std::size_t i = 2; i < t.tokens.size(); i += 2) {
-        const char* k = t.tokens[i].c_str();
-        const char* v = t.value(i);
-        if (same(k, "ActivatesOn"))
-            c.reserved = activatesOn(v);
-        else if (same(k, "CollisionType"))
-            c.shape = same(v, "BoundingBox") ? CollisionTag::BOX : 0;
-        else if (same(k, "A"))
-            c.sx = f(v) * scale;
-        else if (same(k, "B"))
-            c.sy = f(v) * scale;
-        else if (same(k, "C"))
-            c.sz = f(v) * scale;
-    }
-}
-
 } // namespace
 
 void Ship::rebindTags() {
@@ -251,7 +221,7 @@ void Ship::loadTags() {
     if (!body)
         return;
     const char* protoName = self->getProtoName();
-    const float scale = body->getSkeletonVersion() == 1 ? 0.1f : 1.0f;
+    const float scale = TagText::collisionScale(body);
     // the docking index that the tag of each ordinal had or would have had
     std::vector<int> dockingIndexOf;
     bool full[4] = {};
@@ -260,16 +230,9 @@ void Ship::loadTags() {
             Tag* tag = bone->getTag(ti);
             if (!tag)
                 continue;
-            // a tag's text is its name, then its typed keys from "Type" on
-            const char* description = tag->getDescription();
-            const char* typed = std::strstr(description, "Type:");
-            TagText text(typed ? typed : description);
-            if (text.tokens.empty())
+            TagText text("");
+            if (!TagText::read(tag, text))
                 continue;
-            if (!same(text.tokens[0].c_str(), "Type")) {
-                ISystem::showMsgBox("Must specify type first!", "Tag Error!", MB_OK | MB_ICONERROR);
-                continue;
-            }
             const char* kind = text.value(0);
             dockingIndexOf.push_back(numDockingTags);
             int dk = dockingKind(kind);
@@ -330,7 +293,7 @@ void Ship::loadTags() {
             } else if (same(kind, "CollisionElipsoid")) {
                 CollisionTag c;
                 c.tag = tag;
-                readCollision(c, text, scale);
+                text.readCollision(c, scale, activatesOn);
                 self->addCollisionTag(c);
             }
             for (const char* wrong : {"DockingFirst", "Consuming", "ConsumingDead", "HarvestingDead"})

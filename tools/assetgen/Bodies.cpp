@@ -2,6 +2,8 @@
 
 #include "Mesh.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ struct BodySpec {
     std::vector<Tag> rootTags; // on bone 0
     bool turret = false;       // bone 1 on the root's tag 0, carrying tag "weapon_turret"
     bool spin = false;         // an animation turning the turret
+    bool breathe = false;      // mesh animations of the whole object (a prop's organs)
 };
 
 std::string skeleton(const BodySpec& b) {
@@ -71,6 +74,34 @@ std::string gobj(const BodySpec& b) {
 const char* const TURRET_SPIN = "4\n1\nboneAnim\n1\nrotTrack\nEULER_LINEAR\n3\ntrue\n"
                                 "0 0 0 0\n2 0 3.1415927 0\n4 0 6.2831853 0\nend\nend\n";
 
+// A mesh animation of the object's positions and normals: one key a time,
+// the mesh scaled about its centre by the key's factor.
+std::string manim(const BodySpec& b, const std::vector<float>& times, const std::vector<float>& factors) {
+    std::string out(64, '\0');
+    out.replace(0, std::min<size_t>(b.name.size(), 63), b.name.substr(0, 63));
+    auto put = [&](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+    const int32_t type = 7, keys = int32_t(times.size()), vertices = b.mesh.vertexCount(), attributes = 2;
+    put(&type, 4);
+    put(&keys, 4);
+    put(&vertices, 4);
+    put(&attributes, 4);
+    const int32_t decl[6] = {0, 3, 512, 2, 3, 512};
+    put(decl, sizeof decl);
+    const int32_t block = vertices * 6 * 4;
+    put(&block, 4);
+    for (size_t k = 0; k < times.size(); ++k) {
+        put(&times[k], 4);
+        for (int v = 0; v < vertices; ++v) {
+            for (int i = 0; i < 3; ++i) {
+                const float p = b.mesh.pos[size_t(v) * 3 + size_t(i)] * factors[k];
+                put(&p, 4);
+            }
+            put(&b.mesh.nrml[size_t(v) * 3], 12);
+        }
+    }
+    return out;
+}
+
 void writeBody(Output& out, const BodySpec& b) {
     const std::string dir = std::string(BODIES) + b.name + "/";
     out.write(dir + b.name + ".body",
@@ -82,6 +113,11 @@ void writeBody(Output& out, const BodySpec& b) {
     out.write(dir + b.name + ".geomb", b.mesh.geomb());
     if (b.spin)
         out.write(dir + "turret_spin.anim", TURRET_SPIN);
+    if (b.breathe) {
+        out.write(dir + b.name + "_swell.manim", manim(b, {0.0f, 0.8f, 1.6f}, {1.0f, 1.08f, 1.0f}));
+        out.write(dir + b.name + "_shiver.manim",
+                  manim(b, {0.0f, 0.3f, 0.6f, 0.9f}, {1.0f, 0.97f, 1.03f, 1.0f}));
+    }
 }
 
 Mesh scaled(Mesh m, float k) {
@@ -159,9 +195,38 @@ void writeAll(Output& out) {
                        true,
                        false});
     }
+    // Solids: a surface for effects and one collision volume (version-1
+    // radii, read at a tenth).
+    all.push_back({"planet",
+                   scaled(meshes::sphere(32, 48), 50.0f),
+                   "planet.dds",
+                   "planet",
+                   {{{0, 50.0f, 0}, "surface Type:Surface"},
+                    {{0, 0, 0}, "core Type:CollisionElipsoid;A:500;B:500;C:500"}},
+                   false,
+                   false});
     all.push_back(
-        {"planet", scaled(meshes::sphere(32, 48), 50.0f), "planet.dds", "planet", {}, false, false});
-    all.push_back({"asteroid", scaled(meshes::asteroid(5), 3.0f), "asteroid.dds", "rock", {}, false, false});
+        {"asteroid",
+         scaled(meshes::asteroid(5), 3.0f),
+         "asteroid.dds",
+         "rock",
+         {{{0, 3.0f, 0}, "surface Type:Surface"}, {{0, 0, 0}, "core Type:CollisionElipsoid;A:30;B:27;C:30"}},
+         false,
+         false});
+    // The jump gate: a broad disc the ships fly through along its z axis.
+    all.push_back({"gate", scaled(meshes::sphere(8, 24), 40.0f), "asteroid.dds", "rock", {}, false, false});
+    // Start positions, regions, quakers and carriers: a small sphere the
+    // editor shows and play hides.
+    all.push_back({"marker", scaled(meshes::sphere(6, 8), 10.0f), "asteroid.dds", "rock", {}, false, false});
+    // A prop: a rock altar with a valve and a vent for its smoke.
+    all.push_back({"altar",
+                   scaled(meshes::asteroid(9), 2.0f),
+                   "asteroid.dds",
+                   "rock",
+                   {{{0.8f, 1.0f, 0}, "valve Type:Valve"}, {{0, 2.0f, 0}, "vent Type:AltarSmoke"}},
+                   false,
+                   false,
+                   true});
     all.push_back({"shot", meshes::shot(), "shot.dds", "shot", {}, false, false});
     for (const BodySpec& b : all)
         writeBody(out, b);

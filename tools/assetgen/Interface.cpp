@@ -183,6 +183,7 @@ const IconSpec ORDER_ICONS[] = {{"stop", 0.7f, 0.2f, 0.2f},
                                 {"produce", 0.7f, 0.6f, 0.2f},
                                 {"back", 0.4f, 0.4f, 0.55f},
                                 {"abort_creation", 0.75f, 0.25f, 0.3f}};
+const IconSpec SOLID_ICONS[] = {{"planet", 0.3f, 0.5f, 0.8f}, {"asteroid", 0.55f, 0.5f, 0.45f}};
 const IconSpec SHIP_ICONS[] = {
     {"default", 0.4f, 0.45f, 0.5f},  {"dart", 0.3f, 0.6f, 0.9f},    {"lancer", 0.4f, 0.5f, 0.9f},
     {"warden", 0.3f, 0.35f, 0.7f},   {"mender", 0.3f, 0.8f, 0.4f},  {"shaper", 0.7f, 0.6f, 0.3f},
@@ -212,6 +213,10 @@ void writeAll(Output& out) {
                   encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
     for (const IconSpec& i : SHIP_ICONS)
         out.write(t + "gui/ship_icons/" + i.name + ".dds",
+                  encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
+    // The minimap symbols of the solids.
+    for (const IconSpec& i : SOLID_ICONS)
+        out.write(t + "interface/icons/" + i.name + ".dds",
                   encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
 }
 

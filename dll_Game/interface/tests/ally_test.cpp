@@ -3,6 +3,7 @@
 #include "InterfaceFixture.h"
 
 #include "entities/Solid.h"
+#include "foundation/File.h"
 #include "framework/lua/EventReactor.h"
 #include "session/GlobalMessages.h"
 #include "session/Player.h"
@@ -97,12 +98,15 @@ TEST_F(AllyTest, TheAnnouncementNamesWhatTheTargetIs) {
     Entity* rock = spawn("solid", -1, nullptr);
     Entity* quake = spawn("quaker", -1, nullptr);
     tick();
+    // A solid without a definition is one restored from a state.
+    File state;
     SpecificParams params;
+    params.stateFile = &state;
     for (Entity* e : {planet, rock}) {
         params.entity = e;
         ASSERT_TRUE(e->setSpecific("Solid", &params));
     }
-    Solid::of(planet)->planet = true;
+    Solid::of(planet)->isPlanet = true;
     const std::pair<Entity*, const char*> cases[] = {{planet, "ally_assist_near_planet Vesna"},
                                                      {rock, "ally_assist_near_asteroid Vesna"},
                                                      {quake, "ally_assist_near_object Vesna"}};

@@ -2,6 +2,7 @@
 #include "MatchFixture.h"
 
 #include "entities/Solid.h"
+#include "foundation/File.h"
 #include "framework/lua/EventReactor.h"
 #include "interface/MGuiInfoCollector.h"
 #include "interface/MUiOrderProcessor.h"
@@ -144,12 +145,15 @@ TEST_F(FilterTest, EveryFilterOnATableOfEntities) {
     Entity* rock = spawn("solid", -1, at);
     Entity* planet = spawn("solid", -1, at);
     Entity* ice = spawn("solid", -1, at);
+    // A solid without a definition is one restored from a state.
+    File state;
     SpecificParams params;
+    params.stateFile = &state;
     for (Entity* e : {rock, planet, ice}) {
         params.entity = e;
         ASSERT_TRUE(e->setSpecific("Solid", &params));
     }
-    Solid::of(planet)->planet = true;
+    Solid::of(planet)->isPlanet = true;
     Solid::of(ice)->material = Solid::ICE;
     Ship::of(carcass)->isDead = true;
     Ship::of(neutral)->isDead = true;

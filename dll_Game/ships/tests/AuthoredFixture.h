@@ -33,13 +33,27 @@ inline std::vector<std::string>& prototypeNames() {
     return names;
 }
 
+// The prototypes of the world's scenery (solids, start positions, regions,
+// gates, quakers, props and carriers) in data/objects/entities/scenery.
+inline std::vector<std::string>& sceneryNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+// Ships first, then the scenery.
+inline const std::string& catalogName(int i) {
+    const std::size_t n = prototypeNames().size();
+    return std::size_t(i) < n ? prototypeNames()[std::size_t(i)] : sceneryNames()[std::size_t(i) - n];
+}
+
 class AuthoredShipsTest : public GeneticsFixture {
 protected:
     AuthoredShipsTest() {
         namespace fs = std::filesystem;
         const fs::path source(VX_SOURCE_DIR);
-        for (const char* folder : {"data/objects", "data/resources/bodies", "data/resources/textures/gui",
-                                   "data/shaders", "worlds/first"}) {
+        for (const char* folder :
+             {"data/objects", "data/resources/bodies", "data/resources/textures/gui",
+              "data/resources/textures/interface/icons", "data/shaders", "worlds/first"}) {
             fs::create_directories(fs::path(sim.tree().path(folder)).parent_path());
             fs::copy(source / folder, sim.tree().path(folder), fs::copy_options::recursive);
         }
@@ -48,17 +62,24 @@ protected:
             if (entry.path().extension() == ".ent")
                 prototypeNames().push_back(entry.path().stem().string());
         std::sort(prototypeNames().begin(), prototypeNames().end());
+        sceneryNames().clear();
+        for (const auto& entry : fs::directory_iterator(source / "data/objects/entities/scenery"))
+            if (entry.path().extension() == ".ent")
+                sceneryNames().push_back(entry.path().stem().string());
+        std::sort(sceneryNames().begin(), sceneryNames().end());
         shown().clear();
         platform::setMessageBoxHandler(recordBox);
         loadTables();
         world = new World();
         sim.fw().world = world;
         world->init();
-        World::catalog.count = [] { return int(prototypeNames().size()); };
-        World::catalog.name = [](int i) { return prototypeNames()[std::size_t(i)].c_str(); };
+        World::catalog.count = [] { return int(prototypeNames().size() + sceneryNames().size()); };
+        World::catalog.name = [](int i) { return catalogName(i).c_str(); };
         World::catalog.definitionFile = [](int i) {
             static std::string path;
-            path = "../data/objects/entities/" + prototypeNames()[std::size_t(i)] + ".ent";
+            const bool ship = std::size_t(i) < prototypeNames().size();
+            path =
+                std::string("../data/objects/entities/") + (ship ? "" : "scenery/") + catalogName(i) + ".ent";
             return path.c_str();
         };
     }

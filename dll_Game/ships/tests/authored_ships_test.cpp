@@ -119,7 +119,7 @@ TEST_F(AuthoredShipsTest, AUnitsTagsAreThoseOfItsOwnBody) {
     EXPECT_NE(s->turrets[0].object, proto->turrets[0].object);
 }
 
-// The first world's start set: a ship of each prototype, each reading its
+// The first world's start set: a ship of each prototype (beside the scenery), each reading its
 // instance lines, and writing them back as they stand.
 TEST_F(AuthoredShipsTest, TheFirstWorldsStartSetReadsAndWritesBack) {
     ASSERT_TRUE(Order::init());
@@ -131,6 +131,9 @@ TEST_F(AuthoredShipsTest, TheFirstWorldsStartSetReadsAndWritesBack) {
     for (int i = 0; i < set.getSize(); ++i) {
         Entity* e = set.getEntity(i);
         ASSERT_NE(e, nullptr);
+        // the set holds the world's scenery too
+        if (e->getType() != EntityType::SHIP)
+            continue;
         Ship* s = Ship::of(e);
         ASSERT_NE(s, nullptr) << e->getProtoName();
         kinds.push_back(e->getProtoName());

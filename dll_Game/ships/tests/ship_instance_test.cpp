@@ -4,6 +4,7 @@
 
 #include "foundation/TextBuffer.h"
 #include "entities/Solid.h"
+#include "foundation/File.h"
 #include "platform/MessageBox.h"
 #include "shipai/GhostScript.h"
 #include "ships/DNA.h"
@@ -418,7 +419,11 @@ TEST_F(ShipInstanceTest, APartnerSolidKnowsItsCarverAndKeepsItsSizeWhenLetGo) {
     EntityParams p;
     p.type = EntityType::SOLID;
     p.specificClass = "Solid";
-    Entity* rock = testWorld.world->createEntity(&p, nullptr);
+    // a solid without a definition is one restored from a state
+    File state;
+    SpecificParams sp;
+    sp.stateFile = &state;
+    Entity* rock = testWorld.world->createEntity(&p, &sp);
     Solid* solid = Solid::of(rock);
     ASSERT_NE(solid, nullptr);
     solid->baseScale = 2.0f;

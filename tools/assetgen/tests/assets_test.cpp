@@ -5,6 +5,7 @@
 #include "foundation/File.h"
 #include "graphics/GeomDataManager.h"
 #include "graphics/GeometryData.h"
+#include "graphics/AnimationController.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/IShaderManager.h"
 #include "graphics/ITextureManager.h"
@@ -277,6 +278,23 @@ TEST_F(GameData, EveryBodyLoads) {
         EXPECT_NE(ITextureManager::manager->getResourceByIndex(g->getTexHandle().getIndex()), nullptr) << rel;
         EXPECT_NE(g->shader(), nullptr) << rel;
     }
+}
+
+// The altar prop's organs play mesh animations of their own, and its tags
+// name the valve and the smoke's vent.
+TEST_F(GameData, TheAltarHasAnimatedOrgansAndItsTags) {
+    std::unique_ptr<Body> b(Body::loadBody("../data/resources/bodies/altar", "altar.body", true));
+    ASSERT_NE(b, nullptr);
+    GraphicsObject* g = b->getGraphicsObject(0);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->hasAnimCtrl());
+    EXPECT_EQ(g->getAnimCtrl()->getNumAnimations(), 2);
+    std::vector<std::string> tags;
+    for (Bone* bone : b->getBones())
+        for (int i = 0; i < bone->getNumTags(); ++i)
+            tags.push_back(bone->getTag(i)->getDescription());
+    EXPECT_EQ(tags, (std::vector<std::string>{"valve Type:Valve", "vent Type:AltarSmoke"}));
+    AnimationController::loader.clear();
 }
 
 // A body file naming the defaults gets the default folder's bone and sector.
