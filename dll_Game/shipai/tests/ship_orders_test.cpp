@@ -509,7 +509,10 @@ TEST_F(ShipOrdersTest, CarvingStartsAtAFreeSolidOrAStoneShipInCreation) {
     p.type = 512;
     p.acceptsMessages = true;
     p.specificClass = "Solid";
+    // a solid without a definition is one restored from a state
+    File state;
     SpecificParams kind;
+    kind.stateFile = &state;
     Entity* rock = testWorld.world->createEntity(&p, &kind);
     ASSERT_NE(Solid::of(rock), nullptr);
     S* s = ship();
