@@ -135,7 +135,8 @@ void MGuiInfoCollector::RaiseUnderAttackAlarm(GameState& gs) {
     }
     if (!alarms)
         return;
-    gs.announce(base ? GM_BASE_UNDER_ATTACK : GM_FORCES_UNDER_ATTACK, nullptr, m_activePlayerID);
+    gs.announce(gGlobalMessages[base ? GM_BASE_UNDER_ATTACK : GM_FORCES_UNDER_ATTACK], nullptr,
+                m_activePlayerID);
     m_lastAnnounceTick = now;
 }
 

@@ -82,7 +82,7 @@ void MGuiInfoCollector::UpdateParties(GameState& gs) {
                 if (!tradingWithIt) {
                     gEventReactor.postEvent("UpdateDiplomatList", EventData(1));
                     InsertedText inserts[] = {{'p', p.name}, {0, nullptr}};
-                    gs.announce(GM_PARTY_INVITES_YOU_TO_TRADE, inserts, local);
+                    gs.announce(gGlobalMessages[GM_PARTY_INVITES_YOU_TO_TRADE], inserts, local);
                 }
             } else if (!listPosted && p.attitude[local] != p.displayedAttitude[local] && !tradingWithIt) {
                 gEventReactor.postEvent("UpdateDiplomatList", EventData(2));

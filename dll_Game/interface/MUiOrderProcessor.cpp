@@ -130,7 +130,11 @@ bool MUiOrderProcessor::reportsSharedRequests() {
 }
 
 void MUiOrderProcessor::OnUiOrderDone(const std::vector<EventData>& args, void* user) {
-    if (args.size() < 3)
+    // The reactor hands over all seven; the unused ones are empty.
+    std::size_t given = 0;
+    while (given < args.size() && args[given].getType() != EventData::NONE)
+        ++given;
+    if (given < 3)
         return;
     int v[3];
     for (int k = 0; k < 3; ++k)
