@@ -5,6 +5,7 @@
 #include "interface/MGuiInfoCollector.h"
 
 #include "entities/Weapon.h"
+#include "foundation/IntConvert.h"
 #include "framework/Framework.h"
 #include "framework/lua/EventReactor.h"
 #include "gui/MBaseControl.h"
@@ -178,7 +179,8 @@ void MGuiInfoCollector::DrawInvadeHighlights(const Group& fleet) {
         Highlight hl(templ, h);
         hl.info.SetDrawData(seen == m_visibleObjects.end() ? MIN_RADIUS : seen->second.radius, 0);
         if (seen != m_visibleObjects.end())
-            hl.info.SetPos(MPoint(int(seen->second.screen[0]), SCREEN_H - int(seen->second.screen[1])));
+            hl.info.SetPos(MPoint(IntConvert::toInt(seen->second.screen[0]),
+                                  SCREEN_H - IntConvert::toInt(seen->second.screen[1])));
         screen->Draw(hl.info);
     }
 }
@@ -255,7 +257,7 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
             py = seen->second.screen[1];
             radius = std::max(seen->second.radius, MIN_RADIUS);
         }
-        const int sx = int(px), sy = SCREEN_H - int(py);
+        const int sx = IntConvert::toInt(px), sy = SCREEN_H - IntConvert::toInt(py);
         const bool hovered = m_potentialSelection.isMember(h);
         const bool selected = InGroup0(h);
         Highlight hl(soft, h);
@@ -274,11 +276,11 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
         }
         if (selected)
             CollectShipOrderPannels(info);
-        const int rowY = int(float(SCREEN_H) - (py + radius + 56.0f));
+        const int rowY = IntConvert::toInt(float(SCREEN_H) - (py + radius + 56.0f));
         int rowHeight = 0;
         const bool labShown = shown(lab);
         enum { NONE, GENES, WEAPONS } contents = NONE;
-        if (onScreen(int(px), int(py))) {
+        if (onScreen(IntConvert::toInt(px), IntConvert::toInt(py))) {
             if (labShown)
                 contents = GENES;
             else if (m_geneMode == 2)
@@ -348,13 +350,16 @@ void MGuiInfoCollector::DrawHoveredUnits() {
         if (InGroup0(h) || !entityOf(h) || seen == m_visibleObjects.end())
             continue;
         const float radius = std::max(seen->second.radius, MIN_RADIUS);
-        const int sx = int(seen->second.screen[0]), sy = SCREEN_H - int(seen->second.screen[1]);
+        const int sx = IntConvert::toInt(seen->second.screen[0]),
+                  sy = SCREEN_H - IntConvert::toInt(seen->second.screen[1]);
         int rowHeight = 0;
         int owner = -1;
         if (MShipInfo* info = FindShip(h, owner))
-            if (onScreen(int(seen->second.screen[0]), int(seen->second.screen[1])))
+            if (onScreen(IntConvert::toInt(seen->second.screen[0]),
+                         IntConvert::toInt(seen->second.screen[1])))
                 rowHeight = PlaceWeaponRow(
-                    *info, sx, sy, int(float(SCREEN_H) - (seen->second.screen[1] + radius + 56.0f)), true);
+                    *info, sx, sy,
+                    IntConvert::toInt(float(SCREEN_H) - (seen->second.screen[1] + radius + 56.0f)), true);
         if (!screen || !soft)
             continue;
         Highlight hl(soft, h);
@@ -385,7 +390,7 @@ void MGuiInfoCollector::DrawSpecialFireTargets(const Group& fleet) {
         hl.info.SetDrawData(0.0f, 2);
         hl.info.SetDrawData(1.0f, 3);
         hl.info.SetDrawData(1.0f, 4);
-        hl.info.SetPos(MPoint(int(r.screen[0]), SCREEN_H - int(r.screen[1])));
+        hl.info.SetPos(MPoint(IntConvert::toInt(r.screen[0]), SCREEN_H - IntConvert::toInt(r.screen[1])));
         screen->Draw(hl.info);
     }
 }
@@ -502,7 +507,7 @@ int labColumn(int kind, int index) {
     const Weapon* w = Attribute::getWeapon(index);
     if (!w)
         return 6;
-    const int column = int(w->value(Weapon::CATEGORY));
+    const int column = IntConvert::toInt(w->value(Weapon::CATEGORY));
     return column >= 0 && column <= 6 ? column : 6;
 }
 

@@ -1,6 +1,7 @@
 #include "interface/MUiOrderProcessor.h"
 
 #include "foundation/FileServer.h"
+#include "foundation/IntConvert.h"
 #include "framework/Framework.h"
 #include "framework/lua/EventData.h"
 #include "framework/lua/EventReactor.h"
@@ -138,7 +139,8 @@ void MUiOrderProcessor::OnUiOrderDone(const std::vector<EventData>& args, void* 
         return;
     int v[3];
     for (int k = 0; k < 3; ++k)
-        v[k] = args[k].getType() == EventData::NUMBER ? int(double(args[k])) : 0;
+        // A screen may pass any number: it saturates.
+        v[k] = args[k].getType() == EventData::NUMBER ? IntConvert::toInt(double(args[k])) : 0;
     // Every machine plays these; one report reaches them all.
     if (sharedRequest(v[0]) && !reportsSharedRequests())
         return;

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -545,6 +547,10 @@ TEST_F(BattleTickTest, TheScreensDoneReportsToTheWaitingScript) {
     std::vector<int32_t> done = orderDone();
     EXPECT_EQ(done, (std::vector<int32_t>{0, 0, 0}))
         << "strings read as 0; fewer than three and -1 send nothing";
+    // A screen's number out of range saturates.
+    gEventReactor.postEvent("UIORD_DONE", EventData(41), EventData(1e12), EventData(18));
+    gEventReactor.ExecuteAll();
+    EXPECT_EQ(orderDone(), (std::vector<int32_t>{41, INT32_MAX, 18}));
     // The nine constants.
     ASSERT_EQ(GlobalScript.DoString("uiordTest = UIORD_INTERRUPTED + UIORD_DEACTIVATEUIELEMENTWITHFADE"), 0);
     lua_getglobal(GlobalScript.GetState(), "uiordTest");
