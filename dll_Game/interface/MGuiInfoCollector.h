@@ -413,6 +413,7 @@ private:
     void BuildFleetList(Group& fleet);
     void DrawInvadeHighlights(const Group& fleet);
     void UpdateFleetBar(const Group& fleet);
+    void UnlinkShipIcons(MBaseControl& bar, const MPlayerInfo& me);
     void DrawHoveredUnits();
     void DrawSpecialFireTargets(const Group& fleet);
     void UpdateTradingPanel(GameState& gs);
@@ -422,8 +423,11 @@ private:
     // The selection group of each member of groups 0 to 5, built once a pass
     // so membership is answered without walking the groups.
     void BuildSelectionIndex();
+    // Bits 0 to 5 the groups, then the potential and the active selection.
+    enum { HOVERED_BIT = 1 << 6, ACTIVE_BIT = 1 << 7 };
     int CachedSelectionID(const Handle& h) const;
     bool InGroup0(const Handle& h) const;
+    bool Indexed(const Handle& h, int bits) const;
     // Adds the nearest ship or solid body under a virtual-screen point.
     void GetIntersection(float x, float y, Group* group);
 

@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <vector>
 
 namespace MsGUI {
 
@@ -95,6 +97,15 @@ void MGuiInfoCollector::BuildSelectionIndex() {
     for (int g = 0; g < NUM_GROUPS; ++g)
         for (int i = 0; i < m_playerSelections[g].getSize(); ++i)
             m_selectionIndex[m_playerSelections[g].getMember(i)] |= 1 << g;
+    for (int i = 0; i < m_potentialSelection.getSize(); ++i)
+        m_selectionIndex[m_potentialSelection.getMember(i)] |= HOVERED_BIT;
+    for (int i = 0; i < m_activeSelection.getSize(); ++i)
+        m_selectionIndex[m_activeSelection.getMember(i)] |= ACTIVE_BIT;
+}
+
+bool MGuiInfoCollector::Indexed(const Handle& h, int bit) const {
+    auto it = m_selectionIndex.find(h);
+    return it != m_selectionIndex.end() && (it->second & bit);
 }
 
 int MGuiInfoCollector::CachedSelectionID(const Handle& h) const {
@@ -108,8 +119,7 @@ int MGuiInfoCollector::CachedSelectionID(const Handle& h) const {
 }
 
 bool MGuiInfoCollector::InGroup0(const Handle& h) const {
-    auto it = m_selectionIndex.find(h);
-    return it != m_selectionIndex.end() && (it->second & 1);
+    return Indexed(h, 1);
 }
 
 void MGuiInfoCollector::RaiseUnderAttackAlarm(GameState& gs) {
@@ -173,7 +183,7 @@ void MGuiInfoCollector::DrawInvadeHighlights(const Group& fleet) {
         return;
     for (int i = 0; i < partners.getSize(); ++i) {
         const Handle h = partners.getMember(i);
-        if (m_activeSelection.isMember(h) || m_potentialSelection.isMember(h))
+        if (Indexed(h, ACTIVE_BIT | HOVERED_BIT))
             continue;
         auto seen = m_visibleObjects.find(h);
         Highlight hl(templ, h);
@@ -223,6 +233,23 @@ int MGuiInfoCollector::PlaceWeaponRow(MShipInfo& info, int sx, int sy, int rowY,
     return placedSpecial ? 35 : placedOther ? 25 : 0;
 }
 
+void MGuiInfoCollector::UnlinkShipIcons(MBaseControl& bar, const MPlayerInfo& me) {
+    // The icons leave the bar in one pass: adding each back would search
+    // the bar's list for it first, a cost that grows with the fleet.
+    std::set<int> icons;
+    for (const auto& entry : me.ships)
+        icons.insert(entry.second.controlId);
+    std::vector<MBaseControl*> others;
+    for (MBaseControl* c : bar.GetChilds())
+        if (!icons.count(c->GetID()))
+            others.push_back(c);
+    if (others.size() == bar.GetChilds().size())
+        return;
+    bar.ClearChilds();
+    for (MBaseControl* c : others)
+        bar.AddControl(c);
+}
+
 void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
     MPlayerInfo* me = GetPlayerInfo(m_activePlayerID);
     MBaseControl* bar = GetInfoControl(ACTIVE_PLAYER_SHIP_FRAME);
@@ -232,6 +259,8 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
     MBaseControl* emptySlot = GetInfoControl(EMPTY_GENE_SLOT_TEMPLATE_SMALL);
     if (!me)
         return;
+    if (bar)
+        UnlinkShipIcons(*bar, *me);
     for (int i = 0; i < fleet.getSize(); ++i) {
         const Handle h = fleet.getMember(i);
         auto found = me->ships.find(h);
@@ -258,7 +287,7 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
             radius = std::max(seen->second.radius, MIN_RADIUS);
         }
         const int sx = IntConvert::toInt(px), sy = SCREEN_H - IntConvert::toInt(py);
-        const bool hovered = m_potentialSelection.isMember(h);
+        const bool hovered = Indexed(h, HOVERED_BIT);
         const bool selected = InGroup0(h);
         Highlight hl(soft, h);
         bool drawHighlight = !docked;
@@ -382,8 +411,8 @@ void MGuiInfoCollector::DrawSpecialFireTargets(const Group& fleet) {
     for (const auto& entry : m_visibleObjects) {
         const MGuiObjectInfo& r = entry.second;
         Entity* e = entityOf(entry.first);
-        if (!r.onScreen || !e || !Ship::of(e) || InGroup0(entry.first) ||
-            m_potentialSelection.isMember(entry.first) || inFleet.count(entry.first))
+        if (!r.onScreen || !e || !Ship::of(e) || InGroup0(entry.first) || Indexed(entry.first, HOVERED_BIT) ||
+            inFleet.count(entry.first))
             continue;
         Highlight hl(soft, entry.first);
         hl.info.SetDrawData(std::max(r.radius, MIN_RADIUS), 1);
