@@ -6,12 +6,16 @@
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
 #include "gui/MDrawInfo.h"
+#include "gui/MGraphicElement.h"
 #include "gui/MGameEvent.h"
 #include "interface/MUiOrderProcessor.h"
 #include "script/EnumElement.h"
 #include "script/Type.h"
 #include "session/GlobalMessages.h"
 #include "session/Player.h"
+#include "ships/Attribute.h"
+#include "ships/DNA.h"
+#include "ships/Gene.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
@@ -556,4 +560,93 @@ TEST_F(BattleTickTest, TheScreensDoneReportsToTheWaitingScript) {
     lua_getglobal(GlobalScript.GetState(), "uiordTest");
     EXPECT_EQ(lua_tonumber(GlobalScript.GetState(), -1), 50.0);
     lua_pop(GlobalScript.GetState(), 1);
+}
+
+// ---- the laboratory ----
+
+class LabTest : public BattleTickTest {
+protected:
+    void SetUp() override {
+        BattleTickTest::SetUp();
+        info(LABARATORY_FRAME)->SetVisibleNoChilds(1);
+        // More modifiers than weapons.
+        Type* modifiers = Type::getType(Attribute::MODIFIER_TYPE_ID);
+        for (int i = 2; i < 5; ++i) {
+            EnumElement e;
+            e.setName(("m" + std::to_string(i)).c_str());
+            e.value = i;
+            e.state = EnumElement::PRESENT;
+            modifiers->elements.add(e);
+        }
+    }
+    Gene* poolGene(AttributeType kind, int index, int level) {
+        Gene* g = new Gene(kind, index, level);
+        state->players[0].genePool->addGene(g);
+        return g;
+    }
+    MBaseControl* poolIcon(const Gene* g) { return button(gui->GetPlayerInfo(0)->poolGenes.at(g->id)); }
+};
+
+TEST_F(LabTest, ThePoolStacksEightCopiesAndShowsBlueprintsFaintly) {
+    std::vector<Gene*> copies;
+    for (int i = 0; i < 9; ++i)
+        copies.push_back(poolGene(ATTRIBUTE_WEAPON, 0, 1));
+    Gene* lone = poolGene(ATTRIBUTE_MODIFIER, 4, 1);
+    Gene* blueprint = new Gene(ATTRIBUTE_WEAPON, 1, 1);
+    state->players[0].blueprints->addGene(blueprint);
+    mgui->DisableGuiEvents();
+    pass();
+    EXPECT_EQ(mgui->GuiEventEnabled(), 0) << "each icon's move leaves the events as they were";
+    mgui->EnableGuiEvents();
+    std::vector<int> xs;
+    for (const Gene* g : copies)
+        xs.push_back(poolIcon(g)->GetPositionX());
+    // The weapons' column (0) sits furthest right; copies step 10 apart
+    // and stop at the eighth.
+    EXPECT_EQ(xs, (std::vector<int>{810, 820, 830, 840, 850, 860, 870, 880, 880}));
+    EXPECT_EQ(poolIcon(copies[0])->GetPositionY(), 0);
+    // A modifier without a weapon of its index goes with the items.
+    EXPECT_EQ(poolIcon(lone)->GetPositionX(), 0);
+    MBaseControl* faint = button(gui->GetPlayerInfo(0)->blueprintGenes.at(blueprint->id));
+    ASSERT_TRUE(faint);
+    EXPECT_EQ(faint->GetParentControl(), info(LAB_SPECIAL_ITEM_GENES));
+    EXPECT_EQ(faint->GetPosition(), MPoint(810, 42));
+    EXPECT_FLOAT_EQ(faint->GetSkin()->m_StateColors[0].a, 0.3f);
+    EXPECT_EQ(info(LAB_SPECIAL_ITEM_GENES)->GetChilds().size(), 11u);
+    // The next pass lays the same icons out again, none twice.
+    pass();
+    EXPECT_EQ(info(LAB_SPECIAL_ITEM_GENES)->GetChilds().size(), 11u);
+}
+
+TEST_F(LabTest, AShipsGenesLineUpByKindWithTheirTransferScales) {
+    Entity* e = plainShip(0);
+    tick();
+    Ship* s = shipOf(e);
+    // Room for four genes.
+    delete s->genes;
+    s->genes = new DNA(4);
+    Gene* a = new Gene(ATTRIBUTE_WEAPON, 0, 1);
+    Gene* b = new Gene(ATTRIBUTE_ABILITY, 2, 1);
+    Gene* c = new Gene(ATTRIBUTE_WEAPON, 0, 2);
+    c->state = Gene::ARRIVING;
+    c->transferTime = 1.0f;
+    c->cloningDuration = 4.0f;
+    for (Gene* g : {a, b, c})
+        s->genes->addGene(g);
+    info(LAB_SHIP_RIGHT)->SetTag(e->getHandle());
+    pass();
+    const MShipInfo& si = gui->GetPlayerInfo(0)->ships.at(e->getHandle());
+    MBaseControl* ia = button(si.genes.at(a->id));
+    MBaseControl* ib = button(si.genes.at(b->id));
+    MBaseControl* ic = button(si.genes.at(c->id));
+    ASSERT_TRUE(ia && ib && ic);
+    EXPECT_EQ(ia->GetPosition(), MPoint(10, 10));
+    EXPECT_EQ(ic->GetPosition(), MPoint(10 + 41, 10)) << "the same kind and index on one row";
+    EXPECT_EQ(ib->GetPosition(), MPoint(10, 10 + 42));
+    EXPECT_FLOAT_EQ(ic->GetScale().y, 0.25f);
+    EXPECT_FLOAT_EQ(ia->GetScale().y, 1.0f);
+    EXPECT_EQ(ia->GetParentControl(), info(LAB_SHIP_RIGHT));
+    // One free slot: one empty-slot stamp below the rows.
+    ASSERT_EQ(info(LAB_SHIP_RIGHT)->GetDrawStamps().size(), 1u);
+    EXPECT_EQ(info(LAB_SHIP_RIGHT)->GetDrawStamps().front()->m_Position, MPoint(10, 10 + 2 * 42));
 }
