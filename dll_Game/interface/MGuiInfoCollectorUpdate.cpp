@@ -102,7 +102,8 @@ void MGuiInfoCollector::CollectCarcasses(GameState& gs) {
         const Handle h = ships->getMember(i);
         Entity* e = entityOf(h);
         Ship* s = e && e->getSpecific() ? Ship::of(e) : nullptr;
-        if (!s || !s->isDead || s->zombie)
+        // A wreck of no party has no panel to go to.
+        if (!s || !s->isDead || s->zombie || !validParty(e->getPlayer()))
             continue;
         MPlayerInfo& owner = m_players[e->getPlayer()];
         owner.stamp = m_updateStamp;

@@ -13,6 +13,7 @@
 #include "script/Type.h"
 #include "session/GlobalMessages.h"
 #include "session/Player.h"
+#include "shipai/ShipScript.h"
 #include "ships/Attribute.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
@@ -365,6 +366,31 @@ TEST_F(BattleTickTest, HighlightsFollowSelectionHoverDockingAndFireMode) {
     EXPECT_EQ(std::count(tags.begin(), tags.end(), foreign->getHandle()), 1);
     EXPECT_EQ(std::count(tags.begin(), tags.end(), other->getHandle()), 1) << "own ships highlight too";
     EXPECT_EQ(std::count(tags.begin(), tags.end(), docked->getHandle()), 0);
+}
+
+TEST_F(BattleTickTest, TheUnitAnOwnShipInvadesIsHighlighted) {
+    Entity* invader = plainShip(0);
+    Entity* victim = plainShip(1);
+    tick();
+    ASSERT_TRUE(invader->setAiScript("ShipScript", nullptr));
+    ShipScript::of(invader)->invasionPartner = victim->getHandle();
+    shipOf(invader)->invading = true;
+    pass();
+    seeAt(victim, 500.0f, 400.0f, 30.0f);
+    gui->UpdateGuiControls();
+    std::vector<const MDrawInfo*> invades;
+    for (const MDrawInfo* d : highlights())
+        if (d->GetControl() == info(INVADE_CONTROL))
+            invades.push_back(d);
+    ASSERT_EQ(invades.size(), 1u);
+    EXPECT_EQ(invades[0]->m_Tag, victim->getHandle());
+    EXPECT_FLOAT_EQ(invades[0]->m_DrawData.GetData(0), 30.0f);
+    // A selected victim shows its selection instead.
+    Group g = groupOf({victim});
+    gui->NewSelection(&g);
+    gui->UpdateGuiControls();
+    for (const MDrawInfo* d : highlights())
+        EXPECT_NE(d->GetControl(), info(INVADE_CONTROL));
 }
 
 TEST_F(BattleTickTest, UnderAttackAlarmsRaiseSignalsAndOneAnnouncement) {
