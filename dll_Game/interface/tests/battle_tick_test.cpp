@@ -393,6 +393,53 @@ TEST_F(BattleTickTest, TheUnitAnOwnShipInvadesIsHighlighted) {
         EXPECT_NE(d->GetControl(), info(INVADE_CONTROL));
 }
 
+TEST_F(BattleTickTest, WeaponRowsAboveUnitsAndWeaponsInTheIcons) {
+    Entity* a = plainShip(0);
+    Entity* b = plainShip(0);
+    for (Entity* e : {a, b}) {
+        arm(e, 0, 1); // fired by the player: special
+        arm(e, 1, 1);
+    }
+    tick();
+    Group g0 = groupOf({a});
+    gui->SetPlayerSelection(g0, 0);
+    gui->SetPotentialSelection(&g0);
+    pass();
+    seeAt(a, 400.0f, 300.0f, 20.0f);
+    gui->UpdateGuiControls();
+    const MShipInfo& ia = gui->GetPlayerInfo(0)->ships.at(a->getHandle());
+    MBaseControl* special = button(ia.weapons.at(0));
+    MBaseControl* plain = button(ia.weapons.at(1));
+    ASSERT_TRUE(special && plain);
+    // Hovered: every item; the row line is 1024 - (300 + 20 + 56).
+    EXPECT_EQ(special->GetParentControl(), info(MAIN_GAME_SCREEN));
+    EXPECT_EQ(special->GetPosition(), MPoint(400 - 18, 648));
+    EXPECT_EQ(plain->GetPosition(), MPoint(400 - 18 + 36, 653));
+    EXPECT_FLOAT_EQ(special->GetDrawData(3), 400.0f);
+    EXPECT_FLOAT_EQ(special->GetDrawData(4), 724.0f);
+    ASSERT_FALSE(highlights().empty());
+    EXPECT_FLOAT_EQ(highlights()[0]->m_DrawData.GetData(2), 35.0f) << "a row with a special weapon";
+    // Not hovered in normal fire mode: no row.
+    gui->SetPotentialSelection(nullptr);
+    gui->UpdateGuiControls();
+    EXPECT_FLOAT_EQ(highlights()[0]->m_DrawData.GetData(2), 0.0f);
+    // Off screen in special fire mode: the special weapons go into the icon.
+    gui->SetFireMode(MFIRE_SPECIAL);
+    gui->UpdateGuiControls();
+    const MShipInfo& ib = gui->GetPlayerInfo(0)->ships.at(b->getHandle());
+    MBaseControl* inIcon = button(ib.weapons.at(0));
+    ASSERT_TRUE(inIcon);
+    EXPECT_EQ(inIcon->GetParentControl(), button(ib));
+    EXPECT_EQ(inIcon->GetPosition(), MPoint(-40, 21));
+    EXPECT_FLOAT_EQ(inIcon->GetDrawData(3), -1.0f);
+    EXPECT_NE(button(ib.weapons.at(1))->GetParentControl(), button(ib)) << "only special weapons";
+    // Fire mode 3: abilities and the other weapons first, 26 apart.
+    gui->SetFireMode(3);
+    gui->UpdateGuiControls();
+    EXPECT_EQ(button(ib.weapons.at(1))->GetPosition(), MPoint(-30, 21));
+    EXPECT_EQ(inIcon->GetPosition(), MPoint(-66, 21));
+}
+
 TEST_F(BattleTickTest, UnderAttackAlarmsRaiseSignalsAndOneAnnouncement) {
     useTexts({{GM_BASE_UNDER_ATTACK, "game_events/base_under_attack", ""},
               {GM_FORCES_UNDER_ATTACK, "game_events/forces_under_attack", ""}});
@@ -463,6 +510,30 @@ TEST_F(BattleTickTest, GenesDrawnInColumnsFromTheLeft) {
     for (const MDrawInfo* d : info(BACK_SHIP_RENDER_PANNEL)->GetDrawStamps())
         at.push_back(d->m_Position);
     EXPECT_EQ(at, (std::vector<MPoint>{MPoint(5, 5), MPoint(48, 5), MPoint(5, 48)}));
+    // Rows from the bottom up, and columns from the right leftwards.
+    gui->RemoveGenesFrame(BACK_SHIP_RENDER_PANNEL);
+    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANNEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
+                          SPACE_SHIP_NAME_LABEL_3, 100, 170, 5, MGuiInfoCollector::DRAW_ROWS_FROM_BOTTOM, e);
+    at.clear();
+    for (const MDrawInfo* d : info(BACK_SHIP_RENDER_PANNEL)->GetDrawStamps())
+        at.push_back(d->m_Position);
+    EXPECT_EQ(at, (std::vector<MPoint>{MPoint(5, 122), MPoint(48, 122), MPoint(5, 79)}));
+    gui->RemoveGenesFrame(BACK_SHIP_RENDER_PANNEL);
+    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANNEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
+                          SPACE_SHIP_NAME_LABEL_3, 227, 100, 5, MGuiInfoCollector::DRAW_COLUMNS_FROM_RIGHT,
+                          e);
+    at.clear();
+    for (const MDrawInfo* d : info(BACK_SHIP_RENDER_PANNEL)->GetDrawStamps())
+        at.push_back(d->m_Position);
+    EXPECT_EQ(at, (std::vector<MPoint>{MPoint(179, 5), MPoint(179, 48), MPoint(136, 5)}));
+    // Any other style starts at (5, 5) and never wraps.
+    gui->RemoveGenesFrame(BACK_SHIP_RENDER_PANNEL);
+    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANNEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
+                          SPACE_SHIP_NAME_LABEL_3, 60, 60, 5, 9, e);
+    at.clear();
+    for (const MDrawInfo* d : info(BACK_SHIP_RENDER_PANNEL)->GetDrawStamps())
+        at.push_back(d->m_Position);
+    EXPECT_EQ(at, (std::vector<MPoint>{MPoint(5, 5), MPoint(48, 5), MPoint(73, 5)}));
     // No entity: nothing.
     gui->RemoveGenesFrame(BACK_SHIP_RENDER_PANNEL);
     gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANNEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
