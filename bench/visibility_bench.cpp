@@ -4,8 +4,8 @@
 // visibility pass costs viewers times entities, so with the viewers fixed
 // it should grow linearly with N. Counters: the median and the 99th
 // percentile of one GameState::advance in milliseconds.
+#include "HeadlessMatch.h"
 #include "Measured.h"
-#include "RunTree.h"
 
 #include "foundation/Random.h"
 #include "framework/Framework.h"
@@ -31,48 +31,8 @@ namespace {
 const int VIEWERS = 200;
 const int PARTIES = 8;
 
-struct Match {
-    RunTree tree;
-    Framework* fw = nullptr;
-    World* world = nullptr;
-    GameState* state = nullptr;
-    EntityParams protos[2];
-
-    explicit Match(int n) {
-        tree.write("data/Demo.cfg", "rtProfiling = false\n");
-        tree.write("data/bodies/ship/ship.body", "ship.skel\nship.phys\nnone\nnone\nnone\n");
-        tree.write("data/bodies/ship/ship.skel", "1\nbone\n0\n-1\n-1\n0 0 0 1 0 0 0 1 1 1\n0\n}\n");
-        tree.write("data/bodies/ship/ship.phys", "1\nphysicsSector\n0\n0\n1\n0\n}\n0\n");
-        fw = new Framework("../data/Demo.cfg");
-        world = new World();
-        fw->world = world;
-        world->init();
-        registerGameClasses();
-        const uint32_t types[2] = {EntityType::SHIP, EntityType::PROJECTILE};
-        for (int i = 0; i < 2; ++i) {
-            protos[i].type = types[i];
-            protos[i].collisionType = Entity::SPHERE;
-            protos[i].specificClass = i == 0 ? "Ship" : nullptr;
-            protos[i].bodyPath = "../data/bodies/ship";
-        }
-        static Match* self;
-        self = this;
-        World::catalog.count = [] { return 2; };
-        World::catalog.name = [](int i) { return i == 0 ? "ship" : "shot"; };
-        World::catalog.create = [](World* w, int i, const char*) {
-            return w->createPrototype(&self->protos[i], nullptr);
-        };
-        state = new GameState();
-        fw->engineState = state;
-        state->defaultVictoryCheck = false;
-        state->allowInitialAISpawn = false;
-        for (int p = 0; p < PARTIES; ++p) {
-            Player& player = state->players[p];
-            player.state = p == 0 ? Player::HUMAN : Player::COMPUTER;
-            player.partyIndex = p;
-            for (int q = 0; q < PARTIES; ++q)
-                player.attitude[q] = p == q ? Player::FRIENDLY : Player::HOSTILE;
-        }
+struct Match : vxbench::HeadlessMatch {
+    explicit Match(int n) : HeadlessMatch(PARTIES) {
         for (int p : {0, 2})
             state->players[p].attitude[p + 1] = state->players[p + 1].attitude[p] = Player::FRIENDLY;
         // The same density at every N: 4,000 entities on a 4,000 square.
@@ -93,21 +53,6 @@ struct Match {
             }
         }
         tick();
-    }
-
-    ~Match() {
-        fw->engineState = nullptr;
-        delete state;
-        fw->world = nullptr;
-        delete world;
-        unregisterGameClasses();
-        delete fw;
-        World::catalog = World::PrototypeCatalog();
-    }
-
-    void tick() {
-        TickDriver::update(1.0 / 120);
-        TickDriver::tick();
     }
 };
 

@@ -6,8 +6,8 @@
 // density (the play area grows with the crowd), so the per-ship cost should
 // stay flat as N grows. Counters: the median and the 99th percentile of one
 // tick in milliseconds.
+#include "BenchWorld.h"
 #include "Measured.h"
-#include "RunTree.h"
 
 #include "foundation/Random.h"
 #include "foundation/collision/MCollisionSkin.h"
@@ -75,21 +75,10 @@ public:
     }
 };
 
-struct Match {
-    RunTree tree;
-    Framework* fw = nullptr;
-    World* world = nullptr;
+struct Match : vxbench::BenchWorld {
     EntityParams ship;
 
     explicit Match(int n) {
-        tree.write("data/Demo.cfg", "rtProfiling = false\n");
-        tree.write("data/bodies/ship/ship.body", "ship.skel\nship.phys\nnone\nnone\nnone\n");
-        tree.write("data/bodies/ship/ship.skel", "1\nbone\n0\n-1\n-1\n0 0 0 1 0 0 0 1 1 1\n0\n}\n");
-        tree.write("data/bodies/ship/ship.phys", "1\nphysicsSector\n0\n0\n1\n0\n}\n0\n");
-        fw = new Framework("../data/Demo.cfg");
-        world = new World();
-        fw->world = world;
-        world->init();
         ObjectFactory::instance()->registerClass("Flyer", "SpecificEntity", &Flyer::create);
         ship.type = EntityType::SHIP;
         ship.collisionType = Entity::SPHERE;
@@ -123,18 +112,7 @@ struct Match {
         tick();
     }
 
-    ~Match() {
-        fw->world = nullptr;
-        delete world;
-        delete fw;
-        World::catalog = World::PrototypeCatalog();
-        ships.clear();
-    }
-
-    void tick() {
-        TickDriver::update(1.0 / 120);
-        TickDriver::tick();
-    }
+    ~Match() { ships.clear(); }
 };
 
 void WorldTick(benchmark::State& state) {

@@ -4,9 +4,9 @@
 #     runs every program with a benchmark its filter matches; the options go
 #     to each (for example --benchmark_filter=OcTree).
 #   tools/bench.sh --instructions [benchmark options]
-#     runs the world, octree, script and event benchmarks one by one under
+#     runs the world, octree, script, event and interface benchmarks one by one under
 #     valgrind (callgrind, a 1 MB last-level cache) and prints instructions
-#     and last-level misses per item (entity, skin, script, event) of the
+#     and last-level misses per item (entity, skin, script, event, ship) of the
 #     counted work only: figures that compare across machines however loaded.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +21,7 @@ programs=(build-bench/bench/*_bench)
 targets=()
 if [ "$mode" = instructions ]; then
   programs=(build-bench/bench/world_tick_bench build-bench/bench/octree_bench
-    build-bench/bench/script_tick_bench build-bench/bench/events_bench)
+    build-bench/bench/script_tick_bench build-bench/bench/events_bench build-bench/bench/interface_tick_bench)
   for b in "${programs[@]}"; do targets+=("$(basename "$b")"); done
 else
   targets=(vx_bench)

@@ -159,7 +159,7 @@ void MBaseControl::ClearChilds() {
 void MBaseControl::Unlink(MBaseControl* child) {
     child->m_pParent = nullptr;
     if (child->m_Adopted)
-        gui()->m_Unplaced.push_back(child);
+        gui()->m_Unplaced.insert(child);
 }
 
 void MBaseControl::ClearTempChilds() {

@@ -124,7 +124,7 @@ void MGUIInterface::KillGUI() {
     for (MBaseControl* c : roots)
         delete c;
     // Controls made from templates and never placed are ours too.
-    std::list<MBaseControl*> unplaced;
+    std::set<MBaseControl*> unplaced;
     unplaced.swap(m_Unplaced);
     for (MBaseControl* c : unplaced)
         delete c;
@@ -181,7 +181,7 @@ MBaseControl* MGUIInterface::CreateControl(MControlDescription* d) {
     else if (d->m_ParentID != TEMPLATE_PARENT_ID)
         AddControl(c);
     else
-        m_Unplaced.push_back(c);
+        m_Unplaced.insert(c);
     return c;
 }
 
@@ -198,7 +198,7 @@ void MGUIInterface::AddControl(std::list<MBaseControl*>& list, MBaseControl* c) 
     if (!c)
         return;
     c->GetContainer().remove(c);
-    m_Unplaced.remove(c);
+    m_Unplaced.erase(c);
     c->m_pParent = nullptr;
     // A description starts "ONTOP" at -1, as one made from a Lua table without
     // the key does; siblings stay sorted by it and the last added of equals
@@ -263,9 +263,9 @@ void MGUIInterface::RemoveControl(int id) {
     auto it = std::find(container.begin(), container.end(), c);
     if (it == container.end()) {
         // A control made from a template sits in no list but is still ours.
-        if (!contains(m_Unplaced, c))
+        if (!m_Unplaced.count(c))
             return;
-        m_Unplaced.remove(c);
+        m_Unplaced.erase(c);
     } else {
         container.erase(it);
     }
@@ -280,8 +280,8 @@ void MGUIInterface::AdoptControl(MBaseControl* c) {
     if (!c || c->m_Adopted)
         return;
     c->m_Adopted = true;
-    if (!c->m_pParent && !contains(m_Controls, c) && !contains(m_Unplaced, c))
-        m_Unplaced.push_back(c);
+    if (!c->m_pParent && !contains(m_Controls, c))
+        m_Unplaced.insert(c);
 }
 
 void MGUIInterface::CollectGarbage() {
@@ -322,7 +322,7 @@ void MGUIInterface::Forget(MBaseControl* c) {
     RemoveDragControl(c);
     EraseOwnEntries(c);
     m_Garbage.remove(c);
-    m_Unplaced.remove(c);
+    m_Unplaced.erase(c);
     if (c->m_pParent)
         c->m_pParent->m_Childs.remove(c);
     else

@@ -15,6 +15,7 @@
 
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -298,8 +299,10 @@ public:
 private:
     std::list<MBaseControl*> m_Controls;
     std::list<MBaseControl*> m_Garbage;
-    // Made from template descriptions and not yet placed by SetParent.
-    std::list<MBaseControl*> m_Unplaced;
+    // Made from template descriptions and not yet placed by SetParent, and
+    // adopted copies let go by their parents; a set, since the panels move
+    // hundreds of them in and out every tick.
+    std::set<MBaseControl*> m_Unplaced;
     std::map<int, MBaseControl*> m_ControlsById;
     std::map<std::string, MBaseControl*> m_ControlsByName;
     std::list<MControlDescription*> m_Templates;

@@ -22,6 +22,8 @@
 #include <utility>
 
 class DNA;
+class Entity;
+class GameState;
 class Gene;
 class Player;
 class MCursor3d;
@@ -48,10 +50,13 @@ enum MFACTION_FLAG { MFACTION_0 = 0, MFACTION_1 = 1, MFACTION_2 = 2 };
 // Indexes of the in-game panels' controls; the order buttons are 17 to 42.
 enum MINFOCONTROLS {
     MAIN_GAME_SCREEN = 1,
+    ACTIVE_PLAYER_BLOOD_LABEL = 2,
+    ACTIVE_PLAYER_MAINTENANCE_LABEL = 3,
     ACTIVE_PLAYER_SHIP_FRAME = 4,
     SHIP_ICON_TEMPLATE = 5,
     GENE_ICON_TEMPLATE = 6,
     ACTIVE_PLAYER_MINI_MAP_BACK = 10,
+    SOFT_SELECTION = 11,
     MASS_SELECTION = 12,
     PLAYER_WEAPON_ICON = 14,
     PLAYER_MODIFIER_ICON = 15,
@@ -81,7 +86,12 @@ enum MINFOCONTROLS {
     INQ_AB_1_BUTTON = 40,
     INQ_AB_2_BUTTON = 41,
     MIL_AB_3_BUTTON = 42,
+    LABARATORY_FRAME = 45,
     LAB_SPECIAL_ITEM_GENES = 46,
+    LAB_SHIP_LEFT = 47,
+    LAB_SHIP_RIGHT = 48,
+    EMPTY_GENE_SLOT_TEMPLATE = 50,
+    EMPTY_GENE_SLOT_TEMPLATE_SMALL = 51,
     GENE_TOOLTIP_TEMPLATE = 52,
     TRADE_SHIP_TEMPLATE = 54,
     TRADE_GENE_TEMPLATE = 55,
@@ -91,10 +101,16 @@ enum MINFOCONTROLS {
     TRADE_SHIP_RIGHT = 59,
     TRADE_GENE_RIGHT = 60,
     TRADE_ITEMS_RIGHT = 61,
+    TRADING_FRAME = 62,
     FRIEND_BUTTON = 67,
     NEUTRAL_BUTTON = 68,
     FLEET_PANNEL_TOOLTIP = 69,
+    BACK_SHIP_RENDER_PANNEL = 70,
+    SPACE_SHIP_NAME_LABEL_1 = 71,
+    SPACE_SHIP_NAME_LABEL_2 = 72,
+    SPACE_SHIP_NAME_LABEL_3 = 73,
     GENE_TOOLTIP = 75,
+    INVADE_CONTROL = 76,
     PLAYER_PROJECTILE_FRAME = 77,
     PLAYER_PROJECTILE_ICON = 78,
     NUM_INFO_CONTROLS = 79
@@ -338,6 +354,26 @@ public:
     // without our trade partner.
     std::vector<PlayerNameAndID> GetPlayerNames(bool incoming);
 
+    // ---- the battle screen's controls (MGuiInfoCollectorControls.cpp) ----
+    // How DrawGenesToFrame lays out the icons: 1 rows from the top, 2 rows
+    // from the bottom up, 3 columns from the left, 4 columns from the right
+    // leftwards; any other value starts at (5, 5) and never wraps.
+    enum DRAW_GENES_STYLE {
+        DRAW_ROWS_FROM_TOP = 1,
+        DRAW_ROWS_FROM_BOTTOM = 2,
+        DRAW_COLUMNS_FROM_LEFT = 3,
+        DRAW_COLUMNS_FROM_RIGHT = 4
+    };
+    void DrawGenesToFrame(MINFOCONTROLS frame, MINFOCONTROLS nameLabel, MINFOCONTROLS ownerLabel,
+                          MINFOCONTROLS hpLabel, int width, int height, int margin, int style, Entity* unit);
+    // The first living ship of the local player's map; the null handle when none.
+    Handle GetPlayerFirstShip();
+    // The local player's ship whose icon has that control id; the null
+    // handle for player -1 or when none has.
+    Handle FindShip(int player, int controlId);
+    void UpdateGuiControls();
+    void SortGenesInLabView();
+
     // ---- the projectile panel (MGuiInfoCollectorProjectiles.cpp) ----
     void AddProjectile(const Handle& projectile, int weapon);
     void UpdateProjectiles();
@@ -365,6 +401,33 @@ private:
     // Event 16 for group 0 with that selection operation.
     void postSelection(int operation);
     void CollectVisibleObjectInfos();
+    // The steps of the per-tick pass (MGuiInfoCollectorUpdate.cpp).
+    void PurgeSelectionGroups();
+    void UpdateParties(GameState& gs);
+    void CollectCarcasses(GameState& gs);
+    void UpdateRunningTrade(GameState& gs);
+    void AgeAssistance();
+    void UpdateInspectedUnit();
+    // Parts of the control update.
+    void RaiseUnderAttackAlarm(GameState& gs);
+    void BuildFleetList(Group& fleet);
+    void DrawInvadeHighlights(const Group& fleet);
+    void UpdateFleetBar(const Group& fleet);
+    void UnlinkShipIcons(MBaseControl& bar, const MPlayerInfo& me);
+    void DrawHoveredUnits();
+    void DrawSpecialFireTargets(const Group& fleet);
+    void UpdateTradingPanel(GameState& gs);
+    // Places a unit's weapon row on the main screen; the row's height.
+    int PlaceWeaponRow(MShipInfo& info, int sx, int sy, int rowY, bool allItems);
+    void LayOutLabShipGenes(MBaseControl* target, const Handle& unit);
+    // The selection group of each member of groups 0 to 5, built once a pass
+    // so membership is answered without walking the groups.
+    void BuildSelectionIndex();
+    // Bits 0 to 5 the groups, then the potential and the active selection.
+    enum { HOVERED_BIT = 1 << 6, ACTIVE_BIT = 1 << 7 };
+    int CachedSelectionID(const Handle& h) const;
+    bool InGroup0(const Handle& h) const;
+    bool Indexed(const Handle& h, int bits) const;
     // Adds the nearest ship or solid body under a virtual-screen point.
     void GetIntersection(float x, float y, Group* group);
 
@@ -397,6 +460,7 @@ private:
     std::map<int, Assistance> m_assistance;
     std::map<int, MPlayerInfo> m_players;
     std::map<Handle, MProjectileInfo> m_projectiles;
+    std::map<Handle, int> m_selectionIndex;
     // Gene tooltip control ids by kind + 256 x index.
     std::map<int, int> m_geneTooltips;
 

@@ -130,13 +130,6 @@ void MGuiInfoCollector::GetGameCameraLookAt(MVector3& out) const {
     }
 }
 
-void MGuiInfoCollector::Update() {
-    ++m_updateStamp;
-    ++updates;
-    CollectVisibleObjectInfos();
-    GetMoveCursor()->advance();
-}
-
 void MGuiInfoCollector::ReleaseResources() {
     m_miniMap.reset();
     m_moveCursor = MCore::MSmartPtr<MCursor3d>();

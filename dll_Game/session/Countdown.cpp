@@ -94,7 +94,7 @@ void Countdown::update() {
     }
     if (seconds <= 0) {
         active = false;
-        MUiOrderProcessor::Instance()->reportOrderDone(EVENT_ID, 0, actionId);
+        MUiOrderProcessor::Instance()->NotifyDone(EVENT_ID, MUiOrderProcessor::UIORD_SUCCESS, actionId);
         stop();
     }
 }

@@ -14,6 +14,10 @@ struct TradeOffer {
     int32_t cell = -1;
     int32_t blood = 0;
     bool accepted = false;
+    // What the battle screen last reported; written only by its pass (and
+    // here), never summed or sent.
+    bool displayedOpen = false;
+    int32_t displayedBlood = -1;
 
     void reset() {
         open = false;
@@ -21,5 +25,7 @@ struct TradeOffer {
         items.clear();
         cell = -1;
         blood = 0;
+        // The next pass reports the blood of a new trade.
+        displayedBlood = -1;
     }
 };

@@ -274,6 +274,10 @@ public:
     float bloodCapacity = 0.0f;
     float heat = 0.0f;
     bool docked = false;
+    // Set when the ship's "zombi" action starts; a carcass then is not listed.
+    bool zombie = false;
+    // Near one of its own stations: an attack on it is a base alarm.
+    bool inBase = false;
     int32_t dockedIn = -1;
     int32_t secondDockId = -1;
     bool forSale = false;

@@ -164,11 +164,8 @@ void PanelsTest::arm(Entity* e, int weapon, int level) {
 }
 
 void PanelsTest::pass() {
+    // The pass collects every party of the match and prunes the rest.
     gui->Update();
-    for (int i = 0; i < 4; ++i)
-        if (state->takesPart(i))
-            gui->CollectPlayerInfo(state->players[i], gui->PlayerInfo(i));
-    gui->ClearInfoMaps();
 }
 
 std::vector<std::string> PanelsTest::diplomatLists() {

@@ -234,7 +234,8 @@ TEST_F(PanelsTest, PassesPruneLostWeaponsGoneShipsAndLeavingPlayersWithTheirButt
     Gene* gene = new Gene(ATTRIBUTE_MODIFIER, 0, 2);
     shipOf(keep)->genes->addGene(gene);
     pass();
-    EXPECT_EQ(diplomatLists(), std::vector<std::string>());
+    // Parties seen for the first time: one refresh of the list.
+    EXPECT_EQ(diplomatLists(), std::vector<std::string>{"2"});
     ASSERT_TRUE(gui->GetPlayerInfo(2));
 
     MPlayerInfo* p = gui->GetPlayerInfo(0);

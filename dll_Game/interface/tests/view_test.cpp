@@ -44,6 +44,8 @@ protected:
 
 TEST_F(VisibleTest, APassRecordsWhatTheLocalPartySeesWithRelationAndClass) {
     ASSERT_GT(areaRadius, 1000.0f);
+    // The pass takes the local party from the match.
+    state->activePlayer = 0;
     Entity* own = seenShip(0, 0, 0, 300);
     Entity* enemy = seenShip(1, 100, 0, 0);
     Entity* station = seenShip(2, -100, 0, 0, Ship::STATION);
@@ -82,14 +84,14 @@ TEST_F(VisibleTest, APassRecordsWhatTheLocalPartySeesWithRelationAndClass) {
     EXPECT_EQ(gui->GetMiniMapInfo().stationObjects.size(), 1u);
 
     // Without a local party every foreign object is hostile and seen.
-    gui->SetActivePlayerID(-1);
+    state->activePlayer = -1;
     gui->Update();
     EXPECT_EQ(record(own)->relation, 1);
     EXPECT_EQ(record(station)->relation, 1);
     ASSERT_NE(record(hidden), nullptr);
 
     unsigned bits = 0;
-    gui->SetActivePlayerID(0);
+    state->activePlayer = 0;
     gui->Update();
     gui->FillGroupStructure(groupOf({own, enemy, station, shot}), bits);
     EXPECT_EQ(bits, 8u | 1u | 4u);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class Entity;
@@ -25,12 +26,14 @@ public:
     float getBufferDuration(unsigned) override { return 1.0f; }
     void releaseBuffer(const char*) override {}
     void muteAllSounds(bool) override {}
-    void muteCategories(int, bool) override {}
+    void muteCategories(int mask, bool mute) override { mutes.push_back({mask, mute}); }
     bool init(bool) override { return true; }
     // The sounds of that prototype that are playing now.
     int playing(int prototype);
     // The playing sounds of the prototype of that name, in any category.
     int playing(const char* name);
+    // The category mutes asked for, oldest first.
+    std::vector<std::pair<int, bool>> mutes;
 
 private:
     unsigned buffers = 0;

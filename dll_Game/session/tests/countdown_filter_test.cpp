@@ -11,11 +11,13 @@
 #include "session/MatchFilters.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
+#include "world/Message.h"
 #include "world/Messenger.h"
 #include "world/SpecificParams.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <memory>
 #include <string>
@@ -44,7 +46,7 @@ protected:
             gEventReactor.registerHandler(name, recordShow, const_cast<char*>(name));
         shown.clear();
         MsGUI::MGuiInfoCollector::Instance()->SetActivePlayerID(2);
-        MUiOrderProcessor::Instance()->clearDone();
+        fw->messenger->registerListener(MUiOrderProcessor::ORDER_DONE_EVENT);
         countdown = Countdown::Instance();
         countdown->stop();
         fw->messenger->registerListener(Countdown::EVENT_ID);
@@ -53,6 +55,17 @@ protected:
         for (const char* name : {"countdown_show", "countdown_update"})
             gEventReactor.unregisterHandler(name, recordShow);
         MatchTest::TearDown();
+    }
+    // The "OrderDone" events the last frames generated (seen one tick later).
+    std::vector<std::array<int, 3>> done() {
+        tick();
+        std::vector<std::array<int, 3>> out;
+        const int n = fw->messenger->pollEvent(MUiOrderProcessor::ORDER_DONE_EVENT);
+        for (int k = 0; k < n; ++k) {
+            const Message::Parameter* w = fw->messenger->getEventCollection()[k]->parameters;
+            out.push_back({w[0].getInt(), w[1].getInt(), w[2].getInt()});
+        }
+        return out;
     }
     std::vector<std::string> frame() {
         countdown->processMessages();
@@ -94,16 +107,11 @@ TEST_F(CountdownTest, RunsForTheLocalPartyAndReportsItsEnd) {
 
     tick(14);
     EXPECT_TRUE(frame().empty()) << "still a second";
-    EXPECT_TRUE(MUiOrderProcessor::Instance()->getDone().empty());
+    EXPECT_TRUE(done().empty());
     // Less than a second left shows as none: the end.
-    tick();
     seen = frame();
     EXPECT_FALSE(countdown->active);
-    ASSERT_EQ(MUiOrderProcessor::Instance()->getDone().size(), 1u);
-    const MUiOrderProcessor::Done& done = MUiOrderProcessor::Instance()->getDone()[0];
-    EXPECT_EQ(done.order, 48);
-    EXPECT_EQ(done.result, 0);
-    EXPECT_EQ(done.actionId, 31);
+    EXPECT_EQ(done(), (std::vector<std::array<int, 3>>{{48, 0, 31}}));
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), "countdown_show") << "stopped";
 }
@@ -113,8 +121,7 @@ TEST_F(CountdownTest, ZeroSecondsEndAtOnceAndHugeOnesSaturate) {
     event(Countdown::EVENT_ID, {7, 2, 0, 901});
     frame();
     EXPECT_FALSE(countdown->active);
-    ASSERT_EQ(MUiOrderProcessor::Instance()->getDone().size(), 1u);
-    EXPECT_EQ(MUiOrderProcessor::Instance()->getDone()[0].actionId, 7);
+    EXPECT_EQ(done(), (std::vector<std::array<int, 3>>{{48, 0, 7}}));
 
     tick();
     event(Countdown::EVENT_ID, {8, 2, INT_MAX, 901});
