@@ -8,6 +8,7 @@
 #include "framework/flow/GameFlow.h"
 #include "graphics/memory/MemoryRenderer.h"
 #include "script/Sequence.h"
+#include "script/Type.h"
 #include "world/CameraEntity.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 
@@ -116,4 +118,27 @@ TEST_F(EngineStartup, EveryEngineClassAndASequenceEntityExistAfterTheRealStartUp
     ASSERT_NE(sequence, nullptr);
     EXPECT_TRUE(isA<Sequence>(sequence->getSpecific()));
     EXPECT_STREQ(sequence->getSpecificClass(), "Sequence");
+}
+
+TEST_F(EngineStartup, TheWorldsPrototypesAreTheEntityDefinitionsOfTheDataAndTheWorld) {
+    tree.write("data/objects/entities/scout.ent", "");
+    tree.write("data/objects/entities/rocks/boulder.ent", "");
+    tree.write("worlds/w/objects/entities/beacon.ent", "");
+    ASSERT_TRUE(flow->init());
+    std::snprintf(Framework::framework->worldFolder, sizeof Framework::framework->worldFolder, "../worlds/w");
+    const int prototype = Type::PROTOTYPE;
+    ASSERT_TRUE(Type::initEnumerations(false, 1, &prototype));
+
+    ASSERT_NE(World::catalog.count, nullptr);
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < World::catalog.count(); ++i)
+        files[World::catalog.name(i)] = World::catalog.definitionFile(i);
+    const std::map<std::string, std::string> expected = {
+        {"beacon", "../worlds/w/objects/entities/beacon.ent"},
+        {"rocks/boulder", "../data/objects/entities/rocks/boulder.ent"},
+        {"scout", "../data/objects/entities/scout.ent"},
+    };
+    EXPECT_EQ(files, expected);
+    EXPECT_EQ(World::catalog.name(World::catalog.count()), nullptr);
+    EXPECT_EQ(World::catalog.definitionFile(-1), nullptr);
 }
