@@ -5,9 +5,12 @@
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "drivers/ISystem.h"
+#include "script/Type.h"
 #include "platform/MessageBox.h"
 
 #include <cstdio>
+#include <set>
+#include <string>
 #include "ships/Attribute.h"
 #include "ships/ModifierState.h"
 #include "ships/Ship.h"
@@ -38,17 +41,26 @@ const char* tableName(int index) {
     return index >= 0 && index < TABLE_SIZE ? TABLE[index] : "Embrace";
 }
 
+// The modifier number of a name, quietly: -1 when the world has none.
+int quietIndex(const char* name) {
+    Type* type = Type::getType(Attribute::MODIFIER_TYPE_ID);
+    int i = type ? type->elements.findIndex(name, false) : -1;
+    return i >= 0 && i < Attribute::MAX_MODIFIERS ? i : -1;
+}
+
 } // namespace
 
 int ModifyInRange::resolve() const {
-    int index = Attribute::getModifierIndex(tableName(fields[F_MODIFIERENUMINDEX].integer.base));
+    int index = quietIndex(tableName(fields[F_MODIFIERENUMINDEX].integer.base));
     return index >= 0 && Attribute::getModifier(index) ? index : -1;
 }
 
 void ModifyInRange::loaded(const char* path) {
     // The other definitions may not be read yet, but their names are.
     const char* name = tableName(fields[F_MODIFIERENUMINDEX].integer.base);
-    if (Attribute::getModifierIndex(name) >= 0)
+    // the table checks a file before it reads it: one box per file
+    static std::set<std::string> reported;
+    if (quietIndex(name) >= 0 || !reported.insert(path ? path : "").second)
         return;
     char text[600];
     std::snprintf(text, sizeof text,
