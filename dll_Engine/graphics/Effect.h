@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class Entity;
+struct CarriedParams;
 
 // A visual or game effect attached to an entity (the game module's effect
 // carriers, particles on a ship). The entity owns its effects: it numbers
@@ -18,8 +19,9 @@ public:
 
     Effect() = default;
     virtual ~Effect() {}
-    // Not called by the entity.
-    virtual void unused() {}
+    // A running copy of this prototype for owner in a firing context; null
+    // when the effect has nothing to show there. Not called by the entity.
+    virtual Effect* clone(Entity*, const CarriedParams*) { return nullptr; }
     // The per-tick step, in the entity's kind step.
     virtual void move() {}
     // The end-of-tick step.

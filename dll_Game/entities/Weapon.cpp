@@ -65,8 +65,10 @@ void Weapon::resetLevels() {
     valid = true;
 }
 
-float Weapon::value(int i) const {
-    const Field& f = fields[i];
+float Weapon::value(int field) const {
+    if (field < 0 || field >= NUM_FIELDS)
+        return 0.0f;
+    const Field& f = fields[field];
     switch (f.kind) {
     case Field::INT:
         return float(f.integer.value);

@@ -59,13 +59,14 @@ public:
     // Clears every field's modifications and marks the block valid.
     void resetLevels();
 
+    // A field's levelled value, whatever its kind; 0 outside the fields.
+    float value(int field) const;
+
     // Base values of the fields, as the rating and the gene choices read them.
     int32_t flags(int i) const { return fields[i].flags; }
     bool yes(int i) const { return fields[i].yesNo; }
     int32_t baseInt(int i) const { return fields[i].integer.base; }
     float baseFloat(int i) const { return fields[i].real.base; }
-    // A field's levelled value, whatever its kind.
-    float value(int i) const;
 
     bool valid = false;
     bool loaded = false;

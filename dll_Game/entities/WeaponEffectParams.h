@@ -5,8 +5,12 @@
 class Burst;
 class Damage;
 class Effect;
+class Entity;
 class File;
+class FiredWeaponEffect;
 class Temperature;
+struct CarriedParams;
+struct ModifierState;
 
 // One entry of an effect definition: what happens when the definition fires
 // (kind and its objects) and on which events (the event words, which each
@@ -19,6 +23,10 @@ public:
     enum { STATE_MODE = 0, DEFINITION_MODE = 1 };
     // Sounds of effects are prototypes of this category.
     enum { SOUND_CATEGORY = 16 };
+    // The messages firing sends.
+    enum { MSG_DIE = 1, MSG_TAKE_DAMAGE = 6, MSG_CHANGE_TEMPERATURE = 8 };
+    // The prototype of quaker entries.
+    static constexpr const char* QUAKER_PROTOTYPE = "quaker";
     // The base class of visual entries.
     static const char* const VISUAL_BASE;
 
@@ -35,6 +43,12 @@ public:
     void clear();
     // "owner" 0, "parent" 1, "target" 2 (exactly); anything else 1.
     static int parseTarget(const char* word);
+
+    // Fires this entry in the context and records what it started in out.
+    void fire(CarriedParams* context, FiredWeaponEffect* out);
+    // The modifier states a parent lends its firings: a shot's copy of its
+    // owner's, a ship's own; null for any other entity.
+    static const ModifierState* parentStates(Entity* parent);
 
     bool enabled = false;
     bool ignore = false;

@@ -2,6 +2,8 @@
 
 #include "drivers/ISystem.h"
 #include "drivers/IWindow.h"
+
+#include <cstdio>
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
 #include "gui/MBaseControl.h"

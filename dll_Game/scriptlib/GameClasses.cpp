@@ -25,6 +25,9 @@
 #include "scriptlib/types/TWeaponTargetless.h"
 #include "script/Type.h"
 #include "script/values/TEnum.h"
+#include "entities/Beam.h"
+#include "entities/CarrierBurst.h"
+#include "entities/Projectile.h"
 #include "entities/Quaker.h"
 #include "entities/Solid.h"
 #include "entities/modifiers/Amplify.h"
@@ -136,11 +139,15 @@ const GameClass ENTITY_CLASSES[] = {
     {"Ship", "SpecificEntity", Ship::create},
     {"Strategist", "AIScript", Strategist::create},
     {"Solid", "SpecificEntity", Solid::create},
+    {"Beam", "SpecificEntity", Beam::create},
+    {"Projectile", "SpecificEntity", Projectile::create},
+    {"CarrierBurst", "SpecificEntity", CarrierBurst::create},
     {"ShipScript", "AIScript", ShipScript::create},
     {"GhostScript", "AIScript", GhostScript::create},
     {"Thrust_Heading", "PhysicsScript", Thrust_Heading::create},
     {"Attached_Detached", "PhysicsScript", Attached_Detached::create},
     {"Speed_Heading", "PhysicsScript", Speed_Heading::create},
+    {"RollPitchYaw", "PhysicsScript", RollPitchYaw::create},
     {"Quaker", "SpecificEntity", Quaker::create},
     {"Amplify", "Modifier", Amplify::create},
     {"ArmorIncrease", "Modifier", ArmorIncrease::create},

@@ -148,6 +148,9 @@ public:
 
     // Each entity's visibility for the active parties, from the viewers
     // of the tick, shared between allies and faded by one tick length.
+    // The sight pass asks only the viewers near an entity that are not its
+    // friends; off, it asks every viewer (the tests compare the two).
+    static bool sightByGrid;
     void updateVisibility();
 
     // ---- trading ----

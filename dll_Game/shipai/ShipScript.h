@@ -1,11 +1,14 @@
 #pragma once
 
 #include "foundation/Handle.h"
+#include "shipai/PidController.h"
+#include "shipai/Reservation.h"
 #include "world/AIScript.h"
 #include "world/Group.h"
 
 #include <cstdint>
 
+class File;
 class Message;
 class Ship;
 
@@ -58,6 +61,59 @@ public:
     void updateMaxSpeed() {}
     // The ship this one invades or is invaded by; null when none.
     Handle invasionPartner;
+
+    // ---- steering ----
+    // The order's band and the own motion the steering reads (the ship
+    // behaviour's order record holds the same names: keep one of each).
+    float lastSteerPoint[3] = {123456.0f, 123456.0f, 123456.0f};
+    bool slowMove = false;
+    float slowMoveSpeed = 0.0f;
+    float nearDistance = 0.0f;
+    float farDistance = 0.0f;
+    float targetDistance = 0.0f;
+    float ownPosition[3] = {};
+    float ownVelocity[3] = {};
+    // Speed and height control.
+    PidController steerPidA{2.7f, 0.5f, 0.0f};
+    PidController steerPidB{2.7f, 0.5f, 0.0f};
+    // 1 while braking or dodging: others' avoidance takes the ship as standing.
+    int32_t braking = 0;
+    // The side (signed degrees) of the last free heading avoidance chose.
+    int32_t avoidTurn = 0;
+    bool inRange = false;
+    bool avoidanceEnabled = true;
+    float stopDistance = 0.0f;
+    bool stopRaisedByPrediction = false;
+    bool holdPositionFlag = true;
+    bool steeringDisabled = false;
+    bool noRangeBraking = false;
+    bool dockingFacing = false;
+    // The spot reserved at the destination.
+    Reservation reservation;
+
+    // One tick toward target, arriving with the horizontal velocity
+    // arrivalVelocity (null or zero: stop there).
+    void steerTo(const float* target, const float* arrivalVelocity, const float* escortThrust,
+                 bool faceTarget);
+    // One tick of braking to a stop.
+    void steerHalt();
+    // True when the ship must deviate: target, speed and direction then hold
+    // the avoidance point, speed and direction.
+    bool avoidObstacles(float* target, float* speed, float* direction);
+    void applySteering(const float* direction, const float* offset, float amount, bool face, float* facePoint,
+                       const float* approach, bool evading);
+    float getCruiseSpeed() const;
+    void brakingVector(float size, float* out) const;
+    void lateralCorrection(const float* avoid, bool sideways, float size, float* along, float* across) const;
+    // The steering's lines of the behaviour's saved block, and their reader
+    // (true for a key it knows).
+    void saveSteering(File* file) const;
+    bool readSteeringLine(const char* key, const char* rest);
+    // acos of a.b, negative when b lies on the negative side of a.
+    static float signedYawAngle(const float* a, const float* b);
+    // Whether the heading at that angle (radians) from the target is free
+    // in the last avoidance's table.
+    static bool isHeadingFree(float angle);
 
 private:
     Ship* ship() const;

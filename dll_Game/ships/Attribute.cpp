@@ -1,5 +1,9 @@
 #include "ships/Attribute.h"
 
+#include "entities/WeaponEntity.h"
+#include "world/Entity.h"
+#include "world/World.h"
+
 #include "entities/EffectDefinition.h"
 #include "entities/EffectDefinitionTable.h"
 #include "entities/Modifier.h"
@@ -118,21 +122,32 @@ void Attribute::initAdditionalWeaponInfo() {
             EffectDefinitionTable::instance()->getDefinitionByValue(info->fireEffect);
         if (!definition)
             continue;
-        // Shots carried by the weapon add their own modifiers once they exist (firing).
-        for (int e = 0; e < definition->count; ++e) {
+        // The modifiers of the entries, and through carriers those of the shots they carry.
+        int found[MAX_APPLIED_MODIFIERS + 1];
+        int count = 0;
+        World* world = World::current();
+        for (int e = 0; e < definition->count && count <= MAX_APPLIED_MODIFIERS; ++e) {
             const WeaponEffectParams& entry = definition->entries[e];
-            if (!entry.enabled || entry.kind != WeaponEffectParams::MODIFIER || entry.modifier < 0)
+            if (!entry.enabled)
                 continue;
-            if (info->numAppliedModifiers >= MAX_APPLIED_MODIFIERS) {
-                char text[400];
-                std::snprintf(text, sizeof text,
-                              "Weapon %s applies more than %d modifiers; the rest are left out",
-                              getWeaponName(w), int(MAX_APPLIED_MODIFIERS));
-                ISystem::showMsgBox(text, "Error loading weapon", MB_OK | MB_ICONERROR);
-                break;
+            if (entry.kind == WeaponEffectParams::MODIFIER && entry.modifier >= 0) {
+                found[count++] = entry.modifier;
+            } else if (entry.kind == WeaponEffectParams::CARRIER && world) {
+                Entity* proto = world->getPrototype(entry.name, false);
+                if (WeaponEntity* shot = proto ? dynamic_cast<WeaponEntity*>(proto->getSpecific()) : nullptr)
+                    shot->collectModifiers(&count, found, MAX_APPLIED_MODIFIERS + 1);
             }
-            info->appliedModifiers[info->numAppliedModifiers++] = entry.modifier;
         }
+        if (count > MAX_APPLIED_MODIFIERS) {
+            char text[400];
+            std::snprintf(text, sizeof text,
+                          "Weapon %s applies more than %d modifiers; the rest are left out", getWeaponName(w),
+                          int(MAX_APPLIED_MODIFIERS));
+            ISystem::showMsgBox(text, "Error loading weapon", MB_OK | MB_ICONERROR);
+            count = MAX_APPLIED_MODIFIERS;
+        }
+        for (int i = 0; i < count; ++i)
+            info->appliedModifiers[info->numAppliedModifiers++] = found[i];
     }
 }
 

@@ -43,6 +43,7 @@ Ship::Ship(Entity* owner)
 }
 
 Ship::~Ship() {
+    stopTagEffects(-1);
     delete genes;
     delete inventory;
     delete[] modifierStates;

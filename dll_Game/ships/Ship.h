@@ -4,6 +4,7 @@
 #include "foundation/TextBuffer.h"
 #include "graphics/ITexture.h"
 #include "graphics/ResourceHandle.h"
+#include "entities/FiredWeaponEffect.h"
 #include "ships/Attribute.h"
 #include "ships/DockingTag.h"
 #include "ships/OrderPanel.h"
@@ -19,6 +20,7 @@ class DNA;
 class DefiniteOrder;
 class File;
 class Gene;
+class Tag;
 struct ModifierState;
 namespace MCore {
 template <class T> class MSmartPtr;
@@ -78,11 +80,33 @@ public:
     // While the ship is being created, its behaviour completes the creation.
     void hook() override;
     void touchPrototype() override {}
+    // Turret aiming, every tick.
+    void moveSpecific() override;
+
+    // ---- weapons, tag effects and strength ----
+    // Fires a weapon through a weapon tag at a target: true when the shot
+    // left. targetTag indexes the target's tag list (-1 none); vector is the
+    // direction the behaviour gives (null: none).
+    virtual bool fireWeapon(int weapon, int weaponTag, int targetTag, const float* vector, Handle target,
+                            const float* targetPoint);
     // Ends the live shot of the ship's own block of that weapon.
     virtual void sendOrderToTarget(int weapon, Handle sender);
     // A sentinel of the ship's party where the ship is, seeing as far as the
     // ship's perception, for 2 seconds; null when it cannot be made.
     virtual Entity* createSentinel();
+    // Starts the effect bound to ship event k once; position null: the ship's.
+    void startTagEffects(int k, Tag* tag, Handle target, float value, const float* position);
+    // Stops the effects of event k, or of every event 1..11 for -1.
+    void stopTagEffects(int k);
+    bool tagEffectsRunning(int k) const;
+    // The damage a weapon deals at a level, less its cooling.
+    static float firepowerEstimate(int weapon, float level);
+    // Computed at most once a tick.
+    float getStrength();
+    // Turns the turrets toward their targets by one tick.
+    void aimTurrets(float tick);
+    // The index of a tag in the entity's tag list, -1 when it is not there.
+    int tagIndex(const Tag* tag) const;
 
     // ---- hit points, blood and the small rules ----
     int getDisplayHP() const;
@@ -263,6 +287,16 @@ public:
     SafetyEntry safety[MAX_PARTIES];
     uint32_t ignoreDamage[MAX_PARTIES / 32] = {};
     int32_t flightModel = 0;
+    // What the steering reads of the ship and the thrust it last gave.
+    float speedAttribute = 0.0f;
+    float agilityAttribute = 1.0f;
+    bool immobile = false;
+    bool obstacleAvoidance = true;
+    bool stayAtHeightZero = false;
+    int32_t verticalFacing = 0;
+    // Its position replaces the target while an arrival velocity is given.
+    Handle escort;
+    float lastSteeringThrust[3] = {};
     int32_t readyTick = -1;
     bool outOfPlay = false;
     bool isAvailable = true;
@@ -305,6 +339,12 @@ public:
     float lastEventTime = 0.0f;
     Weapon weaponBlocks[Attribute::MAX_WEAPONS];
     ModifierState* modifierStates; // MAX_MODIFIERS, owned
+    // Set by every fireWeapon call of the tick.
+    bool firedThisTick = false;
+    // The running effect records of each ship event.
+    std::vector<FiredWeaponEffect> tagEffectRecords[NUM_TAG_EFFECTS];
+    int32_t strengthTick = -1;
+    float strength = 0.0f;
 
 private:
     // What a clone takes of the instance: its own weapon blocks, restarted modifier states.

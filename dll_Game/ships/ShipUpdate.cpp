@@ -23,7 +23,6 @@ float tickLength() {
     return Framework::framework ? Framework::framework->getTickLength() : 0.0f;
 }
 
-// A weapon field's levelled value, whatever its kind.
 float value(const Weapon& w, int field) {
     return w.value(field);
 }

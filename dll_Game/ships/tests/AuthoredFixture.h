@@ -7,6 +7,8 @@
 
 #include "platform/MessageBox.h"
 #include "ships/Order.h"
+#include "world/Entity.h"
+#include "world/EntityType.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -66,6 +68,16 @@ protected:
         delete world;
         World::catalog = World::PrototypeCatalog();
         Order::shutdown();
+    }
+    // The prototypes that are ships (the others are shots and carriers).
+    std::vector<std::string> shipPrototypeNames() {
+        std::vector<std::string> ships;
+        for (const std::string& name : prototypeNames()) {
+            Entity* e = world->getPrototype(name.c_str(), false);
+            if (e && !(e->getType() & EntityType::CARRIER))
+                ships.push_back(name);
+        }
+        return ships;
     }
     World* world = nullptr;
 };

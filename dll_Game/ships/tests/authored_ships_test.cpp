@@ -1,6 +1,10 @@
 // Our own order files and ship prototypes load without a message.
 #include "AuthoredFixture.h"
 
+#include "entities/CarrierBurst.h"
+#include "entities/EffectDefinition.h"
+#include "entities/WeaponEntity.h"
+
 #include "graphics/body/Body.h"
 #include "graphics/body/Bone.h"
 #include "graphics/body/Tag.h"
@@ -37,7 +41,16 @@ TEST_F(AuthoredShipsTest, EveryOrderAndShipLoads) {
     int categories = 0, materials = 0, weights = 0;
     for (const std::string& name : prototypeNames()) {
         Entity* e = world->getPrototype(name.c_str(), false);
-        Ship* s = e ? Ship::of(e) : nullptr;
+        ASSERT_NE(e, nullptr) << name << (shown().empty() ? "" : ": " + shown().front());
+        // the weapons' shots and the carrier of bursts
+        if (e->getType() & EntityType::CARRIER) {
+            WeaponEntity* shot = dynamic_cast<WeaponEntity*>(e->getSpecific());
+            ASSERT_NE(shot, nullptr) << name;
+            if (name != CarrierBurst::PROTOTYPE)
+                EXPECT_NE(shot->getDefinition(), nullptr) << name << " has its hit effects";
+            continue;
+        }
+        Ship* s = Ship::of(e);
         ASSERT_NE(s, nullptr) << name << (shown().empty() ? "" : ": " + shown().front());
         categories |= s->category;
         materials |= 1 << s->technology;
@@ -53,6 +66,16 @@ TEST_F(AuthoredShipsTest, EveryOrderAndShipLoads) {
     EXPECT_EQ(categories, 63) << "every category";
     EXPECT_EQ(materials, 2 | 4 | 8 | 16) << "every material";
     EXPECT_EQ(weights, 7) << "fighters of the three weight classes";
+    // every weapon's fire effect carries a shot of ours
+    for (int w = 0; w < Attribute::getNumWeapons(); ++w) {
+        EffectDefinition* fire =
+            EffectDefinitionTable::instance()->getDefinitionByValue(Attribute::getWeaponInfo(w)->fireEffect);
+        ASSERT_NE(fire, nullptr) << Attribute::getWeaponName(w);
+        ASSERT_EQ(fire->entries[0].kind, WeaponEffectParams::CARRIER) << Attribute::getWeaponName(w);
+        Entity* shot = world->getPrototype(fire->entries[0].name, false);
+        EXPECT_NE(shot, nullptr) << fire->entries[0].name;
+    }
+    EXPECT_TRUE(shown().empty()) << shown().front();
     Ship* hive = Ship::of(world->getPrototype("hive", false));
     ASSERT_EQ(hive->numOrderPanels, 3);
     EXPECT_EQ(hive->orderPanels[1].buttonCount, 5);
@@ -147,7 +170,7 @@ TEST_F(AuthoredShipsTest, TheFirstWorldsStartSetReadsAndWritesBack) {
     }
     std::sort(kinds.begin(), kinds.end());
     kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
-    EXPECT_EQ(kinds, prototypeNames()) << "a ship of each prototype";
+    EXPECT_EQ(kinds, shipPrototypeNames()) << "a ship of each prototype";
 }
 
 } // namespace

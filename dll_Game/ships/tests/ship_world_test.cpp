@@ -81,8 +81,9 @@ protected:
         Group start;
         EXPECT_TRUE(
             world->spawnSet(&start, true, "sets/start/first.set", false, -1, nullptr, nullptr, nullptr));
+        const std::vector<std::string> kinds = shipPrototypeNames();
         for (int i = 0; i < 300; ++i) {
-            const std::string& proto = prototypeNames()[std::size_t(i) % prototypeNames().size()];
+            const std::string& proto = kinds[std::size_t(i) % kinds.size()];
             const float at[3] = {float(i % 20) * 60.0f, 0.0f, float(i / 20) * 60.0f};
             TextBuffer lines = instanceLines(i);
             Entity* e = world->createEntity(proto.c_str(), -1, i % 3, at, nullptr, nullptr, nullptr, 1.0f, "",

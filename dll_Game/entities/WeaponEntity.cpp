@@ -1,0 +1,294 @@
+#include "entities/WeaponEntity.h"
+
+#include "entities/EffectDefinition.h"
+#include "entities/EffectDefinitionTable.h"
+#include "entities/FiredWeaponEffect.h"
+#include "foundation/File.h"
+#include "foundation/LineTokens.h"
+#include "foundation/TRecycled.h"
+#include "graphics/body/Body.h"
+#include "graphics/body/Tag.h"
+#include "graphics/physics/TickPhysicsObject.h"
+#include "graphics/view/particles/Burst.h"
+#include "script/Type.h"
+#include "ships/Attribute.h"
+#include "ships/ModifierState.h"
+#include "ships/NameText.h"
+#include "world/World.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+struct WeaponEntity::StateBlock : public TRecycled<WeaponEntity::StateBlock> {
+    static const char* getClassName() { return "Game.ShotStates"; }
+    ModifierState states[Attribute::MAX_MODIFIERS];
+    ModifierState ownerStates[Attribute::MAX_MODIFIERS];
+};
+
+namespace {
+
+// What a shot without a state block reads.
+ModifierState* freshStates() {
+    static ModifierState fresh[Attribute::MAX_MODIFIERS];
+    return fresh;
+}
+
+bool anyActive(const ModifierState* states) {
+    int n = Attribute::getNumModifiers();
+    for (int i = 0; i < n && i < Attribute::MAX_MODIFIERS; ++i)
+        if (states[i].active)
+            return true;
+    return false;
+}
+
+const int EFFECT_DEFINITION_TYPE = 44;
+
+} // namespace
+
+WeaponEntity::WeaponEntity(Entity* owner) : SpecificEntity(owner) {}
+
+WeaponEntity::WeaponEntity(const WeaponEntity& proto, Entity* owner)
+    : SpecificEntity(owner), launched(false), leftOwner(false), particle(proto.particle),
+      record(proto.record), context(proto.context), effectDefinition(proto.effectDefinition),
+      hitPoints(proto.hitPoints) {}
+
+WeaponEntity::~WeaponEntity() {
+    delete stateBlock;
+}
+
+bool WeaponEntity::saveState(File* file) {
+    if (file)
+        file->putLine("}");
+    return true;
+}
+
+void WeaponEntity::advance() {
+    particle.advance();
+}
+
+void WeaponEntity::touchPrototype() {
+    if (entity)
+        entity->makePrototypePinned();
+}
+
+ModifierState* WeaponEntity::getStates() {
+    // whoever may write the shot's own states gets a block of its own
+    if (!stateBlock)
+        stateBlock = new StateBlock;
+    return stateBlock->states;
+}
+
+const ModifierState* WeaponEntity::getOwnerStates() const {
+    return stateBlock ? stateBlock->ownerStates : freshStates();
+}
+
+EffectDefinition* WeaponEntity::getDefinition() const {
+    return effectDefinition < 0 ? nullptr
+                                : EffectDefinitionTable::instance()->getDefinitionByValue(effectDefinition);
+}
+
+bool WeaponEntity::loadDefinition(File* file, int mode) {
+    if (!file)
+        return true;
+    int total = 0, definitionCount = 0;
+    Field* fields = getFields(&total, &definitionCount);
+    const char* const* names = getFieldNames();
+    if (mode == DEFINITION_MODE) {
+        const char* line = file->getLine(false);
+        char first[64] = {};
+        if (line)
+            std::sscanf(line, " %63s", first);
+        if (line && LineTokens::sameNoCase(first, "properties")) {
+            if (definitionCount > 0)
+                Field::loadFields(file, fields, definitionCount, names, LOAD_VALUES);
+            file->getLine(false);
+        } else if (line) {
+            file->ungetLine();
+        }
+    } else if (total > 0) {
+        Field::loadFields(file, fields, total, names, LOAD_VALUES);
+    }
+    const char* line = file->getLine(false);
+    char name[256] = {};
+    if (line)
+        std::sscanf(line, " %255s", name);
+    std::string element =
+        name[0] ? std::string(name) : std::string("weapon/") + (entity ? entity->getProtoName() : "");
+    Type* effects = Type::getType(EFFECT_DEFINITION_TYPE);
+    int index = effects ? effects->elements.findIndex(element.c_str(), false) : -1;
+    effectDefinition = index >= 0 ? effects->elements[index].value : -1;
+    if (EffectDefinition* definition = getDefinition())
+        for (int e = 0; e < definition->count && e < EffectDefinition::MAX_ENTRIES; ++e) {
+            WeaponEffectParams& entry = definition->entries[e];
+            entry.eventMask = 0;
+            LineTokens words(entry.eventText, int(sizeof entry.eventText));
+            for (const char* w = words.next(); w && w[0] != '{'; w = words.next())
+                entry.eventMask |= parseEvent(w);
+        }
+    return true;
+}
+
+void WeaponEntity::launch(const CarriedParams& firing, const Particle* from, const ParticleInfo* fromRecord,
+                          const ModifierState* ownerStates) {
+    launched = true;
+    context = firing;
+    if (from) {
+        particle = *from;
+        if (fromRecord)
+            record = *fromRecord;
+        // each placement is the whole body at once, so the last one holds
+        place(*particle.previous);
+        place(*particle.current);
+        place(*particle.next);
+    }
+    int total = 0, definitionCount = 0;
+    Field* fields = getFields(&total, &definitionCount);
+    for (int i = 0; i < total; ++i)
+        fields[i].levelAndModify(context.level);
+    if (ownerStates && anyActive(ownerStates)) {
+        if (!stateBlock)
+            stateBlock = new StateBlock;
+        int n = Attribute::getNumModifiers();
+        for (int i = 0; i < n && i < Attribute::MAX_MODIFIERS; ++i) {
+            stateBlock->states[i] = ownerStates[i];
+            stateBlock->ownerStates[i] = ownerStates[i];
+        }
+        Attribute::adaptModifierStates(stateBlock->states, entity ? int(entity->getType()) : 0);
+    }
+    onLaunch();
+}
+
+void WeaponEntity::collectModifiers(int* count, int* indices, int capacity) const {
+    collectInto(count, indices, capacity, 0);
+}
+
+void WeaponEntity::collectInto(int* count, int* indices, int capacity, int depth) const {
+    EffectDefinition* definition = getDefinition();
+    if (!definition || !count || depth > MAX_CARRIER_DEPTH)
+        return;
+    for (int e = 0; e < definition->count && e < EffectDefinition::MAX_ENTRIES; ++e) {
+        const WeaponEffectParams& entry = definition->entries[e];
+        if (!entry.enabled)
+            continue;
+        if (entry.kind == WeaponEffectParams::MODIFIER && entry.modifier >= 0) {
+            if (*count < capacity)
+                indices[(*count)++] = entry.modifier;
+        } else if (entry.kind == WeaponEffectParams::CARRIER) {
+            World* world = World::current();
+            Entity* proto = world ? world->getPrototype(entry.name, false) : nullptr;
+            const WeaponEntity* shot =
+                proto ? dynamic_cast<const WeaponEntity*>(proto->getSpecific()) : nullptr;
+            if (shot && shot != this)
+                shot->collectInto(count, indices, capacity, depth + 1);
+        }
+    }
+}
+
+void WeaponEntity::fireDefinition(int event, CarriedParams& firing) {
+    EffectDefinition* definition = getDefinition();
+    if (!definition)
+        return;
+    for (int e = 0; e < definition->count && e < EffectDefinition::MAX_ENTRIES; ++e) {
+        WeaponEffectParams& entry = definition->entries[e];
+        if (!entry.enabled || (entry.eventMask & event) == 0)
+            continue;
+        // shots never stop what they fire: the record is dropped
+        FiredWeaponEffect dropped;
+        entry.fire(&firing, &dropped);
+    }
+}
+
+void WeaponEntity::place(const ParticleState& state) {
+    Body* body = entity ? entity->getBody() : nullptr;
+    TickPhysicsObject* po = body ? body->getPhysicsObject(0) : nullptr;
+    if (!po)
+        return;
+    const float zero[3] = {0, 0, 0};
+    po->set(state.position, state.velocity, &state.orientation, zero, po->getMass(1));
+    if (state.size > 0.0f)
+        entity->setInstScaling(state.size);
+}
+
+void WeaponEntity::placeNext(const ParticleState& state) {
+    Body* body = entity ? entity->getBody() : nullptr;
+    TickPhysicsObject* po = body ? body->getPhysicsObject(0) : nullptr;
+    PhysicsObject* next = po ? po->getRecord(2) : nullptr;
+    if (!next)
+        return;
+    const float zero[3] = {0, 0, 0};
+    next->set(state.position, state.velocity, &state.orientation, zero, next->getMass());
+}
+
+void WeaponEntity::stepParticle() {
+    // what Burst::update does for one particle it keeps: age, size, then the
+    // next state (without the lists it builds for many)
+    const float dt = SimClock::tickLength();
+    record.age += dt;
+    record.size += dt * record.growth * particle.sizeFactor();
+    particle.update(2, false, record);
+}
+
+void WeaponEntity::runModifiers(Field* fields, int definitionCount) {
+    for (int i = 0; i < definitionCount; ++i)
+        if (fields[i].kind == Field::INT || fields[i].kind == Field::FLOAT)
+            fields[i].levelAndModify(-1);
+    if (!stateBlock)
+        return;
+    int n = Attribute::getNumModifiers();
+    for (int i = 0; i < n && i < Attribute::MAX_MODIFIERS; ++i)
+        if (stateBlock->states[i].active)
+            Attribute::executeModifier(this, i);
+}
+
+Entity* WeaponEntity::find(Handle h) {
+    World* world = World::current();
+    return world && !h.isDummy() ? world->getEntity(h) : nullptr;
+}
+
+bool WeaponEntity::targetPosition(Handle target, int32_t tag, float* out) {
+    Entity* e = find(target);
+    if (!e)
+        return false;
+    Tag* t = tag >= 0 && tag < e->getTagLinkCount() ? e->getTagLink(tag)->tag : nullptr;
+    if (!t || !t->transform(out, nullptr, 1))
+        e->getPosition(out, 1);
+    return true;
+}
+
+void WeaponEntity::forward(const Quaternion& q, float* out) {
+    out[0] = 0.0f;
+    out[1] = 0.0f;
+    out[2] = 1.0f;
+    q.rotateVector(out);
+}
+
+int spawnShots(Burst& emitter, const char* prototype, int party, Handle creator, const CarriedParams& context,
+               const ModifierState* ownerStates, Entity* realmFrom, Handle* last) {
+    World* world = World::current();
+    int spawned = 0;
+    const float zero[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < emitter.particles.size(); ++i) {
+        Particle* p = emitter.particles[i];
+        if (!p)
+            continue;
+        const ParticleState& s = *p->current;
+        float scale = s.size > 0.0f ? s.size : 1.0f;
+        Entity* shot = world ? world->createEntity(prototype, -1, party, s.position, &s.orientation, zero,
+                                                   zero, scale, nullptr, nullptr, &creator)
+                             : nullptr;
+        if (shot) {
+            if (realmFrom)
+                shot->setRealm(realmFrom->getRealm());
+            if (WeaponEntity* w = dynamic_cast<WeaponEntity*>(shot->getSpecific()))
+                w->launch(context, p, i < emitter.infos.size() ? &emitter.infos[i] : nullptr, ownerStates);
+            ++spawned;
+            if (last)
+                *last = shot->getHandle();
+        }
+        delete p;
+    }
+    emitter.particles.clear();
+    emitter.infos.clear();
+    return spawned;
+}

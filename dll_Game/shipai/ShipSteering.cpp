@@ -1,0 +1,845 @@
+// The steering of ShipScript: a destination or a stop request becomes
+// facing, thrust, turn factor and top speed on the ship's flight model;
+// obstacles found in the collision tree are passed on the nearest free
+// heading of a shared table of 360 one-degree sectors.
+#include "shipai/ShipScript.h"
+
+#include "foundation/File.h"
+#include "foundation/collision/MBox.h"
+#include "foundation/collision/MCollisionSkin.h"
+#include "foundation/collision/MEllipsoid.h"
+#include "foundation/collision/MOcTree.h"
+#include "foundation/collision/MRay.h"
+#include "foundation/collision/MSphere.h"
+#include "graphics/physics/SimClock.h"
+#include "graphics/physics/TickPhysicsObject.h"
+#include "shipai/FlightModels.h"
+#include "ships/Ship.h"
+#include "ships/VectorHelpers.h"
+#include "world/Entity.h"
+#include "world/EntityType.h"
+#include "world/World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using MCore::MSmartPtr;
+using MCore::MCollision::MBox;
+using MCore::MCollision::MCollisionSkin;
+using MCore::MCollision::MOcTree;
+using MCore::MCollision::MRay;
+using MCore::MCollision::MSphere;
+using MMath::MQuat;
+using MMath::MVector3;
+
+namespace {
+
+constexpr float PI_F = 3.14159265f;
+constexpr float DEG = PI_F / 180.0f;
+constexpr int SHIP_KIND_SKIPPED = 64;
+
+// Rebuilt by every avoidObstacles call; valid during one call only.
+uint8_t headingSectors[360];
+
+float tickLength() {
+    return SimClock::tickLength();
+}
+
+MOcTree* collisionTree() {
+    World* w = World::current();
+    return w ? w->GetCollisionTree() : nullptr;
+}
+
+// The ship's flight model when it flies free.
+PhysicsScript* steeredModel(Entity* e) {
+    PhysicsScript* m = e ? e->getPhysicsScript() : nullptr;
+    return m && m->attached == 0 ? m : nullptr;
+}
+
+float clampTo(float x, float low, float high) {
+    return x < low ? low : (x > high ? high : x);
+}
+
+MVector3 flat(const MVector3& v) {
+    return MVector3(v.x, 0.0f, v.z);
+}
+
+// v turned by angle (radians) about +Y.
+MVector3 yawed(const MVector3& v, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    return MVector3(v.x * c + v.z * s, v.y, -v.x * s + v.z * c);
+}
+
+// Sets the sectors from degree a to degree b (both -180..180, a <= b) on
+// the short way between them.
+void blockRun(int from, int to) {
+    for (int d = from; d <= to; ++d)
+        headingSectors[d] = 1;
+}
+
+void blockHeadingRange(float a, float b) {
+    if (a > b) {
+        const float t = a;
+        a = b;
+        b = t;
+    }
+    // Every degree strictly between the tangents is blocked, the boundary
+    // degrees too.
+    int lo = int(std::floor(a / DEG)), hi = int(std::ceil(b / DEG));
+    lo = lo < -180 ? -180 : lo;
+    hi = hi > 180 ? 180 : hi;
+    if (lo >= 0) {
+        blockRun(lo, hi > 359 ? 359 : hi);
+    } else if (hi < 0) {
+        blockRun(lo + 360, hi + 360 > 359 ? 359 : hi + 360);
+    } else {
+        blockRun(0, hi > 359 ? 359 : hi);
+        blockRun(lo + 360, 359);
+    }
+}
+
+// The cheap part of the filter: the ship itself, kinds that are not ships
+// or solids, owners that do not collide.
+bool plainlySkipped(Entity* owner, Entity* self) {
+    if (!owner || owner == self)
+        return true;
+    if (!(owner->getType() & (EntityType::SHIP | EntityType::SOLID)))
+        return true;
+    return owner->getCollisionType() == 0 || !owner->isCollidable();
+}
+
+// The rest: ships of the skipped kind, ships being made, the ship's carrier.
+bool shipSkipped(Entity* owner, Entity* self) {
+    if (!(owner->getType() & EntityType::SHIP))
+        return false;
+    const Ship* s = Ship::of(owner);
+    if (s && (s->category == SHIP_KIND_SKIPPED || s->lifeState == Ship::BEING_CREATED ||
+              s->lifeState == Ship::GROWING))
+        return true;
+    const Ship* own = Ship::of(self);
+    return own && own->dockedIn >= 0 && owner->getHandle().getId() == own->dockedIn;
+}
+
+// The record the octree callback works on; lives on the stack of one
+// avoidObstacles call.
+struct AvoidanceQuery {
+    MBox* lookAhead;
+    Entity* self;
+    MCollisionSkin* ownSkin;
+    MVector3 position; // vertical 0
+    MVector3 velocity; // vertical 0
+    MVector3 target;
+    float targetDistance;
+    float halfWidth;
+    MVector3 direction; // to the target, unit, vertical 0
+    float ownRadius;
+    // The look-ahead box's middle and the radius of a sphere round it.
+    MVector3 boxCentre;
+    float boxRadius;
+    bool emergency;
+    bool found;
+};
+
+// The two tangent directions from p past a circle of radius r at c (all
+// horizontal), as signed angles from dir, into the sectors.
+void blockCircle(AvoidanceQuery& q, const MVector3& centre, float r) {
+    MVector3 c = flat(centre - q.position);
+    const float d = c.Length();
+    if (d <= VECTOR_TOLERANCE)
+        return;
+    c /= d;
+    MVector3 t1, t2;
+    if (d <= r) {
+        float side[3];
+        const float up[3] = {0.0f, 1.0f, 0.0f};
+        vectorCross(side, c.Ptr(), up);
+        t1 = MVector3(side);
+        t2 = -t1;
+    } else {
+        const float half = std::asin(r / d);
+        t1 = yawed(c, half);
+        t2 = yawed(c, -half);
+    }
+    float a = ShipScript::signedYawAngle(q.direction.Ptr(), t1.Ptr());
+    float b = ShipScript::signedYawAngle(q.direction.Ptr(), t2.Ptr());
+    const float mid = ShipScript::signedYawAngle(q.direction.Ptr(), c.Ptr());
+    // On the obstacle's side: an arc crossing the back is entered as two runs.
+    if ((a - mid) * (b - mid) > 0.0f || std::fabs(a - b) > PI_F) {
+        if (a < b) {
+            const float t = a;
+            a = b;
+            b = t;
+        }
+        blockHeadingRange(a, PI_F);
+        blockHeadingRange(-PI_F, b);
+    } else {
+        blockHeadingRange(a, b);
+    }
+    q.found = true;
+}
+
+void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
+    AvoidanceQuery& q = *static_cast<AvoidanceQuery*>(user);
+    if (q.emergency || !skin || skin.get() == q.ownSkin)
+        return;
+    Entity* owner = skin->GetOwner();
+    if (plainlySkipped(owner, q.self))
+        return;
+    MVector3 otherAt, otherV;
+    owner->getPosition(otherAt.Ptr(), TickPhysicsObject::NEXT);
+    owner->getVelocity(otherV.Ptr(), TickPhysicsObject::NEXT);
+    const float otherSpeed = flat(otherV).Length();
+    if ((owner->getType() & EntityType::SHIP) && otherSpeed > 1.0f) {
+        ShipScript* other = ShipScript::of(owner);
+        if (!(other && other->braking)) {
+            // Too far to reach the box within two seconds, and too far for
+            // the boxes to overlap: the ray and the overlap would both miss.
+            const float reach = 2.0f * otherSpeed + q.boxRadius + 2.0f * owner->getRadius();
+            if ((otherAt - q.boxCentre).LengthSqr() > reach * reach)
+                return;
+            if (shipSkipped(owner, q.self))
+                return;
+            MVector3 hit;
+            float dist = 100000.0f;
+            const MRay ray(otherAt, otherV);
+            bool counts;
+            if (q.lookAhead->Intersect(ray, hit, dist)) {
+                const float t = dist / otherSpeed;
+                const MVector3 ownLater = q.position + q.velocity * t;
+                counts = t <= 2.0f && (ownLater - hit).Length() <= q.ownRadius + owner->getRadius();
+            } else {
+                counts = skin->BBox() && q.lookAhead->Overlap(skin->BBox());
+            }
+            if (counts) {
+                MVector3 to = flat(otherAt - q.position);
+                if (to.Normalize() && to.Dot(q.direction) > 0.25f)
+                    q.emergency = true;
+            }
+            return;
+        }
+    }
+    const MCore::MCollision::MEllipsoid* e = skin->Ellipsoid();
+    MVector3 centre = skin->GetPosition();
+    MVector3 radii(owner->getRadius(), owner->getRadius(), owner->getRadius());
+    if (e) {
+        centre = e->GetPosition();
+        radii = e->GetRadius();
+    }
+    const float horizontal = radii.x > radii.z ? radii.x : radii.z;
+    const float gap = std::fabs(centre.y) - radii.y;
+    const float r = horizontal + q.halfWidth - (gap > 0.0f ? gap : 0.0f);
+    if (r < 1.0f)
+        return;
+    const float d = flat(centre - q.position).Length();
+    if (d - r > q.targetDistance || d == 0.0f || shipSkipped(owner, q.self))
+        return;
+    blockCircle(q, centre, r);
+}
+
+// The spot search's view of a neighbour skin.
+struct Neighbour {
+    MCollisionSkin* skin;
+    Entity* owner;
+    float distance;
+    int32_t id;
+};
+
+// Filled by collectArrivalNeighbours; grows to the largest crowd once.
+std::vector<Neighbour>& neighbours() {
+    static std::vector<Neighbour> list;
+    return list;
+}
+
+bool standing(Entity* e) {
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    e->getVelocity(v, TickPhysicsObject::NEXT);
+    return vectorLengthSquared(v) <= 1e-6f;
+}
+
+float flatGap(const MVector3& a, const MVector3& b) {
+    return flat(a - b).Length();
+}
+
+struct ArrivalCheck {
+    Entity* self;
+    MCollisionSkin* reservation;
+    bool blocked;
+};
+
+void checkArrivalBlocked(MSmartPtr<MCollisionSkin> skin, void* user) {
+    ArrivalCheck& c = *static_cast<ArrivalCheck*>(user);
+    if (c.blocked || !skin || skin.get() == c.reservation)
+        return;
+    Entity* owner = skin->GetOwner();
+    if (plainlySkipped(owner, c.self) || shipSkipped(owner, c.self))
+        return;
+    if (skin->GetCSType() == MCore::MCollision::CS_COARSE) {
+        c.blocked = true;
+        return;
+    }
+    if (standing(owner) && flatGap(skin->GetPosition(), c.reservation->GetPosition()) <
+                               owner->getAvoidanceRadius() + c.self->getAvoidanceRadius())
+        c.blocked = true;
+}
+
+struct ArrivalCollect {
+    Entity* self;
+    MVector3 aim;
+};
+
+void collectArrivalNeighbours(MSmartPtr<MCollisionSkin> skin, void* user) {
+    ArrivalCollect& c = *static_cast<ArrivalCollect*>(user);
+    if (!skin)
+        return;
+    Entity* owner = skin->GetOwner();
+    if (plainlySkipped(owner, c.self) || shipSkipped(owner, c.self))
+        return;
+    neighbours().push_back(
+        {skin.get(), owner, flatGap(skin->GetPosition(), c.aim), owner->getHandle().getId()});
+}
+
+// The first free spot on the ring round the goal, nearest the side the
+// ship comes from.
+MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVector3& towardGoal, float ring,
+                    bool blocked) {
+    MOcTree* tree = collisionTree();
+    static MSphere* arrival = new MSphere(0.1f);
+    const float own = self->getAvoidanceRadius();
+    MVector3 aim = goal - towardGoal * ring;
+    std::vector<Neighbour>& near = neighbours();
+    near.clear();
+    if (tree) {
+        arrival->SetRadius(500.0f);
+        arrival->SetTransform(MQuat(), aim);
+        ArrivalCollect c = {self, aim};
+        tree->ForAllSkinsOverlap(arrival, collectArrivalNeighbours, &c, 3);
+    }
+    std::sort(near.begin(), near.end(), [](const Neighbour& a, const Neighbour& b) {
+        return a.distance != b.distance ? a.distance < b.distance : a.id < b.id;
+    });
+    const MVector3 z(0.0f, 0.0f, 1.0f), fromGoal = -towardGoal;
+    const int base = int(ShipScript::signedYawAngle(z.Ptr(), fromGoal.Ptr()) / DEG) / 5 * 5;
+    const MCollisionSkin* mine = s.reservation.skin(self);
+    int offset = 0, step = 0;
+    // Bounded: a crowd that fills every ring up to this gives the last one.
+    for (int tries = 0; tries < 4000; ++tries) {
+        const MVector3 candidate = ring > 0.0f ? goal + yawed(z, float(base + offset) * DEG) * ring : goal;
+        bool conflict = false;
+        for (const Neighbour& n : near) {
+            if (n.skin == mine)
+                continue;
+            const bool coarse = n.skin->GetCSType() == MCore::MCollision::CS_COARSE;
+            if (coarse && n.owner->getPlayer() != self->getPlayer() && !blocked)
+                continue;
+            if (!coarse && !standing(n.owner))
+                continue;
+            if (flatGap(candidate, n.skin->GetPosition()) < n.owner->getAvoidanceRadius() + own) {
+                conflict = true;
+                break;
+            }
+        }
+        if (!conflict)
+            return candidate;
+        ++step;
+        offset = (step % 2 ? 1 : -1) * ((step + 1) / 2) * 5;
+        if (offset > 180 || offset < -180 || ring <= 0.0f) {
+            offset = 0;
+            step = 0;
+            ring += own / 4.0f;
+        }
+    }
+    return aim;
+}
+
+} // namespace
+
+float ShipScript::signedYawAngle(const float* a, const float* b) {
+    float dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    dot = clampTo(dot, -1.0f, 1.0f);
+    const float angle = std::acos(dot);
+    return a[2] * b[0] - b[2] * a[0] < 0.0f ? -angle : angle;
+}
+
+bool ShipScript::isHeadingFree(float angle) {
+    if (angle < 0.0f)
+        angle += 2.0f * PI_F;
+    int d = int(angle / DEG);
+    d = d >= 360 ? 359 : (d < 0 ? 0 : d);
+    return headingSectors[d] == 0;
+}
+
+float ShipScript::getCruiseSpeed() const {
+    const Ship* s = Ship::of(entity);
+    const float base = slowMove ? slowMoveSpeed : (s ? s->speedAttribute : 0.0f);
+    float cruise = base * 8.0f + 20.0f;
+    if (cruise <= 1.0f)
+        cruise = 1.0f;
+    const float own = vectorLength(ownVelocity);
+    if (cruise * tickLength() * 2.0f > own) {
+        const float slow = own * 5.0f + 1.0f;
+        cruise = cruise < slow ? cruise : slow;
+        cruise = cruise < 1.0f ? 1.0f : cruise;
+    }
+    return cruise;
+}
+
+void ShipScript::brakingVector(float size, float* out) const {
+    const float own = vectorLength(ownVelocity);
+    if (own <= VECTOR_TOLERANCE) {
+        vectorCopyOrZero(out, nullptr);
+        return;
+    }
+    vectorScale(out, ownVelocity, -(size / own));
+}
+
+void ShipScript::lateralCorrection(const float* avoid, bool sideways, float size, float* along,
+                                   float* across) const {
+    vectorCopyOrZero(along, nullptr);
+    vectorCopyOrZero(across, nullptr);
+    if (!avoid)
+        return;
+    if (sideways) {
+        float rest[3];
+        vectorProject(avoid, ownVelocity, nullptr, rest);
+        rest[1] = 0.0f;
+        vectorNormalize(across, rest);
+        if (vectorLength(across) > VECTOR_TOLERANCE)
+            vectorScale(across, across, size);
+        return;
+    }
+    vectorCopyOrZero(along, avoid);
+    along[1] = 0.0f;
+}
+
+void ShipScript::applySteering(const float* direction, const float* offset, float amount, bool face,
+                               float* facePoint, const float* approach, bool evading) {
+    PhysicsScript* model = steeredModel(entity);
+    Ship* s = Ship::of(entity);
+    if (!model)
+        return;
+    const MVector3 v(ownVelocity);
+    const MVector3 dir = direction ? MVector3(direction) : MVector3();
+    const float own = v.Length();
+    const float along = v.Dot(dir);
+    if (!evading && along < 0.0f && approach && v.Dot(MVector3(approach)) < 0.0f &&
+        MVector3(approach).Length() >= 20.0f)
+        amount *= 3.0f;
+    MVector3 q = dir.Normalized() * amount;
+    if (offset)
+        q += MVector3(offset);
+    if (!evading && along >= 0.0f) {
+        MVector3 heading;
+        model->getHeading(&heading);
+        const float share = 1.0f - vectorAngle(heading.Ptr(), q.Ptr()) / PI_F;
+        q *= share > 0.1f ? share : 0.1f;
+    }
+    if (q.Length() <= VECTOR_TOLERANCE) {
+        model->thrust(0.0f, nullptr);
+        if (s)
+            vectorCopyOrZero(s->lastSteeringThrust, nullptr);
+    } else {
+        model->thrust(q.Length(), &q);
+        if (s)
+            vectorCopyOrZero(s->lastSteeringThrust, q.Ptr());
+    }
+    (void)own;
+    if (face && facePoint) {
+        model->setAgility(s ? int(s->agilityAttribute) : 1);
+        if (!(dockingFacing && s && s->verticalFacing == 0))
+            facePoint[1] = ownPosition[1];
+        const MVector3 point(facePoint);
+        model->setTargetPoint(&point);
+    } else {
+        model->setTargetPoint(nullptr);
+    }
+}
+
+bool ShipScript::avoidObstacles(float* target, float* speed, float* direction) {
+    MOcTree* tree = collisionTree();
+    if (!tree || !entity)
+        return false;
+    std::memset(headingSectors, 0, sizeof headingSectors);
+    MVector3 p, v;
+    entity->getPosition(p.Ptr(), TickPhysicsObject::NEXT);
+    entity->getVelocity(v.Ptr(), TickPhysicsObject::NEXT);
+    p.y = 0.0f;
+    v.y = 0.0f;
+    const float s = v.Length();
+    if (s <= VECTOR_TOLERANCE)
+        return false;
+    MVector3 dir = flat(MVector3(target) - p);
+    const float targetDistance = dir.Length();
+    if (!dir.Normalize())
+        return false;
+
+    // The look-ahead box: the ship's box stretched along 1.5 x its velocity.
+    static MBox* lookAhead = new MBox();
+    static MSphere* around = new MSphere(0.1f);
+    const float r = entity->getRadius();
+    MCollisionSkin* own = entity->getDetailSkin();
+    MVector3 extents(r, r, r);
+    if (own && own->BBox())
+        extents = own->BBox()->GetExtents();
+    MVector3 low = -extents, high = extents;
+    const MVector3 reach = v * 1.5f;
+    (reach.x < 0.0f ? low.x : high.x) += reach.x;
+    (reach.z < 0.0f ? low.z : high.z) += reach.z;
+    lookAhead->Set(low, high);
+    MVector3 at;
+    entity->getPosition(at.Ptr(), TickPhysicsObject::NEXT);
+    lookAhead->SetTransform(MQuat(), at);
+    const float ownSphere = own && own->Sphere() ? own->Sphere()->GetRadius() : r;
+    const float reachRadius = 4.0f * (ownSphere + s);
+    around->SetRadius(reachRadius > 500.0f ? reachRadius : 500.0f);
+    around->SetTransform(MQuat(), p);
+
+    const MVector3 boxCentre = at + (low + high) / 2.0f;
+    const float boxRadius = ((high - low) / 2.0f).Length();
+    AvoidanceQuery q = {lookAhead,
+                        entity,
+                        own,
+                        p,
+                        v,
+                        MVector3(target),
+                        targetDistance,
+                        (extents.x + extents.z) / 2.0f,
+                        dir,
+                        r,
+                        boxCentre,
+                        boxRadius,
+                        false,
+                        false};
+    tree->ForAllSkinsOverlap(around, blockObstacleSectors, &q, 1);
+
+    if (q.emergency) {
+        MVector3 heading;
+        if (PhysicsScript* m = steeredModel(entity))
+            m->getHeading(&heading);
+        vectorAdd(target, at.Ptr(), heading.Ptr());
+        *speed = s;
+        vectorCopyOrZero(direction, (-v.Normalized()).Ptr());
+        braking = 1;
+        return true;
+    }
+    if (!q.found)
+        return false;
+    braking = 0;
+    const Ship* ship = Ship::of(entity);
+    const float cruise = (ship ? ship->speedAttribute : 0.0f) * 8.0f + 20.0f;
+    *speed = cruise > 1.0f ? cruise : 1.0f;
+    for (int i = 0; i < 180; ++i) {
+        int chosen = 1000;
+        if (avoidTurn >= 0 && isHeadingFree(float(i) * DEG))
+            chosen = i;
+        else if (avoidTurn <= 0 && isHeadingFree(-float(i) * DEG))
+            chosen = -i;
+        if (chosen == 1000)
+            continue;
+        avoidTurn = chosen;
+        if (chosen == 0)
+            return false;
+        const MVector3 d = yawed(dir, float(chosen) * DEG);
+        vectorCopyOrZero(direction, d.Ptr());
+        vectorAdd(target, p.Ptr(), d.Ptr());
+        return true;
+    }
+    return false;
+}
+
+void ShipScript::steerTo(const float* target, const float* arrivalVelocity, const float*, bool faceTarget) {
+    PhysicsScript* model = steeredModel(entity);
+    Ship* s = Ship::of(entity);
+    if (!model || !target || steeringDisabled || (s && s->immobile))
+        return;
+    const float dt = tickLength();
+    const float speedLevel = s ? s->speedAttribute : 0.0f;
+    model->setTurnFactor(1.0f + 0.1f * (speedLevel > 0.0f ? speedLevel : 0.0f));
+    if (Thrust_Heading* th = dynamic_cast<Thrust_Heading*>(model)) {
+        const float level = slowMove ? slowMoveSpeed : speedLevel;
+        th->topSpeed = 80.0f + 10.0f * (level > -8.0f ? level : -8.0f);
+    }
+    float cruise = speedLevel * 8.0f + 20.0f;
+    cruise = cruise > 1.0f ? cruise : 1.0f;
+
+    MVector3 p, v;
+    entity->getPosition(p.Ptr(), TickPhysicsObject::NEXT);
+    entity->getVelocity(v.Ptr(), TickPhysicsObject::NEXT);
+    vectorCopyOrZero(ownPosition, p.Ptr());
+    vectorCopyOrZero(ownVelocity, v.Ptr());
+    MVector3 heading;
+    model->getHeading(&heading);
+    MVector3 t(target);
+    const MVector3 arrival = arrivalVelocity ? MVector3(arrivalVelocity) : MVector3();
+    const float a = flat(arrival).Length();
+    float closing = 0.0f;
+    if (a > 0.0f && s) {
+        World* w = World::current();
+        if (Entity* escort = w ? w->getEntity(s->escort) : nullptr) {
+            MVector3 now, before;
+            escort->getPosition(now.Ptr(), TickPhysicsObject::NEXT);
+            escort->getPosition(before.Ptr(), TickPhysicsObject::PREVIOUS);
+            t = now;
+            closing = (p - now).Length() - (p - before).Length();
+        }
+    }
+    const MVector3 motion = v.Normalized();
+    const MVector3 h = flat(v);
+    const float speed = h.Length();
+    const MVector3 th = flat(t), ph = flat(p);
+    const float distH = (th - ph).Length();
+    targetDistance = (t - p).Length();
+    const MVector3 d = (th - ph).Normalized();
+    const float r = (nearDistance + farDistance) / 2.0f;
+    MVector3 aim = th - d * r;
+
+    bool avoiding = false;
+    bool arrivalPath = false;
+    float avoidSpeed = 0.0f;
+    MVector3 avoidDirection;
+    if (s && s->obstacleAvoidance && avoidanceEnabled && distH != 0.0f && collisionTree()) {
+        arrivalPath = true;
+        auto band = [this](float x) { return nearDistance - 2.0f < x && x < farDistance + 2.0f; };
+        inRange = band(distH);
+        const bool approaching = nearDistance - 2.0f < distH && distH < farDistance + 202.0f;
+        MCollisionSkin* spot = reservation.skin(entity);
+        MVector3 held = ph;
+        reservation.position(held.Ptr());
+        const bool reserved = band(flatGap(held, th));
+        bool blocked = false;
+        if (approaching && reserved && speed > VECTOR_TOLERANCE && spot) {
+            if (inRange) {
+                const MVector3 follow = ph + h * dt;
+                reservation.moveTo(entity, follow.Ptr());
+            }
+            static MSphere* probe = new MSphere(0.1f);
+            probe->SetRadius(spot->Sphere() ? spot->Sphere()->GetRadius() : entity->getAvoidanceRadius());
+            probe->SetTransform(MQuat(), spot->GetPosition());
+            ArrivalCheck check = {entity, spot, false};
+            collisionTree()->ForAllSkinsOverlap(probe, checkArrivalBlocked, &check, 3);
+            blocked = check.blocked;
+        }
+        const bool newPoint =
+            th.x != lastSteerPoint[0] || th.y != lastSteerPoint[1] || th.z != lastSteerPoint[2];
+        if ((newPoint && !reserved && !inRange) || blocked) {
+            vectorCopyOrZero(lastSteerPoint, th.Ptr());
+            const float ring = distH < nearDistance - 2.0f ? nearDistance : r;
+            aim = searchSpot(*this, entity, th, d, ring, blocked);
+            reservation.moveTo(entity, aim.Ptr());
+        } else {
+            reservation.position(aim.Ptr());
+            aim.y = 0.0f;
+        }
+        inRange = flatGap(aim, ph) < entity->getAvoidanceRadius() / 2.0f + 2.0f;
+        if (!inRange) {
+            MVector3 point = aim;
+            if (avoidObstacles(point.Ptr(), &avoidSpeed, avoidDirection.Ptr())) {
+                aim = point;
+                avoiding = true;
+            }
+        }
+    } else {
+        const float k = speed * (d.Dot(h.Normalized()) + 1.0f) / 2.0f;
+        inRange = nearDistance - 2.0f < distH && distH < k + farDistance + 2.0f;
+    }
+
+    PidController& pid = steerPidA;
+    auto clamped = [&](float amount) { return clampTo(amount, -speed, cruise); };
+    braking = 0;
+    if (inRange && !avoiding && !noRangeBraking) {
+        if (speed <= VECTOR_TOLERANCE) {
+            if (faceTarget) {
+                pid.addSample(0.0f, dt);
+                model->setTargetPoint(&th);
+            }
+        } else {
+            const float dAim = (aim - ph).Length();
+            if (a > 0.0f && closing > 0.0f && distH > r) {
+                pid.addSample((a - speed) / dt, dt);
+                model->thrust(clamped(pid.output()), &heading);
+            } else {
+                braking = 1;
+                if (arrivalPath) {
+                    // Settle onto the spot: brake an eighth, pull toward it.
+                    const float brake = -(speed / dt) / 8.0f, pull = dAim / dt / 4.0f;
+                    const MVector3 toAim = (aim - ph).Normalized();
+                    pid.addSample(brake, dt);
+                    pid.addSample(pull, dt);
+                    model->thrust(brake, &motion);
+                    model->thrust(pull, &toAim);
+                } else {
+                    const float brake =
+                        dAim > VECTOR_TOLERANCE ? -speed * speed / (2.0f * dAim) : -speed / dt;
+                    pid.addSample(brake, dt);
+                    model->thrust(brake, &motion);
+                }
+            }
+            if (faceTarget && dAim >= 1.0f)
+                model->setTargetPoint(&th);
+        }
+    } else {
+        const float dAim = (aim - ph).Length();
+        if (faceTarget)
+            model->setTargetPoint(&aim);
+        if (!avoiding) {
+            float wanted;
+            if (dAim < speed - a && !noRangeBraking) {
+                wanted = (a - speed) * (a > 0.0f ? 1.0f / dt : 1.0f);
+                if (model->getHeadingErrorDegrees() < 90.0f)
+                    inRange = true;
+            } else {
+                wanted = model->getThrustFactor() * cruise;
+            }
+            pid.addSample(wanted, dt);
+            model->thrust(clamped(pid.output()), &heading);
+        } else {
+            const float c = heading.Dot(avoidDirection);
+            const float brake = (1.0f - std::fabs(c)) * speed / dt / 8.0f;
+            const MVector3 back = -motion;
+            model->thrust(brake, &back);
+            float wanted = model->getThrustFactor() * avoidSpeed;
+            if (std::fabs(c + 1.0f) > VECTOR_TOLERANCE) {
+                const float limit = (speed - brake) / dt;
+                wanted = wanted < limit ? wanted : limit;
+            }
+            pid.addSample(wanted, dt);
+            model->thrust(clamped(wanted), &avoidDirection);
+        }
+    }
+
+    const float dy = (s && s->stayAtHeightZero) ? -p.y : t.y - p.y;
+    steerPidB.addSample(dy, dt);
+    float lift = steerPidB.output();
+    if (std::fabs(lift) <= VECTOR_TOLERANCE)
+        lift = 0.0f;
+    const MVector3 up(0.0f, 1.0f, 0.0f);
+    model->thrust(lift, &up);
+}
+
+void ShipScript::steerHalt() {
+    const float speed = vectorLength(ownVelocity);
+    const float cruise = getCruiseSpeed();
+    lastSteerPoint[0] = lastSteerPoint[1] = lastSteerPoint[2] = 123456.0f;
+    PhysicsScript* model = steeredModel(entity);
+    if (!model)
+        return;
+    const float dt = tickLength();
+    Ship* s = Ship::of(entity);
+    entity->getVelocity(ownVelocity, TickPhysicsObject::NEXT);
+    entity->getPosition(ownPosition, TickPhysicsObject::NEXT);
+    if (!collisionTree()) {
+        float brake[3];
+        brakingVector(cruise, brake);
+        MVector3 facing;
+        bool face = false;
+        MVector3 heading;
+        model->getHeading(&heading);
+        const MVector3 v(ownVelocity), at(ownPosition);
+        if (speed > 1.0f) {
+            facing = at + v * (heading.Dot(v) >= 0.0f ? 100.0f : -100.0f);
+            face = true;
+        } else {
+            const float up[3] = {0.0f, 1.0f, 0.0f};
+            const float tilt = vectorAngle(heading.Ptr(), up) / DEG;
+            if (tilt < 85.0f || tilt > 95.0f) {
+                facing = at + heading;
+                face = true;
+            }
+        }
+        applySteering(brake, nullptr, cruise, face, facing.Ptr(), nullptr, false);
+        return;
+    }
+    float ahead[3], avoidSpeed = 0.0f, avoidDirection[3] = {};
+    bool avoiding = false;
+    if (speed > VECTOR_TOLERANCE) {
+        float unit[3] = {0.0f, 0.0f, 0.0f};
+        vectorNormalize(unit, ownVelocity);
+        vectorAdd(ahead, ownPosition, unit);
+        ahead[1] = 0.0f;
+        if (s && s->obstacleAvoidance && avoidanceEnabled)
+            avoiding = avoidObstacles(ahead, &avoidSpeed, avoidDirection);
+    }
+    if ((s && s->immobile) || !avoiding) {
+        steerPidA.addSample(-speed, dt);
+        braking = 1;
+        const MVector3 v(ownVelocity);
+        const MVector3 back = -v.Normalized();
+        model->thrust(v.Length(), &back);
+        if (speed > 1.0f)
+            model->setTargetPoint(nullptr);
+        avoidTurn = 0;
+        return;
+    }
+    steerPidA.addSample(avoidSpeed, dt);
+    const MVector3 d(avoidDirection), point(ahead);
+    model->thrust(avoidSpeed, &d);
+    model->setTargetPoint(&point);
+}
+
+// ---- saved lines ----
+
+namespace {
+
+void writeVector(File* f, const char* key, const float* v) {
+    f->printf("\t\t%s %d %d %d\n", key, floatBits(v[0]), floatBits(v[1]), floatBits(v[2]));
+}
+
+} // namespace
+
+void ShipScript::saveSteering(File* file) const {
+    if (!file)
+        return;
+    char text[PidController::TEXT_SIZE];
+    steerPidA.saveText(text, sizeof text);
+    file->printf("\t\tsteerPidA %s\n", text);
+    steerPidB.saveText(text, sizeof text);
+    file->printf("\t\tsteerPidB %s\n", text);
+    writeVector(file, "lastSteerPoint", lastSteerPoint);
+    writeVector(file, "ownPosition", ownPosition);
+    writeVector(file, "ownVelocity", ownVelocity);
+    file->printf("\t\tsteering %d %d %d %d %d %d %d %d %d %d\n", braking, avoidTurn, int(inRange),
+                 int(avoidanceEnabled), floatBits(stopDistance), int(stopRaisedByPrediction),
+                 int(holdPositionFlag), int(steeringDisabled), int(noRangeBraking), int(dockingFacing));
+}
+
+bool ShipScript::readSteeringLine(const char* key, const char* rest) {
+    if (!key || !rest)
+        return false;
+    if (std::strcmp(key, "steerPidA") == 0 || std::strcmp(key, "steerPidB") == 0) {
+        PidController& pid = key[8] == 'A' ? steerPidA : steerPidB;
+        PidController read(pid);
+        if (read.readText(rest))
+            pid = read;
+        return true;
+    }
+    float* vectors[] = {lastSteerPoint, ownPosition, ownVelocity};
+    const char* names[] = {"lastSteerPoint", "ownPosition", "ownVelocity"};
+    for (int i = 0; i < 3; ++i) {
+        if (std::strcmp(key, names[i]) != 0)
+            continue;
+        float v[3];
+        if (readFloatBits(v, 3, rest) == 3)
+            vectorCopyOrZero(vectors[i], v);
+        return true;
+    }
+    if (std::strcmp(key, "steering") != 0)
+        return false;
+    float w[10];
+    if (readFloatBits(w, 10, rest) != 10)
+        return true;
+    const int32_t turn = floatBits(w[1]);
+    braking = floatBits(w[0]) != 0;
+    avoidTurn = turn < -179 ? -179 : (turn > 179 ? 179 : turn);
+    inRange = floatBits(w[2]) != 0;
+    avoidanceEnabled = floatBits(w[3]) != 0;
+    stopDistance = w[4];
+    stopRaisedByPrediction = floatBits(w[5]) != 0;
+    holdPositionFlag = floatBits(w[6]) != 0;
+    steeringDisabled = floatBits(w[7]) != 0;
+    noRangeBraking = floatBits(w[8]) != 0;
+    dockingFacing = floatBits(w[9]) != 0;
+    return true;
+}

@@ -1,0 +1,246 @@
+// The steering on test ships in the collision regime: arriving and
+// stopping in the band, passing an obstacle on the positive side and
+// keeping that side, a surrounded ship heading straight on, braking to a
+// stop, the sectors table and the saved steering lines.
+#include "FlightFixture.h"
+
+#include "shipai/ShipScript.h"
+#include "ships/Ship.h"
+#include "world/TickDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using MMath::MVector3;
+
+class SteeringTest : public FlightTest {
+protected:
+    void SetUp() override {
+        FlightTest::SetUp();
+        ObjectFactory::instance()->registerClass("Ship", "SpecificEntity", Ship::create);
+        ObjectFactory::instance()->registerClass("ShipScript", "AIScript", ShipScript::create);
+        EntityParams unit = shipParams();
+        unit.specificClass = "Ship";
+        unit.aiScriptClass = "ShipScript";
+        addPrototype("unit", unit);
+        EntityParams rock = shipParams();
+        rock.type = EntityType::SOLID;
+        rock.specificClass = nullptr;
+        rock.aiScriptClass = nullptr;
+        addPrototype("rock", rock);
+        withPlayArea();
+    }
+    ShipScript* unit(const MVector3& at, const MVector3& velocity = MVector3()) {
+        Entity* e = spawn("unit", "", at.Ptr(), velocity.Ptr());
+        EXPECT_NE(e, nullptr);
+        EXPECT_TRUE(e->setPhysicsScript(0, "Thrust_Heading", nullptr));
+        ShipScript* s = ShipScript::of(e);
+        EXPECT_NE(s, nullptr);
+        Ship* ship = Ship::of(e);
+        EXPECT_NE(ship, nullptr);
+        if (ship) {
+            // Alive: the behaviour's body rules would take a ship of no hit points apart.
+            ship->baseHitPoints = 200.0f;
+            ship->maxHitPoints = ship->hitPoints = 300.0f;
+        }
+        return s;
+    }
+    Entity* rock(const MVector3& at, float size) { return spawn("rock", "", at.Ptr(), nullptr, size); }
+    static Entity* of(ShipScript* s) { return s->getEntity(); }
+    static MVector3 position(ShipScript* s) { return MVector3(record(of(s), 1)->position); }
+    static MVector3 velocity(ShipScript* s) { return MVector3(record(of(s), 1)->velocity); }
+    static float flatDistance(const MVector3& a, const MVector3& b) {
+        return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+    }
+};
+
+TEST_F(SteeringTest, SignedAnglesAndTheSectorsTable) {
+    const float z[3] = {0, 0, 1}, x[3] = {1, 0, 0}, mx[3] = {-1, 0, 0};
+    EXPECT_FLOAT_EQ(ShipScript::signedYawAngle(z, x), 1.5707964f);
+    EXPECT_FLOAT_EQ(ShipScript::signedYawAngle(z, mx), -1.5707964f);
+    EXPECT_EQ(ShipScript::signedYawAngle(z, z), 0.0f);
+    // An idle ship's avoidance leaves the table empty.
+    ShipScript* s = unit(MVector3());
+    float target[3] = {0, 0, 100}, speed = 0, direction[3];
+    EXPECT_FALSE(s->avoidObstacles(target, &speed, direction));
+    for (float angle : {0.0f, 3.1f, -3.1f, 6.5f})
+        EXPECT_TRUE(ShipScript::isHeadingFree(angle)) << angle;
+}
+
+TEST_F(SteeringTest, AShipArrivesAndStopsInItsBand) {
+    struct Case {
+        MVector3 goal;
+        float nearDistance, farDistance;
+    } cases[] = {{{0, 0, 300}, 20, 40}, {{-250, 0, 120}, 0, 10}, {{100, 30, -100}, 50, 80}};
+    for (const Case& c : cases) {
+        ShipScript* s = unit(MVector3());
+        s->nearDistance = c.nearDistance;
+        s->farDistance = c.farDistance;
+        for (int i = 0; i < 900; ++i) {
+            s->steerTo(c.goal.Ptr(), nullptr, nullptr, true);
+            TickDriver::tick();
+        }
+        const float d = flatDistance(position(s), c.goal);
+        EXPECT_GT(d, c.nearDistance - 2.0f) << c.goal.x;
+        EXPECT_LT(d, c.farDistance + 2.0f) << c.goal.x;
+        EXPECT_LT(velocity(s).Length(), 1.0f) << c.goal.x;
+        EXPECT_NEAR(position(s).y, c.goal.y, 2.0f) << "the height controller";
+        EXPECT_TRUE(s->inRange);
+        of(s)->setState(Entity::DEAD);
+        TickDriver::tick();
+    }
+}
+
+TEST_F(SteeringTest, ShipsSentToOnePointParkOnDifferentSpots) {
+    const MVector3 goal(0, 0, 400);
+    ShipScript* ships[3] = {unit(MVector3(-30, 0, 0)), unit(MVector3(0, 0, 0)), unit(MVector3(30, 0, 0))};
+    for (ShipScript* s : ships) {
+        s->nearDistance = 20;
+        s->farDistance = 40;
+    }
+    for (int i = 0; i < 900; ++i) {
+        for (ShipScript* s : ships)
+            s->steerTo(goal.Ptr(), nullptr, nullptr, true);
+        TickDriver::tick();
+    }
+    MVector3 spots[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(ships[i]->reservation.position(spots[i].Ptr()));
+        EXPECT_LT(velocity(ships[i]).Length(), 1.0f) << i;
+        EXPECT_LT(flatDistance(position(ships[i]), spots[i]), 10.0f) << "on its spot " << i;
+        const float ring = flatDistance(spots[i], goal);
+        EXPECT_GT(ring, 18.0f) << i;
+        EXPECT_LT(ring, 60.0f) << i;
+    }
+    const float apart = 2.0f * of(ships[0])->getAvoidanceRadius();
+    EXPECT_GE(flatDistance(spots[0], spots[1]), apart);
+    EXPECT_GE(flatDistance(spots[0], spots[2]), apart);
+    EXPECT_GE(flatDistance(spots[1], spots[2]), apart);
+}
+
+TEST_F(SteeringTest, AnEscortIsFollowedAtItsPace) {
+    ShipScript* lead = unit(MVector3(0, 0, 100), MVector3(0, 0, 15));
+    ShipScript* follower = unit(MVector3(-40, 0, 0));
+    follower->nearDistance = 20;
+    follower->farDistance = 60;
+    Ship::of(of(follower))->escort = of(lead)->getHandle();
+    Thrust_Heading* leadModel = model<Thrust_Heading>(of(lead));
+    for (int i = 0; i < 600; ++i) {
+        // The lead keeps its pace; the follower steers to it with its velocity.
+        leadModel->setDesiredSpeed(15.0f - velocity(lead).Length());
+        leadModel->thrust(15.0f * 0.01f * 15.0f, nullptr);
+        const MVector3 at = position(lead), pace = velocity(lead);
+        follower->steerTo(at.Ptr(), pace.Ptr(), nullptr, true);
+        TickDriver::tick();
+    }
+    const float gap = flatDistance(position(follower), position(lead));
+    EXPECT_LT(gap, 60.0f + 30.0f) << "kept up";
+    EXPECT_GT(velocity(follower).Length(), 5.0f) << "still moving with it";
+}
+
+TEST_F(SteeringTest, AnObstacleAheadIsPassedOnThePositiveSideAndTheSideKept) {
+    rock(MVector3(0, 0, 150), 30.0f);
+    ShipScript* s = unit(MVector3(), MVector3(0, 0, 20));
+    TickDriver::tick();
+    TickDriver::tick();
+    float target[3] = {0, 0, 600}, speed = 0, direction[3];
+    ASSERT_TRUE(s->avoidObstacles(target, &speed, direction));
+    EXPECT_GT(s->avoidTurn, 0);
+    EXPECT_FALSE(ShipScript::isHeadingFree(0.0f));
+    const float ahead[3] = {0, 0, 1};
+    EXPECT_GT(ShipScript::signedYawAngle(ahead, direction), 0.0f);
+    EXPECT_GE(speed, 20.0f);
+    // With the side set, only that side is searched.
+    s->avoidTurn = -1;
+    float again[3] = {0, 0, 600};
+    ASSERT_TRUE(s->avoidObstacles(again, &speed, direction));
+    EXPECT_LT(s->avoidTurn, 0);
+
+    // Flying on, the ship goes round the rock and reaches the far side.
+    s->avoidTurn = 0;
+    s->nearDistance = 0;
+    s->farDistance = 10;
+    const MVector3 goal(0, 0, 600);
+    float closest = 1e9f;
+    for (int i = 0; i < 600; ++i) {
+        s->steerTo(goal.Ptr(), nullptr, nullptr, true);
+        TickDriver::tick();
+        const float d = flatDistance(position(s), MVector3(0, 0, 150));
+        closest = d < closest ? d : closest;
+    }
+    EXPECT_GT(closest, 30.0f) << "never through the rock";
+    EXPECT_LT(flatDistance(position(s), goal), 30.0f);
+}
+
+TEST_F(SteeringTest, ASurroundedShipHeadsStraightOn) {
+    for (int i = 0; i < 12; ++i) {
+        const float a = float(i) * 3.14159265f / 6.0f;
+        rock(MVector3(60.0f * std::sin(a), 0, 60.0f * std::cos(a)), 25.0f);
+    }
+    ShipScript* s = unit(MVector3(), MVector3(0, 0, 5));
+    // New entities enter the collision tree with their first move.
+    TickDriver::tick();
+    TickDriver::tick();
+    float target[3] = {0, 0, 900}, speed = 0, direction[3];
+    EXPECT_FALSE(s->avoidObstacles(target, &speed, direction));
+    for (int d = -179; d < 180; d += 7)
+        EXPECT_FALSE(ShipScript::isHeadingFree(float(d) * 3.14159265f / 180.0f)) << d;
+    EXPECT_EQ(target[2], 900.0f) << "the target stays";
+}
+
+TEST_F(SteeringTest, HaltBrakesWithTheFullSpeedUntilStopped) {
+    ShipScript* s = unit(MVector3(), MVector3(12, 0, 5));
+    TickDriver::tick();
+    Thrust_Heading* m = model<Thrust_Heading>(of(s));
+    for (int i = 0; i < 200 && velocity(s).Length() > 0.0f; ++i) {
+        const MVector3 v(record(of(s), 2)->velocity);
+        s->steerHalt();
+        EXPECT_EQ(s->braking, 1);
+        const MVector3 pushed = m->thrustAccumulator;
+        EXPECT_NEAR(pushed.Length(), v.Length(), 1e-3f) << i;
+        EXPECT_LT(pushed.Dot(v), 0.0f);
+        TickDriver::tick();
+    }
+    EXPECT_EQ(velocity(s), MVector3()) << "stopped";
+}
+
+TEST_F(SteeringTest, SteeringLinesReadBack) {
+    ShipScript* s = unit(MVector3());
+    s->steerPidA.addSample(3.0f, 0.25f);
+    s->steerPidB.addSample(-1.5f, 0.25f);
+    s->avoidTurn = -35;
+    s->braking = 1;
+    s->stopDistance = 12.5f;
+    s->holdPositionFlag = false;
+    s->ownVelocity[2] = 7.0f;
+    s->lastSteerPoint[0] = 99.0f;
+    {
+        File out("../data/steer.txt", File::WRITE, File::TEXT);
+        s->saveSteering(&out);
+    }
+    ShipScript* t = unit(MVector3(10, 0, 0));
+    File in("../data/steer.txt", File::READ, File::TEXT);
+    int read = 0;
+    while (const char* line = in.getLine()) {
+        char key[64];
+        int used = 0;
+        ASSERT_EQ(std::sscanf(line, " %63s %n", key, &used), 1);
+        EXPECT_TRUE(t->readSteeringLine(key, line + used)) << key;
+        ++read;
+    }
+    EXPECT_EQ(read, 6);
+    EXPECT_FALSE(t->readSteeringLine("unknown", "1"));
+    EXPECT_EQ(t->avoidTurn, -35);
+    EXPECT_EQ(t->braking, 1);
+    EXPECT_EQ(t->stopDistance, 12.5f);
+    EXPECT_FALSE(t->holdPositionFlag);
+    EXPECT_EQ(t->ownVelocity[2], 7.0f);
+    EXPECT_EQ(t->lastSteerPoint[0], 99.0f);
+    EXPECT_EQ(t->steerPidA.count, 1);
+    EXPECT_EQ(t->steerPidB.values[0], -1.5f);
+}
+
+} // namespace
