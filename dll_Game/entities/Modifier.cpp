@@ -202,12 +202,7 @@ void Modifier::fireEffects(int mask, Handle target, ModifierState* state, const 
         WeaponEffectParams& entry = definition->entries[i];
         if (!(entry.eventMask & mask))
             continue;
-        FiredWeaponEffect& out = state->runningEffects.entries[i];
-        out.active = true;
-        out.kind = entry.kind;
-        out.eventMask = entry.eventMask;
-        out.target = context.target;
-        out.modifier = entry.modifier;
+        entry.fire(&context, &state->runningEffects.entries[i]);
     }
 }
 
@@ -217,8 +212,7 @@ int Modifier::stopEffects(int mask, FiredWeaponEffect* running) {
         return 0;
     int n = definition->count < EffectId::NUM_ENTRIES ? definition->count : EffectId::NUM_ENTRIES;
     for (int i = 0; i < n; ++i)
-        if (running[i].active && (running[i].eventMask & mask))
-            running[i].active = false;
+        running[i].stop(mask);
     return n;
 }
 

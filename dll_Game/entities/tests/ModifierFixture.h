@@ -125,11 +125,12 @@ protected:
                 return m;
         return nullptr;
     }
-    // The messages of that type due at the ship next tick.
-    std::vector<Message*> due(Ship* s, int type) {
+    // The messages of that type at the ship that were sent during the last
+    // tick (ahead 0) or in this one (ahead 1).
+    std::vector<Message*> due(Ship* s, int type, int ahead = 0) {
         std::vector<Message*> out;
         for (Message* m = s->getEntity()->getMessages(); m; m = m->next)
-            if (m->type == type && m->tickNo == sim.fw().tickCount + 1)
+            if (m->type == type && m->tickNo == sim.fw().tickCount + ahead)
                 out.push_back(m);
         return out;
     }
