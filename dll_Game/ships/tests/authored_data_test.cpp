@@ -81,7 +81,8 @@ TEST_F(AuthoredDataTest, OurModifiersLoadWithTheirClassesAndWeapons) {
     };
     for (const Case& c : {Case{"weapon_frenzy", 1}, Case{"haste", 2}, Case{"shroud", 3}, Case{"sting", 3},
                           Case{"rally", 1}, Case{"martyr", 2}})
-        EXPECT_EQ(Attribute::getWeaponInfo(Attribute::getWeaponIndex(c.weapon))->numAppliedModifiers, c.applied)
+        EXPECT_EQ(Attribute::getWeaponInfo(Attribute::getWeaponIndex(c.weapon))->numAppliedModifiers,
+                  c.applied)
             << c.weapon;
 }
 
