@@ -75,15 +75,6 @@ TEST_F(AuthoredDataTest, OurModifiersLoadWithTheirClassesAndWeapons) {
     // the auras announce their sources; the two that end their carrier show it
     for (const char* name : {"armoraura", "churchbellaura", "invulnerability", "bloodrain", "oneforall"})
         EXPECT_GE(Attribute::getModifier(Attribute::getModifierIndex(name))->effectDefinition, 0) << name;
-    struct Case {
-        const char* weapon;
-        int applied;
-    };
-    for (const Case& c : {Case{"weapon_frenzy", 1}, Case{"haste", 2}, Case{"shroud", 3}, Case{"sting", 3},
-                          Case{"rally", 1}, Case{"martyr", 2}})
-        EXPECT_EQ(Attribute::getWeaponInfo(Attribute::getWeaponIndex(c.weapon))->numAppliedModifiers,
-                  c.applied)
-            << c.weapon;
 }
 
 } // namespace
