@@ -462,6 +462,16 @@ void Modifier::sendHeal(Entity* from, const Handle& to, float amount) {
     sendWords(from, to, MSG_HEAL, words);
 }
 
+bool Modifier::exists(Handle h) {
+    return entityOf(h) != nullptr;
+}
+
+int Modifier::quietIndex(int typeId, const char* name, int capacity) {
+    Type* type = Type::getType(typeId);
+    int i = type && name ? type->elements.findIndex(name, false) : -1;
+    return i >= 0 && i < capacity ? i : -1;
+}
+
 int Modifier::organicTarget(Handle target, Handle caster, bool testDead) const {
     Ship* ship = shipOf(target);
     if (!ship || !entityOf(caster) || !accepts(ship) || (testDead && ship->isDead) || !ship->isOrganic)

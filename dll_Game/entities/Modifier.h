@@ -120,6 +120,10 @@ protected:
     int commonRefusal(Handle target, int modifier, char* reason, const char* alreadyText, bool testCategory,
                       bool throughFormat = false) const;
     bool accepts(const Ship* ship) const;
+    static bool exists(Handle h);
+    // The index of a name in a script enumeration (weapons, modifiers)
+    // within capacity, -1 without a message when there is none.
+    static int quietIndex(int typeId, const char* name, int capacity);
     // Target and caster exist, the target is a ship accepting the category,
     // not dead (when testDead) and organic: 1, else REFUSED with no text.
     int organicTarget(Handle target, Handle caster, bool testDead) const;

@@ -43,7 +43,9 @@ int Cooldown::canApply(Handle target, int modifier, Handle, char* reason) {
 void Cooldown::activate(Ship* ship, int modifier) {
     if (!activateSteps(ship, modifier, true))
         return;
-    stateOf(ship, modifier)->extraWord(2) = Attribute::getWeaponIndex("weapon_frenzy");
+    // a world without the frenzy skips no slot
+    stateOf(ship, modifier)->extraWord(2) =
+        quietIndex(Attribute::WEAPON_TYPE_ID, "weapon_frenzy", Attribute::MAX_WEAPONS);
     update(ship, modifier);
 }
 

@@ -5,7 +5,6 @@
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "drivers/ISystem.h"
-#include "script/Type.h"
 #include "platform/MessageBox.h"
 
 #include <cstdio>
@@ -41,17 +40,11 @@ const char* tableName(int index) {
     return index >= 0 && index < TABLE_SIZE ? TABLE[index] : "Embrace";
 }
 
-// The modifier number of a name, quietly: -1 when the world has none.
-int quietIndex(const char* name) {
-    Type* type = Type::getType(Attribute::MODIFIER_TYPE_ID);
-    int i = type ? type->elements.findIndex(name, false) : -1;
-    return i >= 0 && i < Attribute::MAX_MODIFIERS ? i : -1;
-}
-
 } // namespace
 
 int ModifyInRange::resolve() const {
-    int index = quietIndex(tableName(fields[F_MODIFIERENUMINDEX].integer.base));
+    int index = quietIndex(Attribute::MODIFIER_TYPE_ID, tableName(fields[F_MODIFIERENUMINDEX].integer.base),
+                           Attribute::MAX_MODIFIERS);
     return index >= 0 && Attribute::getModifier(index) ? index : -1;
 }
 
@@ -60,7 +53,8 @@ void ModifyInRange::loaded(const char* path) {
     const char* name = tableName(fields[F_MODIFIERENUMINDEX].integer.base);
     // the table checks a file before it reads it: one box per file
     static std::set<std::string> reported;
-    if (quietIndex(name) >= 0 || !reported.insert(path ? path : "").second)
+    if (quietIndex(Attribute::MODIFIER_TYPE_ID, name, Attribute::MAX_MODIFIERS) >= 0 ||
+        !reported.insert(path ? path : "").second)
         return;
     char text[600];
     std::snprintf(text, sizeof text,

@@ -31,7 +31,7 @@ void TemperatureMod::adapt(ModifierState* states, int modifier, int entityType) 
 
 int TemperatureMod::canApply(Handle target, int, Handle caster, char*) {
     Ship* ship = shipOf(target);
-    return ship && shipOf(caster) != nullptr && accepts(ship) && !ship->isDead ? 1 : REFUSED;
+    return ship && exists(caster) && accepts(ship) && !ship->isDead ? 1 : REFUSED;
 }
 
 void TemperatureMod::activate(Ship* ship, int modifier) {
