@@ -72,8 +72,11 @@ void ShipGrid::candidates(const float* point, float radius) {
     }
     if (radius < 0.0f || order.empty())
         return;
-    const float x0 = (point[0] - radius - minX) / cell, x1 = (point[0] + radius - minX) / cell;
-    const float z0 = (point[2] - radius - minZ) / cell, z1 = (point[2] + radius - minZ) / cell;
+    // A square more on each side: ships that moved since the build (far less
+    // than a square a tick) are still asked.
+    const float reach = radius + cell;
+    const float x0 = (point[0] - reach - minX) / cell, x1 = (point[0] + reach - minX) / cell;
+    const float z0 = (point[2] - reach - minZ) / cell, z1 = (point[2] + reach - minZ) / cell;
     if (x1 < 0.0f || z1 < 0.0f || x0 >= float(nx) || z0 >= float(nz))
         return;
     const int cx0 = std::max(0, int(x0)), cx1 = std::min(nx - 1, int(x1));

@@ -7,7 +7,8 @@ class Group;
 
 // The match's ships by square of the x-z plane, built from the tick's ship
 // list at the first query of a tick: a radius query asks only the squares
-// it reaches. Answers keep the list's order, so every client sees the same.
+// it reaches and one more around them. Answers keep the list's order, so
+// every client sees the same.
 class ShipGrid {
 public:
     // Forgets the squares; the next query builds them again.
