@@ -1,6 +1,8 @@
 // One tick of a battle at scale: N ships at constant density in two hostile
 // parties and a third one, each with gene-given weapons of every carrier
-// kind (ray-mode bolts, sphere-mode orbs, beams and carrier bursts), headless
+// kind (ray-mode bolts, sphere-mode orbs, beams and carrier bursts; orbs
+// slow and beams blind what they hit), a tenth of them spreading a gene-given
+// aura to the ships around them every tick, headless
 // with the memory renderer and the world's octree. The driver (not game
 // code) keeps each ship's nearest hostile ship in range as its target and
 // fires through the ship's fireWeapon with the weapon the best-gene queries
@@ -35,7 +37,7 @@ void BattleTick(benchmark::State& state) {
     sim.fw().tickLength = 1.0f / 15.0f;
     std::unique_ptr<MemoryRenderer> renderer(new MemoryRenderer());
     const float half = halfSide(n);
-    BattleWorld battle(sim.tree(), sim.fw(), true, half + 400.0f);
+    BattleWorld battle(sim.tree(), sim.fw(), true, half + 400.0f, true);
     BattleDriver driver(battle, n, half);
     // The first seconds fill the sky with shots and grow the pools a steady
     // tick reuses.

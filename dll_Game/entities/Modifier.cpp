@@ -5,13 +5,31 @@
 #include "entities/EffectDefinition.h"
 #include "entities/EffectDefinitionTable.h"
 #include "entities/FieldLines.h"
+#include "entities/FiredWeaponEffect.h"
+#include "entities/WeaponEffectParams.h"
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
+#include "framework/Framework.h"
+#include "framework/flow/EngineLuaFunctions.h"
+#include "graphics/body/Body.h"
+#include "graphics/body/Bone.h"
+#include "graphics/body/Tag.h"
+#include "graphics/particles/CarriedParams.h"
 #include "script/Type.h"
+#include "session/GameState.h"
+#include "ships/ModifierState.h"
 #include "ships/NameText.h"
+#include "ships/Ship.h"
+#include "world/Entity.h"
+#include "world/EntityType.h"
+#include "world/Group.h"
+#include "world/Message.h"
+#include "world/Messenger.h"
+#include "world/World.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 const char* const Modifier::BASE_CLASS = "Modifier";
@@ -35,7 +53,15 @@ Modifier::Modifier() {
     placeholder.init(Field::NONE, 0);
 }
 
-void Modifier::execute(Ship*, int) {}
+void Modifier::execute(Ship* ship, int modifier) {
+    ModifierState* s = stateOf(ship, modifier);
+    if (!s)
+        return;
+    if (s->runState == ModifierState::TO_ACTIVATE)
+        activate(ship, modifier);
+    else if (s->runState == ModifierState::RUNNING)
+        update(ship, modifier);
+}
 
 void Modifier::modifyDamage(WeaponEffectParams*, int, Handle, Handle, ModifierState*) {}
 
@@ -47,7 +73,18 @@ int Modifier::parseEvent(const char* word) {
     return 0;
 }
 
-void Modifier::remove(Ship*, int) {}
+void Modifier::remove(Ship* ship, int modifier) {
+    ModifierState* s = stateOf(ship, modifier);
+    if (!s || !ship->getEntity() || ship->getEntity()->getType() != EntityType::SHIP || !s->active)
+        return;
+    if (s->runState != ModifierState::IDLE) {
+        // runs the class's expiry for states of origin 1
+        s->elapsedTime = 2.0f * lifetime.real.value;
+        update(ship, modifier);
+    }
+    stopEffects(ALL_BUT_DEATH, s->runningEffects.entries);
+    s->finish();
+}
 
 bool Modifier::loadDefinition(File* file, LoadType mode) {
     const char* path = file ? file->getName() : "";
@@ -83,11 +120,15 @@ bool Modifier::loadDefinition(File* file, LoadType mode) {
         for (int i = 0; i < definition->count; ++i) {
             WeaponEffectParams& entry = definition->entries[i];
             entry.eventMask = 0;
-            LineTokens words(entry.eventText, WeaponEffectParams::EVENT_TEXT_SIZE);
+            // A copy: the stored text is read again by other users of the definition.
+            char text[WeaponEffectParams::EVENT_TEXT_SIZE];
+            NameText::copyCut(text, sizeof text, entry.eventText);
+            LineTokens words(text, sizeof text);
             for (const char* w = words.next(); w && w[0] != '{'; w = words.next())
                 entry.eventMask |= parseEvent(w);
         }
     }
+    loaded(path);
     return true;
 }
 
@@ -97,4 +138,367 @@ void Modifier::levelAndModify(float level) {
     int total = 0, definitionCount = 0;
     if (Field* fields = getFields(&total, &definitionCount))
         levelFields(fields, definitionCount, level);
+}
+
+// ---- effects ----
+
+namespace {
+
+// The first tag of the body, bone by bone, whose name contains tagName, as
+// an index of the entity's tag list; -1 for none.
+int findTag(Entity* e, const char* tagName) {
+    if (!tagName || std::strcmp(tagName, "none") == 0 || !e->getBody())
+        return -1;
+    Body* body = e->getBody();
+    for (int b = 0; b < body->getNumBones(); ++b) {
+        Bone* bone = body->getBone(b);
+        for (int t = 0; bone && t < bone->getNumTags(); ++t) {
+            Tag* tag = bone->getTag(t);
+            if (!tag || !std::strstr(tag->getDescription(), tagName))
+                continue;
+            for (int i = 0; i < e->getTagLinkCount(); ++i)
+                if (e->getTagLink(i)->tag == tag)
+                    return i;
+            return -1;
+        }
+    }
+    return -1;
+}
+
+Entity* entityOf(Handle h) {
+    World* world = World::current();
+    return world && !h.isDummy() ? world->getEntity(h) : nullptr;
+}
+
+} // namespace
+
+void Modifier::fireEffects(int mask, Handle target, ModifierState* state, const char* tagName,
+                           Handle* other) {
+    EffectDefinition* definition = EffectDefinitionTable::instance()->getDefinitionByValue(effectDefinition);
+    if (effectDefinition == -1 || !definition || !state)
+        return;
+    Entity* parent = entityOf(target);
+    if (!parent)
+        return;
+    CarriedParams context;
+    context.level = state->level;
+    context.word2 = state->casterParty;
+    context.owner = state->caster;
+    context.parent = target;
+    context.target = other ? *other : target;
+    parent->getPosition(context.parentPoint, 1);
+    Entity* otherEntity = other ? entityOf(*other) : nullptr;
+    if (otherEntity)
+        otherEntity->getPosition(context.targetPoint, 1);
+    else
+        std::memcpy(context.targetPoint, context.parentPoint, sizeof context.targetPoint);
+    parent->getVelocity(context.parentPointVelocity, 1);
+    context.word14 = 0.0f;
+    for (int k = 0; k < 3; ++k)
+        context.inheritedDirection[k] = context.targetPoint[k] - context.parentPoint[k];
+    context.parentTag = findTag(parent, tagName);
+    context.targetTag = context.parentTag;
+    for (int i = 0; i < definition->count && i < EffectId::NUM_ENTRIES; ++i) {
+        WeaponEffectParams& entry = definition->entries[i];
+        if (!(entry.eventMask & mask))
+            continue;
+        entry.fire(&context, &state->runningEffects.entries[i]);
+    }
+}
+
+int Modifier::stopEffects(int mask, FiredWeaponEffect* running) {
+    EffectDefinition* definition = EffectDefinitionTable::instance()->getDefinitionByValue(effectDefinition);
+    if (effectDefinition == -1 || !definition || !running)
+        return 0;
+    int n = definition->count < EffectId::NUM_ENTRIES ? definition->count : EffectId::NUM_ENTRIES;
+    for (int i = 0; i < n; ++i)
+        running[i].stop(mask);
+    return n;
+}
+
+// ---- the patterns ----
+
+Ship* Modifier::shipOf(Handle h) {
+    Entity* e = entityOf(h);
+    return e && e->getType() == EntityType::SHIP ? dynamic_cast<Ship*>(e->getSpecific()) : nullptr;
+}
+
+int Modifier::shipsNear(Group* out, Ship* ship, float radius, Filter* filter) {
+    GameState* match = GameState::current();
+    Entity* e = ship ? ship->getEntity() : nullptr;
+    if (!match || !e || !out)
+        return 0;
+    float at[3];
+    e->getPosition(at, 2);
+    return match->shipsInRadius(out, at, radius, filter);
+}
+
+ModifierState* Modifier::stateOf(Ship* ship, int modifier) {
+    if (!ship || !ship->modifierStates || modifier < 0 || modifier >= Attribute::MAX_MODIFIERS)
+        return nullptr;
+    return &ship->modifierStates[modifier];
+}
+
+int Modifier::now() {
+    return Framework::framework ? Framework::framework->getTickCount() : 0;
+}
+
+float Modifier::tick() {
+    return Framework::framework ? Framework::framework->getTickLength() : 0.0f;
+}
+
+bool Modifier::accepts(const Ship* ship) const {
+    return ship && (ship->acceptedModifierCategories & category) != 0;
+}
+
+Ship* Modifier::applicable(SpecificEntity* target, bool testDead) const {
+    Entity* e = target ? target->getEntity() : nullptr;
+    Ship* ship = e && e->getType() == EntityType::SHIP ? dynamic_cast<Ship*>(target) : nullptr;
+    if (!ship || (testDead && ship->isDead) || !accepts(ship))
+        return nullptr;
+    return ship;
+}
+
+void Modifier::start(ModifierState& s, Handle caster, int casterParty, float level, int origin) {
+    s.reset();
+    s.applicationTick = now();
+    s.active = true;
+    s.origin = origin;
+    s.level = level;
+    s.runState = ModifierState::TO_ACTIVATE;
+    s.caster = caster;
+    s.casterParty = casterParty;
+}
+
+ModifierState* Modifier::applyNew(SpecificEntity* target, Handle caster, int casterParty, int modifier,
+                                  float level, int origin) {
+    ModifierState* s = stateOf(applicable(target), modifier);
+    if (!s || s->active)
+        return nullptr;
+    start(*s, caster, casterParty, level, origin);
+    return s;
+}
+
+ModifierState* Modifier::applyRefresh(SpecificEntity* target, Handle caster, int casterParty, int modifier,
+                                      float level, int origin) {
+    ModifierState* s = stateOf(applicable(target), modifier);
+    if (!s)
+        return nullptr;
+    if (s->active)
+        s->elapsedTime = 0.0f;
+    else
+        start(*s, caster, casterParty, level, origin);
+    return s;
+}
+
+ModifierState* Modifier::applyRaise(SpecificEntity* target, Handle caster, int casterParty, int modifier,
+                                    float level, int origin) {
+    ModifierState* s = stateOf(applicable(target), modifier);
+    if (!s)
+        return nullptr;
+    if (!s->active) {
+        start(*s, caster, casterParty, level, origin);
+    } else if (s->origin == ModifierState::FROM_EFFECT) {
+        s->level = level > s->level ? level : s->level;
+        s->elapsedTime = 0.0f;
+        s->caster = caster;
+        s->casterParty = casterParty;
+    } else {
+        return nullptr;
+    }
+    return s;
+}
+
+bool Modifier::activateSteps(Ship* ship, int modifier, bool birth) {
+    ModifierState* s = stateOf(ship, modifier);
+    if (!s)
+        return false;
+    levelAndModify(s->level);
+    // a state applied more than one tick ago waits for good
+    if (s->applicationTick + 1 < now())
+        return false;
+    s->runState = ModifierState::RUNNING;
+    if (birth && ship->getEntity())
+        fireEffects(BIRTH, ship->getEntity()->getHandle(), s, "none", nullptr);
+    return true;
+}
+
+void Modifier::standardActivation(Ship* ship, int modifier) {
+    if (activateSteps(ship, modifier, true))
+        update(ship, modifier);
+}
+
+void Modifier::end(Ship* ship, ModifierState& s) {
+    s.finish();
+    if (ship->getEntity())
+        fireEffects(DEATH, ship->getEntity()->getHandle(), &s, "none", nullptr);
+    stopEffects(BIRTH, s.runningEffects.entries);
+}
+
+bool Modifier::expire(Ship* ship, int modifier) {
+    ModifierState* s = stateOf(ship, modifier);
+    if (!s)
+        return false;
+    s->elapsedTime += tick();
+    if (s->origin != ModifierState::FROM_EFFECT || !(s->elapsedTime > lifetime.real.value))
+        return false;
+    end(ship, *s);
+    return true;
+}
+
+bool Modifier::pulse(Ship*, ModifierState& s) {
+    int32_t& source = s.extraWord(SOURCE_WORD);
+    if (source == 1)
+        return true;
+    if (s.origin != ModifierState::FROM_EFFECT) {
+        int32_t& timer = s.extraWord(PULSE_WORD);
+        float t = ModifierState::getFloat(timer) + tick();
+        ModifierState::setFloat(timer, t);
+        if (lifetime.real.value - 0.1f < t) {
+            ModifierState::setFloat(timer, 0.0f);
+            source = 1;
+        }
+    }
+    return false;
+}
+
+void Modifier::makeSource(Ship* ship, ModifierState& s) {
+    s.extraWord(SOURCE_WORD) = 1;
+    ModifierState::setFloat(s.extraWord(PULSE_WORD), 0.0f);
+    Entity* e = ship->getEntity();
+    s.casterParty = e ? e->getPlayer() : -1;
+    s.caster = e ? e->getHandle() : Handle();
+}
+
+void Modifier::spread(Ship* ship, int modifier, float level, Group& ships, Entity* skip) {
+    Entity* e = ship->getEntity();
+    if (!e)
+        return;
+    const Handle self = e->getHandle();
+    const int party = e->getPlayer();
+    for (int i = 0; i < ships.getSize(); ++i) {
+        Entity* other = ships.getEntity(i);
+        if (!other || other == skip)
+            continue;
+        apply(other->getSpecific(), self, party, modifier, level, ModifierState::FROM_EFFECT);
+    }
+}
+
+void Modifier::addTo(int32_t& modification, float amount) {
+    modification = int32_t(float(modification) + amount);
+}
+
+void Modifier::addBalance(Ship* ship, float amount) {
+    addTo(ship->modifierBalance, amount);
+}
+
+void Modifier::keepFor(ModifierState* states, int modifier, int entityType, int typeMask) {
+    if (!states || modifier < 0 || modifier >= Attribute::MAX_MODIFIERS)
+        return;
+    ModifierState& s = states[modifier];
+    if (s.active && !(entityType & typeMask))
+        s.finish();
+}
+
+int Modifier::refuse(char* reason, const char* textId, bool throughFormat) {
+    if (reason && textId) {
+        const char* text = GetGlobalText(textId);
+        if (throughFormat)
+            std::snprintf(reason, REASON_SIZE, "%s", text);
+        else
+            NameText::copyCut(reason, REASON_SIZE, text);
+    }
+    return REFUSED;
+}
+
+int Modifier::commonRefusal(Handle target, int modifier, char* reason, const char* alreadyText,
+                            bool testCategory, bool throughFormat) const {
+    Entity* e = entityOf(target);
+    if (!e)
+        return REFUSED;
+    Ship* ship = e->getType() == EntityType::SHIP ? dynamic_cast<Ship*>(e->getSpecific()) : nullptr;
+    if (!ship)
+        return refuse(reason, "TXT_GAME_TARGET_IS_NOT_SHIP", throughFormat);
+    if (testCategory && !accepts(ship))
+        return refuse(reason, "TXT_GAME_TARGET_IS_PROTECTED_BY_PURIFY", throughFormat);
+    if (ship->isDead)
+        return refuse(reason, "TXT_GAME_TARGET_IS_DEAD", throughFormat);
+    ModifierState* s = stateOf(ship, modifier);
+    if (alreadyText && s && s->active)
+        return refuse(reason, alreadyText, throughFormat);
+    return 0;
+}
+
+namespace {
+
+void sendWords(Entity* from, const Handle& to, int type, const Message::Parameter* words) {
+    Messenger* messenger = Framework::framework ? Framework::framework->messenger : nullptr;
+    if (messenger && from)
+        messenger->send(from->getHandle(), to, type, 1, words, -1);
+}
+
+} // namespace
+
+void Modifier::sendDie(Entity* from, const Handle& to, int mode, int party) {
+    Message::Parameter words[Message::NUM_PARAMETERS] = {};
+    words[0].setInt(mode);
+    words[3].setInt(party);
+    words[4].setInt(-1);
+    sendWords(from, to, MSG_DIE, words);
+}
+
+void Modifier::sendDamage(Entity* from, const Handle& to, float amount, int party) {
+    Message::Parameter words[Message::NUM_PARAMETERS] = {};
+    words[0].setFloat(amount);
+    words[1].setInt(1);
+    words[3].setInt(party);
+    words[4].setInt(-1);
+    sendWords(from, to, MSG_TAKE_DAMAGE, words);
+}
+
+void Modifier::sendHeal(Entity* from, const Handle& to, float amount) {
+    Message::Parameter words[Message::NUM_PARAMETERS] = {};
+    words[0].setFloat(amount);
+    sendWords(from, to, MSG_HEAL, words);
+}
+
+bool Modifier::exists(Handle h) {
+    return entityOf(h) != nullptr;
+}
+
+int Modifier::quietIndex(int typeId, const char* name, int capacity) {
+    Type* type = Type::getType(typeId);
+    int i = type && name ? type->elements.findIndex(name, false) : -1;
+    return i >= 0 && i < capacity ? i : -1;
+}
+
+int Modifier::organicTarget(Handle target, Handle caster, bool testDead) const {
+    Ship* ship = shipOf(target);
+    if (!ship || !entityOf(caster) || !accepts(ship) || (testDead && ship->isDead) || !ship->isOrganic)
+        return REFUSED;
+    return 1;
+}
+
+Message* Modifier::firstDamage(Ship* ship) {
+    Entity* e = ship ? ship->getEntity() : nullptr;
+    return e ? nextDamage(e->getMessages()) : nullptr;
+}
+
+Message* Modifier::nextDamage(Message* m) {
+    const int tickNo = now();
+    for (; m && m->tickNo <= tickNo; m = m->next)
+        if (m->tickNo == tickNo && m->type == MSG_TAKE_DAMAGE)
+            return m;
+    return nullptr;
+}
+
+void Modifier::addPercent(Field& field, float amount) {
+    if (field.kind == Field::INT)
+        addTo(field.integer.modPercent, amount);
+    else if (field.kind == Field::FLOAT)
+        field.real.modPercent += amount;
+    else if (field.kind == Field::RANGE) {
+        field.range.modPercentMin += amount;
+        field.range.modPercentMax += amount;
+    }
 }

@@ -5,8 +5,13 @@
 
 #include <cstdint>
 
+class Entity;
 class File;
+class Filter;
+class Group;
+class Message;
 class Ship;
+struct FiredWeaponEffect;
 class SpecificEntity;
 class WeaponEffectParams;
 struct ModifierState;
@@ -16,13 +21,20 @@ struct ModifierState;
 // modifier state runs through. The classes are created by name under the
 // base "Modifier" and fill the abstract operations.
 //
-// Least form: the fields, the operations in their slot order and the
-// definition reader; the life cycle on a ship comes with the modifier
-// framework.
+// The definition is shared by every ship: each activate and update levels
+// it with the state's level before reading a number.
 class Modifier {
 public:
     enum { OTHER = 4 };
     enum { REFUSED = -10000 };
+    // A canApply reason buffer holds at least this many characters.
+    enum { REASON_SIZE = 256 };
+    // Event bits of the modifier's effect entries.
+    enum { BIRTH = 1, DEATH = 2, EXTRA_EVENT = 4, ALL_BUT_DEATH = -3 };
+    // Messages modifiers send, kept local.
+    enum { MSG_DIE = 1, MSG_TAKE_DAMAGE = 6, MSG_HEAL = 7 };
+    // Aura states: extra word 1 the source flag, extra word 2 the pulse timer.
+    enum { SOURCE_WORD = 1, PULSE_WORD = 2 };
     static const char* const BASE_CLASS;
 
     Modifier();
@@ -46,12 +58,89 @@ public:
     // "birth" 1, "death" 2, anything else 0.
     virtual int parseEvent(const char* word);
     virtual void remove(Ship* ship, int modifier);
+    // After the definition is read (path: the modifier file); the base does nothing.
+    virtual void loaded(const char*) {}
 
     // Reads the definition part of a modifier file, after its header lines.
     bool loadDefinition(File* file, LoadType mode);
     // Levels weightFactor, lifetime and the class's definition fields.
     void levelAndModify(float level);
+    // Fires the entries of the effect definition whose mask shares a bit
+    // with mask, on target; other (null: none) is the context's target.
+    void fireEffects(int mask, Handle target, ModifierState* state, const char* tagName, Handle* other);
+    // Stops the running records of the definition's entries; answers their number.
+    int stopEffects(int mask, FiredWeaponEffect* running);
 
+    // The ships strictly within radius of the ship, filtered, in the match
+    // state's order.
+    static int shipsNear(Group* out, Ship* ship, float radius, Filter* filter);
+    // The ship kind of a handle's entity, null for anything else.
+    static Ship* shipOf(Handle h);
+
+protected:
+    // Whether the apply patterns may put the modifier on the target: a ship,
+    // not dead (when testDead), accepting the category.
+    Ship* applicable(SpecificEntity* target, bool testDead = true) const;
+    // Resets the state and puts it on: application tick now, run state 1.
+    static void start(ModifierState& s, Handle caster, int casterParty, float level, int origin);
+    // The three apply patterns; each answers the state it put on or
+    // refreshed, null when it did nothing.
+    ModifierState* applyNew(SpecificEntity* target, Handle caster, int casterParty, int modifier, float level,
+                            int origin);
+    ModifierState* applyRefresh(SpecificEntity* target, Handle caster, int casterParty, int modifier,
+                                float level, int origin);
+    ModifierState* applyRaise(SpecificEntity* target, Handle caster, int casterParty, int modifier,
+                              float level, int origin);
+    // Steps 1 to 3 (or 4 with the birth effects) of the standard
+    // activation: false when the state waited too long and stays applied.
+    bool activateSteps(Ship* ship, int modifier, bool birth);
+    // The standard expiry; true when the state ended.
+    bool expire(Ship* ship, int modifier);
+    // Finishes the state, fires the death effects, stops the birth ones.
+    void end(Ship* ship, ModifierState& s);
+    // Steps 1 to 5 of the standard activation.
+    void standardActivation(Ship* ship, int modifier);
+    // The pulse pattern of auras; true when the state broadcasts.
+    bool pulse(Ship* ship, ModifierState& s);
+    // The ship spreads the aura: source flag 1, the ship as caster.
+    void makeSource(Ship* ship, ModifierState& s);
+    // Puts this modifier (origin 1, the state's level, the ship as caster)
+    // on every ship of the group but skip.
+    void spread(Ship* ship, int modifier, float level, Group& ships, Entity* skip);
+    // Adds to a per-tick integer modification through a float.
+    static void addTo(int32_t& modification, float amount);
+    static void addBalance(Ship* ship, float amount);
+    // The adapt rule: the state stays active only for the types in mask
+    // (1 ships, 256 damage).
+    static void keepFor(ModifierState* states, int modifier, int entityType, int typeMask);
+    // Writes a global text into the reason buffer, within its size.
+    static int refuse(char* reason, const char* textId, bool throughFormat = false);
+    // The usual refusals in order (no target, not a ship, category, dead,
+    // already active with alreadyText); 0 when none applies.
+    int commonRefusal(Handle target, int modifier, char* reason, const char* alreadyText, bool testCategory,
+                      bool throughFormat = false) const;
+    bool accepts(const Ship* ship) const;
+    static bool exists(Handle h);
+    // The index of a name in a script enumeration (weapons, modifiers)
+    // within capacity, -1 without a message when there is none.
+    static int quietIndex(int typeId, const char* name, int capacity);
+    // Target and caster exist, the target is a ship accepting the category,
+    // not dead (when testDead) and organic: 1, else REFUSED with no text.
+    int organicTarget(Handle target, Handle caster, bool testDead) const;
+    // The current tick's damage messages of the ship, handled or not.
+    static Message* firstDamage(Ship* ship);
+    static Message* nextDamage(Message* m);
+    // The per-tick percent modification of a weapon block field.
+    static void addPercent(Field& field, float amount);
+    static ModifierState* stateOf(Ship* ship, int modifier);
+    static int now();
+    static float tick();
+    // Local messages from the ship, delivered after one tick.
+    static void sendDie(Entity* from, const Handle& to, int mode, int party);
+    static void sendDamage(Entity* from, const Handle& to, float amount, int party);
+    static void sendHeal(Entity* from, const Handle& to, float amount);
+
+public:
     int32_t category = OTHER;
     Field weightFactor;
     Field lifetime;

@@ -35,6 +35,20 @@
 #include "entities/Region.h"
 #include "entities/Solid.h"
 #include "entities/StartPos.h"
+#include "entities/modifiers/Amplify.h"
+#include "entities/modifiers/ArmorAura.h"
+#include "entities/modifiers/ArmorIncrease.h"
+#include "entities/modifiers/BloodRain.h"
+#include "entities/modifiers/BlueFog.h"
+#include "entities/modifiers/ChurchBellAura.h"
+#include "entities/modifiers/Cooldown.h"
+#include "entities/modifiers/Fog.h"
+#include "entities/modifiers/Invulnerability.h"
+#include "entities/modifiers/ModifyInRange.h"
+#include "entities/modifiers/OneForAll.h"
+#include "entities/modifiers/Speed.h"
+#include "entities/modifiers/TemperatureMod.h"
+#include "entities/modifiers/Tranquilizer.h"
 #include "shipai/FlightModels.h"
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
@@ -125,7 +139,7 @@ const GameClass SCRIPT_TYPES[] = {
 static_assert(sizeof(SCRIPT_TYPES) / sizeof(SCRIPT_TYPES[0]) == Type::COUNT - Type::FIRST_GAME_TYPE,
               "one class for every game script type");
 
-// The entity kinds and behaviours of the game, made by class name.
+// The entity kinds, behaviours and modifiers of the game, made by class name.
 const GameClass ENTITY_CLASSES[] = {
     {"Ship", "SpecificEntity", Ship::create},
     {"Strategist", "AIScript", Strategist::create},
@@ -145,6 +159,20 @@ const GameClass ENTITY_CLASSES[] = {
     {"Attached_Detached", "PhysicsScript", Attached_Detached::create},
     {"Speed_Heading", "PhysicsScript", Speed_Heading::create},
     {"RollPitchYaw", "PhysicsScript", RollPitchYaw::create},
+    {"Amplify", "Modifier", Amplify::create},
+    {"ArmorIncrease", "Modifier", ArmorIncrease::create},
+    {"BlueFog", "Modifier", BlueFog::create},
+    {"Cooldown", "Modifier", Cooldown::create},
+    {"Fog", "Modifier", Fog::create},
+    {"Invulnerability", "Modifier", Invulnerability::create},
+    {"Speed", "Modifier", Speed::create},
+    {"Tranquilizer", "Modifier", Tranquilizer::create},
+    {"ArmorAura", "Modifier", ArmorAura::create},
+    {"ChurchBellAura", "Modifier", ChurchBellAura::create},
+    {"TemperatureMod", "Modifier", TemperatureMod::create},
+    {"ModifyInRange", "Modifier", ModifyInRange::create},
+    {"BloodRain", "Modifier", BloodRain::create},
+    {"OneForAll", "Modifier", OneForAll::create},
 };
 
 } // namespace

@@ -177,6 +177,7 @@ void GameState::fillTickLists() {
     viewers.clear();
     solids->clear();
     ships->clear();
+    shipGrid.invalidate();
     typeF0Entities->clear();
     type800Entities->clear();
     World* world = World::current();
@@ -262,19 +263,20 @@ Player::Attitude GameState::attitude(int party, Entity* entity) {
 
 int GameState::shipsInRadius(Group* out, const float* point, float radius, Filter* filter) {
     World* world = World::current();
-    if (!world || !out)
+    if (!world || !out || !point)
         return out ? out->getSize() : 0;
     const float r2 = radius * radius;
-    Group::Iterator it(ships);
-    while (Entity* e = it.getNextEntity()) {
-        if (filter && !filter->applyTo(e))
-            continue;
+    const int tickNo = Framework::framework ? Framework::framework->getTickCount() : 0;
+    shipGrid.forNear(ships, tickNo, point, radius, [&](int i) {
+        Entity* e = ships->getEntity(i);
+        if (!e || (filter && !filter->applyTo(e)))
+            return;
         float p[3] = {0.0f, 0.0f, 0.0f};
         e->getPosition(p, 1);
         float dx = p[0] - point[0], dy = p[1] - point[1], dz = p[2] - point[2];
         if (dx * dx + dy * dy + dz * dz < r2)
             out->add(e->getHandle());
-    }
+    });
     return out->getSize();
 }
 

@@ -8,6 +8,7 @@
 #include "session/MGeneDropRule.h"
 #include "session/MovingSphere.h"
 #include "session/Player.h"
+#include "session/ShipGrid.h"
 #include "session/Viewer.h"
 
 #include <cstdint>
@@ -137,6 +138,8 @@ public:
     std::vector<Viewer> viewers;
     Group* solids;
     Group* ships;
+    // The ship list by place, for the radius queries.
+    ShipGrid shipGrid;
     Group* typeF0Entities;
     Group* type800Entities;
 

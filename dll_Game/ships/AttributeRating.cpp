@@ -11,7 +11,7 @@
 namespace {
 
 // Modifiers write their refusal into a buffer of this size.
-const int MODIFIER_REASON_SIZE = 256;
+const int MODIFIER_REASON_SIZE = Modifier::REASON_SIZE;
 
 Entity* find(Handle handle) {
     World* world = World::current();

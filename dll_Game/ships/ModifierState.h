@@ -4,6 +4,7 @@
 #include "foundation/Handle.h"
 
 #include <cstdint>
+#include <cstring>
 
 // One modifier's state on one entity (arrays of 45, index = modifier
 // number). Ships and shots copy whole arrays, so the record holds no
@@ -40,6 +41,37 @@ struct ModifierState {
         level = 0;
         elapsedTime = 0;
     }
+
+    // The working words hold what each class puts there: a float, an
+    // integer, a byte or a handle (two words), copied by bytes so that the
+    // record stays plain words.
+    static float getFloat(const int32_t& word) {
+        float f;
+        std::memcpy(&f, &word, sizeof f);
+        return f;
+    }
+    static void setFloat(int32_t& word, float value) { std::memcpy(&word, &value, sizeof value); }
+    static uint8_t getByte(const int32_t& word) {
+        uint8_t b;
+        std::memcpy(&b, &word, sizeof b);
+        return b;
+    }
+    static void setByte(int32_t& word, uint8_t value) { std::memcpy(&word, &value, sizeof value); }
+    // Extra words first and first + 1; an index past the last pair answers
+    // an empty handle and stores nothing.
+    Handle getHandle(int first) const {
+        if (first < 0 || first + 1 >= NUM_EXTRA_WORDS)
+            return Handle();
+        return Handle(extra[first], extra[first + 1]);
+    }
+    void setHandle(int first, const Handle& h) {
+        if (first < 0 || first + 1 >= NUM_EXTRA_WORDS)
+            return;
+        extra[first] = h.getIndex();
+        extra[first + 1] = h.getId();
+    }
+    // Extra words are numbered from 1.
+    int32_t& extraWord(int n) { return extra[n >= 1 && n <= NUM_EXTRA_WORDS ? n - 1 : 0]; }
 
     bool active = false;
     int32_t origin = 0;

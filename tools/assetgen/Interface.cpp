@@ -190,6 +190,25 @@ const IconSpec SHIP_ICONS[] = {
     {"hive", 0.7f, 0.3f, 0.6f},      {"bastion", 0.5f, 0.5f, 0.6f}, {"ark", 0.6f, 0.6f, 0.65f},
     {"menhir", 0.55f, 0.45f, 0.35f}, {"rime", 0.7f, 0.9f, 1.0f}};
 
+// The modifiers of data/objects/modifiers and the weapons that put them on.
+const IconSpec MODIFIER_ICONS[] = {{"amplify", 0.9f, 0.5f, 0.9f},
+                                   {"armorincrease", 0.6f, 0.6f, 0.7f},
+                                   {"bluefog", 0.2f, 0.3f, 0.9f},
+                                   {"cooldown", 0.3f, 0.8f, 1.0f},
+                                   {"fog", 0.7f, 0.7f, 0.75f},
+                                   {"invulnerability", 1.0f, 1.0f, 0.6f},
+                                   {"speed", 0.2f, 0.7f, 0.95f},
+                                   {"tranquilizer", 0.5f, 0.4f, 0.7f},
+                                   {"armoraura", 0.5f, 0.55f, 0.8f},
+                                   {"churchbellaura", 0.9f, 0.8f, 0.3f},
+                                   {"temperaturemod", 0.95f, 0.4f, 0.2f},
+                                   {"modifyinrange", 0.4f, 0.8f, 0.6f},
+                                   {"bloodrain", 0.8f, 0.1f, 0.2f},
+                                   {"oneforall", 0.5f, 0.05f, 0.05f}};
+const IconSpec MODIFIER_WEAPON_ICONS[] = {
+    {"weapon_frenzy", 0.95f, 0.3f, 0.2f}, {"haste", 0.3f, 0.75f, 0.95f},  {"shroud", 0.75f, 0.75f, 0.8f},
+    {"sting", 0.45f, 0.3f, 0.8f},         {"rally", 0.45f, 0.85f, 0.55f}, {"martyr", 0.7f, 0.05f, 0.15f}};
+
 } // namespace
 
 namespace interfaceart {
@@ -217,6 +236,12 @@ void writeAll(Output& out) {
     // The minimap symbols of the solids.
     for (const IconSpec& i : SOLID_ICONS)
         out.write(t + "interface/icons/" + i.name + ".dds",
+                  encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
+    for (const IconSpec& i : MODIFIER_ICONS)
+        out.write(t + "interface/icons/modifiers/" + i.name + ".dds",
+                  encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
+    for (const IconSpec& i : MODIFIER_WEAPON_ICONS)
+        out.write(t + "interface/icons/weapons/" + i.name + ".dds",
                   encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
 }
 

@@ -59,7 +59,9 @@ private:
         int levels[BattleWorld::NUM_WEAPONS];
         for (int& l : levels)
             l = 1 + int(r.genLong(3));
-        Ship* s = battle.spawn(i % 3, at, levels, 1200.0f);
+        // with modifiers a tenth of the ships spread an aura
+        const char* aura = battle.modifiers && i % 10 == 0 ? BattleWorld::AURAS[(i / 10) % 2] : nullptr;
+        Ship* s = battle.spawn(i % 3, at, levels, 1200.0f, aura);
         return s ? s->getEntity()->getHandle() : Handle();
     }
 

@@ -43,10 +43,16 @@ public:
     // Prototype indices of the catalog.
     enum { SHIP, BOLT, ORB, RAY, CARRIER, NUM_PROTOTYPES };
 
+    // The gene-given auras a ship may carry with modifiers.
+    static constexpr const char* AURAS[2] = {"armoraura", "churchbellaura"};
+
     // Writes the data into tree; the framework's world becomes ours. With
     // octree the world gets a play area of half size around the origin.
-    BattleWorld(const RunTree& tree, Framework& fw, bool octree, float half) : fw(fw) {
-        writeData(tree);
+    // With modifiers, orbs slow what they hit, rays blind it and ships may
+    // carry auras.
+    BattleWorld(const RunTree& tree, Framework& fw, bool octree, float half, bool modifiers = false)
+        : fw(fw), modifiers(modifiers) {
+        writeData(tree, modifiers);
         registerGameClasses();
         Type::init();
         std::snprintf(fw.worldFolder, sizeof fw.worldFolder, "%s", "../worlds/test");
@@ -92,8 +98,10 @@ public:
 
     int weapon(int i) const { return Attribute::getWeaponIndex(WEAPONS[i]); }
 
-    // A ship of party at position with the given weapon genes (levels; 0 none).
-    Ship* spawn(int party, const float* at, const int* levels, float hitPoints = 400.0f) {
+    // A ship of party at position with the given weapon genes (levels; 0
+    // none) and, when aura names one, that modifier's gene.
+    Ship* spawn(int party, const float* at, const int* levels, float hitPoints = 400.0f,
+                const char* aura = nullptr) {
         Entity* e = world->createEntity("ship", -1, party, at, nullptr, nullptr, nullptr, 1.0f, nullptr,
                                         nullptr, nullptr);
         Ship* s = e ? Ship::of(e) : nullptr;
@@ -103,6 +111,8 @@ public:
         for (int i = 0; levels && i < NUM_WEAPONS; ++i)
             if (levels[i] > 0)
                 s->genes->addGene(new Gene(ATTRIBUTE_WEAPON, weapon(i), levels[i]));
+        if (aura && Attribute::getModifierIndex(aura) >= 0)
+            s->genes->addGene(new Gene(ATTRIBUTE_MODIFIER, Attribute::getModifierIndex(aura), 1));
         s->updateAttributes(true);
         // the first update finds the running blocks, the second readies them
         s->update();
@@ -116,6 +126,7 @@ public:
     }
 
     Framework& fw;
+    const bool modifiers;
     GameState* match = nullptr;
     World* world = nullptr;
 
@@ -168,7 +179,7 @@ private:
         return out;
     }
 
-    static void writeData(const RunTree& tree) {
+    static void writeData(const RunTree& tree, bool modifiers) {
         tree.write("data/Demo.cfg", "rtProfiling = false\n");
         tree.write("data/bodies/unit/unit.body", "unit.skel\nunit.phys\nnone\nnone\nnone\n");
         tree.write("data/bodies/unit/unit.skel", "1\nbone\n0\n-1\n-1\n0 0 0 1 0 0 0 1 1 1\n0\n}\n");
@@ -186,9 +197,14 @@ private:
                    "fireSpeed 600 0\nlifetime 1.2 0\n}\n");
         tree.write("data/objects/effects/weapon/bolt.eff",
                    "damage hit_enemy hit_friend {\n" + damage + "amount 12 additive 3\n}\n");
+        const std::string slows = modifiers ? "modifier tranquilizer hit_enemy\n" : "";
+        const std::string blinds = modifiers ? "modifier bluefog hit_enemy\n" : "";
         tree.write("data/objects/effects/weapon/orb.eff",
-                   "damage hit_enemy {\n" + damage + "amount 20 additive 5\n}\n");
-        tree.write("data/objects/effects/weapon/ray.eff", "damage hit_enemy {\n" + damage + "amount 3\n}\n");
+                   "damage hit_enemy {\n" + damage + "amount 20 additive 5\n}\n" + slows);
+        tree.write("data/objects/effects/weapon/ray.eff",
+                   "damage hit_enemy {\n" + damage + "amount 3\n}\n" + blinds);
+        if (modifiers)
+            writeModifiers(tree);
         tree.write("data/objects/entities/bolt.txt", "properties {\nonHitDies yes\ncycleLength 0\n}\n");
         tree.write("data/objects/entities/orb.txt", "properties {\nonHitDies no\ncycleLength 0.5\n}\n");
         tree.write("data/objects/entities/ray.txt",
@@ -203,5 +219,23 @@ private:
         tree.write("data/objects/weapons/swarmer.wpn",
                    weaponFile("swarmer", "Swarmer",
                               "category 0\ncarrierType 1\nmaxRange 700\ncooldown 3\nfireAndForget yes\n"));
+    }
+
+    static void writeModifiers(const RunTree& tree) {
+        const auto file = [&](const char* name, const char* className, const char* lines) {
+            tree.write(
+                std::string("data/objects/modifiers/") + name + ".mdf",
+                std::string("class ") + className + "\ndisplayName " + className +
+                    "\nicon global m.dds\ntooltip A modifier\ncategory 1\nweightFactor 1\nlifetime 2\n" +
+                    lines);
+        };
+        file("armoraura", "ArmorAura", "armorIncrease 20\nrange 300\n");
+        file("churchbellaura", "ChurchBellAura", "damageEffect 15\nrange 250\n");
+        file("tranquilizer", "Tranquilizer", "speedEff 1\npercEff 0\nweapEff 20\n");
+        file("bluefog", "BlueFog", "perceptionDecrease 30\nstealthIncrease 10\n");
+        const std::string heat = "toWhom 0\nparentAgeEffect 0\ntargetDistanceEffect 0\namount 0\n}\n";
+        for (const char* aura : AURAS)
+            tree.write(std::string("data/objects/effects/weapon/") + aura + "_mdf.eff",
+                       "temperature mothership {\n" + heat + "temperature birth death {\n" + heat);
     }
 };

@@ -1,6 +1,7 @@
 // A battle of a few hundred ships run twice from the same seed, the second
-// time after another pattern of allocations: every tick's ships, shots and
-// generator must come out the same bits.
+// time after another pattern of allocations: every tick's ships, shots,
+// modifier states and generator must come out the same bits. A tenth of the
+// ships spread auras and two of the weapons put modifiers on what they hit.
 #include "BattleDriver.h"
 #include "SimFramework.h"
 
@@ -48,8 +49,11 @@ std::vector<Row> state(BattleWorld& battle) {
             rows.push_back({id, "heat", bitsOf(s->heat)});
             rows.push_back({id, "blood", bitsOf(s->additionalBlood)});
             for (int m = 0; m < Attribute::MAX_MODIFIERS; ++m)
-                if (s->modifierStates[m].active)
+                if (s->modifierStates[m].active) {
                     rows.push_back({id, "modifier state", uint32_t(m) ^ bitsOf(s->modifierStates[m].level)});
+                    rows.push_back({id, "modifier time", bitsOf(s->modifierStates[m].elapsedTime)});
+                }
+            rows.push_back({id, "armour", uint32_t(s->abilityRecords[Attribute::ARMOR].percentChange)});
         } else if (!(e->getType() & EntityType::CARRIER)) {
             continue;
         }
@@ -85,15 +89,26 @@ std::vector<std::vector<Row>> run(int ships, int ticks) {
     SimFramework sim;
     sim.fw().tickLength = 1.0f / 15.0f;
     const float half = 1800.0f;
-    BattleWorld battle(sim.tree(), sim.fw(), true, half + 200.0f);
+    BattleWorld battle(sim.tree(), sim.fw(), true, half + 200.0f, true);
     BattleDriver driver(battle, ships, half);
     std::vector<std::vector<Row>> out;
+    // ships carrying a copy of an aura, and ships slowed or blinded by a hit
+    int receivers = 0, hitByModifiers = 0;
     for (int t = 0; t < ticks; ++t) {
         driver.tick();
         out.push_back(state(battle));
+        for (BattleDriver::Slot& slot : driver.slots)
+            if (Ship* s = Ship::of(battle.world->getEntity(slot.ship)))
+                for (const char* name : {"armoraura", "churchbellaura", "tranquilizer", "bluefog"}) {
+                    const ModifierState& m = s->modifierStates[Attribute::getModifierIndex(name)];
+                    if (m.active && m.origin == ModifierState::FROM_EFFECT)
+                        ++(name[0] == 'a' || name[0] == 'c' ? receivers : hitByModifiers);
+                }
     }
     EXPECT_GT(driver.shots, ships);
     EXPECT_GT(driver.replaced, 0);
+    EXPECT_GT(receivers, ticks);
+    EXPECT_GT(hitByModifiers, 0);
     return out;
 }
 

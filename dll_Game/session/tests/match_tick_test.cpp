@@ -132,6 +132,38 @@ TEST_F(MatchTick, ShipsInRadiusIsStrictAndKeepsWhatWasThere) {
     EXPECT_TRUE(out.isMember(a->getHandle()));
 }
 
+// The grid behind the radius query answers what a walk over the ship list
+// answers, in the list's order, near and far, in and out of the squares.
+TEST_F(MatchTick, ShipsInRadiusAnswersAsAWalkOverTheShipList) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < 300; ++i) {
+        const float at[3] = {next() * 6000.0f - 3000.0f, next() * 200.0f, next() * 6000.0f - 3000.0f};
+        ship(i % 3, Ship::FIGHTER, at);
+    }
+    tick();
+    const float points[][3] = {{0, 0, 0}, {2900, 0, -2900}, {-5000, 0, 0}, {255.9f, 50, 256.1f}};
+    for (const auto& p : points)
+        for (float radius : {0.0f, 100.0f, 257.0f, 900.0f, 20000.0f}) {
+            Group got, want;
+            state->shipsInRadius(&got, p, radius, nullptr);
+            for (int i = 0; i < state->ships->getSize(); ++i) {
+                float q[3];
+                Entity* e = state->ships->getEntity(i);
+                e->getPosition(q, 1);
+                const float d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+                if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < radius * radius)
+                    want.add(e->getHandle());
+            }
+            ASSERT_EQ(got.getSize(), want.getSize()) << p[0] << " " << radius;
+            for (int i = 0; i < got.getSize(); ++i)
+                EXPECT_EQ(got.getMember(i), want.getMember(i));
+        }
+}
+
 TEST_F(MatchTick, FirstHumanPartyIsFoundOnce) {
     party(7, Player::COMPUTER);
     party(4, Player::HUMAN);

@@ -38,7 +38,7 @@ TEST_F(AuthoredDataTest, TheArsenalLoadsWhole) {
     loadTables();
     loadSymbolShapes();
     EXPECT_TRUE(boxes().empty()) << (boxes().empty() ? "" : boxes().front());
-    EXPECT_EQ(Attribute::getNumWeapons(), 10);
+    EXPECT_EQ(Attribute::getNumWeapons(), 16);
     bool categories[5] = {};
     for (int i = 0; i < Attribute::getNumWeapons(); ++i) {
         const Attribute::WeaponInfo* info = Attribute::getWeaponInfo(i);
@@ -64,6 +64,17 @@ TEST_F(AuthoredDataTest, TheArsenalLoadsWhole) {
     EXPECT_EQ(symbolSets[0].count, 3);
     EXPECT_EQ(symbolSets[1].count, 6);
     EXPECT_EQ(symbolSets[2].count, 4);
+}
+
+TEST_F(AuthoredDataTest, OurModifiersLoadWithTheirClassesAndWeapons) {
+    loadTables();
+    EXPECT_TRUE(boxes().empty()) << (boxes().empty() ? "" : boxes().front());
+    EXPECT_EQ(Attribute::getNumModifiers(), 14);
+    for (int i = 0; i < Attribute::getNumModifiers(); ++i)
+        EXPECT_NE(Attribute::getModifier(i), nullptr) << Attribute::getModifierName(i);
+    // the auras announce their sources; the two that end their carrier show it
+    for (const char* name : {"armoraura", "churchbellaura", "invulnerability", "bloodrain", "oneforall"})
+        EXPECT_GE(Attribute::getModifier(Attribute::getModifierIndex(name))->effectDefinition, 0) << name;
 }
 
 } // namespace

@@ -87,6 +87,33 @@ TEST_F(AuthoredShipsTest, EveryOrderAndShipLoads) {
     EXPECT_EQ(cruiserBody->numTurrets, 1);
 }
 
+// The weapons that put our modifiers on do it through the shots they carry.
+TEST_F(AuthoredShipsTest, OurModifierWeaponsPutTheirModifiersOnThroughTheirShots) {
+    ASSERT_TRUE(Order::init());
+    for (const std::string& name : prototypeNames())
+        ASSERT_NE(world->getPrototype(name.c_str(), false), nullptr) << name;
+    Attribute::initAdditionalWeaponInfo();
+    EXPECT_TRUE(shown().empty()) << shown().front();
+    struct Case {
+        const char* weapon;
+        std::vector<const char*> modifiers;
+    };
+    const Case cases[] = {{"weapon_frenzy", {"cooldown"}},
+                          {"haste", {"speed", "armorincrease"}},
+                          {"shroud", {"fog", "invulnerability", "amplify"}},
+                          {"sting", {"bluefog", "tranquilizer", "temperaturemod"}},
+                          {"rally", {"modifyinrange"}},
+                          {"martyr", {"bloodrain", "oneforall"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.weapon);
+        const Attribute::WeaponInfo* info = Attribute::getWeaponInfo(Attribute::getWeaponIndex(c.weapon));
+        ASSERT_NE(info, nullptr);
+        ASSERT_EQ(info->numAppliedModifiers, int(c.modifiers.size()));
+        for (std::size_t i = 0; i < c.modifiers.size(); ++i)
+            EXPECT_EQ(info->appliedModifiers[i], Attribute::getModifierIndex(c.modifiers[i]));
+    }
+}
+
 // A unit's tag records name the tags of its own body, not its prototype's.
 TEST_F(AuthoredShipsTest, AUnitsTagsAreThoseOfItsOwnBody) {
     ASSERT_TRUE(Order::init());
