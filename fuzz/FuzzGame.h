@@ -10,6 +10,7 @@
 #include "session/Game.h"
 #include "session/GameState.h"
 #include "session/VersionInfo.h"
+#include "ships/Order.h"
 #include "world/OrderReplay.h"
 
 #include <cstring>
@@ -28,6 +29,16 @@ inline GameState* gameState() {
         return s;
     }();
     return state;
+}
+
+// The match state and the template orders, made once.
+inline void gameStateWithOrders() {
+    gameState();
+    static bool ready = [] {
+        Order::initTemplateOrders();
+        return true;
+    }();
+    (void)ready;
 }
 
 // The game in place of the headless flow, over the files the target wrote

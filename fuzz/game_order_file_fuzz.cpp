@@ -8,12 +8,7 @@
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::gameState();
-    static bool ready = [] {
-        Order::initTemplateOrders();
-        return true;
-    }();
-    (void)ready;
+    fuzz::gameStateWithOrders();
     fuzz::write("data/objects/orders/f.ord", data, size);
     DefiniteOrder order;
     bool read = Order::readDefiniteOrder(order, "../data/objects/orders/f.ord", "f.ord");

@@ -7,12 +7,7 @@
 #include "ships/OrderValue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::gameState();
-    static bool ready = [] {
-        Order::initTemplateOrders();
-        return true;
-    }();
-    (void)ready;
+    fuzz::gameStateWithOrders();
     fuzz::write("bin/f.order", data, size);
     OrderValue value;
     bool read;

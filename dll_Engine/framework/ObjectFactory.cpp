@@ -103,6 +103,11 @@ HCreateFunc ObjectFactory::getHandle(const char* name) {
     return HCreateFunc(find(name));
 }
 
+void* (*ObjectFactory::creator(const char* name) const)(void*) {
+    const int i = find(name);
+    return i < 0 ? nullptr : records[std::size_t(i)].create;
+}
+
 void* ObjectFactory::create(HCreateFunc& h, void* arg) {
     if (h.index < 0 || h.index >= static_cast<int>(records.size()) || !records[h.index].create)
         return nullptr;

@@ -51,6 +51,8 @@ public:
     // its parents' records.
     bool inherits(const char* name, const char* base) const;
     HCreateFunc getHandle(const char* name);
+    // The create function of the record of that name, null when none.
+    void* (*creator(const char* name) const)(void*);
     void* create(HCreateFunc& h, void* arg);
 
     // Records whose parent is exactly parent, counted in array order.

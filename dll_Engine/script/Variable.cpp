@@ -46,7 +46,8 @@ Variable* Variable::load(File* file) {
     if (!line)
         return nullptr;
     SeparatedTokens tokens(line, File::LINE_SIZE);
-    const char* separators = "; \t\n";
+    // A carriage return is no name: the line it would be saved on ends there.
+    const char* separators = "; \t\r\n";
     std::string fields[4];
     for (std::string& field : fields) {
         const char* t = tokens.next(separators);

@@ -1,5 +1,7 @@
 #pragma once
 
+struct AIReply;
+struct AIRequest;
 class Entity;
 class File;
 
@@ -19,8 +21,9 @@ public:
     virtual void start() {}
     virtual void think() {}
     virtual bool save(File*) { return true; }
-    // The game module's requests between scripts; the engine never calls it.
-    virtual int handleRequest(int, void*) { return 0; }
+    // The game module's requests between scripts, answered at once; reply may
+    // be null. True when the request was taken. The engine never calls it.
+    virtual bool handleRequest(AIRequest*, AIReply*) { return false; }
 
     Entity* getEntity() const { return entity; }
 

@@ -1,5 +1,7 @@
 #include "scriptlib/GameClasses.h"
 
+#include "foundation/Log.h"
+#include "framework/Framework.h"
 #include "framework/ObjectFactory.h"
 
 #include <new>
@@ -23,17 +25,13 @@
 #include "scriptlib/types/TWeaponTargetingEntity.h"
 #include "scriptlib/types/TWeaponTargetingLocation.h"
 #include "scriptlib/types/TWeaponTargetless.h"
+#include "script/Func.h"
 #include "script/Type.h"
 #include "script/values/TEnum.h"
-#include "entities/Beam.h"
-#include "entities/CarrierBurst.h"
 #include "entities/EffectEntity.h"
 #include "entities/JumpGate.h"
-#include "entities/Projectile.h"
 #include "entities/Prop.h"
-#include "entities/Quaker.h"
 #include "entities/Region.h"
-#include "entities/Solid.h"
 #include "entities/StartPos.h"
 #include "entities/modifiers/Amplify.h"
 #include "entities/modifiers/ArmorAura.h"
@@ -49,6 +47,11 @@
 #include "entities/modifiers/Speed.h"
 #include "entities/modifiers/TemperatureMod.h"
 #include "entities/modifiers/Tranquilizer.h"
+#include "entities/Beam.h"
+#include "entities/CarrierBurst.h"
+#include "entities/Projectile.h"
+#include "entities/Quaker.h"
+#include "entities/Solid.h"
 #include "shipai/FlightModels.h"
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
@@ -139,53 +142,125 @@ const GameClass SCRIPT_TYPES[] = {
 static_assert(sizeof(SCRIPT_TYPES) / sizeof(SCRIPT_TYPES[0]) == Type::COUNT - Type::FIRST_GAME_TYPE,
               "one class for every game script type");
 
-// The entity kinds, behaviours and modifiers of the game, made by class name.
-const GameClass ENTITY_CLASSES[] = {
-    {"Ship", "SpecificEntity", Ship::create},
-    {"Strategist", "AIScript", Strategist::create},
-    {"Solid", "SpecificEntity", Solid::create},
-    {"Beam", "SpecificEntity", Beam::create},
-    {"Projectile", "SpecificEntity", Projectile::create},
-    {"CarrierBurst", "SpecificEntity", CarrierBurst::create},
-    {"StartPos", "SpecificEntity", StartPos::create},
-    {"JumpGate", "SpecificEntity", JumpGate::create},
-    {"Region", "SpecificEntity", Region::create},
-    {"Quaker", "SpecificEntity", Quaker::create},
-    {"Prop", "SpecificEntity", Prop::create},
-    {"EffectEntity", "SpecificEntity", EffectEntity::create},
+// The classes made for the entities, in registration order. A null create
+// function marks a class whose code has not landed yet: it is left out of
+// the registry (and ObjectFactory::create answers null for it) until its
+// issue fills in the entry here.
+const GameClass COMPONENT_CLASSES[] = {
+    // visual effects
+    {"ParticleBurst", "Effect", nullptr},
+    {"ReplaceShader", "Effect", nullptr},
+    {"SignalLights", "Effect", nullptr},
+    // behaviour scripts
     {"ShipScript", "AIScript", ShipScript::create},
     {"GhostScript", "AIScript", GhostScript::create},
+    {"Strategist", "AIScript", Strategist::create},
+    // flight models
     {"Thrust_Heading", "PhysicsScript", Thrust_Heading::create},
-    {"Attached_Detached", "PhysicsScript", Attached_Detached::create},
-    {"Speed_Heading", "PhysicsScript", Speed_Heading::create},
     {"RollPitchYaw", "PhysicsScript", RollPitchYaw::create},
-    {"Amplify", "Modifier", Amplify::create},
-    {"ArmorIncrease", "Modifier", ArmorIncrease::create},
-    {"BlueFog", "Modifier", BlueFog::create},
-    {"Cooldown", "Modifier", Cooldown::create},
-    {"Fog", "Modifier", Fog::create},
-    {"Invulnerability", "Modifier", Invulnerability::create},
+    {"Speed_Heading", "PhysicsScript", Speed_Heading::create},
+    {"Attached_Detached", "PhysicsScript", Attached_Detached::create},
+    // entity kinds
+    {"Prop", "SpecificEntity", Prop::create},
+    {"Region", "SpecificEntity", Region::create},
+    {"StartPos", "SpecificEntity", StartPos::create},
+    {"Ship", "SpecificEntity", Ship::create},
+    {"Solid", "SpecificEntity", Solid::create},
+    {"Quaker", "SpecificEntity", Quaker::create},
+    {"Character", "SpecificEntity", nullptr},
+    {"Projectile", "SpecificEntity", Projectile::create},
+    {"Beam", "SpecificEntity", Beam::create},
+    {"CarrierBurst", "SpecificEntity", CarrierBurst::create},
+    {"EffectEntity", "SpecificEntity", EffectEntity::create},
+    {"JumpGate", "SpecificEntity", JumpGate::create},
+    {"Morpher", "SpecificEntity", nullptr},
+    // modifiers
     {"Speed", "Modifier", Speed::create},
     {"Tranquilizer", "Modifier", Tranquilizer::create},
+    {"Punisher", "Modifier", nullptr},
+    {"Parasites", "Modifier", nullptr},
+    {"Fog", "Modifier", Fog::create},
+    {"Forbidden", "Modifier", nullptr},
+    {"BlueFog", "Modifier", BlueFog::create},
+    {"Hybernate", "Modifier", nullptr},
+    {"Obey", "Modifier", nullptr},
+    {"Return", "Modifier", nullptr},
+    {"Intruder", "Modifier", nullptr},
+    {"Breeder", "Modifier", nullptr},
+    {"Reconstruct", "Modifier", nullptr},
+    {"Petrifier", "Modifier", nullptr},
+    {"Soften", "Modifier", nullptr},
     {"ArmorAura", "Modifier", ArmorAura::create},
     {"ChurchBellAura", "Modifier", ChurchBellAura::create},
+    {"Placenta", "Modifier", nullptr},
+    {"Purify", "Modifier", nullptr},
+    {"Exchange", "Modifier", nullptr},
     {"TemperatureMod", "Modifier", TemperatureMod::create},
+    {"MirrorImage", "Modifier", nullptr},
+    {"Embrace", "Modifier", nullptr},
+    {"Cooldown", "Modifier", Cooldown::create},
     {"ModifyInRange", "Modifier", ModifyInRange::create},
-    {"BloodRain", "Modifier", BloodRain::create},
+    {"Amplify", "Modifier", Amplify::create},
+    {"ArmorIncrease", "Modifier", ArmorIncrease::create},
     {"OneForAll", "Modifier", OneForAll::create},
+    {"BloodRain", "Modifier", BloodRain::create},
+    {"GeneTherapy", "Modifier", nullptr},
+    {"Invulnerability", "Modifier", Invulnerability::create},
+    {"Sacrifice", "Modifier", nullptr},
+    {"Freezer", "Modifier", nullptr},
 };
+
+static_assert(sizeof(COMPONENT_CLASSES) / sizeof(COMPONENT_CLASSES[0]) == 56, "56 classes beside the types");
+
+void log(const char* format, const char* name) {
+    if (Framework::framework && Framework::framework->log)
+        Framework::framework->log->append(format, name);
+}
+
+// The registry keeps the first record of a name and refuses any later one:
+// a class another module took first is not ours.
+void enter(const GameClass& r) {
+    ObjectFactory* f = ObjectFactory::instance();
+    if (!f->registerClass(r.name, r.base, r.create) || f->creator(r.name) != r.create)
+        log("game class %s was not registered\n", r.name);
+}
 
 } // namespace
 
 void registerGameClasses() {
     for (const GameClass& r : SCRIPT_TYPES)
-        ObjectFactory::instance()->registerClass(r.name, r.base, r.create);
-    for (const GameClass& r : ENTITY_CLASSES)
-        ObjectFactory::instance()->registerClass(r.name, r.base, r.create);
+        enter(r);
+    for (const GameClass& r : COMPONENT_CLASSES)
+        if (r.create)
+            enter(r);
 }
 
-void unregisterGameClasses() {}
+void unregisterGameClasses() {
+    for (const GameClass& r : COMPONENT_CLASSES)
+        if (r.create)
+            ObjectFactory::instance()->unregisterClass(r.name);
+}
+
+int pendingGameClasses(const char** names, int capacity) {
+    int n = 0;
+    for (const GameClass& r : COMPONENT_CLASSES)
+        if (!r.create) {
+            if (names && n < capacity)
+                names[n] = r.name;
+            ++n;
+        }
+    return n;
+}
+
+bool bindGameFunction(const char* name, void (*handler)(Action*, void*, void*)) {
+    if (Func::registerPtr(name, handler))
+        return true;
+    log("game script function %s was not found\n", name);
+    return false;
+}
 
 void registerGameFunctions() {
     registerMatchStateFunctions();
+    registerAIOrderFunctions();
+    registerUnitOrderFunctions();
 }

@@ -3,13 +3,29 @@
 // The game module's classes that the engine creates by name, and the
 // handlers of the game's script functions.
 
+class Action;
+
 // Enters the game's classes into the class registry: the 59 script value
-// types, in the order that gives them their type ids 32 to 90.
+// types, in the order that gives them their type ids 32 to 90, then the
+// effects, behaviour scripts, flight models, entity kinds and modifiers.
+// A record the registry refuses is logged with its name.
 void registerGameClasses();
-// Removes the classes other than the script types; none are registered yet.
+// Removes every class but the script types.
 void unregisterGameClasses();
-// Binds the handlers of the game's script functions; only the match-state
-// ones exist yet.
+// The classes of the registration table whose code has not landed yet (they
+// are left out of the registry); fills names up to capacity, returns the
+// count.
+int pendingGameClasses(const char** names, int capacity);
+// Binds the handlers of the game's script functions by name; a name the
+// engine's table lacks is logged. Functions without a handler yet stay
+// unbound.
 void registerGameFunctions();
 // AutoSaveGame and DefaultVictoryCheck.
 void registerMatchStateFunctions();
+// The 53 computer-player objectives and directives.
+void registerAIOrderFunctions();
+// The 39 unit orders.
+void registerUnitOrderFunctions();
+// Binds one handler by name; false, with a line in the log, when the
+// engine's table has no function of that name.
+bool bindGameFunction(const char* name, void (*handler)(Action*, void*, void*));

@@ -54,6 +54,6 @@ void defaultVictoryCheck(Action* action, void*, void* params) {
 } // namespace
 
 void registerMatchStateFunctions() {
-    Func::registerPtr("AutoSaveGame", autoSaveGame);
-    Func::registerPtr("DefaultVictoryCheck", defaultVictoryCheck);
+    bindGameFunction("AutoSaveGame", autoSaveGame);
+    bindGameFunction("DefaultVictoryCheck", defaultVictoryCheck);
 }

@@ -189,7 +189,7 @@ public:
     // The lines between the block's two lines, which the engine writes.
     bool save(File* file) override;
     // Requests are answered once the ship has started; none is known yet.
-    int handleRequest(int, void*) override { return 0; }
+    bool handleRequest(AIRequest*, AIReply*) override { return false; }
 
     // ---- switching ----
     void switchOn(int id, bool sticky);

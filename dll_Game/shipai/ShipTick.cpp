@@ -138,10 +138,8 @@ void ShipScript::start() {
             ship->dockState = 1;
             seatInCarrier(carrier);
             if (carrier->getAIScript()) {
-                AIRequest request;
-                request.sender = entity->getHandle();
-                request.code = 18;
-                carrier->getAIScript()->handleRequest(18, &request);
+                AIRequest request(entity->getHandle(), 18);
+                carrier->getAIScript()->handleRequest(&request, nullptr);
             }
         }
     }

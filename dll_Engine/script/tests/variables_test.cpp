@@ -246,6 +246,7 @@ TEST_F(Variables, BadVariableLinesAreRefused) {
         "v:\nInt -1 1 a\n\t5\n",    // a negative level
         "v:\nInt 99999 1 a\n\t5\n", // deeper than any reader may recurse
         "v:\n",                     // nothing after the marker
+        "v:\nInt 0 1 \r\t\n\t5\n",  // a name of nothing but a line end
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);

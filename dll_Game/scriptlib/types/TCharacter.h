@@ -2,6 +2,6 @@
 
 #include "script/values/TEntity.h"
 
-// Script type Character: the handle of a cut-scene character. Least form; its value operations and
-// elements are the base's until the script library fills them in.
+// Script type Character: the handle of an entity, by convention a cut-scene
+// character; every value operation is the entity type's.
 class TCharacter : public TEntity {};

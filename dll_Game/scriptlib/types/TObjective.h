@@ -2,6 +2,6 @@
 
 #include "script/values/TInt.h"
 
-// Script type Objective: the id of a computer player's objective, -1 for none. Least form; its value
-// operations and elements are the base's until the script library fills them in.
+// Script type Objective: the id of an objective that a computer player gave
+// back, -1 for none; every value operation is the int type's.
 class TObjective : public TInt {};

@@ -2,6 +2,10 @@
 
 #include "script/values/TResource.h"
 
-// Script type PartyColor: a colour of the match's party palette. Least form; its value operations and
-// elements are the base's until the script library fills them in.
-class TPartyColor : public TResource {};
+// Script type PartyColor: a colour of the match's party palette, element i
+// named by the palette's colour i. Filled once: an enumeration that has its
+// elements keeps them, and without a palette it stays empty.
+class TPartyColor : public TResource {
+public:
+    void initEnumeration(const char* text) override;
+};

@@ -2,6 +2,6 @@
 
 #include "script/values/TEntity.h"
 
-// Script type Ship: the handle of a ship. Least form; its value operations and
-// elements are the base's until the script library fills them in.
+// Script type Ship: the handle of an entity, by convention a ship; every
+// value operation is the entity type's.
 class TShip : public TEntity {};

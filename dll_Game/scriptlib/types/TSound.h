@@ -2,6 +2,9 @@
 
 #include "script/values/TReference.h"
 
-// Script type Sound: a sound file. Least form; its value operations and
-// elements are the base's until the script library fills them in.
-class TSound : public TReference {};
+// Script type Sound: the ".ogg" files of the data and the world, in the
+// order they are found.
+class TSound : public TReference {
+public:
+    void initEnumeration(const char* text) override;
+};

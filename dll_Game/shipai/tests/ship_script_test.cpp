@@ -193,7 +193,7 @@ TEST_F(ShipScriptTest, CreationCompletesThroughTheKindsHookAndShotsAreRecorded) 
     ASSERT_NE(script, nullptr);
     script->noteShot();
     EXPECT_EQ(s->lastFireTick, 10);
-    EXPECT_EQ(script->handleRequest(18, nullptr), 0);
+    EXPECT_FALSE(script->handleRequest(nullptr, nullptr));
 }
 
 class GhostScriptTest : public ShipScriptTest {

@@ -1,0 +1,17 @@
+#include "scriptlib/types/TPartyColor.h"
+
+#include "session/GameState.h"
+
+void TPartyColor::initEnumeration(const char*) {
+    const GameState* state = GameState::current();
+    if (elements.getSize() > 0 || !state)
+        return;
+    for (int i = 0; i < state->numColors && i < GameState::MAX_COLORS; ++i) {
+        EnumElement e;
+        e.setName(state->colorNames[i]);
+        e.value = i;
+        e.layer = EnumElement::NONE;
+        e.state = EnumElement::PRESENT;
+        elements.add(e);
+    }
+}
