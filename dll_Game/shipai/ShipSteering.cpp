@@ -879,8 +879,12 @@ const MovingSphere* predictPathCollision(const ObstacleLists& lists, int32_t sel
             return false;
         // When it first touches on the straight path.
         float t1 = 0.0f, t2 = 0.0f;
-        if (solveQuadraticEquation(closing, -2.0f * gap.Dot(rel), gap.LengthSqr() - sum * sum, &t1, &t2) == 0)
+        const int roots =
+            solveQuadraticEquation(closing, -2.0f * gap.Dot(rel), gap.LengthSqr() - sum * sum, &t1, &t2);
+        if (roots == 0)
             return false;
+        if (roots == 1)
+            t2 = t1;
         const float contact = t1 < t2 ? t1 : t2;
         const float speed = std::sqrt(closing);
         if (cruise > VECTOR_TOLERANCE &&
@@ -1044,9 +1048,10 @@ void ShipScript::steerToPlain(const float* target, const float* arrivalVelocity,
         const bool sideways = off.Dot(v) > 0.0f && MVector3(along).Dot(off) < 0.0f;
         float pushAlong[3], pushAcross[3];
         lateralCorrection(avoid, sideways, cruise, pushAlong, pushAcross);
-        if (sideways)
-            vectorCopyOrZero(across, pushAcross);
-        else
+        // Braking toward the aim goes on beside a sideways dodge; otherwise
+        // the way out replaces the arrival's push, its drift correction too.
+        vectorCopyOrZero(across, pushAcross);
+        if (!sideways)
             vectorCopyOrZero(along, pushAlong);
     }
     applySteering(along, across, cruise, faceTarget, face, off.Ptr(), threat);
