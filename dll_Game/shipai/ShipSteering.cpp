@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 using MCore::MSmartPtr;
@@ -116,16 +117,36 @@ bool plainlySkipped(Entity* owner, Entity* self) {
     return owner->getCollisionType() == 0 || !owner->isCollidable();
 }
 
+// Ship::of and ShipScript::of for the octree callbacks, which ask them of
+// hundreds of skins a query: neither class has subclasses, so the exact
+// type answers as the casts would, without their search.
+Ship* shipOf(Entity* e) {
+    if (!e || !(e->getType() & (1u | 4u)))
+        return nullptr;
+    SpecificEntity* specific = e->getSpecific();
+    return specific && typeid(*specific) == typeid(Ship) ? static_cast<Ship*>(specific) : nullptr;
+}
+
+ShipScript* behaviourOf(Entity* e) {
+    AIScript* script = e ? e->getAIScript() : nullptr;
+    return script && typeid(*script) == typeid(ShipScript) ? static_cast<ShipScript*>(script) : nullptr;
+}
+
+// The id of the carrier a ship sits in, -1 none; read once a query.
+int32_t carrierOf(Entity* self) {
+    const Ship* own = Ship::of(self);
+    return own ? own->dockedIn : -1;
+}
+
 // The rest: ships of the skipped kind, ships being made, the ship's carrier.
-bool shipSkipped(Entity* owner, Entity* self) {
+bool shipSkipped(Entity* owner, int32_t carrier) {
     if (!(owner->getType() & EntityType::SHIP))
         return false;
-    const Ship* s = Ship::of(owner);
+    const Ship* s = shipOf(owner);
     if (s && (s->category == SHIP_KIND_SKIPPED || s->lifeState == Ship::BEING_CREATED ||
               s->lifeState == Ship::GROWING))
         return true;
-    const Ship* own = Ship::of(self);
-    return own && own->dockedIn >= 0 && owner->getHandle().getId() == own->dockedIn;
+    return carrier >= 0 && owner->getHandle().getId() == carrier;
 }
 
 // The record the octree callback works on; lives on the stack of one
@@ -133,6 +154,7 @@ bool shipSkipped(Entity* owner, Entity* self) {
 struct AvoidanceQuery {
     MBox* lookAhead;
     Entity* self;
+    int32_t carrier;
     MCollisionSkin* ownSkin;
     MVector3 position; // vertical 0
     MVector3 velocity; // vertical 0
@@ -234,19 +256,22 @@ void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
     Entity* owner = skin->GetOwner();
     if (plainlySkipped(owner, q.self))
         return;
-    MVector3 otherAt, otherV;
-    owner->getPosition(otherAt.Ptr(), TickPhysicsObject::NEXT);
-    owner->getVelocity(otherV.Ptr(), TickPhysicsObject::NEXT);
+    // Only a ship's motion counts: solids are not asked for theirs.
+    MVector3 otherV;
+    if (owner->getType() & EntityType::SHIP)
+        owner->getVelocity(otherV.Ptr(), TickPhysicsObject::NEXT);
     const float otherSpeed = flat(otherV).Length();
-    if ((owner->getType() & EntityType::SHIP) && otherSpeed > 1.0f) {
-        ShipScript* other = ShipScript::of(owner);
+    if (otherSpeed > 1.0f) {
+        ShipScript* other = behaviourOf(owner);
         if (!(other && other->braking)) {
+            MVector3 otherAt;
+            owner->getPosition(otherAt.Ptr(), TickPhysicsObject::NEXT);
             // Too far to reach the box within two seconds, and too far for
             // the boxes to overlap: the ray and the overlap would both miss.
             const float reach = 2.0f * otherSpeed + q.boxRadius + 2.0f * owner->getRadius();
             if ((otherAt - q.boxCentre).LengthSqr() > reach * reach)
                 return;
-            if (shipSkipped(owner, q.self))
+            if (shipSkipped(owner, q.carrier))
                 return;
             MVector3 hit;
             float dist = 100000.0f;
@@ -280,7 +305,7 @@ void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
     if (r < 1.0f)
         return;
     const float d = flat(centre - q.position).Length();
-    if (d - r > q.targetDistance || d == 0.0f || shipSkipped(owner, q.self))
+    if (d - r > q.targetDistance || d == 0.0f || shipSkipped(owner, q.carrier))
         return;
     const float mean = (radii.x + radii.z) / 2.0f;
     if (e && std::fabs(radii.x - radii.z) > 0.25f * mean) {
@@ -294,12 +319,13 @@ void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
     blockCircle(q, centre, r);
 }
 
-// The spot search's view of a neighbour skin.
+// The spot search's view of a neighbour skin, read once a search.
 struct Neighbour {
     MCollisionSkin* skin;
-    Entity* owner;
     float distance;
     int32_t id;
+    MVector3 at;
+    float radius; // the owner's reservation radius
 };
 
 // Filled by collectArrivalNeighbours; grows to the largest crowd once.
@@ -320,6 +346,7 @@ float flatGap(const MVector3& a, const MVector3& b) {
 
 struct ArrivalCheck {
     Entity* self;
+    int32_t carrier;
     MCollisionSkin* reservation;
     bool blocked;
 };
@@ -329,7 +356,7 @@ void checkArrivalBlocked(MSmartPtr<MCollisionSkin> skin, void* user) {
     if (c.blocked || !skin || skin.get() == c.reservation)
         return;
     Entity* owner = skin->GetOwner();
-    if (plainlySkipped(owner, c.self) || shipSkipped(owner, c.self))
+    if (plainlySkipped(owner, c.self) || shipSkipped(owner, c.carrier))
         return;
     if (skin->GetCSType() == MCore::MCollision::CS_COARSE) {
         c.blocked = true;
@@ -342,6 +369,9 @@ void checkArrivalBlocked(MSmartPtr<MCollisionSkin> skin, void* user) {
 
 struct ArrivalCollect {
     Entity* self;
+    int32_t carrier;
+    int32_t party;
+    bool blocked;
     MVector3 aim;
 };
 
@@ -350,10 +380,18 @@ void collectArrivalNeighbours(MSmartPtr<MCollisionSkin> skin, void* user) {
     if (!skin)
         return;
     Entity* owner = skin->GetOwner();
-    if (plainlySkipped(owner, c.self) || shipSkipped(owner, c.self))
+    if (plainlySkipped(owner, c.self))
         return;
+    // Kept only when it can conflict with a spot: another party's spots
+    // while the ship is not blocked, and moving ships, never do.
+    const bool coarse = skin->GetCSType() == MCore::MCollision::CS_COARSE;
+    if (coarse && owner->getPlayer() != c.party && !c.blocked)
+        return;
+    if (shipSkipped(owner, c.carrier) || (!coarse && !standing(owner)))
+        return;
+    const MVector3& at = skin->GetPosition();
     neighbours().push_back(
-        {skin.get(), owner, flatGap(skin->GetPosition(), c.aim), owner->getHandle().getId()});
+        {skin.get(), flatGap(at, c.aim), owner->getHandle().getId(), at, owner->getAvoidanceRadius()});
 }
 
 // The first free spot on the ring round the goal, nearest the side the
@@ -369,7 +407,7 @@ MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVe
     if (tree) {
         arrival->SetRadius(500.0f);
         arrival->SetTransform(MQuat(), aim);
-        ArrivalCollect c = {self, aim};
+        ArrivalCollect c = {self, carrierOf(self), self->getPlayer(), blocked, aim};
         tree->ForAllSkinsOverlap(arrival, collectArrivalNeighbours, &c, 3);
     }
     std::sort(near.begin(), near.end(), [](const Neighbour& a, const Neighbour& b) {
@@ -386,12 +424,7 @@ MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVe
         for (const Neighbour& n : near) {
             if (n.skin == mine)
                 continue;
-            const bool coarse = n.skin->GetCSType() == MCore::MCollision::CS_COARSE;
-            if (coarse && n.owner->getPlayer() != self->getPlayer() && !blocked)
-                continue;
-            if (!coarse && !standing(n.owner))
-                continue;
-            if (flatGap(candidate, n.skin->GetPosition()) < n.owner->getAvoidanceRadius() + own) {
+            if (flatGap(candidate, n.at) < n.radius + own) {
                 conflict = true;
                 break;
             }
@@ -562,6 +595,7 @@ bool ShipScript::avoidObstacles(float* target, float* speed, float* direction) {
     const float boxRadius = ((high - low) / 2.0f).Length();
     AvoidanceQuery q = {lookAhead,
                         entity,
+                        carrierOf(entity),
                         own,
                         p,
                         v,
@@ -684,7 +718,7 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
             static MSphere* probe = new MSphere(0.1f);
             probe->SetRadius(spot->Sphere() ? spot->Sphere()->GetRadius() : entity->getAvoidanceRadius());
             probe->SetTransform(MQuat(), spot->GetPosition());
-            ArrivalCheck check = {entity, spot, false};
+            ArrivalCheck check = {entity, carrierOf(entity), spot, false};
             collisionTree()->ForAllSkinsOverlap(probe, checkArrivalBlocked, &check, 3);
             blocked = check.blocked;
         }
