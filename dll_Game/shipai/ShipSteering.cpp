@@ -79,11 +79,10 @@ MVector3 yawed(const MVector3& v, float angle) {
     return MVector3(v.x * c + v.z * s, v.y, -v.x * s + v.z * c);
 }
 
-// Sets the sectors from degree a to degree b (both -180..180, a <= b) on
-// the short way between them.
+// Sets the sector entries from to to (0..359), both included.
 void blockRun(int from, int to) {
-    for (int d = from; d <= to; ++d)
-        headingSectors[d] = 1;
+    if (to >= from)
+        std::memset(headingSectors + from, 1, std::size_t(to - from + 1));
 }
 
 void blockHeadingRange(float a, float b) {
