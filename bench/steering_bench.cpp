@@ -15,6 +15,7 @@
 #include "shipai/FlightModels.h"
 #include "shipai/ShipScript.h"
 #include "ships/Ship.h"
+#include "graphics/physics/TickPhysicsObject.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
@@ -25,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -149,6 +152,19 @@ void SteeringTick(benchmark::State& state) {
         ticks.push_back(seconds);
         steering.push_back(steered - start);
     }
+    // A digest of where the ships ended: a faster form of the steering
+    // must leave it unchanged.
+    uint32_t digest = 2166136261u;
+    for (ShipScript* s : battle.ships) {
+        float at[3];
+        s->getOwner()->getPosition(at, TickPhysicsObject::NEXT);
+        for (float f : at) {
+            uint32_t bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            digest = (digest ^ bits) * 16777619u;
+        }
+    }
+    state.counters["positions_digest"] = double(digest % 1000000u);
     std::sort(ticks.begin(), ticks.end());
     std::sort(steering.begin(), steering.end());
     if (!ticks.empty()) {

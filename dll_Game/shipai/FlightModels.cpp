@@ -3,6 +3,8 @@
 #include "foundation/File.h"
 #include "foundation/NamedValueLine.h"
 #include "foundation/math/MMatrix.h"
+#include "graphics/body/Body.h"
+#include "graphics/body/Bone.h"
 #include "graphics/body/Tag.h"
 #include "graphics/physics/SimClock.h"
 #include "graphics/physics/TickPhysicsObject.h"
@@ -13,6 +15,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
@@ -639,6 +642,15 @@ Attached_Detached::Attached_Detached(Entity* owner, TickPhysicsObject* object, F
         {"localOrientation", &localOrientation, 4},
     };
     readBlock(file, fields, 3, [&](const char* key, const char* rest) {
+        if (sameKey(key, "carrierTag")) {
+            long long bone = -1, index = -1;
+            if (std::sscanf(rest, "%lld %lld", &bone, &index) == 2 && bone >= 0 && bone <= INT32_MAX &&
+                index >= 0 && index <= INT32_MAX) {
+                carrierTagBone = int32_t(bone);
+                carrierTagIndex = int32_t(index);
+            }
+            return;
+        }
         if (!sameKey(key, "hCarrier"))
             return;
         const long long id = std::strtoll(rest, nullptr, 10);
@@ -670,6 +682,10 @@ bool Attached_Detached::save(File* file) {
     if (!file)
         return false;
     file->printf("\t\thCarrier %d\n", carrier.getId());
+    if (carrierTag && carrierTag->getBone())
+        file->printf("\t\tcarrierTag %d %d\n", carrierTag->getBone()->getId(), carrierTag->getIndex());
+    else if (carrierTagBone >= 0)
+        file->printf("\t\tcarrierTag %d %d\n", carrierTagBone, carrierTagIndex);
     const SavedField fields[] = {
         {"vDir", &launchDirection, 3},
         {"mode", &mode, 1},
@@ -682,11 +698,13 @@ bool Attached_Detached::save(File* file) {
 void Attached_Detached::attach(Handle newCarrier, Tag* tag) {
     carrier = newCarrier;
     carrierTag = tag;
+    carrierTagBone = carrierTagIndex = -1;
 }
 
 void Attached_Detached::detach() {
     carrier = Handle::dummy();
     carrierTag = nullptr;
+    carrierTagBone = carrierTagIndex = -1;
 }
 
 bool Attached_Detached::isCarrierAlive() {
@@ -717,6 +735,12 @@ void Attached_Detached::advance() {
     if (host) {
         float position[3] = {0.0f, 0.0f, 0.0f};
         bool onTag = false;
+        if (!carrierTag && carrierTagBone >= 0) {
+            const Body* b = host->getBody();
+            const Bone* bone = b ? b->getBone(carrierTagBone) : nullptr;
+            carrierTag = bone ? bone->getTag(carrierTagIndex) : nullptr;
+            carrierTagBone = carrierTagIndex = -1;
+        }
         if (carrierTag)
             onTag = carrierTag->transform(position, &pose, TickPhysicsObject::NEXT);
         if (!onTag) {

@@ -105,6 +105,9 @@ private:
 struct AttachedDetachedFields {
     Handle carrier;
     Tag* carrierTag = nullptr;
+    // A read tag (bone id, tag index), found on the carrier once it is there.
+    int32_t carrierTagBone = -1;
+    int32_t carrierTagIndex = -1;
     int32_t mode = 0;
     Quaternion localOrientation;
     MMath::MVector3 launchDirection{0.0f, 0.0f, 1.0f};

@@ -318,6 +318,9 @@ public:
     // arrivalVelocity (null or zero: stop there).
     void steerTo(const float* target, const float* arrivalVelocity, const float* escortThrust,
                  bool faceTarget);
+    // steerTo without a collision tree: the match's obstacle records.
+    void steerToPlain(const float* target, const float* arrivalVelocity, const float* escortThrust,
+                      bool faceTarget);
     // One tick of braking to a stop.
     void steerHalt();
     // True when the ship must deviate: target, speed and direction then hold
@@ -328,6 +331,14 @@ public:
     float getCruiseSpeed() const;
     void brakingVector(float size, float* out) const;
     void lateralCorrection(const float* avoid, bool sideways, float size, float* along, float* across) const;
+    // Plain regime: the push toward the aim (off from the ship, distance
+    // away) to arrive with arrivalVelocity, along off and across it.
+    void arrivalThrust(const float* off, const float* arrivalVelocity, float distance,
+                       const float* escortThrust, float cruise, float* along, float* across) const;
+    // Plain regime: true when the match's obstacle records threaten the
+    // ship on its way to point, with the way out in avoid; facePoint may be
+    // replaced by where the ship should look meanwhile.
+    bool predictCollision(const float* point, float* avoid, float* facePoint);
     // The steering's lines of the behaviour's saved block, and their reader
     // (true for a key it knows).
     void saveSteering(File* file) const;

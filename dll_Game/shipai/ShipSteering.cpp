@@ -13,6 +13,10 @@
 #include "foundation/collision/MSphere.h"
 #include "graphics/physics/SimClock.h"
 #include "graphics/physics/TickPhysicsObject.h"
+#include "foundation/math/GeomRoutines.h"
+#include "session/GameState.h"
+#include "session/MovingSphere.h"
+#include "session/Player.h"
 #include "shipai/FlightModels.h"
 #include "ships/Ship.h"
 #include "ships/VectorHelpers.h"
@@ -25,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 using MCore::MSmartPtr;
@@ -74,11 +79,10 @@ MVector3 yawed(const MVector3& v, float angle) {
     return MVector3(v.x * c + v.z * s, v.y, -v.x * s + v.z * c);
 }
 
-// Sets the sectors from degree a to degree b (both -180..180, a <= b) on
-// the short way between them.
+// Sets the sector entries from to to (0..359), both included.
 void blockRun(int from, int to) {
-    for (int d = from; d <= to; ++d)
-        headingSectors[d] = 1;
+    if (to >= from)
+        std::memset(headingSectors + from, 1, std::size_t(to - from + 1));
 }
 
 void blockHeadingRange(float a, float b) {
@@ -112,16 +116,36 @@ bool plainlySkipped(Entity* owner, Entity* self) {
     return owner->getCollisionType() == 0 || !owner->isCollidable();
 }
 
+// Ship::of and ShipScript::of for the octree callbacks, which ask them of
+// hundreds of skins a query: neither class has subclasses, so the exact
+// type answers as the casts would, without their search.
+Ship* shipOf(Entity* e) {
+    if (!e || !(e->getType() & (1u | 4u)))
+        return nullptr;
+    SpecificEntity* specific = e->getSpecific();
+    return specific && typeid(*specific) == typeid(Ship) ? static_cast<Ship*>(specific) : nullptr;
+}
+
+ShipScript* behaviourOf(Entity* e) {
+    AIScript* script = e ? e->getAIScript() : nullptr;
+    return script && typeid(*script) == typeid(ShipScript) ? static_cast<ShipScript*>(script) : nullptr;
+}
+
+// The id of the carrier a ship sits in, -1 none; read once a query.
+int32_t carrierOf(Entity* self) {
+    const Ship* own = Ship::of(self);
+    return own ? own->dockedIn : -1;
+}
+
 // The rest: ships of the skipped kind, ships being made, the ship's carrier.
-bool shipSkipped(Entity* owner, Entity* self) {
+bool shipSkipped(Entity* owner, int32_t carrier) {
     if (!(owner->getType() & EntityType::SHIP))
         return false;
-    const Ship* s = Ship::of(owner);
+    const Ship* s = shipOf(owner);
     if (s && (s->category == SHIP_KIND_SKIPPED || s->lifeState == Ship::BEING_CREATED ||
               s->lifeState == Ship::GROWING))
         return true;
-    const Ship* own = Ship::of(self);
-    return own && own->dockedIn >= 0 && owner->getHandle().getId() == own->dockedIn;
+    return carrier >= 0 && owner->getHandle().getId() == carrier;
 }
 
 // The record the octree callback works on; lives on the stack of one
@@ -129,6 +153,7 @@ bool shipSkipped(Entity* owner, Entity* self) {
 struct AvoidanceQuery {
     MBox* lookAhead;
     Entity* self;
+    int32_t carrier;
     MCollisionSkin* ownSkin;
     MVector3 position; // vertical 0
     MVector3 velocity; // vertical 0
@@ -144,26 +169,9 @@ struct AvoidanceQuery {
     bool found;
 };
 
-// The two tangent directions from p past a circle of radius r at c (all
-// horizontal), as signed angles from dir, into the sectors.
-void blockCircle(AvoidanceQuery& q, const MVector3& centre, float r) {
-    MVector3 c = flat(centre - q.position);
-    const float d = c.Length();
-    if (d <= VECTOR_TOLERANCE)
-        return;
-    c /= d;
-    MVector3 t1, t2;
-    if (d <= r) {
-        float side[3];
-        const float up[3] = {0.0f, 1.0f, 0.0f};
-        vectorCross(side, c.Ptr(), up);
-        t1 = MVector3(side);
-        t2 = -t1;
-    } else {
-        const float half = std::asin(r / d);
-        t1 = yawed(c, half);
-        t2 = yawed(c, -half);
-    }
+// Enters the arc between the tangent directions t1 and t2 on the side of
+// the obstacle (direction c) into the sectors.
+void blockTangents(AvoidanceQuery& q, const MVector3& c, const MVector3& t1, const MVector3& t2) {
     float a = ShipScript::signedYawAngle(q.direction.Ptr(), t1.Ptr());
     float b = ShipScript::signedYawAngle(q.direction.Ptr(), t2.Ptr());
     const float mid = ShipScript::signedYawAngle(q.direction.Ptr(), c.Ptr());
@@ -182,6 +190,64 @@ void blockCircle(AvoidanceQuery& q, const MVector3& centre, float r) {
     q.found = true;
 }
 
+// The unit directions across c (horizontal, unit): the tangents from inside.
+void across(const MVector3& c, MVector3& t1, MVector3& t2) {
+    float side[3];
+    const float up[3] = {0.0f, 1.0f, 0.0f};
+    vectorCross(side, c.Ptr(), up);
+    t1 = MVector3(side);
+    t2 = -t1;
+}
+
+// The two tangent directions from p past a circle of radius r at c (all
+// horizontal), as signed angles from dir, into the sectors.
+void blockCircle(AvoidanceQuery& q, const MVector3& centre, float r) {
+    MVector3 c = flat(centre - q.position);
+    const float d = c.Length();
+    if (d <= VECTOR_TOLERANCE)
+        return;
+    c /= d;
+    MVector3 t1, t2;
+    if (d <= r) {
+        across(c, t1, t2);
+    } else {
+        const float half = std::asin(r / d);
+        t1 = yawed(c, half);
+        t2 = yawed(c, -half);
+    }
+    blockTangents(q, c, t1, t2);
+}
+
+// An ellipse of horizontal semi-axes rx, rz in the frame turn at centre:
+// scaled to the unit circle, the tangents from the ship's position are
+// found there and brought back to world space.
+void blockEllipse(AvoidanceQuery& q, const MVector3& centre, const MQuat& turn, float rx, float rz) {
+    MVector3 c = flat(centre - q.position);
+    if (!c.Normalize())
+        return;
+    const MVector3 local = turn.InvXform(q.position - flat(centre));
+    const float x = local.x / rx, z = local.z / rz;
+    const float d = std::sqrt(x * x + z * z);
+    MVector3 t1, t2;
+    if (d <= 1.0f) {
+        across(c, t1, t2);
+    } else {
+        // The tangent points on the unit circle, at acos(1/d) either side.
+        const float half = std::acos(1.0f / d), base = std::atan2(z, x);
+        MVector3 dirs[2];
+        for (int i = 0; i < 2; ++i) {
+            const float angle = base + (i ? -half : half);
+            const float dx = std::cos(angle) - x, dz = std::sin(angle) - z;
+            dirs[i] = flat(turn.Xform(MVector3(dx * rx, 0.0f, dz * rz)));
+            if (!dirs[i].Normalize())
+                return;
+        }
+        t1 = dirs[0];
+        t2 = dirs[1];
+    }
+    blockTangents(q, c, t1, t2);
+}
+
 void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
     AvoidanceQuery& q = *static_cast<AvoidanceQuery*>(user);
     if (q.emergency || !skin || skin.get() == q.ownSkin)
@@ -189,19 +255,22 @@ void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
     Entity* owner = skin->GetOwner();
     if (plainlySkipped(owner, q.self))
         return;
-    MVector3 otherAt, otherV;
-    owner->getPosition(otherAt.Ptr(), TickPhysicsObject::NEXT);
-    owner->getVelocity(otherV.Ptr(), TickPhysicsObject::NEXT);
+    // Only a ship's motion counts: solids are not asked for theirs.
+    MVector3 otherV;
+    if (owner->getType() & EntityType::SHIP)
+        owner->getVelocity(otherV.Ptr(), TickPhysicsObject::NEXT);
     const float otherSpeed = flat(otherV).Length();
-    if ((owner->getType() & EntityType::SHIP) && otherSpeed > 1.0f) {
-        ShipScript* other = ShipScript::of(owner);
+    if (otherSpeed > 1.0f) {
+        ShipScript* other = behaviourOf(owner);
         if (!(other && other->braking)) {
+            MVector3 otherAt;
+            owner->getPosition(otherAt.Ptr(), TickPhysicsObject::NEXT);
             // Too far to reach the box within two seconds, and too far for
             // the boxes to overlap: the ray and the overlap would both miss.
             const float reach = 2.0f * otherSpeed + q.boxRadius + 2.0f * owner->getRadius();
             if ((otherAt - q.boxCentre).LengthSqr() > reach * reach)
                 return;
-            if (shipSkipped(owner, q.self))
+            if (shipSkipped(owner, q.carrier))
                 return;
             MVector3 hit;
             float dist = 100000.0f;
@@ -235,17 +304,27 @@ void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
     if (r < 1.0f)
         return;
     const float d = flat(centre - q.position).Length();
-    if (d - r > q.targetDistance || d == 0.0f || shipSkipped(owner, q.self))
+    if (d - r > q.targetDistance || d == 0.0f || shipSkipped(owner, q.carrier))
         return;
+    const float mean = (radii.x + radii.z) / 2.0f;
+    if (e && std::fabs(radii.x - radii.z) > 0.25f * mean) {
+        const float shrink = r - horizontal;
+        const float rx = radii.x + shrink, rz = radii.z + shrink;
+        if (rx >= 1.0f && rz >= 1.0f) {
+            blockEllipse(q, centre, e->GetOrientation(), rx, rz);
+            return;
+        }
+    }
     blockCircle(q, centre, r);
 }
 
-// The spot search's view of a neighbour skin.
+// The spot search's view of a neighbour skin, read once a search.
 struct Neighbour {
     MCollisionSkin* skin;
-    Entity* owner;
     float distance;
     int32_t id;
+    MVector3 at;
+    float radius; // the owner's reservation radius
 };
 
 // Filled by collectArrivalNeighbours; grows to the largest crowd once.
@@ -266,6 +345,7 @@ float flatGap(const MVector3& a, const MVector3& b) {
 
 struct ArrivalCheck {
     Entity* self;
+    int32_t carrier;
     MCollisionSkin* reservation;
     bool blocked;
 };
@@ -275,7 +355,7 @@ void checkArrivalBlocked(MSmartPtr<MCollisionSkin> skin, void* user) {
     if (c.blocked || !skin || skin.get() == c.reservation)
         return;
     Entity* owner = skin->GetOwner();
-    if (plainlySkipped(owner, c.self) || shipSkipped(owner, c.self))
+    if (plainlySkipped(owner, c.self) || shipSkipped(owner, c.carrier))
         return;
     if (skin->GetCSType() == MCore::MCollision::CS_COARSE) {
         c.blocked = true;
@@ -288,6 +368,9 @@ void checkArrivalBlocked(MSmartPtr<MCollisionSkin> skin, void* user) {
 
 struct ArrivalCollect {
     Entity* self;
+    int32_t carrier;
+    int32_t party;
+    bool blocked;
     MVector3 aim;
 };
 
@@ -296,10 +379,18 @@ void collectArrivalNeighbours(MSmartPtr<MCollisionSkin> skin, void* user) {
     if (!skin)
         return;
     Entity* owner = skin->GetOwner();
-    if (plainlySkipped(owner, c.self) || shipSkipped(owner, c.self))
+    if (plainlySkipped(owner, c.self))
         return;
+    // Kept only when it can conflict with a spot: another party's spots
+    // while the ship is not blocked, and moving ships, never do.
+    const bool coarse = skin->GetCSType() == MCore::MCollision::CS_COARSE;
+    if (coarse && owner->getPlayer() != c.party && !c.blocked)
+        return;
+    if (shipSkipped(owner, c.carrier) || (!coarse && !standing(owner)))
+        return;
+    const MVector3& at = skin->GetPosition();
     neighbours().push_back(
-        {skin.get(), owner, flatGap(skin->GetPosition(), c.aim), owner->getHandle().getId()});
+        {skin.get(), flatGap(at, c.aim), owner->getHandle().getId(), at, owner->getAvoidanceRadius()});
 }
 
 // The first free spot on the ring round the goal, nearest the side the
@@ -315,7 +406,7 @@ MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVe
     if (tree) {
         arrival->SetRadius(500.0f);
         arrival->SetTransform(MQuat(), aim);
-        ArrivalCollect c = {self, aim};
+        ArrivalCollect c = {self, carrierOf(self), self->getPlayer(), blocked, aim};
         tree->ForAllSkinsOverlap(arrival, collectArrivalNeighbours, &c, 3);
     }
     std::sort(near.begin(), near.end(), [](const Neighbour& a, const Neighbour& b) {
@@ -332,12 +423,7 @@ MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVe
         for (const Neighbour& n : near) {
             if (n.skin == mine)
                 continue;
-            const bool coarse = n.skin->GetCSType() == MCore::MCollision::CS_COARSE;
-            if (coarse && n.owner->getPlayer() != self->getPlayer() && !blocked)
-                continue;
-            if (!coarse && !standing(n.owner))
-                continue;
-            if (flatGap(candidate, n.skin->GetPosition()) < n.owner->getAvoidanceRadius() + own) {
+            if (flatGap(candidate, n.at) < n.radius + own) {
                 conflict = true;
                 break;
             }
@@ -481,26 +567,34 @@ bool ShipScript::avoidObstacles(float* target, float* speed, float* direction) {
     static MSphere* around = new MSphere(0.1f);
     const float r = entity->getRadius();
     MCollisionSkin* own = entity->getDetailSkin();
-    MVector3 extents(r, r, r);
-    if (own && own->BBox())
-        extents = own->BBox()->GetExtents();
-    MVector3 low = -extents, high = extents;
-    const MVector3 reach = v * 1.5f;
+    MVector3 at;
+    entity->getPosition(at.Ptr(), TickPhysicsObject::NEXT);
+    MVector3 extents(r, r, r), low = -extents, high = extents, place = at;
+    MQuat turn;
+    if (own && own->BBox()) {
+        const MBox* body = own->BBox();
+        extents = body->GetExtents();
+        low = body->GetMin();
+        high = body->GetMax();
+        turn = body->GetOrientation();
+        place = body->GetPosition();
+    }
+    // Stretched in the box's own frame, toward where the velocity points.
+    const MVector3 reach = turn.InvXform(v * 1.5f);
     (reach.x < 0.0f ? low.x : high.x) += reach.x;
     (reach.z < 0.0f ? low.z : high.z) += reach.z;
     lookAhead->Set(low, high);
-    MVector3 at;
-    entity->getPosition(at.Ptr(), TickPhysicsObject::NEXT);
-    lookAhead->SetTransform(MQuat(), at);
+    lookAhead->SetTransform(turn, place);
     const float ownSphere = own && own->Sphere() ? own->Sphere()->GetRadius() : r;
     const float reachRadius = 4.0f * (ownSphere + s);
     around->SetRadius(reachRadius > 500.0f ? reachRadius : 500.0f);
     around->SetTransform(MQuat(), p);
 
-    const MVector3 boxCentre = at + (low + high) / 2.0f;
+    const MVector3 boxCentre = place + turn.Xform((low + high) / 2.0f);
     const float boxRadius = ((high - low) / 2.0f).Length();
     AvoidanceQuery q = {lookAhead,
                         entity,
+                        carrierOf(entity),
                         own,
                         p,
                         v,
@@ -550,11 +644,16 @@ bool ShipScript::avoidObstacles(float* target, float* speed, float* direction) {
     return false;
 }
 
-void ShipScript::steerTo(const float* target, const float* arrivalVelocity, const float*, bool faceTarget) {
+void ShipScript::steerTo(const float* target, const float* arrivalVelocity, const float* escortThrust,
+                         bool faceTarget) {
     PhysicsScript* model = steeredModel(entity);
     Ship* s = Ship::of(entity);
     if (!model || !target || steeringDisabled || (s && s->immobile))
         return;
+    if (!collisionTree()) {
+        steerToPlain(target, arrivalVelocity, escortThrust, faceTarget);
+        return;
+    }
     const float dt = tickLength();
     const float speedLevel = s ? s->speedAttribute : 0.0f;
     model->setTurnFactor(1.0f + 0.1f * (speedLevel > 0.0f ? speedLevel : 0.0f));
@@ -618,7 +717,7 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
             static MSphere* probe = new MSphere(0.1f);
             probe->SetRadius(spot->Sphere() ? spot->Sphere()->GetRadius() : entity->getAvoidanceRadius());
             probe->SetTransform(MQuat(), spot->GetPosition());
-            ArrivalCheck check = {entity, spot, false};
+            ArrivalCheck check = {entity, carrierOf(entity), spot, false};
             collisionTree()->ForAllSkinsOverlap(probe, checkArrivalBlocked, &check, 3);
             blocked = check.blocked;
         }
@@ -719,6 +818,278 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
     model->thrust(lift, &up);
 }
 
+// ---- the plain regime ----
+
+namespace {
+
+// The obstacle records a ship meets: the list of all parties, then its own
+// party's.
+struct ObstacleLists {
+    const std::vector<MovingSphere>* lists[2] = {nullptr, nullptr};
+
+    explicit ObstacleLists(Entity* self) {
+        GameState* state = GameState::current();
+        if (!state)
+            return;
+        lists[0] = &state->movingSpheres;
+        const int party = self->getPlayer();
+        if (party >= 0 && party < GameState::MAX_PARTIES)
+            if (Player* p = state->GetPlayer(party))
+                lists[1] = &p->forbiddenSpheres;
+    }
+    template <class F> void forEach(int32_t selfId, F f) const {
+        for (const std::vector<MovingSphere>* list : lists)
+            if (list)
+                for (const MovingSphere& m : *list)
+                    if (m.id != selfId && f(m))
+                        return;
+    }
+};
+
+// The record the ship is deepest inside, by 1.25 of its radius; null when
+// it is inside none.
+const MovingSphere* findClosestOverlap(const ObstacleLists& lists, int32_t selfId, const MVector3& p,
+                                       float own) {
+    const MovingSphere* closest = nullptr;
+    float deepest = 0.0f;
+    lists.forEach(selfId, [&](const MovingSphere& m) {
+        const float reach = 1.25f * m.radius + own;
+        const float depth = (MVector3(m.position) - p).LengthSqr() - reach * reach;
+        if (depth < deepest) {
+            deepest = depth;
+            closest = &m;
+        }
+        return false;
+    });
+    return closest;
+}
+
+// The way out of an obstacle the ship is close to: straight away inside
+// it, sliding along it in the two bands round it.
+bool evadeNearObstacle(const MovingSphere& m, const MVector3& p, const MVector3& v, const MVector3& point,
+                       float own, MVector3& avoid) {
+    const MVector3 to = MVector3(m.position) - p;
+    const float d = to.Length();
+    if (d <= m.radius + own) {
+        avoid = d > VECTOR_TOLERANCE ? -to / d : -v.Normalized();
+        return true;
+    }
+    const MVector3 wanted = point - p;
+    const float targetDistance = wanted.Length();
+    const bool awayFromTarget = v.Dot(wanted) < 0.0f;
+    const bool behind = to.Dot(wanted) < 0.0f;
+    if (awayFromTarget || targetDistance < d || d > 2.0f * targetDistance || behind)
+        return false;
+    if (d > 1.125f * m.radius + own && v.Dot(to) <= 0.0f)
+        return false;
+    const MVector3 unitTo = to / d;
+    MVector3 slide = wanted - unitTo * wanted.Dot(unitTo);
+    if (!slide.Normalize())
+        return false;
+    avoid = slide;
+    return true;
+}
+
+// The first record the motion runs into while both approach, and, when
+// the ship cannot stop before it, whether a sideways push of the cruise
+// size still brings it within twice the sum of radii.
+const MovingSphere* predictPathCollision(const ObstacleLists& lists, int32_t selfId, const MVector3& p,
+                                         const MVector3& v, float own, float cruise, MVector3& avoid) {
+    const MovingSphere* threat = nullptr;
+    lists.forEach(selfId, [&](const MovingSphere& m) {
+        const MVector3 at(m.position);
+        const MVector3 rel = v - MVector3(m.velocity);
+        const MVector3 gap = at - p;
+        const float closing = rel.LengthSqr();
+        if (gap.Dot(rel) <= 0.0f || closing <= VECTOR_TOLERANCE)
+            return false;
+        const float sum = m.radius + own;
+        float nearest[3];
+        if (!pointToLineProjection(at.Ptr(), p.Ptr(), rel.Ptr(), nearest))
+            return false;
+        const MVector3 miss = MVector3(nearest) - at;
+        if (miss.Length() >= sum)
+            return false;
+        // When it first touches on the straight path.
+        float t1 = 0.0f, t2 = 0.0f;
+        const int roots =
+            solveQuadraticEquation(closing, -2.0f * gap.Dot(rel), gap.LengthSqr() - sum * sum, &t1, &t2);
+        if (roots == 0)
+            return false;
+        if (roots == 1)
+            t2 = t1;
+        const float contact = t1 < t2 ? t1 : t2;
+        const float speed = std::sqrt(closing);
+        if (cruise > VECTOR_TOLERANCE &&
+            speed * speed / (2.0f * cruise) < speed * (contact > 0.0f ? contact : 0.0f))
+            return false;
+        MVector3 side = flat(miss);
+        if (!side.Normalize()) {
+            side = MVector3(rel.z, 0.0f, -rel.x);
+            if (!side.Normalize())
+                return false;
+        }
+        const float passing = gap.Dot(rel) / closing;
+        const float apart = miss.Length() + 0.5f * cruise * passing * passing;
+        if (apart >= 2.0f * sum)
+            return false;
+        avoid = side * cruise;
+        threat = &m;
+        return true;
+    });
+    return threat;
+}
+
+} // namespace
+
+void ShipScript::arrivalThrust(const float* off, const float* arrivalVelocity, float distance,
+                               const float* escortThrust, float cruise, float* along, float* across) const {
+    vectorCopyOrZero(along, nullptr);
+    vectorCopyOrZero(across, nullptr);
+    const MVector3 o(off);
+    MVector3 v;
+    entity->getVelocity(v.Ptr(), TickPhysicsObject::NEXT);
+    const MVector3 rel = v - (arrivalVelocity ? MVector3(arrivalVelocity) : MVector3());
+    const MVector3 u = o.Normalized();
+    float g = 0.0f;
+    if (escortThrust) {
+        const float push = MVector3(escortThrust).Dot(u);
+        g = push < 0.0f ? -push : 0.0f;
+    }
+    const float w = rel.Dot(u);
+    const MVector3 lateral = rel - u * w;
+    const float i = lateral.Length();
+    const float m = g - cruise < -1.0f ? g - cruise : -1.0f;
+    const float o2 = std::sqrt(-2.0f * distance * m);
+    if (i + std::fabs(w - o2) <= VECTOR_TOLERANCE)
+        return;
+    if (std::fabs(distance) > VECTOR_TOLERANCE && std::fabs(cruise) > VECTOR_TOLERANCE) {
+        const float z = 1.1f * w * w + 2.0f * distance * m;
+        bool brake = false;
+        if (z >= 0.0f) {
+            const float root = std::sqrt(z);
+            brake = (root - w) / m >= 0.0f && (-w - root) / m >= 0.0f;
+        }
+        vectorScale(along, off, (brake ? -1.0f : 1.0f) / distance);
+    }
+    if (i > VECTOR_TOLERANCE) {
+        const float b = 1.5f * cruise;
+        MVector3 push = -lateral * (b / i);
+        if (i < 1.0f)
+            push *= i;
+        vectorCopyOrZero(across, push.Ptr());
+    }
+}
+
+bool ShipScript::predictCollision(const float* point, float* avoid, float* facePoint) {
+    if (!entity || !point)
+        return false;
+    const float own = entity->getRadius() * 1.1f;
+    MVector3 p, v;
+    entity->getPosition(p.Ptr(), TickPhysicsObject::NEXT);
+    entity->getVelocity(v.Ptr(), TickPhysicsObject::NEXT);
+    if (v.LengthSqr() <= VECTOR_TOLERANCE)
+        return false;
+    const ObstacleLists lists(entity);
+    const int32_t self = entity->getHandle().getId();
+    const MVector3 goal(point);
+    MVector3 out;
+    const MovingSphere* threat = findClosestOverlap(lists, self, p, own);
+    if (threat && evadeNearObstacle(*threat, p, v, goal, own, out)) {
+        // Look where the ship slides while it is this close.
+        if (facePoint) {
+            const MVector3 look = p + out * 100.0f;
+            vectorCopyOrZero(facePoint, look.Ptr());
+        }
+    } else {
+        threat = predictPathCollision(lists, self, p, v, own, getCruiseSpeed(), out);
+        if (!threat)
+            return false;
+    }
+    vectorCopyOrZero(avoid, out.Ptr());
+    // The threat sits on the target: hold short of it.
+    const float reach = 1.05f * (threat->radius + own);
+    const float onTarget = (MVector3(threat->position) - goal).Length();
+    if (onTarget < reach && reach - onTarget > stopDistance) {
+        stopDistance = reach - onTarget;
+        stopRaisedByPrediction = true;
+    }
+    return true;
+}
+
+void ShipScript::steerToPlain(const float* target, const float* arrivalVelocity, const float* escortThrust,
+                              bool faceTarget) {
+    Ship* s = Ship::of(entity);
+    const bool avoidance = s && s->obstacleAvoidance && avoidanceEnabled;
+    MVector3 arrival = arrivalVelocity ? MVector3(arrivalVelocity) : MVector3();
+    const float* escort = arrival.Length() < 10.0f ? nullptr : escortThrust;
+
+    MVector3 p;
+    entity->getPosition(p.Ptr(), TickPhysicsObject::NEXT);
+    entity->getVelocity(ownVelocity, TickPhysicsObject::NEXT);
+    vectorCopyOrZero(ownPosition, p.Ptr());
+    const MVector3 t(target);
+    // A new target point starts without the prediction's hold.
+    if (t.x != lastSteerPoint[0] || t.y != lastSteerPoint[1] || t.z != lastSteerPoint[2]) {
+        vectorCopyOrZero(lastSteerPoint, t.Ptr());
+        stopRaisedByPrediction = false;
+    }
+    const float cruise = getCruiseSpeed();
+    const MVector3 to = t - p;
+    const float dist = to.Length();
+    targetDistance = dist;
+    const bool held = avoidance && stopRaisedByPrediction;
+    if (!held)
+        stopDistance = 0.9f * farDistance + 0.1f * nearDistance;
+    inRange = held ? std::fabs(dist - stopDistance) < 2.0f
+                   : nearDistance - 2.0f < dist && dist < farDistance + 2.0f;
+    MVector3 aim = dist <= VECTOR_TOLERANCE ? t : t - to * (stopDistance / dist);
+    const bool arrived = dist <= 2.0f;
+    bool holding = false;
+    if (inRange && holdPositionFlag) {
+        if (s && s->stayAtHeightZero) {
+            aim = MVector3(p.x, 0.0f, p.z);
+            escort = nullptr;
+            arrival = MVector3();
+            holding = true;
+        } else if (!arrived) {
+            aim = MVector3(p.x, t.y, p.z);
+            holding = true;
+        }
+    }
+    const bool brakingForm = inRange && escort && !holding;
+
+    const MVector3 off = aim - p;
+    float along[3], across[3] = {0.0f, 0.0f, 0.0f};
+    if (brakingForm || off.Length() <= VECTOR_TOLERANCE) {
+        brakingVector(cruise, along);
+        if (s)
+            s->steeringPointValid = false;
+    } else {
+        arrivalThrust(off.Ptr(), arrival.Ptr(), off.Length(), escort, cruise, along, across);
+        if (s) {
+            vectorCopyOrZero(s->steeringPoint, aim.Ptr());
+            s->steeringPointValid = true;
+        }
+    }
+    float face[3], avoid[3];
+    vectorCopyOrZero(face, t.Ptr());
+    bool threat = false;
+    if (avoidance && predictCollision(t.Ptr(), avoid, face)) {
+        threat = true;
+        const MVector3 v(ownVelocity);
+        const bool sideways = off.Dot(v) > 0.0f && MVector3(along).Dot(off) < 0.0f;
+        float pushAlong[3], pushAcross[3];
+        lateralCorrection(avoid, sideways, cruise, pushAlong, pushAcross);
+        // Braking toward the aim goes on beside a sideways dodge; otherwise
+        // the way out replaces the arrival's push, its drift correction too.
+        vectorCopyOrZero(across, pushAcross);
+        if (!sideways)
+            vectorCopyOrZero(along, pushAlong);
+    }
+    applySteering(along, across, cruise, faceTarget, face, off.Ptr(), threat);
+}
+
 void ShipScript::steerHalt() {
     const float speed = vectorLength(ownVelocity);
     const float cruise = getCruiseSpeed();
@@ -731,8 +1102,15 @@ void ShipScript::steerHalt() {
     entity->getVelocity(ownVelocity, TickPhysicsObject::NEXT);
     entity->getPosition(ownPosition, TickPhysicsObject::NEXT);
     if (!collisionTree()) {
-        float brake[3];
+        float brake[3], correction[3] = {0.0f, 0.0f, 0.0f};
         brakingVector(cruise, brake);
+        Ship* own = Ship::of(entity);
+        float ahead[3], avoid[3];
+        vectorAdd(ahead, ownPosition, ownVelocity);
+        if (own && own->obstacleAvoidance && avoidanceEnabled && predictCollision(ahead, avoid, nullptr)) {
+            float along[3];
+            lateralCorrection(avoid, true, cruise, along, correction);
+        }
         MVector3 facing;
         bool face = false;
         MVector3 heading;
@@ -749,7 +1127,7 @@ void ShipScript::steerHalt() {
                 face = true;
             }
         }
-        applySteering(brake, nullptr, cruise, face, facing.Ptr(), nullptr, false);
+        applySteering(brake, correction, cruise, face, facing.Ptr(), nullptr, false);
         return;
     }
     float ahead[3], avoidSpeed = 0.0f, avoidDirection[3] = {};

@@ -301,6 +301,9 @@ public:
     // Its position replaces the target while an arrival velocity is given.
     Handle escort;
     float lastSteeringThrust[3] = {};
+    // Plain regime: where the steering last aimed, while it aims somewhere.
+    bool steeringPointValid = false;
+    float steeringPoint[3] = {};
     int32_t readyTick = -1;
     bool outOfPlay = false;
     bool isAvailable = true;

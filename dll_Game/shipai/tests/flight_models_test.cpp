@@ -148,6 +148,43 @@ TEST_F(AttachedTest, SavedBlockKeepsTheLaunch) {
     delete twin;
 }
 
+TEST_F(AttachedTest, SavedBlockKeepsTheCarrierTag) {
+    const float carrierAt[3] = {40, 0, 0};
+    Entity* carrier = ship(carrierAt, nullptr, nullptr);
+    Tag* front = carrier->getBody()->getBones().at(0)->getTag(0);
+    ASSERT_NE(front, nullptr);
+    Entity* e = ship(ORIGIN, nullptr, "Attached_Detached");
+    Attached_Detached* m = model<Attached_Detached>(e);
+    m->attach(carrier->getHandle(), front);
+    const std::string text = saved(m);
+    EXPECT_NE(text.find("\t\tcarrierTag 0 0\n"), std::string::npos);
+
+    Entity* copy = ship(ORIGIN, nullptr, nullptr);
+    Attached_Detached* back = dynamic_cast<Attached_Detached*>(readBack(copy, "Attached_Detached", text));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(saved(back), text) << "kept until the carrier is there";
+    back->advance();
+    EXPECT_EQ(back->carrierTag, front) << "found on the carrier's body";
+    float tagAt[3];
+    front->transform(tagAt, nullptr, 2);
+    EXPECT_EQ(MVector3(record(copy, 2)->position), MVector3(tagAt))
+        << "rides the tag, not the carrier's middle";
+
+    // A tag the carrier does not have leaves the ship on the carrier itself.
+    std::string missing = text;
+    missing.replace(missing.find("carrierTag 0 0"), 14, "carrierTag 7 3");
+    back = dynamic_cast<Attached_Detached*>(readBack(copy, "Attached_Detached", missing));
+    back->advance();
+    EXPECT_EQ(back->carrierTag, nullptr);
+    EXPECT_EQ(MVector3(record(copy, 2)->position), MVector3(carrierAt));
+    for (const char* bad : {"carrierTag -1 0", "carrierTag x", "carrierTag 99999999999 0"}) {
+        std::string broken = text;
+        broken.replace(broken.find("carrierTag 0 0"), 14, bad);
+        back = dynamic_cast<Attached_Detached*>(readBack(copy, "Attached_Detached", broken));
+        EXPECT_EQ(back->carrierTagBone, -1) << bad;
+    }
+}
+
 class RollPitchYawTest : public FlightTest {};
 
 TEST_F(RollPitchYawTest, RatesHalveTowardTheirCommands) {

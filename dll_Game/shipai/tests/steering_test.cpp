@@ -1,22 +1,31 @@
-// The steering on test ships in the collision regime: arriving and
-// stopping in the band, passing an obstacle on the positive side and
-// keeping that side, a surrounded ship heading straight on, braking to a
-// stop, the sectors table and the saved steering lines.
+// The steering on test ships. Collision regime: arriving and stopping in
+// the band, passing an obstacle on the positive side and keeping that side,
+// the tangents of an elongated obstacle, a surrounded ship heading straight
+// on, braking to a stop, the sectors table and the saved steering lines.
+// Plain regime: arriving and holding, the arrival thrust, the match's
+// obstacle records on the way and on the target.
 #include "FlightFixture.h"
 
+#include "foundation/collision/MCollisionSkin.h"
+#include "foundation/collision/MEllipsoid.h"
+#include "foundation/collision/MOcTree.h"
+#include "session/GameState.h"
 #include "shipai/ShipScript.h"
 #include "ships/Ship.h"
 #include "world/TickDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
+using MMath::MQuat;
 using MMath::MVector3;
 
-class SteeringTest : public FlightTest {
+// Units with a behaviour, and rocks; without a play area (the plain regime).
+class SteeringWorld : public FlightTest {
 protected:
     void SetUp() override {
         FlightTest::SetUp();
@@ -31,7 +40,6 @@ protected:
         rock.specificClass = nullptr;
         rock.aiScriptClass = nullptr;
         addPrototype("rock", rock);
-        withPlayArea();
     }
     ShipScript* unit(const MVector3& at, const MVector3& velocity = MVector3()) {
         Entity* e = spawn("unit", "", at.Ptr(), velocity.Ptr());
@@ -54,6 +62,14 @@ protected:
     static MVector3 velocity(ShipScript* s) { return MVector3(record(of(s), 1)->velocity); }
     static float flatDistance(const MVector3& a, const MVector3& b) {
         return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+    }
+};
+
+class SteeringTest : public SteeringWorld {
+protected:
+    void SetUp() override {
+        SteeringWorld::SetUp();
+        withPlayArea();
     }
 };
 
@@ -241,6 +257,159 @@ TEST_F(SteeringTest, SteeringLinesReadBack) {
     EXPECT_EQ(t->lastSteerPoint[0], 99.0f);
     EXPECT_EQ(t->steerPidA.count, 1);
     EXPECT_EQ(t->steerPidB.values[0], -1.5f);
+}
+
+TEST_F(SteeringTest, AnElongatedObstacleBlocksItsOwnOutline) {
+    // A long, thin obstacle 200 ahead, first along the path, then turned
+    // across it: a circle round its longer axis would block 25 degrees
+    // either side in both cases.
+    struct Case {
+        MQuat turn;
+        bool free15;
+    } cases[] = {{MQuat(), true}, {MQuat(0.0f, 0.70710677f, 0.0f, 0.70710677f), false}};
+    for (const Case& c : cases) {
+        Entity* owner = rock(MVector3(0, 0, 200), 1.0f);
+        MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> skin(
+            new MCore::MCollision::MCollisionSkin(owner->getHandle(), MCore::MCollision::CS_DETAIL));
+        skin->AddChild(new MCore::MCollision::MEllipsoid(MVector3(6, 10, 80)));
+        skin->SetTransform(c.turn, MVector3(0, 0, 200));
+        skin->Update();
+        world->GetCollisionTree()->AddBody(skin);
+        ShipScript* s = unit(MVector3(), MVector3(0, 0, 20));
+        TickDriver::tick();
+        TickDriver::tick();
+        float target[3] = {0, 0, 600}, speed = 0, direction[3];
+        s->avoidObstacles(target, &speed, direction);
+        EXPECT_FALSE(ShipScript::isHeadingFree(0.0f));
+        EXPECT_EQ(ShipScript::isHeadingFree(15.0f * 3.14159265f / 180.0f), c.free15) << c.turn.y;
+        EXPECT_EQ(ShipScript::isHeadingFree(-15.0f * 3.14159265f / 180.0f), c.free15) << c.turn.y;
+        EXPECT_TRUE(ShipScript::isHeadingFree(40.0f * 3.14159265f / 180.0f));
+        world->GetCollisionTree()->RemoveBody(skin);
+        owner->setState(Entity::DEAD);
+        of(s)->setState(Entity::DEAD);
+        TickDriver::tick();
+    }
+}
+
+// The plain regime, with a match state for the obstacle records.
+class PlainSteeringTest : public SteeringWorld {
+protected:
+    void SetUp() override {
+        SteeringWorld::SetUp();
+        state = new GameState();
+        fw->engineState = state;
+        ASSERT_FALSE(world->IsCollisionInfoAvailable());
+    }
+    void TearDown() override {
+        fw->engineState = nullptr;
+        delete state;
+        SteeringWorld::TearDown();
+    }
+    static MovingSphere record(int32_t id, const MVector3& at, float radius) {
+        MovingSphere m = {id, radius, {at.x, at.y, at.z}, {0.0f, 0.0f, 0.0f}};
+        return m;
+    }
+    // Steers for ticks and gives the ship's closest approach to a point.
+    float fly(ShipScript* s, const MVector3& goal, int ticks, const MVector3& watched) {
+        float closest = 1e9f;
+        for (int i = 0; i < ticks; ++i) {
+            s->steerTo(goal.Ptr(), nullptr, nullptr, true);
+            TickDriver::tick();
+            closest = std::min(closest, (position(s) - watched).Length());
+        }
+        return closest;
+    }
+    GameState* state = nullptr;
+};
+
+TEST_F(PlainSteeringTest, AShipArrivesAndHoldsInItsBand) {
+    struct Case {
+        MVector3 goal;
+        float nearDistance, farDistance;
+    } cases[] = {{{0, 0, 300}, 20, 40}, {{-200, 0, 150}, 0, 10}};
+    for (const Case& c : cases) {
+        ShipScript* s = unit(MVector3());
+        s->nearDistance = c.nearDistance;
+        s->farDistance = c.farDistance;
+        fly(s, c.goal, 900, c.goal);
+        const float d = (position(s) - c.goal).Length();
+        EXPECT_GT(d, c.nearDistance - 2.0f) << c.goal.x;
+        EXPECT_LT(d, c.farDistance + 2.0f) << c.goal.x;
+        EXPECT_LT(velocity(s).Length(), 2.0f) << c.goal.x;
+        EXPECT_TRUE(s->inRange);
+        of(s)->setState(Entity::DEAD);
+        TickDriver::tick();
+    }
+}
+
+TEST_F(PlainSteeringTest, ArrivalThrustAcceleratesBrakesAndCancelsDrift) {
+    struct Case {
+        MVector3 velocity;
+        MVector3 off;
+        MVector3 along;
+        float across; // the size of the push against the drift
+    } cases[] = {
+        {{0, 0, 0}, {0, 0, 100}, {0, 0, 1}, 0.0f},    // at rest far off: go
+        {{0, 0, 60}, {0, 0, 20}, {0, 0, -1}, 0.0f},   // too fast to stop: brake
+        {{10, 0, 0}, {0, 0, 100}, {0, 0, 1}, 30.0f},  // drifting: the full push
+        {{0.5f, 0, 0}, {0, 0, 100}, {0, 0, 1}, 15.0f} // a small drift: a share of it
+    };
+    for (const Case& c : cases) {
+        ShipScript* s = unit(MVector3(), c.velocity);
+        float along[3], across[3];
+        s->arrivalThrust(c.off.Ptr(), nullptr, c.off.Length(), nullptr, 20.0f, along, across);
+        EXPECT_EQ(MVector3(along), c.along) << c.velocity.x << " " << c.velocity.z;
+        EXPECT_NEAR(MVector3(across).Length(), c.across, 1e-4f) << c.velocity.x;
+        if (c.across > 0.0f)
+            EXPECT_LT(across[0], 0.0f) << "against the drift";
+        of(s)->setState(Entity::DEAD);
+    }
+}
+
+TEST_F(PlainSteeringTest, ARockOnThePathIsPassedBySide) {
+    // The match lists every ship and solid of the tick as a record.
+    const MVector3 rockAt(0, 0, 200);
+    Entity* r = rock(rockAt, 30.0f);
+    ShipScript* s = unit(MVector3(), MVector3(0, 0, 20));
+    TickDriver::tick();
+    auto listed = [&](Entity* e) {
+        return std::any_of(state->movingSpheres.begin(), state->movingSpheres.end(),
+                           [&](const MovingSphere& m) { return m.id == e->getHandle().getId(); });
+    };
+    ASSERT_TRUE(listed(r));
+    ASSERT_TRUE(listed(of(s))) << "its own record is there, and skipped";
+    const float radius = r->getRadius();
+    float avoid[3], face[3] = {0, 0, 600};
+    const MVector3 goal(0, 0, 600);
+    s->nearDistance = 0;
+    s->farDistance = 10;
+    const float closest = fly(s, goal, 900, rockAt);
+    EXPECT_GT(closest, radius) << "never into the rock";
+    EXPECT_LT((position(s) - goal).Length(), 30.0f) << "and on to the goal";
+    // Standing in front of it, heading straight at it: a sideways way out.
+    ShipScript* t = unit(MVector3(0, 0, 200 - radius - 30.0f), MVector3(0, 0, 40));
+    TickDriver::tick();
+    ASSERT_TRUE(t->predictCollision(goal.Ptr(), avoid, face));
+    EXPECT_GT(std::fabs(avoid[0]), 0.5f);
+    EXPECT_EQ(avoid[2], 0.0f);
+}
+
+TEST_F(PlainSteeringTest, APartyRecordOnTheTargetHoldsTheShipShort) {
+    ShipScript* s = unit(MVector3());
+    const MVector3 goal(0, 0, 300);
+    state->players[1].state = Player::COMPUTER;
+    state->players[1].forbiddenSpheres.push_back(record(of(s)->getHandle().getId() + 500, goal, 40.0f));
+    s->nearDistance = 0;
+    s->farDistance = 10;
+    const float closest = fly(s, goal, 900, goal);
+    EXPECT_TRUE(s->stopRaisedByPrediction);
+    EXPECT_GT(s->stopDistance, 40.0f);
+    EXPECT_GT(closest, 40.0f) << "never onto the occupied target";
+    EXPECT_LT(velocity(s).Length(), 2.0f) << "holding";
+    // A new target point drops the hold.
+    const MVector3 elsewhere(300, 0, 300);
+    s->steerTo(elsewhere.Ptr(), nullptr, nullptr, true);
+    EXPECT_FALSE(s->stopRaisedByPrediction);
 }
 
 } // namespace
