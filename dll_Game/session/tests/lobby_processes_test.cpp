@@ -1,0 +1,159 @@
+// The lobby between two tools/matchrun processes on 127.73.61-62.x, each
+// driven by its Lua script: a guest finds the hosted game in its list, joins,
+// chats, changes its team and gets ready, the host makes a slot a computer
+// and starts, and both receive the start signal; a wrong password is refused
+// with its text. Every wait is a count of polls of the runner.
+#include "ChildProcess.h"
+#include "RunTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A run tree of one player: its own bin/, save/ and log, the checkout's data.
+class PlayerTree {
+public:
+    PlayerTree() {
+        const fs::path source(VX_SOURCE_DIR);
+        fs::create_directory_symlink(source / "worlds", tree.path("worlds"));
+        fs::create_directories(tree.path("data"));
+        for (const char* d : {"factions", "texts", "objects", "Demo.cfg", "playerColors.txt"})
+            fs::create_symlink(source / "data" / d, tree.path(std::string("data/") + d));
+    }
+    ChildResult run(const std::vector<std::string>& more, const std::string& script) {
+        tree.write("script.lua", script);
+        std::vector<std::string> argv = {VX_MATCHRUN, "--root", tree.root(), "--script",
+                                         tree.path("script.lua")};
+        argv.insert(argv.end(), more.begin(), more.end());
+        // The registry (the profiles) stays inside the tree too.
+        return runProgram(argv, tree.root(), {"XDG_CONFIG_HOME=" + tree.root()});
+    }
+
+private:
+    RunTree tree;
+};
+
+// Both processes: the events the scripts wait on.
+const char COMMON[] =
+    "chats = ''\n"
+    "function OnChat(from, text, kind) chats = chats .. text .. ';' end\n"
+    "mRegisterEventCallback('chat_message', 'OnChat')\n"
+    "started = nil\n"
+    "function OnStart() started = 1 end\n"
+    "mRegisterEventCallback('LAUNCH_PLAY_FINAL', 'OnStart')\n"
+    "refused = nil\n"
+    "function OnRefused(why) refused = why or '' end\n"
+    "mRegisterEventCallback('joingame_refused', 'OnRefused')\n"
+    "function slot(i) local s = mGetSlotInfo() return s and s.PLAYERS[i] end\n"
+    "function heard(text) return strfind(chats, text, 1, 1) end\n"
+    "function expect(what, polls) if not mRunnerWait(what, polls or 6000) then "
+    "mRunnerFail(what) end end\n"
+    "function password(key) local t = mGetListOfGames(1) for i = 1, getn(t) do if t[i].KEY == key then "
+    "return t[i].PASSWORD end end end\n"
+    "function show(i) local p = slot(i) return p.STATUS .. ' ' .. p.NAME .. ' team ' .. p.TEAM "
+    ".. ' ready ' .. (p.READY or 0) end\n";
+
+// Runs the host's script in a child process beside the guest's.
+ChildResult hostBeside(PlayerTree& hostTree, const std::vector<std::string>& args, const std::string& script,
+                       const std::function<ChildResult()>& guest, ChildResult& hostResult) {
+    RunningChild host([&] {
+        const ChildResult r = hostTree.run(args, script);
+        std::fputs(r.output.c_str(), stdout);
+        std::fflush(stdout);
+        return r.exitCode;
+    });
+    EXPECT_TRUE(host.started());
+    const ChildResult g = guest();
+    hostResult = host.finish();
+    return g;
+}
+
+TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
+    PlayerTree hostTree, guestTree;
+    const std::string host = std::string(COMMON) +
+                             "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
+                             "mRequestChangeSlotData(3, CHANGESLOT_STATUS, 3)\n"
+                             "expect(\"heard('hello host')\")\n"
+                             "expect('slot(2).TEAM == 2 and slot(2).READY')\n"
+                             "mRunnerPrint('host sees ' .. show(1) .. ', ' .. show(2) .. ', ' .. show(3))\n"
+                             "mSendChatMsg('starting')\n"
+                             "mRunnerPoll(100)\n"
+                             "mSignalLaunchPlay()\n"
+                             "expect('started')\n"
+                             "mRunnerPrint('host started')\n"
+                             // The guest's start signal leaves before the host does.
+                             "mRunnerPoll(300)\n";
+    const std::string guest = std::string(COMMON) +
+                              "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
+                              "expect('slot(3).STATUS == 3')\n"
+                              "mSendChatMsg('hello host')\n"
+                              "mRequestChangeSlotData(2, CHANGESLOT_TEAM, 2)\n"
+                              "expect('slot(2).TEAM == 2')\n"
+                              "mReadyForStart(1)\n"
+                              "expect(\"heard('starting')\")\n"
+                              "expect('started')\n"
+                              "mRunnerPrint('guest sees ' .. show(1) .. ', ' .. show(2) .. ', ' .. show(3))\n"
+                              "mRunnerPrint('guest started')\n";
+    ChildResult hosted;
+    const ChildResult joined = hostBeside(
+        hostTree, {"--bind", "127.73.61.1", "--name", "Ilse", "--host", "crossing"}, host,
+        [&] {
+            return guestTree.run(
+                {"--bind", "127.73.61.2", "--name", "Ada", "--join", "127.73.61.1-127.73.61.1:7000"}, guest);
+        },
+        hosted);
+    EXPECT_EQ(hosted.exitCode, 0) << hosted.output;
+    EXPECT_EQ(joined.exitCode, 0) << joined.output;
+    EXPECT_NE(hosted.output.find("host sees 0 Ilse team 0 ready 0, 0 Ada team 2 ready 1, 3 "),
+              std::string::npos)
+        << hosted.output;
+    EXPECT_NE(hosted.output.find("host started"), std::string::npos) << hosted.output;
+    EXPECT_NE(joined.output.find("guest sees 0 Ilse team 0 ready 0, 0 Ada team 2 ready 1, 3 "),
+              std::string::npos)
+        << joined.output;
+    EXPECT_NE(joined.output.find("guest started"), std::string::npos) << joined.output;
+}
+
+TEST(LobbyProcesses, AWrongPasswordIsRefusedAndTheRightOneJoins) {
+    PlayerTree hostTree, guestTree;
+    const std::string host = std::string(COMMON) + "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
+                                                   "expect(\"heard('bye')\")\n";
+    const std::string guest = std::string(COMMON) + "mSearchForGames(SFG_LAN)\n"
+                                                    "key = '127.73.62.1-127.73.62.1:7000'\n"
+                                                    "expect('Runner_FirstGame(key)')\n"
+                                                    "mRunnerPrint('password ' .. password(key))\n"
+                                                    "mJoinGame(key)\n"
+                                                    "expect('refused')\n"
+                                                    "mRunnerPrint('without: ' .. refused)\n"
+                                                    "refused = nil\n"
+                                                    "mJoinGame(key, 'wrong')\n"
+                                                    "expect('refused')\n"
+                                                    "mRunnerPrint('wrong: ' .. refused)\n"
+                                                    "mJoinGame(key, 'secret')\n"
+                                                    "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
+                                                    "mRunnerPrint('joined')\n"
+                                                    "mSendChatMsg('bye')\n"
+                                                    "mRunnerPoll(100)\n";
+    ChildResult hosted;
+    const ChildResult joined = hostBeside(
+        hostTree, {"--bind", "127.73.62.1", "--name", "Ilse", "--host", "crossing", "--password", "secret"},
+        host,
+        [&] {
+            return guestTree.run({"--bind", "127.73.62.2", "--name", "Ada"}, guest);
+        },
+        hosted);
+    EXPECT_EQ(hosted.exitCode, 0) << hosted.output;
+    EXPECT_EQ(joined.exitCode, 0) << joined.output;
+    for (const char* line : {"password 1", "without: wrong password", "wrong: wrong password", "joined"})
+        EXPECT_NE(joined.output.find(line), std::string::npos) << line << "\n" << joined.output;
+}
+
+} // namespace
