@@ -3,43 +3,16 @@
 // chats, changes its team and gets ready, the host makes a slot a computer
 // and starts, and both receive the start signal; a wrong password is refused
 // with its text. Every wait is a count of polls of the runner.
-#include "ChildProcess.h"
-#include "RunTree.h"
+#include "PlayerTree.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// A run tree of one player: its own bin/, save/ and log, the checkout's data.
-class PlayerTree {
-public:
-    PlayerTree() {
-        const fs::path source(VX_SOURCE_DIR);
-        fs::create_directory_symlink(source / "worlds", tree.path("worlds"));
-        fs::create_directories(tree.path("data"));
-        for (const char* d : {"factions", "texts", "objects", "Demo.cfg", "playerColors.txt"})
-            fs::create_symlink(source / "data" / d, tree.path(std::string("data/") + d));
-    }
-    ChildResult run(const std::vector<std::string>& more, const std::string& script) {
-        tree.write("script.lua", script);
-        std::vector<std::string> argv = {VX_MATCHRUN, "--root", tree.root(), "--script",
-                                         tree.path("script.lua")};
-        argv.insert(argv.end(), more.begin(), more.end());
-        // The registry (the profiles) stays inside the tree too.
-        return runProgram(argv, tree.root(), {"XDG_CONFIG_HOME=" + tree.root()});
-    }
-
-private:
-    RunTree tree;
-};
 
 // Both processes: the events the scripts wait on.
 const char COMMON[] =

@@ -1,10 +1,18 @@
 // Our own screens driven through the game flow's input route, headless on
 // the recording sink: from the main menu to the world list, a match on
 // "first", its autosave, the end of the match, the saved-game list, the load
-// and the match running again from the save's tick.
+// and the match running again from the save's tick; a local-network game
+// hosted through the screens on 127.73.64.1 and joined by a tools/matchrun
+// guest, up to the start signal on both.
 #include "FakeInputDevice.h"
 #include "FlowFixture.h"
 #include "LuaChecks.h"
+#include "PlayerTree.h"
+
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
+#include "foundation/Timer.h"
+#include "platform/Time.h"
 
 #include "framework/input/FilteredInput.h"
 #include "framework/lua/EventReactor.h"
@@ -17,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -145,6 +156,88 @@ TEST_F(ScreensTest, FromTheMainMenuToAMatchASaveAndBackAgain) {
     EXPECT_TRUE(visible("match_frame"));
     tick(5);
     EXPECT_EQ(fw->getTickCount(), savedTick + 5);
+}
+
+// The engine's clock of the lobby test, moved by its frames.
+std::atomic<int64_t> lobbyClock{1000000};
+int64_t readLobbyClock() {
+    return lobbyClock.load();
+}
+
+TEST_F(ScreensTest, AGameHostedThroughTheScreensIsJoinedAndBothStart) {
+    Timer::setTestClock(readLobbyClock, 1000000);
+    fw->config->add(CfgVar("netBindAddress", "127.73.64.1"), false);
+    game->gameSPYInit();
+    // Frames of the menus and the network steps until done holds, at most count.
+    auto frames = [&](const std::function<bool()>& done, int count = 6000) {
+        for (int i = 0; i < count && !done(); ++i) {
+            game->netStep();
+            frame();
+            lobbyClock += 10000;
+            platform::sleepMillis(1);
+        }
+        return done();
+    };
+    auto shows = [&](const char* name, const char* text) {
+        return caption(name).find(text) != std::string::npos;
+    };
+
+    clickOn("main_menu_multi");
+    ASSERT_TRUE(visible("mp_list_frame"));
+    clickOn("mp_list_host");
+    ASSERT_TRUE(visible("mp_host_frame"));
+    int crossing = 0;
+    for (int i = 1; i <= 8 && !crossing; ++i)
+        if (visible(("mp_host_world_" + std::to_string(i)).c_str()) &&
+            luachecks::text("MpHost.worlds[" + std::to_string(i) + "].WORLDNAME") == "crossing")
+            crossing = i;
+    ASSERT_NE(crossing, 0) << "the world of three slots is offered";
+    clickOn(("mp_host_world_" + std::to_string(crossing)).c_str());
+    EXPECT_TRUE(shows("mp_host_cheats", "not allowed"));
+    clickOn("mp_host_cheats");
+    EXPECT_FALSE(shows("mp_host_cheats", "not allowed"));
+    clickOn("mp_host_start");
+    ASSERT_TRUE(visible("lobby_frame")) << alerts();
+    EXPECT_EQ(luachecks::number("mGetHostOptions().ALLOWCHEATS"), 1);
+    EXPECT_TRUE(visible("lobby_start")) << "the host starts";
+    EXPECT_TRUE(shows("lobby_slot_1", "Ilse")) << caption("lobby_slot_1");
+    EXPECT_TRUE(shows("lobby_slot_2", "Open")) << caption("lobby_slot_2");
+
+    PlayerTree guestTree;
+    const std::string script =
+        "started = nil\n"
+        "function OnStart() started = 1 end\n"
+        "mRegisterEventCallback('LAUNCH_PLAY_FINAL', 'OnStart')\n"
+        "if not mRunnerWait('mGetMyInfo().SLOT == 2', 6000) then mRunnerFail('no slot') end\n"
+        "mSendChatMsg('hello from Ada')\n"
+        "mReadyForStart(1)\n"
+        "if not mRunnerWait('started', 9000) then mRunnerFail('no start') end\n"
+        "mRunnerPrint('guest started')\n";
+    RunningChild guest([&] {
+        const ChildResult r = guestTree.run(
+            {"--bind", "127.73.64.2", "--name", "Ada", "--join", "127.73.64.1-127.73.64.1:7000"}, script);
+        std::fputs(r.output.c_str(), stdout);
+        std::fflush(stdout);
+        return r.exitCode;
+    });
+    ASSERT_TRUE(guest.started());
+    EXPECT_TRUE(frames([&] { return shows("lobby_slot_2", "Ada") && shows("lobby_slot_2", "(ready)"); }))
+        << caption("lobby_slot_2");
+    EXPECT_TRUE(visible("lobby_kick_2")) << "the host may kick the guest";
+    EXPECT_TRUE(frames([&] { return shows("lobby_chat_log", "Ada: hello from Ada"); }))
+        << caption("lobby_chat_log");
+
+    clickOn("lobby_start");
+    EXPECT_TRUE(frames([&] { return visible("match_frame"); })) << alerts();
+    EXPECT_TRUE(game->playLaunched);
+    // The guest's start signal leaves before the host ends.
+    frames([] { return false; }, 300);
+    const ChildResult joined = guest.finish();
+    EXPECT_EQ(joined.exitCode, 0) << joined.output;
+    EXPECT_NE(joined.output.find("guest started"), std::string::npos) << joined.output;
+    game->closeSession();
+    game->gameSPYCleanup();
+    Timer::setTestClock(nullptr, 0);
 }
 
 TEST_F(ScreensTest, QuitEndsTheGame) {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ChildProcess.h"
+#include "RunTree.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A run tree of one tools/matchrun player: its own bin/, save/, log and
+// registry, the checkout's worlds and data.
+class PlayerTree {
+public:
+    PlayerTree() {
+        namespace fs = std::filesystem;
+        const fs::path source(VX_SOURCE_DIR);
+        fs::create_directory_symlink(source / "worlds", tree.path("worlds"));
+        fs::create_directories(tree.path("data"));
+        for (const char* d : {"factions", "texts", "objects", "Demo.cfg", "playerColors.txt"})
+            fs::create_symlink(source / "data" / d, tree.path(std::string("data/") + d));
+    }
+    // matchrun in its network mode with the script and these arguments.
+    ChildResult run(const std::vector<std::string>& more, const std::string& script) {
+        tree.write("script.lua", script);
+        std::vector<std::string> argv = {VX_MATCHRUN, "--root", tree.root(), "--script",
+                                         tree.path("script.lua")};
+        argv.insert(argv.end(), more.begin(), more.end());
+        return runProgram(argv, tree.root(), {"XDG_CONFIG_HOME=" + tree.root()});
+    }
+
+private:
+    RunTree tree;
+};
