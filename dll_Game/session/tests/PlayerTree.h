@@ -3,7 +3,9 @@
 #include "ChildProcess.h"
 #include "RunTree.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,17 @@ public:
                                          tree.path("script.lua")};
         argv.insert(argv.end(), more.begin(), more.end());
         return runProgram(argv, tree.root(), {"XDG_CONFIG_HOME=" + tree.root()});
+    }
+
+    // The same run in a child process beside the test; its output is the
+    // child's.
+    std::unique_ptr<RunningChild> start(const std::vector<std::string>& more, const std::string& script) {
+        return std::make_unique<RunningChild>([this, more, script] {
+            const ChildResult r = run(more, script);
+            std::fputs(r.output.c_str(), stdout);
+            std::fflush(stdout);
+            return r.exitCode;
+        });
     }
 
 private:

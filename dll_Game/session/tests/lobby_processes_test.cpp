@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,15 +38,10 @@ const char COMMON[] =
 // Runs the host's script in a child process beside the guest's.
 ChildResult hostBeside(PlayerTree& hostTree, const std::vector<std::string>& args, const std::string& script,
                        const std::function<ChildResult()>& guest, ChildResult& hostResult) {
-    RunningChild host([&] {
-        const ChildResult r = hostTree.run(args, script);
-        std::fputs(r.output.c_str(), stdout);
-        std::fflush(stdout);
-        return r.exitCode;
-    });
-    EXPECT_TRUE(host.started());
+    const std::unique_ptr<RunningChild> host = hostTree.start(args, script);
+    EXPECT_TRUE(host->started());
     const ChildResult g = guest();
-    hostResult = host.finish();
+    hostResult = host->finish();
     return g;
 }
 
