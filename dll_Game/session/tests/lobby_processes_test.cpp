@@ -1,14 +1,15 @@
-// The lobby between two tools/matchrun processes on 127.73.61-62.x, each
+// The lobby between two tools/matchrun processes on 127.73.61-63.x, each
 // driven by its Lua script: a guest finds the hosted game in its list, joins,
 // chats, changes its team and gets ready, the host makes a slot a computer
 // and starts, and both receive the start signal; a wrong password is refused
-// with its text. Every wait is a count of polls of the runner.
+// with its text; a guest moves to another slot and becomes an assistant, and
+// sees the lobby end and the game leave its list when the host stops. Every wait is a count of polls of the
+// runner.
 #include "PlayerTree.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,18 +36,26 @@ const char COMMON[] =
     "function show(i) local p = slot(i) return p.STATUS .. ' ' .. p.NAME .. ' team ' .. p.TEAM "
     ".. ' ready ' .. (p.READY or 0) end\n";
 
-// Runs the host's script in a child process beside the guest's.
-ChildResult hostBeside(PlayerTree& hostTree, const std::vector<std::string>& args, const std::string& script,
-                       const std::function<ChildResult()>& guest, ChildResult& hostResult) {
-    const std::unique_ptr<RunningChild> host = hostTree.start(args, script);
+// What the two processes wrote; both ended with code 0.
+struct Outputs {
+    std::string host, guest;
+};
+
+// Runs the host's script in a child process beside the guest's, each in a
+// run tree of its own.
+Outputs runBoth(const std::vector<std::string>& hostArgs, const std::string& hostScript,
+                const std::vector<std::string>& guestArgs, const std::string& guestScript) {
+    PlayerTree hostTree, guestTree;
+    const std::unique_ptr<RunningChild> host = hostTree.start(hostArgs, hostScript);
     EXPECT_TRUE(host->started());
-    const ChildResult g = guest();
-    hostResult = host->finish();
-    return g;
+    const ChildResult guest = guestTree.run(guestArgs, guestScript);
+    const ChildResult hosted = host->finish();
+    EXPECT_EQ(hosted.exitCode, 0) << hosted.output;
+    EXPECT_EQ(guest.exitCode, 0) << guest.output;
+    return {hosted.output, guest.output};
 }
 
 TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
-    PlayerTree hostTree, guestTree;
     const std::string host = std::string(COMMON) +
                              "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
                              "mRequestChangeSlotData(3, CHANGESLOT_STATUS, 3)\n"
@@ -71,28 +80,18 @@ TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
                               "expect('started')\n"
                               "mRunnerPrint('guest sees ' .. show(1) .. ', ' .. show(2) .. ', ' .. show(3))\n"
                               "mRunnerPrint('guest started')\n";
-    ChildResult hosted;
-    const ChildResult joined = hostBeside(
-        hostTree, {"--bind", "127.73.61.1", "--name", "Ilse", "--host", "crossing"}, host,
-        [&] {
-            return guestTree.run(
+    const Outputs out =
+        runBoth({"--bind", "127.73.61.1", "--name", "Ilse", "--host", "crossing"}, host,
                 {"--bind", "127.73.61.2", "--name", "Ada", "--join", "127.73.61.1-127.73.61.1:7000"}, guest);
-        },
-        hosted);
-    EXPECT_EQ(hosted.exitCode, 0) << hosted.output;
-    EXPECT_EQ(joined.exitCode, 0) << joined.output;
-    EXPECT_NE(hosted.output.find("host sees 0 Ilse team 0 ready 0, 0 Ada team 2 ready 1, 3 "),
-              std::string::npos)
-        << hosted.output;
-    EXPECT_NE(hosted.output.find("host started"), std::string::npos) << hosted.output;
-    EXPECT_NE(joined.output.find("guest sees 0 Ilse team 0 ready 0, 0 Ada team 2 ready 1, 3 "),
-              std::string::npos)
-        << joined.output;
-    EXPECT_NE(joined.output.find("guest started"), std::string::npos) << joined.output;
+    EXPECT_NE(out.host.find("host sees 0 Ilse team 0 ready 0, 0 Ada team 2 ready 1, 3 "), std::string::npos)
+        << out.host;
+    EXPECT_NE(out.host.find("host started"), std::string::npos) << out.host;
+    EXPECT_NE(out.guest.find("guest sees 0 Ilse team 0 ready 0, 0 Ada team 2 ready 1, 3 "), std::string::npos)
+        << out.guest;
+    EXPECT_NE(out.guest.find("guest started"), std::string::npos) << out.guest;
 }
 
 TEST(LobbyProcesses, AWrongPasswordIsRefusedAndTheRightOneJoins) {
-    PlayerTree hostTree, guestTree;
     const std::string host = std::string(COMMON) + "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
                                                    "expect(\"heard('bye')\")\n";
     const std::string guest = std::string(COMMON) + "mSearchForGames(SFG_LAN)\n"
@@ -111,18 +110,47 @@ TEST(LobbyProcesses, AWrongPasswordIsRefusedAndTheRightOneJoins) {
                                                     "mRunnerPrint('joined')\n"
                                                     "mSendChatMsg('bye')\n"
                                                     "mRunnerPoll(100)\n";
-    ChildResult hosted;
-    const ChildResult joined = hostBeside(
-        hostTree, {"--bind", "127.73.62.1", "--name", "Ilse", "--host", "crossing", "--password", "secret"},
-        host,
-        [&] {
-            return guestTree.run({"--bind", "127.73.62.2", "--name", "Ada"}, guest);
-        },
-        hosted);
-    EXPECT_EQ(hosted.exitCode, 0) << hosted.output;
-    EXPECT_EQ(joined.exitCode, 0) << joined.output;
+    const Outputs out =
+        runBoth({"--bind", "127.73.62.1", "--name", "Ilse", "--host", "crossing", "--password", "secret"},
+                host, {"--bind", "127.73.62.2", "--name", "Ada"}, guest);
     for (const char* line : {"password 1", "without: wrong password", "wrong: wrong password", "joined"})
-        EXPECT_NE(joined.output.find(line), std::string::npos) << line << "\n" << joined.output;
+        EXPECT_NE(out.guest.find(line), std::string::npos) << line << "\n" << out.guest;
+}
+
+TEST(LobbyProcesses, AGuestMovesAssistsAndSeesTheStoppedHostGone) {
+    const std::string host = std::string(COMMON) +
+                             "if not mHostMultiPlayerGame('crossing', {ALLOWASSISTANTS = 1}) then "
+                             "mRunnerFail('hosting') end\n"
+                             "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
+                             "expect(\"slot(3).NAME == 'Ada' and 1\")\n"
+                             "mRunnerPrint('moved: ' .. show(2) .. ', ' .. show(3))\n"
+                             "mSendChatMsg('seen 3')\n"
+                             "expect('getn(slot(1).ASSISTANTS) == 1')\n"
+                             "mRunnerPrint('assists: ' .. slot(1).ASSISTANTS[1] .. ', ' .. show(3))\n"
+                             "mSendChatMsg('bye')\n"
+                             "mRunnerPoll(100)\n";
+    const std::string guest =
+        std::string(COMMON) +
+        "ended = nil\n"
+        "function OnEnd() ended = 1 end\n"
+        "mRegisterEventCallback('negotiation_end', 'OnEnd')\n"
+        "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
+        "mRequestChangeSlot(3, 0)\n"
+        "expect(\"heard('seen 3')\")\n"
+        "mRequestChangeSlot(1, 0)\n"
+        "expect('mGetMyInfo().STATUS == 1')\n"
+        "mRunnerPrint('me: slot ' .. mGetMyInfo().SLOT .. ' type ' .. mGetMyInfo().STATUS)\n"
+        "expect(\"heard('bye')\")\n"
+        "expect('ended')\n"
+        "expect('not Runner_FirstGame(\"127.73.63.1-127.73.63.1:7000\")')\n"
+        "mRunnerPrint('gone')\n";
+    const Outputs out =
+        runBoth({"--bind", "127.73.63.1", "--name", "Ilse"}, host,
+                {"--bind", "127.73.63.2", "--name", "Ada", "--join", "127.73.63.1-127.73.63.1:7000"}, guest);
+    EXPECT_NE(out.host.find("moved: 1  team"), std::string::npos) << out.host;
+    EXPECT_NE(out.host.find("assists: Ada, 1 "), std::string::npos) << out.host;
+    for (const char* line : {"me: slot 1 type 1", "gone"})
+        EXPECT_NE(out.guest.find(line), std::string::npos) << line << "\n" << out.guest;
 }
 
 } // namespace
