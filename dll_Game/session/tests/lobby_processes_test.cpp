@@ -6,6 +6,7 @@
 // sees the lobby end and the game leave its list when the host stops. Every wait is a count of polls of the
 // runner.
 #include "PlayerTree.h"
+#include "RunTree.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,27 @@ TEST(LobbyProcesses, AGuestMovesAssistsAndSeesTheStoppedHostGone) {
     EXPECT_NE(out.host.find("assists: Ada, 1 "), std::string::npos) << out.host;
     for (const char* line : {"me: slot 1 type 1", "gone"})
         EXPECT_NE(out.guest.find(line), std::string::npos) << line << "\n" << out.guest;
+}
+
+TEST(LobbyProcesses, AnIncompleteNetworkCommandLineIsRefusedBeforeAnyPlay) {
+    RunTree tree;
+    tree.write("script.lua", "mRunnerPrint('ran')\n");
+    const std::string script = tree.path("script.lua");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bind", "127.73.66.1"},
+        {"--bind", "127.73.66.1", "--script", script, "--host", "crossing", "--join", "first"},
+        {"--bind", "127.73.66.1", "--script", tree.path("missing.lua")}};
+    for (const auto& more : cases) {
+        std::vector<std::string> argv = {VX_MATCHRUN, "--root", tree.root()};
+        argv.insert(argv.end(), more.begin(), more.end());
+        const ChildResult r = runProgram(argv, tree.root());
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_EQ(r.output.find("ran"), std::string::npos) << r.output;
+    }
+    // A script that breaks or fails ends the run with code 1.
+    PlayerTree player;
+    for (const char* text : {"mRunnerPrint(nil .. 1)\n", "mRunnerFail('no luck')\n"})
+        EXPECT_EQ(player.run({"--bind", "127.73.66.1"}, text).exitCode, 1) << text;
 }
 
 } // namespace
