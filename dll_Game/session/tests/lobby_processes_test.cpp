@@ -1,10 +1,10 @@
 // The lobby between two tools/matchrun processes on 127.73.61-63.x, each
 // driven by its Lua script: a guest finds the hosted game in its list, joins,
-// chats, changes its team and gets ready, the host makes a slot a computer
-// and starts, and both receive the start signal; a wrong password is refused
-// with its text; a guest moves to another slot and becomes an assistant, and
-// sees the lobby end and the game leave its list when the host stops. Every wait is a count of polls of the
-// runner.
+// chats to all and to the host by name, changes its team and gets ready, the
+// host makes a slot a computer and starts, and both receive the start signal;
+// a wrong password is refused with its text; a guest moves to another slot
+// and becomes an assistant, and sees the lobby end and the game leave its
+// list when the host stops. Every wait is a count of polls of the runner.
 #include "PlayerTree.h"
 #include "RunTree.h"
 
@@ -60,7 +60,7 @@ TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
     const std::string host = std::string(COMMON) +
                              "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
                              "mRequestChangeSlotData(3, CHANGESLOT_STATUS, 3)\n"
-                             "expect(\"heard('hello host')\")\n"
+                             "expect(\"heard('hello host;psst;')\")\n"
                              "expect('slot(2).TEAM == 2 and slot(2).READY')\n"
                              "mRunnerPrint('host sees ' .. show(1) .. ', ' .. show(2) .. ', ' .. show(3))\n"
                              "mSendChatMsg('starting')\n"
@@ -74,6 +74,7 @@ TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
                               "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
                               "expect('slot(3).STATUS == 3')\n"
                               "mSendChatMsg('hello host')\n"
+                              "mSendChatMsg('/p Ilse psst')\n"
                               "mRequestChangeSlotData(2, CHANGESLOT_TEAM, 2)\n"
                               "expect('slot(2).TEAM == 2')\n"
                               "mReadyForStart(1)\n"
