@@ -1,10 +1,11 @@
-// The lobby between two tools/matchrun processes on 127.73.61-63.x, each
-// driven by its Lua script: a guest finds the hosted game in its list, joins,
-// chats to all and to the host by name, changes its team and gets ready, the
-// host makes a slot a computer and starts, and both receive the start signal;
-// a wrong password is refused with its text; a guest moves to another slot
-// and becomes an assistant, and sees the lobby end and the game leave its
-// list when the host stops. Every wait is a count of polls of the runner.
+// The lobby between two tools/matchrun processes on 127.73.61-63.x (.66
+// for the refused runs), each driven by its Lua script: a guest finds the
+// hosted game in its list, joins, chats to all and to the host by name,
+// changes its team and gets ready, the host makes a slot a computer and
+// starts, and both receive the start signal; a wrong password is refused
+// with its text; a guest moves to another slot and becomes an assistant,
+// and sees the lobby end and the game leave its list when the host stops.
+// Every wait is a count of polls of the runner.
 #include "PlayerTree.h"
 #include "RunTree.h"
 
