@@ -10,11 +10,13 @@
 #include <vector>
 
 // A run tree of one tools/matchrun player: its own bin/, save/, log and
-// registry, the checkout's worlds and data.
+// registry, the checkout's worlds and data. The test's own working folder
+// stays where it was.
 class PlayerTree {
 public:
     PlayerTree() {
         namespace fs = std::filesystem;
+        fs::current_path(before);
         const fs::path source(VX_SOURCE_DIR);
         fs::create_directory_symlink(source / "worlds", tree.path("worlds"));
         fs::create_directories(tree.path("data"));
@@ -42,5 +44,7 @@ public:
     }
 
 private:
+    // Made before the tree, which works in its own bin/ from then on.
+    const std::filesystem::path before = std::filesystem::current_path();
     RunTree tree;
 };

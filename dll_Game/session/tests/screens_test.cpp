@@ -192,6 +192,21 @@ protected:
 };
 
 TEST_F(LobbyScreensTest, AGameHostedThroughTheScreensIsJoinedAndBothStart) {
+    // The peer is forked before this process opens its sockets and threads;
+    // it waits for the game to be listed.
+    PlayerTree guestTree;
+    const std::string script =
+        "started = nil\n"
+        "function OnStart() started = 1 end\n"
+        "mRegisterEventCallback('LAUNCH_PLAY_FINAL', 'OnStart')\n"
+        "if not mRunnerWait('mGetMyInfo().SLOT == 2', 6000) then mRunnerFail('no slot') end\n"
+        "mSendChatMsg('hello from Ada')\n"
+        "mReadyForStart(1)\n"
+        "if not mRunnerWait('started', 9000) then mRunnerFail('no start') end\n"
+        "mRunnerPrint('guest started')\n";
+    const std::unique_ptr<RunningChild> guest = guestTree.start(
+        {"--bind", "127.73.64.2", "--name", "Ada", "--join", "127.73.64.1-127.73.64.1:7000"}, script);
+    ASSERT_TRUE(guest->started());
     startClient("127.73.64.1");
 
     clickOn("main_menu_multi");
@@ -215,19 +230,6 @@ TEST_F(LobbyScreensTest, AGameHostedThroughTheScreensIsJoinedAndBothStart) {
     EXPECT_TRUE(shows("lobby_slot_1", "Ilse")) << caption("lobby_slot_1");
     EXPECT_TRUE(shows("lobby_slot_2", "Open")) << caption("lobby_slot_2");
 
-    PlayerTree guestTree;
-    const std::string script =
-        "started = nil\n"
-        "function OnStart() started = 1 end\n"
-        "mRegisterEventCallback('LAUNCH_PLAY_FINAL', 'OnStart')\n"
-        "if not mRunnerWait('mGetMyInfo().SLOT == 2', 6000) then mRunnerFail('no slot') end\n"
-        "mSendChatMsg('hello from Ada')\n"
-        "mReadyForStart(1)\n"
-        "if not mRunnerWait('started', 9000) then mRunnerFail('no start') end\n"
-        "mRunnerPrint('guest started')\n";
-    const std::unique_ptr<RunningChild> guest = guestTree.start(
-        {"--bind", "127.73.64.2", "--name", "Ada", "--join", "127.73.64.1-127.73.64.1:7000"}, script);
-    ASSERT_TRUE(guest->started());
     EXPECT_TRUE(frames([&] { return shows("lobby_slot_2", "Ada") && shows("lobby_slot_2", "(ready)"); }))
         << caption("lobby_slot_2");
     EXPECT_TRUE(visible("lobby_kick_2")) << "the host may kick the guest";
@@ -245,7 +247,6 @@ TEST_F(LobbyScreensTest, AGameHostedThroughTheScreensIsJoinedAndBothStart) {
 }
 
 TEST_F(LobbyScreensTest, AGameFoundInTheListIsJoinedWithItsPasswordThroughTheScreens) {
-    startClient("127.73.65.2");
     PlayerTree hostTree;
     const std::string script = "chats = ''\n"
                                "function OnChat(from, text) chats = chats .. text end\n"
@@ -262,6 +263,7 @@ TEST_F(LobbyScreensTest, AGameFoundInTheListIsJoinedWithItsPasswordThroughTheScr
     const std::unique_ptr<RunningChild> host = hostTree.start(
         {"--bind", "127.73.65.1", "--name", "Ada", "--host", "crossing", "--password", "secret"}, script);
     ASSERT_TRUE(host->started());
+    startClient("127.73.65.2");
 
     clickOn("main_menu_multi");
     ASSERT_TRUE(visible("mp_list_frame"));
