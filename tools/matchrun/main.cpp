@@ -9,6 +9,19 @@
 // folder (as the save printed it) is loaded after the world is hosted and
 // play goes on from its tick. Play stops before tick N (default 100). Each
 // tick prints "tick <n> <total>"; a save prints "saved <folder>".
+//
+//   matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME]
+//            [--host WORLD | --join KEY|first] [--password TEXT] [--seed N]
+//
+// The network mode: the game's online client bound to ADDRESS hosts WORLD
+// as a local-network game or joins the game of that key (or the first open
+// one found), then the Lua script drives the lobby. Besides the game's Lua
+// functions the script has mRunnerPrint(text), mRunnerFail(text),
+// mRunnerPoll(count) and mRunnerWait(expression [, polls]), which pumps the
+// network steps and posted events until the expression is not nil; the
+// engine's clock moves 10 ms a poll. The exit code is 0 when the script ran
+// through without a failure.
+#include "LobbyRun.h"
 #include "MatchHost.h"
 
 #include "framework/Framework.h"
@@ -22,13 +35,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
 int usage(const char* why) {
     std::fprintf(stderr,
                  "matchrun: %s\nusage: matchrun --world NAME [--root DIR] [--commands FILE] [--ticks N] "
-                 "[--seed N] [--save-at TICK NAME] [--load FOLDER]\n",
+                 "[--seed N] [--save-at TICK NAME] [--load FOLDER]\n"
+                 "       matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME] "
+                 "[--host WORLD | --join KEY|first] [--password TEXT] [--seed N]\n",
                  why);
     return 2;
 }
@@ -40,22 +56,42 @@ bool number(const char* text, long long low, long long high, long long& out) {
     return *text && !*end && !errno && out >= low && out <= high;
 }
 
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string root = ".", world, commandsFile, saveName, loadFolder;
     long long ticks = 100, seed = 1, saveAt = -1;
+    LobbyRunOptions lobby;
+    // The options that take one text.
+    const std::pair<const char*, std::string*> texts[] = {{"--root", &root},
+                                                          {"--world", &world},
+                                                          {"--commands", &commandsFile},
+                                                          {"--load", &loadFolder},
+                                                          {"--bind", &lobby.bind},
+                                                          {"--script", &lobby.scriptName},
+                                                          {"--name", &lobby.name},
+                                                          {"--host", &lobby.host},
+                                                          {"--join", &lobby.join},
+                                                          {"--password", &lobby.password}};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
-        if (a == "--root" && more)
-            root = argv[++i];
-        else if (a == "--world" && more)
-            world = argv[++i];
-        else if (a == "--commands" && more)
-            commandsFile = argv[++i];
-        else if (a == "--load" && more)
-            loadFolder = argv[++i];
+        std::string* text = nullptr;
+        for (const auto& t : texts)
+            if (a == t.first)
+                text = t.second;
+        if (text && more)
+            *text = argv[++i];
         else if (a == "--ticks" && more) {
             if (!number(argv[++i], 0, 1 << 30, ticks))
                 return usage("--ticks wants a count");
@@ -70,18 +106,25 @@ int main(int argc, char** argv) {
             return usage(("unknown or incomplete argument " + a).c_str());
         }
     }
-    if (world.empty())
+    const bool network = !lobby.bind.empty();
+    if (network) {
+        if (lobby.scriptName.empty())
+            return usage("--bind wants a --script");
+        if (!lobby.host.empty() && !lobby.join.empty())
+            return usage("--host and --join exclude each other");
+        if (!readFile(lobby.scriptName, lobby.script))
+            return usage(("cannot read " + lobby.scriptName).c_str());
+        lobby.seed = static_cast<uint64_t>(seed);
+    } else if (world.empty()) {
         return usage("--world is required");
+    }
 
     std::vector<MatchRunner::Command> commands;
     if (!commandsFile.empty()) {
-        std::ifstream in(commandsFile);
-        if (!in)
+        std::string text, error;
+        if (!readFile(commandsFile, text))
             return usage(("cannot read " + commandsFile).c_str());
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        if (!MatchRunner::parseCommands(text.str(), commands, &error)) {
+        if (!MatchRunner::parseCommands(text, commands, &error)) {
             std::fprintf(stderr, "matchrun: %s: %s\n", commandsFile.c_str(), error.c_str());
             return 2;
         }
@@ -96,6 +139,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "matchrun: cannot work in %s: %s\n", bin.c_str(), ec.message().c_str());
         return 1;
     }
+
+    if (network)
+        return runLobby(lobby);
 
     MatchHost host;
     MatchHost::Options options;

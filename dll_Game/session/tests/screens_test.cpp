@@ -1,10 +1,18 @@
 // Our own screens driven through the game flow's input route, headless on
 // the recording sink: from the main menu to the world list, a match on
 // "first", its autosave, the end of the match, the saved-game list, the load
-// and the match running again from the save's tick.
+// and the match running again from the save's tick; a local-network game
+// hosted through the screens on 127.73.64.1 and joined by a tools/matchrun
+// guest, up to the start signal on both.
 #include "FakeInputDevice.h"
 #include "FlowFixture.h"
 #include "LuaChecks.h"
+#include "PlayerTree.h"
+
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
+#include "foundation/Timer.h"
+#include "platform/Time.h"
 
 #include "framework/input/FilteredInput.h"
 #include "framework/lua/EventReactor.h"
@@ -17,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -145,6 +156,150 @@ TEST_F(ScreensTest, FromTheMainMenuToAMatchASaveAndBackAgain) {
     EXPECT_TRUE(visible("match_frame"));
     tick(5);
     EXPECT_EQ(fw->getTickCount(), savedTick + 5);
+}
+
+// The engine's clock of the lobby tests, moved by their frames.
+std::atomic<int64_t> lobbyClock{1000000};
+int64_t readLobbyClock() {
+    return lobbyClock.load();
+}
+
+// The screens with the game's online client bound to an address.
+class LobbyScreensTest : public ScreensTest {
+protected:
+    void startClient(const char* address) {
+        Timer::setTestClock(readLobbyClock, 1000000);
+        fw->config->add(CfgVar("netBindAddress", address), false);
+        game->gameSPYInit();
+    }
+    void TearDown() override {
+        game->closeSession();
+        game->gameSPYCleanup();
+        Timer::setTestClock(nullptr, 0);
+        ScreensTest::TearDown();
+    }
+    // Frames of the menus and the network steps until done holds, at most count.
+    bool frames(const std::function<bool()>& done, int count = 6000) {
+        for (int i = 0; i < count && !done(); ++i) {
+            game->netStep();
+            frame();
+            lobbyClock += 10000;
+            platform::sleepMillis(1);
+        }
+        return done();
+    }
+    bool shows(const char* name, const char* text) { return caption(name).find(text) != std::string::npos; }
+};
+
+TEST_F(LobbyScreensTest, AGameHostedThroughTheScreensIsJoinedAndBothStart) {
+    // The peer is forked before this process opens its sockets and threads;
+    // it waits for the game to be listed.
+    PlayerTree guestTree;
+    const std::string script =
+        "started = nil\n"
+        "function OnStart() started = 1 end\n"
+        "mRegisterEventCallback('LAUNCH_PLAY_FINAL', 'OnStart')\n"
+        "if not mRunnerWait('mGetMyInfo().SLOT == 2', 6000) then mRunnerFail('no slot') end\n"
+        "mSendChatMsg('hello from Ada')\n"
+        "mReadyForStart(1)\n"
+        "if not mRunnerWait('started', 9000) then mRunnerFail('no start') end\n"
+        "mRunnerPrint('guest started')\n";
+    const std::unique_ptr<RunningChild> guest = guestTree.start(
+        {"--bind", "127.73.64.2", "--name", "Ada", "--join", "127.73.64.1-127.73.64.1:7000"}, script);
+    ASSERT_TRUE(guest->started());
+    startClient("127.73.64.1");
+
+    clickOn("main_menu_multi");
+    ASSERT_TRUE(visible("mp_list_frame"));
+    clickOn("mp_list_host");
+    ASSERT_TRUE(visible("mp_host_frame"));
+    int crossing = 0;
+    for (int i = 1; i <= 8 && !crossing; ++i)
+        if (visible(("mp_host_world_" + std::to_string(i)).c_str()) &&
+            luachecks::text("MpHost.worlds[" + std::to_string(i) + "].WORLDNAME") == "crossing")
+            crossing = i;
+    ASSERT_NE(crossing, 0) << "the world of three slots is offered";
+    clickOn(("mp_host_world_" + std::to_string(crossing)).c_str());
+    EXPECT_TRUE(shows("mp_host_cheats", "not allowed"));
+    clickOn("mp_host_cheats");
+    EXPECT_FALSE(shows("mp_host_cheats", "not allowed"));
+    clickOn("mp_host_start");
+    ASSERT_TRUE(visible("lobby_frame")) << alerts();
+    EXPECT_EQ(luachecks::number("mGetHostOptions().ALLOWCHEATS"), 1);
+    EXPECT_TRUE(visible("lobby_start")) << "the host starts";
+    EXPECT_TRUE(shows("lobby_slot_1", "Ilse")) << caption("lobby_slot_1");
+    EXPECT_TRUE(shows("lobby_slot_2", "Open")) << caption("lobby_slot_2");
+
+    EXPECT_TRUE(frames([&] { return shows("lobby_slot_2", "Ada") && shows("lobby_slot_2", "(ready)"); }))
+        << caption("lobby_slot_2");
+    EXPECT_TRUE(visible("lobby_kick_2")) << "the host may kick the guest";
+    EXPECT_TRUE(frames([&] { return shows("lobby_chat_log", "Ada: hello from Ada"); }))
+        << caption("lobby_chat_log");
+
+    clickOn("lobby_start");
+    EXPECT_TRUE(frames([&] { return visible("match_frame"); })) << alerts();
+    EXPECT_TRUE(game->playLaunched);
+    // The guest's start signal leaves before the host ends.
+    frames([] { return false; }, 300);
+    const ChildResult joined = guest->finish();
+    EXPECT_EQ(joined.exitCode, 0) << joined.output;
+    EXPECT_NE(joined.output.find("guest started"), std::string::npos) << joined.output;
+}
+
+TEST_F(LobbyScreensTest, AGameFoundInTheListIsJoinedWithItsPasswordThroughTheScreens) {
+    PlayerTree hostTree;
+    const std::string script = "chats = ''\n"
+                               "function OnChat(from, text) chats = chats .. text end\n"
+                               "mRegisterEventCallback('chat_message', 'OnChat')\n"
+                               "started = nil\n"
+                               "function OnStart() started = 1 end\n"
+                               "mRegisterEventCallback('LAUNCH_PLAY_FINAL', 'OnStart')\n"
+                               "if not mRunnerWait(\"strfind(chats, 'hi host', 1, 1)\", 9000) then "
+                               "mRunnerFail('no chat') end\n"
+                               "mSignalLaunchPlay()\n"
+                               "if not mRunnerWait('started', 6000) then mRunnerFail('no start') end\n"
+                               "mRunnerPrint('host started')\n"
+                               "mRunnerPoll(300)\n";
+    const std::unique_ptr<RunningChild> host = hostTree.start(
+        {"--bind", "127.73.65.1", "--name", "Ada", "--host", "crossing", "--password", "secret"}, script);
+    ASSERT_TRUE(host->started());
+    startClient("127.73.65.2");
+
+    clickOn("main_menu_multi");
+    ASSERT_TRUE(visible("mp_list_frame"));
+    // Other machines of the loopback network may be listed too.
+    int row = 0;
+    auto listed = [&] {
+        for (int i = 1; i <= 8 && !row; ++i)
+            if (luachecks::text("MpList.games[" + std::to_string(i) + "] and MpList.games[" +
+                                std::to_string(i) + "].KEY") == "127.73.65.1-127.73.65.1:7000")
+                row = i;
+        return row != 0;
+    };
+    ASSERT_TRUE(frames(listed)) << "the hosted game is listed";
+    const std::string rowName = "mp_list_row_" + std::to_string(row);
+    EXPECT_TRUE(shows(rowName.c_str(), "(password)")) << caption(rowName.c_str());
+    EXPECT_TRUE(shows(rowName.c_str(), "1/3")) << caption(rowName.c_str());
+    clickOn(rowName.c_str());
+    EXPECT_EQ(caption("mp_list_message"), "") << "no warning for this installation";
+    ASSERT_TRUE(visible("mp_list_password"));
+    clickOn("mp_list_join");
+    EXPECT_EQ(caption("mp_list_message"), luachecks::text("TXT_MP_PASSWORD_NEEDED"));
+    luachecks::run("mSetValue(MpList.password, 'secret')");
+    clickOn("mp_list_join");
+    ASSERT_TRUE(frames([&] { return visible("lobby_frame"); })) << caption("mp_list_message");
+    EXPECT_TRUE(frames([&] { return shows("lobby_slot_2", "Ilse") && shows("lobby_slot_1", "Ada"); }))
+        << caption("lobby_slot_1") << " / " << caption("lobby_slot_2");
+    EXPECT_FALSE(visible("lobby_start")) << "only the host starts";
+    EXPECT_FALSE(visible("lobby_kick_1"));
+    clickOn("lobby_ready");
+    EXPECT_TRUE(frames([&] { return shows("lobby_slot_2", "(ready)"); })) << caption("lobby_slot_2");
+    luachecks::run("mSetValue(Lobby.chatEntry, 'hi host')");
+    clickOn("lobby_chat_send");
+    EXPECT_TRUE(frames([&] { return visible("match_frame"); })) << alerts();
+    const ChildResult hosted = host->finish();
+    EXPECT_EQ(hosted.exitCode, 0) << hosted.output;
+    EXPECT_NE(hosted.output.find("host started"), std::string::npos) << hosted.output;
 }
 
 TEST_F(ScreensTest, QuitEndsTheGame) {

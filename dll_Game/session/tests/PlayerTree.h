@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ChildProcess.h"
+#include "RunTree.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A run tree of one tools/matchrun player: its own bin/, save/, log and
+// registry, the checkout's worlds and data. The test's own working folder
+// stays where it was.
+class PlayerTree {
+public:
+    PlayerTree() {
+        namespace fs = std::filesystem;
+        fs::current_path(before);
+        const fs::path source(VX_SOURCE_DIR);
+        fs::create_directory_symlink(source / "worlds", tree.path("worlds"));
+        fs::create_directories(tree.path("data"));
+        for (const char* d : {"factions", "texts", "objects", "Demo.cfg", "playerColors.txt"})
+            fs::create_symlink(source / "data" / d, tree.path(std::string("data/") + d));
+    }
+    // matchrun in its network mode with the script and these arguments.
+    ChildResult run(const std::vector<std::string>& more, const std::string& script) {
+        tree.write("script.lua", script);
+        std::vector<std::string> argv = {VX_MATCHRUN, "--root", tree.root(), "--script",
+                                         tree.path("script.lua")};
+        argv.insert(argv.end(), more.begin(), more.end());
+        return runProgram(argv, tree.root(), {"XDG_CONFIG_HOME=" + tree.root()});
+    }
+
+    // The same run in a child process beside the test; its output is the
+    // child's.
+    std::unique_ptr<RunningChild> start(const std::vector<std::string>& more, const std::string& script) {
+        return std::make_unique<RunningChild>([this, more, script] {
+            const ChildResult r = run(more, script);
+            std::fputs(r.output.c_str(), stdout);
+            std::fflush(stdout);
+            return r.exitCode;
+        });
+    }
+
+private:
+    // Made before the tree, which works in its own bin/ from then on.
+    const std::filesystem::path before = std::filesystem::current_path();
+    RunTree tree;
+};

@@ -1,0 +1,180 @@
+// The lobby between two tools/matchrun processes on 127.73.61-63.x (.66
+// for the refused runs), each driven by its Lua script: a guest finds the
+// hosted game in its list, joins, chats to all and to the host by name,
+// changes its team and gets ready, the host makes a slot a computer and
+// starts, and both receive the start signal; a wrong password is refused
+// with its text; a guest moves to another slot and becomes an assistant,
+// and sees the lobby end and the game leave its list when the host stops.
+// Every wait is a count of polls of the runner.
+#include "PlayerTree.h"
+#include "RunTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Both processes: the events the scripts wait on.
+const char COMMON[] =
+    "chats = ''\n"
+    "function OnChat(from, text, kind) chats = chats .. text .. ';' end\n"
+    "mRegisterEventCallback('chat_message', 'OnChat')\n"
+    "started = nil\n"
+    "function OnStart() started = 1 end\n"
+    "mRegisterEventCallback('LAUNCH_PLAY_FINAL', 'OnStart')\n"
+    "refused = nil\n"
+    "function OnRefused(why) refused = why or '' end\n"
+    "mRegisterEventCallback('joingame_refused', 'OnRefused')\n"
+    "function slot(i) local s = mGetSlotInfo() return s and s.PLAYERS[i] end\n"
+    "function heard(text) return strfind(chats, text, 1, 1) end\n"
+    "function expect(what, polls) if not mRunnerWait(what, polls or 6000) then "
+    "mRunnerFail(what) end end\n"
+    "function password(key) local t = mGetListOfGames(1) for i = 1, getn(t) do if t[i].KEY == key then "
+    "return t[i].PASSWORD end end end\n"
+    "function show(i) local p = slot(i) return p.STATUS .. ' ' .. p.NAME .. ' team ' .. p.TEAM "
+    ".. ' ready ' .. (p.READY or 0) end\n";
+
+// What the two processes wrote; both ended with code 0.
+struct Outputs {
+    std::string host, guest;
+};
+
+// Runs the host's script in a child process beside the guest's, each in a
+// run tree of its own.
+Outputs runBoth(const std::vector<std::string>& hostArgs, const std::string& hostScript,
+                const std::vector<std::string>& guestArgs, const std::string& guestScript) {
+    PlayerTree hostTree, guestTree;
+    const std::unique_ptr<RunningChild> host = hostTree.start(hostArgs, hostScript);
+    EXPECT_TRUE(host->started());
+    const ChildResult guest = guestTree.run(guestArgs, guestScript);
+    const ChildResult hosted = host->finish();
+    EXPECT_EQ(hosted.exitCode, 0) << hosted.output;
+    EXPECT_EQ(guest.exitCode, 0) << guest.output;
+    return {hosted.output, guest.output};
+}
+
+TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
+    const std::string host = std::string(COMMON) +
+                             "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
+                             "mRequestChangeSlotData(3, CHANGESLOT_STATUS, 3)\n"
+                             "expect(\"heard('hello host;psst;')\")\n"
+                             "expect('slot(2).TEAM == 2 and slot(2).READY')\n"
+                             "mRunnerPrint('host sees ' .. show(1) .. ', ' .. show(2) .. ', ' .. show(3))\n"
+                             "mSendChatMsg('starting')\n"
+                             "mRunnerPoll(100)\n"
+                             "mSignalLaunchPlay()\n"
+                             "expect('started')\n"
+                             "mRunnerPrint('host started')\n"
+                             // The guest's start signal leaves before the host does.
+                             "mRunnerPoll(300)\n";
+    const std::string guest = std::string(COMMON) +
+                              "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
+                              "expect('slot(3).STATUS == 3')\n"
+                              "mSendChatMsg('hello host')\n"
+                              "mSendChatMsg('/p Ilse psst')\n"
+                              "mRequestChangeSlotData(2, CHANGESLOT_TEAM, 2)\n"
+                              "expect('slot(2).TEAM == 2')\n"
+                              "mReadyForStart(1)\n"
+                              "expect(\"heard('starting')\")\n"
+                              "expect('started')\n"
+                              "mRunnerPrint('guest sees ' .. show(1) .. ', ' .. show(2) .. ', ' .. show(3))\n"
+                              "mRunnerPrint('guest started')\n";
+    const Outputs out =
+        runBoth({"--bind", "127.73.61.1", "--name", "Ilse", "--host", "crossing"}, host,
+                {"--bind", "127.73.61.2", "--name", "Ada", "--join", "127.73.61.1-127.73.61.1:7000"}, guest);
+    EXPECT_NE(out.host.find("host sees 0 Ilse team 0 ready 0, 0 Ada team 2 ready 1, 3 "), std::string::npos)
+        << out.host;
+    EXPECT_NE(out.host.find("host started"), std::string::npos) << out.host;
+    EXPECT_NE(out.guest.find("guest sees 0 Ilse team 0 ready 0, 0 Ada team 2 ready 1, 3 "), std::string::npos)
+        << out.guest;
+    EXPECT_NE(out.guest.find("guest started"), std::string::npos) << out.guest;
+}
+
+TEST(LobbyProcesses, AWrongPasswordIsRefusedAndTheRightOneJoins) {
+    const std::string host = std::string(COMMON) + "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
+                                                   "expect(\"heard('bye')\")\n";
+    const std::string guest = std::string(COMMON) + "mSearchForGames(SFG_LAN)\n"
+                                                    "key = '127.73.62.1-127.73.62.1:7000'\n"
+                                                    "expect('Runner_FirstGame(key)')\n"
+                                                    "mRunnerPrint('password ' .. password(key))\n"
+                                                    "mJoinGame(key)\n"
+                                                    "expect('refused')\n"
+                                                    "mRunnerPrint('without: ' .. refused)\n"
+                                                    "refused = nil\n"
+                                                    "mJoinGame(key, 'wrong')\n"
+                                                    "expect('refused')\n"
+                                                    "mRunnerPrint('wrong: ' .. refused)\n"
+                                                    "mJoinGame(key, 'secret')\n"
+                                                    "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
+                                                    "mRunnerPrint('joined')\n"
+                                                    "mSendChatMsg('bye')\n"
+                                                    "mRunnerPoll(100)\n";
+    const Outputs out =
+        runBoth({"--bind", "127.73.62.1", "--name", "Ilse", "--host", "crossing", "--password", "secret"},
+                host, {"--bind", "127.73.62.2", "--name", "Ada"}, guest);
+    for (const char* line : {"password 1", "without: wrong password", "wrong: wrong password", "joined"})
+        EXPECT_NE(out.guest.find(line), std::string::npos) << line << "\n" << out.guest;
+}
+
+TEST(LobbyProcesses, AGuestMovesAssistsAndSeesTheStoppedHostGone) {
+    const std::string host = std::string(COMMON) +
+                             "if not mHostMultiPlayerGame('crossing', {ALLOWASSISTANTS = 1}) then "
+                             "mRunnerFail('hosting') end\n"
+                             "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
+                             "expect(\"slot(3).NAME == 'Ada' and 1\")\n"
+                             "mRunnerPrint('moved: ' .. show(2) .. ', ' .. show(3))\n"
+                             "mSendChatMsg('seen 3')\n"
+                             "expect('getn(slot(1).ASSISTANTS) == 1')\n"
+                             "mRunnerPrint('assists: ' .. slot(1).ASSISTANTS[1] .. ', ' .. show(3))\n"
+                             "mSendChatMsg('bye')\n"
+                             "mRunnerPoll(100)\n";
+    const std::string guest =
+        std::string(COMMON) +
+        "ended = nil\n"
+        "function OnEnd() ended = 1 end\n"
+        "mRegisterEventCallback('negotiation_end', 'OnEnd')\n"
+        "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
+        "mRequestChangeSlot(3, 0)\n"
+        "expect(\"heard('seen 3')\")\n"
+        "mRequestChangeSlot(1, 0)\n"
+        "expect('mGetMyInfo().STATUS == 1')\n"
+        "mRunnerPrint('me: slot ' .. mGetMyInfo().SLOT .. ' type ' .. mGetMyInfo().STATUS)\n"
+        "expect(\"heard('bye')\")\n"
+        "expect('ended')\n"
+        "expect('not Runner_FirstGame(\"127.73.63.1-127.73.63.1:7000\")')\n"
+        "mRunnerPrint('gone')\n";
+    const Outputs out =
+        runBoth({"--bind", "127.73.63.1", "--name", "Ilse"}, host,
+                {"--bind", "127.73.63.2", "--name", "Ada", "--join", "127.73.63.1-127.73.63.1:7000"}, guest);
+    EXPECT_NE(out.host.find("moved: 1  team"), std::string::npos) << out.host;
+    EXPECT_NE(out.host.find("assists: Ada, 1 "), std::string::npos) << out.host;
+    for (const char* line : {"me: slot 1 type 1", "gone"})
+        EXPECT_NE(out.guest.find(line), std::string::npos) << line << "\n" << out.guest;
+}
+
+TEST(LobbyProcesses, AnIncompleteNetworkCommandLineIsRefusedBeforeAnyPlay) {
+    RunTree tree;
+    tree.write("script.lua", "mRunnerPrint('ran')\n");
+    const std::string script = tree.path("script.lua");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bind", "127.73.66.1"},
+        {"--bind", "127.73.66.1", "--script", script, "--host", "crossing", "--join", "first"},
+        {"--bind", "127.73.66.1", "--script", tree.path("missing.lua")}};
+    for (const auto& more : cases) {
+        std::vector<std::string> argv = {VX_MATCHRUN, "--root", tree.root()};
+        argv.insert(argv.end(), more.begin(), more.end());
+        const ChildResult r = runProgram(argv, tree.root());
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_EQ(r.output.find("ran"), std::string::npos) << r.output;
+    }
+    // A script that breaks or fails ends the run with code 1.
+    PlayerTree player;
+    for (const char* text : {"mRunnerPrint(nil .. 1)\n", "mRunnerFail('no luck')\n"})
+        EXPECT_EQ(player.run({"--bind", "127.73.66.1"}, text).exitCode, 1) << text;
+}
+
+} // namespace

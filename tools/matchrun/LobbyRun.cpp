@@ -1,0 +1,184 @@
+#include "LobbyRun.h"
+
+#include "MatchHost.h"
+
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
+#include "foundation/Timer.h"
+#include "framework/lua/EventReactor.h"
+#include "framework/lua/LuaScript.h"
+#include "platform/Time.h"
+#include "session/Game.h"
+#include "session/GameFramework.h"
+#include "session/lua/GameLua.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The engine's clock: counts of microseconds, moved by the polls alone.
+const int64_t CLOCK_FREQUENCY = 1000000;
+const int64_t CLOCK_STEP = 10000;
+std::atomic<int64_t> clockCount{CLOCK_FREQUENCY};
+int64_t pollClock() {
+    return clockCount.load();
+}
+
+Game* lobbyGame = nullptr;
+int failures = 0;
+
+// One pass of the game's network steps and posted events.
+void poll() {
+    lobbyGame->netStep();
+    gEventReactor.ExecuteAll();
+    clockCount += CLOCK_STEP;
+    // The peer process gets its turn; the count of polls bounds every wait.
+    platform::sleepMillis(1);
+}
+
+// A waited-for condition: the value of a Lua expression.
+bool holds(lua_State* L, const char* expression) {
+    const int top = lua_gettop(L);
+    const std::string chunk = std::string("return ") + expression;
+    const bool ok = lua_dostring(L, chunk.c_str()) == 0 && lua_gettop(L) > top && !lua_isnil(L, top + 1);
+    lua_settop(L, top);
+    return ok;
+}
+
+int count(lua_State* L, int index, int fallback) {
+    return lua_isnumber(L, index) ? int(lua_tonumber(L, index)) : fallback;
+}
+
+// mRunnerPrint(text): one line on standard output.
+int mRunnerPrint(lua_State* L) {
+    const char* text = lua_tostring(L, 1);
+    std::printf("%s\n", text ? text : "nil");
+    std::fflush(stdout);
+    return 0;
+}
+
+// mRunnerFail(text): the run fails; the script goes on.
+int mRunnerFail(lua_State* L) {
+    const char* text = lua_tostring(L, 1);
+    std::fprintf(stderr, "matchrun: fail: %s\n", text ? text : "");
+    ++failures;
+    return 0;
+}
+
+// mRunnerPoll(count): that many passes.
+int mRunnerPoll(lua_State* L) {
+    for (int i = count(L, 1, 1); i > 0; --i)
+        poll();
+    return 0;
+}
+
+// mRunnerWait(expression, polls): passes until the expression is not nil,
+// at most polls of them; 1 when it came true, else nil.
+int mRunnerWait(lua_State* L) {
+    const char* expression = lua_tostring(L, 1);
+    if (!expression) {
+        lua_error(L, "mRunnerWait: expected: expression [, polls]");
+        return 0;
+    }
+    const std::string held = expression;
+    const int polls = count(L, 2, 3000);
+    bool done = holds(L, held.c_str());
+    for (int i = 0; i < polls && !done; ++i) {
+        poll();
+        done = holds(L, held.c_str());
+    }
+    if (done)
+        lua_pushnumber(L, 1);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int alert(lua_State* L) {
+    const char* text = lua_tostring(L, 1);
+    std::fprintf(stderr, "matchrun: %s\n", text ? text : "(no text)");
+    return 0;
+}
+
+// What --host and --join do before the script.
+const char PRELUDE[] = "if RUNNER_HOST then\n"
+                       "  local o = {}\n"
+                       "  if RUNNER_PASSWORD then o.PASSWORD = RUNNER_PASSWORD end\n"
+                       "  if not mHostMultiPlayerGame(RUNNER_HOST, o) then\n"
+                       "    mRunnerFail('cannot host ' .. RUNNER_HOST)\n"
+                       "  end\n"
+                       "end\n"
+                       "-- The key of the first open game listed, or key itself once listed.\n"
+                       "function Runner_FirstGame(key)\n"
+                       "  local t = mGetListOfGames(1) or {}\n"
+                       "  for i = 1, getn(t) do\n"
+                       "    if not key or t[i].KEY == key then return t[i].KEY end\n"
+                       "  end\n"
+                       "end\n"
+                       "if RUNNER_JOIN then\n"
+                       "  local wanted = RUNNER_JOIN\n"
+                       "  if wanted == 'first' then wanted = nil end\n"
+                       "  RUNNER_WANTED = wanted\n"
+                       "  mSearchForGames(SFG_LAN)\n"
+                       "  local key = mRunnerWait('Runner_FirstGame(RUNNER_WANTED)', 3000) and "
+                       "Runner_FirstGame(RUNNER_WANTED)\n"
+                       "  if not key or not mJoinGame(key, RUNNER_PASSWORD) then\n"
+                       "    mRunnerFail('cannot join ' .. RUNNER_JOIN)\n"
+                       "  end\n"
+                       "end\n";
+
+void setGlobal(lua_State* L, const char* name, const std::string& value) {
+    if (value.empty())
+        return;
+    lua_pushstring(L, value.c_str());
+    lua_setglobal(L, name);
+}
+
+} // namespace
+
+int runLobby(const LobbyRunOptions& options) {
+    Timer::setTestClock(pollClock, CLOCK_FREQUENCY);
+    int result = 1;
+    {
+        MatchHost host;
+        MatchHost::Options hostOptions;
+        hostOptions.name = options.name;
+        hostOptions.seed = options.seed;
+        if (!host.open(hostOptions)) {
+            std::fprintf(stderr, "matchrun: %s\n", host.error().c_str());
+            Timer::setTestClock(nullptr, 0);
+            return 1;
+        }
+        lobbyGame = host.game();
+        lobbyGame->initialRandomSeed = options.seed;
+        host.framework()->config->add(CfgVar("netBindAddress", options.bind.c_str()), false);
+        lobbyGame->gameSPYInit();
+        // The engine's and the game's functions without the menus' screens.
+        static_cast<GameFlow*>(lobbyGame)->GameFlow::initLuaStuff();
+        gamelua::registerGameLua(GlobalScript, lobbyGame);
+        GlobalScript.Register("_ALERT", alert);
+        GlobalScript.Register("mRunnerPrint", mRunnerPrint);
+        GlobalScript.Register("mRunnerFail", mRunnerFail);
+        GlobalScript.Register("mRunnerPoll", mRunnerPoll);
+        GlobalScript.Register("mRunnerWait", mRunnerWait);
+        lua_State* L = GlobalScript;
+        setGlobal(L, "RUNNER_HOST", options.host);
+        setGlobal(L, "RUNNER_JOIN", options.join);
+        setGlobal(L, "RUNNER_PASSWORD", options.password);
+        setGlobal(L, "RUNNER_NAME", options.name);
+        failures = 0;
+        bool ran = GlobalScript.DoString(PRELUDE) == 0;
+        ran = ran && !failures &&
+              GlobalScript.DoBuffer(options.script.data(), options.script.size(),
+                                    options.scriptName.c_str()) == 0;
+        result = ran && !failures ? 0 : 1;
+        lobbyGame->closeSession();
+        lobbyGame->gameSPYCleanup();
+        lobbyGame = nullptr;
+    }
+    Timer::setTestClock(nullptr, 0);
+    std::fflush(stdout);
+    return result;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// matchrun's network mode: the game with its online client bound to one
+// address, hosting or joining a local-network game, and a Lua script that
+// drives the lobby functions. The engine's clock moves only with the polls
+// (10 ms a poll), so every wait of the script is a count of polls.
+struct LobbyRunOptions {
+    std::string bind;
+    std::string script; // the script's text
+    std::string scriptName;
+    std::string name = "runner";
+    std::string host;     // world to host, empty for none
+    std::string join;     // key to join, "first" for the first game found
+    std::string password; // of the hosted or joined game
+    uint64_t seed = 1;
+};
+
+// 0 when the script ran to its end without a failure, 1 otherwise.
+int runLobby(const LobbyRunOptions& options);
