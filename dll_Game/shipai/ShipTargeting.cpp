@@ -200,14 +200,13 @@ bool ShipScript::validateTarget() {
                 targetTag = askAimTag(entity, t);
         }
     } else {
-        if (!target.isDummy())
-            targetState = 3;
-        else
-            targetState = -1;
-        target.setDummy();
-        targetTag = nullptr;
+        // A target that vanished is lost; none at all is no target.
+        targetState = target.isDummy() ? -1 : 3;
         if (ship && !target.isDummy() && ship->rememberedEnemy == target)
             ship->rememberedEnemy.setDummy();
+        target.setDummy();
+        targetTag = nullptr;
+        targetTypeBits = -1;
     }
     if (ship) {
         Ship* ts = t && valid ? Ship::of(t) : nullptr;
