@@ -20,7 +20,7 @@
 
 namespace {
 
-enum { SHIP_TYPE = 1, ATTACK_ORDER = 0, STOP_ORDER = 7 };
+enum { SHIP_TYPE = 1, STOP_ORDER = 1 };
 enum { EVENT_SPECIAL_FIRED = 9, EVENT_HOSTILE_ACT = 27 };
 
 Entity* resolve(const Handle& h) {

@@ -588,7 +588,7 @@ void ShipScript::moveTo(int id) {
     if (isActionRunning(LAUNCHING))
         return;
     const float still[3] = {0.0f, 0.0f, 0.0f};
-    steerTo(destination, still, nullptr, false);
+    steerTo(destination, still, nullptr, true);
     if (inRange)
         arrived = true;
 }

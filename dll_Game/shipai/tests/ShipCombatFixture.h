@@ -5,6 +5,8 @@
 // 0 and 1 are hostile to each other, flown in the collision regime.
 #include "../../ships/tests/GeneticsFixture.h"
 
+#include "graphics/body/Body.h"
+#include "graphics/physics/PhysicsObject.h"
 #include "graphics/physics/TickPhysicsObject.h"
 #include "shipai/FlightModels.h"
 #include "shipai/ShipScript.h"
@@ -80,10 +82,21 @@ protected:
         Ship* s = Ship::of(e);
         s->baseHitPoints = 200.0f;
         s->maxHitPoints = s->hitPoints = 300.0f;
+        ShipScript* script = ShipScript::of(e);
+        script->stanceAction = -1;
+        // The world admits the entity in one tick and starts its behaviour
+        // in the next; the ship's weapons are set after its first update.
+        TickDriver::tick();
+        TickDriver::tick();
+        if (velocity)
+            for (int r = 0; r < 3; ++r)
+                for (int i = 0; i < 3; ++i)
+                    e->getBody()->getPhysicsObject(0)->getRecord(r)->velocity[i] = velocity[i];
         for (int w : weapons) {
             s->weaponRecords[w].present = 1;
             s->weaponRecords[w].enabled = 1;
             s->weaponRecords[w].runningWeapon = w;
+            s->weaponRecords[w].level = s->weaponRecords[w].baseLevel = 1.0f;
             s->weaponBlocks[w] = *Attribute::getWeapon(w);
             s->weaponBlocks[w].resetLevels();
             s->weaponBlocks[w].levelAndModify(1.0f);
@@ -91,9 +104,6 @@ protected:
         for (int p = 0; p < 2; ++p)
             e->setVisibility(p, 1.0f);
         match->ships->add(e->getHandle());
-        ShipScript* script = ShipScript::of(e);
-        script->stanceAction = -1;
-        script->start();
         return script;
     }
     static Entity* of(ShipScript* s) { return s->getOwner(); }

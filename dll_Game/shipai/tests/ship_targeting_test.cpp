@@ -36,7 +36,7 @@ TEST_F(ShipCombatTest, RangeBandsOfEveryMode) {
                 {8, 0, 3 * other + own},
                 {10, 0, 3 * other + own},
                 {11, 1, other + 100},
-                {12, 200, 200},
+                {12, shipOf(s)->weaponRange, shipOf(s)->weaponRange},
                 {13, 0, c + 200},
                 {14, 0, 200},
                 {15, 1, own + 70},
@@ -192,7 +192,6 @@ TEST_F(ShipCombatTest, ATargetIsLostForEachReasonAndACarcassKept) {
             break;
         case GONE:
             of(t)->setState(Entity::DEAD);
-            tick();
             break;
         }
         EXPECT_FALSE(s->validateTarget()) << why;
