@@ -331,7 +331,8 @@ void ShipScript::guardPointAction(int id) {
         if (hasValidTarget() && t && speedSquared(t) >= 1.0f &&
             d <= own + guardLeash + t->getAvoidanceRadius())
             break;
-        if (!findTarget(guardLeash, nullptr, true))
+        // around the guard point: an intruder past the leash is let go
+        if (!findTarget(guardLeash, destination, true))
             guardReturn(actions[TURNING_ONLY].active ? TURNING_ONLY : CHASE);
         break;
     }
