@@ -140,11 +140,12 @@ bool ShipScript::findTarget(float radius, const float* point, bool nearest) {
     return hasValidTarget();
 }
 
+// Once a second, whichever action asks first in the tick.
 void ShipScript::refreshThreats() {
-    threatTimer += tickLength();
-    if (threatTimer < 1.0f && threatTimer > tickLength())
+    const float now = float(SimClock::tickCount()) * tickLength();
+    if (threatTimer > 0.0f && now >= threatTimer && now - threatTimer < 1.0f)
         return;
-    threatTimer = tickLength();
+    threatTimer = now > 0.0f ? now : tickLength();
     const Group kept = nearby;
     scanNearby(sensorRange(), nullptr);
     nearby = kept;

@@ -380,7 +380,8 @@ public:
     // The hostile ships around, refilled by the scans.
     Group nearby;
     Group berserkGroup;
-    // Hostile ships seen by the last scan; refreshed once a second.
+    // Hostile ships seen by the last scan; refreshed once a second (the
+    // time of the last refresh, in seconds).
     int32_t threatCount = 0;
     float threatTimer = 0.0f;
     Handle lastAttacker;

@@ -238,6 +238,59 @@ TEST_F(ShipFightTest, ASpecialWeaponFiredOnceEndsItsOrderAndAHostileActIsRaised)
     m->unregisterListener(9);
 }
 
+TEST_F(ShipFightTest, HoldPositionReturnsToThePlaneAndTurnsInPlace) {
+    const float high[3] = {0, 60, 0};
+    S* s = fighter(0, high);
+    s->switchOn(S::HOLD_POSITION, false);
+    tick();
+    EXPECT_TRUE(s->isActionRunning(S::MOVE_TO)) << "more than 10 off the plane";
+    EXPECT_EQ(s->destination[1], 0.0f);
+    float p[3] = {0, 60, 0};
+    for (int i = 0; i < 900 && !s->isActionRunning(S::TURNING_ONLY); ++i)
+        tick();
+    position(s, p);
+    EXPECT_TRUE(s->isActionRunning(S::TURNING_ONLY));
+    EXPECT_LE(std::fabs(p[1]), 10.0f);
+}
+
+TEST_F(ShipFightTest, AutomaticWeaponsShootIntoACrowdAhead) {
+    write("data/objects/weapons/zflak.wpn", weaponFile("laser", "Flak",
+                                                       {{"weaponType", "1"},
+                                                        {"applicableToEnemy", "yes"},
+                                                        {"onEnemyEffect", "5"},
+                                                        {"maxRange", "600"},
+                                                        {"cooldown", "1"}}));
+    loadTables();
+    const int flak = Attribute::getWeaponIndex("zflak");
+    ASSERT_GE(flak, 0);
+    const float at[3] = {0, 0, 0};
+    S* s = fighter(0, at, {{-1, 3}});
+    std::vector<S*> crowd;
+    for (int i = 0; i < 6; ++i) {
+        const float p[3] = {float(i - 3) * 5.0f, 0, 200.0f + 10.0f * float(i)};
+        crowd.push_back(unit(1, p));
+    }
+    Ship* sh = shipOf(s);
+    sh->weaponRecords[laser()].present = 0;
+    sh->weaponRecords[flak].present = sh->weaponRecords[flak].enabled = 1;
+    sh->weaponRecords[flak].runningWeapon = flak;
+    sh->weaponRecords[flak].level = 1.0f;
+    sh->weaponBlocks[flak] = *Attribute::getWeapon(flak);
+    sh->weaponBlocks[flak].resetLevels();
+    sh->weaponBlocks[flak].levelAndModify(1.0f);
+    const int before = sh->lastFireTick;
+    s->switchOn(S::FIRE_SECONDARY, false);
+    tick(20);
+    EXPECT_NE(sh->lastFireTick, before) << "fired at the crowd";
+    EXPECT_EQ(s->nearby.getSize(), 6);
+    // Holding fire, nothing more is fired.
+    sh->holdFire = true;
+    tick(20);
+    const int held = sh->lastFireTick;
+    tick(40);
+    EXPECT_EQ(sh->lastFireTick, held);
+}
+
 TEST_F(ShipFightTest, TwoGroupsFightAlikeTwice) {
     auto run = [&]() {
         std::vector<float> trace;
