@@ -92,19 +92,28 @@ protected:
             for (int r = 0; r < 3; ++r)
                 for (int i = 0; i < 3; ++i)
                     e->getBody()->getPhysicsObject(0)->getRecord(r)->velocity[i] = velocity[i];
-        for (int w : weapons) {
-            s->weaponRecords[w].present = 1;
-            s->weaponRecords[w].enabled = 1;
-            s->weaponRecords[w].runningWeapon = w;
-            s->weaponRecords[w].level = s->weaponRecords[w].baseLevel = 1.0f;
-            s->weaponBlocks[w] = *Attribute::getWeapon(w);
-            s->weaponBlocks[w].resetLevels();
-            s->weaponBlocks[w].levelAndModify(1.0f);
-        }
+        for (int w : weapons)
+            arm(s, w);
         for (int p = 0; p < 2; ++p)
             e->setVisibility(p, 1.0f);
         match->ships->add(e->getHandle());
         return script;
+    }
+    // The weapon present, enabled and running at level 1.
+    static void arm(Ship* s, int w) {
+        s->weaponRecords[w].present = 1;
+        s->weaponRecords[w].enabled = 1;
+        s->weaponRecords[w].runningWeapon = w;
+        s->weaponRecords[w].level = s->weaponRecords[w].baseLevel = 1.0f;
+        s->weaponBlocks[w] = *Attribute::getWeapon(w);
+        s->weaponBlocks[w].resetLevels();
+        s->weaponBlocks[w].levelAndModify(1.0f);
+    }
+    // A weapon of the test written and the tables read again; its index.
+    int addWeapon(const char* file, const char* name, const std::map<std::string, std::string>& fields) {
+        write(std::string("data/objects/weapons/") + file + ".wpn", weaponFile("laser", name, fields));
+        loadTables();
+        return Attribute::getWeaponIndex(file);
     }
     static Entity* of(ShipScript* s) { return s->getOwner(); }
     static Ship* shipOf(ShipScript* s) { return Ship::of(s->getOwner()); }

@@ -198,25 +198,18 @@ TEST_F(ShipFightTest, BerserkAttacksTheLastFoundOrStandsDown) {
 }
 
 TEST_F(ShipFightTest, ASpecialWeaponFiredOnceEndsItsOrderAndAHostileActIsRaised) {
-    write("data/objects/weapons/zcurse.wpn", weaponFile("laser", "Curse",
-                                                        {{"weaponType", "1"},
-                                                         {"applicableToEnemy", "yes"},
-                                                         {"onEnemyEffect", "-5"},
-                                                         {"onFriendEffect", "-5"},
-                                                         {"maxRange", "900"}}));
-    loadTables();
-    const int curse = Attribute::getWeaponIndex("zcurse");
+    const int curse = addWeapon("zcurse", "Curse",
+                                {{"weaponType", "1"},
+                                 {"applicableToEnemy", "yes"},
+                                 {"onEnemyEffect", "-5"},
+                                 {"onFriendEffect", "-5"},
+                                 {"maxRange", "900"}});
     ASSERT_GE(curse, 0);
     const float at[3] = {0, 0, 0}, there[3] = {0, 0, 100};
     S* s = fighter(0, at);
     S* enemy = unit(1, there);
     Ship* sh = shipOf(s);
-    sh->weaponRecords[curse].present = sh->weaponRecords[curse].enabled = 1;
-    sh->weaponRecords[curse].runningWeapon = curse;
-    sh->weaponRecords[curse].level = 1.0f;
-    sh->weaponBlocks[curse] = *Attribute::getWeapon(curse);
-    sh->weaponBlocks[curse].resetLevels();
-    sh->weaponBlocks[curse].levelAndModify(1.0f);
+    arm(sh, curse);
     Messenger* m = sim.fw().messenger;
     m->registerListener(27);
     m->registerListener(9);
@@ -254,14 +247,12 @@ TEST_F(ShipFightTest, HoldPositionReturnsToThePlaneAndTurnsInPlace) {
 }
 
 TEST_F(ShipFightTest, AutomaticWeaponsShootIntoACrowdAhead) {
-    write("data/objects/weapons/zflak.wpn", weaponFile("laser", "Flak",
-                                                       {{"weaponType", "1"},
-                                                        {"applicableToEnemy", "yes"},
-                                                        {"onEnemyEffect", "5"},
-                                                        {"maxRange", "600"},
-                                                        {"cooldown", "1"}}));
-    loadTables();
-    const int flak = Attribute::getWeaponIndex("zflak");
+    const int flak = addWeapon("zflak", "Flak",
+                               {{"weaponType", "1"},
+                                {"applicableToEnemy", "yes"},
+                                {"onEnemyEffect", "5"},
+                                {"maxRange", "600"},
+                                {"cooldown", "1"}});
     ASSERT_GE(flak, 0);
     const float at[3] = {0, 0, 0};
     S* s = fighter(0, at, {{-1, 3}});
@@ -272,12 +263,7 @@ TEST_F(ShipFightTest, AutomaticWeaponsShootIntoACrowdAhead) {
     }
     Ship* sh = shipOf(s);
     sh->weaponRecords[laser()].present = 0;
-    sh->weaponRecords[flak].present = sh->weaponRecords[flak].enabled = 1;
-    sh->weaponRecords[flak].runningWeapon = flak;
-    sh->weaponRecords[flak].level = 1.0f;
-    sh->weaponBlocks[flak] = *Attribute::getWeapon(flak);
-    sh->weaponBlocks[flak].resetLevels();
-    sh->weaponBlocks[flak].levelAndModify(1.0f);
+    arm(sh, flak);
     const int before = sh->lastFireTick;
     s->switchOn(S::FIRE_SECONDARY, false);
     tick(20);

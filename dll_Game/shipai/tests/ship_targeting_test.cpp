@@ -228,10 +228,7 @@ TEST_F(ShipCombatTest, TopSpeedClampsAndReturns) {
 }
 
 TEST_F(ShipCombatTest, LongRangeHitsAccumulateOnlyForKnownPartiesAndWeapons) {
-    write("data/objects/weapons/zlongbow.wpn",
-          weaponFile("laser", "Longbow", {{"weaponType", "2"}, {"carrierType", "1"}}));
-    loadTables();
-    const int longbow = Attribute::getWeaponIndex("zlongbow");
+    const int longbow = addWeapon("zlongbow", "Longbow", {{"weaponType", "2"}, {"carrierType", "1"}});
     ASSERT_GE(longbow, 0);
     const float a[3] = {0, 0, 0}, far[3] = {600, 0, 0}, close[3] = {100, 0, 0};
     S* s = unit(0, a);
