@@ -2,9 +2,11 @@
 // the top speed and the long-range record.
 #include "ShipCombatFixture.h"
 
+#include "foundation/File.h"
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MEllipsoid.h"
 #include "graphics/Bounds.h"
+#include "world/SpecificParams.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +254,54 @@ TEST_F(ShipCombatTest, LongRangeHitsAccumulateOnlyForKnownPartiesAndWeapons) {
         world->createEntity("unit", -1, 300, far, nullptr, nullptr, nullptr, 1.0f, "", nullptr, nullptr);
     if (stranger)
         s->noteLongRangeHit(stranger, longbow, 1.0f); // a party outside 0..255 notes nothing
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShipCombatTest, ALoadedShipKeepsItsTargetBandTimersAndGuardPhase) {
+    const float a[3] = {0, 0, 0}, b[3] = {0, 0, 100};
+    ShipScript* s = unit(0, a, {laser()});
+    ShipScript* t = unit(1, b);
+    s->setTarget(of(t)->getHandle());
+    s->nearDistance = 12.5f;
+    s->farDistance = 77.25f;
+    s->guardPhase = 3;
+    s->guardTimer = 0.4f;
+    s->fireAtWillTimer = 6.5f;
+    s->berserkTimer = 2.0f;
+    s->formationPoint[0] = 500.0f;
+    s->specialSlot = 4;
+    s->lastAttacker = of(t)->getHandle();
+    const std::string path = "combat_block.txt";
+    {
+        File out(("../" + path).c_str(), File::WRITE, File::TEXT);
+        ASSERT_TRUE(s->save(&out));
+        out.putLine("\t}");
+    }
+    File in(("../" + path).c_str(), File::READ, File::TEXT);
+    Entity* twin =
+        world->createEntity("unit", -1, 0, a, nullptr, nullptr, nullptr, 1.0f, "", nullptr, nullptr);
+    AIScriptParams p;
+    p.entity = twin;
+    p.stateFile = &in;
+    ShipScript* loaded = static_cast<ShipScript*>(static_cast<AIScript*>(ShipScript::create(&p)));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->target.getId(), s->target.getId());
+    EXPECT_EQ(loaded->targetState, s->targetState);
+    EXPECT_EQ(loaded->nearDistance, 12.5f);
+    EXPECT_EQ(loaded->farDistance, 77.25f);
+    EXPECT_EQ(loaded->targetClearance, s->targetClearance);
+    EXPECT_EQ(loaded->targetAttitude, s->targetAttitude);
+    EXPECT_EQ(loaded->guardPhase, 3);
+    EXPECT_EQ(loaded->guardTimer, 0.4f);
+    EXPECT_EQ(loaded->fireAtWillTimer, 6.5f);
+    EXPECT_EQ(loaded->berserkTimer, 2.0f);
+    EXPECT_EQ(loaded->formationPoint[0], 500.0f);
+    EXPECT_EQ(loaded->specialSlot, 4);
+    EXPECT_EQ(loaded->lastAttacker.getId(), of(t)->getHandle().getId());
+    delete loaded;
 }
 
 } // namespace
