@@ -201,6 +201,16 @@ public:
     int32_t tensionTick[MAX_PARTIES];
     float helpCallTime = 0.0f;
     int32_t helpCallState = 0;
+    // What a party noticed of the attacks on its ships from far away, by
+    // the attacker's party (state -1: nothing open).
+    struct LongRangeRecord {
+        int32_t state = -1;
+        float position[3] = {};
+        float accumulated = 0.0f;
+        Handle attacker;
+        bool noticed = false;
+    };
+    LongRangeRecord longRangeAttacks[MAX_PARTIES];
 
 private:
     void makeGeneLists();

@@ -121,6 +121,7 @@ void ShipScript::takeDamage(Ship& s, Message& m, int now) {
     const float taken = amount * s.calcArmorFactor();
     s.hitPoints -= taken;
     s.lastDamageTick = now;
+    lastAttacker = m.sender;
     if (s.isDead) {
         // a wreck loses the blood it holds with its hit points
         s.additionalBlood -= taken;

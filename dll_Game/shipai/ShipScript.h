@@ -16,6 +16,7 @@ class Message;
 class PhysicsScript;
 class Ship;
 class Tag;
+class Weapon;
 
 // The action categories a Suspend order and the orders' switching act on.
 enum ShipActionCategory {
@@ -218,11 +219,43 @@ public:
     int getNumQueuedOrders() const;
     bool getNextMovePoint(float out[3]) const;
 
-    // ---- targeting, ranges and weapons (least forms) ----
+    // ---- targeting, ranges and weapons ----
     void setTarget(const Handle& h);
+    // The band of an entry (nearRange, farRange), or with none of
+    // nearDistance and farDistance; modes needing a target do nothing
+    // without one.
     void computeRange(int mode, OrderEntry* entry, bool apply);
     void releaseWeapons();
-    void validateTarget();
+    void releaseDisabledWeapons();
+    // Once a tick: false, and the target dropped, when it is no longer valid.
+    bool validateTarget();
+    void aimWeaponSlotsAtTarget();
+    // The distance two entities keep apart.
+    static float clearance(Entity* a, Entity* b);
+    // Whether the weapon can hit the point (or tag) from the mount; the
+    // firing direction, and on failure the reason (0 range, 1 arc).
+    bool canAim(int weapon, int mount, const float* point, Tag* tag, bool arcCheck, float* direction,
+                int* reason) const;
+    float shortestWeaponRange() const;
+    void setSpeedLimit(float v);
+    void updateMaxSpeed();
+    float getMaxSpeed() const;
+    void setEngineEffects(float speed);
+    void followFormationPath();
+    void noteLongRangeHit(Entity* attacker, int weapon, float amount);
+    // True while the target is set and not lost.
+    bool hasValidTarget() const { return targetState != 3 && targetState != -1; }
+    // The ship's running parameter block of a weapon (the definition's
+    // while it has none); null outside the table.
+    const Weapon* weaponBlock(int weapon) const;
+    // Leaves the carrier first: true while the launch runs (least form: a
+    // ship in space is free).
+    bool leaveCarrierFirst(int actionId, bool flag);
+    // ---- target choice ----
+    void scanNearby(float radius, const float* point);
+    bool findTarget(float radius, const float* point, bool nearest);
+    // The sensor range of the ship's combat searches.
+    float sensorRange() const;
     // ---- production, upgrades and transfers (least forms) ----
     void updateOrderPanels();
     bool requestProduction(const char* unitName, int waiterId);
@@ -237,8 +270,6 @@ public:
     // Hit points at or below this leave a carcass; at or below 0.9 of it
     // the ship is blown apart.
     static float deathThreshold(const Ship& ship);
-    // Ends the speed limit a formation set; nothing is limited yet.
-    void updateMaxSpeed() {}
     // The ship this one invades or is invaded by; null when none.
     Handle invasionPartner;
 
@@ -285,6 +316,75 @@ public:
 
     // ---- maintenance ----
     bool onTrajectory = false;
+
+    // ---- targeting, ranges and chase ----
+    float targetClearance = 0.0f;
+    int32_t targetOwner = -1;
+    int32_t targetAttitude = 0;
+    int32_t targetWasDead = -1;
+    int32_t targetKind = -1;
+    int32_t lastValidationTick = 0;
+    int32_t rangeMode = 0;
+    OrderEntry* rangeEntry = nullptr;
+    float specialRange = 0.0f;
+    float weaponRangeFactor = 1.0f;
+    float weaponArcFactor = 1.0f;
+    bool halted = false;
+    bool arrived = false;
+    bool steerStopped = false;
+    float berserkTimer = 0.0f;
+    Handle berserkTarget;
+    // The aim every weapon slot holds (mode 2: at the target).
+    Handle slotTarget;
+    int32_t slotAimMode = 0;
+    // Set by a shot, cleared by releaseWeapons.
+    bool weaponsEngaged = false;
+    // 1 idle, 2 running: what the engine effects show.
+    int32_t engineLevel = 1;
+    // The formation: slot, path start, speed, reference points and flags.
+    float formationPoint[3] = {};
+    float formationAnchor[3] = {};
+    float formationRefA[3] = {};
+    float formationRefB[3] = {};
+    float formationSpeed = 0.0f;
+    bool formationSpeedSet = false;
+    bool formationLine = false;
+    bool formationPathActive = false;
+    bool formationOnLine = false;
+    bool formationHold = false;
+
+    // ---- movement orders ----
+    bool dockSteerFlag = false;
+
+    // ---- combat stances and attacks ----
+    float attackStart[3] = {};
+    bool attackMoveEngaged = false;
+    float attackMoveTimer = 0.0f;
+    float fireAtWillTimer = 0.0f;
+    float holdTimer = 0.0f;
+    float guardRadius = 400.0f;
+    int32_t guardPhase = 0;
+    float guardTimer = 0.0f;
+    float guardArrive = 30.0f;
+    float guardLeash = 150.0f;
+    bool guardEngaged = false;
+    // Owner, attitude and type of the guarded entity when the guard began.
+    int32_t guardOwner = -1;
+    int32_t guardAttitude = 0;
+    int32_t guardTypeBits = 0;
+    bool guardWasDead = false;
+    float secondaryTimer = 0.0f;
+    int32_t specialSlot = -1;
+    bool specialFired = false;
+    int32_t lastSpecialFireTick = -1;
+    // The hostile ships around, refilled by the scans.
+    Group nearby;
+    Group berserkGroup;
+    // Hostile ships seen by the last scan; refreshed once a second (the
+    // time of the last refresh, in seconds).
+    int32_t threatCount = 0;
+    float threatTimer = 0.0f;
+    Handle lastAttacker;
 
     // ---- steering ----
     // The order's band and the own motion the steering reads.
@@ -376,6 +476,43 @@ private:
     void maintenance(int id);
     void lifeSupport(int id);
     void notYet(int) {}
+    // ---- targeting and chase ----
+    void moveTo(int id);
+    void halting(int id);
+    void chase(int id);
+    void berserk(int id);
+    void explicitAttack(int id);
+    void turningOnly(int id);
+    // ---- movement orders ----
+    void moving(int id);
+    void movingExclusive(int id);
+    void formationMoving(int id);
+    void moveToEntity(int id);
+    void following(int id);
+    void stop(int id);
+    void stopExclusive(int id);
+    void endMove(int status);
+    // ---- combat ----
+    void fireAtWill(int id);
+    void holdPosition(int id);
+    void guardPointAction(int id);
+    void attack(int id);
+    void attackMove(int id);
+    void guardEntity(int id);
+    void guardAttack(int id);
+    void fireSecondary(int id);
+    void fireSpecialNow(int id);
+    void fireSpecialEntity(int id);
+    void fireSpecialPoint(int id);
+    void guardReturn(int from);
+    void refreshThreats();
+    bool threatsNear() const;
+    // Raises event 27 when the shot was a hostile act toward the target.
+    void hostileAct(int weapon, Entity* victim);
+    // The first launcher that accepts the weapon and can hit the point or
+    // tag (any launcher when point and tag are null); -1 none.
+    int findLauncher(int weapon, const float* point, Tag* tag, bool exactFirst, float* direction) const;
+    void fireSpecial(int id, int mode);
     void callHandler(int id);
     void stopAction(int id);
 
@@ -403,6 +540,8 @@ private:
     void decay(Ship& s);
 
     void readState(File* file);
+    void saveCombat(std::string& line, File* file) const;
+    bool readCombatLine(const std::string& key, const std::vector<std::string>& tokens);
     // The ship's behaviour values read with the block, once the ship exists.
     void restoreShipState();
     void resetBehaviour();

@@ -218,8 +218,139 @@ bool ShipScript::save(File* file) {
             s += on ? '1' : '0';
         file->putLine(s.c_str());
     }
+    saveCombat(s, file);
     saveSteering(file);
     return true;
+}
+
+// The target, the band, the timers and the guard's phase.
+void ShipScript::saveCombat(std::string& s, File* file) const {
+    s = "\t\ttargeting";
+    putInts(s, {bits(targetClearance),
+                targetOwner,
+                targetAttitude,
+                targetWasDead,
+                targetKind,
+                lastValidationTick,
+                rangeMode,
+                bits(specialRange),
+                bits(weaponRangeFactor),
+                bits(weaponArcFactor),
+                halted,
+                arrived,
+                steerStopped,
+                bits(berserkTimer),
+                slotAimMode,
+                weaponsEngaged,
+                engineLevel,
+                bits(formationSpeed),
+                formationSpeedSet,
+                formationLine,
+                formationPathActive,
+                formationOnLine,
+                formationHold,
+                dockSteerFlag});
+    file->putLine(s.c_str());
+    s = "\t\tcombat";
+    putInts(s, {attackMoveEngaged,
+                bits(attackMoveTimer),
+                bits(fireAtWillTimer),
+                bits(holdTimer),
+                bits(guardRadius),
+                guardPhase,
+                bits(guardTimer),
+                bits(guardArrive),
+                bits(guardLeash),
+                guardEngaged,
+                guardOwner,
+                guardAttitude,
+                guardTypeBits,
+                guardWasDead,
+                bits(secondaryTimer),
+                specialSlot,
+                specialFired,
+                lastSpecialFireTick,
+                threatCount,
+                bits(threatTimer)});
+    file->putLine(s.c_str());
+    s = "\t\tcombatHandles";
+    for (const Handle* h : {&berserkTarget, &slotTarget, &lastAttacker})
+        putHandle(s, *h);
+    file->putLine(s.c_str());
+    s = "\t\tcombatPoints";
+    for (const float* p : {formationPoint, formationAnchor, formationRefA, formationRefB, attackStart})
+        putPoint(s, p);
+    file->putLine(s.c_str());
+}
+
+bool ShipScript::readCombatLine(const std::string& key, const std::vector<std::string>& tokens) {
+    Line l;
+    l.key = key;
+    l.tokens = tokens;
+    std::vector<int32_t> v;
+    if (key == "targeting" && l.numbers(24, v)) {
+        targetClearance = real(v[0]);
+        targetOwner = v[1];
+        targetAttitude = v[2];
+        targetWasDead = v[3];
+        targetKind = v[4];
+        lastValidationTick = v[5];
+        rangeMode = v[6];
+        specialRange = real(v[7]);
+        weaponRangeFactor = real(v[8]);
+        weaponArcFactor = real(v[9]);
+        halted = v[10] != 0;
+        arrived = v[11] != 0;
+        steerStopped = v[12] != 0;
+        berserkTimer = real(v[13]);
+        slotAimMode = v[14];
+        weaponsEngaged = v[15] != 0;
+        engineLevel = v[16];
+        formationSpeed = real(v[17]);
+        formationSpeedSet = v[18] != 0;
+        formationLine = v[19] != 0;
+        formationPathActive = v[20] != 0;
+        formationOnLine = v[21] != 0;
+        formationHold = v[22] != 0;
+        dockSteerFlag = v[23] != 0;
+        return true;
+    }
+    if (key == "combat" && l.numbers(20, v)) {
+        attackMoveEngaged = v[0] != 0;
+        attackMoveTimer = real(v[1]);
+        fireAtWillTimer = real(v[2]);
+        holdTimer = real(v[3]);
+        guardRadius = real(v[4]);
+        guardPhase = v[5];
+        guardTimer = real(v[6]);
+        guardArrive = real(v[7]);
+        guardLeash = real(v[8]);
+        guardEngaged = v[9] != 0;
+        guardOwner = v[10];
+        guardAttitude = v[11];
+        guardTypeBits = v[12];
+        guardWasDead = v[13] != 0;
+        secondaryTimer = real(v[14]);
+        specialSlot = v[15];
+        specialFired = v[16] != 0;
+        lastSpecialFireTick = v[17];
+        threatCount = v[18] < 0 ? 0 : v[18];
+        threatTimer = real(v[19]);
+        return true;
+    }
+    if (key == "combatHandles" && l.numbers(6, v)) {
+        Handle* hs[] = {&berserkTarget, &slotTarget, &lastAttacker};
+        for (int i = 0; i < 3; ++i)
+            *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
+        return true;
+    }
+    if (key == "combatPoints" && l.numbers(15, v)) {
+        float* ps[] = {formationPoint, formationAnchor, formationRefA, formationRefB, attackStart};
+        for (int i = 0; i < 5; ++i)
+            point(v, std::size_t(3 * i), ps[i]);
+        return true;
+    }
+    return false;
 }
 
 void ShipScript::readState(File* file) {
@@ -317,6 +448,7 @@ void ShipScript::readState(File* file) {
             p.valid = unhex(l.tokens[2], p.arguments, sizeof p.arguments);
         } else if (l.key == "autoFire" && l.tokens.size() == 1) {
             savedAutoFire = l.tokens[0];
+        } else if (readCombatLine(l.key, l.tokens)) {
         } else {
             std::string rest;
             for (const std::string& t : l.tokens)

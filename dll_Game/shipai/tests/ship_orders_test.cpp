@@ -167,22 +167,20 @@ TEST_F(ShipOrdersTest, TwoStackedOrdersInOneTickStartTheFirstAndQueueTheSecond) 
     EXPECT_TRUE((first == 1.0f && next[0] == 4.0f) || (first == 4.0f && next[0] == 1.0f));
     EXPECT_EQ(s->getOwner() ? Ship::of(s->getOwner())->publishedOrder.code : 0, 5);
 
-    // A plain order interrupts both: each waiting one is reported.
+    // A plain order interrupts both: each waiting one is reported, and a
+    // Stop given at rest ends in the tick it starts.
     order(s, S::MSG_ORDER, 7, 1);
     tick(s);
     const std::vector<Done> d = done();
-    ASSERT_EQ(d.size(), 2u);
-    for (const Done& x : d) {
-        EXPECT_EQ(x.code, 5);
-        EXPECT_EQ(x.status, int(S::INTERRUPTED));
+    ASSERT_EQ(d.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(d[std::size_t(i)].code, 5);
+        EXPECT_EQ(d[std::size_t(i)].status, int(S::INTERRUPTED));
     }
-    EXPECT_EQ(s->getQueuedOrder(0)->code, 1);
-    EXPECT_TRUE(s->isActionRunning(S::STOP));
+    EXPECT_EQ(d[2].code, 1);
+    EXPECT_EQ(d[2].status, int(S::SUCCESS));
+    EXPECT_EQ(s->getQueuedOrder(0)->code, -1);
     EXPECT_FALSE(s->getNextMovePoint(next));
-
-    order(s, S::MSG_ORDER, 8, 1); // Stop while stopping: nothing
-    tick(s);
-    EXPECT_TRUE(done().empty());
 }
 
 TEST_F(ShipOrdersTest, AStationFailsAMoveAtOnceAndKeepsItsOrder) {
@@ -243,6 +241,7 @@ TEST_F(ShipOrdersTest, SuspensionsCountAndActivateUndoesOneAtATime) {
 
     // With upgrades waiting no action is suspended; the counter still counts.
     Ship::of(s->getOwner())->queuedUpgrades = 1;
+    s->switchOff(S::HALTING, true); // the guard stance's, not sticky
     s->suspendSubsystems(S::PILOT);
     EXPECT_EQ(s->action(S::MOVING).suspendCount, 0);
     EXPECT_EQ(s->subsystemSuspensions[0], 1);
@@ -557,7 +556,7 @@ TEST_F(ShipOrdersTest, ReceptionRowsOfTheNormalMode) {
     } rows[] = {
         {"attack", 0, them, 0, {}, S::ATTACK},
         {"attack nothing", 0, none, -1, {0}, -1},
-        {"stop", 1, {}, 1, {}, S::STOP},
+        {"stop at rest", 1, {}, -1, {0}, -1},
         {"move to itself", 3, {}, -1, {1}, -1},
         {"guard location", 13, point(5, 0, 5), 13, {}, S::GUARD_POINT},
         {"hold position", 22, {}, 22, {}, S::HOLD_POSITION},
@@ -738,6 +737,9 @@ TEST_F(ShipOrdersTest, ASavedShipGoesOnTickForTickAsTheUnsavedOne) {
     }
     File in(path, File::READ, File::TEXT);
     Entity* twin = testWorld.spawn("ship", 0);
+    // Alive as the saved one: a ship of no hit points dies in its first tick.
+    Ship::of(twin)->baseHitPoints = 200.0f;
+    Ship::of(twin)->maxHitPoints = Ship::of(twin)->hitPoints = 300.0f;
     AIScriptParams p;
     p.entity = twin;
     p.stateFile = &in;

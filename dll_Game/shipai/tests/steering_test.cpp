@@ -47,6 +47,8 @@ protected:
         EXPECT_TRUE(e->setPhysicsScript(0, "Thrust_Heading", nullptr));
         ShipScript* s = ShipScript::of(e);
         EXPECT_NE(s, nullptr);
+        if (s)
+            s->stanceAction = -1; // steered by hand, without a stance
         Ship* ship = Ship::of(e);
         EXPECT_NE(ship, nullptr);
         if (ship) {

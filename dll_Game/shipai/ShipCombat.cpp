@@ -1,0 +1,731 @@
+// How a ship fights: the idle stances, the attack and guard orders, the
+// automatic fire at threats in range and the special weapons. Searches run
+// once a second (fireAtWill every ten) over the ship's nearby group.
+#include "shipai/ShipScript.h"
+
+#include "entities/Weapon.h"
+#include "entities/WeaponEntity.h"
+#include "framework/Framework.h"
+#include "graphics/body/Tag.h"
+#include "graphics/physics/SimClock.h"
+#include "graphics/physics/TickPhysicsObject.h"
+#include "session/GameState.h"
+#include "ships/Ship.h"
+#include "world/Entity.h"
+#include "world/Messenger.h"
+#include "world/World.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+enum { SHIP_TYPE = 1, STOP_ORDER = 1 };
+enum { EVENT_SPECIAL_FIRED = 9, EVENT_HOSTILE_ACT = 27 };
+
+Entity* resolve(const Handle& h) {
+    World* w = World::current();
+    Handle copy = h;
+    return w && !copy.isDummy() ? w->getEntity(copy) : nullptr;
+}
+
+float tickLength() {
+    return SimClock::tickLength();
+}
+
+Messenger* messenger() {
+    return Framework::framework ? Framework::framework->messenger : nullptr;
+}
+
+float speedSquared(Entity* e) {
+    float v[3] = {};
+    e->getVelocity(v, TickPhysicsObject::NEXT);
+    return v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+}
+
+float between(const float* a, const float* b) {
+    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+bool livingShip(Entity* e) {
+    Ship* s = e && (e->getType() & SHIP_TYPE) ? Ship::of(e) : nullptr;
+    return s && !s->isDead;
+}
+
+} // namespace
+
+// ---- target choice ----
+
+void ShipScript::scanNearby(float radius, const float* point) {
+    nearby.clear();
+    GameState* match = GameState::current();
+    if (!match)
+        return;
+    float here[3] = {};
+    if (!point) {
+        entity->getPosition(here, TickPhysicsObject::NEXT);
+        point = here;
+    }
+    match->shipsInRadius(&nearby, point, radius + entity->getAvoidanceRadius(), nullptr);
+    const int own = entity->getPlayer();
+    for (int i = nearby.getSize() - 1; i >= 0; --i) {
+        Entity* e = nearby.getEntity(i);
+        Ship* s = e ? Ship::of(e) : nullptr;
+        const bool keep = s && e != entity && e->getPlayer() != own &&
+                          match->attitude(own, e) == Player::HOSTILE && !s->isDead && !s->beingInvaded &&
+                          !s->isSafeFrom(own) && !(ship && ship->isSafeFrom(e->getPlayer())) &&
+                          s->lifeState != Ship::BEING_CREATED && s->lifeState != Ship::GROWING &&
+                          !(e->getHandle() == guardTarget);
+        if (!keep)
+            nearby.remove(nearby.getMember(i), true);
+    }
+    threatCount = nearby.getSize();
+}
+
+bool ShipScript::findTarget(float radius, const float* point, bool nearest) {
+    setTarget(Handle::dummy());
+    scanNearby(radius, point);
+    if (!ship)
+        return false;
+    Entity* attacker = resolve(lastAttacker);
+    if (ship->isUnderAttack() && livingShip(attacker) && nearby.isMember(attacker->getHandle())) {
+        setTarget(attacker->getHandle());
+        computeRange(2, nullptr, true);
+        return hasValidTarget();
+    }
+    const float ownSpeed = speedSquared(entity);
+    float here[3] = {};
+    entity->getPosition(here, TickPhysicsObject::NEXT);
+    Handle best;
+    float bestValue = 0.0f;
+    bool found = false;
+    const int numWeapons = std::min(Attribute::getNumWeapons(), int(Attribute::MAX_WEAPONS));
+    for (int i = 0; i < nearby.getSize();) {
+        Entity* e = nearby.getEntity(i);
+        Ship* s = e ? Ship::of(e) : nullptr;
+        if (!e || (s && s->category == Ship::STATION)) {
+            nearby.remove(nearby.getMember(i), true);
+            continue;
+        }
+        ++i;
+        if (!(ownSpeed - speedSquared(e) < 50.0f))
+            continue;
+        float value;
+        if (nearest) {
+            float p[3] = {};
+            e->getPosition(p, TickPhysicsObject::NEXT);
+            const float d = between(p, here);
+            value = -d * d;
+        } else {
+            value = float(Attribute::NOT_APPLICABLE);
+            for (int w = 0; w < numWeapons; ++w) {
+                const Attribute& r = ship->weaponRecords[w];
+                const Weapon* b = weaponBlock(w);
+                if (r.present && r.enabled && b && int(b->value(Weapon::WEAPON_TYPE)) == 0)
+                    value = float(Attribute::evaluateWeaponOnTarget(w, e->getHandle(), entity->getHandle(),
+                                                                    nullptr, 0));
+            }
+        }
+        if (!found || value > bestValue) {
+            found = true;
+            bestValue = value;
+            best = e->getHandle();
+        }
+    }
+    if (!found)
+        return false;
+    setTarget(best);
+    ship->rememberedEnemy = target;
+    return hasValidTarget();
+}
+
+// Once a second, whichever action asks first in the tick.
+void ShipScript::refreshThreats() {
+    const float now = float(SimClock::tickCount()) * tickLength();
+    if (threatTimer > 0.0f && now >= threatTimer && now - threatTimer < 1.0f)
+        return;
+    threatTimer = now > 0.0f ? now : tickLength();
+    const Group kept = nearby;
+    scanNearby(sensorRange(), nullptr);
+    nearby = kept;
+}
+
+bool ShipScript::threatsNear() const {
+    return threatCount > 0;
+}
+
+// ---- the stances ----
+
+void ShipScript::fireAtWill(int id) {
+    Action& a = actions[id];
+    if (a.stopping || !ship)
+        return;
+    if (a.starting) {
+        a.starting = false;
+        ship->fireAllWeapons = false;
+        switchOn(FIRE_SECONDARY, false);
+        targetState = -1;
+        switchOn(HALTING, false);
+        fireAtWillTimer = 0.0f;
+        return;
+    }
+    refreshThreats();
+    if (ship->holdFire || !threatsNear()) {
+        releaseWeapons();
+        if (!isActionRunning(HALTING))
+            switchOver(CHASE, HALTING);
+        return;
+    }
+    fireAtWillTimer += tickLength();
+    if (hasValidTarget() && fireAtWillTimer < 10.0f)
+        return;
+    if (!findTarget(shortestWeaponRange(), nullptr, true))
+        findTarget(sensorRange() + entity->getAvoidanceRadius(), nullptr, true);
+    fireAtWillTimer = 0.0f;
+    releaseWeapons();
+    if (targetState == 2) {
+        computeRange(2, nullptr, true);
+        switchOver(HALTING, CHASE);
+        switchOn(EXPLICIT_ATTACK, false);
+    } else {
+        switchOver(CHASE, HALTING);
+        switchOff(EXPLICIT_ATTACK, true);
+    }
+}
+
+void ShipScript::holdPosition(int id) {
+    Action& a = actions[id];
+    if (a.stopping || !ship)
+        return;
+    float p[3] = {};
+    entity->getPosition(p, TickPhysicsObject::NEXT);
+    if (a.starting) {
+        if (leaveCarrierFirst(HOLD_POSITION, false))
+            return;
+        a.starting = false;
+        if (std::fabs(p[1]) > 10.0f) {
+            destination[0] = p[0];
+            destination[1] = 0.0f;
+            destination[2] = p[2];
+            switchOn(MOVE_TO, false);
+        } else {
+            switchOn(TURNING_ONLY, false);
+        }
+        switchOn(EXPLICIT_ATTACK, false);
+        switchOn(FIRE_SECONDARY, false);
+        holdTimer = 0.0f;
+        return;
+    }
+    if (std::fabs(p[1]) <= 10.0f && !isActionRunning(TURNING_ONLY))
+        switchOver(MOVE_TO, TURNING_ONLY);
+    if (ship->holdFire)
+        return;
+    holdTimer += tickLength();
+    if (holdTimer >= 1.0f) {
+        holdTimer = 0.0f;
+        if (targetState != 4 && findTarget(shortestWeaponRange(), nullptr, false))
+            computeRange(2, nullptr, true);
+    }
+}
+
+void ShipScript::guardReturn(int from) {
+    switchOff(HALTING, true);
+    switchOff(EXPLICIT_ATTACK, true);
+    switchOver(from, MOVE_TO);
+    computeRange(14, nullptr, true);
+    guardPhase = 0;
+    releaseWeapons();
+}
+
+void ShipScript::guardPointAction(int id) {
+    Action& a = actions[id];
+    if (a.stopping || !ship)
+        return;
+    if (a.starting) {
+        if (leaveCarrierFirst(GUARD_POINT, false))
+            return;
+        a.starting = false;
+        ship->dockState = 5;
+        const int code = currentOrder ? currentOrder->code : -1;
+        if (code == -1 || code == STOP_ORDER) {
+            halted = false;
+            guardPhase = 1;
+            switchOn(HALTING, false);
+        } else {
+            guardPhase = 0;
+            switchOn(MOVE_TO, false);
+        }
+        computeRange(14, nullptr, true);
+        guardRadius = 400.0f;
+        switchOn(FIRE_SECONDARY, false);
+        guardTimer = 0.0f;
+        return;
+    }
+    refreshThreats();
+    float p[3] = {};
+    entity->getPosition(p, TickPhysicsObject::NEXT);
+    const float d = between(destination, p);
+    const float own = entity->getAvoidanceRadius();
+    if (ship->holdFire && guardPhase != 1) {
+        for (int moving : {MOVE_TO, CHASE, TURNING_ONLY})
+            if (actions[moving].active)
+                switchOver(moving, HALTING);
+        switchOn(HALTING, false);
+        switchOff(EXPLICIT_ATTACK, true);
+        guardPhase = 1;
+        return;
+    }
+    switch (guardPhase) {
+    case 0:
+        if (d - own <= guardArrive || ship->isUnderAttack()) {
+            guardPhase = 2;
+            switchOver(MOVE_TO, HALTING);
+        }
+        break;
+    case 1:
+        if (halted) {
+            destination[0] = p[0];
+            destination[1] = 0.0f;
+            destination[2] = p[2];
+            guardPhase = 0;
+            switchOver(HALTING, MOVE_TO);
+        }
+        break;
+    case 2: {
+        if (isActionRunning(ATTACK) && targetState == 4)
+            break;
+        guardTimer += tickLength();
+        if (threatsNear() && (ship->isUnderAttack() || guardTimer >= 1.0f)) {
+            guardTimer = 0.0f;
+            if (!findTarget(shortestWeaponRange(), destination, true))
+                findTarget(guardRadius, destination, true);
+            if (hasValidTarget() && !(target == guardTarget)) {
+                guardPhase = 3;
+                computeRange(2, nullptr, true);
+                switchOff(HALTING, true);
+                switchOn(EXPLICIT_ATTACK, false);
+                switchOver(MOVE_TO, CHASE);
+                switchOn(CHASE, false);
+                dockSteerFlag = true;
+            }
+        }
+        break;
+    }
+    case 3:
+        if (hasValidTarget()) {
+            computeRange(2, nullptr, true);
+            if (d - own > guardLeash - 10.0f) {
+                guardPhase = 4;
+                halting(HALTING);
+            }
+        } else if (findTarget(guardRadius, nullptr, true)) {
+            computeRange(2, nullptr, true);
+            if (d - own > guardLeash - 10.0f)
+                guardPhase = 4;
+        } else {
+            guardReturn(CHASE);
+        }
+        break;
+    case 4: {
+        Entity* t = resolve(target);
+        if (hasValidTarget() && t && speedSquared(t) >= 1.0f &&
+            d <= own + guardLeash + t->getAvoidanceRadius())
+            break;
+        // around the guard point: an intruder past the leash is let go
+        if (!findTarget(guardLeash, destination, true))
+            guardReturn(actions[TURNING_ONLY].active ? TURNING_ONLY : CHASE);
+        break;
+    }
+    default:
+        guardPhase = 0;
+        break;
+    }
+}
+
+// ---- attack and guard orders ----
+
+void ShipScript::attack(int id) {
+    Action& a = actions[id];
+    if (a.stopping || !ship)
+        return;
+    if (a.starting) {
+        a.starting = false;
+        ship->holdFire = false;
+        switchOn(FOLLOWING, false);
+        switchOn(EXPLICIT_ATTACK, false);
+        switchOn(FIRE_SECONDARY, false);
+        entity->getPosition(attackStart, TickPhysicsObject::NEXT);
+        return;
+    }
+    if (!hasValidTarget())
+        endMove(SUCCESS);
+}
+
+void ShipScript::attackMove(int id) {
+    Action& a = actions[id];
+    if (a.stopping)
+        return;
+    if (a.starting) {
+        a.starting = false;
+        attackMoveEngaged = false;
+        switchOn(MOVING, false);
+        switchOn(FIRE_SECONDARY, false);
+        attackMoveTimer = 0.0f;
+        return;
+    }
+    if (attackMoveEngaged) {
+        if (!hasValidTarget()) {
+            switchOver(CHASE, MOVING);
+            attackMoveEngaged = false;
+            switchOff(EXPLICIT_ATTACK, true);
+        }
+        return;
+    }
+    attackMoveTimer += tickLength();
+    if (attackMoveTimer < 1.0f)
+        return;
+    attackMoveTimer = 0.0f;
+    if (findTarget(sensorRange(), nullptr, false)) {
+        switchOver(MOVING, CHASE);
+        attackMoveEngaged = true;
+        switchOn(EXPLICIT_ATTACK, false);
+    }
+}
+
+void ShipScript::guardEntity(int id) {
+    Action& a = actions[id];
+    if (a.stopping || !ship)
+        return;
+    Entity* g = resolve(guardTarget);
+    Ship* gs = g && (g->getType() & SHIP_TYPE) ? Ship::of(g) : nullptr;
+    GameState* match = GameState::current();
+    if (a.starting) {
+        if (leaveCarrierFirst(GUARD_ENTITY, true))
+            return;
+        a.starting = false;
+        computeRange(13, nullptr, true);
+        if (gs)
+            guardRadius = 400.0f;
+        switchOn(CHASE, false);
+        switchOn(FIRE_SECONDARY, false);
+        guardPhase = 0;
+        guardTimer = 0.0f;
+        if (g) {
+            guardOwner = g->getPlayer();
+            guardAttitude = match ? int32_t(match->attitude(entity->getPlayer(), g)) : 0;
+            guardTypeBits = int32_t(g->getType());
+            guardWasDead = gs && gs->isDead;
+        }
+        return;
+    }
+    if (!g || g->getPlayer() != guardOwner ||
+        (match && int32_t(match->attitude(entity->getPlayer(), g)) != guardAttitude) ||
+        (gs && gs->isDead && !guardWasDead)) {
+        endMove(SUCCESS);
+        return;
+    }
+    refreshThreats();
+    const float gapToGuarded = entity->distanceTo(g) - entity->getAvoidanceRadius() - g->getAvoidanceRadius();
+    if (guardPhase == 3) {
+        if (!hasValidTarget() && gs && gs->isUnderAttack()) {
+            ShipScript* gScript = ShipScript::of(g);
+            Entity* attacker = gScript ? resolve(gScript->lastAttacker) : nullptr;
+            if (livingShip(attacker))
+                setTarget(attacker->getHandle());
+        }
+        if (!hasValidTarget() || gapToGuarded > guardRadius) {
+            guardPhase = 0;
+            ship->rememberedEnemy.setDummy();
+            setTarget(guardTarget);
+            computeRange(13, nullptr, true);
+            switchOff(EXPLICIT_ATTACK, true);
+        }
+        return;
+    }
+    guardTimer += tickLength();
+    const bool attacked = ship->isUnderAttack() || (gs && gs->isUnderAttack());
+    if ((gapToGuarded <= guardRadius || attacked) && threatsNear() && (attacked || guardTimer >= 1.0f)) {
+        guardTimer = 0.0f;
+        float at[3] = {};
+        g->getPosition(at, TickPhysicsObject::NEXT);
+        if (findTarget(g->getAvoidanceRadius() + guardRadius, at, false)) {
+            guardPhase = 3;
+            computeRange(2, nullptr, true);
+            switchOn(EXPLICIT_ATTACK, false);
+        } else {
+            setTarget(guardTarget);
+        }
+    }
+    if (guardTimer >= 1.0f)
+        guardTimer = 0.0f;
+}
+
+void ShipScript::guardAttack(int id) {
+    Action& a = actions[id];
+    if (a.stopping)
+        return;
+    Entity* g = resolve(guardTarget);
+    if (a.starting) {
+        if (leaveCarrierFirst(GUARD_ATTACK, true))
+            return;
+        a.starting = false;
+        guardRadius = guardRange;
+        computeRange(2, nullptr, true);
+        switchOn(CHASE, false);
+        switchOn(EXPLICIT_ATTACK, false);
+        switchOn(FIRE_SECONDARY, false);
+        guardEngaged = false;
+        guardTimer = 0.0f;
+        return;
+    }
+    GameState* match = GameState::current();
+    Ship* gs = g && (g->getType() & SHIP_TYPE) ? Ship::of(g) : nullptr;
+    if (!g ||
+        (gs && (gs->isDead || (match && match->attitude(entity->getPlayer(), g) == Player::FRIENDLY)))) {
+        endMove(SUCCESS);
+        return;
+    }
+    if (!guardEngaged) {
+        guardTimer -= tickLength();
+        if (guardTimer > 0.0f)
+            return;
+        guardTimer = 1.0f;
+        float at[3] = {};
+        g->getPosition(at, TickPhysicsObject::NEXT);
+        if (findTarget(g->getAvoidanceRadius() + guardRadius, at, false))
+            guardEngaged = true;
+        else
+            setTarget(guardTarget);
+        return;
+    }
+    Entity* t = resolve(target);
+    if (!hasValidTarget() || !t ||
+        t->distanceTo(g) - t->getAvoidanceRadius() - g->getAvoidanceRadius() > guardRadius) {
+        setTarget(guardTarget);
+        guardEngaged = false;
+    }
+}
+
+// ---- automatic fire ----
+
+int ShipScript::findLauncher(int weapon, const float* point, Tag* tag, bool exactFirst,
+                             float* direction) const {
+    const Weapon* b = weaponBlock(weapon);
+    const int running = ship ? ship->weaponRecords[weapon].runningWeapon : -1;
+    if (!b || running < 0)
+        return -1;
+    const int type = int(b->value(Weapon::CATEGORY));
+    const Handle own = ship->weaponBlocks[running].workTarget;
+    int fallback = -1;
+    float fallbackDirection[3] = {0.0f, 0.0f, 1.0f};
+    for (int m = 0; m < ship->numWeaponTags && m < Ship::MAX_WEAPON_TAGS; ++m) {
+        const WeaponTag& l = ship->weaponTags[m];
+        if (!(l.carrier == 3 || type == -1 || l.category == -1 || l.category == type))
+            continue;
+        if (!(l.user.isDummy() || !resolve(l.user) || l.user == own))
+            continue;
+        float d[3] = {0.0f, 0.0f, 1.0f};
+        if ((point || tag) && !canAim(weapon, m, point, tag, true, d, nullptr))
+            continue;
+        if (!point && !tag && l.tag) {
+            float at[3] = {};
+            Quaternion q;
+            if (l.tag->transform(at, &q, TickPhysicsObject::NEXT))
+                q.rotateVector(d);
+        }
+        if (!exactFirst || l.category == type) {
+            if (direction)
+                std::copy(d, d + 3, direction);
+            return m;
+        }
+        if (fallback < 0) {
+            fallback = m;
+            std::copy(d, d + 3, fallbackDirection);
+        }
+    }
+    if (fallback >= 0 && direction)
+        std::copy(fallbackDirection, fallbackDirection + 3, direction);
+    return fallback;
+}
+
+void ShipScript::fireSecondary(int id) {
+    Action& a = actions[id];
+    if (a.stopping || !ship)
+        return;
+    if (a.starting) {
+        a.starting = false;
+        secondaryTimer = 0.0f;
+        nearby.clear();
+        return;
+    }
+    refreshThreats();
+    if (ship->holdFire || threatCount == 0)
+        return;
+    secondaryTimer += tickLength();
+    if (secondaryTimer >= 1.0f) {
+        secondaryTimer = 0.0f;
+        scanNearby(sensorRange(), nullptr);
+    }
+    const int numWeapons = std::min(Attribute::getNumWeapons(), int(Attribute::MAX_WEAPONS));
+    for (int w = 0; w < numWeapons; ++w) {
+        const Attribute& r = ship->weaponRecords[w];
+        const Weapon* b = weaponBlock(w);
+        if (!r.present || !r.enabled || !b || r.runningWeapon < 0)
+            continue;
+        const int category = int(b->value(Weapon::WEAPON_TYPE));
+        if (category == 2 || !(category == 1 || ship->fireAllWeapons))
+            continue;
+        Weapon& block = ship->weaponBlocks[r.runningWeapon];
+        if (block.workTarget.isDummy()) {
+            for (int i = 0; i < nearby.getSize(); ++i) {
+                Entity* e = nearby.getEntity(i);
+                if (!e || (category == 0 && !livingShip(e)))
+                    continue;
+                if (Attribute::evaluateWeaponOnTarget(w, e->getHandle(), entity->getHandle(), nullptr, 0) < 0)
+                    continue;
+                float at[3] = {}, direction[3] = {};
+                e->getPosition(at, TickPhysicsObject::NEXT);
+                const int launcher = findLauncher(w, at, nullptr, false, direction);
+                if (launcher < 0)
+                    continue;
+                if (ship->fireWeapon(w, launcher, -1, direction, e->getHandle(), at)) {
+                    ship->lastFireTick = SimClock::tickCount();
+                    weaponsEngaged = true;
+                }
+                break;
+            }
+            continue;
+        }
+        // A busy weapon: its shot goes on only while its target may be hit.
+        Entity* shot = resolve(block.workTarget);
+        WeaponEntity* flying = shot ? dynamic_cast<WeaponEntity*>(shot->getSpecific()) : nullptr;
+        if (!flying)
+            continue;
+        Entity* aimed = resolve(flying->context.target);
+        bool stopIt = !aimed;
+        if (aimed && !(flying->context.target == target)) {
+            float at[3] = {};
+            aimed->getPosition(at, TickPhysicsObject::NEXT);
+            stopIt = !livingShip(aimed) || !nearby.isMember(aimed->getHandle()) ||
+                     findLauncher(w, at, nullptr, false, nullptr) < 0;
+        }
+        if (stopIt)
+            ship->sendOrderToTarget(r.runningWeapon, entity->getHandle());
+    }
+}
+
+// ---- special weapons ----
+
+void ShipScript::hostileAct(int weapon, Entity* victim) {
+    Messenger* m = messenger();
+    GameState* match = GameState::current();
+    const Weapon* b = weaponBlock(weapon);
+    if (!m || !victim || !b || !m->hasListeners(EVENT_HOSTILE_ACT))
+        return;
+    const int attitude = match ? int(match->attitude(entity->getPlayer(), victim)) : 0;
+    const float effect =
+        attitude == Player::HOSTILE ? b->value(Weapon::ON_ENEMY_EFFECT) : b->value(Weapon::ON_FRIEND_EFFECT);
+    if (!(effect < 0.0f))
+        return;
+    const Handle aggressor = entity->getHandle(), hit = victim->getHandle();
+    const int32_t record[4] = {aggressor.getIndex(), aggressor.getId(), hit.getIndex(), hit.getId()};
+    m->generateEvent(EVENT_HOSTILE_ACT, record, false);
+}
+
+// mode 0 no target, 1 the target entity, 2 the destination point.
+void ShipScript::fireSpecial(int id, int mode) {
+    Action& a = actions[id];
+    const int slot = specialSlot;
+    const bool known = ship && slot >= 0 && slot < Attribute::MAX_WEAPONS;
+    const int running = known ? ship->weaponRecords[slot].runningWeapon : -1;
+    if (a.stopping) {
+        if (running >= 0)
+            ship->sendOrderToTarget(running, entity->getHandle());
+        return;
+    }
+    if (a.starting) {
+        a.starting = false;
+        specialSlot = currentOrder ? currentOrder->intArg(0) : -1;
+        specialFired = false;
+        if (mode == 2)
+            switchOn(MOVE_TO, false);
+        return;
+    }
+    if (running < 0 || !ship->weaponRecords[slot].present) {
+        endMove(SUCCESS);
+        return;
+    }
+    Weapon& block = ship->weaponBlocks[running];
+    const bool busy = !block.workTarget.isDummy();
+    Entity* t = mode == 1 ? resolve(target) : nullptr;
+    if (mode == 1 && (!hasValidTarget() || !t)) {
+        if (busy)
+            ship->sendOrderToTarget(running, entity->getHandle());
+        targetState = -1;
+        endMove(SUCCESS);
+        return;
+    }
+    if (specialFired) {
+        if (!busy)
+            endMove(SUCCESS);
+        else if (mode == 2 && findLauncher(slot, destination, nullptr, false, nullptr) < 0)
+            endMove(SUCCESS);
+        return;
+    }
+    if (busy)
+        return;
+    float point[3] = {0.0f, 0.0f, 0.0f}, direction[3] = {0.0f, 0.0f, 1.0f};
+    int launcher = -1;
+    Handle aimed;
+    if (mode == 0 || (mode == 1 && selfTarget)) {
+        launcher = findLauncher(slot, nullptr, nullptr, mode == 1, direction);
+        aimed = mode == 1 ? target : Handle();
+        entity->getPosition(point, TickPhysicsObject::NEXT);
+    } else if (mode == 1) {
+        t->getPosition(point, TickPhysicsObject::NEXT);
+        launcher = findLauncher(slot, point, targetTag, true, direction);
+        aimed = target;
+    } else {
+        float here[3] = {};
+        entity->getPosition(here, TickPhysicsObject::NEXT);
+        if (currentOrder && between(here, destination) < currentOrder->farRange)
+            launcher = findLauncher(slot, destination, nullptr, false, direction);
+        std::copy(destination, destination + 3, point);
+        if (launcher < 0)
+            return;
+    }
+    if (launcher < 0) {
+        if (mode == 0)
+            endMove(SUCCESS);
+        return;
+    }
+    if (!ship->fireWeapon(slot, launcher, -1, direction, aimed, point))
+        return; // tried again next tick
+    weaponsEngaged = true;
+    lastSpecialFireTick = SimClock::tickCount();
+    if (Messenger* m = messenger())
+        if (m->hasListeners(EVENT_SPECIAL_FIRED)) {
+            const Handle self = entity->getHandle();
+            const int32_t record[5] = {self.getIndex(), self.getId(), slot, aimed.getIndex(), aimed.getId()};
+            m->generateEvent(EVENT_SPECIAL_FIRED, record, false);
+        }
+    if (mode != 2)
+        hostileAct(slot, resolve(mode == 1 ? target : slotTarget));
+    if (block.workTarget.isDummy())
+        endMove(SUCCESS); // a one-shot weapon
+    else
+        specialFired = true;
+}
+
+void ShipScript::fireSpecialNow(int id) {
+    fireSpecial(id, 0);
+}
+
+void ShipScript::fireSpecialEntity(int id) {
+    fireSpecial(id, 1);
+}
+
+void ShipScript::fireSpecialPoint(int id) {
+    fireSpecial(id, 2);
+}

@@ -1,0 +1,166 @@
+// The plain movement orders: each switches on the working actions that
+// steer the ship and ends its order when the goal is met.
+#include "shipai/ShipScript.h"
+
+#include "graphics/physics/TickPhysicsObject.h"
+#include "ships/Ship.h"
+#include "world/Entity.h"
+#include "world/World.h"
+
+#include <cmath>
+
+namespace {
+
+float gap(const float* a, const float* b) {
+    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+} // namespace
+
+void ShipScript::endMove(int status) {
+    finishOrder(status, true);
+    executeOrder(1);
+}
+
+void ShipScript::moving(int id) {
+    Action& a = actions[id];
+    if (a.stopping) {
+        slowMove = false;
+        steerStopped = true;
+        if (id == FORMATION_MOVING)
+            formationHold = false;
+        return;
+    }
+    if (a.starting) {
+        if (leaveCarrierFirst(MOVING, true))
+            return;
+        a.starting = false;
+        if (id == FORMATION_MOVING) {
+            computeRange(0, currentOrder, true);
+            // The interface's point is the slot and the start of its path.
+            for (int i = 0; i < 3; ++i)
+                formationPoint[i] = formationAnchor[i] = destination[i];
+        }
+        if (ship)
+            ship->dockState = 5;
+        switchOn(MOVE_TO, false);
+        switchOn(FIRE_SECONDARY, false);
+        if (id != MOVING)
+            steerStopped = false;
+        targetDistance = 20.0f;
+        return;
+    }
+    if (id == FORMATION_MOVING) {
+        float p[3] = {};
+        entity->getPosition(p, TickPhysicsObject::NEXT);
+        formationHold = false;
+        if (gap(p, formationPoint) > 6.0f) {
+            if (formationSpeedSet) {
+                setSpeedLimit((formationSpeed - 80.0f) / 10.0f);
+                for (int i = 0; i < 3; ++i)
+                    destination[i] = formationPoint[i];
+            } else {
+                followFormationPath();
+            }
+        }
+        if (gap(p, formationPoint) < 9.0f)
+            endMove(SUCCESS);
+        return;
+    }
+    if (arrived)
+        endMove(SUCCESS);
+}
+
+void ShipScript::movingExclusive(int id) {
+    moving(id);
+}
+
+void ShipScript::formationMoving(int id) {
+    moving(id);
+}
+
+void ShipScript::moveToEntity(int id) {
+    Action& a = actions[id];
+    if (a.stopping)
+        return;
+    World* w = World::current();
+    Entity* t = w && !target.isDummy() ? w->getEntity(target) : nullptr;
+    if (a.starting) {
+        if (leaveCarrierFirst(MOVE_TO_ENTITY, true))
+            return;
+        a.starting = false;
+        if (!hasValidTarget() || !t) {
+            endMove(FAILED);
+            return;
+        }
+        computeRange(1, currentOrder, true);
+        nearDistance = currentOrder->nearRange;
+        farDistance = currentOrder->farRange;
+        switchOn(CHASE, false);
+        if (ship)
+            ship->dockState = 5;
+        return;
+    }
+    if (!hasValidTarget() || !t) {
+        endMove(FAILED);
+        return;
+    }
+    if (targetState == 4) {
+        float mine[3] = {}, theirs[3] = {};
+        entity->getVelocity(mine, TickPhysicsObject::NEXT);
+        t->getVelocity(theirs, TickPhysicsObject::NEXT);
+        const float d[3] = {mine[0] - theirs[0], mine[1] - theirs[1], mine[2] - theirs[2]};
+        if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < 1.0f)
+            endMove(SUCCESS);
+    }
+}
+
+void ShipScript::following(int id) {
+    Action& a = actions[id];
+    if (a.stopping) {
+        steerStopped = true;
+        return;
+    }
+    if (a.starting) {
+        if (leaveCarrierFirst(FOLLOWING, true))
+            return;
+        a.starting = false;
+        if (currentOrder) {
+            nearDistance = currentOrder->nearRange;
+            farDistance = currentOrder->farRange;
+        }
+        steerStopped = true;
+        dockSteerFlag = true;
+        switchOn(CHASE, false);
+        if (ship)
+            ship->dockState = 5;
+        return;
+    }
+    if (!hasValidTarget())
+        endMove(SUCCESS);
+}
+
+void ShipScript::stop(int id) {
+    Action& a = actions[id];
+    if (a.stopping)
+        return;
+    if (a.starting) {
+        if (leaveCarrierFirst(HALTING, false))
+            return;
+        a.starting = false;
+        switchOn(HALTING, false);
+        float v[3] = {};
+        entity->getVelocity(v, TickPhysicsObject::NEXT);
+        halted = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) < 0.1f;
+        // A plain stop is tested in the tick that starts it.
+        if (id == STOP_EXCLUSIVE)
+            return;
+    }
+    if (halted)
+        endMove(SUCCESS);
+}
+
+void ShipScript::stopExclusive(int id) {
+    stop(id);
+}
