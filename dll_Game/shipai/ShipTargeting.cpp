@@ -4,6 +4,8 @@
 #include "shipai/ShipScript.h"
 
 #include "shipai/FlightModels.h"
+#include "ships/AIReply.h"
+#include "ships/AIRequest.h"
 
 #include "entities/Weapon.h"
 #include "entities/WeaponEntity.h"
@@ -77,9 +79,11 @@ Tag* askAimTag(Entity* self, Entity* target) {
     request.code = ShipScript::MSG_GIVE_ME_TAG;
     request.words[0] = 14;
     request.words[1] = -1;
-    if (script->handleRequest(ShipScript::MSG_GIVE_ME_TAG, &request) != 36)
+    // The answer names the tag by its index in the target's tag links.
+    AIReply reply(self->getHandle());
+    if (!script->handleRequest(&request, &reply))
         return nullptr;
-    const int index = request.words[1];
+    const int index = reply.result1;
     if (index < 0 || index >= target->getTagLinkCount())
         return nullptr;
     return target->getTagLink(index)->tag;
