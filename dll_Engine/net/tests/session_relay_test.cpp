@@ -290,8 +290,9 @@ TEST(SessionRelay, EndTurnAgreementOverQueuesOfDifferentLengths) {
     Guest& b = lobby.join();
     settle(lobby);
     lobby.lobbyFrames = false;
+    // An END_TURN is stamped the delay ahead of the current tick.
     auto endTurn = [](ClientSession& s, int tick) {
-        TestTime::tick = tick;
+        TestTime::tick = tick - Session::DELAY_IN_TURNS;
         DataBlock e(-1, END_TURN, 0, 0, 0, nullptr);
         s.sendToServer(-1, &e);
     };
@@ -381,7 +382,7 @@ TEST(SessionRelay, AForcedChecksumMismatchResetsAndContinues) {
         types(*s);
     lobby.relay->forceChecksumMismatch();
     for (ClientSession* s : all) {
-        TestTime::tick = 3;
+        TestTime::tick = 3 - Session::DELAY_IN_TURNS;
         uint8_t sum[4] = {1, 2, 3, 4};
         DataBlock e(-1, END_TURN, 0, 0, 4, sum);
         s->sendToServer(-1, &e);
