@@ -470,10 +470,10 @@ bool ServerSession::handle(int sender, DataBlock* b) {
         // order for it would be applied on some machines only. An honest
         // sender meets this only after a reset or a resume announced ticks
         // for everybody, so it is not held against it.
-        if (started && b->tick <= lastAnnouncedTick)
+        if (b->tick <= lastAnnouncedTick)
             logLine("ServerSession: %s from %d for announced tick %d dropped", b->typeToString(), sender,
                     b->tick);
-        else if (started && b->tick > lastAnnouncedTick + END_TURN_WINDOW)
+        else if (lastAnnouncedTick >= 0 && b->tick > lastAnnouncedTick + END_TURN_WINDOW)
             violation(sender, b, "beyond the turn window");
         else if (resetTick == -1)
             distribute(b, -1);
