@@ -161,6 +161,8 @@ int Game::partyOfParticipant(int participantId) {
     GameState* state = match();
     if (!state || participantId < 0)
         return -1;
+    // A participant in two parties' lists (a broken set-up) gets the last.
+    int party = -1;
     for (int i = 0; i < GameState::MAX_PARTIES; ++i) {
         const Player& p = state->players[i];
         if (p.state != Player::HUMAN)
@@ -169,9 +171,9 @@ int Game::partyOfParticipant(int participantId) {
             p.nofParticipants < 0 ? 0 : std::min<int>(p.nofParticipants, SlotInfo::MAX_PARTICIPANTS);
         for (int k = 0; k < n; ++k)
             if (p.participants[k] == participantId)
-                return i;
+                party = i;
     }
-    return -1;
+    return party;
 }
 
 bool Game::networkEventAllowed(int eventId, const uint8_t* data, int bytes, int party) {

@@ -3,6 +3,7 @@
 #include "FlowFixture.h"
 
 #include "interface/MCameraManager.h"
+#include "session/MatchEvents.h"
 #include "session/WorldDef.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
@@ -298,6 +299,38 @@ TEST_F(FlowTest, FindPlayerIdTakesTheLastHumanPartyWithMyParticipantId) {
         state->players[9].participants[0] = 0;
         game->findPlayerId();
         EXPECT_EQ(game->playerId, c.expected) << c.what;
+        // What arrives from participant 0 is checked against the same party.
+        EXPECT_EQ(game->partyOfParticipant(0), c.expected) << c.what;
+    }
+    EXPECT_EQ(game->partyOfParticipant(7), 5) << "an assistant commands its captain's party";
+    EXPECT_EQ(game->partyOfParticipant(-1), -1);
+}
+
+// A player's event from the network names its own party or nothing passes.
+TEST_F(FlowTest, NetworkEventsOnlyForTheSendersParty) {
+    struct Case {
+        const char* what;
+        int eventId;
+        int32_t firstWord;
+        int bytes;
+        int party;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a quick sale of my party", MatchEvents::SELL_GENE, 3, 8, 3, true},
+        {"a quick sale of another party", MatchEvents::SELL_GENE, 4, 8, 3, false},
+        {"a production without its party word", MatchEvents::PRODUCE_GENE, 3, 0, 3, false},
+        {"an observer", MatchEvents::SELL_GENE, -1, 8, -1, false},
+        {"the play area is the world's own", MatchEvents::DEFINE_GAME_PLAY_AREA, 3, 8, 3, false},
+        {"an objective text is the world's own", MatchEvents::SET_OBJECTIVE, 3, 8, 3, false},
+        {"an interface event of a party", 16, 0, 8, 3, true},
+    };
+    for (const Case& c : cases) {
+        int32_t words[2] = {c.firstWord, 1};
+        EXPECT_EQ(
+            game->networkEventAllowed(c.eventId, reinterpret_cast<const uint8_t*>(words), c.bytes, c.party),
+            c.allowed)
+            << c.what;
     }
 }
 
