@@ -19,19 +19,6 @@
 
 namespace {
 
-Entity* shipOf(World* world, int party) {
-    EntityParams p;
-    p.type = EntityType::SHIP;
-    p.acceptsMessages = true;
-    p.specificClass = "Ship";
-    p.aiScriptClass = "ShipScript";
-    SpecificParams kind;
-    Entity* e = world->createEntity(&p, &kind);
-    if (e)
-        e->setPlayer(party);
-    return e;
-}
-
 // Participant 0 commands party 1, participant 1 party 2 (as an assistant),
 // participant 2 is an observer.
 Game* match() {
@@ -63,7 +50,7 @@ Game* match() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Game* game = match();
     World* world = fuzz::shipWorld();
-    Entity* ships[2] = {shipOf(world, 1), shipOf(world, 2)};
+    Entity* ships[2] = {fuzz::testShip(world, 1), fuzz::testShip(world, 2)};
     if (!ships[0] || !ships[1])
         return 0;
     ClientSession* session = Framework::framework->session;
