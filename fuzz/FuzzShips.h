@@ -11,6 +11,9 @@
 #include "ships/Order.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
+#include "world/EntityParams.h"
+#include "world/EntityType.h"
+#include "world/SpecificParams.h"
 #include "world/World.h"
 
 #include <string>
@@ -57,6 +60,20 @@ inline void writeProbeTags(const uint8_t* data, size_t size) {
     }
     tree().write("data/resources/bodies/probe/probe.skel",
                  "1\nbone\n0\n-1\n-1\n0 0 0 1 0 0 0 1 1 1\n" + std::to_string(count) + "\n" + tags + "}\n");
+}
+
+// A bare ship with its behaviour, of the party.
+inline Entity* testShip(World* world, int party = -1) {
+    EntityParams p;
+    p.type = EntityType::SHIP;
+    p.acceptsMessages = true;
+    p.specificClass = "Ship";
+    p.aiScriptClass = "ShipScript";
+    SpecificParams kind;
+    Entity* e = world->createEntity(&p, &kind);
+    if (e && party >= 0)
+        e->setPlayer(party);
+    return e;
 }
 
 // The engine's header lines of the prototype.

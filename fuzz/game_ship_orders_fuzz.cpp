@@ -14,25 +14,11 @@
 
 #include <cstring>
 
-namespace {
-
-Entity* testShip(World* world) {
-    EntityParams p;
-    p.type = EntityType::SHIP;
-    p.acceptsMessages = true;
-    p.specificClass = "Ship";
-    p.aiScriptClass = "ShipScript";
-    SpecificParams kind;
-    return world->createEntity(&p, &kind);
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     World* world = fuzz::shipWorld();
     if (size < 2)
         return 0;
-    Entity* e = testShip(world);
+    Entity* e = fuzz::testShip(world);
     ShipScript* s = ShipScript::of(e);
     if (!s)
         return 0;

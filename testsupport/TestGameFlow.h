@@ -5,6 +5,7 @@
 #include "drivers/NullSystem.h"
 
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <string>
 
@@ -56,6 +57,16 @@ public:
     static uint32_t nextValue;
     static std::string lastMismatch;
     void compute(bool) override { value = nextValue; }
+    // The value as four bytes, so relays compare test sums as they do real ones.
+    int write(uint8_t* buffer) const override {
+        std::memcpy(buffer, &value, sizeof value);
+        return int(sizeof value);
+    }
+    void read(const uint8_t* buffer, int length) override {
+        value = 0;
+        if (buffer && length == int(sizeof value))
+            std::memcpy(&value, buffer, sizeof value);
+    }
     void reportMismatch(const IChecksum* computed, int tick) override;
 };
 

@@ -74,7 +74,9 @@ void ClientSession::sendSimple(NetType type, int length, const void* payload) {
 bool ClientSession::sendToServer(int participantId, DataBlock* block) {
     block->participantId = participantId;
     block->tick = tickNow();
-    if (participantId != -1 || block->type == CHEAT)
+    // An END_TURN names the tick up to which this player's orders are
+    // complete: those it sends now are stamped that far ahead.
+    if (participantId != -1 || block->type == CHEAT || block->type == END_TURN)
         block->tick += DELAY_IN_TURNS;
     if (block->type == MESSAGE) {
         if (commandChannelClosed)
@@ -329,7 +331,7 @@ void ClientSession::receive() {
                     p->inGame = false;
             break;
         case END_TURN:
-            lastEndTurnTick = b->tick;
+            lastEndTurnTick = std::max(lastEndTurnTick, b->tick);
             break;
         case START_SIGNAL:
         case MESSAGE:

@@ -466,7 +466,16 @@ bool ServerSession::handle(int sender, DataBlock* b) {
     case CHEAT:
         // The header names the real sender, whatever it said.
         b->participantId = sender;
-        if (resetTick == -1)
+        // A tick already announced may have been simulated somewhere: an
+        // order for it would be applied on some machines only. An honest
+        // sender meets this only after a reset or a resume announced ticks
+        // for everybody, so it is not held against it.
+        if (b->tick <= lastAnnouncedTick)
+            logLine("ServerSession: %s from %d for announced tick %d dropped", b->typeToString(), sender,
+                    b->tick);
+        else if (lastAnnouncedTick >= 0 && b->tick > lastAnnouncedTick + END_TURN_WINDOW)
+            violation(sender, b, "beyond the turn window");
+        else if (resetTick == -1)
             distribute(b, -1);
         break;
     case END_TURN:
@@ -495,6 +504,7 @@ bool ServerSession::handle(int sender, DataBlock* b) {
                 for (int t = resetTick + 1; t <= resetTick + DELAY_IN_TURNS + 1; ++t)
                     sendEndTurn(t);
                 resetTick = -1;
+                checkingReset = true;
             }
         }
         break;
@@ -636,12 +646,13 @@ void ServerSession::processEndTurn() {
 }
 
 void ServerSession::checkPOVsMismatch() {
-    if (resetTick != -1 || !sessionHooks().createEmptyChecksum)
+    if (resetTick != -1 || !comparing || !sessionHooks().createEmptyChecksum)
         return;
     SessionChecksum* a = sessionHooks().createEmptyChecksum();
     SessionChecksum* b = sessionHooks().createEmptyChecksum();
     if (a && b) {
         bool firstOne = true;
+        bool agreed = true;
         for (auto& entry : participants) {
             DataBlock* e = entry.second->endTurnQueue.front();
             if (forceMismatch) {
@@ -656,15 +667,27 @@ void ServerSession::checkPOVsMismatch() {
             }
             b->read(e->payload, e->length);
             if (a->getValue() != b->getValue() && e->tick >= 0) {
+                if (checkingReset) {
+                    // The reset did not bring the sums together: another would
+                    // not either. The match goes on under the error, compared no more.
+                    logLine("ServerSession: checksums still differ at tick %d after the reset", e->tick);
+                    checkingReset = false;
+                    comparing = false;
+                    break;
+                }
                 readyForReset.clear();
                 resetTick = e->tick;
                 DataBlock m(0, POVS_MISMATCH, 0, e->tick, 0, nullptr);
                 distribute(&m, -1);
                 sendEndTurn(e->tick);
                 a->reportMismatch(*b, e->tick);
+                agreed = false;
                 break;
             }
         }
+        // The first tick compared after a reset tells whether it worked.
+        if (agreed && resetTick == -1)
+            checkingReset = false;
     }
     delete a;
     delete b;

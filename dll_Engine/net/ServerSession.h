@@ -106,6 +106,10 @@ private:
     std::set<int> readyToContinue;
     int resetTick = -1;
     bool forceMismatch = false;
+    // A reset was applied and no tick has been compared since.
+    bool checkingReset = false;
+    // Off once a reset failed: the difference is reported once.
+    bool comparing = true;
     Timer pingTimer;
     bool timeoutsEnabled = false;
     bool acceptingNewClients = false;

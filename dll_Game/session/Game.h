@@ -187,6 +187,9 @@ public:
     void processParticipantLeftNegotiation(int participantId) override;
     void participantLeftGameOrDisconnected(int participantId, bool disconnected) override;
     void updateParticipantInfo(int participantId, void* record) override;
+    // The party whose participant list holds the id (captain or assistant).
+    int partyOfParticipant(int participantId) override;
+    bool networkEventAllowed(int eventId, const uint8_t* data, int bytes, int party) override;
     void processDebugKey(int key) override { GameFlow::processDebugKey(key); }
     const char* getBuildNumber() override { return versionString; }
     const char* getVersion() override { return versionInfo->version; }

@@ -44,9 +44,9 @@ public:
     // Field by field, the seed with its carry.
     void add(const GameChecksum& other);
     // The record's 68 bytes; returns 68.
-    int write(uint8_t* buffer) const;
+    int write(uint8_t* buffer) const override;
     // Only exactly 68 bytes replace the record.
-    void read(const uint8_t* buffer, int length);
+    void read(const uint8_t* buffer, int length) override;
     // Fourteen numbers; false (record unchanged) with fewer.
     bool parse(const char* text);
     // The text form into out (at least TEXT_SIZE bytes).
@@ -75,6 +75,8 @@ private:
 };
 
 static_assert(sizeof(GameChecksum::Record) == GameChecksum::RECORD_SIZE, "the checksum record is 68 bytes");
+static_assert(int(GameChecksum::RECORD_SIZE) <= int(IChecksum::RECORD_BYTES),
+              "an END_TURN holds the whole record");
 static_assert(
     offsetof(GameChecksum::Record, total) == 0 && offsetof(GameChecksum::Record, entities) == 4 &&
         offsetof(GameChecksum::Record, position) == 8 && offsetof(GameChecksum::Record, orientation) == 12 &&

@@ -157,12 +157,12 @@ void Game::spawnInitialEntities() {
     }
 }
 
-void Game::findPlayerId() {
-    playerId = -1;
+int Game::partyOfParticipant(int participantId) {
     GameState* state = match();
-    if (!state)
-        return;
-    const int me = getMyParticipantId();
+    if (!state || participantId < 0)
+        return -1;
+    // A participant in two parties' lists (a broken set-up) gets the last.
+    int party = -1;
     for (int i = 0; i < GameState::MAX_PARTIES; ++i) {
         const Player& p = state->players[i];
         if (p.state != Player::HUMAN)
@@ -170,9 +170,19 @@ void Game::findPlayerId() {
         const int n =
             p.nofParticipants < 0 ? 0 : std::min<int>(p.nofParticipants, SlotInfo::MAX_PARTICIPANTS);
         for (int k = 0; k < n; ++k)
-            if (p.participants[k] == me)
-                playerId = i;
+            if (p.participants[k] == participantId)
+                party = i;
     }
+    return party;
+}
+
+bool Game::networkEventAllowed(int eventId, const uint8_t* data, int bytes, int party) {
+    GameState* state = match();
+    return state && state->eventAllowedFrom(eventId, data, bytes, party);
+}
+
+void Game::findPlayerId() {
+    playerId = match() ? partyOfParticipant(getMyParticipantId()) : -1;
 }
 
 void Game::identifyEntitiesToSave(Group& group) {

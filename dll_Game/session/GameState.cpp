@@ -498,6 +498,22 @@ bool GameState::commandAllowed(int party) const {
     return party >= 0 && party < MAX_PARTIES;
 }
 
+bool GameState::eventAllowedFrom(int eventId, const uint8_t* data, int bytes, int party) const {
+    if (!commandAllowed(party))
+        return false;
+    if (eventId == MatchEvents::DEFINE_GAME_PLAY_AREA || eventId == MatchEvents::SET_OBJECTIVE)
+        return false;
+    bool matchCommand = false;
+    for (int id : MatchEvents::ORDER)
+        matchCommand = matchCommand || id == eventId;
+    if (!matchCommand)
+        return true;
+    int32_t first = -1;
+    if (data && bytes >= 4)
+        std::memcpy(&first, data, sizeof first);
+    return first == party;
+}
+
 void GameState::processEvents() {
     Messenger* m = messenger();
     if (!m)

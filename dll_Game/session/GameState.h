@@ -31,6 +31,10 @@ struct InsertedText;
 // to the framework as its engine state.
 class GameState : public EngineState {
 public:
+    // A player's event from the network: the match's own commands only for
+    // the party that sent it (their first word); the world's own events
+    // (play area, objective text) never from a player.
+    bool eventAllowedFrom(int eventId, const uint8_t* data, int bytes, int party) const;
     enum { MAX_PARTIES = Player::MAX_PARTIES, MAX_COLORS = 100, COLOR_NAME_SIZE = 30 };
     enum { NUM_ANNOUNCEMENTS = 5, TITLE_SIZE = 1000, BACKGROUND_SIZE = 100, OBJECTIVE_TEXT_SIZE = 300 };
     // The tick at which every party is activated.

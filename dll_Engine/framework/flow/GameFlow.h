@@ -18,6 +18,7 @@ class ServerSession;
 struct HostSettings;
 class Participant;
 class Handle;
+class DataBlock;
 
 // The abstract game flow: the engine's half of the object that starts the
 // system, runs the main loop, launches, saves and ends plays and drives the
@@ -120,6 +121,18 @@ public:
     virtual void endGameStats() = 0;
     virtual bool IsGameCreator() = 0;
     virtual bool IsMultiplayer() = 0;
+    // The party a participant commands in the match (an assistant its
+    // captain's), -1 for an observer or a stranger: what arrives from the
+    // network is checked against it alike on every machine.
+    virtual int partyOfParticipant(int participantId) {
+        (void)participantId;
+        return -1;
+    }
+    // Whether the party may raise this event from the network.
+    virtual bool networkEventAllowed(int eventId, const uint8_t* data, int bytes, int party) {
+        (void)eventId, (void)data, (void)bytes;
+        return party >= 0;
+    }
 
     // ---- start-up and plays ----
     bool init();
@@ -194,6 +207,7 @@ public:
                       int count);
     bool sendEventMsg(int eventId, const void* data, unsigned size, int tickNo);
     void processOrdersFromOtherPlayers();
+    // One network tick is due: runs it when its turn came, else waits.
     void multiplayerLoop();
     void multiplayerLoopAdvanceAndProcessOrders();
 
@@ -289,6 +303,8 @@ private:
     bool synchroStart();
     void showIntroductionNotes();
     void clearTickChecksums();
+    // One block of the tick's orders channel.
+    void processOrder(DataBlock* block);
     // The end of a play (play true) or of a replay.
     void endPlay(bool play);
     // "../save/<profile id>", "" when there is no local profile.

@@ -4,6 +4,7 @@
 
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
+#include "foundation/Log.h"
 #include "foundation/Random.h"
 #include "framework/Framework.h"
 #include "framework/flow/IChecksum.h"
@@ -18,9 +19,13 @@
 #include "net/ServerSession.h"
 #include "net/SessionHooks.h"
 #include "net/WireBytes.h"
+#include "world/Entity.h"
 #include "world/EntityPOV.h"
+#include "world/Messenger.h"
+#include "world/OrderReplay.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -42,10 +47,7 @@ class FlowChecksum : public SessionChecksum {
 public:
     explicit FlowChecksum(IChecksum* sum) : sum(sum) {}
     ~FlowChecksum() override { delete sum; }
-    void read(const uint8_t* data, int length) override {
-        sum->clear();
-        sum->addData(data, unsigned(length));
-    }
+    void read(const uint8_t* data, int length) override { sum->read(data, length); }
     uint32_t getValue() const override { return sum->value; }
     void reportMismatch(const SessionChecksum& other, int tick) override {
         sum->reportMismatch(static_cast<const FlowChecksum&>(other).sum, tick);
@@ -59,9 +61,10 @@ SessionChecksum* makeChecksum() {
     return sum ? new FlowChecksum(sum) : nullptr;
 }
 
-void resetRandomSeed(const std::vector<EventData>& args, void*) {
-    if (!args.empty() && fw() && fw()->random)
-        fw()->random->setSeed(static_cast<uint64_t>(args[0]));
+// No phase of a network tick runs before that tick's orders are in.
+bool turnAvailable(int tick) {
+    ClientSession* s = session();
+    return !s || s->isTickReady(tick);
 }
 
 // ---- the steps ----
@@ -156,6 +159,7 @@ public:
                                              flow.getParticipantInfoSize(), false, link,
                                              flow.getHostSettings(), flow.gameSpy);
         fw()->session = s;
+        World::turnAvailable = turnAvailable;
         s->requestJoining(joinData.data(), int(joinData.size()), password.c_str(), flow.getBuildNumber());
         timer.reset();
     }
@@ -294,7 +298,6 @@ void NetStepSession::step() {
 
 void GameFlow::initMultiplayerStuff() {
     // POSIX sockets need no start-up.
-    gEventReactor.registerHandler("reset_random_seed", resetRandomSeed, nullptr);
     sessionHooks().createEmptyChecksum = makeChecksum;
 }
 
@@ -333,6 +336,7 @@ bool GameFlow::initHost(const CreateGameParams& params) {
                               getHostSettings(), 0, gameSpy);
     fw()->session = new ClientSession(getHostSettingsSize(), getGameOverviewSize(), getParticipantInfoSize(),
                                       true, relay->getLoopback(true), getHostSettings(), gameSpy);
+    World::turnAvailable = turnAvailable;
     if (gameSpy) {
         gameSpy->listen(true);
         inetres_t result = IRES_OK;
@@ -366,6 +370,8 @@ void GameFlow::closeSession() {
         gameSpy->unregisterGame();
     delete fw()->session;
     fw()->session = nullptr;
+    if (World::turnAvailable == turnAvailable)
+        World::turnAvailable = nullptr;
     delete relay;
     relay = nullptr;
     isMultiplayer = false;
@@ -558,8 +564,12 @@ bool GameFlow::processSessionEvents() {
         }
         case RESET_RANDOM_SEED: {
             blockrec::RandomSeed seed;
-            if (blockrec::read(*b, seed))
+            // Set before any later tick, alike on every machine; the bus only tells.
+            if (blockrec::read(*b, seed)) {
+                if (fw()->random)
+                    fw()->random->setSeed(seed.seed);
                 gEventReactor.postEvent("reset_random_seed", static_cast<unsigned long long>(seed.seed));
+            }
             break;
         }
         default:
@@ -570,14 +580,182 @@ bool GameFlow::processSessionEvents() {
     return linked;
 }
 
-bool GameFlow::sendOrderMsg(const Handle&, const Handle&, int, int, void*, int) {
+namespace {
+// Orders and events share one MESSAGE layout: sender and target handles
+// (unique id, then slot index), kind, tick, then the parameter words.
+enum { ORDER_HEADER = 24 };
+
+void sendMessageBlock(const Handle& sender, const Handle& target, int kind, int tick, const void* data,
+                      int bytes) {
+    ClientSession* s = session();
+    if (!s || bytes < 0 || bytes > Messenger::MAX_WORDS * 4)
+        return;
+    DataBlock b(-1, MESSAGE, 0, 0, ORDER_HEADER + bytes, nullptr);
+    wire::putInt(b.payload, sender.getId());
+    wire::putInt(b.payload + 4, sender.getIndex());
+    wire::putInt(b.payload + 8, target.getId());
+    wire::putInt(b.payload + 12, target.getIndex());
+    wire::putInt(b.payload + 16, kind);
+    wire::putInt(b.payload + 20, tick);
+    if (bytes > 0 && data)
+        std::memcpy(b.payload + ORDER_HEADER, data, size_t(bytes));
+    // Stamped for a later tick; nothing leaves while the command channel is closed.
+    s->sendToServer(s->getMyParticipantId(), &b);
+}
+
+void dropped(const DataBlock* b, const char* why) {
+    gEventReactor.dprintf("GameFlow: dropped %s of participant %d for tick %d: %s", b->typeToString(),
+                          b->participantId, b->tick, why);
+    if (fw() && fw()->log)
+        fw()->log->append("Dropped %s of participant %d for tick %d: %s\n", b->typeToString(),
+                          b->participantId, b->tick, why);
+}
+} // namespace
+
+bool GameFlow::sendOrderMsg(const Handle& sender, const Handle& receiver, int type, int tickNo, void* params,
+                            int count) {
+    if (count < 0 || count > Messenger::MAX_WORDS)
+        count = count < 0 ? 0 : Messenger::MAX_WORDS;
+    sendMessageBlock(sender, receiver, type, tickNo, params, count * 4);
     return true;
 }
-bool GameFlow::sendEventMsg(int, const void*, unsigned, int) {
+
+bool GameFlow::sendEventMsg(int eventId, const void* data, unsigned size, int tickNo) {
+    const int bytes = size > unsigned(Messenger::MAX_WORDS * 4) ? Messenger::MAX_WORDS * 4 : int(size);
+    sendMessageBlock(Handle(), Handle(), eventId, tickNo, data, bytes);
     return true;
 }
-void GameFlow::processOrdersFromOtherPlayers() {}
-void GameFlow::multiplayerLoop() {}
+
+void GameFlow::processOrder(DataBlock* b) {
+    Framework* f = fw();
+    switch (b->type) {
+    case PARTICIPANT_DISCONNECTED:
+    case PARTICIPANT_LEFT_GAME:
+        if (b->length >= 4)
+            participantLeftGameOrDisconnected(wire::getInt(b->payload), b->type == PARTICIPANT_DISCONNECTED);
+        break;
+    case MESSAGE: {
+        const int bytes = b->length - ORDER_HEADER;
+        if (bytes < 0 || bytes > Messenger::MAX_WORDS * 4) {
+            dropped(b, "wrong length");
+            break;
+        }
+        // The relay stamped the real sender: its party is what it may command.
+        const int party = partyOfParticipant(b->participantId);
+        if (party < 0) {
+            dropped(b, "participant without a party");
+            break;
+        }
+        const Handle sender(wire::getInt(b->payload + 4), wire::getInt(b->payload));
+        Handle target(wire::getInt(b->payload + 12), wire::getInt(b->payload + 8));
+        const int kind = wire::getInt(b->payload + 16);
+        // Moved into this tick's channel by its header's tick: the same on every machine.
+        const int tick = b->tick;
+        const uint8_t* data = b->payload + ORDER_HEADER;
+        // Only the words the block carried; the rest stay zero.
+        Message::Parameter words[Message::NUM_PARAMETERS];
+        std::memset(words, 0, sizeof words);
+        std::memcpy(words, data, size_t(bytes));
+        if (target.getId() == -1) {
+            if (!networkEventAllowed(kind, data, bytes, party)) {
+                dropped(b, "event refused for the party");
+                break;
+            }
+            if (!f->messenger || !f->messenger->injectEventBlock(kind, data, bytes, tick)) {
+                dropped(b, "bad event");
+                break;
+            }
+        } else {
+            Entity* e = f->world ? f->world->getEntity(target) : nullptr;
+            if (!e || e->getPlayer() != party) {
+                dropped(b, "receiver not of the sender's party");
+                break;
+            }
+            if (!f->messenger || !f->messenger->injectMessageBlock(sender, target, kind, tick, data, bytes,
+                                                                   (bytes + 3) / 4, party)) {
+                dropped(b, "bad order");
+                break;
+            }
+        }
+        if (f->orderReplay)
+            f->orderReplay->store(sender, target, kind, tick, words, (bytes + 3) / 4, party);
+        break;
+    }
+    case END_REPLAY:
+        signalEndPlay();
+        break;
+    case POVS_MISMATCH: {
+        // The record of END_TURN t is the sum of the tick simulated DELAY_IN_TURNS earlier.
+        const int differing = b->tick - Session::DELAY_IN_TURNS;
+        if (!checksumError) {
+            gEventReactor.dprintf("GameFlow: checksum mismatch at tick %d", differing);
+            if (f->log)
+                f->log->append("Checksum mismatch at tick %d\n", differing);
+        }
+        checksumError = true;
+        statusText = "RUNNING UNDER CHECKSUM ERROR...";
+        if (ClientSession* s = session()) {
+            DataBlock ready(-1, POVS_READY_FOR_RESET, 0, 0, 0, nullptr);
+            s->sendToServer(-1, &ready);
+        }
+        break;
+    }
+    case CHEAT: {
+        if (partyOfParticipant(b->participantId) < 0) {
+            dropped(b, "participant without a party");
+            break;
+        }
+        if (b->length <= 0 || !std::memchr(b->payload, 0, size_t(b->length))) {
+            dropped(b, "unterminated text");
+            break;
+        }
+        processCheat(reinterpret_cast<const char*>(b->payload));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void GameFlow::processOrdersFromOtherPlayers() {
+    ClientSession* s = session();
+    if (!s)
+        return;
+    Channel* orders = s->getOrders();
+    orders->resetIterator();
+    while (DataBlock* b = orders->getNextDataBlock())
+        processOrder(b);
+    orders->clear();
+}
+
+void GameFlow::multiplayerLoop() {
+    Framework* f = fw();
+    ClientSession* s = session();
+    if (!s)
+        return;
+    if (!s->isTickReady(f->tickCount + 1)) {
+        // Waiting for the turn: the play timer keeps at most the one due tick.
+        if (tickAccumulator > f->tickLength)
+            tickAccumulator = f->tickLength;
+        return;
+    }
+    flushTick();
+    uint8_t record[IChecksum::RECORD_BYTES] = {};
+    int length = 0;
+    if (IChecksum* c = createEmptyChecksum()) {
+        c->compute(false);
+        length = std::clamp(c->write(record), 0, int(IChecksum::RECORD_BYTES));
+        if (gameState == PLAY)
+            tickChecksums.push_back(c);
+        else
+            delete c;
+    }
+    // Stamped with the tick up to which this player's orders are complete.
+    DataBlock end(-1, END_TURN, 0, 0, length, record);
+    s->sendToServer(-1, &end);
+    multiplayerLoopAdvanceAndProcessOrders();
+}
+
 void GameFlow::multiplayerLoopAdvanceAndProcessOrders() {
     Framework* f = fw();
     advanceSubsystems();

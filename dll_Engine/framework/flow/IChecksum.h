@@ -17,6 +17,12 @@ public:
     virtual void addFloat(float) {}
     virtual void addData(const void*, unsigned) {}
     virtual bool save(const char*) { return true; }
+    // The record a network tick's END_TURN carries: at most RECORD_BYTES
+    // bytes written, their count returned (0: nothing to compare).
+    enum { RECORD_BYTES = 68 };
+    virtual int write(uint8_t*) const { return 0; }
+    // Replaces the sum with a record another machine sent.
+    virtual void read(const uint8_t*, int) {}
     virtual bool load(const char*) { return true; }
     // Called on the recorded checksum with the freshly computed one and the
     // tick at which they differ.

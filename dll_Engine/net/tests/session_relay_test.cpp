@@ -290,8 +290,9 @@ TEST(SessionRelay, EndTurnAgreementOverQueuesOfDifferentLengths) {
     Guest& b = lobby.join();
     settle(lobby);
     lobby.lobbyFrames = false;
+    // An END_TURN is stamped the delay ahead of the current tick.
     auto endTurn = [](ClientSession& s, int tick) {
-        TestTime::tick = tick;
+        TestTime::tick = tick - Session::DELAY_IN_TURNS;
         DataBlock e(-1, END_TURN, 0, 0, 0, nullptr);
         s.sendToServer(-1, &e);
     };
@@ -381,7 +382,7 @@ TEST(SessionRelay, AForcedChecksumMismatchResetsAndContinues) {
         types(*s);
     lobby.relay->forceChecksumMismatch();
     for (ClientSession* s : all) {
-        TestTime::tick = 3;
+        TestTime::tick = 3 - Session::DELAY_IN_TURNS;
         uint8_t sum[4] = {1, 2, 3, 4};
         DataBlock e(-1, END_TURN, 0, 0, 4, sum);
         s->sendToServer(-1, &e);
@@ -405,6 +406,45 @@ TEST(SessionRelay, AForcedChecksumMismatchResetsAndContinues) {
     std::vector<int> ends(size_t(Session::DELAY_IN_TURNS + 1), int(END_TURN));
     EXPECT_EQ(types(*a.session), ends);
     EXPECT_EQ(lobby.relay->getResetTick(), -1);
+    EXPECT_EQ(lobby.relay->getLastAnnouncedTick(), 3 + Session::DELAY_IN_TURNS + 1);
+
+    // The reset announced ticks nobody ended: an order stamped for one of them
+    // could reach some machines after they passed it, so it goes nowhere. One
+    // for a later tick passes; one beyond the turn window does not.
+    auto order = [&](int tick) {
+        TestTime::tick = tick - Session::DELAY_IN_TURNS;
+        DataBlock m(-1, MESSAGE, 0, 0, 24, nullptr);
+        a.session->openTurn();
+        a.session->sendToServer(a.session->getMyParticipantId(), &m);
+        frames();
+        types(*a.session);
+        Channel& in = lobby.host->getParticipant(a.session->getMyParticipantId())->incoming;
+        std::vector<int> ticks;
+        in.resetIterator();
+        while (DataBlock* e = in.getNextDataBlock())
+            if (e->type == MESSAGE)
+                ticks.push_back(e->tick);
+        in.clear();
+        return ticks;
+    };
+    const int last = lobby.relay->getLastAnnouncedTick();
+    EXPECT_EQ(order(last), std::vector<int>{});
+    EXPECT_EQ(order(last + 1), std::vector<int>{last + 1});
+    EXPECT_EQ(order(last + ServerSession::END_TURN_WINDOW + 1), std::vector<int>{});
+
+    // The first tick compared after the reset still differs: the reset did not
+    // help, so none follows; the ticks go on, the difference reported once.
+    lobby.relay->forceChecksumMismatch();
+    for (ClientSession* s : all) {
+        TestTime::tick = 4 - Session::DELAY_IN_TURNS;
+        uint8_t sum[4] = {1, 2, 3, 4};
+        DataBlock e(-1, END_TURN, 0, 0, 4, sum);
+        s->sendToServer(-1, &e);
+    }
+    frames();
+    EXPECT_EQ(lobby.relay->getResetTick(), -1);
+    EXPECT_EQ(ByteSum::mismatches, 1);
+    EXPECT_EQ(types(*a.session), std::vector<int>{END_TURN});
     sessionHooks().createEmptyChecksum = nullptr;
 }
 

@@ -3,10 +3,15 @@
 #include "FlowFixture.h"
 
 #include "interface/MCameraManager.h"
+#include "net/ClientSession.h"
+#include "net/DataBlock.h"
+#include "net/WireBytes.h"
+#include "session/MatchEvents.h"
 #include "session/WorldDef.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/Group.h"
+#include "world/OrderReplay.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +303,38 @@ TEST_F(FlowTest, FindPlayerIdTakesTheLastHumanPartyWithMyParticipantId) {
         state->players[9].participants[0] = 0;
         game->findPlayerId();
         EXPECT_EQ(game->playerId, c.expected) << c.what;
+        // What arrives from participant 0 is checked against the same party.
+        EXPECT_EQ(game->partyOfParticipant(0), c.expected) << c.what;
+    }
+    EXPECT_EQ(game->partyOfParticipant(7), 5) << "an assistant commands its captain's party";
+    EXPECT_EQ(game->partyOfParticipant(-1), -1);
+}
+
+// A player's event from the network names its own party or nothing passes.
+TEST_F(FlowTest, NetworkEventsOnlyForTheSendersParty) {
+    struct Case {
+        const char* what;
+        int eventId;
+        int32_t firstWord;
+        int bytes;
+        int party;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a quick sale of my party", MatchEvents::SELL_GENE, 3, 8, 3, true},
+        {"a quick sale of another party", MatchEvents::SELL_GENE, 4, 8, 3, false},
+        {"a production without its party word", MatchEvents::PRODUCE_GENE, 3, 0, 3, false},
+        {"an observer", MatchEvents::SELL_GENE, -1, 8, -1, false},
+        {"the play area is the world's own", MatchEvents::DEFINE_GAME_PLAY_AREA, 3, 8, 3, false},
+        {"an objective text is the world's own", MatchEvents::SET_OBJECTIVE, 3, 8, 3, false},
+        {"an interface event of a party", 16, 0, 8, 3, true},
+    };
+    for (const Case& c : cases) {
+        int32_t words[2] = {c.firstWord, 1};
+        EXPECT_EQ(
+            game->networkEventAllowed(c.eventId, reinterpret_cast<const uint8_t*>(words), c.bytes, c.party),
+            c.allowed)
+            << c.what;
     }
 }
 
@@ -386,4 +423,57 @@ TEST_F(FlowTest, LaunchPlayFinalMakesTheLocalPartyActiveAndUnitsAreSaved) {
 
     game->goToMainMenu();
     EXPECT_EQ(game->gameState, GameFlow::MENU);
+}
+
+// In a session: an observer's command channel closes at the play's start, and
+// a tick's orders reach only the entities of their sender's party.
+TEST_F(FlowTest, InASessionOrdersGoOnlyToTheSendersPartyAndObserversSendNone) {
+    Framework* fw = Framework::framework;
+    fw->session = new ClientSession(0, 0, 0, false, nullptr, nullptr, nullptr);
+    OrderReplay* replay = fw->orderReplay;
+    ASSERT_NE(replay, nullptr);
+    for (Player& p : state->players) {
+        p.state = Player::CLOSED;
+        p.nofParticipants = 0;
+    }
+    // Participant 5 helps the captain of party 2; participant 0 (me) watches.
+    state->players[2].state = Player::HUMAN;
+    state->players[2].nofParticipants = 2;
+    state->players[2].participants[0] = 4;
+    state->players[2].participants[1] = 5;
+    game->findPlayerId();
+    EXPECT_EQ(game->playerId, -1);
+    game->launchPlayFinal();
+    EXPECT_TRUE(fw->session->isCommandChannelClosed());
+    int32_t words[2] = {1, 2};
+    EXPECT_TRUE(game->sendOrderMsg(Handle(), Handle(), 3, 0, words, 2)) << "refused quietly";
+
+    const float at[3] = {0, 0, 0};
+    Entity* mine = ship(2, Ship::FIGHTER, at);
+    Entity* theirs = ship(1, Ship::FIGHTER, at);
+    auto order = [&](int participant, Entity* to) {
+        DataBlock* b = new DataBlock(participant, MESSAGE, 0, fw->tickCount, 24 + 8, nullptr);
+        wire::putInt(b->payload, -1);
+        wire::putInt(b->payload + 4, -1);
+        wire::putInt(b->payload + 8, to->getHandle().getId());
+        wire::putInt(b->payload + 12, to->getHandle().getIndex());
+        wire::putInt(b->payload + 16, 3);
+        std::memcpy(b->payload + 24, words, sizeof words);
+        fw->session->getOrders()->addDataBlockToEnd(b);
+    };
+    const int before = replay->getCount();
+    order(5, mine);   // the assistant to its captain's ship
+    order(5, theirs); // to another party's ship
+    order(0, mine);   // the observer
+    game->processOrdersFromOtherPlayers();
+    ASSERT_EQ(replay->getCount(), before + 1);
+    OrderReplay::Data* last = replay->rewind();
+    while (last->next())
+        last = last->next();
+    EXPECT_EQ(last->party, 2);
+    EXPECT_EQ(last->receiver.getId(), mine->getHandle().getId());
+    EXPECT_EQ(last->count, 2);
+    EXPECT_EQ(last->parameters[2].getInt(), 0);
+    delete fw->session;
+    fw->session = nullptr;
 }
