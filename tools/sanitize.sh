@@ -22,7 +22,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Tests of windows, GL and sound load system drivers that are unloaded
 # before the leak check, so their leaks cannot be told apart: those tests run
 # without it.
-drivers="Sdl|Splash|GL|GameArt|ScreenText|GuiPixels|OpenAL|SystemInfoQuery|PlatformFiles.DeleteDirectory"
+drivers="Sdl|Splash|GL|GameArt|ScreenText|GuiPixels|BattlePixels|OpenAL|SystemInfoQuery|PlatformFiles.DeleteDirectory"
 run() {
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb-run -a -s "-screen 0 1280x1024x24" "$@"

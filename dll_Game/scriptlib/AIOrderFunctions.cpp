@@ -61,6 +61,7 @@ int32_t ask(int code, const void* params) {
     AIRequest request(Handle(), code);
     AIReply reply{Handle()};
     request.params = Type::newStructure(f->params, f->paramCount, nullptr);
+    request.paramsSize = Type::calcStructureSize(f->params, f->paramCount);
     Type::assignStructure(f->params, f->paramCount, request.params, params);
     const bool taken = script->handleRequest(&request, &reply);
     Type::deleteStructure(f->params, f->paramCount, request.params);

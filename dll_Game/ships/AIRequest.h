@@ -19,4 +19,6 @@ struct AIRequest {
     int32_t code = -1;
     int32_t words[NUM_WORDS] = {};
     void* params = nullptr;
+    // The bytes params holds.
+    int32_t paramsSize = 0;
 };

@@ -448,8 +448,12 @@ bool Ship::ignoresDamageFrom(int party) const {
 void Ship::setFlightModel(int model) {
     static const char* const names[] = {"Thrust_Heading", "Attached_Detached", "Speed_Heading"};
     flightModel = model;
-    if (model >= 0 && model < 3 && entity)
-        entity->setPhysicsScript(0, names[model], nullptr);
+    if (model < 0 || model >= 3 || !entity)
+        return;
+    // A ship that flies by that model already keeps it and its state.
+    if (entity->getPhysicsScript() && std::strcmp(entity->getPhysicsScriptClass(), names[model]) == 0)
+        return;
+    entity->setPhysicsScript(0, names[model], nullptr);
 }
 
 float Ship::getTimeUntilReady() const {

@@ -161,6 +161,7 @@ bool AnimationLoader::loadAll(const char* folder, std::list<MeshAnim*>& out, con
     std::stable_sort(files.begin(), files.end(),
                      [](const FileEntry& a, const FileEntry& b) { return std::strcmp(a.name, b.name) < 0; });
     std::vector<MeshAnim*> found;
+    std::vector<MeshAnim*> lodSources;
     for (const FileEntry& e : files) {
         if (e.isFolder())
             continue;
@@ -193,11 +194,18 @@ bool AnimationLoader::loadAll(const char* folder, std::list<MeshAnim*>& out, con
             for (MeshAnim* other : found)
                 if (std::strcmp(other->getName(), wanted) == 0) {
                     a->setLodKeyFrames(j, other->getKeyFrames());
+                    lodSources.push_back(other);
                     break;
                 }
         }
         out.push_back(a);
     }
+    // The folder's animations of other meshes were only loaded to be looked
+    // at: give them back, unless a taken one shares their key frames.
+    for (MeshAnim* a : found)
+        if (std::find(out.begin(), out.end(), a) == out.end() &&
+            std::find(lodSources.begin(), lodSources.end(), a) == lodSources.end())
+            release(a);
     return true;
 }
 

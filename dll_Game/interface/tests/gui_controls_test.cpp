@@ -41,8 +41,10 @@ protected:
 
 TEST_F(GuiControlsTest, ControlsAreFoundByIdAndForgottenWhenTheGuiLosesThem) {
     const int frame = make(1);
-    make(1, frame);
-    make(1, frame);
+    // The frame's buttons are copies the interface took over, as the
+    // collector's are: emptying the frame hands them back to it.
+    for (int i = 0; i < 2; ++i)
+        screens->AdoptControl(screens->GetControl(make(1, frame)));
     const int back = make(1);
     EXPECT_EQ(gui->SetInfoControlID(ACTIVE_PLAYER_SHIP_FRAME, frame), 1);
     EXPECT_EQ(gui->SetInfoControlID(ACTIVE_PLAYER_MINI_MAP_BACK, back), 1);

@@ -181,6 +181,7 @@ TEST_F(TradePanelTest, TheFriendshipItemFollowsTheAttitude) {
 }
 
 TEST_F(TradePanelTest, PlayerListsFollowTheDiplomacyRules) {
+    delete state->worldDef; // the match start made one
     state->worldDef = new WorldDef();
     struct Party {
         int state;

@@ -25,9 +25,9 @@ bool RecordingScript::handleRequest(AIRequest* request, AIReply* reply) {
     Request r;
     r.code = request->code;
     r.sender = request->sender;
-    if (request->params) {
+    if (request->params && request->paramsSize > 0) {
         const unsigned char* p = static_cast<const unsigned char*>(request->params);
-        r.params.assign(p, p + 64);
+        r.params.assign(p, p + request->paramsSize);
     }
     requests.push_back(r);
     if (refuse)

@@ -42,7 +42,11 @@ protected:
         return global<int32_t>(G_RESULT);
     }
     template <class T> static T at(const RecordingScript::Request& r, int offset) {
-        T v;
+        T v{};
+        if (offset < 0 || std::size_t(offset) + sizeof v > r.params.size()) {
+            ADD_FAILURE() << "no parameter at " << offset;
+            return v;
+        }
         std::memcpy(&v, r.params.data() + offset, sizeof v);
         return v;
     }

@@ -677,7 +677,9 @@ TEST_F(ShipOrdersTest, GuardingDrawsItsOffsetXThenZ) {
 TEST_F(ShipOrdersTest, PauseCountFollowsUnitActivity) {
     S* s = ship();
     Messenger* m = sim.fw().messenger;
-    const int32_t off[1] = {0}, on[1] = {1};
+    // Events carry a whole message's words.
+    int32_t off[Message::NUM_PARAMETERS] = {}, on[Message::NUM_PARAMETERS] = {};
+    on[0] = 1;
     m->injectEvent(S::EVENT_UNIT_ACTIVITY, off, sim.fw().tickCount);
     m->injectEvent(S::EVENT_UNIT_ACTIVITY, off, sim.fw().tickCount);
     m->injectEvent(S::EVENT_UNIT_ACTIVITY, on, sim.fw().tickCount);
