@@ -28,6 +28,9 @@
 #include "entities/Beam.h"
 #include "entities/CarrierBurst.h"
 #include "entities/EffectEntity.h"
+#include "effects/ParticleBurst.h"
+#include "effects/ReplaceShader.h"
+#include "effects/SignalLights.h"
 #include "entities/JumpGate.h"
 #include "entities/Projectile.h"
 #include "entities/Prop.h"
@@ -139,6 +142,9 @@ const GameClass ENTITY_CLASSES[] = {
     {"Quaker", "SpecificEntity", Quaker::create},
     {"Prop", "SpecificEntity", Prop::create},
     {"EffectEntity", "SpecificEntity", EffectEntity::create},
+    {"ParticleBurst", "Effect", ParticleBurst::create},
+    {"ReplaceShader", "Effect", ReplaceShader::create},
+    {"SignalLights", "Effect", SignalLights::create},
     {"ShipScript", "AIScript", ShipScript::create},
     {"GhostScript", "AIScript", GhostScript::create},
     {"Thrust_Heading", "PhysicsScript", Thrust_Heading::create},
