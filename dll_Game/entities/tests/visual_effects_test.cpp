@@ -13,6 +13,7 @@
 #include "graphics/IShaderManager.h"
 #include "graphics/body/Body.h"
 #include "graphics/view/particles/Particle.h"
+#include "ships/Attribute.h"
 #include "ships/Ship.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,80 @@ TEST_F(VisualEffectsTest, SignalLightsAreFarAt50RadiiAndFadeBeyond60) {
     fresh->isVisible(away);
     EXPECT_FALSE(fresh->drawn);
     EXPECT_TRUE(fresh->forceHidden);
+}
+
+} // namespace
+
+namespace {
+
+class ShipLooksTest : public scenery::SceneryTest {
+protected:
+    // A ship whose body gains blank objects of these names.
+    Ship* shipWith(std::initializer_list<const char*> names) {
+        Entity* e = spawn("dart", nullptr, nullptr, 1.0f, 0);
+        first = e->getBody()->getNumGraphObjs();
+        for (const char* n : names) {
+            GraphicsObject* g = GraphicsObject::create();
+            g->setName(n);
+            e->getBody()->addGraphicsObject(g);
+        }
+        return Ship::of(e);
+    }
+    const ShipLooks::ObjectState& looks(Ship* s, int i) { return s->objectLooks[(size_t)(first + i)]; }
+    int first = 0;
+};
+
+TEST_F(ShipLooksTest, OrgansShowGeneticWeaponsAndBloodTanks) {
+    Ship* s = shipWith({"artillery", "mehur", "short"});
+    const int mortar = Attribute::getWeaponIndex("mortar");
+    ASSERT_GE(mortar, 0);
+    struct Case {
+        float level;
+        bool fixed;
+        float blood, artillery, tank;
+        bool shown;
+    } cases[] = {
+        {3.5f, false, 300.0f, 0.5f, 0.5f, true},
+        {7.0f, false, 0.0f, 1.0f, 0.0f, true},
+        {9.0f, false, 0.0f, 1.0f, 0.0f, true},
+        {5.0f, true, 0.0f, 1.0f, 0.0f, true}, // a fixed weapon adds nothing: the organ keeps its value
+    };
+    for (const Case& c : cases) {
+        Attribute& w = s->weaponRecords[mortar];
+        w.present = 1;
+        w.fixed = c.fixed;
+        w.level = c.level;
+        s->additionalBlood = c.blood;
+        s->updateLooks();
+        EXPECT_NEAR(looks(s, 0).value, c.artillery, 1e-5f) << c.level;
+        EXPECT_NEAR(looks(s, 1).value, c.tank, 1e-5f) << c.blood;
+        EXPECT_EQ(s->getEntity()->getBody()->getGraphicsObject(first)->isDrawable(), c.shown);
+    }
+    EXPECT_EQ(looks(s, 2).organ, ShipLooks::find("short"));
+}
+
+TEST_F(ShipLooksTest, AMothershipsBayOpensOverTwoSecondsAndCloses) {
+    Ship* s = shipWith({"mil_mothership"});
+    s->updateLooks();
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::CLOSED);
+    EXPECT_EQ(s->getGarageState(ShipLooks::GARAGE), ShipLooks::CLOSED) << "no garage: closed";
+    s->playGarageAnimation(ShipLooks::OPEN, false);
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::OPENING);
+    for (int t = 0; t < 15; ++t) {
+        sim.fw().tickCount += 1;
+        s->updateLooks();
+    }
+    EXPECT_NEAR(looks(s, 0).value, 0.5f, 1e-4f) << "half open after a second";
+    for (int t = 0; t < 15; ++t) {
+        sim.fw().tickCount += 1;
+        s->updateLooks();
+    }
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::OPENED);
+    s->playGarageAnimation(ShipLooks::OPEN, true);
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::CLOSING);
+    s->setBayGraphicsState(ShipLooks::OPEN, ShipLooks::CLOSED, 0.0f);
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::CLOSED);
+    EXPECT_FLOAT_EQ(looks(s, 0).value, 0.0f);
 }
 
 } // namespace

@@ -1,0 +1,140 @@
+#include "entities/Weapon.h"
+#include "graphics/AnimationController.h"
+#include "graphics/GraphicsObject.h"
+#include "graphics/body/Body.h"
+#include "ships/Attribute.h"
+#include "ships/Ship.h"
+#include "graphics/physics/SimClock.h"
+#include "world/Entity.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The table is made again, with the same content, for every ship bound.
+void makeTable() {
+    std::vector<const char*> names;
+    std::vector<int> categories;
+    for (int i = 0; i < Attribute::numWeapons; ++i) {
+        const Attribute::WeaponInfo* w = Attribute::weaponInfos[i];
+        names.push_back(w ? w->displayName : "");
+        categories.push_back(w ? w->definition.baseInt(Weapon::CATEGORY) : -1);
+    }
+    ShipLooks::build(names, categories);
+}
+
+// Shows the value as a frame of the object's current animation.
+void showValue(GraphicsObject* g, float value) {
+    AnimationController* c = g ? g->getAnimCtrl() : nullptr;
+    if (c && c->getNumAnimations() > 0 && c->getDuration() > 0.0f)
+        c->interpolate(0.0f, c->getDuration(), value);
+}
+
+bool hasCode(const ShipLooks::Organ& o, int code) {
+    for (int i = 0; i < o.count; ++i)
+        if (o.entries[i].kind == ShipLooks::ANIMATION && o.entries[i].code == code)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void Ship::bindOrgans() {
+    makeTable();
+    Body* body = getEntity() ? getEntity()->getBody() : nullptr;
+    const int n = body ? body->getNumGraphObjs() : 0;
+    objectLooks.assign((size_t)n, ShipLooks::ObjectState());
+    for (int i = 0; i < n; ++i) {
+        GraphicsObject* g = body->getGraphicsObject(i);
+        objectLooks[(size_t)i].organ = g ? ShipLooks::find(g->getName()) : -1;
+        if (g && g->getAnimCtrl() && g->getAnimCtrl()->getNumAnimations() > 0)
+            g->getAnimCtrl()->setCurrAnim(0);
+    }
+}
+
+void Ship::updateLooks() {
+    Entity* e = getEntity();
+    Body* body = e ? e->getBody() : nullptr;
+    if (!body)
+        return;
+    if ((int)objectLooks.size() != body->getNumGraphObjs())
+        bindOrgans();
+    if (!isDead)
+        growthScale =
+            ShipLooks::growthScale(category, lifeState, growthTime, creationDuration, creationLimit);
+    const std::vector<ShipLooks::Organ>& table = ShipLooks::table();
+    const int now = SimClock::tickCount();
+    for (size_t i = 0; i < objectLooks.size(); ++i) {
+        ShipLooks::ObjectState& s = objectLooks[i];
+        if (s.organ < 0 || s.organ >= (int)table.size())
+            continue;
+        const ShipLooks::Organ& o = table[(size_t)s.organ];
+        float sum = 0.0f;
+        bool adds = false, tank = false;
+        for (int k = 0; k < o.count; ++k) {
+            const ShipLooks::Entry& en = o.entries[k];
+            if (en.kind == ShipLooks::WEAPON && en.index >= 0 && en.index < Attribute::MAX_WEAPONS) {
+                const Attribute& w = weaponRecords[en.index];
+                if (w.present && !w.fixed) {
+                    sum += w.level;
+                    adds = true;
+                }
+            } else if (en.kind == ShipLooks::ABILITY && en.index >= 0 && en.index < NUM_ABILITIES) {
+                const Attribute& a = abilityRecords[en.index];
+                if (a.present && !a.fixed) {
+                    sum += a.effectiveValue;
+                    adds = true;
+                }
+            } else if (en.kind == ShipLooks::BLOOD_TANK) {
+                sum += ShipLooks::bloodTankValue(additionalBlood);
+                adds = tank = true;
+            }
+        }
+        if (adds) {
+            s.target = ShipLooks::organValue(sum, tank);
+            s.value = s.target;
+        }
+        ShipLooks::advance(s, now, SimClock::tickLength());
+        const float moved = s.applied < 0.0f ? 1.0f : s.value - s.applied;
+        if (moved > 0.0001f || moved < -0.0001f) {
+            GraphicsObject* g = body->getGraphicsObject((int)i);
+            if (g && !o.keepVisible)
+                g->setDrawable(s.value != 0.0f);
+            showValue(g, s.value);
+            s.applied = s.value;
+        }
+    }
+}
+
+int Ship::getGarageState(int code) {
+    const std::vector<ShipLooks::Organ>& table = ShipLooks::table();
+    for (const ShipLooks::ObjectState& s : objectLooks)
+        if (s.organ >= 0 && s.organ < (int)table.size() && hasCode(table[(size_t)s.organ], code))
+            return s.state;
+    return ShipLooks::CLOSED;
+}
+
+void Ship::setBayGraphicsState(int code, int state, float value) {
+    const std::vector<ShipLooks::Organ>& table = ShipLooks::table();
+    for (ShipLooks::ObjectState& s : objectLooks)
+        if (s.organ >= 0 && s.organ < (int)table.size() && hasCode(table[(size_t)s.organ], code)) {
+            s.state = state;
+            s.value = value;
+            s.speed = 0.0f;
+        }
+}
+
+void Ship::playGarageAnimation(int kind, bool closing, float target) {
+    if (kind == ShipLooks::OPEN && category == LABORATORY && !(upgradeFlags & 2))
+        return;
+    if (target < 0.0f)
+        target = closing ? 0.0f : 1.0f;
+    const std::vector<ShipLooks::Organ>& table = ShipLooks::table();
+    const int now = SimClock::tickCount();
+    for (ShipLooks::ObjectState& s : objectLooks)
+        if (s.organ >= 0 && s.organ < (int)table.size() && hasCode(table[(size_t)s.organ], kind)) {
+            if (closing ? target < s.value : target > s.value)
+                ShipLooks::start(s, target, ShipLooks::durationFactor(kind), now);
+        }
+}
