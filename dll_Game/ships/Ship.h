@@ -121,6 +121,10 @@ public:
     void setBayGraphicsState(int code, int state, float value);
     // Opens or closes the bays of a kind toward target (below 0: fully).
     void playGarageAnimation(int kind, bool closing, float target = -1.0f);
+    // A dead ship wears the damaged texture where its objects allow it, a
+    // live one its own; reset closes every organ (a wreck at full size).
+    void setDamagedLook(bool reset);
+    static constexpr const char* DAMAGED_TEXTURE = "../data/resources/textures/shaders/damaged.dds";
 
     // ---- hit points, blood and the small rules ----
     int getDisplayHP() const;
@@ -322,6 +326,9 @@ public:
     // One per graphics object of the body, bound on first use.
     std::vector<ShipLooks::ObjectState> objectLooks;
     float growthScale = 1.0f;
+    // The colour index last put on the hull, -2 none yet.
+    int32_t appliedColor = -2;
+    bool looksDead = false;
     bool creationAborted = false;
     float creationTimeLeft = 0.0f;
     float creationDuration = 0.0f;

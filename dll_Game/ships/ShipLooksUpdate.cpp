@@ -1,6 +1,11 @@
 #include "entities/Weapon.h"
 #include "graphics/AnimationController.h"
 #include "graphics/GraphicsObject.h"
+#include "graphics/IShader.h"
+#include "graphics/ITextureManager.h"
+#include "graphics/ShadingParam.h"
+#include "graphics/shader/Parameter.h"
+#include "session/GameState.h"
 #include "graphics/body/Body.h"
 #include "ships/Attribute.h"
 #include "ships/Ship.h"
@@ -38,7 +43,66 @@ bool hasCode(const ShipLooks::Organ& o, int code) {
     return false;
 }
 
+// An object's file may keep its texture on a wreck with "allowTexChange" 0.
+bool allowsTexChange(const GraphicsObject& g) {
+    for (const ShadingParam& p : g.getShadingParams())
+        if (std::strcmp(p.name, "allowTexChange") == 0)
+            return p.value[0] != 0.0f;
+    return true;
+}
+
+// The party's colour index, -1 without a party.
+int colourIndexOf(int player) {
+    GameState* state = GameState::current();
+    if (!state || player < 0 || player >= GameState::MAX_PARTIES)
+        return -1;
+    const int c = state->players[player].color;
+    return c >= 0 && c < GameState::MAX_COLORS ? c : -1;
+}
+
+void putFleetColour(Body* body, int colour) {
+    float rgb[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    GameState* state = GameState::current();
+    if (state && colour >= 0)
+        for (int k = 0; k < 3; ++k)
+            rgb[k] = state->colors[colour][k];
+    for (int i = 0; i < body->getNumGraphObjs(); ++i) {
+        GraphicsObject* g = body->getGraphicsObject(i);
+        Parameter* p = g && g->shader() ? g->shader()->getParameter("fleetColor") : nullptr;
+        if (p && p->getType() == PT_VECTOR)
+            p->setFloat(rgb, 4);
+    }
+}
+
 } // namespace
+
+void Ship::setDamagedLook(bool reset) {
+    Body* body = getEntity() ? getEntity()->getBody() : nullptr;
+    if (!body)
+        return;
+    ResourceHandle<ITexture> damaged;
+    if (isDead && ITextureManager::manager)
+        damaged = ITextureManager::manager->load(DAMAGED_TEXTURE, true, true);
+    for (int i = 0; i < body->getNumGraphObjs(); ++i) {
+        GraphicsObject* g = body->getGraphicsObject(i);
+        Parameter* p = g && g->shader() ? g->shader()->getParameter("colorMap") : nullptr;
+        if (!p || !allowsTexChange(*g))
+            continue;
+        g->shader()->setTexture(p, isDead ? damaged : g->getTexHandle());
+    }
+    looksDead = isDead;
+    if (!reset)
+        return;
+    for (ShipLooks::ObjectState& s : objectLooks) {
+        s.value = 0.0f;
+        s.target = 1.0f;
+        s.state = ShipLooks::CLOSED;
+        s.speed = 0.0f;
+        s.applied = -1.0f;
+    }
+    if (isDead)
+        growthScale = 1.0f;
+}
 
 void Ship::bindOrgans() {
     makeTable();
@@ -51,6 +115,7 @@ void Ship::bindOrgans() {
         if (g && g->getAnimCtrl() && g->getAnimCtrl()->getNumAnimations() > 0)
             g->getAnimCtrl()->setCurrAnim(0);
     }
+    setDamagedLook(true);
 }
 
 void Ship::updateLooks() {
@@ -60,9 +125,17 @@ void Ship::updateLooks() {
         return;
     if ((int)objectLooks.size() != body->getNumGraphObjs())
         bindOrgans();
-    if (!isDead)
+    if (isDead != looksDead)
+        setDamagedLook(false);
+    if (!isDead) {
         growthScale =
             ShipLooks::growthScale(category, lifeState, growthTime, creationDuration, creationLimit);
+        const int colour = colourIndexOf(e->getPlayer());
+        if (colour != appliedColor) {
+            putFleetColour(body, colour);
+            appliedColor = colour;
+        }
+    }
     const std::vector<ShipLooks::Organ>& table = ShipLooks::table();
     const int now = SimClock::tickCount();
     for (size_t i = 0; i < objectLooks.size(); ++i) {

@@ -2,6 +2,7 @@
 // particle mesh's budget, their visibility, shader swaps put back, and
 // signal lights by distance and blinking.
 #include "SceneryFixture.h"
+#include "GraphicsFixtures.h"
 #include "SimFramework.h"
 #include "StubShader.h"
 
@@ -11,6 +12,7 @@
 #include "foundation/File.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/IShaderManager.h"
+#include "graphics/ITextureManager.h"
 #include "graphics/body/Body.h"
 #include "graphics/view/particles/Particle.h"
 #include "ships/Attribute.h"
@@ -285,6 +287,61 @@ TEST_F(ShipLooksTest, AMothershipsBayOpensOverTwoSecondsAndCloses) {
     s->setBayGraphicsState(ShipLooks::OPEN, ShipLooks::CLOSED, 0.0f);
     EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::CLOSED);
     EXPECT_FLOAT_EQ(looks(s, 0).value, 0.0f);
+}
+
+TEST_F(ShipLooksTest, AWreckWearsTheDamagedTextureAndALiveShipItsOwn) {
+    Ship* s = shipWith({"hull", "short"});
+    Body* body = s->getEntity()->getBody();
+    StubShader* shaders[2] = {new StubShader, new StubShader};
+    for (int i = 0; i < 2; ++i)
+        body->getGraphicsObject(first + i)->setShader(shaders[i]);
+    s->updateLooks();
+    const ResourceHandle<ITexture> own = body->getGraphicsObject(first)->getTexHandle();
+    EXPECT_EQ(shaders[0]->texture.getTexture(), own);
+    ASSERT_NE(ITextureManager::manager, nullptr);
+    sim.tree().write("data/resources/textures/shaders/damaged.dds",
+                     makeDds(2, 2, 1, {0x41, "", 32}, std::string(16, '\x40')));
+    const ResourceHandle<ITexture> damaged =
+        ITextureManager::manager->load(Ship::DAMAGED_TEXTURE, true, true);
+    EXPECT_FALSE(damaged == own) << "the damaged texture is another";
+    s->isDead = true;
+    s->updateLooks();
+    for (StubShader* sh : shaders)
+        EXPECT_EQ(sh->texture.getTexture(), damaged);
+    s->isDead = false;
+    s->updateLooks();
+    EXPECT_EQ(shaders[1]->texture.getTexture(), body->getGraphicsObject(first + 1)->getTexHandle());
+}
+
+// A hull shader with the fleet colour beside its texture.
+class HullShader : public StubShader {
+public:
+    HullShader() : fleet(PT_VECTOR, 4) {}
+    Parameter* getParameter(const char* name) override {
+        return std::string(name) == "fleetColor" ? &fleet : &texture;
+    }
+    Parameter fleet;
+};
+
+TEST_F(ShipLooksTest, TheHullTakesItsPartysColourWhenItChanges) {
+    Ship* s = shipWith({"hull"});
+    HullShader* hull = new HullShader;
+    s->getEntity()->getBody()->getGraphicsObject(first)->setShader(hull);
+    match->players[0].color = 3;
+    match->colors[3][0] = 0.2f;
+    match->colors[3][1] = 0.4f;
+    match->colors[3][2] = 0.6f;
+    match->colors[4][0] = 0.9f;
+    s->updateLooks();
+    float rgba[4];
+    hull->fleet.getFloat(rgba, 4);
+    EXPECT_FLOAT_EQ(rgba[0], 0.2f);
+    EXPECT_FLOAT_EQ(rgba[2], 0.6f);
+    EXPECT_FLOAT_EQ(rgba[3], 1.0f);
+    match->players[0].color = 4;
+    s->updateLooks();
+    hull->fleet.getFloat(rgba, 4);
+    EXPECT_FLOAT_EQ(rgba[0], 0.9f);
 }
 
 } // namespace
