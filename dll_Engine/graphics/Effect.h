@@ -1,8 +1,12 @@
 #pragma once
 
+#include "graphics/Bounds.h"
+
 #include <cstdint>
 
+class Camera;
 class Entity;
+class ParticleMesh;
 struct CarriedParams;
 
 // A visual or game effect attached to an entity (the game module's effect
@@ -28,11 +32,19 @@ public:
     virtual void advance() {}
     // Asks the effect to finish; it stays attached until it does.
     virtual void shutDown() {}
+    // Writes the effect's quads; called only when drawn is set.
+    virtual void draw(Camera*, ParticleMesh*) {}
+    // Sets drawn for this frame from the camera's position; the scene asks
+    // every effect of a shown entity once a frame, before drawing.
+    virtual void isVisible(const float* /*cameraPosition*/) {}
 
     Entity* owner = nullptr;
     int32_t number = 0;
     int32_t state = RUNNING;
     bool objective = false;
+    Bounds bounds;
+    int32_t texture = -1;
+    bool drawn = true;
 
 private:
     Effect(const Effect&) = delete;

@@ -29,6 +29,9 @@
 #include "script/Type.h"
 #include "script/values/TEnum.h"
 #include "entities/EffectEntity.h"
+#include "effects/ParticleBurst.h"
+#include "effects/ReplaceShader.h"
+#include "effects/SignalLights.h"
 #include "entities/JumpGate.h"
 #include "entities/Prop.h"
 #include "entities/Region.h"
@@ -148,9 +151,9 @@ static_assert(sizeof(SCRIPT_TYPES) / sizeof(SCRIPT_TYPES[0]) == Type::COUNT - Ty
 // issue fills in the entry here.
 const GameClass COMPONENT_CLASSES[] = {
     // visual effects
-    {"ParticleBurst", "Effect", nullptr},
-    {"ReplaceShader", "Effect", nullptr},
-    {"SignalLights", "Effect", nullptr},
+    {"ParticleBurst", "Effect", ParticleBurst::create},
+    {"ReplaceShader", "Effect", ReplaceShader::create},
+    {"SignalLights", "Effect", SignalLights::create},
     // behaviour scripts
     {"ShipScript", "AIScript", ShipScript::create},
     {"GhostScript", "AIScript", GhostScript::create},

@@ -8,6 +8,7 @@
 #include "ships/Attribute.h"
 #include "ships/DockingTag.h"
 #include "ships/OrderPanel.h"
+#include "ships/ShipLooks.h"
 #include "ships/SignalLightTag.h"
 #include "ships/TurretTag.h"
 #include "ships/WeaponTag.h"
@@ -107,6 +108,23 @@ public:
     void aimTurrets(float tick);
     // The index of a tag in the entity's tag list, -1 when it is not there.
     int tagIndex(const Tag* tag) const;
+
+    // ---- the body's looks ----
+    // Binds every graphics object of the body to its organ record and
+    // resets its opening state.
+    void bindOrgans();
+    // After turret aiming: the growth scale, organ values, bays opening and
+    // closing, the frames shown.
+    void updateLooks();
+    // The state of the first object with an animation of that code; 2 none.
+    int getGarageState(int code);
+    void setBayGraphicsState(int code, int state, float value);
+    // Opens or closes the bays of a kind toward target (below 0: fully).
+    void playGarageAnimation(int kind, bool closing, float target = -1.0f);
+    // A dead ship wears the damaged texture where its objects allow it, a
+    // live one its own; reset closes every organ (a wreck at full size).
+    void setDamagedLook(bool reset);
+    static constexpr const char* DAMAGED_TEXTURE = "../data/resources/textures/shaders/damaged.dds";
 
     // ---- hit points, blood and the small rules ----
     int getDisplayHP() const;
@@ -308,6 +326,12 @@ public:
     bool outOfPlay = false;
     bool isAvailable = true;
     float growthTime = 0.0f;
+    // One per graphics object of the body, bound on first use.
+    std::vector<ShipLooks::ObjectState> objectLooks;
+    float growthScale = 1.0f;
+    // The colour index last put on the hull, -2 none yet.
+    int32_t appliedColor = -2;
+    bool looksDead = false;
     bool creationAborted = false;
     float creationTimeLeft = 0.0f;
     float creationDuration = 0.0f;

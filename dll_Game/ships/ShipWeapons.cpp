@@ -147,6 +147,7 @@ bool Ship::fireWeapon(int weapon, int weaponTag, int targetTag, const float* vec
 void Ship::moveSpecific() {
     firedThisTick = false;
     aimTurrets(SimClock::tickLength());
+    updateLooks();
 }
 
 void Ship::aimTurrets(float tick) {

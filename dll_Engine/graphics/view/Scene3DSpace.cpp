@@ -10,6 +10,8 @@
 #include "graphics/Plane.h"
 #include "graphics/WorldDrawers.h"
 #include "graphics/body/Body.h"
+#include "graphics/Effect.h"
+#include "graphics/particles/ParticleMesh.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/Filter.h"
@@ -163,6 +165,30 @@ void Scene3DSpace::display(int realm, Camera* camera, bool backgroundLightsOn, i
     drawObjects(camera, list);
     if (r)
         r->finishObjects();
+    drawEffects(camera, list);
+}
+
+void Scene3DSpace::drawEffects(Camera* camera, const std::vector<PVS>& list) {
+    // one particle mesh at a time: the scene's, made on the first drawn frame
+    static ParticleMesh* mesh = new ParticleMesh;
+    float p[3];
+    camera->pose.interpPosition(p);
+    glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);
+    glDepthMask(GL_FALSE);
+    mesh->beginDrawing();
+    for (const PVS& pvs : list) {
+        Collection<Effect*>& effects = pvs.entity->getEffects();
+        for (int i = 0; i < effects.getSize(); ++i) {
+            Effect* e = effects[i];
+            if (!e)
+                continue;
+            e->isVisible(p);
+            if (e->drawn)
+                e->draw(camera, mesh);
+        }
+    }
+    mesh->endDrawing();
+    glPopAttrib();
 }
 
 void Scene3DSpace::drawBounds(const Entity* e, const PVS& pvs) {

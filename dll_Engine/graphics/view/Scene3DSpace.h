@@ -56,6 +56,9 @@ public:
 
     void setLights(int realm);
     void drawObjects(Camera* camera, std::vector<PVS>& list);
+    // Asks every effect of the shown entities whether it is drawn and draws
+    // those that are through the scene's particle mesh.
+    void drawEffects(Camera* camera, const std::vector<PVS>& list);
     void setDrawDistance(float d) { drawDistance = d; }
     float getDrawDistance() const { return drawDistance; }
 

@@ -1,0 +1,347 @@
+// The visual effects of effect definitions: particle bursts within the
+// particle mesh's budget, their visibility, shader swaps put back, and
+// signal lights by distance and blinking.
+#include "SceneryFixture.h"
+#include "GraphicsFixtures.h"
+#include "SimFramework.h"
+#include "StubShader.h"
+
+#include "effects/ParticleBurst.h"
+#include "effects/ReplaceShader.h"
+#include "effects/SignalLights.h"
+#include "foundation/File.h"
+#include "graphics/GraphicsObject.h"
+#include "graphics/IShaderManager.h"
+#include "graphics/ITextureManager.h"
+#include "graphics/body/Body.h"
+#include "graphics/view/particles/Particle.h"
+#include "ships/Attribute.h"
+#include "ships/Ship.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// A burst prototype read from a visual entry's block.
+std::unique_ptr<ParticleBurst> burstOf(SimFramework& sim, const std::string& block) {
+    sim.tree().write("data/burst.eff", block + "}\n");
+    File file("../data/burst.eff", File::READ, File::TEXT);
+    std::unique_ptr<ParticleBurst> b(
+        static_cast<ParticleBurst*>(static_cast<Effect*>(ParticleBurst::create(&file))));
+    const char* rest = file.getLine(false);
+    EXPECT_STREQ(rest ? rest : "", "}") << "the closing brace is left to the entry";
+    return b;
+}
+
+std::unique_ptr<ParticleBurst> running(ParticleBurst& prototype) {
+    return std::unique_ptr<ParticleBurst>(static_cast<ParticleBurst*>(prototype.clone(nullptr, nullptr)));
+}
+
+void tick(ParticleBurst& b) {
+    b.advance();
+    b.move();
+}
+
+TEST(ParticleBurstBudget, NewParticlesFitTheMeshsVerticesAndTriangles) {
+    struct Case {
+        int live, vertices, triangles, room;
+    } cases[] = {
+        {0, 4, 2, 2000},  {1000, 4, 2, 0},  {500, 4, 2, 1000}, {1200, 4, 2, 0},
+        {0, 40, 20, 200}, {0, 10, 30, 533}, {100, 40, 20, 0},  {0, 0, 2, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParticleBurst::room(c.live, c.vertices, c.triangles), c.room)
+            << c.live << " live, " << c.vertices << "/" << c.triangles;
+}
+
+TEST(ParticleBurstBudget, AFloodingBurstStopsAddingAndFinishesWhenStopped) {
+    SimFramework sim;
+    auto proto = burstOf(sim, "onBirthEvent sparks\nshape spark\nspawnTime -1\nspawnFreq 9000\nlifetime 1 0\n"
+                              "srcLocation 2\n");
+    EXPECT_TRUE(proto->onBirthEvent);
+    EXPECT_STREQ(proto->birthEvent, "sparks");
+    EXPECT_STREQ(proto->name, "../data/burst.eff___spark");
+    auto b = running(*proto);
+    tick(*b);
+    EXPECT_EQ(b->particles.size(), 601u) << "the first tick carries one more";
+    tick(*b);
+    EXPECT_EQ(b->particles.size(), 1201u) << "room for 798 more";
+    for (int i = 0; i < 5; ++i)
+        tick(*b);
+    EXPECT_EQ(b->particles.size(), 1201u) << "no room left";
+    EXPECT_EQ(b->particleInfos.size(), b->particles.size());
+    EXPECT_EQ(b->peakCount, 1201);
+    b->shutDown();
+    for (int i = 0; i < 200 && b->state != Effect::FINISHED; ++i)
+        tick(*b);
+    EXPECT_EQ(b->state, Effect::FINISHED);
+    EXPECT_TRUE(b->particles.empty());
+}
+
+TEST(ParticleBurstVisibility, SpreadAlwaysDrawsOthersNeedParticlesRadiusAndSize) {
+    SimFramework sim;
+    const float camera[3] = {0, 0, 0};
+    auto spread = burstOf(sim, "shape dust\nspread 100\n");
+    auto s = running(*spread);
+    s->isVisible(camera);
+    EXPECT_TRUE(s->drawn) << "a spread cloud is drawn without particles";
+
+    auto plain = burstOf(sim, "shape dust\nspawnTime -1\nspawnFreq 15\nlifetime 100 0\nsrcLocation 2\n"
+                              "distanceCutoff 0.01\n");
+    auto p = running(*plain);
+    p->isVisible(camera);
+    EXPECT_FALSE(p->drawn) << "no particles";
+    tick(*p);
+    ASSERT_FALSE(p->particles.empty());
+    struct Case {
+        float centre, radius;
+        bool drawn;
+    } cases[] = {
+        {100, 0, false},  // a radius of exactly 0
+        {100, -1, true},  // no radius: no tests
+        {100, 5, true},   // 0.0001 < 25 / 10000
+        {1000, 5, false}, // 0.0001 > 25 / 1000000: too small on screen
+    };
+    for (const Case& c : cases) {
+        p->bounds.centre[2] = c.centre;
+        p->bounds.radius = c.radius;
+        sim.fw().tickCount += 1;
+        p->isVisible(camera);
+        EXPECT_EQ(p->drawn, c.drawn) << c.centre << " " << c.radius;
+    }
+    EXPECT_EQ(p->visibleSinceTick, sim.fw().tickCount - 2) << "visible from the second case on";
+}
+
+// Shaders by name; the replacements carry technique 1 to be told apart.
+class NamedShaders : public IShaderManager {
+public:
+    IShader* createShader(const char* name, GraphicsObject*) override {
+        return std::string(name) == "glow" ? new StubShader(1) : nullptr;
+    }
+};
+
+class VisualEffectsTest : public scenery::SceneryTest {};
+
+TEST_F(VisualEffectsTest, AShaderSwapPutsEveryObjectsOwnShaderBack) {
+    NamedShaders shaders;
+    IShaderManager* before = IShaderManager::manager;
+    IShaderManager::manager = &shaders;
+    sim.tree().write("data/swap.eff", "shader glow\n}\n");
+    File file("../data/swap.eff", File::READ, File::TEXT);
+    std::unique_ptr<Effect> proto(static_cast<Effect*>(ReplaceShader::create(&file)));
+    EXPECT_STREQ(static_cast<ReplaceShader*>(proto.get())->shaderName, "glow");
+
+    Entity* e = spawn("dart", nullptr, nullptr, 1.0f, 0);
+    ASSERT_NE(e, nullptr);
+    Body* body = e->getBody();
+    const int first = body->getNumGraphObjs();
+    StubShader* own[3] = {new StubShader, nullptr, new StubShader};
+    for (StubShader* s : own) {
+        GraphicsObject* g = GraphicsObject::create();
+        if (s)
+            g->setShader(s);
+        body->addGraphicsObject(g);
+    }
+    Effect* swap = proto->clone(e, nullptr);
+    e->addEffect(swap);
+    for (int i = 0; i < 3; ++i) {
+        IShader* now = body->getGraphicsObject(first + i)->shader();
+        if (own[i])
+            EXPECT_EQ(now->currentTechnique, 1) << "object " << i << " is swapped";
+        else
+            EXPECT_EQ(now, nullptr) << "an object without a shader keeps none";
+    }
+    swap->isVisible(nullptr);
+    EXPECT_FALSE(swap->drawn);
+    swap->shutDown();
+    EXPECT_EQ(swap->state, Effect::FINISHED);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(body->getGraphicsObject(first + i)->shader(), own[i]) << "object " << i;
+    swap->shutDown(); // a second stop changes nothing
+    EXPECT_EQ(body->getGraphicsObject(first)->shader(), own[0]);
+    IShaderManager::manager = before;
+}
+
+TEST(SignalLightBlink, RisesStaysFallsAndRestsAfterItsDelay) {
+    SignalLightTag l;
+    l.delay = 1.0f;
+    l.fadeInTime = 0.2f;
+    l.stayTime = 0.4f;
+    l.fadeOutTime = 0.4f;
+    l.quietTime = 0.3f;
+    struct Case {
+        float growthTime, opacity;
+    } cases[] = {{0.5f, 0}, {1.1f, 0.5f}, {1.4f, 1}, {1.8f, 0.5f}, {2.2f, 0}, {2.4f, 0.5f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(SignalLights::blink(l, c.growthTime), c.opacity, 1e-4f) << c.growthTime;
+}
+
+TEST_F(VisualEffectsTest, SignalLightsAreFarAt50RadiiAndFadeBeyond60) {
+    sim.tree().write("data/lights.eff", "}\n");
+    File file("../data/lights.eff", File::READ, File::TEXT);
+    std::unique_ptr<Effect> proto(static_cast<Effect*>(SignalLights::create(&file)));
+    Entity* e = spawn("dart", nullptr, nullptr, 1.0f, 0);
+    ASSERT_NE(e, nullptr);
+    SignalLights* lights = static_cast<SignalLights*>(proto->clone(e, nullptr));
+    e->addEffect(lights);
+    ASSERT_EQ(lights->ship, Ship::of(e));
+    const float r = std::max(e->getRadius(), 20.0f);
+    struct Case {
+        float radii;
+        bool drawn, far, fading;
+    } cases[] = {
+        {10, true, false, false},
+        {50, true, true, false},
+        {70, true, true, true},
+        {10, true, false, false},
+    };
+    for (const Case& c : cases) {
+        sim.fw().tickCount += 1;
+        const float camera[3] = {0, 0, c.radii * r};
+        lights->isVisible(camera);
+        EXPECT_EQ(lights->drawn, c.drawn) << c.radii;
+        EXPECT_EQ(lights->far, c.far) << c.radii;
+        EXPECT_EQ(lights->fading, c.fading) << c.radii;
+    }
+    // first seen from far beyond: hidden at once while fading
+    SignalLights* fresh = static_cast<SignalLights*>(proto->clone(e, nullptr));
+    e->addEffect(fresh);
+    const float away[3] = {0, 0, 70 * r};
+    fresh->isVisible(away);
+    EXPECT_FALSE(fresh->drawn);
+    EXPECT_TRUE(fresh->forceHidden);
+}
+
+} // namespace
+
+namespace {
+
+class ShipLooksTest : public scenery::SceneryTest {
+protected:
+    // A ship whose body gains blank objects of these names.
+    Ship* shipWith(std::initializer_list<const char*> names) {
+        Entity* e = spawn("dart", nullptr, nullptr, 1.0f, 0);
+        first = e->getBody()->getNumGraphObjs();
+        for (const char* n : names) {
+            GraphicsObject* g = GraphicsObject::create();
+            g->setName(n);
+            e->getBody()->addGraphicsObject(g);
+        }
+        return Ship::of(e);
+    }
+    const ShipLooks::ObjectState& looks(Ship* s, int i) { return s->objectLooks[(size_t)(first + i)]; }
+    int first = 0;
+};
+
+TEST_F(ShipLooksTest, OrgansShowGeneticWeaponsAndBloodTanks) {
+    Ship* s = shipWith({"artillery", "mehur", "short"});
+    const int mortar = Attribute::getWeaponIndex("mortar");
+    ASSERT_GE(mortar, 0);
+    struct Case {
+        float level;
+        bool fixed;
+        float blood, artillery, tank;
+        bool shown;
+    } cases[] = {
+        {3.5f, false, 300.0f, 0.5f, 0.5f, true},
+        {7.0f, false, 0.0f, 1.0f, 0.0f, true},
+        {9.0f, false, 0.0f, 1.0f, 0.0f, true},
+        {5.0f, true, 0.0f, 1.0f, 0.0f, true}, // a fixed weapon adds nothing: the organ keeps its value
+    };
+    for (const Case& c : cases) {
+        Attribute& w = s->weaponRecords[mortar];
+        w.present = 1;
+        w.fixed = c.fixed;
+        w.level = c.level;
+        s->additionalBlood = c.blood;
+        s->updateLooks();
+        EXPECT_NEAR(looks(s, 0).value, c.artillery, 1e-5f) << c.level;
+        EXPECT_NEAR(looks(s, 1).value, c.tank, 1e-5f) << c.blood;
+        EXPECT_EQ(s->getEntity()->getBody()->getGraphicsObject(first)->isDrawable(), c.shown);
+    }
+    EXPECT_EQ(looks(s, 2).organ, ShipLooks::find("short"));
+}
+
+TEST_F(ShipLooksTest, AMothershipsBayOpensOverTwoSecondsAndCloses) {
+    Ship* s = shipWith({"mil_mothership"});
+    s->updateLooks();
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::CLOSED);
+    EXPECT_EQ(s->getGarageState(ShipLooks::GARAGE), ShipLooks::CLOSED) << "no garage: closed";
+    s->playGarageAnimation(ShipLooks::OPEN, false);
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::OPENING);
+    for (int t = 0; t < 15; ++t) {
+        sim.fw().tickCount += 1;
+        s->updateLooks();
+    }
+    EXPECT_NEAR(looks(s, 0).value, 0.5f, 1e-4f) << "half open after a second";
+    for (int t = 0; t < 15; ++t) {
+        sim.fw().tickCount += 1;
+        s->updateLooks();
+    }
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::OPENED);
+    s->playGarageAnimation(ShipLooks::OPEN, true);
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::CLOSING);
+    s->setBayGraphicsState(ShipLooks::OPEN, ShipLooks::CLOSED, 0.0f);
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::CLOSED);
+    EXPECT_FLOAT_EQ(looks(s, 0).value, 0.0f);
+}
+
+TEST_F(ShipLooksTest, AWreckWearsTheDamagedTextureAndALiveShipItsOwn) {
+    Ship* s = shipWith({"hull", "short"});
+    Body* body = s->getEntity()->getBody();
+    StubShader* shaders[2] = {new StubShader, new StubShader};
+    for (int i = 0; i < 2; ++i)
+        body->getGraphicsObject(first + i)->setShader(shaders[i]);
+    s->updateLooks();
+    const ResourceHandle<ITexture> own = body->getGraphicsObject(first)->getTexHandle();
+    EXPECT_EQ(shaders[0]->texture.getTexture(), own);
+    ASSERT_NE(ITextureManager::manager, nullptr);
+    sim.tree().write("data/resources/textures/shaders/damaged.dds",
+                     makeDds(2, 2, 1, {0x41, "", 32}, std::string(16, '\x40')));
+    const ResourceHandle<ITexture> damaged =
+        ITextureManager::manager->load(Ship::DAMAGED_TEXTURE, true, true);
+    EXPECT_FALSE(damaged == own) << "the damaged texture is another";
+    s->isDead = true;
+    s->updateLooks();
+    for (StubShader* sh : shaders)
+        EXPECT_EQ(sh->texture.getTexture(), damaged);
+    s->isDead = false;
+    s->updateLooks();
+    EXPECT_EQ(shaders[1]->texture.getTexture(), body->getGraphicsObject(first + 1)->getTexHandle());
+}
+
+// A hull shader with the fleet colour beside its texture.
+class HullShader : public StubShader {
+public:
+    HullShader() : fleet(PT_VECTOR, 4) {}
+    Parameter* getParameter(const char* name) override {
+        return std::string(name) == "fleetColor" ? &fleet : &texture;
+    }
+    Parameter fleet;
+};
+
+TEST_F(ShipLooksTest, TheHullTakesItsPartysColourWhenItChanges) {
+    Ship* s = shipWith({"hull"});
+    HullShader* hull = new HullShader;
+    s->getEntity()->getBody()->getGraphicsObject(first)->setShader(hull);
+    match->players[0].color = 3;
+    match->colors[3][0] = 0.2f;
+    match->colors[3][1] = 0.4f;
+    match->colors[3][2] = 0.6f;
+    match->colors[4][0] = 0.9f;
+    s->updateLooks();
+    float rgba[4];
+    hull->fleet.getFloat(rgba, 4);
+    EXPECT_FLOAT_EQ(rgba[0], 0.2f);
+    EXPECT_FLOAT_EQ(rgba[2], 0.6f);
+    EXPECT_FLOAT_EQ(rgba[3], 1.0f);
+    match->players[0].color = 4;
+    s->updateLooks();
+    hull->fleet.getFloat(rgba, 4);
+    EXPECT_FLOAT_EQ(rgba[0], 0.9f);
+}
+
+} // namespace
