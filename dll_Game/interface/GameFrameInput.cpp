@@ -50,20 +50,10 @@ struct Snapshot {
     MMath::MVector3 delta;
 };
 
-bool playing() {
-    Framework* fw = Framework::framework;
-    return fw && fw->gameFlow && fw->gameFlow->gameState == GameFlow::PLAY;
-}
-
-bool shiftHeld() {
-    MGUIInterface* gui = MGUIInterface::Instance();
-    return gui && gui->IsShift();
-}
-
 Snapshot takeSnapshot() {
     Snapshot s;
     s.orderState = MGameOrderDispatcher::Instance()->GetOrderState();
-    s.shift = shiftHeld();
+    s.shift = shiftKeyHeld();
     if (globalCursor) {
         globalCursor->GetExactPosition(s.x, s.y, s.wheel);
         globalCursor->GetTickDelta(s.delta, 0);
@@ -232,6 +222,16 @@ void updateCursorShape(const Snapshot& s, int event, int cursorCode) {
 
 } // namespace
 
+bool gameInPlay() {
+    Framework* fw = Framework::framework;
+    return fw && fw->gameFlow && fw->gameFlow->gameState == GameFlow::PLAY;
+}
+
+bool shiftKeyHeld() {
+    MGUIInterface* gui = MGUIInterface::Instance();
+    return gui && gui->IsShift();
+}
+
 int dispatchSmartOrder(Group* selection, Group* targets, int* cursorCode) {
     MGuiInfoCollector* gui = MGuiInfoCollector::Instance();
     const int local = gui->GetActivePlayerID();
@@ -308,7 +308,7 @@ int dispatchSmartOrder(Group* selection, Group* targets, int* cursorCode) {
 }
 
 int mUpdateGameFrame(lua_State* L) {
-    if (!playing())
+    if (!gameInPlay())
         return 0;
     int event = luaargs::toInt(L, 1);
     const int modifier = luaargs::toInt(L, 2);

@@ -17,7 +17,11 @@
 #include "foundation/MSmartPtr.h"
 #include "ships/Attribute.h"
 #include "ships/Gene.h"
+#include "script/Action.h"
+#include "script/Sequence.h"
+#include "ships/EntityFilters.h"
 #include "ships/Ship.h"
+#include "world/EntityType.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "world/Messenger.h"
@@ -49,27 +53,12 @@ Framework* framework() {
     return Framework::framework;
 }
 
-bool playing() {
-    Framework* fw = framework();
-    return fw && fw->gameFlow && fw->gameFlow->gameState == GameFlow::PLAY;
-}
-
-bool networkGame() {
-    Framework* fw = framework();
-    return fw && fw->session;
-}
-
 GameState* gameState() {
     return GameState::current();
 }
 
 int args(lua_State* L) {
     return lua_gettop(L);
-}
-
-bool shiftHeld() {
-    MGUIInterface* gui = MGUIInterface::Instance();
-    return gui && gui->IsShift();
 }
 
 MBaseControl* controlAt(lua_State* L, int index) {
@@ -141,7 +130,7 @@ int mSetOrderState(lua_State* L) {
         state = MOS_GUARD;
         break;
     default:
-        dispatcher()->SetStackOrder(shiftHeld() ? 1 : 0);
+        dispatcher()->SetStackOrder(shiftKeyHeld() ? 1 : 0);
         break;
     }
     dispatcher()->SetOrderState(state, button);
@@ -262,7 +251,7 @@ int mFocusOnProjectile(lua_State* L) {
 int mOrderSkip(lua_State* L) {
     const int32_t on[1] = {1};
     answer(EVENT_SKIP, on, true);
-    luaargs::pushBool(L, playing() && !MCameraManager::Instance()->IsCameraControlEnabled());
+    luaargs::pushBool(L, gameInPlay() && !MCameraManager::Instance()->IsCameraControlEnabled());
     return 1;
 }
 
@@ -295,12 +284,48 @@ int mOrderDiplomacyNO(lua_State*) {
 // ---- debugging: they change the world from a frame, so never in a
 // network game, where no other machine would do the same ----
 
+// The action of that id in the trigger scripts, script by script; the
+// iterator is closed after the search.
+Action* findAction(int id) {
+    World* world = World::current();
+    if (!world)
+        return nullptr;
+    EntityTypeFilter scripts(EntityType::SEQUENCE);
+    const int it = world->openIterator(&scripts);
+    Action* found = nullptr;
+    while (Entity* e = world->nextEntity(it)) {
+        Sequence* sequence = e->getSpecific() ? static_cast<Sequence*>(e->getSpecific()) : nullptr;
+        if (sequence && (found = sequence->findAction(id)) != nullptr)
+            break;
+    }
+    world->closeIterator(it);
+    return found;
+}
+
+void describe(EventData& table, const Action& action) {
+    table["ID"] = int(action.id);
+    table["ACTIVE"] = action.active ? 1 : 0;
+    table["COMMENT"] = action.label.c_str();
+    table["CODE"] = action.text.c_str();
+    table["NAME"] = action.label.c_str();
+}
+
 int mSeqStatus(lua_State* L) {
     if (args(L) != 1)
         raise(L, "mSeqStatus: invalid argument count; expected: action ID");
-    return 0;
+    Action* action = findAction(toInt(L, 1));
+    if (!action)
+        return 0;
+    EventData table;
+    describe(table, *action);
+    if (Action* next = findAction(action->nextAction))
+        describe(table["NEXT"], *next);
+    pushTable(L, table);
+    return 1;
 }
 
+// The effect table and the morph table of these aids have not landed: they
+// check their arguments and change nothing.
 int mdbgReloadEffects(lua_State*) {
     return 0;
 }
@@ -530,7 +555,7 @@ int mTradeGetBloodGiven(lua_State* L) {
     int local = -1;
     int partner = -1;
     int blood = 0;
-    if (playing() && tradePair(gs, local, partner))
+    if (gameInPlay() && tradePair(gs, local, partner))
         blood =
             side != 0 ? gs->players[partner].offers[local].blood : gs->players[local].offers[partner].blood;
     lua_pushnumber(L, blood);
