@@ -19,7 +19,10 @@
 #include "ships/Gene.h"
 #include "script/Action.h"
 #include "script/Sequence.h"
+#include "ships/DefiniteOrder.h"
 #include "ships/EntityFilters.h"
+#include "ships/Order.h"
+#include "ships/OrderPanel.h"
 #include "ships/Ship.h"
 #include "world/EntityType.h"
 #include "world/Entity.h"
@@ -28,6 +31,10 @@
 #include "world/World.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
 #include <cstdlib>
 
 namespace MsGUI {
@@ -204,6 +211,56 @@ int mActivateBuiltIn(lua_State*) {
 }
 
 // ---- production menu ----
+
+// A produced ship's description: its definition text, then its cost,
+// maintenance and production time; "\n" stands as the two characters.
+std::string productDescription(const Ship& unit) {
+    std::string out;
+    for (int i = 0; i < unit.description.getNumLines(); ++i)
+        if (const char* line = unit.description.getLine(i))
+            out += line;
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "\\nCost: %d blood\\n      %d maintenance\\n      %.0f seconds\\n",
+                  unit.technology == Ship::STONE ? 0 : int(unit.baseValue), int(unit.maintenance),
+                  double(unit.productionTime));
+    return out + figures;
+}
+
+constexpr int PRODUCTION_PANEL = 1;
+
+int mGetProductionMenuList(lua_State* L) {
+    Handle h;
+    if (!collector()->GetProduceMeni(h))
+        return 0;
+    Ship* ship = shipOf(h);
+    if (!ship || ship->numOrderPanels <= PRODUCTION_PANEL)
+        return 0;
+    World* world = World::current();
+    const OrderPanel& panel = ship->orderPanels[PRODUCTION_PANEL];
+    EventData list;
+    list.asTable();
+    int n = 0;
+    for (int i = 0; i < panel.buttonCount && i < OrderPanel::MAX_BUTTONS; ++i) {
+        const OrderButton& button = panel.buttons[i];
+        const DefiniteOrder* order = Order::getDefiniteOrder(button.definiteOrder);
+        if (!order || strcasecmp(order->name, "back") == 0 || !button.shown)
+            continue;
+        EventData& entry = list[++n];
+        entry["ICONNAME"] = order->name;
+        entry["ENABLE"] = button.enabled ? 1 : 0;
+        entry["NEEDTARGET"] = order->templateOrder == MGameOrderDispatcher::ORDER_CREATE_UNIT ? 0 : 1;
+        const char* produce = std::strstr(order->name, "produce_");
+        if (!produce)
+            continue;
+        const char* unitName = produce + std::strlen("produce_");
+        entry["UNIT"] = unitName;
+        Entity* proto = world ? world->getPrototype(unitName, false) : nullptr;
+        if (const Ship* unit = proto ? Ship::of(proto) : nullptr)
+            entry["DESCRIPTION"] = productDescription(*unit).c_str();
+    }
+    pushTable(L, list);
+    return 1;
+}
 
 int mCloseProductionMenu(lua_State*) {
     collector()->SetProduceMeni(0, Handle::dummy());
@@ -640,7 +697,7 @@ const Registration FUNCTIONS[] = {
     {"mTradeGetBloodGiven", mTradeGetBloodGiven},
     {"mCallTrade", mCallTrade},
     {"mChangeTradeStatus", mChangeTradeStatus},
-    {"mGetProductionMenuList", mNothing},
+    {"mGetProductionMenuList", mGetProductionMenuList},
     {"mCloseProductionMenu", mCloseProductionMenu},
     {"mSendProduceOrder", mSendProduceOrder},
     {"mActivateBuiltInAbilityOrder", mActivateBuiltInAbilityOrder},

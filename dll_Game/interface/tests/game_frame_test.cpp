@@ -10,6 +10,8 @@
 #include "interface/MCameraManager.h"
 #include "session/GameState.h"
 #include "session/Player.h"
+#include "ships/DefiniteOrder.h"
+#include "ships/Order.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
@@ -259,6 +261,36 @@ TEST_F(GameFrameTest, ThePanAndTheProductionMenu) {
     orders->SetOrderState(0, 0);
     luachecks::run("mSendProduceOrder('rock')");
     EXPECT_TRUE(records().empty()) << "a closed menu sends nothing";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameFrameTest, TheProductionMenuListsTheShownButtonsButBack) {
+    for (const char* name : {"back", "produce_ship", "produce_none"})
+        Order::createDefiniteOrder(name, ResourceHandle<ITexture>(), 0, nullptr, 0, DefiniteOrder::COMMON,
+                                   Order::getOrderId("CreateUnit"), nullptr);
+    Ship* s = shipOf(a);
+    s->numOrderPanels = 2;
+    OrderPanel& panel = s->orderPanels[1];
+    for (const char* name : {"back", "produce_ship", "produce_none", "move"}) {
+        OrderButton& b = panel.buttons[panel.buttonCount++];
+        b.definiteOrder = Order::getDefiniteOrderIndex(name);
+    }
+    panel.buttons[2].enabled = false;
+    panel.buttons[3].shown = false;
+    EXPECT_EQ(luachecks::text("mGetProductionMenuList()"), "(none)") << "the menu is closed";
+    gui->SetProduceMeni(1, a->getHandle());
+    EXPECT_EQ(luachecks::number("getn(mGetProductionMenuList())"), 2.0);
+    EXPECT_EQ(luachecks::text("mGetProductionMenuList()[1].UNIT"), "ship");
+    EXPECT_EQ(luachecks::number("mGetProductionMenuList()[1].ENABLE"), 1.0);
+    EXPECT_EQ(luachecks::number("mGetProductionMenuList()[1].NEEDTARGET"), 0.0);
+    EXPECT_NE(luachecks::text("mGetProductionMenuList()[1].DESCRIPTION").find("\\nCost: "),
+              std::string::npos);
+    EXPECT_EQ(luachecks::number("mGetProductionMenuList()[2].ENABLE"), 0.0);
+    EXPECT_EQ(luachecks::text("mGetProductionMenuList()[2].DESCRIPTION"), "(none)") << "no such prototype";
+    EXPECT_EQ(luachecks::text("mSeqStatus(12345)"), "(none)") << "no trigger script holds it";
 }
 
 } // namespace
