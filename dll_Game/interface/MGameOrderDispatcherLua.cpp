@@ -1,3 +1,4 @@
+#include "foundation/LineTokens.h"
 #include "framework/Framework.h"
 #include "framework/flow/GameFlow.h"
 #include "framework/lua/LuaArgs.h"
@@ -34,7 +35,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <cstdlib>
 
 namespace MsGUI {
@@ -243,7 +243,7 @@ int mGetProductionMenuList(lua_State* L) {
     for (int i = 0; i < panel.buttonCount && i < OrderPanel::MAX_BUTTONS; ++i) {
         const OrderButton& button = panel.buttons[i];
         const DefiniteOrder* order = Order::getDefiniteOrder(button.definiteOrder);
-        if (!order || strcasecmp(order->name, "back") == 0 || !button.shown)
+        if (!order || LineTokens::sameNoCase(order->name, "back") || !button.shown)
             continue;
         EventData& entry = list[++n];
         entry["ICONNAME"] = order->name;
