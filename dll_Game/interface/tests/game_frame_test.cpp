@@ -9,6 +9,7 @@
 #include "interface/GameFrameInput.h"
 #include "interface/MCameraManager.h"
 #include "session/GameState.h"
+#include "session/MatchEvents.h"
 #include "session/Player.h"
 #include "ships/DefiniteOrder.h"
 #include "ships/Order.h"
@@ -291,6 +292,22 @@ TEST_F(GameFrameTest, TheProductionMenuListsTheShownButtonsButBack) {
     EXPECT_EQ(luachecks::number("mGetProductionMenuList()[2].ENABLE"), 0.0);
     EXPECT_EQ(luachecks::text("mGetProductionMenuList()[2].DESCRIPTION"), "(none)") << "no such prototype";
     EXPECT_EQ(luachecks::text("mSeqStatus(12345)"), "(none)") << "no trigger script holds it";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameFrameTest, TheTradeCallsReachTradingForTheLocalParty) {
+    luachecks::run("mCallTrade(2)");
+    tick();
+    EXPECT_EQ(eventWords(MatchEvents::CALL_TRADE, 2), (std::vector<int32_t>{0, 2}));
+    luachecks::run("mChangeTradeStatus(TRADING_CONFIRM)");
+    tick();
+    EXPECT_EQ(eventWords(MatchEvents::CHANGE_TRADE_STATUS, 2), (std::vector<int32_t>{0, 4}));
+    luachecks::run("mCallTrade(2, 3)");
+    tick();
+    EXPECT_TRUE(eventWords(MatchEvents::CALL_TRADE, 2).empty()) << "two arguments: nothing";
 }
 
 } // namespace
