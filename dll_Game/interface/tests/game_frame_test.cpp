@@ -311,3 +311,55 @@ TEST_F(GameFrameTest, TheTradeCallsReachTradingForTheLocalParty) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameFrameTest, TheSmartOrderOnATableOfTargetsAndSelections) {
+    Entity* worker = unit(0, {"move"}, 10.0f, 0.0f);
+    Entity* lab = unit(0, {"move"}, 20.0f, 0.0f);
+    Entity* station = unit(0, {"move"}, 30.0f, 0.0f);
+    Entity* carcass = unit(1, {}, 40.0f, 0.0f);
+    tick();
+    shipOf(worker)->category = 16;
+    shipOf(lab)->category = Ship::LABORATORY;
+    shipOf(station)->category = Ship::STATION;
+    shipOf(carcass)->isDead = true;
+    struct Case {
+        const char* name;
+        std::vector<Entity*> selection;
+        Entity* target;
+        int cursor;
+        // The template order each selected ship receives, in selection order.
+        std::vector<int> orders;
+    } cases[] = {
+        {"carcass",
+         {worker, lab},
+         carcass,
+         MCHARVEST_STATE,
+         {MGameOrderDispatcher::ORDER_HARVEST, MGameOrderDispatcher::ORDER_FOLLOW}},
+        {"own station, workers", {worker}, station, MCHARVEST_STATE, {MGameOrderDispatcher::ORDER_HARVEST}},
+        {"own station, a fighter among them",
+         {worker, a},
+         station,
+         MCGUARD_STATE,
+         {MGameOrderDispatcher::ORDER_GUARD, MGameOrderDispatcher::ORDER_GUARD}},
+    };
+    for (const Case& c : cases) {
+        Group selection = groupOf(c.selection);
+        Group targets = groupOf({c.target});
+        int code = 0;
+        EXPECT_EQ(dispatchSmartOrder(&selection, &targets, &code), 1) << c.name;
+        EXPECT_EQ(code, c.cursor) << c.name;
+        fw->orderReplay->clear();
+        dispatchSmartOrder(&selection, &targets, nullptr);
+        const std::vector<OrderReplay::Data*> recs = records();
+        ASSERT_EQ(recs.size(), c.orders.size()) << c.name;
+        for (size_t i = 0; i < recs.size(); ++i) {
+            EXPECT_TRUE(recs[i]->receiver == c.selection[i]->getHandle()) << c.name << " " << i;
+            EXPECT_EQ(head(recs[i], 2)[1], c.orders[i]) << c.name << " " << i;
+        }
+        fw->orderReplay->clear();
+    }
+}
+
+} // namespace
