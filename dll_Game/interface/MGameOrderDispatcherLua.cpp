@@ -13,7 +13,9 @@
 #include "interface/MGuiInfoCollector.h"
 #include "session/GameState.h"
 #include "session/GlobalMessages.h"
+#include "session/Party.h"
 #include "session/Player.h"
+#include "session/WorldDef.h"
 #include "session/Trading.h"
 #include "foundation/MSmartPtr.h"
 #include "ships/Attribute.h"
@@ -621,13 +623,26 @@ int mTradeGetBloodGiven(lua_State* L) {
 
 // ---- player information ----
 
+// Stores the display image of the player's party (a fixed field, read no
+// further than its size); nothing without a world definition.
+void putPartyImage(EventData& table, GameState& gs, int player) {
+    const int party = gs.players[player].partyIndex;
+    if (!gs.worldDef || party < 0 || party >= WorldDef::MAX_PARTIES)
+        return;
+    const char* image = gs.worldDef->parties[party].displayImage;
+    table["IMAGE"] = std::string(image, strnlen(image, Party::IMAGE_SIZE)).c_str();
+}
+
 int mGetActivePlayerInfo(lua_State* L) {
     EventData table;
     table.asTable();
     GameState* gs = gameState();
     const int local = collector()->GetActivePlayerID();
-    if (gs && local >= 0 && local < GameState::MAX_PARTIES && gs->players[local].slotKind == 1)
-        table["ISHUMAN"] = 1;
+    if (gs && local >= 0 && local < GameState::MAX_PARTIES) {
+        putPartyImage(table, *gs, local);
+        if (gs->players[local].slotKind == 1)
+            table["ISHUMAN"] = 1;
+    }
     pushTable(L, table);
     return 1;
 }
@@ -640,6 +655,7 @@ int mGetCurrentTraderInfo(lua_State* L) {
         return 0;
     EventData table;
     table["RELATION"] = int(gs->players[local].attitude[partner]);
+    putPartyImage(table, *gs, partner);
     const int kind = gs->players[partner].slotKind;
     if (kind == 1 || kind == 2)
         table["ISHUMAN"] = 1;

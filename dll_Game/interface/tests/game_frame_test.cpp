@@ -10,7 +10,9 @@
 #include "interface/MCameraManager.h"
 #include "session/GameState.h"
 #include "session/MatchEvents.h"
+#include "session/Party.h"
 #include "session/Player.h"
+#include "session/WorldDef.h"
 #include "ships/DefiniteOrder.h"
 #include "ships/Order.h"
 #include "ships/Ship.h"
@@ -18,6 +20,8 @@
 #include "world/Messenger.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace MsGUI;
 
@@ -360,6 +364,35 @@ TEST_F(GameFrameTest, TheSmartOrderOnATableOfTargetsAndSelections) {
         }
         fw->orderReplay->clear();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameFrameTest, ThePlayerTablesNameTheirPartysImage) {
+    GameState* gs = GameState::current();
+    gs->worldDef = new WorldDef();
+    gs->players[0].partyIndex = 3;
+    gs->players[1].partyIndex = 4;
+    std::memcpy(gs->worldDef->parties[3].displayImage, "face_of_us_long!", Party::IMAGE_SIZE); // no end
+    std::strcpy(gs->worldDef->parties[4].displayImage, "them");
+    gs->players[0].slotKind = 1;
+    gs->players[1].slotKind = 2;
+    gs->players[0].attitude[1] = Player::NEUTRAL;
+    EXPECT_EQ(luachecks::text("mGetActivePlayerInfo().IMAGE"), "face_of_us_long!") << "read up to its size";
+    EXPECT_EQ(luachecks::number("mGetActivePlayerInfo().ISHUMAN"), 1.0);
+    gs->players[0].tradePartner = 1;
+    EXPECT_EQ(luachecks::text("mGetCurrentTraderInfo().IMAGE"), "them");
+    EXPECT_EQ(luachecks::number("mGetCurrentTraderInfo().RELATION"), 1.0);
+    EXPECT_EQ(luachecks::number("mGetCurrentTraderInfo().ISHUMAN"), 1.0);
+    gs->players[1].offers[0].blood = 40;
+    gs->players[0].offers[1].blood = 15;
+    EXPECT_EQ(luachecks::number("mTradeGetBloodGiven(1)"), 40.0);
+    EXPECT_EQ(luachecks::number("mTradeGetBloodGiven(0)"), 15.0);
+    gs->players[0].tradePartner = -1;
+    delete gs->worldDef;
+    gs->worldDef = nullptr;
 }
 
 } // namespace
