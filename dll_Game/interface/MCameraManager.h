@@ -80,6 +80,9 @@ public:
     // ---- read by tests and the debug overlays ----
     const CameraTravel& GetMeasure(int mode) const { return m_measures[mode]; }
     const Group& GetQueuedFocus() const { return m_focusGroup; }
+    // The queued (yaw, pitch, zoom) and pan of this tick.
+    const MMath::MVector3& GetRotateZoomQueue() const { return m_rotateZoomQueue; }
+    const MMath::MVector3& GetPanQueue() const { return m_panQueue; }
     const MMath::MVector3& GetPanVelocity() const { return m_panVelocity; }
     float GetZoomSpeed() const { return m_zoomSpeed; }
     bool IsFocusedOnUnit() const { return m_focusedOnUnit != 0; }

@@ -7,6 +7,7 @@
 #include <string>
 
 class Gene;
+class LuaScript;
 class Group;
 class Messenger;
 class Ship;
@@ -100,8 +101,12 @@ public:
     MGameOrderDispatcher(const MGameOrderDispatcher&) = delete;
     MGameOrderDispatcher& operator=(const MGameOrderDispatcher&) = delete;
 
-    // Registers the dispatcher's Lua functions and constants; none yet.
-    void RegisterLuaFunctions() {}
+    // Publishes the battle screens' 44 Lua functions and 15 constants on the
+    // game's Lua state (MGameOrderDispatcherLua.cpp).
+    void RegisterLuaFunctions();
+    void RegisterLuaFunctions(LuaScript& script);
+    // Plays that response of the ship (a RESPONSE_ value).
+    void PlayResponse(const Handle& ship, int response) { playResponse(ship, response); }
 
     // Back to selecting, no pending order; listens to the interface
     // requests again.

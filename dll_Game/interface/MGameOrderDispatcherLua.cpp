@@ -1,0 +1,761 @@
+#include "foundation/LineTokens.h"
+#include "framework/Framework.h"
+#include "framework/flow/GameFlow.h"
+#include "framework/lua/LuaArgs.h"
+#include "framework/lua/LuaScript.h"
+#include "gui/MBaseControl.h"
+#include "gui/MCursor.h"
+#include "gui/MGUIInterface.h"
+#include "entities/Weapon.h"
+#include "interface/GameFrameInput.h"
+#include "interface/MCameraManager.h"
+#include "interface/MGameOrderDispatcher.h"
+#include "interface/MGuiInfoCollector.h"
+#include "session/GameState.h"
+#include "session/GlobalMessages.h"
+#include "session/Party.h"
+#include "session/Player.h"
+#include "session/WorldDef.h"
+#include "session/Trading.h"
+#include "foundation/MSmartPtr.h"
+#include "ships/Attribute.h"
+#include "ships/Gene.h"
+#include "script/Action.h"
+#include "script/Sequence.h"
+#include "ships/DefiniteOrder.h"
+#include "ships/EntityFilters.h"
+#include "ships/Order.h"
+#include "ships/OrderPanel.h"
+#include "ships/Ship.h"
+#include "world/EntityType.h"
+#include "world/Entity.h"
+#include "world/Group.h"
+#include "world/Messenger.h"
+#include "world/World.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <cstdlib>
+
+namespace MsGUI {
+
+namespace {
+
+using luaargs::raise;
+using luaargs::toInt;
+
+enum { EVENT_SPEECH_SKIPPED = 11, EVENT_PLAYER_INTERACTED = 13, EVENT_SKIP = 56 };
+enum { DIPLOMACY_POSITIVE_ANSWER = 4, DIPLOMACY_NEGATIVE_ANSWER = 5 };
+constexpr int INVASION_WEAPON = 1000;
+
+MGameOrderDispatcher* dispatcher() {
+    return MGameOrderDispatcher::Instance();
+}
+
+MGuiInfoCollector* collector() {
+    return MGuiInfoCollector::Instance();
+}
+
+Framework* framework() {
+    return Framework::framework;
+}
+
+GameState* gameState() {
+    return GameState::current();
+}
+
+int args(lua_State* L) {
+    return lua_gettop(L);
+}
+
+MBaseControl* controlAt(lua_State* L, int index) {
+    MGUIInterface* gui = MGUIInterface::Instance();
+    return gui ? gui->GetControl(toInt(L, index)) : nullptr;
+}
+
+Handle handleTag(const MBaseControl* c) {
+    Handle h;
+    c->GetTag(h);
+    return h;
+}
+
+int intTag(const MBaseControl* c) {
+    int v = 0;
+    c->GetTag(v);
+    return v;
+}
+
+Entity* resolve(const Handle& h) {
+    World* world = World::current();
+    Handle copy = h;
+    return world ? world->getEntity(copy) : nullptr;
+}
+
+Ship* shipOf(const Handle& h) {
+    Entity* e = resolve(h);
+    return e ? Ship::of(e) : nullptr;
+}
+
+// Generates the event with the network flag: every machine's trigger
+// scripts wait for this player's answer.
+template <size_t N> void answer(int event, const int32_t (&record)[N], bool onlyWithListeners) {
+    Framework* fw = framework();
+    Messenger* m = fw ? fw->messenger : nullptr;
+    if (!m || (onlyWithListeners && !m->hasListeners(event)))
+        return;
+    m->generateEvent(event, record, true);
+}
+
+void pushTable(lua_State* L, const EventData& data) {
+    LuaScript script(L);
+    LuaScript::Object table = script.NewTable();
+    data.FillTable(table);
+}
+
+// ---- order panel ----
+
+int mSetOrderState(lua_State* L) {
+    if (args(L) != 1)
+        return 0;
+    const int button = toInt(L, 1);
+    Group* selection = collector()->GetPlayerSelection(0);
+    if (!KeepOwnLiveShips(*selection))
+        return 0;
+    int state = -1;
+    switch (button) {
+    case ATTACK_ORDER_BUTTON:
+        state = MOS_ATTACK;
+        break;
+    case MOVE_ORDER_BUTTON:
+        state = MOS_MOVE;
+        break;
+    case CONSUME_ORDER_BUTTON:
+    case HARVEST_ORDER_BUTTON:
+        state = MOS_HARVEST;
+        break;
+    case GUARD_ORDER_BUTTON:
+        state = MOS_GUARD;
+        break;
+    default:
+        dispatcher()->SetStackOrder(shiftKeyHeld() ? 1 : 0);
+        break;
+    }
+    dispatcher()->SetOrderState(state, button);
+    return 0;
+}
+
+bool overheated(Ship& ship, int weapon) {
+    if (weapon < 0 || weapon >= Attribute::MAX_WEAPONS || ship.heat == 0.0f)
+        return false;
+    return ship.weaponBlocks[weapon].value(Weapon::HEATING) + ship.heat > 99.0f;
+}
+
+int mActivateFireSpecialOrder(lua_State* L) {
+    if (args(L) != 1)
+        raise(L, "mActivateFireSpecialOrder: invalid argument count; expected: controlID");
+    MBaseControl* c = controlAt(L, 1);
+    if (!c)
+        return 0;
+    const Handle ship = handleTag(c);
+    const int weapon = c->GetPrimaryKey();
+    const bool needsTarget = c->GetThirdKey() != 0;
+    Ship* s = shipOf(ship);
+    if (s && weapon != INVASION_WEAPON && overheated(*s, weapon)) {
+        if (GameState* gs = gameState())
+            gs->announce(gGlobalMessages[GM_SHIP_OVERHEATED], nullptr, -1);
+        return 0;
+    }
+    if (needsTarget) {
+        dispatcher()->SetOrderState(MOS_FIRE_SPECIAL, 0);
+        dispatcher()->SetOrderOwner(ship, weapon);
+    } else {
+        Group owner(ship);
+        dispatcher()->DispatchOrderFIRE_SPECIAL_NO_TARGET(&owner, weapon);
+    }
+    return 0;
+}
+
+int mActivateBuiltInAbilityOrder(lua_State* L) {
+    Group* selection = collector()->GetPlayerSelection(0);
+    if (selection->isEmpty())
+        return 0;
+    const char* name = luaargs::toText(L, 1);
+    const int weapon = name ? Attribute::getWeaponIndex(name) : -1;
+    // A name of no weapon would hand weapon -1 on.
+    if (weapon < 0)
+        return 0;
+    const Handle ship = selection->getMember(0);
+    if (args(L) >= 2 && !lua_isnil(L, 2)) {
+        if (!lua_isnumber(L, 3))
+            return 0;
+        dispatcher()->SetOrderState(MOS_BUILTIN_ABILITY, toInt(L, 3));
+        dispatcher()->SetOrderOwner(ship, weapon);
+        return 0;
+    }
+    Group owner(ship);
+    dispatcher()->DispatchOrderBUILT_IN_ABILITY_NO_TARGET(&owner, weapon);
+    return 0;
+}
+
+int mActivateBuiltIn(lua_State*) {
+    if (collector()->GetPlayerSelection(0)->getSize() != 1)
+        return 0;
+    for (int index = MIL_AB_1_BUTTON; index <= MIL_AB_3_BUTTON; ++index) {
+        MBaseControl* c = collector()->GetInfoControl(index);
+        if (c && c->GetVisible() && c->GetEnable()) {
+            c->ExecuteEvent(CONTROL_EVENTS(3));
+            break;
+        }
+    }
+    return 0;
+}
+
+// ---- production menu ----
+
+// A produced ship's description: its definition text, then its cost,
+// maintenance and production time; "\n" stands as the two characters.
+std::string productDescription(const Ship& unit) {
+    std::string out;
+    for (int i = 0; i < unit.description.getNumLines(); ++i)
+        if (const char* line = unit.description.getLine(i))
+            out += line;
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "\\nCost: %d blood\\n      %d maintenance\\n      %.0f seconds\\n",
+                  unit.technology == Ship::STONE ? 0 : int(unit.baseValue), int(unit.maintenance),
+                  double(unit.productionTime));
+    return out + figures;
+}
+
+constexpr int PRODUCTION_PANEL = 1;
+
+int mGetProductionMenuList(lua_State* L) {
+    Handle h;
+    if (!collector()->GetProduceMeni(h))
+        return 0;
+    Ship* ship = shipOf(h);
+    if (!ship || ship->numOrderPanels <= PRODUCTION_PANEL)
+        return 0;
+    World* world = World::current();
+    const OrderPanel& panel = ship->orderPanels[PRODUCTION_PANEL];
+    EventData list;
+    list.asTable();
+    int n = 0;
+    for (int i = 0; i < panel.buttonCount && i < OrderPanel::MAX_BUTTONS; ++i) {
+        const OrderButton& button = panel.buttons[i];
+        const DefiniteOrder* order = Order::getDefiniteOrder(button.definiteOrder);
+        if (!order || LineTokens::sameNoCase(order->name, "back") || !button.shown)
+            continue;
+        EventData& entry = list[++n];
+        entry["ICONNAME"] = order->name;
+        entry["ENABLE"] = button.enabled ? 1 : 0;
+        entry["NEEDTARGET"] = order->templateOrder == MGameOrderDispatcher::ORDER_CREATE_UNIT ? 0 : 1;
+        const char* produce = std::strstr(order->name, "produce_");
+        if (!produce)
+            continue;
+        const char* unitName = produce + std::strlen("produce_");
+        entry["UNIT"] = unitName;
+        Entity* proto = world ? world->getPrototype(unitName, false) : nullptr;
+        if (const Ship* unit = proto ? Ship::of(proto) : nullptr)
+            entry["DESCRIPTION"] = productDescription(*unit).c_str();
+    }
+    pushTable(L, list);
+    return 1;
+}
+
+int mCloseProductionMenu(lua_State*) {
+    collector()->SetProduceMeni(0, Handle::dummy());
+    return 0;
+}
+
+int mSendProduceOrder(lua_State* L) {
+    const char* unit = luaargs::toText(L, 1);
+    Handle ship;
+    if (!unit || lua_isnil(L, 1) || !collector()->GetProduceMeni(ship))
+        return 0;
+    if (!lua_isnil(L, 2) && !lua_isnone(L, 2) && toInt(L, 2) != 0) {
+        dispatcher()->SetOrderOwner(ship, std::string(unit));
+        dispatcher()->SetOrderState(MOS_PRODUCE_FROM_TARGET, 0);
+        return 0;
+    }
+    Group owner(ship);
+    dispatcher()->DispatchOrderCREATE_UNIT(&owner, unit);
+    return 0;
+}
+
+// ---- camera ----
+
+int mCameraPan(lua_State* L) {
+    if (args(L) != 2)
+        raise(L, "mCameraPan: invalid argument count; expected: dirX , dirY");
+    MCameraManager::Instance()->QueuePan(float(toInt(L, 1)), float(toInt(L, 2)), 1.0f);
+    return 0;
+}
+
+int mFocusOnProjectile(lua_State* L) {
+    if (args(L) != 1)
+        raise(L, "L_FocusOnProjectile: invalid argument count; expected: cntID");
+    MBaseControl* c = controlAt(L, 1);
+    if (!c)
+        return 0;
+    const Handle h = handleTag(c);
+    if (resolve(h))
+        MCameraManager::Instance()->QueueFocus(Group(h));
+    return 0;
+}
+
+// ---- skipping and diplomacy answers ----
+
+int mOrderSkip(lua_State* L) {
+    const int32_t on[1] = {1};
+    answer(EVENT_SKIP, on, true);
+    luaargs::pushBool(L, gameInPlay() && !MCameraManager::Instance()->IsCameraControlEnabled());
+    return 1;
+}
+
+int mOrderSkipSequence(lua_State*) {
+    const int32_t on[1] = {1};
+    answer(EVENT_SKIP, on, true);
+    return 0;
+}
+
+int mOrderDiplomacySkipTitle(lua_State*) {
+    const int32_t none[1] = {0};
+    answer(EVENT_SPEECH_SKIPPED, none, true);
+    return 0;
+}
+
+int diplomacyAnswer(int interaction) {
+    const int32_t record[2] = {collector()->GetActivePlayerID(), interaction};
+    answer(EVENT_PLAYER_INTERACTED, record, false);
+    return 0;
+}
+
+int mOrderDiplomacyYES(lua_State*) {
+    return diplomacyAnswer(DIPLOMACY_POSITIVE_ANSWER);
+}
+
+int mOrderDiplomacyNO(lua_State*) {
+    return diplomacyAnswer(DIPLOMACY_NEGATIVE_ANSWER);
+}
+
+// ---- debugging: they change the world from a frame, so never in a
+// network game, where no other machine would do the same ----
+
+// The action of that id in the trigger scripts, script by script; the
+// iterator is closed after the search.
+Action* findAction(int id) {
+    World* world = World::current();
+    if (!world)
+        return nullptr;
+    EntityTypeFilter scripts(EntityType::SEQUENCE);
+    const int it = world->openIterator(&scripts);
+    Action* found = nullptr;
+    while (Entity* e = world->nextEntity(it)) {
+        Sequence* sequence = e->getSpecific() ? static_cast<Sequence*>(e->getSpecific()) : nullptr;
+        if (sequence && (found = sequence->findAction(id)) != nullptr)
+            break;
+    }
+    world->closeIterator(it);
+    return found;
+}
+
+void describe(EventData& table, const Action& action) {
+    table["ID"] = int(action.id);
+    table["ACTIVE"] = action.active ? 1 : 0;
+    table["COMMENT"] = action.label.c_str();
+    table["CODE"] = action.text.c_str();
+    table["NAME"] = action.label.c_str();
+}
+
+int mSeqStatus(lua_State* L) {
+    if (args(L) != 1)
+        raise(L, "mSeqStatus: invalid argument count; expected: action ID");
+    Action* action = findAction(toInt(L, 1));
+    if (!action)
+        return 0;
+    EventData table;
+    describe(table, *action);
+    if (Action* next = findAction(action->nextAction))
+        describe(table["NEXT"], *next);
+    pushTable(L, table);
+    return 1;
+}
+
+// The effect table and the morph table of these aids have not landed: they
+// check their arguments and change nothing.
+int mdbgReloadEffects(lua_State*) {
+    return 0;
+}
+
+int mMorpher(lua_State*) {
+    return 0;
+}
+
+int mShowCharacter(lua_State* L) {
+    if (args(L) != 2)
+        raise(L, "mShowCharacter: invalid argument count; expected: id , index");
+    return 0;
+}
+
+// ---- genes ----
+
+// A gene control's owner: its parent, or that parent's parent when there is one.
+MBaseControl* geneOwner(const MBaseControl* gene) {
+    MBaseControl* parent = gene->GetParentControl();
+    if (parent && parent->GetParentControl())
+        return parent->GetParentControl();
+    return parent;
+}
+
+// The ship of an owner's or target's tag; slot -1 and -2 (nothing, the gene
+// pool) are the null handle.
+Handle shipTag(const MBaseControl* c) {
+    const Handle h = handleTag(c);
+    return h.getIndex() == -1 || h.getIndex() == -2 ? Handle::dummy() : h;
+}
+
+int mBuyGene(lua_State* L) {
+    if (args(L) != 1)
+        return 0;
+    if (MBaseControl* c = controlAt(L, 1)) {
+        int where = 1;
+        dispatcher()->DispatchProduceGene(collector()->FindGene(intTag(c), where));
+    }
+    return 0;
+}
+
+int mSellGene(lua_State* L) {
+    if (args(L) != 1)
+        return 0;
+    MBaseControl* c = controlAt(L, 1);
+    if (!c)
+        return 0;
+    int where = 0;
+    Gene* gene = collector()->FindGene(intTag(c), where);
+    if (!gene || where != 0)
+        return 0;
+    MBaseControl* pool = collector()->GetInfoControl(LAB_SPECIAL_ITEM_GENES);
+    if (pool && c->GetParentControl() == pool)
+        dispatcher()->DispatchSellGene(gene);
+    else if (MBaseControl* owner = geneOwner(c))
+        dispatcher()->DispatchSellGene(shipTag(owner), gene);
+    return 0;
+}
+
+int mTransferGene(lua_State* L) {
+    if (args(L) != 2)
+        return 0;
+    MBaseControl* target = controlAt(L, 1);
+    MBaseControl* geneControl = controlAt(L, 2);
+    if (!target || !geneControl)
+        return 0;
+    int where = 0;
+    MCore::MSmartPtr<Gene> gene(collector()->FindGene(intTag(geneControl), where));
+    MBaseControl* owner = geneOwner(geneControl);
+    if (!gene || !owner || handleTag(target).getIndex() == -1)
+        return 0;
+    const int id = where != 0 ? -std::abs(int(gene->id)) : int(gene->id);
+    dispatcher()->DispatchTransferGene(shipTag(owner), shipTag(target), id);
+    return 0;
+}
+
+// ---- laboratory and ship views ----
+
+int mSetGenePoolFilterType(lua_State* L) {
+    collector()->SetGenePoolFilterType(toInt(L, 1));
+    return 0;
+}
+
+int mGetNonPlayerRenderingShipName(lua_State* L) {
+    EventData table;
+    Entity* e = resolve(collector()->GetInspectedUnit());
+    table["NAME"] = e && Ship::of(e) && e->getProtoName() ? e->getProtoName() : "Ne_postoji";
+    pushTable(L, table);
+    return 1;
+}
+
+constexpr float RESET_ANGLE = 1000.0f;
+
+int mRotateShipInView(lua_State* L) {
+    MBaseControl* c = controlAt(L, 1);
+    if (!c)
+        return 0;
+    if (c->m_ViewAngleX == RESET_ANGLE)
+        c->m_ViewAngleX = c->m_SavedAngle;
+    MMath::MVector3 d;
+    if (globalCursor)
+        globalCursor->GetTickDelta(d, 0);
+    Framework* fw = framework();
+    const float tick = fw ? fw->getTickLength() : 0.0f;
+    c->m_ViewAngleX += d.x * tick * 2.0f;
+    c->m_ViewAngleY += d.y * tick * 2.0f;
+    return 0;
+}
+
+int mRotateShipReset(lua_State* L) {
+    MBaseControl* c = controlAt(L, 1);
+    if (!c)
+        return 0;
+    if (c->m_ViewAngleX != RESET_ANGLE)
+        c->m_SavedAngle = c->m_ViewAngleX;
+    c->m_ViewAngleX = RESET_ANGLE;
+    return 0;
+}
+
+int mSetShipInLabView(lua_State* L) {
+    if (args(L) != 2)
+        return 0;
+    MBaseControl* c = controlAt(L, 1);
+    if (c)
+        c->SetTag(collector()->FindShip(collector()->GetActivePlayerID(), toInt(L, 2)));
+    return 0;
+}
+
+int mSetActiveShipInLabView(lua_State* L) {
+    if (args(L) != 1)
+        return 0;
+    if (MBaseControl* c = controlAt(L, 1)) {
+        Group* selection = collector()->GetPlayerSelection(0);
+        c->SetTag(selection->isEmpty() ? collector()->GetPlayerFirstShip() : selection->getMember(0));
+    }
+    return 0;
+}
+
+int mSetActiveShipOrderPanelView(lua_State* L) {
+    if (args(L) != 1)
+        return 0;
+    if (MBaseControl* c = controlAt(L, 1)) {
+        Group* active = collector()->GetActiveSelection();
+        c->SetTag(active->isEmpty() ? collector()->GetPlayerFirstShip() : active->getMember(0));
+    }
+    return 0;
+}
+
+int mNothing(lua_State*) {
+    return 0;
+}
+
+// ---- trade, for the local party ----
+
+int mCallTrade(lua_State* L) {
+    if (args(L) == 1)
+        Trading::callTrade(toInt(L, 1));
+    return 0;
+}
+
+int mChangeTradeStatus(lua_State* L) {
+    if (args(L) == 1)
+        Trading::changeTradeStatus(toInt(L, 1));
+    return 0;
+}
+
+int mTradeGene(lua_State* L) {
+    if (args(L) == 2)
+        if (MBaseControl* c = controlAt(L, 2))
+            Trading::tradeGene(toInt(L, 1), intTag(c));
+    return 0;
+}
+
+int mTradeShip(lua_State* L) {
+    if (args(L) == 2)
+        if (MBaseControl* c = controlAt(L, 2))
+            Trading::tradeShip(toInt(L, 1), handleTag(c));
+    return 0;
+}
+
+int mTakeBackTradedGene(lua_State* L) {
+    if (args(L) == 2)
+        if (MBaseControl* c = controlAt(L, 2))
+            Trading::takeBackTradedGene(toInt(L, 1), intTag(c));
+    return 0;
+}
+
+int mTakeBackTradedShip(lua_State* L) {
+    if (args(L) == 2)
+        if (MBaseControl* c = controlAt(L, 2))
+            Trading::takeBackTradedShip(toInt(L, 1), handleTag(c));
+    return 0;
+}
+
+int mTakeBackTradedFriendship(lua_State* L) {
+    if (args(L) == 1)
+        Trading::takeBackTradedFriendship(toInt(L, 1));
+    return 0;
+}
+
+int mTradeFriendship(lua_State*) {
+    Trading::tradeFriendship();
+    return 0;
+}
+
+int mTradeBlood(lua_State* L) {
+    if (args(L) == 2)
+        Trading::tradeBlood(toInt(L, 1), !lua_isnil(L, 2));
+    return 0;
+}
+
+// The local party and its trade partner; false when either is missing.
+bool tradePair(GameState*& gs, int& local, int& partner) {
+    gs = gameState();
+    local = collector()->GetActivePlayerID();
+    if (!gs || local < 0 || local >= GameState::MAX_PARTIES)
+        return false;
+    partner = gs->players[local].tradePartner;
+    return partner >= 0 && partner < GameState::MAX_PARTIES;
+}
+
+int mTradeGetBloodGiven(lua_State* L) {
+    if (args(L) != 1)
+        return 0;
+    const int side = toInt(L, 1);
+    GameState* gs = nullptr;
+    int local = -1;
+    int partner = -1;
+    int blood = 0;
+    if (gameInPlay() && tradePair(gs, local, partner))
+        blood =
+            side != 0 ? gs->players[partner].offers[local].blood : gs->players[local].offers[partner].blood;
+    lua_pushnumber(L, blood);
+    return 1;
+}
+
+// ---- player information ----
+
+// Stores the display image of the player's party (a fixed field, read no
+// further than its size); nothing without a world definition.
+void putPartyImage(EventData& table, GameState& gs, int player) {
+    const int party = gs.players[player].partyIndex;
+    if (!gs.worldDef || party < 0 || party >= WorldDef::MAX_PARTIES)
+        return;
+    const char* image = gs.worldDef->parties[party].displayImage;
+    table["IMAGE"] = std::string(image, strnlen(image, Party::IMAGE_SIZE)).c_str();
+}
+
+int mGetActivePlayerInfo(lua_State* L) {
+    EventData table;
+    table.asTable();
+    GameState* gs = gameState();
+    const int local = collector()->GetActivePlayerID();
+    if (gs && local >= 0 && local < GameState::MAX_PARTIES) {
+        putPartyImage(table, *gs, local);
+        if (gs->players[local].slotKind == 1)
+            table["ISHUMAN"] = 1;
+    }
+    pushTable(L, table);
+    return 1;
+}
+
+int mGetCurrentTraderInfo(lua_State* L) {
+    GameState* gs = nullptr;
+    int local = -1;
+    int partner = -1;
+    if (!tradePair(gs, local, partner))
+        return 0;
+    EventData table;
+    table["RELATION"] = int(gs->players[local].attitude[partner]);
+    putPartyImage(table, *gs, partner);
+    const int kind = gs->players[partner].slotKind;
+    if (kind == 1 || kind == 2)
+        table["ISHUMAN"] = 1;
+    pushTable(L, table);
+    return 1;
+}
+
+int mGetDiplomacyListVisibility(lua_State* L) {
+    if (args(L) != 1)
+        raise(L, "mGetDiplomacyListVisibility: invalid argument count; expected: VISIBILITY");
+    toInt(L, 1);
+    return 0;
+}
+
+struct Registration {
+    const char* name;
+    lua_CFunction function;
+};
+
+const Registration FUNCTIONS[] = {
+    {"mFocusOnProjectile", mFocusOnProjectile},
+    {"mSeqStatus", mSeqStatus},
+    {"mMorpher", mMorpher},
+    {"mShowCharacter", mShowCharacter},
+    {"mdbgReloadEffects", mdbgReloadEffects},
+    {"mGetActivePlayerInfo", mGetActivePlayerInfo},
+    {"mGetDiplomacyListVisibility", mGetDiplomacyListVisibility},
+    {"mGetCurrentTraderInfo", mGetCurrentTraderInfo},
+    {"mOrderSkip", mOrderSkip},
+    {"mOrderDiplomacySkipTitle", mOrderDiplomacySkipTitle},
+    {"mOrderDiplomacyYES", mOrderDiplomacyYES},
+    {"mOrderDiplomacyNO", mOrderDiplomacyNO},
+    {"mSetGenePoolFilterType", mSetGenePoolFilterType},
+    {"mBuyGene", mBuyGene},
+    {"mSellGene", mSellGene},
+    {"mTransferGene", mTransferGene},
+    {"mSetOrderState", mSetOrderState},
+    {"mUpdateGameFrame", mUpdateGameFrame},
+    {"mGetNonPlayerRenderingShipName", mGetNonPlayerRenderingShipName},
+    {"mRotateShipInView", mRotateShipInView},
+    {"mRotateShipReset", mRotateShipReset},
+    {"mSetShipInLabView", mSetShipInLabView},
+    {"mSetActiveShipInLabView", mSetActiveShipInLabView},
+    {"mSetActiveShipOrderPanelView", mSetActiveShipOrderPanelView},
+    {"mGetShipInLabView", mNothing},
+    {"mSetLabActiveView", mNothing},
+    {"mActivateFireSpecialOrder", mActivateFireSpecialOrder},
+    {"mTakeBackTradedFriendship", mTakeBackTradedFriendship},
+    {"mTakeBackTradedShip", mTakeBackTradedShip},
+    {"mTakeBackTradedGene", mTakeBackTradedGene},
+    {"mTradeShip", mTradeShip},
+    {"mTradeGene", mTradeGene},
+    {"mTradeFriendship", mTradeFriendship},
+    {"mTradeBlood", mTradeBlood},
+    {"mTradeGetBloodGiven", mTradeGetBloodGiven},
+    {"mCallTrade", mCallTrade},
+    {"mChangeTradeStatus", mChangeTradeStatus},
+    {"mGetProductionMenuList", mGetProductionMenuList},
+    {"mCloseProductionMenu", mCloseProductionMenu},
+    {"mSendProduceOrder", mSendProduceOrder},
+    {"mActivateBuiltInAbilityOrder", mActivateBuiltInAbilityOrder},
+    {"mCameraPan", mCameraPan},
+    {"mActivateBuiltIn", mActivateBuiltIn},
+    {"mOrderSkipSequence", mOrderSkipSequence},
+};
+
+const struct {
+    const char* name;
+    int value;
+} CONSTANTS[] = {
+    {"TRADING_GIVE", 0},
+    {"TRADING_TAKE", 1},
+    {"TRADING_PLAYER", 0},
+    {"TRADING_TRADER", 1},
+    {"TRADING_RESET", 3},
+    {"TRADING_CONFIRM", 4},
+    {"TRADING_QUIT", 0},
+    {"TRADING_AWAY", 1},
+    {"TRADING_RESUME", 2},
+    {"FRIEND_BUTTON", FRIEND_BUTTON},
+    {"NEUTRAL_BUTTON", NEUTRAL_BUTTON},
+    {"BACK_SHIP_RENDER_PANNEL", BACK_SHIP_RENDER_PANNEL},
+    {"SPACE_SHIP_NAME_LABEL_1", SPACE_SHIP_NAME_LABEL_1},
+    {"SPACE_SHIP_NAME_LABEL_2", SPACE_SHIP_NAME_LABEL_2},
+    {"SPACE_SHIP_NAME_LABEL_3", SPACE_SHIP_NAME_LABEL_3},
+};
+
+} // namespace
+
+void MGameOrderDispatcher::RegisterLuaFunctions() {
+    RegisterLuaFunctions(GlobalScript);
+}
+
+void MGameOrderDispatcher::RegisterLuaFunctions(LuaScript& script) {
+    for (const Registration& r : FUNCTIONS)
+        script.Register(r.name, r.function);
+    for (const auto& c : CONSTANTS) {
+        script.PushInt(c.value);
+        script.SetGlobal(c.name);
+    }
+}
+
+} // namespace MsGUI
