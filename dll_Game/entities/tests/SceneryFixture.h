@@ -37,7 +37,14 @@ protected:
         sim.fw().tickCount = 0;
         Order::init();
     }
-    ~SceneryTest() override { sim.fw().renderer = nullptr; }
+    // The world's graphics give their buffers back to this renderer: it goes
+    // before the renderer, not in the base's destructor after it.
+    ~SceneryTest() override {
+        sim.fw().world = nullptr;
+        delete world;
+        world = nullptr;
+        sim.fw().renderer = nullptr;
+    }
 
     Entity* spawn(const char* proto, const TextBuffer* params = nullptr, const float* at = nullptr,
                   float scale = 1.0f, int player = -1) {

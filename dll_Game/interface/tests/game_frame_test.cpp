@@ -372,6 +372,7 @@ namespace {
 
 TEST_F(GameFrameTest, ThePlayerTablesNameTheirPartysImage) {
     GameState* gs = GameState::current();
+    delete gs->worldDef; // the match start made one
     gs->worldDef = new WorldDef();
     gs->players[0].partyIndex = 3;
     gs->players[1].partyIndex = 4;

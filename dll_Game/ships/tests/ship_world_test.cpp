@@ -46,7 +46,14 @@ protected:
             match->players[p].state = p == 0 ? Player::HUMAN : Player::COMPUTER;
         Order::init();
     }
-    ~ShipWorldTest() override { sim.fw().renderer = nullptr; }
+    // The world's graphics give their buffers back to this renderer: it goes
+    // before the renderer, not in the base's destructor after it.
+    ~ShipWorldTest() override {
+        sim.fw().world = nullptr;
+        delete world;
+        world = nullptr;
+        sim.fw().renderer = nullptr;
+    }
 
     // The world's ships (no prototypes), in handle order.
     std::vector<Entity*> units() {

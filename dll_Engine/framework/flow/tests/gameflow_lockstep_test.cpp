@@ -66,7 +66,8 @@ protected:
         fw->system = new TestSystem;
         if (!fw->messenger)
             fw->messenger = new Messenger;
-        fw->orderReplay = new OrderReplay;
+        if (!fw->orderReplay)
+            fw->orderReplay = new OrderReplay;
         flow = new OrderFlow;
         flow->initMultiplayerStuff();
         // The host's own link to its relay is a loop-back pair of the wrapper.
