@@ -66,8 +66,8 @@ protected:
         fw->system = new TestSystem;
         if (!fw->messenger)
             fw->messenger = new Messenger;
-        if (!fw->orderReplay)
-            fw->orderReplay = new OrderReplay;
+        replay = std::make_unique<OrderReplay>();
+        fw->orderReplay = replay.get();
         flow = new OrderFlow;
         flow->initMultiplayerStuff();
         // The host's own link to its relay is a loop-back pair of the wrapper.
@@ -97,9 +97,11 @@ protected:
         flow->gameSpy = nullptr;
         spy.reset();
         gEventReactor.ClearAll();
-        delete flow;
-        delete fw->orderReplay;
+        // The test owns the record: the flow must not free it.
         fw->orderReplay = nullptr;
+        delete flow;
+        fw->orderReplay = nullptr;
+        replay.reset();
         delete Framework::framework;
         Timer::setTestClock(nullptr, 0);
     }
@@ -143,6 +145,7 @@ protected:
     std::unique_ptr<nettest::TestSpy> spy;
     Framework* fw = nullptr;
     OrderFlow* flow = nullptr;
+    std::unique_ptr<OrderReplay> replay;
     ClientSession* session = nullptr;
 };
 
