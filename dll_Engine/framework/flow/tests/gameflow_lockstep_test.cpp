@@ -66,8 +66,6 @@ protected:
         fw->system = new TestSystem;
         if (!fw->messenger)
             fw->messenger = new Messenger;
-        replay = std::make_unique<OrderReplay>();
-        fw->orderReplay = replay.get();
         flow = new OrderFlow;
         flow->initMultiplayerStuff();
         // The host's own link to its relay is a loop-back pair of the wrapper.
@@ -97,11 +95,8 @@ protected:
         flow->gameSpy = nullptr;
         spy.reset();
         gEventReactor.ClearAll();
-        // The test owns the record: the flow must not free it.
-        fw->orderReplay = nullptr;
+        // The flow made the order record and frees it.
         delete flow;
-        fw->orderReplay = nullptr;
-        replay.reset();
         delete Framework::framework;
         Timer::setTestClock(nullptr, 0);
     }
@@ -145,7 +140,6 @@ protected:
     std::unique_ptr<nettest::TestSpy> spy;
     Framework* fw = nullptr;
     OrderFlow* flow = nullptr;
-    std::unique_ptr<OrderReplay> replay;
     ClientSession* session = nullptr;
 };
 
