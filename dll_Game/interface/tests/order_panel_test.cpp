@@ -15,7 +15,7 @@ namespace {
 
 // A panel button: "name" plain, "name-" disabled, "name*" checked, "name~"
 // hidden, "name%" with progress 0.25.
-struct Spec {
+struct ShipButtons {
     std::vector<std::string> buttons;
 };
 
@@ -35,13 +35,13 @@ protected:
     }
 
     // Own ships with those panel buttons, collected as the selection.
-    void select(const std::vector<Spec>& ships) {
-        for (const Spec& spec : ships) {
+    void select(const std::vector<ShipButtons>& ships) {
+        for (const ShipButtons& wanted : ships) {
             Entity* e = plainShip(0);
             Ship* s = shipOf(e);
             s->numOrderPanels = 1;
             OrderPanel& panel = s->orderPanels[0];
-            for (std::string name : spec.buttons) {
+            for (std::string name : wanted.buttons) {
                 OrderButton& b = panel.buttons[panel.buttonCount++];
                 const char mark = name.back();
                 if (std::string("-*~%").find(mark) != std::string::npos)
@@ -74,7 +74,7 @@ protected:
 TEST_F(OrderPanelTest, SelectionsMergeIntoTheMasks) {
     struct Case {
         const char* what;
-        std::vector<Spec> ships;
+        std::vector<ShipButtons> ships;
         int shown, enabled, checked;
     };
     const int attack = bit("attack"), harvest = bit("harvest"), store = bit("store"), heal = bit("heal");
