@@ -35,6 +35,19 @@ int64_t clockNow() {
 }
 
 // Participant 0 (the host) commands party 2; an event id can be refused.
+// 127.73.75.N, N by the running test's place in this file.
+std::string ownAddress() {
+    static const char* const tests[] = {
+        "TicksWaitForTheirTurnOneAFrame", "AnEventTravelsToItsTickWithOnlyTheBytesItCarried",
+        "BlocksFromNobodyOrForOthersOrBrokenChangeNothing", "AMismatchSetsTheErrorAndAsksForTheReset"};
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    int n = 10;
+    for (int i = 0; i < int(sizeof tests / sizeof tests[0]); ++i)
+        if (name == tests[i])
+            n = i + 1;
+    return "127.73.75." + std::to_string(n);
+}
+
 class OrderFlow : public TestGameFlow {
 public:
     int getHostSettingsSize() override { return 0; }
@@ -69,7 +82,8 @@ protected:
         flow = new OrderFlow;
         flow->initMultiplayerStuff();
         // The host's own link to its relay is a loop-back pair of the wrapper.
-        spy = std::make_unique<nettest::TestSpy>("127.73.75.1");
+        // ctest runs the tests side by side: each binds an address of its own.
+        spy = std::make_unique<nettest::TestSpy>(ownAddress().c_str());
         flow->gameSpy = spy.get();
         CreateGameParams params;
         ASSERT_TRUE(flow->initHost(params));
