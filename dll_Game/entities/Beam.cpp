@@ -28,14 +28,7 @@ float distance(const float* a, const float* b) {
 void* Beam::create(void* specificParams) {
     SpecificParams* p = static_cast<SpecificParams*>(specificParams);
     Beam* beam = new Beam(p ? p->entity : nullptr);
-    if (p && p->definitionFile && !beam->loadDefinition(p->definitionFile, DEFINITION_MODE)) {
-        char text[400];
-        std::snprintf(text, sizeof text, "Error loading beam from file:\n%s", p->definitionFile->getName());
-        ISystem::showMsgBox(text, "Error creating beam!", MB_OK | MB_ICONERROR);
-    }
-    if (p && p->stateFile)
-        beam->loadDefinition(p->stateFile, STATE_MODE);
-    return static_cast<SpecificEntity*>(beam);
+    return readNew(beam, p, "Error loading beam", "Error creating beam!");
 }
 
 Beam::Beam(Entity* owner) : TRecycled<Beam, WeaponEntity>(owner) {

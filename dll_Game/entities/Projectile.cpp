@@ -57,15 +57,7 @@ const unsigned SKINS = CS_DETAIL | CS_COARSE;
 void* Projectile::create(void* specificParams) {
     SpecificParams* p = static_cast<SpecificParams*>(specificParams);
     Projectile* shot = new Projectile(p ? p->entity : nullptr);
-    if (p && p->definitionFile && !shot->loadDefinition(p->definitionFile, DEFINITION_MODE)) {
-        char text[400];
-        std::snprintf(text, sizeof text, "Error loading porjectile from file:\n%s",
-                      p->definitionFile->getName());
-        ISystem::showMsgBox(text, "Error creating projectile!", MB_OK | MB_ICONERROR);
-    }
-    if (p && p->stateFile)
-        shot->loadDefinition(p->stateFile, STATE_MODE);
-    return static_cast<SpecificEntity*>(shot);
+    return readNew(shot, p, "Error loading porjectile", "Error creating projectile!");
 }
 
 Projectile::Projectile(Entity* owner) : TRecycled<Projectile, WeaponEntity>(owner) {

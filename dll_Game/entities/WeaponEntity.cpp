@@ -3,6 +3,7 @@
 #include "entities/EffectDefinition.h"
 #include "entities/EffectDefinitionTable.h"
 #include "entities/FiredWeaponEffect.h"
+#include "drivers/ISystem.h"
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
 #include "foundation/TRecycled.h"
@@ -13,7 +14,9 @@
 #include "script/Type.h"
 #include "ships/Attribute.h"
 #include "ships/ModifierState.h"
+#include "platform/MessageBox.h"
 #include "ships/NameText.h"
+#include "world/SpecificParams.h"
 #include "world/World.h"
 
 #include <cstdio>
@@ -291,4 +294,16 @@ int spawnShots(Burst& emitter, const char* prototype, int party, Handle creator,
     emitter.particles.clear();
     emitter.infos.clear();
     return spawned;
+}
+
+SpecificEntity* WeaponEntity::readNew(WeaponEntity* shot, const SpecificParams* p, const char* errorText,
+                                      const char* caption) {
+    if (p && p->definitionFile && !shot->loadDefinition(p->definitionFile, DEFINITION_MODE)) {
+        char text[400];
+        std::snprintf(text, sizeof text, "%s from file:\n%s", errorText, p->definitionFile->getName());
+        ISystem::showMsgBox(text, caption, MB_OK | MB_ICONERROR);
+    }
+    if (p && p->stateFile)
+        shot->loadDefinition(p->stateFile, STATE_MODE);
+    return shot;
 }

@@ -25,6 +25,8 @@ struct ParticleState;
 // The two arrays of modifier states are taken only when the owner has an
 // active state: a shot of an owner without one reads the shared fresh
 // array, with the same result and nothing copied.
+struct SpecificParams;
+
 class WeaponEntity : public SpecificEntity {
 public:
     enum { STATE_MODE = 0, DEFINITION_MODE = 1 };
@@ -61,6 +63,11 @@ public:
     // effect definition (default "weapon/<prototype>") and the event masks
     // of its entries by this class's keywords.
     bool loadDefinition(File* file, int mode);
+    // A new shot of a kind's create function reads its definition, then its
+    // state; a broken definition is shown in a message box with the kind's
+    // text ("...from file:\n<file>") and caption, and the shot is kept.
+    static SpecificEntity* readNew(WeaponEntity* shot, const SpecificParams* p, const char* errorText,
+                                   const char* caption);
     // Takes the context, the particle and its record (both may be null) and
     // the owner's modifier states (null: none), levels the fields, onLaunch.
     void launch(const CarriedParams& firing, const Particle* from, const ParticleInfo* fromRecord,
