@@ -266,4 +266,8 @@ void registerGameFunctions() {
     registerMatchStateFunctions();
     registerAIOrderFunctions();
     registerUnitOrderFunctions();
+    registerGeneFunctions();
+    registerShipQueryFunctions();
+    registerShipActionFunctions();
+    registerJumpGateFunctions();
 }
