@@ -38,6 +38,10 @@ protected:
         state->players[HUMAN].state = Player::HUMAN;
         state->players[COMPUTER].state = Player::COMPUTER;
         state->firstHumanParty = HUMAN;
+        for (int i = 0; i < GameState::MAX_PARTIES; ++i) {
+            state->players[i].partyIndex = i;
+            state->players[i].attitude[i] = Player::FRIENDLY;
+        }
     }
 
     // A complete, live ship of the party at the point, registered in the

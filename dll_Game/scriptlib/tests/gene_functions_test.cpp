@@ -9,7 +9,17 @@
 
 namespace {
 
-enum { G_GENES = 1, G_SHIP = 2, G_PARTY = 3, G_INT = 4, G_OUT = 5, G_GENE = 6, G_FLAG = 7, G_SHIPS = 8, G_ATTRIBUTE = 9 };
+enum {
+    G_GENES = 1,
+    G_SHIP = 2,
+    G_PARTY = 3,
+    G_INT = 4,
+    G_OUT = 5,
+    G_GENE = 6,
+    G_FLAG = 7,
+    G_SHIPS = 8,
+    G_ATTRIBUTE = 9
+};
 enum { PARTY_TYPE = Type::FIRST_GAME_TYPE + 10 };
 
 class GeneFunctionsTest : public ScriptShipTest {
