@@ -124,7 +124,7 @@ void chooseCamera(const unsigned char* camera) {
 void placeInFront(Entity* gate, const VCollection* c) {
     Group group;
     eachShip(c, [&](Entity* e) { group.add(e->getHandle()); });
-    float at[3];
+    float at[3] = {0, 0, 0};
     gate->getPosition(at, 1);
     float forward[3] = {0.0f, 0.0f, 1.0f};
     if (const Quaternion* q = gate->getOrientation(1))

@@ -276,7 +276,7 @@ void addEffect(Action* a, void* r, void* params) {
     EffectDefinition* d = table ? table->getDefinitionByValue(args.integer(1)) : nullptr;
     if (!d)
         return;
-    float position[3], velocity[3];
+    float position[3] = {0, 0, 0}, velocity[3] = {0, 0, 0};
     target->getPosition(position, 1);
     target->getVelocity(velocity, 1);
     const Handle source = sequenceHandle(a);

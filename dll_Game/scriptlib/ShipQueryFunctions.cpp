@@ -113,7 +113,7 @@ void entityIsShip(Action* a, void* r, void* params) {
 }
 
 bool inside(Entity* e, Entity* region) {
-    float p[3], c[3];
+    float p[3] = {0, 0, 0}, c[3] = {0, 0, 0};
     e->getPosition(p, 1);
     region->getPosition(c, 1);
     float d2 = 0.0f;

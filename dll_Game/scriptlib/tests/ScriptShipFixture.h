@@ -46,14 +46,15 @@ protected:
 
     // A complete, live ship of the party at the point, registered in the
     // party's ship list: 300 of 300 hit points on a base of 200.
-    Entity* ship(int party = HUMAN, float x = 0.0f, float y = 0.0f, float z = 0.0f, uint32_t type = 1) {
+    Entity* ship(int party = HUMAN, float x = 0.0f, const char* body = nullptr) {
         EntityParams p;
-        p.type = type;
+        p.bodyPath = body;
+        p.type = EntityType::SHIP;
         p.collisionType = Entity::SPHERE;
         p.acceptsMessages = true;
         p.specificClass = "Ship";
         p.player = party;
-        const float at[3] = {x, y, z};
+        const float at[3] = {x, 0.0f, 0.0f};
         p.position = at;
         Entity* e = world->createEntity(&p, nullptr);
         EXPECT_NE(e, nullptr);
@@ -69,6 +70,14 @@ protected:
         if (party >= 0 && party < GameState::MAX_PARTIES)
             state->players[party].shipsList.add(e->getHandle());
         return e;
+    }
+    // A body of one bone, so that an entity has a place and a radius.
+    const char* body() {
+        tree.write("data/bodies/zone/zone.body", "zone.skel\nzone.phys\nnone\nnone\nnone\n");
+        tree.write("data/bodies/zone/zone.skel", "1\nbone\n0\n-1\n-1\n0 0 0 1 0 0 0 1 1 1\n2\n"
+                                                 "1 0 0 1 0 0 0 \"front\"\n-3 2 0 1 0 0 0 \"back\"\n}\n");
+        tree.write("data/bodies/zone/zone.phys", "1\nphysicsSector\n0\n0\n1\n0\n}\n0\n");
+        return "../data/bodies/zone";
     }
     static Ship* of(Entity* e) { return Ship::of(e); }
 
@@ -138,6 +147,16 @@ protected:
     }
     const GeneRecord& geneIn(int listId, int i) {
         return static_cast<const GeneValue*>(list(listId)->element(i))->gene;
+    }
+
+    // An enumeration value of that type, given by number (a global of
+    // its own for every type).
+    std::string value(int typeId, int32_t v) {
+        const int id = 1000 + typeId;
+        if (!Sequence::globals()->getVariable(id))
+            addGlobal(id, "value", typeId);
+        setInt(id, v);
+        return g(id);
     }
 
     static std::string f(const char* name, const std::string& args) { return call(name, args); }

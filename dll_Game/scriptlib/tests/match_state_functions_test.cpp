@@ -26,8 +26,7 @@ enum {
     G_NAME = 5,
     G_LOCATION = 6,
     G_TEXT = 7,
-    G_PARTIES = 8,
-    G_ENUM = 100
+    G_PARTIES = 8
 };
 enum {
     PARTY_TYPE = Type::FIRST_GAME_TYPE + 10,
@@ -49,14 +48,6 @@ protected:
         addGlobal(G_LOCATION, "location", LOCATION_TYPE);
         addGlobal(G_TEXT, "text", Type::TEXT);
         addGlobal(G_PARTIES, "parties", PARTY_TYPE, 1);
-    }
-    // An enumeration value of that type, given by number.
-    std::string value(int typeId, int32_t v) {
-        const int id = G_ENUM + typeId;
-        if (!Sequence::globals()->getVariable(id))
-            addGlobal(id, "value", typeId);
-        setInt(id, v);
-        return g(id);
     }
     void TearDown() override {
         flow.reset();
