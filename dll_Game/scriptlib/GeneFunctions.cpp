@@ -90,10 +90,10 @@ Ship* shipOrError(Action* a, int id, const Args& args, int i) {
     return s;
 }
 
-// The party functions refuse a party below 0 as no party at all and one
-// beyond the table or not taking part as a missing one.
+// The party functions refuse an index outside the parties' table as no
+// party at all and a party that takes no part as a missing one.
 Player* poolOwner(Action* a, int id, int32_t index) {
-    if (index < 0) {
+    if (index < 0 || index >= GameState::MAX_PARTIES) {
         a->reportError(id, Func::NOT_A_PARTY);
         return nullptr;
     }

@@ -78,11 +78,10 @@ void shipsPassedJumpGate(Action*, void* r, void* params) {
 
 void shipsPassedThroughJumpGate(Action*, void* r, void* params) {
     if (JumpGate* g = JumpGate::of(Args(PASSED_THROUGH, params).entity(0))) {
-        const Group passed = g->getPassedShips();
-        for (int i = 0; i < passed.getSize(); ++i) {
-            const Handle h = passed.getMember(i);
-            steps::addCopy(static_cast<VCollection*>(r), &h);
-        }
+        Group passed = g->getPassedShips();
+        for (int i = 0; i < passed.getSize(); ++i)
+            if (Entity* e = passed.getEntity(i))
+                steps::addCopy(static_cast<VCollection*>(r), &e->getHandle());
     }
 }
 

@@ -149,7 +149,7 @@ TEST_F(GeneFunctionsTest, PartyPoolsTakeCopiesAndRefuseInvalidParties) {
     struct Case {
         int32_t party;
         const char* error;
-    } cases[] = {{-1, "NOT_A_PARTY"}, {256, "NONEXISTANT_PARTY"}, {7, "NONEXISTANT_PARTY"}};
+    } cases[] = {{-1, "NOT_A_PARTY"}, {256, "NOT_A_PARTY"}, {7, "NONEXISTANT_PARTY"}};
     for (const Case& k : cases) {
         setInt(G_PARTY, k.party);
         const std::string e = std::string(": ") + k.error + ";";
