@@ -46,6 +46,10 @@ protected:
         addGlobal(G_TARGET, "target", Type::ENTITY);
         addGlobal(G_REGIONS, "regions", Type::REGION, 1);
     }
+    void TearDown() override {
+        World::catalog = World::PrototypeCatalog();
+        ScriptShipTest::TearDown();
+    }
     // A region with a body, so that it has a radius.
     Entity* region(float x) {
         EntityParams p;
@@ -316,8 +320,32 @@ TEST_F(ShipQueryTest, OutstandingShipsStandOutAgainstTheAggregate) {
     EXPECT_TRUE(ids(G_OUT).empty());
 }
 
-TEST_F(ShipQueryTest, AMissingPrototypeCostsNothing) {
+TEST_F(ShipQueryTest, PrototypeCostsByTheElementsName) {
+    World::catalog.count = [] { return 1; };
+    World::catalog.name = [](int) { return "scout"; };
+    World::catalog.create = [](World* w, int, const char*) {
+        static EntityParams p;
+        p.type = EntityType::SHIP;
+        p.acceptsMessages = true;
+        p.specificClass = "Ship";
+        return w->createPrototype(&p, nullptr);
+    };
+    Entity* proto = world->getPrototype("scout", false);
+    ASSERT_NE(proto, nullptr);
+    of(proto)->baseValue = 250;
+    of(proto)->maintenance = 3;
+    of(proto)->genes->addGene(new Gene(ATTRIBUTE_ABILITY, 0, 2));
+    Type* prototypes = Type::getType(Type::PROTOTYPE);
+    prototypes->addElementToEnumeration(-1, "units/scout", EnumElement::WORLD, "def");
+    const int at = prototypes->elements.findIndex("units/scout", false);
+    ASSERT_GE(at, 0);
     addGlobal(30, "prototype", Type::PROTOTYPE);
+    setInt(30, prototypes->elements[at].value);
+    EXPECT_EQ(run(G_INT, f("ShipCost", g(30))), "");
+    EXPECT_EQ(intOf(G_INT), 250 + 2 * 300);
+    EXPECT_EQ(run(G_INT, f("ShipMaintenanceCost", g(30))), "");
+    EXPECT_EQ(intOf(G_INT), 3);
+
     setInt(30, 4321);
     EXPECT_EQ(run(G_INT, f("ShipCost", g(30))), "ShipCost: NONEXISTANT_ENTITY;");
     EXPECT_EQ(intOf(G_INT), 0);
