@@ -83,6 +83,14 @@ TEST_F(GeneFunctionsTest, GivenGenesStopAtAFullShipAndArriveAtOnceOrGrowIn) {
     }
     EXPECT_EQ(s->transitCount, 3);
     EXPECT_FLOAT_EQ(s->hitPoints, 400.0f);
+    // the genetics update grows them in
+    for (int tick = 0; tick < 5000 && s->transitCount > 0; ++tick)
+        s->update();
+    EXPECT_EQ(s->transitCount, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(s->genes->getGene(i)->state, Gene::STABLE);
+        EXPECT_FLOAT_EQ(s->genes->getGene(i)->currentLevel, float(2 + i));
+    }
     // the given list keeps its own genes
     EXPECT_NE(s->genes->getGene(0)->id, geneIn(G_GENES, 0).id);
 
