@@ -1,0 +1,35 @@
+#include "strategist/UnitInfo.h"
+
+#include "ships/DNA.h"
+#include "ships/Ship.h"
+#include "world/Entity.h"
+
+#include <strings.h>
+
+int32_t UnitInfo::nextUnitId = 0;
+
+UnitInfo::UnitInfo() : unitId(nextUnitId++), dna(new DNA()) {}
+
+UnitInfo::UnitInfo(Entity* shipEntity) : UnitInfo() {
+    Ship* s = shipEntity ? Ship::of(shipEntity) : nullptr;
+    if (!s)
+        return;
+    prototype = shipEntity->getProtoName();
+    if (s->genes)
+        dna->set(s->genes);
+    cost = float(s->calcValueInBlood() - (s->genes ? s->genes->calcValueInBlood() : 0));
+    baseProductionTime = s->productionTime;
+    category = s->category;
+    material = s->technology;
+    upgradeFlags = s->upgradeFlags;
+}
+
+UnitInfo::~UnitInfo() {
+    delete dna;
+}
+
+bool UnitInfo::sameType(const UnitInfo& o) const {
+    return strcasecmp(prototype.c_str(), o.prototype.c_str()) == 0 && category == o.category &&
+           cost == o.cost && baseProductionTime == o.baseProductionTime && upgradeFlags == o.upgradeFlags &&
+           *dna == *o.dna;
+}
