@@ -40,17 +40,11 @@ public:
         const Func* f = Func::getFunc(FIRST_FUNCTION + code);
         if (!f || f->paramCount <= 0 || f->paramCount > Func::MAX_PARAMS)
             return;
-        const int size = Type::calcStructureSize(f->params, f->paramCount);
-        if (r->paramsSize < size)
+        if (r->paramsSize < Type::calcStructureSize(f->params, f->paramCount))
             return;
-        for (int& o : offsets)
-            o = -1;
-        for (int at = 0; at < size; ++at) {
-            const int i = Type::findParamByOffset(f->params, f->paramCount, at);
-            if (i >= 0 && offsets[i] < 0) {
-                offsets[i] = at;
-                kinds[i] = f->params[i].collection;
-            }
+        for (int i = 0; i < f->paramCount; ++i) {
+            offsets[i] = steps::paramOffset(FIRST_FUNCTION + code, i);
+            kinds[i] = f->params[i].collection;
         }
         base = static_cast<const char*>(r->params);
         count = f->paramCount;
@@ -68,9 +62,9 @@ public:
         out.clear();
         if (!base || k < 0 || k >= count || offsets[k] < 0 || kinds[k] <= 0)
             return;
-        const VCollection* c = nullptr;
-        std::memcpy(&c, base + offsets[k], sizeof c);
-        if (!c || c->getNesting() != 0)
+        // A collection parameter is the collection object itself.
+        const VCollection* c = reinterpret_cast<const VCollection*>(base + offsets[k]);
+        if (c->getNesting() != 0)
             return;
         for (int j = 0; j < c->getSize(); ++j)
             if (const void* v = c->element(j))
