@@ -120,9 +120,11 @@ void Goal::release(bool all) {
         for (Group* g : {&squad.units, &squad.disabled, &squad.injured, &squad.focused, &squad.notFocused})
             g->remove(&assigned);
         squad.returnShips(strategist);
+        strength = 0.0f;
         addShips(&assigned);
     }
-    strength = 0.0f;
+    if (all)
+        strength = 0.0f;
     engaged = false;
 }
 
