@@ -15,6 +15,7 @@
 #include "strategist/UnitInfo.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -301,6 +302,9 @@ void Strategist::readState(File* file) {
     Goal* goal = nullptr;
     std::vector<Group*> groups;
     std::vector<StrategicArea*>* lists[] = {&retreatAreas, &strategicAreas, &basePoints};
+    // The records made while reading take serials and ids; the saved
+    // counters stand afterwards.
+    int32_t counters[3] = {instanceCounter, Goal::nextSerial, UnitInfo::nextUnitId};
     while (const char* text = file->getLine()) {
         const Line l = split(text);
         if (l.key == "}") {
@@ -317,9 +321,8 @@ void Strategist::readState(File* file) {
                 loaded = true;
             }
         } else if (l.key == "module" && w.size() >= 4) {
-            instanceCounter = std::max(instanceCounter, w[0]);
-            Goal::nextSerial = std::max(Goal::nextSerial, w[1]);
-            UnitInfo::nextUnitId = std::max(UnitInfo::nextUnitId, w[2]);
+            for (int i = 0; i < 3; ++i)
+                counters[i] = std::max(counters[i], w[std::size_t(i)]);
             appearDelay = real(w[3]);
         } else if (l.key == "group" && w.size() >= 2 && w[0] >= 0 && w[0] < numNamed) {
             readGroup(w, 1, *named[w[0]]);
@@ -334,6 +337,8 @@ void Strategist::readState(File* file) {
             }
             u->prototype = l.tokens.back() == "-" ? std::string() : l.tokens.back();
             unitTypes.push_back(u);
+            if (u->unitId < INT32_MAX)
+                counters[2] = std::max(counters[2], u->unitId + 1);
             unit = u;
         } else if (unit && (l.key == "unitGroups" || l.key == "unitShips" || l.key == "unitProducers")) {
             readGroup(w, 0,
@@ -381,6 +386,8 @@ void Strategist::readState(File* file) {
                 continue;
             }
             g->serial = w[1];
+            if (g->serial < INT32_MAX)
+                counters[1] = std::max(counters[1], g->serial + 1);
             goals.push_back(g);
             goal = g;
             groups = goalGroups(*g);
@@ -396,4 +403,7 @@ void Strategist::readState(File* file) {
             }
         }
     }
+    instanceCounter = counters[0];
+    Goal::nextSerial = counters[1];
+    UnitInfo::nextUnitId = counters[2];
 }
