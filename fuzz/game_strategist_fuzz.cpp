@@ -62,7 +62,8 @@ Strategist* readBack(Entity* e, const std::string& rel) {
 
 void checkRoundTrip(Strategist* s, Entity* e) {
     const std::string first = saved(s, "temp/out1.txt");
-    Strategist* copy = readBack(e, "temp/out1.txt");
+    fuzz::tree().write("temp/again.txt", first + "next\n");
+    Strategist* copy = readBack(e, "temp/again.txt");
     fuzz::check(copy != nullptr, "written lines read");
     if (!copy)
         return;
@@ -139,6 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!funcs || size < 1)
         return 0;
     GameState* match = GameState::current();
+    // The folder the saved blocks are written into.
+    fuzz::tree().write("temp/block.txt", "");
     Strategist::resetInstanceCounter();
     Framework::framework->tickCount = 100;
     Entity* controller = makeEntity(world, EntityType::COMPUTER_AI, OWN, "Strategist");
