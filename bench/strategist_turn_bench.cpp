@@ -1,6 +1,6 @@
 // One turn of a computer party: the tick's bookkeeping (handleEvents), the
 // goals' reconciliation with the party's ships, the planning and the
-// distribution of the free ships, for N own ships and 40 goals that ask for
+// distribution of the free ships (Strategist::think on its turn), for N own ships and 40 goals that ask for
 // strength, so ships are released and handed out again on every turn.
 // Counters: the median and the 99th percentile of one turn in milliseconds.
 #include "BenchWorld.h"
@@ -104,15 +104,12 @@ struct Party {
             sh->strengthTick = bench.fw->tickCount;
         }
     }
+    // The Strategist's whole tick on its turn: the bookkeeping, the goals'
+    // reconciliation and registration, the planning and the distribution
+    // (the goals' own steps do nothing yet).
     void turn() {
-        strategist->handleEvents();
-        Group all;
-        for (int i = 0; i < match->players[1].shipsList.getSize(); ++i)
-            all.add(match->players[1].shipsList[i]);
-        for (Goal* g : strategist->goals)
-            g->update(&all);
-        strategist->planGoals();
-        strategist->assignFreeShips();
+        strategist->instanceIndex = bench.fw->tickCount % Strategist::NUM_TURNS;
+        strategist->think();
     }
 };
 

@@ -131,10 +131,10 @@ void Goal::release(bool all) {
 void Goal::update(Group* shipsOfParty) {
     if (!shipsOfParty)
         return;
-    for (Group* g : {&squad.units, &squad.disabled, &squad.injured, &squad.focused, &squad.notFocused,
-                     &squad.stragglers, &squad.orderedThisTick, &squad.healTargets})
-        shipsOfParty->remove(g);
-    assigned.remove(shipsOfParty);
+    strategist::removeMembers(*shipsOfParty, {&squad.units, &squad.disabled, &squad.injured, &squad.focused,
+                                              &squad.notFocused, &squad.stragglers, &squad.orderedThisTick,
+                                              &squad.healTargets});
+    strategist::removeMembers(assigned, {shipsOfParty});
 }
 
 void Goal::releaseShips(Group* ships) {
@@ -155,7 +155,7 @@ void Goal::addShip(Entity* ship) {
         return;
     Ship* s = Ship::of(ship);
     strength += s ? s->getStrength() : 0.0f;
-    squad.units.add(ship->getHandle());
+    strategist::addOnce(squad.units, ship->getHandle());
     squad.dirty = true;
     if (strategist && s)
         strategist->unregisterShip(s);
@@ -169,7 +169,7 @@ void Goal::addShipByHandle(Handle h) {
 void Goal::assign(Entity* ship) {
     if (!ship)
         return;
-    assigned.add(ship->getHandle());
+    strategist::addOnce(assigned, ship->getHandle());
     addShip(ship);
 }
 

@@ -260,10 +260,8 @@ void Strategist::think() {
                 all.add(p->shipsList[i]);
         for (Goal* g : goals)
             g->update(&all);
-        for (int i = 0; i < 6; ++i)
-            all.remove(roleSet(i));
-        all.remove(&producingShips);
-        all.remove(&awayShips);
+        strategist::removeMembers(all, {&workerShips, &motherships, &stations, &fighters, &laboratories,
+                                        &carrierShips, &producingShips, &awayShips});
         if (all.getSize() > 0)
             registerShips(&all);
         planGoals();
@@ -302,23 +300,23 @@ void Strategist::registerShip(Ship* ship) {
     const Handle h = e->getHandle();
     switch (ship->category) {
     case Ship::FIGHTER:
-        fighters.add(h);
+        strategist::addOnce(fighters, h);
         break;
     case Ship::STATION:
-        stations.add(h);
+        strategist::addOnce(stations, h);
         findBaseDefence(e);
         break;
     case Ship::MOTHERSHIP:
-        motherships.add(h);
+        strategist::addOnce(motherships, h);
         break;
     case Ship::LABORATORY:
-        laboratories.add(h);
+        strategist::addOnce(laboratories, h);
         break;
     case Ship::RESERVOIR:
-        workerShips.add(h);
+        strategist::addOnce(workerShips, h);
         break;
     case Ship::BUILDER:
-        carrierShips.add(h);
+        strategist::addOnce(carrierShips, h);
         break;
     default:
         break;
@@ -386,7 +384,7 @@ void Strategist::releaseShips(Group* ships) {
         return;
     ships->validate();
     goalsRelease(ships);
-    awayShips.add(ships);
+    strategist::addOnce(awayShips, *ships);
     removeFromRoleSets(ships);
 }
 
@@ -439,7 +437,7 @@ void Strategist::buildUnitCatalogue() {
             if (same) {
                 ++same->producible;
                 if (!s->isDead)
-                    same->ships.add(e->getHandle());
+                    strategist::addOnce(same->ships, e->getHandle());
                 delete u;
             } else {
                 if (!s->isDead)

@@ -117,8 +117,7 @@ void Strategist::sortGoals(int (*compare)(const void*, const void*)) {
 void Strategist::planGoals() {
     neededGoals.clear();
     stations.validate();
-    freeShips.clear();
-    freeShips.add(&fighters);
+    freeShips = fighters;
     float stationBlood = 0.0f;
     for (int i = 0; i < stations.getSize(); ++i)
         if (Ship* s = strategist::shipOf(stations.getMember(i)))
@@ -130,7 +129,7 @@ void Strategist::planGoals() {
     if ((resources > 1000.0f && !producing && !productionPlanned) || stationBlood < 1000.0f)
         mothershipsDefendBase = false;
     if (!mothershipsDefendBase)
-        freeShips.add(&motherships);
+        strategist::addOnce(freeShips, motherships);
     if (mode != STRATEGIST)
         return;
     if (resortGoals) {
@@ -209,8 +208,7 @@ void Strategist::assignFreeShips() {
     if (mode != STRATEGIST)
         return;
     neededGoals.clear();
-    freeShips.clear();
-    freeShips.add(&fighters);
+    freeShips = fighters;
     float all = ALL_SHIPS;
     if (motherships.getSize() > 0) {
         Goal* home = mothershipsDefendBase ? findGoalOfType(Goal::DEFEND_BASE) : nullptr;
@@ -220,7 +218,7 @@ void Strategist::assignFreeShips() {
             all = ALL_SHIPS;
             assignShips(home, all, &motherships);
         } else {
-            freeShips.add(&motherships);
+            strategist::addOnce(freeShips, motherships);
         }
     }
     if (carrierShips.getSize() > 0) {
@@ -228,7 +226,7 @@ void Strategist::assignFreeShips() {
             all = ALL_SHIPS;
             assignShips(home, all, &carrierShips);
         } else {
-            freeShips.add(&carrierShips);
+            strategist::addOnce(freeShips, carrierShips);
         }
     }
     freeShips.validate();

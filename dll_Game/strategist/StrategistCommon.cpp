@@ -7,7 +7,11 @@
 #include "world/Entity.h"
 #include "world/World.h"
 
+#include "world/Filter.h"
+#include "world/Group.h"
+
 #include <cmath>
+#include <set>
 
 namespace strategist {
 
@@ -48,6 +52,37 @@ float partyFleetStrength(int party) {
 float distance(const float* a, const float* b) {
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
     return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+namespace {
+
+class NotInFilter : public Filter {
+public:
+    std::set<int32_t> ids;
+    bool test(Entity* e) override { return !ids.count(e->getHandle().getId()); }
+};
+
+} // namespace
+
+void removeMembers(Group& from, std::initializer_list<const Group*> groups) {
+    NotInFilter filter;
+    for (const Group* g : groups)
+        for (int i = 0; g && i < g->getSize(); ++i)
+            filter.ids.insert(g->getMember(i).getId());
+    if (!filter.ids.empty())
+        from.applyFilter(&filter);
+}
+
+void addOnce(Group& to, const Handle& h) {
+    if (!to.contains(h))
+        to.add(h);
+}
+
+void addOnce(Group& to, const Group& from) {
+    if (&to == &from)
+        return;
+    for (int i = 0; i < from.getSize(); ++i)
+        addOnce(to, from.getMember(i));
 }
 
 } // namespace strategist

@@ -165,7 +165,7 @@ void Strategist::handleEvents() {
         for (int k = 0; k < set->getSize();) {
             Ship* s = strategist::shipOf(set->getMember(k));
             if (s && s->isDead) {
-                fallenShips.add(set->getMember(k));
+                strategist::addOnce(fallenShips, set->getMember(k));
                 set->remove(set->getMember(k), false);
             } else {
                 ++k;

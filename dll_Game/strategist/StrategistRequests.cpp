@@ -68,7 +68,7 @@ public:
             return;
         for (int j = 0; j < c->getSize(); ++j)
             if (const void* v = c->element(j))
-                out.add(*static_cast<const Handle*>(v));
+                strategist::addOnce(out, *static_cast<const Handle*>(v));
         out.validate();
     }
 
@@ -485,7 +485,7 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
     case 45:
         a.group(1, ships);
         goalsRelease(&ships);
-        awayShips.add(&ships);
+        strategist::addOnce(awayShips, ships);
         removeFromRoleSets(&ships);
         break;
     case 46:

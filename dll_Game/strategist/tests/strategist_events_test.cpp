@@ -156,8 +156,9 @@ TEST_F(EventTest, HelpCalls) {
         EXPECT_EQ(g->party, c.party);
         ASSERT_NE(controllers[0]->getMessages(), nullptr);
         EXPECT_EQ(controllers[0]->getMessages()->tag, 1) << "flagged as handled";
-        if (c.state == 1)
+        if (c.state == 1) {
             EXPECT_FLOAT_EQ(g->point[0], 1234.0f);
+        }
         controllers[0]->clearMessages();
     }
 }
@@ -210,8 +211,9 @@ TEST_F(EventTest, DefaultGoalsOfAMultiplayerMatch) {
     match->players[ENEMY].attitude[OWN] = Player::FRIENDLY;
     s->refreshGoals();
     for (Goal* g : s->goals)
-        if (g->type == G::DESTROY_PARTY && static_cast<DestroyPartyGoal*>(g)->targetParty == ENEMY)
+        if (g->type == G::DESTROY_PARTY && static_cast<DestroyPartyGoal*>(g)->targetParty == ENEMY) {
             EXPECT_TRUE(g->finished);
+        }
     // A human enemy is attacked whatever the odds; think creates the goals
     // once in a multiplayer match.
     Strategist* other = strategist(4);

@@ -460,10 +460,11 @@ TEST_F(RequestTest, EveryCodeIsTakenAndOnlyObjectivesReply) {
         taken = s->handleRequest(&r, &reply);
         Type::deleteStructure(f->params, f->paramCount, params);
         EXPECT_TRUE(taken) << code;
-        if (code >= 10)
+        if (code >= 10) {
             EXPECT_EQ(reply.result1, 12345) << code;
-        else if (code != 4 && code != 5)
+        } else if (code != 4 && code != 5) {
             EXPECT_GE(reply.result1, 0) << code;
+        }
     }
     // Without parameters, and without a reply record.
     AIRequest bare(Handle(), 0);
