@@ -36,6 +36,11 @@ const int LISTENED[] = {2, 1, 6, 24, 7, 0, 3, 50, 51, 52, 53, 54, 55, 57, 76};
 File* gLog = nullptr;
 bool gLogTried = false;
 
+// The log goes with the module.
+struct LogCloser {
+    ~LogCloser() { Strategist::closeLog(); }
+} gLogCloser;
+
 class RegionFilter : public Filter {
 public:
     bool test(Entity* e) override { return e && (e->getType() & EntityType::REGION) != 0; }
@@ -82,6 +87,7 @@ Strategist::Strategist(Entity* owner, File* state) : AIScript(owner) {
         genePool = p->genePool;
     if (appearDelay < 0.0f)
         appearDelay = 3.0f;
+    log();
     if (state)
         readState(state);
 }

@@ -143,6 +143,9 @@ TEST_F(StrategistTest, RoleSetsAndAwayShips) {
         EXPECT_TRUE(sets[i]->contains(ships[i]->getHandle())) << i;
     }
     EXPECT_NE(s->findBaseDefence(ships[1]), nullptr);
+    // Registered twice, a ship stands once in its set.
+    s->registerShip(Ship::of(ships[0]));
+    EXPECT_EQ(s->fighters.getSize(), 1);
     // A ship still being created is ignored; one of another category joins no set.
     Entity* embryo = ship(OWN, Ship::FIGHTER, 0);
     Ship::of(embryo)->lifeState = Ship::BEING_CREATED;
@@ -215,6 +218,8 @@ TEST_F(StrategistTest, DestructionDeletesTheOutpostFiles) {
     write("temp/outpost.1.0.blp", "x");
     const std::string path = "../temp/outpost.1.0.blp";
     ASSERT_TRUE(ISystem::filePathExists(path.c_str()));
+    // The log is opened again by the first Strategist after it was closed.
+    Strategist::closeLog();
     strategist();
     Strategist* s = new Strategist(controllers.back(), nullptr);
     s->start();
@@ -223,6 +228,8 @@ TEST_F(StrategistTest, DestructionDeletesTheOutpostFiles) {
     delete s;
     EXPECT_FALSE(ISystem::filePathExists(path.c_str()));
     EXPECT_EQ(messenger()->hasListeners(2), false);
+    // The log was opened beside the run's bin folder.
+    EXPECT_TRUE(ISystem::filePathExists("../StrategistLog.txt"));
 }
 
 } // namespace
