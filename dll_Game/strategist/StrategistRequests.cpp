@@ -5,6 +5,7 @@
 #include "strategist/Strategist.h"
 
 #include "entities/Solid.h"
+#include "foundation/LineTokens.h"
 #include "script/Func.h"
 #include "script/Type.h"
 #include "script/builtins/BuiltinSteps.h"
@@ -24,7 +25,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -509,7 +509,7 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
             break;
         const char* name = Type::withoutPath(e->name);
         for (UnitInfo* u : unitTypes)
-            if (strcasecmp(Type::withoutPath(u->prototype.c_str()), name) == 0) {
+            if (LineTokens::sameNoCase(Type::withoutPath(u->prototype.c_str()), name)) {
                 u->producible = 0;
                 break;
             }

@@ -1,10 +1,9 @@
 #include "strategist/UnitInfo.h"
 
+#include "foundation/LineTokens.h"
 #include "ships/DNA.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
-
-#include <strings.h>
 
 int32_t UnitInfo::nextUnitId = 0;
 
@@ -29,7 +28,7 @@ UnitInfo::~UnitInfo() {
 }
 
 bool UnitInfo::sameType(const UnitInfo& o) const {
-    return strcasecmp(prototype.c_str(), o.prototype.c_str()) == 0 && category == o.category &&
+    return LineTokens::sameNoCase(prototype.c_str(), o.prototype.c_str()) && category == o.category &&
            cost == o.cost && baseProductionTime == o.baseProductionTime && upgradeFlags == o.upgradeFlags &&
            *dna == *o.dna;
 }
