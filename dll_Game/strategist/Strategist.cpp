@@ -287,6 +287,7 @@ void Strategist::runGoals() {
         if (g->finished) {
             g->release(true);
             goals.erase(goals.begin() + std::ptrdiff_t(i));
+            neededGoals.erase(std::remove(neededGoals.begin(), neededGoals.end(), g), neededGoals.end());
             delete g;
             continue;
         }

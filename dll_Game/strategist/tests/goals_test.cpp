@@ -270,6 +270,40 @@ TEST_F(GoalTest, RetreatGoesWhereTheEnemyIsWeakestAndScattersThere) {
     EXPECT_EQ(s->basePoints[0]->members.getSize(), 3);
 }
 
+TEST_F(GoalTest, ScatterSparesShipsAlreadyMovingUnlessForced) {
+    Entity* moving = ship(OWN, Ship::FIGHTER, 0);
+    Entity* idle = ship(OWN, Ship::FIGHTER, 0);
+    Ship::of(moving)->publishedOrder.code = 5;
+    Group both;
+    both.add(moving->getHandle());
+    both.add(idle->getHandle());
+    const float centre[3] = {100, 50, 200};
+    s->scatterShips(&both, centre, 300.0f, false);
+    EXPECT_TRUE(orders(moving).empty());
+    ASSERT_EQ(orders(idle).size(), 1u);
+    const Message* m = orders(idle)[0];
+    const float dx = m->parameters[2].getFloat() - 100.0f, dz = m->parameters[4].getFloat() - 200.0f;
+    EXPECT_LE(std::sqrt(dx * dx + dz * dz), 270.0f + 1e-3f);
+    EXPECT_FLOAT_EQ(m->parameters[3].getFloat(), 0.0f);
+    idle->setMessages(nullptr);
+    s->scatterShips(&both, centre, 300.0f, true);
+    EXPECT_EQ(orders(moving).size(), 1u);
+    EXPECT_EQ(orders(idle).size(), 1u);
+}
+
+TEST_F(GoalTest, AFinishedGoalIsReleasedAndDeletedByTheGoalLoop) {
+    Entity* f = ship(OWN, Ship::FIGHTER, 0);
+    DestroyPartyGoal* g = new DestroyPartyGoal(s, ENEMY);
+    g->addShip(f);
+    s->appendGoal(g);
+    s->neededGoals.push_back(g);
+    g->finished = true;
+    s->runGoals();
+    EXPECT_TRUE(s->goals.empty());
+    EXPECT_TRUE(s->neededGoals.empty());
+    EXPECT_TRUE(s->fighters.contains(f->getHandle()));
+}
+
 TEST_F(GoalTest, ComparisonsBreakEveryTieBySerial) {
     std::vector<Goal*> made;
     for (int i = 0; i < 6; ++i)
