@@ -661,7 +661,7 @@ void ShipScript::docking(int id) {
         float own[3];
         entity->getPosition(own, TickPhysicsObject::NEXT);
         if (ps && !ps->isDead && gap3(own, partnerAt) < 2.0f * (entity->getRadius() + partner->getRadius()))
-            ps->dockedShips.add(entity->getHandle());
+            addOnce(ps->dockedShips, entity->getHandle());
         nearDistance = farDistance = 0.0f;
         dockingPhase = 2;
         break;

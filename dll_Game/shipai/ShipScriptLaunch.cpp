@@ -135,7 +135,7 @@ void ShipScript::launching(int id) {
     steerStopped = false;
     Entity* carrier = resolve(dockSlot.index >= 0 ? dockSlot.partner : target);
     if (Ship* cs = Ship::of(carrier); cs && launchPhase != 1)
-        cs->attachedShips.add(self);
+        addOnce(cs->attachedShips, self);
     if (!steeringDisabled)
         nearDistance = farDistance = 0.0f;
     if ((!carrier || dockSlot.index < 0) && launchPhase != 1) {
