@@ -530,6 +530,7 @@ void ShipScript::docking(int id) {
     Action& a = actions[id];
     if (a.stopping) {
         dockSteerFlag = true;
+        avoidanceEnabled = true;
         pendingRequest.granted = false;
         steerStopped = true;
         holdPositionFlag = true;
@@ -593,6 +594,9 @@ void ShipScript::docking(int id) {
         if (dockSlot.bound()) {
             dockingPhase = 4;
             ship->dockState = 4;
+            // From here on the ship flies into its partner: the avoidance
+            // leaves the partner out.
+            ship->dockedIn = partner->getHandle().getId();
             break;
         }
         if (dockRecords[0] >= 0 && dockRecords[1] >= 0) {
@@ -663,6 +667,9 @@ void ShipScript::docking(int id) {
         if (ps && !ps->isDead && gap3(own, partnerAt) < 2.0f * (entity->getRadius() + partner->getRadius()))
             addOnce(ps->dockedShips, entity->getHandle());
         nearDistance = farDistance = 0.0f;
+        // The slot lies on or in the partner: the final approach flies
+        // straight in.
+        avoidanceEnabled = false;
         dockingPhase = 2;
         break;
     }

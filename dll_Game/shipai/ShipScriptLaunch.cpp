@@ -228,11 +228,12 @@ void ShipScript::launching(int id) {
         ship->dockState = 6;
         return;
     }
-    // Out into space.
+    // Out into space, on its own again.
     if (ship->flightModel != 0) {
         ship->setFlightModel(0);
         flightModel = entity->getPhysicsScript();
     }
+    ship->docked = false;
     steerStopped = true;
     if (!noExitFlight) {
         const float still[3] = {0.0f, 0.0f, 0.0f};
