@@ -145,7 +145,7 @@ void ShipScript::launching(int id) {
     float carrierVelocity[3] = {};
     if (carrier)
         carrier->getVelocity(carrierVelocity, TickPhysicsObject::NEXT);
-    float own[3];
+    float own[3] = {};
     entity->getPosition(own, TickPhysicsObject::NEXT);
     if (launchPhase == 2) {
         if (!sendPendingRequest())
@@ -166,7 +166,7 @@ void ShipScript::launching(int id) {
     if (launchPhase == 0) {
         carrierSlot = dockSlot;
         Tag* tag = slotTag(dockSlot);
-        float at[3];
+        float at[3] = {};
         Quaternion turn;
         if (!tag || !tag->transform(at, &turn, TickPhysicsObject::NEXT)) {
             Entity* t = resolve(target);
@@ -199,7 +199,7 @@ void ShipScript::launching(int id) {
         } else if (ship->flightModel == 1) {
             targetDistance = 0.0f;
         } else {
-            float aim[3];
+            float aim[3] = {};
             for (int i = 0; i < 3; ++i)
                 aim[i] = at[i] + forward[i] * offset;
             steerTo(aim, carrierVelocity, nullptr, dockSteerFlag);
@@ -308,7 +308,7 @@ void ShipScript::jumpToGate(int id) {
         return;
     }
     const float* exit = gate->getExitPoint();
-    float gateAt[3], own[3];
+    float gateAt[3] = {}, own[3] = {};
     gateEntity->getPosition(gateAt, TickPhysicsObject::NEXT);
     entity->getPosition(own, TickPhysicsObject::NEXT);
     switch (jumpPhase) {
@@ -473,7 +473,7 @@ void ShipScript::jumpFromGate(int id) {
         setComputerPlayerShip(true);
         return;
     }
-    float gateAt[3], own[3];
+    float gateAt[3] = {}, own[3] = {};
     gateEntity->getPosition(gateAt, TickPhysicsObject::NEXT);
     if (jumpPhase == 2) {
         placeAt(entity, gateAt, orientationOf(gateEntity));
@@ -509,7 +509,8 @@ void ShipScript::jumpFromGate(int id) {
         entity->setDrawable(true);
     if (d > 150.0f)
         updateMaxSpeed();
-    if (d > 250.0f) {
+    // The exit point lies 250 units out: a ship that stops on it is out too.
+    if (d > 250.0f || (arrived && actions[MOVE_TO].active && !actions[MOVE_TO].starting)) {
         gate->addPassedShip(self);
         steerStopped = true;
         formationHold = false;

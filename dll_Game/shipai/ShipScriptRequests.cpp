@@ -97,7 +97,7 @@ int ShipScript::nearestFreeTag(const Handle& requester, bool any) const {
     Entity* asker = resolve(requester);
     if (!asker)
         return -1;
-    float at[3];
+    float at[3] = {};
     asker->getPosition(at, 1);
     int best = -1;
     float bestDistance = 1000000.0f;
@@ -107,7 +107,7 @@ int ShipScript::nearestFreeTag(const Handle& requester, bool any) const {
             continue;
         if (!any && !t->handle.isDummy() && !(t->handle == requester))
             continue;
-        float p[3];
+        float p[3] = {};
         if (!t->tag->transform(p, nullptr, 1))
             continue;
         const float d = weightedDistance2(p, at);
@@ -123,13 +123,13 @@ int ShipScript::nearestHitTag(const Handle& requester) const {
     Entity* asker = resolve(requester);
     if (!asker)
         return -1;
-    float at[3];
+    float at[3] = {};
     asker->getPosition(at, 1);
     int best = -1;
     float bestDistance = 1000000.0f;
     for (int i = 0; i < entity->getCollisionTagCount(); ++i) {
         CollisionTag* t = entity->getCollisionTag(i);
-        float p[3];
+        float p[3] = {};
         if (!t || !t->tag || !t->enabled || !t->tag->transform(p, nullptr, 1))
             continue;
         const float d = weightedDistance2(p, at);

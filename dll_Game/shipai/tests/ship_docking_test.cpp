@@ -36,9 +36,27 @@ class ShipDockingTest : public ShipCombatTest {
 protected:
     ShipDockingTest() {
         ObjectFactory::instance()->registerClass("Speed_Heading", "PhysicsScript", Speed_Heading::create);
+        // A fourth prototype: the jump gate.
+        static World::PrototypeCatalog ships;
+        ships = World::catalog;
+        World::catalog.count = [] { return 4; };
+        World::catalog.name = [](int i) { return i == 3 ? "gate" : ships.name(i); };
+        World::catalog.create = [](World* w, int i, const char* n) {
+            if (i != 3)
+                return ships.create(w, i, n);
+            static EntityParams gate;
+            gate.type = EntityType::JUMPGATE;
+            gate.collisionType = Entity::NOT_COLLIDABLE;
+            gate.specificClass = "JumpGate";
+            gate.bodyPath = "../data/bodies/ship";
+            gate.realm = -1;
+            return w->createPrototype(&gate, nullptr);
+        };
         withPlayArea();
         for (int p = 0; p < 2; ++p)
             match->players[p].state = Player::HUMAN;
+        // The computer players of the test are made by hand.
+        match->allowInitialAISpawn = false;
     }
 
     void order(S* s, int code, std::vector<int32_t> args = {}) {
@@ -82,6 +100,26 @@ protected:
         return done();
     }
     int code(S* s) { return s->getQueuedOrder(0) ? s->getQueuedOrder(0)->code : -1; }
+    JumpGate* gate(const float* at) {
+        Entity* e =
+            world->createEntity("gate", -1, 0, at, nullptr, nullptr, nullptr, 1.0f, "", nullptr, nullptr);
+        EXPECT_NE(e, nullptr);
+        tick(2);
+        return JumpGate::of(e);
+    }
+    // The party's computer player.
+    Strategist* computerPlayer(int party) {
+        const float far[3] = {1500, 0, -1500};
+        Entity* e = of(unit(party, far));
+        EXPECT_TRUE(e->setAiScript("Strategist", nullptr));
+        match->players[party].controller = e->getHandle();
+        return dynamic_cast<Strategist*>(e->getAIScript());
+    }
+    static float speed(S* s) {
+        float v[3] = {};
+        of(s)->getVelocity(v, TickPhysicsObject::NEXT);
+        return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    }
 };
 
 TEST_F(ShipDockingTest, AShipDocksAtAnAttachmentPointHiddenAndAttached) {
@@ -189,6 +227,147 @@ TEST_F(ShipDockingTest, ALaunchWhoseCarrierDiesEndsFree) {
     EXPECT_NE(s->flightModel, nullptr);
     EXPECT_TRUE(of(s)->isDrawable());
     EXPECT_TRUE(s->action(S::MOVING).active) << "the move goes on";
+}
+
+TEST_F(ShipDockingTest, TwoShipsPassOneGateInTurnAndComeOutAgain) {
+    const float at[3] = {0, 0, 0}, a0[3] = {0, 0, 600}, b0[3] = {60, 0, 640};
+    JumpGate* g = gate(at);
+    ASSERT_NE(g, nullptr);
+    Strategist* cp = computerPlayer(0);
+    S* a = unit(0, a0);
+    S* b = unit(0, b0);
+    const std::vector<int32_t> gh = handle(g->getEntity());
+    order(a, JUMP_TO_GATE_ORDER, gh);
+    order(b, JUMP_TO_GATE_ORDER, gh);
+    bool bWaited = false;
+    ASSERT_TRUE(until([&] {
+        bWaited |= b->jumpPhase == 2 && a->jumpPhase >= 3;
+        return a->action(S::DOCKED_INSIDE_JUMP_GATE).active && b->action(S::DOCKED_INSIDE_JUMP_GATE).active;
+    })) << a->jumpPhase
+        << " " << b->jumpPhase;
+    EXPECT_TRUE(bWaited) << "the second waits for slot 0";
+    EXPECT_TRUE(g->hasShipPassed(of(a)->getHandle()));
+    EXPECT_TRUE(g->hasShipPassed(of(b)->getHandle()));
+    EXPECT_FALSE(of(a)->isDrawable());
+    EXPECT_EQ(shipOf(a)->dockState, 1);
+    EXPECT_TRUE(shipOf(a)->dockedInside);
+    EXPECT_TRUE(cp->awayShips.isMember(of(a)->getHandle())) << "away from the computer player's plans";
+    EXPECT_TRUE(g->isSlotFree(0) && g->isSlotFree(1));
+
+    // Out again toward a point of the group.
+    std::vector<int32_t> from = gh;
+    for (float v : {-300.0f, 0.0f, 500.0f})
+        from.push_back(f(v));
+    order(a, JUMP_FROM_GATE_ORDER, from);
+    ASSERT_TRUE(until([&] { return code(a) == -1; }))
+        << code(a) << " phase " << a->jumpPhase << " dock " << shipOf(a)->dockState
+        << " 48:" << a->action(S::JUMP_FROM_GATE).active << " 6:" << a->action(S::MOVING).active
+        << " 3:" << a->action(S::LAUNCHING).active;
+    float p[3];
+    position(a, p);
+    EXPECT_LT(std::hypot(p[0] + 300.0f, p[2] - 500.0f), 80.0f);
+    EXPECT_TRUE(of(a)->isDrawable());
+    EXPECT_TRUE(of(a)->isCollidable());
+    EXPECT_EQ(shipOf(a)->dockState, 5);
+    EXPECT_FALSE(cp->awayShips.isMember(of(a)->getHandle())) << "back with the computer player";
+    EXPECT_TRUE(cp->awayShips.isMember(of(b)->getHandle()));
+}
+
+TEST_F(ShipDockingTest, AShipFacingAwayTurnsBeforeItEntersTheGate) {
+    const float at[3] = {0, 0, 0}, exit[3] = {30, 0, 250};
+    JumpGate* g = gate(at);
+    S* s = unit(0, exit);
+    order(s, JUMP_TO_GATE_ORDER, handle(g->getEntity()));
+    bool turned = false;
+    ASSERT_TRUE(until([&] {
+        if (s->jumpPhase == 4 && !s->formationHold) {
+            float p[3];
+            position(s, p);
+            turned = true;
+            EXPECT_GT(p[2], 200.0f) << "it turns on the spot";
+        }
+        return s->action(S::DOCKED_INSIDE_JUMP_GATE).active;
+    }));
+    EXPECT_TRUE(turned);
+}
+
+TEST_F(ShipDockingTest, ACarrierBrakesWhileAGuestIsNearOrUsesItsGarage) {
+    const float at[3] = {0, 0, 0}, moving[3] = {0, 0, 30}, near[3] = {30, 0, 0};
+    S* c = unit(0, at, {}, moving);
+    shipOf(c)->category = Ship::MOTHERSHIP;
+    c->switchOn(S::FLIGHT_CONTROL, true);
+    S* guest = unit(0, near);
+    shipOf(c)->attachedShips.add(of(guest)->getHandle());
+    const float before = speed(c);
+    tick(20);
+    EXPECT_TRUE(c->holdForDocking);
+    EXPECT_LT(speed(c), before);
+    EXPECT_TRUE(c->leaveCarrierFirst(S::MOVING, false)) << "its own moves wait";
+    shipOf(c)->attachedShips.clear();
+    tick();
+    EXPECT_FALSE(c->holdForDocking);
+
+    // Visitors counted with nobody attached are forgotten.
+    c->garageVisitors.push_back(S::GarageVisitor());
+    c->garageVisitorCounts[0] = 1;
+    tick();
+    EXPECT_TRUE(c->garageVisitors.empty());
+    EXPECT_EQ(c->garageVisitorCounts[0], 0);
+    EXPECT_FALSE(c->holdForDocking);
+}
+
+TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
+    match->players[0].bloodAmount = 0.0f;
+    const float at[3] = {0, 0, 0}, near[3] = {40, 0, 0};
+    S* carcass = unit(1, at);
+    Ship* cs = shipOf(carcass);
+    cs->isDead = true;
+    cs->additionalBlood = 50.0f;
+    for (int i = 0; i < 2; ++i) {
+        Gene* g = new Gene(ATTRIBUTE_ABILITY, Attribute::SPEED, 1 + i);
+        g->cloningDuration = 2.0f;
+        cs->genes->addGene(g);
+    }
+    S* s = unit(0, near);
+    Ship* sh = shipOf(s);
+    sh->bloodTransferRate = 15.0f;
+    sh->bloodCapacity = sh->baseBloodCapacity = 100.0f;
+    sh->additionalBlood = 0.0f;
+    sh->docked = true;
+    s->setTarget(of(carcass)->getHandle());
+    s->switchOn(S::RECEIVING_BLOOD, false);
+    ASSERT_TRUE(until([&] { return s->transferDone; }, 600));
+    EXPECT_FLOAT_EQ(sh->additionalBlood, 50.0f);
+    EXPECT_FLOAT_EQ(cs->additionalBlood, 0.0f);
+    EXPECT_EQ(cs->genes->getSize(), 0);
+    EXPECT_EQ(match->players[0].genePool->getSize(), 2) << "the carcass's genes are harvested";
+    EXPECT_EQ(match->players[0].stats[10], 2);
+    EXPECT_FALSE(sh->receiving);
+
+    // A full store with no genes to come ends at once.
+    S* full = unit(0, near);
+    shipOf(full)->bloodCapacity = shipOf(full)->baseBloodCapacity = shipOf(full)->additionalBlood = 10.0f;
+    shipOf(full)->docked = true;
+    S* dry = unit(1, at);
+    shipOf(dry)->isDead = true;
+    full->setTarget(of(dry)->getHandle());
+    full->switchOn(S::RECEIVING_BLOOD, false);
+    tick(2);
+    EXPECT_TRUE(full->transferDone);
+
+    // Stored into a laboratory that harvests: the party's blood grows.
+    S* lab = unit(0, at);
+    shipOf(lab)->category = Ship::LABORATORY;
+    shipOf(lab)->upgradeFlags = Ship::UPGRADE_LAB_HARVEST;
+    s->switchOff(S::RECEIVING_BLOOD, true);
+    s->storing = true;
+    s->transferDone = false;
+    s->setTarget(of(lab)->getHandle());
+    s->switchOn(S::GIVING_BLOOD, false);
+    ASSERT_TRUE(until([&] { return s->transferDone; }, 600));
+    EXPECT_FLOAT_EQ(sh->additionalBlood, 0.0f);
+    EXPECT_FLOAT_EQ(match->players[0].bloodAmount, 50.0f);
+    EXPECT_FALSE(sh->giving);
 }
 
 TEST_F(ShipDockingTest, TheSameDockingTwiceGivesTheSameTicks) {
