@@ -3,6 +3,7 @@
 // indices, and a data error told once.
 #include "../../ships/tests/GeneticsFixture.h"
 
+#include "foundation/File.h"
 #include "foundation/MSmartPtr.h"
 #include "platform/MessageBox.h"
 #include "shipai/ShipScript.h"
@@ -13,8 +14,12 @@
 #include "ships/Order.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
+#include "world/SpecificParams.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -580,6 +585,85 @@ TEST_F(ShipRequestsTest, AWrongSpecialRequestWordIsShownOnceThenLogged) {
     m->dockingTags[0].hasDockingRequest = false;
     s->bindSlot(s->dockSlot, 0, h(mother), false);
     EXPECT_TRUE(s->specialRequest(0)) << "nothing to ask";
+}
+
+// ---- the saved block ----
+
+TEST_F(ShipRequestsTest, TheDockingLinesReadBackAndSlotsAreBoundAgain) {
+    S* mother = ship(0, Ship::MOTHERSHIP);
+    Ship* m = shipOf(mother);
+    m->numDockingTags = 2;
+    m->dockingTags[0].kind = DockingTag::DOCKING;
+    m->dockingTags[1].kind = DockingTag::WAYPOINT;
+    S* s = ship();
+    Ship* sh = shipOf(s);
+    s->bindSlot(s->dockSlot, 1, h(mother), false);
+    s->bindSlot(s->carrierSlot, 0, h(mother), false);
+    s->carrierSlot.requestKind = S::REQ_CLOSE;
+    s->setPendingRequest(S::MSG_REQUEST_HARVESTING_PERMISSION, h(mother));
+    s->pendingRequest.sent = true;
+    s->harvesterCount = 2;
+    s->dockingPhase = 4;
+    s->jumpPhase = 3;
+    s->exitPoint[2] = 12.5f;
+    s->garageVisitors.push_back(S::GarageVisitor{h(mother).getIndex(), h(mother).getId(), S::REQ_OPEN, 1, 1});
+    s->garageVisitorCounts[0] = 1;
+    sh->disableCount = 2;
+    sh->dockedTo = h(mother);
+    sh->attachedShips.add(h(mother));
+    char path[] = "/tmp/vx_docking_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    auto saveTo = [&](S* x) {
+        File out(path, File::WRITE, File::TEXT);
+        EXPECT_TRUE(x->save(&out));
+        out.putLine("\t}");
+    };
+    auto lines = [&]() {
+        std::string text;
+        File in(path, File::READ, File::TEXT);
+        while (const char* l = in.getLine())
+            text += std::string(l) + "\n";
+        return text;
+    };
+    saveTo(s);
+    const std::string first = lines();
+    // The carrier loses its second slot before the ship is read back.
+    m->numDockingTags = 1;
+    File in(path, File::READ, File::TEXT);
+    Entity* twin = testWorld.spawn("ship", 0);
+    Ship::of(twin)->maxHitPoints = Ship::of(twin)->hitPoints = 300.0f;
+    AIScriptParams p;
+    p.entity = twin;
+    p.stateFile = &in;
+    S* loaded = static_cast<S*>(static_cast<AIScript*>(S::create(&p)));
+    ASSERT_NE(loaded, nullptr);
+    loaded->start();
+    EXPECT_EQ(loaded->carrierSlot.index, 0);
+    EXPECT_EQ(loaded->carrierSlot.partner, h(mother));
+    EXPECT_EQ(loaded->carrierSlot.requestKind, int(S::REQ_CLOSE));
+    EXPECT_EQ(loaded->dockSlot.index, -1) << "the slot the carrier no longer has";
+    EXPECT_EQ(loaded->pendingRequest.type, int(S::MSG_REQUEST_HARVESTING_PERMISSION));
+    EXPECT_TRUE(loaded->pendingRequest.sent);
+    EXPECT_EQ(loaded->harvesterCount, 2);
+    EXPECT_EQ(loaded->dockingPhase, 4);
+    EXPECT_EQ(loaded->jumpPhase, 3);
+    EXPECT_FLOAT_EQ(loaded->exitPoint[2], 12.5f);
+    ASSERT_EQ(loaded->garageVisitors.size(), 1u);
+    EXPECT_EQ(loaded->garageVisitors[0].kind, int(S::REQ_OPEN));
+    EXPECT_EQ(Ship::of(twin)->disableCount, 2);
+    EXPECT_EQ(Ship::of(twin)->dockedTo, h(mother));
+    EXPECT_TRUE(Ship::of(twin)->attachedShips.contains(h(mother)));
+    m->numDockingTags = 2;
+    loaded->dockSlot = s->dockSlot;
+    saveTo(loaded);
+    // The lines of these requests; the handles line names the ship itself.
+    const std::string again = lines();
+    EXPECT_EQ(again.substr(again.find("\t\tslots")), first.substr(first.find("\t\tslots")))
+        << "what reads writes the same lines";
+    delete loaded;
+    std::remove(path);
 }
 
 } // namespace
