@@ -183,6 +183,8 @@ void ShipScript::launching(int id) {
             dataError(3, text);
             AIRequest request(self, MSG_UNDOCKED);
             sendRequestTo(request, dockSlot.partner);
+            // The recovery: the ship is let go, so it does not retry forever.
+            giveUpLaunch(carrier);
             endOrder(SUCCESS);
             return;
         }

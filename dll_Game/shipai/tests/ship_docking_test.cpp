@@ -7,6 +7,7 @@
 #include "entities/JumpGate.h"
 #include "foundation/MSmartPtr.h"
 #include "graphics/body/Bone.h"
+#include "platform/MessageBox.h"
 #include "ships/AIRequest.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
@@ -23,6 +24,12 @@
 namespace {
 
 using S = ShipScript;
+
+std::string boxes;
+int recordBox(const char* text, const char* caption, int) {
+    boxes += std::string(caption) + ": " + text + "\n";
+    return 1;
+}
 
 enum {
     DOCK_ORDER = 28,
@@ -189,6 +196,29 @@ TEST_F(ShipDockingTest, AShipFliesIntoABayThroughALinkedEntrance) {
     EXPECT_EQ(s->dockingPhase, 5);
     EXPECT_EQ(sh->flightModel, 2);
     EXPECT_TRUE(cs->dockedShips.isMember(of(s)->getHandle()));
+}
+
+TEST_F(ShipDockingTest, AShipWithoutASlotDocksByItsOwnTags) {
+    const float at[3] = {0, 0, 0}, away[3] = {200, 0, 80};
+    S* c = unit(0, at);
+    shipOf(c)->category = Ship::MOTHERSHIP;
+    S* s = unit(0, away);
+    Ship* sh = shipOf(s);
+    sh->numDockingTags = 2;
+    sh->dockingTags[0].tag = bodyTag(of(s), 0);
+    sh->dockingTags[0].kind = DockingTag::PIPAK_START;
+    sh->dockingTags[1].tag = bodyTag(of(s), 1);
+    sh->dockingTags[1].kind = DockingTag::PIPAK_END;
+    s->dockRecords[0] = 0;
+    s->dockRecords[1] = 1;
+    EXPECT_GT(s->tagDistance(), 0.0f);
+    order(s, DOCK_ORDER, handle(of(c)));
+    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << s->dockingPhase;
+    EXPECT_EQ(s->dockingPhase, 3);
+    EXPECT_TRUE(s->dockTurning);
+    EXPECT_EQ(sh->dockedTo, of(c)->getHandle());
+    EXPECT_FALSE(s->carrierSlot.bound());
+    EXPECT_LT(s->flightModel->getHeadingErrorDegrees(), 2.0f);
 }
 
 TEST_F(ShipDockingTest, ARefusedHarvestWaitsInPhaseZero) {
@@ -368,6 +398,32 @@ TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
     EXPECT_FLOAT_EQ(sh->additionalBlood, 0.0f);
     EXPECT_FLOAT_EQ(match->players[0].bloodAmount, 50.0f);
     EXPECT_FALSE(sh->giving);
+}
+
+TEST_F(ShipDockingTest, ASlotWithoutATagIsToldOnceWithTheTargetsHandle) {
+    boxes.clear();
+    auto* previous = platform::setMessageBoxHandler(recordBox);
+    const float at[3] = {0, 0, 0}, near[3] = {60, 0, 0};
+    S* c = carrier(at, Ship::MOTHERSHIP, DockingTag::INNER, DockingTag::WAYPOINT);
+    shipOf(c)->dockingTags[0].tag = nullptr;
+    S* s = unit(0, near);
+    Ship* sh = shipOf(s);
+    for (int round = 0; round < 2; ++round) {
+        s->bindSlot(s->carrierSlot, 0, of(c)->getHandle(), false);
+        s->setSlotOccupant(s->carrierSlot, of(s)->getHandle());
+        sh->dockState = 1;
+        s->setTarget(of(c)->getHandle());
+        order(s, MOVE_ORDER, {f(300.0f), f(0.0f), f(0.0f)});
+        tick(2);
+        EXPECT_TRUE(s->action(S::LAUNCHING).active);
+        ASSERT_TRUE(until([&] { return !s->action(S::LAUNCHING).active && code(s) == -1; }, 50));
+    }
+    platform::setMessageBoxHandler(previous);
+    EXPECT_EQ(boxes.find("Error!: current tick:"), 0u) << boxes;
+    EXPECT_NE(boxes.find("ship->hTarget: (-1, -1), ship->target: (-1, -1)"), std::string::npos)
+        << "the target as its handle, alike on every machine: " << boxes;
+    EXPECT_EQ(boxes.find("Error!", 1), std::string::npos) << "told once, then only logged";
+    EXPECT_EQ(sh->dockState, 3) << "let go of the carrier";
 }
 
 TEST_F(ShipDockingTest, TheSameDockingTwiceGivesTheSameTicks) {
