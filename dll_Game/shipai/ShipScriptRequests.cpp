@@ -93,22 +93,20 @@ int ShipScript::findFreeSlot(int kind) const {
     return last;
 }
 
-int ShipScript::nearestFreeTag(const Handle& requester, bool any) const {
-    Entity* asker = resolve(requester);
-    if (!asker)
-        return -1;
+namespace {
+
+// The index of the nearest tag that usable() admits, by the distance with
+// the height counted five times, among those nearer than 1,000,000 (the
+// squared measure); ties go to the lower index.
+template <class Usable> int nearestTag(Entity* asker, int count, Usable usable) {
     float at[3] = {};
     asker->getPosition(at, 1);
     int best = -1;
     float bestDistance = 1000000.0f;
-    for (int i = 0; i < entity->getTagLinkCount(); ++i) {
-        TagLink* t = entity->getTagLink(i);
-        if (!t || !t->tag || !t->enabled || t->tagSet != 0)
-            continue;
-        if (!any && !t->handle.isDummy() && !(t->handle == requester))
-            continue;
+    for (int i = 0; i < count; ++i) {
+        Tag* tag = usable(i);
         float p[3] = {};
-        if (!t->tag->transform(p, nullptr, 1))
+        if (!tag || !tag->transform(p, nullptr, 1))
             continue;
         const float d = weightedDistance2(p, at);
         if (d < bestDistance) {
@@ -119,25 +117,28 @@ int ShipScript::nearestFreeTag(const Handle& requester, bool any) const {
     return best;
 }
 
+} // namespace
+
+int ShipScript::nearestFreeTag(const Handle& requester, bool any) const {
+    Entity* asker = resolve(requester);
+    if (!asker)
+        return -1;
+    return nearestTag(asker, entity->getTagLinkCount(), [&](int i) -> Tag* {
+        TagLink* t = entity->getTagLink(i);
+        if (!t || !t->enabled || t->tagSet != 0)
+            return nullptr;
+        return any || t->handle.isDummy() || t->handle == requester ? t->tag : nullptr;
+    });
+}
+
 int ShipScript::nearestHitTag(const Handle& requester) const {
     Entity* asker = resolve(requester);
     if (!asker)
         return -1;
-    float at[3] = {};
-    asker->getPosition(at, 1);
-    int best = -1;
-    float bestDistance = 1000000.0f;
-    for (int i = 0; i < entity->getCollisionTagCount(); ++i) {
+    const int best = nearestTag(asker, entity->getCollisionTagCount(), [&](int i) -> Tag* {
         CollisionTag* t = entity->getCollisionTag(i);
-        float p[3] = {};
-        if (!t || !t->tag || !t->enabled || !t->tag->transform(p, nullptr, 1))
-            continue;
-        const float d = weightedDistance2(p, at);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
+        return t && t->enabled ? t->tag : nullptr;
+    });
     return best >= 0 ? best : nearestFreeTag(requester, true);
 }
 

@@ -476,27 +476,42 @@ void ShipScript::harvestGene() {
     }
 }
 
-void ShipScript::receivingBlood(int id) {
-    Action& a = actions[id];
+namespace {
+
+// What both transfer actions do on their stopping and first calls: false
+// when the call has nothing more to do.
+bool transferStep(ShipScript& s, ShipScript::Action& a, bool Ship::*flag, bool& first) {
+    first = false;
     if (a.stopping) {
-        if (ship)
-            ship->receiving = false;
-        stopSound(transferSound);
-        return;
+        if (s.ship)
+            s.ship->*flag = false;
+        s.stopSound(s.transferSound);
+        return false;
     }
-    if (!ship)
-        return;
+    if (!s.ship)
+        return false;
     if (a.starting) {
         a.starting = false;
+        first = true;
+        s.ship->*flag = true;
+        s.transferDone = false;
+        s.transferSound = s.playSound(ShipScript::soundPrototype(BLOOD_TRANSFER_SOUND));
+    }
+    return !s.transferDone;
+}
+
+} // namespace
+
+void ShipScript::receivingBlood(int id) {
+    bool first = false;
+    const bool go = transferStep(*this, actions[id], &Ship::receiving, first);
+    if (first) {
         lastTransfer = 1.0f;
-        ship->receiving = true;
-        transferDone = false;
         harvestingGenes = true;
-        transferSound = playSound(soundPrototype(BLOOD_TRANSFER_SOUND));
         bayAnimation = BayAnimation();
         undockTimer = 0.0f;
     }
-    if (transferDone)
+    if (!go)
         return;
     float* store = bloodStore ? bloodStore : &ship->additionalBlood;
     float* capacity = bloodCapacity ? bloodCapacity : &ship->bloodCapacity;
@@ -545,22 +560,8 @@ void ShipScript::receivingBlood(int id) {
 }
 
 void ShipScript::givingBlood(int id) {
-    Action& a = actions[id];
-    if (a.stopping) {
-        if (ship)
-            ship->giving = false;
-        stopSound(transferSound);
-        return;
-    }
-    if (!ship)
-        return;
-    if (a.starting) {
-        a.starting = false;
-        ship->giving = true;
-        transferDone = false;
-        transferSound = playSound(soundPrototype(BLOOD_TRANSFER_SOUND));
-    }
-    if (transferDone)
+    bool first = false;
+    if (!transferStep(*this, actions[id], &Ship::giving, first))
         return;
     Ship* receiver = shipAt(target);
     const float room = receiver ? receiver->storeBlood(0.0f) : 0.0f;

@@ -2,12 +2,12 @@
 // bay, through a linked entrance, by the ship's own tags; the launch that
 // comes before a move, a launch whose carrier dies, jump gates, a carrier
 // holding still, and blood taken from a carcass and stored.
+#include "BoxRecorder.h"
 #include "ShipCombatFixture.h"
 
 #include "entities/JumpGate.h"
 #include "foundation/MSmartPtr.h"
 #include "graphics/body/Bone.h"
-#include "platform/MessageBox.h"
 #include "ships/AIRequest.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
@@ -24,12 +24,6 @@
 namespace {
 
 using S = ShipScript;
-
-std::string boxes;
-int recordBox(const char* text, const char* caption, int) {
-    boxes += std::string(caption) + ": " + text + "\n";
-    return 1;
-}
 
 enum {
     DOCK_ORDER = 28,
@@ -401,8 +395,8 @@ TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
 }
 
 TEST_F(ShipDockingTest, ASlotWithoutATagIsToldOnceWithTheTargetsHandle) {
-    boxes.clear();
-    auto* previous = platform::setMessageBoxHandler(recordBox);
+    BoxRecorder recorder;
+    const std::string& boxes = BoxRecorder::shown();
     const float at[3] = {0, 0, 0}, near[3] = {60, 0, 0};
     S* c = carrier(at, Ship::MOTHERSHIP, DockingTag::INNER, DockingTag::WAYPOINT);
     shipOf(c)->dockingTags[0].tag = nullptr;
@@ -418,12 +412,41 @@ TEST_F(ShipDockingTest, ASlotWithoutATagIsToldOnceWithTheTargetsHandle) {
         EXPECT_TRUE(s->action(S::LAUNCHING).active);
         ASSERT_TRUE(until([&] { return !s->action(S::LAUNCHING).active && code(s) == -1; }, 50));
     }
-    platform::setMessageBoxHandler(previous);
     EXPECT_EQ(boxes.find("Error!: current tick:"), 0u) << boxes;
     EXPECT_NE(boxes.find("ship->hTarget: (-1, -1), ship->target: (-1, -1)"), std::string::npos)
         << "the target as its handle, alike on every machine: " << boxes;
     EXPECT_EQ(boxes.find("Error!", 1), std::string::npos) << "told once, then only logged";
     EXPECT_EQ(sh->dockState, 3) << "let go of the carrier";
+}
+
+TEST_F(ShipDockingTest, ThePreparationAsksThenOpensTheBaysOfAShipNotDocked) {
+    const float at[3] = {0, 0, 0}, near[3] = {40, 0, 0}, other[3] = {-40, 0, 0};
+    S* m = unit(0, at);
+    shipOf(m)->category = Ship::MOTHERSHIP;
+    for (bool docked : {true, false}) {
+        S* s = unit(0, docked ? near : other);
+        Ship* sh = shipOf(s);
+        sh->dockState = 1;
+        sh->docked = docked;
+        s->setTarget(of(m)->getHandle());
+        s->targetState = 4;
+        s->switchOn(S::PREPARING_BLOOD_TRANSFER, false);
+        tick();
+        EXPECT_EQ(s->pendingRequest.type, int(S::MSG_REQUEST_HARVESTING_PERMISSION)) << docked;
+        EXPECT_TRUE(s->pendingRequest.granted) << docked;
+        EXPECT_EQ(m->harvester, of(s)->getHandle());
+        if (!docked) {
+            EXPECT_TRUE(s->action(S::PREPARING_BLOOD_TRANSFER).active) << "the bays open first";
+            tick(int(2.0f / sim.fw().tickLength) + 1);
+        }
+        tick();
+        EXPECT_FALSE(s->action(S::PREPARING_BLOOD_TRANSFER).active) << docked;
+        EXPECT_TRUE(s->action(S::RECEIVING_BLOOD).active) << docked;
+        // The order's end releases the partner.
+        s->finishOrder(S::SUCCESS, false);
+        EXPECT_EQ(m->harvesterCount, 0) << docked;
+        EXPECT_EQ(s->pendingRequest.type, -1);
+    }
 }
 
 TEST_F(ShipDockingTest, TheSameDockingTwiceGivesTheSameTicks) {

@@ -2,10 +2,10 @@
 // side effects, the gene orders, slot references bound from outside
 // indices, and a data error told once.
 #include "../../ships/tests/GeneticsFixture.h"
+#include "BoxRecorder.h"
 
 #include "foundation/File.h"
 #include "foundation/MSmartPtr.h"
-#include "platform/MessageBox.h"
 #include "shipai/ShipScript.h"
 #include "ships/AIReply.h"
 #include "ships/AIRequest.h"
@@ -30,12 +30,6 @@ namespace {
 
 using S = ShipScript;
 
-std::string boxes;
-int recordBox(const char* text, const char* caption, int) {
-    boxes += std::string(caption) + ": " + text + "\n";
-    return 1;
-}
-
 struct Answer {
     bool taken;
     AIReply reply;
@@ -53,10 +47,7 @@ protected:
             match->players[p].state = Player::HUMAN;
             match->players[p].maintenanceLimit = 100;
         }
-        boxes.clear();
-        previous = platform::setMessageBoxHandler(recordBox);
     }
-    ~ShipRequestsTest() override { platform::setMessageBoxHandler(previous); }
 
     S* ship(int party = 0, int category = Ship::FIGHTER) {
         Entity* e = testWorld.spawn("ship", party);
@@ -108,7 +99,8 @@ protected:
     }
 
     TestWorld testWorld;
-    int (*previous)(const char*, const char*, int) = nullptr;
+    BoxRecorder recorder;
+    const std::string& boxes = BoxRecorder::shown();
 };
 
 // ---- permissions ----
