@@ -449,24 +449,43 @@ TEST_F(ShipDockingTest, ThePreparationAsksThenOpensTheBaysOfAShipNotDocked) {
     }
 }
 
-TEST_F(ShipDockingTest, TheSameDockingTwiceGivesTheSameTicks) {
+TEST_F(ShipDockingTest, TheSameDockingAndTransferTwiceGiveTheSameTicks) {
     auto run = [&]() {
         const float at[3] = {0, 0, 0}, away[3] = {120, 0, 60};
         S* c = carrier(at, Ship::MOTHERSHIP, DockingTag::INNER);
         S* s = unit(0, away);
         order(s, DOCK_ORDER, handle(of(c)));
+        // Beside it, blood and genes taken from a carcass.
+        const float wreckAt[3] = {-300, 0, 0}, by[3] = {-260, 0, 0};
+        S* wreck = unit(1, wreckAt);
+        shipOf(wreck)->isDead = true;
+        shipOf(wreck)->additionalBlood = 40.0f;
+        for (int i = 0; i < 3; ++i) {
+            Gene* g = new Gene(ATTRIBUTE_ABILITY, Attribute::SPEED, 1 + i);
+            g->cloningDuration = 1.0f + float(i);
+            shipOf(wreck)->genes->addGene(g);
+        }
+        S* h = unit(0, by);
+        shipOf(h)->bloodTransferRate = 20.0f;
+        shipOf(h)->bloodCapacity = shipOf(h)->baseBloodCapacity = 100.0f;
+        shipOf(h)->docked = true;
+        h->setTarget(of(wreck)->getHandle());
+        h->switchOn(S::RECEIVING_BLOOD, false);
         std::vector<std::string> seen;
         for (int i = 0; i < 400; ++i) {
             tick();
             float p[3];
             position(s, p);
-            char line[128];
-            std::snprintf(line, sizeof line, "%d %d %a %a %a", s->dockingPhase, shipOf(s)->dockState, p[0],
-                          p[1], p[2]);
+            char line[160];
+            std::snprintf(line, sizeof line, "%d %d %a %a %a %a %d", s->dockingPhase, shipOf(s)->dockState,
+                          p[0], p[1], p[2], shipOf(h)->additionalBlood,
+                          match->players[0].genePool->getSize());
             seen.push_back(line);
         }
-        of(c)->setState(Entity::DEAD);
-        of(s)->setState(Entity::DEAD);
+        EXPECT_TRUE(h->transferDone);
+        for (S* x : {c, s, wreck, h})
+            of(x)->setState(Entity::DEAD);
+        match->players[0].genePool->clear();
         tick(2);
         return seen;
     };
