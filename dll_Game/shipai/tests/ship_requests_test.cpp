@@ -579,6 +579,29 @@ TEST_F(ShipRequestsTest, AWrongSpecialRequestWordIsShownOnceThenLogged) {
     EXPECT_TRUE(s->specialRequest(0)) << "nothing to ask";
 }
 
+TEST_F(ShipRequestsTest, TheStoreIsTheNearestHarvestingLaboratoryElseTheLastMothership) {
+    Player& p = match->players[0];
+    S* s = ship();
+    EXPECT_FALSE(s->findStoreTarget()) << "no store at all";
+    S* mother = ship(0, Ship::MOTHERSHIP);
+    S* lab = ship(0, Ship::LABORATORY);
+    S* docked = ship(0, Ship::LABORATORY);
+    shipOf(docked)->upgradeFlags = Ship::UPGRADE_LAB_HARVEST;
+    shipOf(docked)->dockState = 1;
+    for (S* x : {mother, lab, docked})
+        p.shipsList.add(h(x));
+    ASSERT_TRUE(s->findStoreTarget());
+    EXPECT_EQ(s->target, h(mother)) << "no laboratory harvests yet, none in space does";
+    shipOf(lab)->upgradeFlags = Ship::UPGRADE_LAB_HARVEST;
+    s->currentOrder->code = 20;
+    ASSERT_TRUE(s->goStore());
+    EXPECT_EQ(s->target, h(lab));
+    EXPECT_TRUE(s->storing);
+    EXPECT_TRUE(s->action(S::DOCKING).active);
+    EXPECT_EQ(s->dockSlotKind, int(DockingTag::DOCKING));
+    EXPECT_EQ(s->dockRequestType, int(S::MSG_REQUEST_HARVESTING_PERMISSION));
+}
+
 // ---- the saved block ----
 
 TEST_F(ShipRequestsTest, TheDockingLinesReadBackAndSlotsAreBoundAgain) {
