@@ -190,6 +190,25 @@ TEST_F(ShipDockingTest, AShipFliesIntoABayThroughALinkedEntrance) {
     EXPECT_EQ(s->dockingPhase, 5);
     EXPECT_EQ(sh->flightModel, 2);
     EXPECT_TRUE(cs->dockedShips.isMember(of(s)->getHandle()));
+
+    // Out again through the entrance it came by, then on to the move.
+    const float there[3] = {0, 0, 400};
+    order(s, MOVE_ORDER, {f(there[0]), f(there[1]), f(there[2])});
+    tick();
+    bool throughEntrance = false;
+    ASSERT_TRUE(until([&] {
+        throughEntrance |= s->launchPhase == 0 && s->dockSlot.index == 0;
+        return code(s) == -1;
+    })) << "launch phase "
+        << s->launchPhase << " slot " << s->dockSlot.index;
+    EXPECT_TRUE(throughEntrance) << "the bay's way out leads through the entrance";
+    EXPECT_TRUE(cs->dockingTags[0].occupant.isDummy());
+    EXPECT_TRUE(cs->dockingTags[1].occupant.isDummy());
+    EXPECT_FALSE(cs->dockedShips.isMember(of(s)->getHandle()));
+    EXPECT_EQ(sh->flightModel, 0);
+    float p[3];
+    position(s, p);
+    EXPECT_LT(std::hypot(p[0] - there[0], p[2] - there[2]), 80.0f);
 }
 
 TEST_F(ShipDockingTest, AShipWithoutASlotDocksByItsOwnTags) {
