@@ -63,6 +63,16 @@ GenePtr ghostOf(Gene* g, const Handle& owner) {
     return ghost;
 }
 
+// The gene leaves for the receiver, which holds its ghost meanwhile.
+void sendToShip(Gene* g, GenePtr ghost, Ship* to, const Handle& receiver) {
+    g->otherShip = receiver;
+    g->state = Gene::LEAVING;
+    g->transferKind = Gene::TO_ENTITY;
+    g->ghostOf = ghost->id;
+    ++to->incomingCount;
+    to->genes->addGene(ghost.get());
+}
+
 void raise(int event, std::initializer_list<int32_t> words) {
     Messenger* m = Framework::framework ? Framework::framework->messenger : nullptr;
     if (!m || !m->hasListeners(event))
@@ -144,14 +154,8 @@ void ShipScript::transferGeneToShip(int geneId, const Handle& receiver) {
             return;
         }
         ++ship->transitCount;
-        g->otherShip = receiver;
         g->transferTime = 0.0f;
-        GenePtr ghost = ghostOf(g.get(), self);
-        g->state = Gene::LEAVING;
-        g->transferKind = Gene::TO_ENTITY;
-        g->ghostOf = ghost->id;
-        ++to->incomingCount;
-        to->genes->addGene(ghost.get());
+        sendToShip(g.get(), ghostOf(g.get(), self), to, receiver);
         return;
     }
     case Gene::LEAVING: {
@@ -170,13 +174,7 @@ void ShipScript::transferGeneToShip(int geneId, const Handle& receiver) {
             ghost = owner->genePool->getGhostOfGene(geneId);
             owner->genePool->removeGhostOfGene(geneId);
         }
-        if (!ghost.get())
-            ghost = ghostOf(g.get(), self);
-        g->otherShip = receiver;
-        g->transferKind = Gene::TO_ENTITY;
-        g->ghostOf = ghost->id;
-        ++to->incomingCount;
-        to->genes->addGene(ghost.get());
+        sendToShip(g.get(), ghost.get() ? ghost : ghostOf(g.get(), self), to, receiver);
         return;
     }
     case Gene::GHOST: {
@@ -203,13 +201,7 @@ void ShipScript::transferGeneToShip(int geneId, const Handle& receiver) {
     case Gene::ARRIVING: {
         if (!to->genes->hasRoom())
             return;
-        g->otherShip = receiver;
-        GenePtr ghost = ghostOf(g.get(), self);
-        g->state = Gene::LEAVING;
-        g->transferKind = Gene::TO_ENTITY;
-        g->ghostOf = ghost->id;
-        ++to->incomingCount;
-        to->genes->addGene(ghost.get());
+        sendToShip(g.get(), ghostOf(g.get(), self), to, receiver);
         return;
     }
     default:
