@@ -92,8 +92,7 @@ void ShipScript::seatInCarrier(Entity* carrier) {
             continue;
         ship->setFlightModel(1);
         flightModel = nullptr;
-        carrierSlot = i;
-        carrierHandle = carrier->getHandle();
+        bindSlot(carrierSlot, i, carrier->getHandle(), false);
         slot.occupant = entity->getHandle();
         entity->setDrawable(false);
         entity->setCollidable(false);
@@ -122,6 +121,7 @@ void ShipScript::start() {
     if (restored) {
         // A loaded ship goes on with the behaviour it saved.
         restoreShipState();
+        restoreShipLinks();
         started = true;
         selfHandle = entity->getHandle();
         if (!ship->docked)
