@@ -189,8 +189,18 @@ public:
     void think() override;
     // The lines between the block's two lines, which the engine writes.
     bool save(File* file) override;
-    // Requests are answered once the ship has started; none is known yet.
-    bool handleRequest(AIRequest*, AIReply*) override { return false; }
+    // The requests of the modifiers (stun, release, berserk and its end,
+    // resurrection, relocation) are taken and recorded; the tag question is
+    // refused.
+    bool handleRequest(AIRequest* request, AIReply* reply) override;
+    // What the modifiers' requests left: a stunned ship fires no weapon.
+    struct ModifierRequests {
+        bool stunned = false;
+        bool berserk = false;
+        int32_t resurrectTick = -1;
+        int32_t relocateTick = -1;
+    };
+    ModifierRequests requested;
 
     // ---- switching ----
     void switchOn(int id, bool sticky);

@@ -210,7 +210,8 @@ void ShipScript::think() {
     entity->setMessages(head);
     validateTarget();
     for (int id = 0; id < NUM_ACTIONS; ++id) {
-        if (isActionRunning(id))
+        // a stunned ship fires nothing
+        if (isActionRunning(id) && !(requested.stunned && (actionTable[id].categories & CAT_COMBAT)))
             callHandler(id);
         if (entity->getState() == Entity::DEAD)
             return;
