@@ -79,7 +79,7 @@ void Breeder::update(Ship* ship, int modifier) {
             if (m->tag != 0)
                 continue;
             // another breeder's bite is neither eaten nor applied
-            if (m->parameters[4].getInt() != weapon) {
+            if (weapon < 0 || m->parameters[4].getInt() != weapon) {
                 pool -= m->parameters[0].getFloat();
                 m->parameters[0].setFloat(0.0f);
             }

@@ -63,7 +63,7 @@ void Return::update(Ship* ship, int modifier) {
     const Handle self = e->getHandle();
     for (Message* m = firstDamage(ship); m; m = nextDamage(m->next)) {
         // its own "return" hits are not reflected again
-        if (m->sender == self || !exists(m->sender) || m->parameters[4].getInt() == weapon)
+        if (m->sender == self || !exists(m->sender) || (weapon >= 0 && m->parameters[4].getInt() == weapon))
             continue;
         const float amount = m->parameters[0].getFloat();
         sendDamageFrom(self, m->sender, real(F_DAMAGERETURNED) * amount / 100.0f, m->parameters[1].getInt(),
