@@ -36,7 +36,7 @@ int GeneTherapy::canApply(Handle target, int modifier, Handle, char* reason) {
         return refuse(reason, "TXT_GAME_TARGET_ALREADY_HAS_GENETHERAPY");
     if (ship->hitPoints == ship->maxHitPoints)
         return refuse(reason, "TXT_GAME_SHIP_HAS_MAXIMUM_HEALTH");
-    if (!ship->genes || ship->genes->getNumItems() == 0)
+    if (!ship->genes || ship->genes->getSize() == 0)
         return refuse(reason, "TXT_GAME_SHIP_HAS_NO_GENES");
     return 1;
 }
@@ -50,7 +50,7 @@ void GeneTherapy::update(Ship* ship, int modifier) {
     if (!s || !ship->getEntity())
         return;
     levelAndModify(s->level);
-    Gene* first = ship->genes && ship->genes->getNumItems() > 0 ? ship->genes->getGene(0) : nullptr;
+    Gene* first = ship->genes && ship->genes->getSize() > 0 ? ship->genes->getGene(0) : nullptr;
     if (!first || !(ship->maxHitPoints - ship->hitPoints > 0.0f)) {
         fireEffects(DEATH, ship->getEntity()->getHandle(), s, "none", nullptr);
         stopEffects(BIRTH, s->runningEffects.entries);

@@ -75,10 +75,16 @@ protected:
     // The damage messages the ship got in the tick before the last one
     // (delay 0) or for this one (delay 1).
     std::vector<Message*> hits(Ship* s, int delay) { return due(s, Modifier::MSG_TAKE_DAMAGE, delay - 1); }
+    // due() in the order the messages were sent (the list keeps the newest
+    // of a tick first).
+    std::vector<Message*> sent(Ship* s, int type) {
+        std::vector<Message*> out = due(s, type);
+        return std::vector<Message*>(out.rbegin(), out.rend());
+    }
     // The order messages of this tick: their template order and first parameter word.
     std::vector<std::pair<int, int>> orders(Ship* s) {
         std::vector<std::pair<int, int>> out;
-        for (Message* m : due(s, Modifier::MSG_ORDER))
+        for (Message* m : sent(s, Modifier::MSG_ORDER))
             out.push_back({m->parameters[1].getInt(), m->parameters[2].getInt()});
         return out;
     }
