@@ -392,3 +392,37 @@ TEST_F(Control, ABreederOnOneShipLeavesAnotherShipsBreederAbsorbing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Control, APriceTextThatIsNoSafeFormatIsShownAsItStands) {
+    luafunctions::setGlobalText("TXT_GAME_PRICE_FOR_THAT_IS", "price %s %n");
+    Ship* caster = ship(2, 100);
+    Ship* wreck = ship(0, 200);
+    wreck->isDead = true;
+    wreck->genes->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::ARMOR, 2));
+    match->players[2].bloodAmount = 0.0f;
+    char reason[Modifier::REASON_SIZE] = {};
+    EXPECT_EQ(score("reconstruct", handle(wreck), caster, reason), Modifier::REFUSED);
+    EXPECT_STREQ(reason, "price %s %n");
+}
+
+TEST_F(Control, EmbraceEndsWithItsCreature) {
+    Ship* s = watched(0, 0);
+    Ship* other = ship(1, 500);
+    put(s, "embrace", 1);
+    ticks(1);
+    Entity* creature = shotAt(other, s);
+    ASSERT_NE(creature, nullptr);
+    ModifierState& st = state(s, "embrace");
+    st.setHandle(1, creature->getHandle());
+    shotOf(creature)->hitPoints = 20.0f;
+    ticks(1);
+    EXPECT_TRUE(st.active) << "half its hit points left";
+    shotOf(creature)->hitPoints = 0.0f;
+    ticks(1);
+    EXPECT_FALSE(st.active);
+    EXPECT_EQ(ModifierState::getByte(st.extraWord(1)), 1) << "ended";
+}
+
+} // namespace
