@@ -114,13 +114,9 @@ int Exchange::canApply(Handle target, int modifier, Handle caster, char* reason)
 }
 
 void Exchange::activate(Ship* ship, int modifier) {
+    if (!activateSteps(ship, modifier, false))
+        return;
     ModifierState* s = stateOf(ship, modifier);
-    if (!s)
-        return;
-    levelAndModify(s->level);
-    if (s->applicationTick + 1 < now())
-        return;
-    s->runState = ModifierState::RUNNING;
     Entity* caster = entityOf(s->caster);
     if (caster && caster->getSpecific())
         update(ship, modifier);

@@ -80,10 +80,8 @@ void Hybernate::update(Ship* ship, int modifier) {
     const bool expired = s->origin == ModifierState::FROM_EFFECT && s->elapsedTime > lifetime.real.value;
     if (!expired && taken < ModifierState::getFloat(s->extraWord(THRESHOLD)))
         return;
-    s->finish();
+    end(ship, *s);
     request(ship, s->caster, MSG_REGAIN_CONTROL_OF_SELF);
-    fireEffects(DEATH, e->getHandle(), s, "none", nullptr);
-    stopEffects(BIRTH, s->runningEffects.entries);
 }
 
 void Hybernate::remove(Ship* ship, int modifier) {

@@ -57,14 +57,10 @@ int MirrorImage::canApply(Handle target, int modifier, Handle caster, char* reas
 }
 
 void MirrorImage::activate(Ship* ship, int modifier) {
-    ModifierState* s = stateOf(ship, modifier);
     Entity* e = ship->getEntity();
-    if (!s || !e)
+    if (!e || !activateSteps(ship, modifier, false))
         return;
-    levelAndModify(s->level);
-    if (s->applicationTick + 1 < now())
-        return;
-    s->runState = ModifierState::RUNNING;
+    ModifierState* s = stateOf(ship, modifier);
     if (s->origin != ModifierState::FROM_EFFECT) {
         update(ship, modifier);
         return;

@@ -71,9 +71,7 @@ void Obey::update(Ship* ship, int modifier) {
     s->elapsedTime += tick();
     if (s->origin != ModifierState::FROM_EFFECT || !(s->elapsedTime > lifetime.real.value))
         return;
-    s->finish();
+    end(ship, *s);
     sendOrder(ship, ORDER_STOP);
     sendOrder(ship, ORDER_OBEY, {s->work2, 0});
-    fireEffects(DEATH, ship->getEntity()->getHandle(), s, "none", nullptr);
-    stopEffects(BIRTH, s->runningEffects.entries);
 }

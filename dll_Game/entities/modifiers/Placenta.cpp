@@ -53,10 +53,8 @@ void Placenta::update(Ship* ship, int modifier) {
     levelAndModify(s->level);
     s->elapsedTime += tick();
     if (s->origin == ModifierState::FROM_EFFECT && s->elapsedTime > lifetime.real.value) {
-        s->finish();
         ship->acceptedModifierCategories = s->extraWord(SAVED_MASK);
-        fireEffects(DEATH, ship->getEntity()->getHandle(), s, "none", nullptr);
-        stopEffects(BIRTH, s->runningEffects.entries);
+        end(ship, *s);
     }
 }
 

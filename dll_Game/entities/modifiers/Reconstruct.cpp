@@ -90,13 +90,9 @@ int Reconstruct::canApply(Handle target, int modifier, Handle caster, char* reas
 }
 
 void Reconstruct::activate(Ship* ship, int modifier) {
+    if (!activateSteps(ship, modifier, false))
+        return;
     ModifierState* s = stateOf(ship, modifier);
-    if (!s)
-        return;
-    levelAndModify(s->level);
-    if (s->applicationTick + 1 < now())
-        return;
-    s->runState = ModifierState::RUNNING;
     // a caster that is gone leaves the state running idle until it is taken off
     if (!ship->isOrganic || !exists(s->caster))
         return;
