@@ -426,3 +426,80 @@ TEST_F(Control, EmbraceEndsWithItsCreature) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Control, TheTakeOverRefusalsInTheirOrder) {
+    enum Case {
+        NO_CASTER,
+        MOTHERSHIP,
+        UPGRADED_LAB,
+        CLONING,
+        NO_CLONE,
+        DECAYED,
+        LOADED_DEAD,
+        OWNER_STATION,
+        GROWING,
+        ACTIVE,
+        NO_GENES,
+        WHOLE
+    };
+    struct Row {
+        const char* name;
+        Case on;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"intruder", NO_CASTER, "TXT_GAME_NO_OWNER"},
+        {"intruder", MOTHERSHIP, "TXT_GAME_TARGET_IS_MOTHERSHIP"},
+        {"intruder", UPGRADED_LAB, "TXT_GAME_TARGET_IS_UPGRADED_LABORATORY"},
+        {"intruder", CLONING, "TXT_GAME_TARGET_IS_ALREADY_CLONING"},
+        {"intruder", NO_CLONE, "TXT_GAME_TARGET_CANNOT_CLONE"},
+        {"intruder", ACTIVE, ""},
+        {"reconstruct", DECAYED, "TXT_GAME_TARGET_IS_DECAYED_BEYOND_REPR"},
+        {"reconstruct", LOADED_DEAD, "TXT_GAME_TARGET_IS_DECAYED_BEYOND_REPR"},
+        {"reconstruct", MOTHERSHIP, "TXT_GAME_TARGET_IS_MOTHERSHIP"},
+        {"exchange", NO_CASTER, "TXT_GAME_NO_OWNER"},
+        {"exchange", OWNER_STATION, "TXT_GAME_OWNER_IS_STATION"},
+        {"exchange", GROWING, "TXT_GAME_TARGET_IS_NOT_GROWNUP"},
+        {"exchange", ACTIVE, ""},
+        {"mirrorimage", MOTHERSHIP, "TXT_GAME_CANNOT_MIRROR_MOTHERSHIP"},
+        {"genetherapy", ACTIVE, "TXT_GAME_TARGET_ALREADY_HAS_GENETHERAPY"},
+        {"genetherapy", NO_GENES, "TXT_GAME_SHIP_HAS_NO_GENES"},
+        {"genetherapy", WHOLE, "TXT_GAME_SHIP_HAS_MAXIMUM_HEALTH"},
+    };
+    match->players[2].bloodAmount = 100000.0f;
+    match->players[2].maintenanceLimit = 100;
+    float x = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.name) + " case " + std::to_string(r.on));
+        Ship* s = ship(0, x += 1000);
+        Ship* caster = ship(2, x + 10);
+        s->hitPoints = r.on == WHOLE ? s->maxHitPoints : 50.0f;
+        if (r.on != NO_GENES)
+            s->genes->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::ARMOR, 1));
+        const bool wreck = std::string(r.name) == "reconstruct";
+        s->isDead = wreck;
+        s->category = r.on == MOTHERSHIP     ? Ship::MOTHERSHIP
+                      : r.on == UPGRADED_LAB ? Ship::LABORATORY
+                                             : Ship::FIGHTER;
+        s->upgradeFlags = r.on == UPGRADED_LAB ? 1 : 0;
+        s->cloning = r.on == CLONING;
+        s->mayClone = r.on != NO_CLONE;
+        s->loadedDead = r.on == LOADED_DEAD;
+        s->lifeState = r.on == GROWING ? Ship::GROWING : Ship::COMPLETE;
+        if (r.on == DECAYED)
+            s->getEntity()->setState(Entity::DEAD);
+        if (r.on == OWNER_STATION)
+            caster->category = Ship::STATION;
+        if (r.on == ACTIVE)
+            put(s, r.name, 1);
+        char reason[Modifier::REASON_SIZE] = {};
+        const Handle by = r.on == NO_CASTER ? Handle(400, 98765) : handle(caster);
+        EXPECT_EQ(definition(r.name)->canApply(handle(s), index(r.name), by, reason), Modifier::REFUSED);
+        EXPECT_STREQ(reason, r.text);
+        s->getEntity()->setState(Entity::LIVE);
+    }
+}
+
+} // namespace

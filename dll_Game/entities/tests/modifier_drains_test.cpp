@@ -420,3 +420,39 @@ TEST_F(Drains, EmbraceWithoutACreatureRunsItsLifetime) {
 }
 
 } // namespace
+
+namespace {
+
+// A world without the weapons "breeder" and "return".
+class WithoutTheirWeapons : public ModifierFixture {
+protected:
+    WithoutTheirWeapons() {
+        modifier("breeder", "Breeder", "eatBlood 2\nbreederHP 30\n");
+        modifier("return", "Return",
+                 "damageTaken 40\ndamageReturned 50\nreactFreq 9\nreactSpeed 1 2\nreactLifetime 3 4\n");
+        writeArsenal();
+        loadTables();
+    }
+};
+
+TEST_F(WithoutTheirWeapons, AHitWithoutAWeaponIsEatenAndReflectedAsAnyOther) {
+    ASSERT_LT(Attribute::getWeaponIndex("breeder"), 0);
+    Ship* eaten = ship(0, 0);
+    Ship* shielded = ship(0, 1000);
+    Ship* attacker = ship(2, 1100);
+    put(eaten, "breeder", 1);
+    put(shielded, "return", 1);
+    ticks(1);
+    Message* bite = damage(eaten, 5.0f);
+    Message::Parameter words[Message::NUM_PARAMETERS] = {};
+    words[0].setFloat(10.0f);
+    words[4].setInt(-1);
+    sim.fw().messenger->injectMessage(handle(attacker), handle(shielded), Modifier::MSG_TAKE_DAMAGE,
+                                      sim.fw().tickCount, words);
+    ticks(1);
+    EXPECT_FLOAT_EQ(bite->parameters[0].getFloat(), 0.0f) << "eaten, not let through unapplied";
+    EXPECT_FLOAT_EQ(ModifierState::getFloat(state(eaten, "breeder").extraWord(1)), 25.0f);
+    EXPECT_EQ(due(attacker, Modifier::MSG_TAKE_DAMAGE).size(), 1u) << "reflected";
+}
+
+} // namespace
