@@ -144,6 +144,16 @@ TEST_F(Control, ExchangeSwapsPlacesWithALiveAndADeadTargetAndTheShotsFollowEachS
         float at[3] = {}, velocity[3] = {};
         s->getEntity()->getPosition(at, 1);
         EXPECT_FLOAT_EQ(at[0], base) << "not before the activation time";
+        // the cameras let go of both ships in the tick before the swap
+        Messenger* messenger = sim.fw().messenger;
+        ASSERT_EQ(messenger->pollEvent(37), 2);
+        const Message* first = messenger->getEventCollection()[0];
+        const Message* second = messenger->getEventCollection()[1];
+        EXPECT_EQ(first->parameters[0].getInt(), 0);
+        EXPECT_EQ(Handle(first->parameters[1].getInt(), first->parameters[2].getInt()), handle(s));
+        EXPECT_EQ(second->parameters[0].getInt(), 2);
+        EXPECT_EQ(Handle(second->parameters[1].getInt(), second->parameters[2].getInt()), handle(caster));
+        messenger->clearResultEvents();
         ticks(1);
         EXPECT_FALSE(state(s, "exchange").active);
         s->getEntity()->getPosition(at, 1);

@@ -2,6 +2,8 @@
 // with the stacking rules and scores of all nineteen later classes.
 #include "CatalogueFixture.h"
 
+#include "effects/ParticleBurst.h"
+#include "graphics/view/particles/Burst.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
 
@@ -453,6 +455,61 @@ TEST_F(WithoutTheirWeapons, AHitWithoutAWeaponIsEatenAndReflectedAsAnyOther) {
     EXPECT_FLOAT_EQ(bite->parameters[0].getFloat(), 0.0f) << "eaten, not let through unapplied";
     EXPECT_FLOAT_EQ(ModifierState::getFloat(state(eaten, "breeder").extraWord(1)), 25.0f);
     EXPECT_EQ(due(attacker, Modifier::MSG_TAKE_DAMAGE).size(), 1u) << "reflected";
+}
+
+} // namespace
+
+namespace {
+
+// A particle effect on the ship that the state's first running record names.
+Burst& burstFor(Ship* s, ModifierState& st) {
+    ParticleBurst* effect = new ParticleBurst;
+    const int number = s->getEntity()->addEffect(effect);
+    st.runningEffects.entries[0].active = true;
+    st.runningEffects.entries[0].kind = 4;
+    st.runningEffects.entries[0].visualId = number;
+    return effect->burst;
+}
+
+TEST_F(Drains, ReturnShowsItsReactionOnlyWhileItReactsAndPutsTheLooksBack) {
+    Ship* s = watched(0, 0);
+    Ship* attacker = ship(2, 100);
+    put(s, "return", 1);
+    ticks(1);
+    Burst& burst = burstFor(s, state(s, "return"));
+    const float frequency = burst.fields[Burst::SPAWN_FREQ].real.base;
+    Message::Parameter words[Message::NUM_PARAMETERS] = {};
+    words[0].setFloat(10.0f);
+    words[4].setInt(-1);
+    sim.fw().messenger->injectMessage(handle(attacker), handle(s), Modifier::MSG_TAKE_DAMAGE,
+                                      sim.fw().tickCount, words);
+    ticks(1);
+    EXPECT_FLOAT_EQ(burst.fields[Burst::SPAWN_FREQ].real.base, 9.0f);
+    EXPECT_FLOAT_EQ(burst.fields[Burst::LIFETIME].range.min, 3.0f);
+    EXPECT_FLOAT_EQ(burst.fields[Burst::LIFETIME].range.max, 4.0f);
+    ticks(1);
+    EXPECT_FLOAT_EQ(burst.fields[Burst::SPAWN_FREQ].real.base, frequency) << "no hit: the saved look is back";
+}
+
+TEST_F(Drains, PunisherChangesItsLooksOnlyWhenTheDamageSwitches) {
+    modifier(
+        "punisher", "Punisher",
+        "movingDamage 4\nfiringDamage 6\nbaseDamage 0\ncycleLength 1\nsizeFactor 2\nfrequencyFactor 3\n");
+    loadTables();
+    Ship* s = watched(0, 0);
+    put(s, "punisher", 1);
+    ticks(1);
+    Burst& burst = burstFor(s, state(s, "punisher"));
+    const float frequency = burst.fields[Burst::SPAWN_FREQ].real.base;
+    s->lastFireTick = sim.fw().tickCount - 1;
+    ticks(1);
+    EXPECT_FLOAT_EQ(burst.fields[Burst::SPAWN_FREQ].real.base, frequency * 3.0f) << "firing: it hurts";
+    s->lastFireTick = sim.fw().tickCount - 1;
+    ticks(1);
+    EXPECT_FLOAT_EQ(burst.fields[Burst::SPAWN_FREQ].real.base, frequency * 3.0f) << "still on: unchanged";
+    ticks(2);
+    EXPECT_FLOAT_EQ(burst.fields[Burst::SPAWN_FREQ].real.base, frequency)
+        << "a second after the shot: quiet again";
 }
 
 } // namespace
