@@ -285,4 +285,8 @@ void registerGameFunctions() {
     registerMatchStateFunctions();
     registerAIOrderFunctions();
     registerUnitOrderFunctions();
+    registerGeneFunctions();
+    registerShipQueryFunctions();
+    registerShipActionFunctions();
+    registerJumpGateFunctions();
 }

@@ -20,8 +20,16 @@ int pendingGameClasses(const char** names, int capacity);
 // engine's table lacks is logged. Functions without a handler yet stay
 // unbound.
 void registerGameFunctions();
-// AutoSaveGame and DefaultVictoryCheck.
+// Parties, relations, map locations and the match's flags.
 void registerMatchStateFunctions();
+// Genes of ships and of parties' pools.
+void registerGeneFunctions();
+// Questions about ships and entities, and collections of ships.
+void registerShipQueryFunctions();
+// Ownership, killing, damage, ship flags, effects and sentinels.
+void registerShipActionFunctions();
+// Jump gate flags, arrivals and departures.
+void registerJumpGateFunctions();
 // The 53 computer-player objectives and directives.
 void registerAIOrderFunctions();
 // The 39 unit orders.

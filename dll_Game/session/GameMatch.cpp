@@ -56,7 +56,7 @@ bool Game::pastThirtySeconds(int ticks, float tickLength) {
 }
 
 bool Game::start(const char* saveName) {
-    Strategist::instanceCounter = -1;
+    Strategist::resetInstanceCounter();
     ShipScript::globalGroup().clear();
     gEventReactor.postEvent("loading");
     gEventReactor.ExecuteAll();

@@ -345,6 +345,8 @@ void GameState::makeController(int party, const Handle& at) {
     EntityParams params;
     params.type = 33554432u;
     params.aiScriptClass = "Strategist";
+    // Allies' help calls reach the computer player as messages.
+    params.acceptsMessages = true;
     params.player = party;
     params.protoScaling = 1.0f;
     SpecificParams specific;

@@ -149,6 +149,10 @@ public:
     void ignoreDamageFromParty(int party);
     void stopIgnoreDamageFromParty(int party);
     bool ignoresDamageFrom(int party) const;
+    void stopAllIgnoreDamage() {
+        for (uint32_t& bits : ignoreDamage)
+            bits = 0;
+    }
     // 0..2 set the flight model class by name; every value is recorded.
     void setFlightModel(int model);
     // The mode the party controller's behaviour reports (installed by the
@@ -284,6 +288,10 @@ public:
     static constexpr float STEALTH_DELAY = 4.0f;
 
     bool wreckageStays = false;
+    // Set by mission scripts: the ship carries the party's diplomacy, and
+    // its carcass is harvested in cycles.
+    bool diplomat = false;
+    bool harvestInCycles = false;
     // Seconds a wreck remains in the world; 0 removes it at once.
     float wreckageTime = 180.0f;
     bool stays = true;

@@ -68,8 +68,8 @@ TEST_F(AIOrderTest, AnObjectiveSendsItsCodeAndACopyOfItsParametersAndReturnsTheA
 }
 
 TEST_F(AIOrderTest, WithoutAnAnsweringComputerPlayerAnObjectiveIsMinusOne) {
-    // a human party, a party outside the table on both sides, a computer
-    // player that refuses, and the least computer player
+    // a human party, a party outside the table on both sides and a computer
+    // player that refuses; the computer player itself answers with a serial
     EXPECT_EQ(destroyObject(5), -1);
     EXPECT_EQ(destroyObject(256), -1);
     EXPECT_EQ(destroyObject(-7), -1);
@@ -80,7 +80,7 @@ TEST_F(AIOrderTest, WithoutAnAnsweringComputerPlayerAnObjectiveIsMinusOne) {
     EXPECT_EQ(destroyObject(4), -1);
     EXPECT_EQ(RecordingScript::requests.size(), 1u);
     computerPlayer(6, "Strategist");
-    EXPECT_EQ(destroyObject(6), -1);
+    EXPECT_GE(destroyObject(6), 0);
     // a controller that was removed
     state->players[4].controller = Handle(-1, 999999);
     EXPECT_EQ(destroyObject(4), -1);

@@ -195,8 +195,15 @@ TEST_F(GameFunctions, TheGameBindsItsHandlersByNameAndChangesNoOtherEntry) {
         EXPECT_NE(Func::getFunc(id)->handler, nullptr) << Func::getFunc(id)->name;
     for (int id = 368; id <= 406; ++id)
         EXPECT_NE(Func::getFunc(id)->handler, nullptr) << Func::getFunc(id)->name;
-    EXPECT_NE(Func::getFunc(Func::getFuncId("AutoSaveGame"))->handler, nullptr);
-    EXPECT_GE(bound, 53 + 39 + 2);
+    // genes, parties, the match, ships, entities and jump gates: all of 108
+    // to 244 but the cut-scene, music, video and announcement functions
+    auto presentation = [](int id) {
+        return (id >= 110 && id <= 121) || (id >= 123 && id <= 125) || (id >= 152 && id <= 159);
+    };
+    for (int id = 108; id <= 244; ++id)
+        if (!presentation(id))
+            EXPECT_NE(Func::getFunc(id)->handler, nullptr) << Func::getFunc(id)->name;
+    EXPECT_GE(bound, 53 + 39 + 114);
     const std::string log = tree.read("debug.txt");
     EXPECT_EQ(log.find("was not found"), std::string::npos) << log;
 }

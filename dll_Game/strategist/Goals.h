@@ -1,0 +1,237 @@
+#pragma once
+
+// The goal types a computer party builds, with their constructor values.
+// Their steps (execute and the overrides of the behaviours) follow with the
+// goal behaviours; here they carry their data.
+#include "strategist/Goal.h"
+#include "ships/DNA.h"
+
+#include <vector>
+
+class StrategicArea;
+class TradeRecord;
+
+class SetupOutpostGoal : public Goal {
+public:
+    SetupOutpostGoal(Strategist* s, Handle regionHandle);
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    int32_t outpostState = 3;
+    Handle region;
+};
+
+class DestroyObjectGoal : public Goal {
+public:
+    DestroyObjectGoal(Strategist* s, Handle targetHandle, float range, bool isAutomatic, bool isAbandonable);
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    Handle target;
+    int32_t counter = 0;
+    float range;
+};
+
+class DefendObjectGoal : public Goal {
+public:
+    DefendObjectGoal(Strategist* s, Handle objectHandle, float range, bool isAutomatic, int defendStyle);
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    Handle object;
+    float factor = 1.0f;
+    int32_t counter = 0;
+    float range;
+    int32_t style;
+};
+
+class DefendRegionGoal : public Goal {
+public:
+    DefendRegionGoal(Strategist* s, Handle regionHandle, int defendStyle, bool isAutomatic,
+                     bool isAbandonable);
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    void ownGroups(std::vector<Group*>& out) override { out.push_back(&watched); }
+    Handle handle;
+    Handle region;
+    float factor = 1.0f;
+    float counter = 0.0f;
+    int32_t style;
+    Group watched;
+};
+
+class DefendBaseGoal : public Goal {
+public:
+    DefendBaseGoal(Strategist* s, bool useStationFlag, Handle regionHandle);
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    bool useStation;
+    Handle station;
+};
+
+class PatrolRegionsGoal : public Goal {
+public:
+    PatrolRegionsGoal(Strategist* s, const Group& regionGroup, float stay);
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    void ownGroups(std::vector<Group*>& out) override { out.push_back(&regions); }
+    Group regions;
+    float stayTime;
+    int32_t currentRegionIndex = -1;
+    int32_t counter = 0;
+    int32_t step = 2;
+    Handle currentRegion;
+    Handle nextRegion;
+    bool flag = false;
+};
+
+class GroupPatrolRegionsGoal : public Goal {
+public:
+    GroupPatrolRegionsGoal(Strategist* s, Group* ships, const Group& regionGroup, float reaction, float slow);
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    void ownGroups(std::vector<Group*>& out) override { out.push_back(&regions); }
+    Group regions;
+    Handle handle;
+    float groupCentre[3] = {0.0f, 0.0f, 0.0f};
+    float point[3] = {0.0f, 0.0f, 0.0f};
+    float reactionRadius;
+    float slowSpeed;
+    bool flag = true;
+};
+
+class MoveGroupToWithAttackGoal : public Goal {
+public:
+    MoveGroupToWithAttackGoal(Strategist* s, Group* ships, const float* to, float reaction, float slow);
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    float destination[3] = {0.0f, 0.0f, 0.0f};
+    float groupCentre[3] = {0.0f, 0.0f, 0.0f};
+    float reactionRadius;
+    float slowSpeed;
+    bool flag = true;
+};
+
+class DestroyPartyGoal : public Goal {
+public:
+    DestroyPartyGoal(Strategist* s, int target);
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    int32_t targetParty;
+    int32_t searchCountdown = 0;
+    bool searchFlag = true;
+    bool wavesOn = false;
+    float minEngagement = 0.25f;
+    float maxEngagement = 1.0f;
+    int32_t minWaves = 4;
+    int32_t wavesDone = 0;
+    float activityPeriod = 60.0f;
+    bool waveFlag = false;
+    std::vector<StrategicArea*> watches; // not owned
+    bool watchFlag = true;
+    int32_t counterA = 0;
+    int32_t counterB = 0;
+    StrategicArea* currentArea = nullptr; // not owned
+};
+
+class TradeGoal : public Goal {
+public:
+    explicit TradeGoal(Strategist* s);
+    ~TradeGoal() override;
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    std::vector<TradeRecord*> records; // owned
+    int32_t counters[4] = {0, 0, 0, 0};
+    float value = -1.0f;
+};
+
+class RespawnOutpostsGoal : public Goal {
+public:
+    explicit RespawnOutpostsGoal(Strategist* s);
+};
+
+class AnswerHelpCallGoal : public Goal {
+public:
+    explicit AnswerHelpCallGoal(Strategist* s);
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    // A call of `calling` to help at the place; its end.
+    void answerCall(const float* point, Handle place, int calling);
+    void endCall();
+    int32_t state = 0;
+    int32_t party = -1;
+    int32_t secondParty = -1;
+    Handle place;
+    float point[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// The policy goals take their values from the Strategist's policy record of
+// their type; the constructor first writes the type's defaults into the
+// values no script has set.
+class CollectResourcesGoal : public Goal {
+public:
+    CollectResourcesGoal(Strategist* s, int styleValue);
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    void ownGroups(std::vector<Group*>& out) override;
+    int32_t style;
+    Group groups[4];
+    float factor = 1.0f;
+};
+
+class ProduceUnitsGoal : public Goal {
+public:
+    ProduceUnitsGoal(Strategist* s, int styleValue);
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    void ownGroups(std::vector<Group*>& out) override { out.push_back(&group); }
+    float values[2] = {0.0f, 0.0f};
+    Group group;
+    int32_t style;
+    DNA design;
+};
+
+// The goals of one style value and no data of their own.
+class StyleGoal : public Goal {
+public:
+    StyleGoal(Strategist* s, int goalType, int styleValue);
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    int32_t style;
+};
+
+class GeneticEngineerGoal : public StyleGoal {
+public:
+    GeneticEngineerGoal(Strategist* s, int styleValue) : StyleGoal(s, GENETIC_ENGINEER, styleValue) {}
+};
+
+class UpgradeFleetGoal : public StyleGoal {
+public:
+    UpgradeFleetGoal(Strategist* s, int styleValue) : StyleGoal(s, UPGRADE_FLEET, styleValue) {}
+};
+
+// Salvage and expansion share one class, told apart by the type.
+class SalvageRemainsGoal : public StyleGoal {
+public:
+    SalvageRemainsGoal(Strategist* s, int goalType, int styleValue) : StyleGoal(s, goalType, styleValue) {}
+};
+using ExpandGoal = SalvageRemainsGoal;
+
+class HealFleetGoal : public StyleGoal {
+public:
+    HealFleetGoal(Strategist* s, int styleValue) : StyleGoal(s, HEAL_FLEET, styleValue) {}
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    Handle healer;
+    Handle patient;
+};
+
+class HelpPartyGoal : public Goal {
+public:
+    HelpPartyGoal(Strategist* s, int styleValue);
+    void saveOwn(std::vector<int32_t>& out) const override;
+    bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    void ownGroups(std::vector<Group*>& out) override { out.push_back(&group); }
+    int32_t style;
+    int32_t partyInNeed = -1;
+    bool flag = false;
+    bool helpAllies = false;
+    Group group;
+};

@@ -1,0 +1,409 @@
+// The Strategist's lines inside its saved block, between the two lines the
+// entity writes: a key, then words (floats as bit patterns, handles as ids).
+// One visitor per record serves the writer and the reader, so they cannot
+// disagree. A line that does not read is skipped; a block without lines
+// starts a fresh Strategist.
+#include "strategist/Strategist.h"
+
+#include "foundation/File.h"
+#include "ships/DNA.h"
+#include "ships/Gene.h"
+#include "strategist/Goals.h"
+#include "strategist/OutpostBlueprint.h"
+#include "strategist/StrategicArea.h"
+#include "strategist/StrategistCommon.h"
+#include "strategist/UnitInfo.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using strategist::bits;
+using strategist::real;
+
+namespace {
+
+// The most words or members a line may announce.
+enum { MAX_COUNT = 1 << 20 };
+
+// Writes the visited fields as words.
+struct Writer {
+    std::vector<int32_t> words;
+    void operator()(int32_t& v) { words.push_back(v); }
+    void operator()(float& v) { words.push_back(bits(v)); }
+    void operator()(bool& v) { words.push_back(v ? 1 : 0); }
+    void operator()(Handle& v) { words.push_back(v.isDummy() ? -1 : v.getId()); }
+};
+
+// Reads them back; ok turns false when a word is missing.
+struct Reader {
+    const std::vector<int32_t>& words;
+    std::size_t at = 0;
+    bool ok = true;
+    int32_t next() {
+        if (at >= words.size()) {
+            ok = false;
+            return 0;
+        }
+        return words[at++];
+    }
+    void operator()(int32_t& v) { v = next(); }
+    void operator()(float& v) { v = real(next()); }
+    void operator()(bool& v) { v = next() != 0; }
+    void operator()(Handle& v) {
+        const int32_t id = next();
+        v = id == -1 ? Handle() : Handle(-1, id);
+    }
+};
+
+template <class V> void visitSquad(Squad& s, V& v) {
+    v(s.flags), v(s.mode), v(s.object), v(s.focusParty), v(s.dirty), v(s.squadStrength);
+    v(s.memberCategories), v(s.enemyCategories), v(s.idleCount), v(s.underAttackCount);
+    v(s.includeNonHostile), v(s.lastUpdateTick), v(s.quietTime), v(s.areaValid);
+    v(s.centre[0]), v(s.centre[1]), v(s.centre[2]), v(s.radius), v(s.focusedStrength);
+    v(s.callCounter), v(s.weaponsDue), v(s.guard);
+}
+
+template <class V> void visitGoal(Goal& g, V& v) {
+    v(g.lastRefreshTick), v(g.finished), v(g.automatic), v(g.abandonable), v(g.priority), v(g.basePriority);
+    v(g.alwaysEngaged), v(g.engagement), v(g.retreatRatio), v(g.unitEndurance), v(g.focus), v(g.order);
+    v(g.minResources), v(g.strength), v(g.requiredStrength), v(g.minUnits), v(g.enemyStrength);
+    v(g.strengthEnough), v(g.weakestStrength), v(g.engaged), v(g.withdrawn);
+    visitSquad(g.squad, v);
+}
+
+template <class V> void visitStrategist(Strategist& s, V& v) {
+    v(s.defaultGoalsCreated), v(s.turnFleetStrength), v(s.resources), v(s.shipBlood), v(s.preferredStation);
+    v(s.instanceIndex), v(s.myTurn), v(s.mothershipsDefendBase), v(s.resortGoals);
+    v(s.respondToLongRangeAttacks), v(s.useDefaultStrategicAreas), v(s.useResourcesOutsideResourceAreas);
+    v(s.managedShipCount), v(s.fleetStrength), v(s.absoluteStrengthLimit), v(s.relativeLimit);
+    v(s.relativeLimitStyle), v(s.limitingParty), v(s.relativeStrengthBound), v(s.pauseCount), v(s.mode);
+    v(s.lastThreatTick), v(s.productionPlanned), v(s.productionValues[0]), v(s.productionValues[1]);
+    v(s.productionValues[2]), v(s.upgradeThresholds[0]), v(s.upgradeThresholds[1]);
+    v(s.upgradeThresholds[2]), v(s.harvestTarget);
+}
+
+template <class V> void visitUnit(UnitInfo& u, V& v) {
+    v(u.unitId), v(u.cost), v(u.baseProductionTime), v(u.category), v(u.material), v(u.upgradeFlags);
+    v(u.producible), v(u.ordered), v(u.count), v(u.designFlags);
+}
+
+template <class V> void visitArea(StrategicArea& a, V& v) {
+    int32_t flag = a.flag;
+    v(a.handle), v(a.position[0]), v(a.position[1]), v(a.position[2]), v(a.tag), v(a.kind), v(flag);
+    v(a.radius), v(a.owner);
+    a.flag = uint8_t(flag);
+}
+
+template <class V> void visitPolicies(Strategist& s, V& v) {
+    for (auto& p : s.policies)
+        for (float& x : p.values)
+            v(x);
+    for (auto& flags : s.policySet)
+        for (bool& f : flags)
+            v(f);
+}
+
+void put(std::string& s, const std::vector<int32_t>& words) {
+    char text[16];
+    for (int32_t w : words) {
+        std::snprintf(text, sizeof text, " %d", w);
+        s += text;
+    }
+}
+
+// A group as its count and member ids.
+void putGroup(std::string& s, const Group& g) {
+    std::vector<int32_t> w{g.getSize()};
+    for (int i = 0; i < g.getSize(); ++i)
+        w.push_back(g.getMember(i).getId());
+    put(s, w);
+}
+
+void line(File* f, const char* key, const std::vector<int32_t>& words, const Group* group = nullptr) {
+    std::string s = std::string("\t\t") + key;
+    put(s, words);
+    if (group)
+        putGroup(s, *group);
+    f->putLine(s.c_str());
+}
+
+struct Line {
+    std::string key;
+    std::vector<std::string> tokens;
+    std::vector<int32_t> words; // the leading tokens that are numbers
+};
+
+Line split(const char* text) {
+    Line l;
+    std::istringstream in(text);
+    in >> l.key;
+    std::string t;
+    bool numbers = true;
+    while (in >> t) {
+        l.tokens.push_back(t);
+        if (!numbers)
+            continue;
+        errno = 0;
+        char* end = nullptr;
+        const long long v = std::strtoll(t.c_str(), &end, 10);
+        if (errno || !end || *end || v < INT32_MIN || v > INT32_MAX)
+            numbers = false;
+        else
+            l.words.push_back(int32_t(v));
+    }
+    return l;
+}
+
+// A group from the words at `at`: a count, then that many ids.
+bool readGroup(const std::vector<int32_t>& w, std::size_t at, Group& out) {
+    if (at >= w.size() || w[at] < 0 || w[at] > MAX_COUNT || at + 1 + std::size_t(w[at]) > w.size())
+        return false;
+    out.clear();
+    for (int32_t i = 0; i < w[at]; ++i)
+        out.add(Handle(-1, w[at + 1 + std::size_t(i)]));
+    return true;
+}
+
+Goal* makeGoal(Strategist* s, int type) {
+    Group none;
+    switch (type) {
+    case Goal::SETUP_OUTPOST:
+        return new SetupOutpostGoal(s, Handle());
+    case Goal::DESTROY_OBJECT:
+        return new DestroyObjectGoal(s, Handle(), 0.0f, false, false);
+    case Goal::DEFEND_OBJECT:
+        return new DefendObjectGoal(s, Handle(), 0.0f, false, 0);
+    case Goal::DEFEND_REGION:
+        return new DefendRegionGoal(s, Handle(), 0, false, false);
+    case Goal::DEFEND_BASE:
+        return new DefendBaseGoal(s, false, Handle());
+    case Goal::PATROL_REGIONS:
+        return new PatrolRegionsGoal(s, none, 0.0f);
+    case Goal::GROUP_PATROL_REGIONS:
+        return new GroupPatrolRegionsGoal(s, &none, none, 0.0f, 0.0f);
+    case Goal::MOVE_GROUP_TO_WITH_ATTACK:
+        return new MoveGroupToWithAttackGoal(s, &none, nullptr, 0.0f, 0.0f);
+    case Goal::DESTROY_PARTY:
+        return new DestroyPartyGoal(s, -1);
+    case Goal::TRADE:
+        return new TradeGoal(s);
+    case Goal::RESPAWN_OUTPOSTS:
+        return new RespawnOutpostsGoal(s);
+    case Goal::ANSWER_HELP_CALL:
+        return new AnswerHelpCallGoal(s);
+    case Goal::COLLECT_RESOURCES:
+        return new CollectResourcesGoal(s, 0);
+    case Goal::PRODUCE_UNITS:
+        return new ProduceUnitsGoal(s, 0);
+    case Goal::GENETIC_ENGINEER:
+        return new GeneticEngineerGoal(s, 0);
+    case Goal::HEAL_FLEET:
+        return new HealFleetGoal(s, 0);
+    case Goal::UPGRADE_FLEET:
+        return new UpgradeFleetGoal(s, 0);
+    case Goal::SALVAGE_REMAINS:
+    case Goal::EXPAND:
+        return new SalvageRemainsGoal(s, type, 0);
+    case Goal::HELP_ALLIES:
+    case Goal::HELP_PARTY: {
+        HelpPartyGoal* h = new HelpPartyGoal(s, 0);
+        h->type = type;
+        return h;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+// The groups a goal saves: the squad's, the assigned ships, its own.
+std::vector<Group*> goalGroups(Goal& g) {
+    std::vector<Group*> out;
+    for (int i = 0; i < Squad::NUM_GROUPS; ++i)
+        out.push_back(&g.squad.group(i));
+    out.push_back(&g.assigned);
+    g.ownGroups(out);
+    return out;
+}
+
+} // namespace
+
+bool Strategist::save(File* file) {
+    if (!file)
+        return false;
+    Writer w;
+    visitStrategist(*this, w);
+    line(file, "strategist", w.words);
+    line(file, "module", {instanceCounter, Goal::nextSerial, UnitInfo::nextUnitId, bits(appearDelay)});
+    Group* named[] = {&awayShips,    &workerShips,    &motherships,          &stations,
+                      &fighters,     &laboratories,   &carrierShips,         &fallenShips,
+                      &freeShips,    &producingShips, &forbiddenFiringAreas, &forbiddenTargetingAreas,
+                      &healingAreas, &threatList};
+    for (int i = 0; i < int(sizeof named / sizeof named[0]); ++i)
+        line(file, "group", {i}, named[i]);
+    for (UnitInfo* u : unitTypes) {
+        Writer uw;
+        visitUnit(*u, uw);
+        std::string s = "\t\tunit";
+        put(s, uw.words);
+        s += " " + (u->prototype.empty() ? std::string("-") : u->prototype);
+        file->putLine(s.c_str());
+        line(file, "unitGroups", {}, &u->reserved);
+        line(file, "unitShips", {}, &u->ships);
+        line(file, "unitProducers", {}, &u->producers);
+        for (int i = 0; i < u->dna->getSize(); ++i)
+            if (const Gene* g = u->dna->getGene(i)) {
+                char text[GeneRecord::TEXT_SIZE];
+                g->save(text);
+                file->putLine((std::string("\t\tunitGene ") + text).c_str());
+            }
+    }
+    const std::vector<StrategicArea*>* lists[] = {&retreatAreas, &strategicAreas, &basePoints};
+    for (int k = 0; k < 3; ++k)
+        for (StrategicArea* a : *lists[k]) {
+            Writer aw;
+            visitArea(*a, aw);
+            std::vector<int32_t> words{k};
+            words.insert(words.end(), aw.words.begin(), aw.words.end());
+            line(file, "area", words, &a->members);
+        }
+    for (ResourceArea* r : resourceAreas)
+        line(file, "resource", {r->region.isDummy() ? -1 : r->region.getId()}, &r->solids);
+    for (OutpostBlueprint* b : outpostBlueprints)
+        file->putLine((std::string("\t\tblueprint ") + b->path).c_str());
+    for (Goal* g : goals) {
+        Writer gw;
+        gw.words = {g->type, g->serial};
+        visitGoal(*g, gw);
+        g->saveOwn(gw.words);
+        line(file, "goal", gw.words);
+        const std::vector<Group*> groups = goalGroups(*g);
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            line(file, "goalGroup", {int32_t(i)}, groups[i]);
+    }
+    Writer pw;
+    visitPolicies(*this, pw);
+    line(file, "policies", pw.words);
+    return true;
+}
+
+void Strategist::readState(File* file) {
+    Group* named[] = {&awayShips,    &workerShips,    &motherships,          &stations,
+                      &fighters,     &laboratories,   &carrierShips,         &fallenShips,
+                      &freeShips,    &producingShips, &forbiddenFiringAreas, &forbiddenTargetingAreas,
+                      &healingAreas, &threatList};
+    const int numNamed = int(sizeof named / sizeof named[0]);
+    UnitInfo* unit = nullptr;
+    Goal* goal = nullptr;
+    std::vector<Group*> groups;
+    std::vector<StrategicArea*>* lists[] = {&retreatAreas, &strategicAreas, &basePoints};
+    // The records made while reading take serials and ids; the saved
+    // counters stand afterwards.
+    int32_t counters[3] = {instanceCounter, Goal::nextSerial, UnitInfo::nextUnitId};
+    while (const char* text = file->getLine()) {
+        const Line l = split(text);
+        if (l.key == "}") {
+            file->ungetLine();
+            break;
+        }
+        const std::vector<int32_t>& w = l.words;
+        if (l.key == "strategist") {
+            Writer probe;
+            visitStrategist(*this, probe);
+            if (w.size() >= probe.words.size()) {
+                Reader r{w};
+                visitStrategist(*this, r);
+                loaded = true;
+            }
+        } else if (l.key == "module" && w.size() >= 4) {
+            for (int i = 0; i < 3; ++i)
+                counters[i] = std::max(counters[i], w[std::size_t(i)]);
+            appearDelay = real(w[3]);
+        } else if (l.key == "group" && w.size() >= 2 && w[0] >= 0 && w[0] < numNamed) {
+            readGroup(w, 1, *named[w[0]]);
+        } else if (l.key == "unit" && !l.tokens.empty()) {
+            UnitInfo* u = new UnitInfo();
+            Reader r{w};
+            visitUnit(*u, r);
+            if (!r.ok || l.tokens.size() != w.size() + 1) {
+                delete u;
+                unit = nullptr;
+                continue;
+            }
+            u->prototype = l.tokens.back() == "-" ? std::string() : l.tokens.back();
+            unitTypes.push_back(u);
+            if (u->unitId < INT32_MAX)
+                counters[2] = std::max(counters[2], u->unitId + 1);
+            unit = u;
+        } else if (unit && (l.key == "unitGroups" || l.key == "unitShips" || l.key == "unitProducers")) {
+            readGroup(w, 0,
+                      l.key == "unitGroups"  ? unit->reserved
+                      : l.key == "unitShips" ? unit->ships
+                                             : unit->producers);
+        } else if (unit && l.key == "unitGene") {
+            GeneRecord record{};
+            record.clear();
+            const std::string gene =
+                "gene " + std::string(text).substr(std::string(text).find("unitGene") + 9);
+            if (record.load(gene.c_str()))
+                unit->dna->addGene(new Gene(record.type, record.index, int(record.level)));
+        } else if (l.key == "area" && !w.empty() && w[0] >= 0 && w[0] < 3) {
+            StrategicArea* a = new StrategicArea();
+            std::vector<int32_t> rest(w.begin() + 1, w.end());
+            Reader r{rest};
+            visitArea(*a, r);
+            if (!r.ok || !readGroup(rest, r.at, a->members)) {
+                delete a;
+                continue;
+            }
+            lists[w[0]]->push_back(a);
+        } else if (l.key == "resource" && !w.empty()) {
+            ResourceArea* area = new ResourceArea;
+            area->region = w[0] == -1 ? Handle() : Handle(-1, w[0]);
+            if (!readGroup(w, 1, area->solids)) {
+                delete area;
+                continue;
+            }
+            resourceAreas.push_back(area);
+        } else if (l.key == "blueprint" && l.tokens.size() == 1) {
+            outpostBlueprints.push_back(new OutpostBlueprint(l.tokens[0]));
+        } else if (l.key == "goal" && w.size() >= 2) {
+            goal = nullptr;
+            Goal* g = makeGoal(this, w[0]);
+            if (!g)
+                continue;
+            std::vector<int32_t> rest(w.begin() + 2, w.end());
+            Reader r{rest};
+            visitGoal(*g, r);
+            std::size_t at = r.at;
+            if (!r.ok || !g->loadOwn(rest, at)) {
+                delete g;
+                continue;
+            }
+            g->serial = w[1];
+            if (g->serial < INT32_MAX)
+                counters[1] = std::max(counters[1], g->serial + 1);
+            goals.push_back(g);
+            goal = g;
+            groups = goalGroups(*g);
+        } else if (goal && l.key == "goalGroup" && w.size() >= 2 && w[0] >= 0 &&
+                   std::size_t(w[0]) < groups.size()) {
+            readGroup(w, 1, *groups[std::size_t(w[0])]);
+        } else if (l.key == "policies") {
+            Writer probe;
+            visitPolicies(*this, probe);
+            if (w.size() >= probe.words.size()) {
+                Reader r{w};
+                visitPolicies(*this, r);
+            }
+        }
+    }
+    instanceCounter = counters[0];
+    Goal::nextSerial = counters[1];
+    UnitInfo::nextUnitId = counters[2];
+}
