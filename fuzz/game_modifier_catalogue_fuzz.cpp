@@ -13,10 +13,15 @@
 
 namespace {
 
-const char* const CLASSES[] = {"Amplify",   "ArmorIncrease",   "BlueFog",        "Cooldown",
-                               "Fog",       "Invulnerability", "Speed",          "Tranquilizer",
-                               "ArmorAura", "ChurchBellAura",  "TemperatureMod", "ModifyInRange",
-                               "BloodRain", "OneForAll"};
+const char* const CLASSES[] = {
+    "Amplify",         "ArmorIncrease", "BlueFog",      "Cooldown",    "Fog",
+    "Invulnerability", "Speed",         "Tranquilizer", "ArmorAura",   "ChurchBellAura",
+    "TemperatureMod",  "ModifyInRange", "BloodRain",    "OneForAll",   "Breeder",
+    "Freezer",         "Parasites",     "Punisher",     "Soften",      "Return",
+    "Hybernate",       "Embrace",       "Sacrifice",    "Obey",        "Forbidden",
+    "Petrifier",       "Exchange",      "Intruder",     "MirrorImage", "Reconstruct",
+    "GeneTherapy",     "Placenta",      "Purify"};
+static_assert(sizeof CLASSES / sizeof CLASSES[0] == 33, "every modifier class");
 const int NUM_CLASSES = int(sizeof CLASSES / sizeof CLASSES[0]);
 
 } // namespace

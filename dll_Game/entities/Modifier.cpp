@@ -7,6 +7,9 @@
 #include "entities/FieldLines.h"
 #include "entities/FiredWeaponEffect.h"
 #include "entities/WeaponEffectParams.h"
+#include "effects/ParticleBurst.h"
+#include "ships/AIRequest.h"
+#include "world/AIScript.h"
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
@@ -501,4 +504,168 @@ void Modifier::addPercent(Field& field, float amount) {
         field.range.modPercentMin += amount;
         field.range.modPercentMax += amount;
     }
+}
+
+void Modifier::sendDamageFrom(const Handle& from, const Handle& to, float amount, int armour, int party,
+                              int weapon, int delay) {
+    Messenger* messenger = Framework::framework ? Framework::framework->messenger : nullptr;
+    if (!messenger)
+        return;
+    Message::Parameter words[Message::NUM_PARAMETERS] = {};
+    words[0].setFloat(amount);
+    words[1].setInt(armour);
+    words[3].setInt(party);
+    words[4].setInt(weapon);
+    messenger->send(from, to, MSG_TAKE_DAMAGE, delay, words, -1);
+}
+
+void Modifier::sendDieFrom(const Handle& from, const Handle& to, int party, int weapon, int delay) {
+    Messenger* messenger = Framework::framework ? Framework::framework->messenger : nullptr;
+    if (!messenger)
+        return;
+    Message::Parameter words[Message::NUM_PARAMETERS] = {};
+    words[3].setInt(party);
+    words[4].setInt(weapon);
+    messenger->send(from, to, MSG_DIE, delay, words, -1);
+}
+
+void Modifier::sendOrder(Ship* ship, int templateOrder, std::initializer_list<int32_t> parameters) {
+    Messenger* messenger = Framework::framework ? Framework::framework->messenger : nullptr;
+    Entity* e = ship ? ship->getEntity() : nullptr;
+    if (!messenger || !e)
+        return;
+    Message::Parameter words[Message::NUM_PARAMETERS] = {};
+    words[0].setInt(-1);
+    words[1].setInt(templateOrder);
+    int i = 2;
+    for (int32_t w : parameters)
+        if (i < Message::NUM_PARAMETERS)
+            words[i++].setInt(w);
+    messenger->send(Handle(), e->getHandle(), MSG_ORDER, 1, words, -1);
+}
+
+bool Modifier::request(Ship* ship, const Handle& sender, int code) {
+    Entity* e = ship ? ship->getEntity() : nullptr;
+    AIScript* script = e ? e->getAIScript() : nullptr;
+    if (!script)
+        return false;
+    AIRequest r(sender, code);
+    return script->handleRequest(&r, nullptr);
+}
+
+int Modifier::basicRefusal(Handle target, int modifier, char* reason, bool testCategory,
+                           bool testDead) const {
+    if (!exists(target))
+        return refuse(reason, "TXT_GAME_NO_TARGET");
+    Ship* ship = shipOf(target);
+    if (!ship)
+        return refuse(reason, "TXT_GAME_TARGET_IS_NOT_SHIP");
+    if (testCategory && !accepts(ship))
+        return refuse(reason, "TXT_GAME_TARGET_IS_PROTECTED_BY_PURIFY");
+    if (testDead && ship->isDead)
+        return refuse(reason, "TXT_GAME_TARGET_IS_DEAD");
+    (void)modifier;
+    return 0;
+}
+
+void Modifier::strip(Ship* ship, int modifier, std::initializer_list<const char*> spared) {
+    int keep[4] = {-1, -1, -1, -1};
+    int k = 0;
+    for (const char* name : spared)
+        if (k < 4)
+            keep[k++] = quietIndex(Attribute::MODIFIER_TYPE_ID, name, Attribute::MAX_MODIFIERS);
+    for (int i = 0; i < Attribute::MAX_MODIFIERS; ++i) {
+        ModifierState* s = stateOf(ship, i);
+        if (i == modifier || !s || !s->active || s->origin == ModifierState::FROM_GENES)
+            continue;
+        bool spare = false;
+        for (int j = 0; j < k; ++j)
+            spare = spare || keep[j] == i;
+        if (Modifier* m = spare ? nullptr : Attribute::getModifier(i))
+            m->remove(ship, i);
+    }
+}
+
+Burst* Modifier::burstOf(Ship* ship, const FiredWeaponEffect& running) {
+    Entity* e = ship ? ship->getEntity() : nullptr;
+    if (!e || !running.active || running.visualId < 0)
+        return nullptr;
+    ParticleBurst* effect = dynamic_cast<ParticleBurst*>(e->getEffect(running.visualId));
+    return effect ? &effect->burst : nullptr;
+}
+
+void Modifier::setBase(Field& field, float first, float second) {
+    if (field.kind == Field::RANGE) {
+        field.range.min = field.range.valueMin = first;
+        field.range.max = field.range.valueMax = second;
+    } else if (field.kind == Field::FLOAT) {
+        field.real.base = field.real.value = first;
+    } else if (field.kind == Field::INT) {
+        field.integer.base = field.integer.value = int32_t(first);
+    }
+}
+
+float Modifier::baseOf(const Field& field, int which) {
+    if (field.kind == Field::RANGE)
+        return which == 0 ? field.range.min : field.range.max;
+    if (field.kind == Field::FLOAT)
+        return field.real.base;
+    return field.kind == Field::INT ? float(field.integer.base) : 0.0f;
+}
+
+void Modifier::scaleBase(Field& field, float factor) {
+    setBase(field, baseOf(field, 0) * factor, baseOf(field, 1) * factor);
+}
+
+Player* Modifier::partyOf(const Handle& caster) {
+    Entity* e = entityOf(caster);
+    GameState* match = GameState::current();
+    if (!e || !match || !validParty(e->getPlayer()))
+        return nullptr;
+    return &match->players[e->getPlayer()];
+}
+
+void Modifier::raiseOrStart(ModifierState* s, Handle caster, int casterParty, float level, int origin) {
+    if (!s)
+        return;
+    if (!s->active) {
+        start(*s, caster, casterParty, level, origin);
+    } else if (s->origin == ModifierState::FROM_EFFECT) {
+        s->level = level > s->level ? level : s->level;
+        s->elapsedTime = 0.0f;
+        s->work1 = 0;
+        s->caster = caster;
+        s->casterParty = casterParty;
+    }
+}
+
+void Modifier::applyCleansing(SpecificEntity* target, Handle caster, int casterParty, int modifier,
+                              float level, int origin) {
+    Entity* e = target ? target->getEntity() : nullptr;
+    Ship* ship = e && e->getType() == EntityType::SHIP ? dynamic_cast<Ship*>(target) : nullptr;
+    if (ship && !ship->isDead)
+        raiseOrStart(stateOf(ship, modifier), caster, casterParty, level, origin);
+}
+
+int Modifier::cleansingScore(Handle target, int modifier, char* reason) const {
+    if (int refusal = basicRefusal(target, modifier, reason, false, true))
+        return refusal;
+    return stateOf(shipOf(target), modifier)->active ? 1 : 5;
+}
+
+int Modifier::ownedRefusal(Handle target, Handle caster, int modifier, char* reason, bool testCategory,
+                           bool testDead) const {
+    if (!exists(target))
+        return refuse(reason, "TXT_GAME_NO_TARGET");
+    if (!exists(caster))
+        return refuse(reason, "TXT_GAME_NO_OWNER");
+    return basicRefusal(target, modifier, reason, testCategory, testDead);
+}
+
+int Modifier::hullRefusal(const Ship* ship, char* reason) {
+    if (ship->category == Ship::MOTHERSHIP)
+        return refuse(reason, "TXT_GAME_TARGET_IS_MOTHERSHIP");
+    if (ship->category == Ship::STATION)
+        return refuse(reason, "TXT_GAME_TARGET_IS_STATION");
+    return 0;
 }

@@ -4,12 +4,15 @@
 #include "foundation/Handle.h"
 
 #include <cstdint>
+#include <initializer_list>
 
+class Burst;
 class Entity;
 class File;
 class Filter;
 class Group;
 class Message;
+class Player;
 class Ship;
 struct FiredWeaponEffect;
 class SpecificEntity;
@@ -32,7 +35,19 @@ public:
     // Event bits of the modifier's effect entries.
     enum { BIRTH = 1, DEATH = 2, EXTRA_EVENT = 4, ALL_BUT_DEATH = -3 };
     // Messages modifiers send, kept local.
-    enum { MSG_DIE = 1, MSG_TAKE_DAMAGE = 6, MSG_HEAL = 7 };
+    enum { MSG_DIE = 1, MSG_ORDER = 3, MSG_TAKE_DAMAGE = 6, MSG_HEAL = 7 };
+    // Requests to a ship's behaviour script.
+    enum {
+        MSG_GIVE_ME_TAG = 35,
+        MSG_RESURECT_SELF = 38,
+        MSG_STUN = 39,
+        MSG_REGAIN_CONTROL_OF_SELF = 40,
+        MSG_BERSERK = 41,
+        MSG_STOP_BERSERK = 42,
+        MSG_RELOCATE = 44
+    };
+    // Template orders the modifiers send.
+    enum { ORDER_STOP = 1, ORDER_CLONE = 25, ORDER_EXTRACT_GENE = 40, ORDER_OBEY = 46 };
     // Aura states: extra word 1 the source flag, extra word 2 the pulse timer.
     enum { SOURCE_WORD = 1, PULSE_WORD = 2 };
     static const char* const BASE_CLASS;
@@ -91,6 +106,15 @@ protected:
                                 float level, int origin);
     ModifierState* applyRaise(SpecificEntity* target, Handle caster, int casterParty, int modifier,
                               float level, int origin);
+    // Starts an idle state; an active one of origin 1 gets the higher level,
+    // elapsed time and the first working word 0 and the new caster.
+    static void raiseOrStart(ModifierState* s, Handle caster, int casterParty, float level, int origin);
+    // Placenta and Purify: raiseOrStart on a ship that is not dead, whatever
+    // its categories; their score: no target, not a ship, dead, then 1
+    // when carried, 5 when not.
+    void applyCleansing(SpecificEntity* target, Handle caster, int casterParty, int modifier, float level,
+                        int origin);
+    int cleansingScore(Handle target, int modifier, char* reason) const;
     // Steps 1 to 3 (or 4 with the birth effects) of the standard
     // activation: false when the state waited too long and stays applied.
     bool activateSteps(Ship* ship, int modifier, bool birth);
@@ -139,6 +163,39 @@ protected:
     static void sendDie(Entity* from, const Handle& to, int mode, int party);
     static void sendDamage(Entity* from, const Handle& to, float amount, int party);
     static void sendHeal(Entity* from, const Handle& to, float amount);
+    // A local damage or death message with every word given.
+    static void sendDamageFrom(const Handle& from, const Handle& to, float amount, int armour, int party,
+                               int weapon, int delay);
+    static void sendDieFrom(const Handle& from, const Handle& to, int party, int weapon, int delay);
+    // A template order from the null handle, a tick later: -1, the order,
+    // then its parameter words.
+    static void sendOrder(Ship* ship, int templateOrder, std::initializer_list<int32_t> words = {});
+    // Hands a request to the ship's behaviour script (none: nothing).
+    static bool request(Ship* ship, const Handle& sender, int code);
+    // "TXT_GAME_NO_TARGET", then the refusals of commonRefusal without the
+    // already-active one; 0 when none applies.
+    int basicRefusal(Handle target, int modifier, char* reason, bool testCategory, bool testDead) const;
+    // "TXT_GAME_NO_TARGET", "TXT_GAME_NO_OWNER", then basicRefusal.
+    int ownedRefusal(Handle target, Handle caster, int modifier, char* reason, bool testCategory,
+                     bool testDead) const;
+    // A ship the caster's party would take over: "TXT_GAME_TARGET_IS_MOTHERSHIP"
+    // for a mothership, "TXT_GAME_TARGET_IS_STATION" for a station; 0 else.
+    static int hullRefusal(const Ship* ship, char* reason);
+    // Takes off every other active modifier of the ship whose origin is
+    // not 2 and whose name is not among spared, in ascending number.
+    static void strip(Ship* ship, int modifier, std::initializer_list<const char*> spared);
+    // The emitter of the particle effect a running record started on the ship.
+    static Burst* burstOf(Ship* ship, const FiredWeaponEffect& running);
+    // The base of an emitter's field (both bases of a range) and the value
+    // it gives, set or scaled at once.
+    static void setBase(Field& field, float first, float second);
+    static void scaleBase(Field& field, float factor);
+    static float baseOf(const Field& field, int which);
+    // The match's record of the caster's party; null for a caster that is
+    // gone or whose party lies outside 0 to 255.
+    static Player* partyOf(const Handle& caster);
+    // Whether a party index names one of the 256 parties.
+    static bool validParty(int party) { return party >= 0 && party < 256; }
 
 public:
     int32_t category = OTHER;

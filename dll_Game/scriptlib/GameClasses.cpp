@@ -37,6 +37,25 @@
 #include "entities/Region.h"
 #include "entities/StartPos.h"
 #include "entities/modifiers/Amplify.h"
+#include "entities/modifiers/Breeder.h"
+#include "entities/modifiers/Freezer.h"
+#include "entities/modifiers/Parasites.h"
+#include "entities/modifiers/Punisher.h"
+#include "entities/modifiers/Soften.h"
+#include "entities/modifiers/Return.h"
+#include "entities/modifiers/Hybernate.h"
+#include "entities/modifiers/Embrace.h"
+#include "entities/modifiers/Sacrifice.h"
+#include "entities/modifiers/Obey.h"
+#include "entities/modifiers/Forbidden.h"
+#include "entities/modifiers/Petrifier.h"
+#include "entities/modifiers/Exchange.h"
+#include "entities/modifiers/Intruder.h"
+#include "entities/modifiers/MirrorImage.h"
+#include "entities/modifiers/Reconstruct.h"
+#include "entities/modifiers/GeneTherapy.h"
+#include "entities/modifiers/Placenta.h"
+#include "entities/modifiers/Purify.h"
 #include "entities/modifiers/ArmorAura.h"
 #include "entities/modifiers/ArmorIncrease.h"
 #include "entities/modifiers/BloodRain.h"
@@ -180,37 +199,37 @@ const GameClass COMPONENT_CLASSES[] = {
     // modifiers
     {"Speed", "Modifier", Speed::create},
     {"Tranquilizer", "Modifier", Tranquilizer::create},
-    {"Punisher", "Modifier", nullptr},
-    {"Parasites", "Modifier", nullptr},
+    {"Punisher", "Modifier", Punisher::create},
+    {"Parasites", "Modifier", Parasites::create},
     {"Fog", "Modifier", Fog::create},
-    {"Forbidden", "Modifier", nullptr},
+    {"Forbidden", "Modifier", Forbidden::create},
     {"BlueFog", "Modifier", BlueFog::create},
-    {"Hybernate", "Modifier", nullptr},
-    {"Obey", "Modifier", nullptr},
-    {"Return", "Modifier", nullptr},
-    {"Intruder", "Modifier", nullptr},
-    {"Breeder", "Modifier", nullptr},
-    {"Reconstruct", "Modifier", nullptr},
-    {"Petrifier", "Modifier", nullptr},
-    {"Soften", "Modifier", nullptr},
+    {"Hybernate", "Modifier", Hybernate::create},
+    {"Obey", "Modifier", Obey::create},
+    {"Return", "Modifier", Return::create},
+    {"Intruder", "Modifier", Intruder::create},
+    {"Breeder", "Modifier", Breeder::create},
+    {"Reconstruct", "Modifier", Reconstruct::create},
+    {"Petrifier", "Modifier", Petrifier::create},
+    {"Soften", "Modifier", Soften::create},
     {"ArmorAura", "Modifier", ArmorAura::create},
     {"ChurchBellAura", "Modifier", ChurchBellAura::create},
-    {"Placenta", "Modifier", nullptr},
-    {"Purify", "Modifier", nullptr},
-    {"Exchange", "Modifier", nullptr},
+    {"Placenta", "Modifier", Placenta::create},
+    {"Purify", "Modifier", Purify::create},
+    {"Exchange", "Modifier", Exchange::create},
     {"TemperatureMod", "Modifier", TemperatureMod::create},
-    {"MirrorImage", "Modifier", nullptr},
-    {"Embrace", "Modifier", nullptr},
+    {"MirrorImage", "Modifier", MirrorImage::create},
+    {"Embrace", "Modifier", Embrace::create},
     {"Cooldown", "Modifier", Cooldown::create},
     {"ModifyInRange", "Modifier", ModifyInRange::create},
     {"Amplify", "Modifier", Amplify::create},
     {"ArmorIncrease", "Modifier", ArmorIncrease::create},
     {"OneForAll", "Modifier", OneForAll::create},
     {"BloodRain", "Modifier", BloodRain::create},
-    {"GeneTherapy", "Modifier", nullptr},
+    {"GeneTherapy", "Modifier", GeneTherapy::create},
     {"Invulnerability", "Modifier", Invulnerability::create},
-    {"Sacrifice", "Modifier", nullptr},
-    {"Freezer", "Modifier", nullptr},
+    {"Sacrifice", "Modifier", Sacrifice::create},
+    {"Freezer", "Modifier", Freezer::create},
 };
 
 static_assert(sizeof(COMPONENT_CLASSES) / sizeof(COMPONENT_CLASSES[0]) == 56, "56 classes beside the types");

@@ -351,6 +351,8 @@ public:
     int32_t modifierBalance = 0;
     int32_t modifierFlags = 0;
     int32_t lastFireTick = 10000;
+    // The weapon shots that sit on the ship; a swap of places takes them along.
+    Group attachedShots;
     int32_t damageOverTime = 0;
     bool damageOverTimeArmored = true;
     float damageOverTimeFloat = 0.0f;

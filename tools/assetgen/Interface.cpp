@@ -204,10 +204,36 @@ const IconSpec MODIFIER_ICONS[] = {{"amplify", 0.9f, 0.5f, 0.9f},
                                    {"temperaturemod", 0.95f, 0.4f, 0.2f},
                                    {"modifyinrange", 0.4f, 0.8f, 0.6f},
                                    {"bloodrain", 0.8f, 0.1f, 0.2f},
-                                   {"oneforall", 0.5f, 0.05f, 0.05f}};
+                                   {"oneforall", 0.5f, 0.05f, 0.05f},
+                                   {"breeder", 0.6f, 0.2f, 0.3f},
+                                   {"freezer", 0.6f, 0.85f, 1.0f},
+                                   {"parasites", 0.5f, 0.6f, 0.2f},
+                                   {"punisher", 0.85f, 0.2f, 0.1f},
+                                   {"soften", 0.9f, 0.45f, 0.5f},
+                                   {"return", 0.8f, 0.7f, 0.2f},
+                                   {"hybernate", 0.3f, 0.3f, 0.55f},
+                                   {"embrace", 0.45f, 0.25f, 0.55f},
+                                   {"sacrifice", 0.95f, 0.85f, 0.85f},
+                                   {"obey", 0.65f, 0.3f, 0.8f},
+                                   {"forbidden", 0.9f, 0.2f, 0.5f},
+                                   {"petrifier", 0.5f, 0.48f, 0.45f},
+                                   {"exchange", 0.3f, 0.9f, 0.9f},
+                                   {"intruder", 0.75f, 0.6f, 0.1f},
+                                   {"mirrorimage", 0.85f, 0.9f, 0.95f},
+                                   {"reconstruct", 0.4f, 0.7f, 0.3f},
+                                   {"genetherapy", 0.3f, 0.9f, 0.5f},
+                                   {"placenta", 0.9f, 0.6f, 0.55f},
+                                   {"purify", 0.95f, 0.95f, 1.0f},
+                                   {"ironwill", 0.4f, 0.4f, 0.45f},
+                                   {"stabilizer", 0.55f, 0.65f, 0.75f}};
 const IconSpec MODIFIER_WEAPON_ICONS[] = {
     {"weapon_frenzy", 0.95f, 0.3f, 0.2f}, {"haste", 0.3f, 0.75f, 0.95f},  {"shroud", 0.75f, 0.75f, 0.8f},
-    {"sting", 0.45f, 0.3f, 0.8f},         {"rally", 0.45f, 0.85f, 0.55f}, {"martyr", 0.7f, 0.05f, 0.15f}};
+    {"sting", 0.45f, 0.3f, 0.8f},         {"rally", 0.45f, 0.85f, 0.55f}, {"martyr", 0.7f, 0.05f, 0.15f},
+    {"breeder", 0.6f, 0.25f, 0.35f},      {"freezer", 0.55f, 0.8f, 1.0f}, {"return", 0.8f, 0.65f, 0.25f},
+    {"forbidden", 0.85f, 0.25f, 0.5f},    {"blight", 0.5f, 0.55f, 0.2f},  {"lull", 0.35f, 0.35f, 0.6f},
+    {"cocoon", 0.5f, 0.3f, 0.6f},         {"offering", 0.9f, 0.8f, 0.8f}, {"enthrall", 0.7f, 0.35f, 0.8f},
+    {"swap", 0.35f, 0.85f, 0.85f},        {"mirror", 0.8f, 0.85f, 0.9f},  {"revive", 0.45f, 0.75f, 0.35f},
+    {"genesis", 0.35f, 0.85f, 0.55f},     {"cleanse", 0.9f, 0.9f, 0.95f}};
 
 } // namespace
 

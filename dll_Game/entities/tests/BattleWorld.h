@@ -108,6 +108,13 @@ public:
         if (!s)
             return nullptr;
         s->baseHitPoints = s->maxHitPoints = s->hitPoints = hitPoints;
+        // No ship of the battle clones itself, nor do the mirror images made
+        // of the prototype, which has the ships' hit points.
+        s->mayClone = false;
+        if (Ship* proto = Ship::of(world->getPrototype("ship", false))) {
+            proto->mayClone = false;
+            proto->baseHitPoints = hitPoints;
+        }
         for (int i = 0; levels && i < NUM_WEAPONS; ++i)
             if (levels[i] > 0)
                 s->genes->addGene(new Gene(ATTRIBUTE_WEAPON, weapon(i), levels[i]));
@@ -195,14 +202,14 @@ private:
         tree.write("data/objects/effects/weapon/swarmer.eff",
                    "carrier bolt birth {\nspawnTime 0.4\nspawnFreq 10\nsrcLocation 0\nfireDirection 3\n"
                    "fireSpeed 600 0\nlifetime 1.2 0\n}\n");
-        tree.write("data/objects/effects/weapon/bolt.eff",
-                   "damage hit_enemy hit_friend {\n" + damage + "amount 12 additive 3\n}\n");
-        const std::string slows = modifiers ? "modifier tranquilizer hit_enemy\n" : "";
-        const std::string blinds = modifiers ? "modifier bluefog hit_enemy\n" : "";
-        tree.write("data/objects/effects/weapon/orb.eff",
-                   "damage hit_enemy {\n" + damage + "amount 20 additive 5\n}\n" + slows);
+        tree.write("data/objects/effects/weapon/bolt.eff", "damage hit_enemy hit_friend {\n" + damage +
+                                                               "amount 12 additive 3\n}\n" +
+                                                               hitModifiers(modifiers, 0));
+        tree.write("data/objects/effects/weapon/orb.eff", "damage hit_enemy {\n" + damage +
+                                                              "amount 20 additive 5\n}\n" +
+                                                              hitModifiers(modifiers, 1));
         tree.write("data/objects/effects/weapon/ray.eff",
-                   "damage hit_enemy {\n" + damage + "amount 3\n}\n" + blinds);
+                   "damage hit_enemy {\n" + damage + "amount 3\n}\n" + hitModifiers(modifiers, 2));
         if (modifiers)
             writeModifiers(tree);
         tree.write("data/objects/entities/bolt.txt", "properties {\nonHitDies yes\ncycleLength 0\n}\n");
@@ -221,6 +228,26 @@ private:
                               "category 0\ncarrierType 1\nmaxRange 700\ncooldown 3\nfireAndForget yes\n"));
     }
 
+    // The modifiers that the shots of a kind (0 bolt, 1 orb, 2 ray) put on
+    // what they hit (and a friend's bolt a mirror image): with the two auras
+    // every class of the catalogue.
+    static constexpr const char* HIT_MODIFIERS[3][13] = {
+        {"breeder", "parasites", "punisher", "soften", "return", "hybernate", "embrace", "forbidden",
+         "petrifier", "cooldown", "speed", "fog", "amplify"},
+        {"tranquilizer", "freezer", "obey", "exchange", "intruder", "reconstruct", "sacrifice",
+         "armorincrease", "invulnerability", "temperaturemod", "modifyinrange", "oneforall", "bloodrain"},
+        {"bluefog", "genetherapy", "placenta", "purify"}};
+    static std::string hitModifiers(bool modifiers, int kind) {
+        std::string lines;
+        for (const char* name : HIT_MODIFIERS[kind])
+            if (modifiers && name)
+                lines += std::string("modifier ") + name + " hit_enemy\n";
+        // an image of every ship a friend's bolt hits: rare enough
+        if (modifiers && kind == 0)
+            lines += "modifier mirrorimage hit_friend\n";
+        return lines;
+    }
+
     static void writeModifiers(const RunTree& tree) {
         const auto file = [&](const char* name, const char* className, const char* lines) {
             tree.write(
@@ -233,6 +260,39 @@ private:
         file("churchbellaura", "ChurchBellAura", "damageEffect 15\nrange 250\n");
         file("tranquilizer", "Tranquilizer", "speedEff 1\npercEff 0\nweapEff 20\n");
         file("bluefog", "BlueFog", "perceptionDecrease 30\nstealthIncrease 10\n");
+        file("amplify", "Amplify", "levelChange 1\n");
+        file("armorincrease", "ArmorIncrease", "armorIncrease 5\n");
+        file("cooldown", "Cooldown", "cooldownPercentage 20\n");
+        file("fog", "Fog", "efficiency 20\nperceptionEffect -10\n");
+        file("invulnerability", "Invulnerability", "");
+        file("speed", "Speed", "speedBoostAbs 1\nspeedBoostPercent 10\n");
+        file("temperaturemod", "TemperatureMod", "temperatureChange 2\nrange 200\nspreadIfGenetic no\n");
+        file("modifyinrange", "ModifyInRange",
+             "range 200\nmodifierEnumIndex 24\ntoWhom 0\nmodifyCaster no\n");
+        file("bloodrain", "BloodRain", "range 200\n");
+        file("oneforall", "OneForAll", "range 200\n");
+        file("breeder", "Breeder", "eatBlood 4\nbreederHP 60\n");
+        file("freezer", "Freezer", "freeze 5\neatBlood 2\n");
+        file("parasites", "Parasites", "damage 3\ncycleLength 0.5\n");
+        file(
+            "punisher", "Punisher",
+            "movingDamage 3\nfiringDamage 4\nbaseDamage 1\ncycleLength 1\nsizeFactor 2\nfrequencyFactor 2\n");
+        file("soften", "Soften", "damageAmount 3\nbleedingTime 1\n");
+        file("return", "Return",
+             "damageTaken 70\ndamageReturned 20\nreactFreq 5\nreactSpeed 10 20\nreactLifetime 0.5 1\n");
+        file("hybernate", "Hybernate", "damagePercent 10\n");
+        file("embrace", "Embrace", "HP 50\n");
+        file("sacrifice", "Sacrifice", "");
+        file("obey", "Obey", "");
+        file("forbidden", "Forbidden", "amount 1\ntreshold 2\n");
+        file("petrifier", "Petrifier", "armorIncrease 40\n");
+        file("exchange", "Exchange", "activationTime 1\n");
+        file("intruder", "Intruder", "");
+        file("mirrorimage", "MirrorImage", "drainRate 50\n");
+        file("reconstruct", "Reconstruct", "");
+        file("genetherapy", "GeneTherapy", "");
+        file("placenta", "Placenta", "");
+        file("purify", "Purify", "");
         const std::string heat = "toWhom 0\nparentAgeEffect 0\ntargetDistanceEffect 0\namount 0\n}\n";
         for (const char* aura : AURAS)
             tree.write(std::string("data/objects/effects/weapon/") + aura + "_mdf.eff",

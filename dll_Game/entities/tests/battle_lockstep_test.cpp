@@ -1,7 +1,8 @@
 // A battle of a few hundred ships run twice from the same seed, the second
 // time after another pattern of allocations: every tick's ships, shots,
 // modifier states and generator must come out the same bits. A tenth of the
-// ships spread auras and two of the weapons put modifiers on what they hit.
+// ships spread auras and the shots put every other modifier class on what
+// they hit.
 #include "BattleDriver.h"
 #include "SimFramework.h"
 
@@ -94,9 +95,17 @@ std::vector<std::vector<Row>> run(int ships, int ticks) {
     std::vector<std::vector<Row>> out;
     // ships carrying a copy of an aura, and ships slowed or blinded by a hit
     int receivers = 0, hitByModifiers = 0;
+    // which modifiers ran at all, on any ship (images too)
+    std::vector<bool> ran(Attribute::MAX_MODIFIERS, false);
     for (int t = 0; t < ticks; ++t) {
         driver.tick();
         out.push_back(state(battle));
+        World* w = battle.world;
+        for (auto it = w->dbgGetEntityMapBegin(); it != w->dbgGetEntityMapEnd(); ++it)
+            if (Ship* s = Ship::of(it->second))
+                for (int m = 0; m < Attribute::MAX_MODIFIERS; ++m)
+                    if (s->modifierStates[m].active)
+                        ran[std::size_t(m)] = true;
         for (BattleDriver::Slot& slot : driver.slots)
             if (Ship* s = Ship::of(battle.world->getEntity(slot.ship)))
                 for (const char* name : {"armoraura", "churchbellaura", "tranquilizer", "bluefog"}) {
@@ -109,6 +118,12 @@ std::vector<std::vector<Row>> run(int ships, int ticks) {
     EXPECT_GT(driver.replaced, 0);
     EXPECT_GT(receivers, ticks);
     EXPECT_GT(hitByModifiers, 0);
+    std::string missing;
+    for (int m = 0; m < Attribute::getNumModifiers(); ++m)
+        if (!ran[std::size_t(m)])
+            missing += std::string(" ") + Attribute::getModifierName(m);
+    EXPECT_EQ(Attribute::getNumModifiers(), 33);
+    EXPECT_EQ(missing, "") << "every class of the catalogue runs in the battle";
     return out;
 }
 

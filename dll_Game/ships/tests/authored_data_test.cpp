@@ -38,7 +38,7 @@ TEST_F(AuthoredDataTest, TheArsenalLoadsWhole) {
     loadTables();
     loadSymbolShapes();
     EXPECT_TRUE(boxes().empty()) << (boxes().empty() ? "" : boxes().front());
-    EXPECT_EQ(Attribute::getNumWeapons(), 16);
+    EXPECT_EQ(Attribute::getNumWeapons(), 30);
     bool categories[5] = {};
     for (int i = 0; i < Attribute::getNumWeapons(); ++i) {
         const Attribute::WeaponInfo* info = Attribute::getWeaponInfo(i);
@@ -69,11 +69,12 @@ TEST_F(AuthoredDataTest, TheArsenalLoadsWhole) {
 TEST_F(AuthoredDataTest, OurModifiersLoadWithTheirClassesAndWeapons) {
     loadTables();
     EXPECT_TRUE(boxes().empty()) << (boxes().empty() ? "" : boxes().front());
-    EXPECT_EQ(Attribute::getNumModifiers(), 14);
+    EXPECT_EQ(Attribute::getNumModifiers(), 35);
     for (int i = 0; i < Attribute::getNumModifiers(); ++i)
         EXPECT_NE(Attribute::getModifier(i), nullptr) << Attribute::getModifierName(i);
     // the auras announce their sources; the two that end their carrier show it
-    for (const char* name : {"armoraura", "churchbellaura", "invulnerability", "bloodrain", "oneforall"})
+    for (const char* name : {"armoraura", "churchbellaura", "invulnerability", "bloodrain", "oneforall",
+                             "breeder", "freezer", "forbidden", "obey", "sacrifice", "embrace"})
         EXPECT_GE(Attribute::getModifier(Attribute::getModifierIndex(name))->effectDefinition, 0) << name;
 }
 

@@ -103,7 +103,21 @@ TEST_F(AuthoredShipsTest, OurModifierWeaponsPutTheirModifiersOnThroughTheirShots
                           {"shroud", {"fog", "invulnerability", "amplify"}},
                           {"sting", {"bluefog", "tranquilizer", "temperaturemod"}},
                           {"rally", {"modifyinrange"}},
-                          {"martyr", {"bloodrain", "oneforall"}}};
+                          {"martyr", {"bloodrain", "oneforall"}},
+                          {"breeder", {"breeder"}},
+                          {"freezer", {"freezer"}},
+                          {"return", {"return"}},
+                          {"forbidden", {"forbidden"}},
+                          {"blight", {"parasites", "punisher", "soften"}},
+                          {"lull", {"hybernate", "petrifier"}},
+                          {"cocoon", {"embrace"}},
+                          {"offering", {"sacrifice"}},
+                          {"enthrall", {"obey", "intruder"}},
+                          {"swap", {"exchange"}},
+                          {"mirror", {"mirrorimage"}},
+                          {"revive", {"reconstruct"}},
+                          {"genesis", {"genetherapy"}},
+                          {"cleanse", {"purify", "placenta"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.weapon);
         const Attribute::WeaponInfo* info = Attribute::getWeaponInfo(Attribute::getWeaponIndex(c.weapon));

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "entities/modifiers/FieldedModifier.h"
+
+// A creature wraps the ship; it lasts as long as the creature lives.
+class Embrace : public FieldedModifier<1> {
+public:
+    enum { F_HP, NUM_DEFINITION_FIELDS };
+    static void* create(void*);
+
+    Embrace();
+    const char* const* getFieldNames() override;
+    void apply(SpecificEntity* target, Handle caster, int casterParty, int modifier, float level,
+               int origin) override;
+    void adapt(ModifierState* states, int modifier, int entityType) override;
+    int canApply(Handle target, int modifier, Handle caster, char* reason) override;
+    void activate(Ship* ship, int modifier) override;
+    void update(Ship* ship, int modifier) override;
+};
