@@ -219,8 +219,134 @@ bool ShipScript::save(File* file) {
         file->putLine(s.c_str());
     }
     saveCombat(s, file);
+    saveLife(file);
     saveSteering(file);
     return true;
+}
+
+// Production, upgrades, healing, invasion and death.
+void ShipScript::saveLife(File* file) const {
+    std::string s = "\t\tlife";
+    putInts(s, {productionEffectStarted, scaledGrowth, birthValue, birthHitPoints, lastHealScan, healEffect,
+                invadeRequested, invadeStarted, bits(invadeTimer), invadeSoundOn, bits(decayTimer),
+                consumerCount, bits(zombieTimer), zombieAwake, deadSerial, dockingWarned});
+    file->putLine(s.c_str());
+    s = "\t\tlifeHandles";
+    for (const Handle* h : {&birthSound, &harvestTarget, &invadeTarget, &carvedSolid, &consumerHandle})
+        putHandle(s, *h);
+    file->putLine(s.c_str());
+    for (const ProductionEntry& e : productionQueue) {
+        s = "\t\tproduction";
+        putInts(s, {e.slot});
+        putHandle(s, e.unit);
+        putInts(s, {bits(e.price)});
+        file->putLine(s.c_str());
+    }
+    s = "\t\thealGroup";
+    for (int i = 0; i < healGroup.getSize(); ++i)
+        putHandle(s, healGroup.getMember(i));
+    file->putLine(s.c_str());
+    const Ship* sh = ship;
+    if (!sh)
+        return;
+    s = "\t\tshipLife";
+    putInts(s, {bits(sh->energy),
+                bits(sh->maxEnergy),
+                bits(sh->energyRate),
+                sh->producing,
+                sh->inProduction,
+                sh->isCarcass,
+                sh->isCargo,
+                sh->spent,
+                sh->destroyed,
+                sh->noDrop,
+                sh->staysAlive,
+                sh->storage,
+                sh->isConsumed,
+                sh->invaded,
+                bits(sh->invasionStrength),
+                bits(sh->invasionProgress),
+                bits(sh->healRate),
+                bits(sh->iceHealRadius),
+                sh->damageBonus,
+                sh->bonusBeforeArmour,
+                sh->lastHitParty,
+                sh->lastHitTick,
+                sh->disableCount,
+                sh->lifeState,
+                bits(sh->blood),
+                bits(sh->baseHitPoints),
+                bits(sh->creationTimeLeft),
+                bits(sh->creationDuration),
+                bits(sh->growthTime),
+                bits(sh->heat),
+                sh->readyTick,
+                sh->upgradeFlags});
+    file->putLine(s.c_str());
+    for (const Ship::UpgradeEntry& u : sh->upgradeQueue) {
+        s = "\t\tupgrade";
+        putInts(s, {bits(u.duration), bits(u.elapsed), u.type, bits(u.price), bits(u.remaining)});
+        file->putLine(s.c_str());
+    }
+}
+
+bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::string>& tokens) {
+    Line l;
+    l.key = key;
+    l.tokens = tokens;
+    std::vector<int32_t> v;
+    if (key == "life" && l.numbers(16, v)) {
+        productionEffectStarted = v[0] != 0;
+        scaledGrowth = v[1] != 0;
+        birthValue = v[2];
+        birthHitPoints = v[3];
+        lastHealScan = v[4];
+        healEffect = v[5] != 0;
+        invadeRequested = v[6] != 0;
+        invadeStarted = v[7] != 0;
+        invadeTimer = real(v[8]);
+        invadeSoundOn = v[9] != 0;
+        decayTimer = real(v[10]);
+        consumerCount = v[11] < 0 ? 0 : v[11];
+        zombieTimer = real(v[12]);
+        zombieAwake = v[13] != 0;
+        deadSerial = v[14] < -1 ? -1 : v[14];
+        dockingWarned = v[15] != 0;
+        return true;
+    }
+    if (key == "lifeHandles" && l.numbers(10, v)) {
+        Handle* hs[] = {&birthSound, &harvestTarget, &invadeTarget, &carvedSolid, &consumerHandle};
+        for (int i = 0; i < 5; ++i)
+            *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
+        return true;
+    }
+    if (key == "production" && l.numbers(4, v)) {
+        if (productionQueue.size() < MAX_PRODUCTION) {
+            ProductionEntry e;
+            e.slot = v[0] < -1 ? -1 : v[0];
+            e.unit = handleOf(v[1], v[2]);
+            e.price = real(v[3]);
+            productionQueue.push_back(e);
+        }
+        return true;
+    }
+    if (key == "healGroup") {
+        healGroup.clear();
+        if (tokens.size() % 2 == 0 && l.numbers(tokens.size(), v))
+            for (std::size_t i = 0; i + 1 < v.size() && i < 2 * MAX_QUEUE; i += 2)
+                healGroup.add(handleOf(v[i], v[i + 1]));
+        return true;
+    }
+    if (key == "shipLife" && l.numbers(32, v)) {
+        savedShipLife = v;
+        return true;
+    }
+    if (key == "upgrade" && l.numbers(5, v)) {
+        if (savedUpgrades.size() < 5 * MAX_PRODUCTION)
+            savedUpgrades.insert(savedUpgrades.end(), v.begin(), v.end());
+        return true;
+    }
+    return false;
 }
 
 // The target, the band, the timers and the guard's phase.
@@ -448,7 +574,7 @@ void ShipScript::readState(File* file) {
             p.valid = unhex(l.tokens[2], p.arguments, sizeof p.arguments);
         } else if (l.key == "autoFire" && l.tokens.size() == 1) {
             savedAutoFire = l.tokens[0];
-        } else if (readCombatLine(l.key, l.tokens)) {
+        } else if (readCombatLine(l.key, l.tokens) || readLifeLine(l.key, l.tokens)) {
         } else {
             std::string rest;
             for (const std::string& t : l.tokens)
@@ -508,4 +634,52 @@ void ShipScript::restoreShipState() {
     for (std::size_t i = 0; i < savedAutoFire.size() && i < sizeof sh->autoFire; ++i)
         sh->autoFire[i] = savedAutoFire[i] == '1';
     savedShip.clear();
+}
+
+void ShipScript::restoreShipLife() {
+    Ship* sh = ship;
+    if (sh && savedShipLife.size() == 32) {
+        const std::vector<int32_t>& v = savedShipLife;
+        sh->energy = real(v[0]);
+        sh->maxEnergy = real(v[1]);
+        sh->energyRate = real(v[2]);
+        bool* flags[] = {&sh->producing, &sh->inProduction, &sh->isCarcass, &sh->isCargo,
+                         &sh->spent,     &sh->destroyed,    &sh->noDrop,    &sh->staysAlive,
+                         &sh->storage,   &sh->isConsumed,   &sh->invaded};
+        for (int i = 0; i < 11; ++i)
+            *flags[i] = v[std::size_t(3 + i)] != 0;
+        sh->invasionStrength = real(v[14]);
+        sh->invasionProgress = real(v[15]);
+        sh->healRate = real(v[16]);
+        sh->iceHealRadius = real(v[17]);
+        sh->damageBonus = v[18];
+        sh->bonusBeforeArmour = v[19] != 0;
+        sh->lastHitParty = v[20] >= -1 && v[20] < Ship::MAX_PARTIES ? v[20] : -1;
+        sh->lastHitTick = v[21];
+        sh->disableCount = v[22] < 0 ? 0 : v[22];
+        sh->lifeState = v[23];
+        sh->blood = real(v[24]);
+        sh->baseHitPoints = real(v[25]);
+        sh->creationTimeLeft = real(v[26]);
+        sh->creationDuration = real(v[27]);
+        sh->growthTime = real(v[28]);
+        sh->heat = real(v[29]);
+        sh->readyTick = v[30];
+        sh->upgradeFlags = v[31];
+    }
+    if (sh && !savedUpgrades.empty()) {
+        sh->upgradeQueue.clear();
+        for (std::size_t i = 0; i + 5 <= savedUpgrades.size(); i += 5) {
+            Ship::UpgradeEntry e;
+            e.duration = real(savedUpgrades[i]);
+            e.elapsed = real(savedUpgrades[i + 1]);
+            e.type = savedUpgrades[i + 2];
+            e.price = real(savedUpgrades[i + 3]);
+            e.remaining = real(savedUpgrades[i + 4]);
+            sh->upgradeQueue.push_back(e);
+        }
+        sh->queuedUpgrades = int32_t(sh->upgradeQueue.size());
+    }
+    savedShipLife.clear();
+    savedUpgrades.clear();
 }
