@@ -4,12 +4,9 @@
 #include "shipai/ShipLife.h"
 #include "shipai/ShipScript.h"
 
-#include "drivers/ISystem.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
 #include "ships/Ship.h"
-
-#include <cstdio>
 
 using namespace shiplife;
 
@@ -63,20 +60,14 @@ void ShipScript::maintenance(int id) {
             if (s->cloneTimer <= 0.0f) {
                 Handle carrier = entity->getHandle();
                 int tag = cloneTagIndex;
-                if (s->docked) {
+                if (s->dockedInside) {
                     World* w = World::current();
                     Entity* in = w && s->dockedIn >= 0 ? w->getEntity(s->dockedIn) : nullptr;
                     carrier = in ? in->getHandle() : Handle::dummy();
-                    tag = carrierSlot;
-                    if (!in) {
-                        // Reported once per ship; the simulation must not stop for it.
-                        if (!dockingWarned)
-                            ISystem::showMsgBox("dockingIn is dummy && isDockedInside is true!", "Error!",
-                                                16);
-                        else
-                            std::fprintf(stderr, "dockingIn is dummy && isDockedInside is true!\n");
-                        dockingWarned = true;
-                    }
+                    tag = dockSlot.index;
+                    // Shown once per ship, then logged: the match goes on.
+                    if (!in)
+                        dataError(20, "dockingIn is dummy && isDockedInside is true!");
                 }
                 sendOrder(entity->getHandle(), cloneHandle, LAUNCHING_ORDER,
                           {carrier.getIndex(), carrier.getId(), tag});

@@ -9,6 +9,7 @@
 #include "world/Group.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 using namespace shiplife;
@@ -60,21 +61,32 @@ void ShipScript::joinDeadShips() {
         dead.add(h);
 }
 
+// A dead ship leaves the slot it sits in or at, and its carrier.
 void ShipScript::releaseDocking() {
     Ship& s = *ship;
-    World* w = World::current();
+    const Handle self = entity->getHandle();
+    if (dockSlot.bound() && resolve(dockSlot.partner)) {
+        SpecialRequestBlock& b = specialRequestBlock;
+        b = SpecialRequestBlock();
+        b.partnerIndex = dockSlot.partner.getIndex();
+        b.partnerId = dockSlot.partner.getId();
+        b.kind = REQ_CLOSE;
+        b.inUse = 1;
+        b.state = 1;
+        AIRequest close(self, MSG_SPECIAL_REQUEST);
+        std::memcpy(close.words, &b, sizeof b);
+        sendRequestTo(close, dockSlot.partner);
+        dockingPhase = 0;
+        request(self, dockSlot.partner, MSG_LOCATION_REACHED);
+    }
     if (s.dockedIn >= 0) {
-        if (Entity* carrier = w ? w->getEntity(s.dockedIn) : nullptr) {
-            request(entity->getHandle(), carrier->getHandle(), REQUEST_UNDOCKED);
-            if (Ship* c = Ship::of(carrier))
-                for (int i = 0; i < c->numDockingTags; ++i)
-                    if (c->dockingTags[i].occupant == entity->getHandle())
-                        c->dockingTags[i].occupant = Handle::dummy();
-        }
+        World* w = World::current();
+        if (Entity* carrier = w ? w->getEntity(s.dockedIn) : nullptr)
+            request(self, carrier->getHandle(), REQUEST_UNDOCKED);
         s.dockedIn = -1;
     }
-    carrierSlot = -1;
-    carrierHandle = Handle::dummy();
+    releaseSlot(dockSlot);
+    releaseSlot(carrierSlot);
     s.dockState = 3;
     s.docked = false;
 }

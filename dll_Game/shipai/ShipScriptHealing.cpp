@@ -255,11 +255,12 @@ void ShipScript::invade(int id) {
         te->getVelocity(vb, 1);
         const float dv = std::sqrt((va[0] - vb[0]) * (va[0] - vb[0]) + (va[1] - vb[1]) * (va[1] - vb[1]) +
                                    (va[2] - vb[2]) * (va[2] - vb[2]));
-        if (!invadeRequested && arrived && dv < 6.0f) {
-            invadeRequested = true;
-            if (!request(self, invadeTarget, REQUEST_INVADE))
-                endOrder(SUCCESS);
+        if (!invadeRequested && pendingRequest.type != MSG_PARALIZE && arrived && dv < 6.0f) {
+            setPendingRequest(MSG_PARALIZE, invadeTarget);
+            sendPendingRequest();
         }
+        if (pendingRequest.type == MSG_PARALIZE && pendingRequest.refused)
+            endOrder(SUCCESS);
         return;
     }
     Player* victim = playerOf(te->getPlayer());

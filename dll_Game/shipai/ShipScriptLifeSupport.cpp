@@ -4,6 +4,8 @@
 #include "shipai/ShipLife.h"
 #include "shipai/ShipScript.h"
 
+#include "foundation/math/Quaternion.h"
+#include "graphics/body/Tag.h"
 #include "ships/Attribute.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
@@ -194,11 +196,23 @@ void ShipScript::deathSequence() {
     }
     s.rememberedEnemy = Handle::dummy();
     const bool blownApart = s.hitPoints <= 0.9f * d || !s.hasDna;
+    const bool pushedOff = (actions[HARVEST].active || actions[CONSUME].active) && !s.dockedInside;
     s.isDead = true;
     finishOrder(INTERRUPTED, true);
     finishOrder(INTERRUPTED, true);
     releaseWeapons();
     const bool wasHealing = actions[HEAL].active;
+    // A harvester dying at its slot drifts off along the slot's axis.
+    if (pushedOff && resolve(dockSlot.partner) && dockSlot.bound() && flightModel) {
+        float at[3] = {};
+        Quaternion turn;
+        if (Tag* tag = slotTag(dockSlot))
+            tag->transform(at, &turn, 1);
+        float forward[3] = {0.0f, 0.0f, 1.0f};
+        turn.rotateVector(forward);
+        const MMath::MVector3 direction{forward[0], forward[1], forward[2]};
+        flightModel->thrust(100.0f, &direction);
+    }
     stopActions(1);
     s.openSpace = false;
     tell(entity->getPlayer(), GM_SHIP_DESTROYED, s.displayName);
@@ -218,6 +232,11 @@ void ShipScript::deathSequence() {
     s.morphEnabled = false;
     s.mayClone = false;
     s.invadable = false;
+    if (harvesterCount > 0) {
+        request(entity->getHandle(), harvester, REQUEST_PISS_OFF);
+        harvester = Handle::dummy();
+        harvesterCount = 0;
+    }
     if (!invadeTarget.isDummy()) {
         s.invading = false;
         request(entity->getHandle(), invadeTarget, REQUEST_INVASION_ABORTED);
@@ -225,23 +244,22 @@ void ShipScript::deathSequence() {
     }
     // The ships docked in it go with a ship blown apart, or leave a carcass.
     Messenger* ms = messenger();
-    for (int i = 0; i < s.numDockingTags; ++i) {
-        Handle& occupant = s.dockingTags[i].occupant;
-        Entity* e = resolve(occupant);
-        if (!e) {
-            occupant = Handle::dummy();
+    s.dockedShips.validate();
+    for (int i = 0; i < s.dockedShips.getSize(); ++i) {
+        Entity* e = s.dockedShips.getEntity(i);
+        if (!e)
             continue;
-        }
         if (blownApart)
             e->setState(Entity::DEAD);
         else if (ms)
-            ms->send(entity->getHandle(), occupant, MSG_IMMEDIATE_LAUNCH, 1, nullptr, -1);
+            ms->send(entity->getHandle(), e->getHandle(), MSG_IMMEDIATE_LAUNCH, 1, nullptr, -1);
     }
     if (wasHealing)
         for (int i = 0; i < healGroup.getSize(); ++i)
             if (Ship* healed = Ship::of(healGroup.getEntity(i)))
                 healed->stopTagEffects(2);
     Attribute::removeModifiers(entity, s.modifierStates);
+    s.transferAllowed = false;
     s.publishedOrder.code = -1;
     setEngineEffects(0.0f);
     s.startTagEffects(7, nullptr, Handle::dummy(), 0.0f, nullptr);

@@ -164,10 +164,6 @@ bool ShipScript::save(File* file) {
          {lastSteerPoint, destination, guardPoint, guardOffset, ownPosition, ownVelocity, upgradePrices})
         putPoint(s, p);
     file->putLine(s.c_str());
-    s = "\t\tcarrier";
-    putInts(s, {carrierSlot});
-    putHandle(s, carrierHandle);
-    file->putLine(s.c_str());
     s = "\t\tsuspensions";
     for (int32_t c : subsystemSuspensions)
         putInts(s, {c});
@@ -221,6 +217,7 @@ bool ShipScript::save(File* file) {
     saveCombat(s, file);
     saveLife(file);
     saveSteering(file);
+    saveDocking(file);
     return true;
 }
 
@@ -228,11 +225,11 @@ bool ShipScript::save(File* file) {
 void ShipScript::saveLife(File* file) const {
     std::string s = "\t\tlife";
     putInts(s, {productionEffectStarted, scaledGrowth, birthValue, birthHitPoints, lastHealScan, healEffect,
-                invadeRequested, invadeStarted, bits(invadeTimer), invadeSoundOn, bits(decayTimer),
-                consumerCount, bits(zombieTimer), zombieAwake, deadSerial, dockingWarned});
+                invadeStarted, bits(invadeTimer), invadeSoundOn, bits(decayTimer), consumerCount,
+                bits(zombieTimer), zombieAwake, deadSerial});
     file->putLine(s.c_str());
     s = "\t\tlifeHandles";
-    for (const Handle* h : {&birthSound, &harvestTarget, &invadeTarget, &carvedSolid, &consumerHandle})
+    for (const Handle* h : {&birthSound, &harvestTarget, &carvedSolid, &consumerHandle})
         putHandle(s, *h);
     file->putLine(s.c_str());
     for (const ProductionEntry& e : productionQueue) {
@@ -272,7 +269,6 @@ void ShipScript::saveLife(File* file) const {
                 sh->bonusBeforeArmour,
                 sh->lastHitParty,
                 sh->lastHitTick,
-                sh->disableCount,
                 sh->lifeState,
                 bits(sh->blood),
                 bits(sh->baseHitPoints),
@@ -295,28 +291,26 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
     l.key = key;
     l.tokens = tokens;
     std::vector<int32_t> v;
-    if (key == "life" && l.numbers(16, v)) {
+    if (key == "life" && l.numbers(14, v)) {
         productionEffectStarted = v[0] != 0;
         scaledGrowth = v[1] != 0;
         birthValue = v[2];
         birthHitPoints = v[3];
         lastHealScan = v[4];
         healEffect = v[5] != 0;
-        invadeRequested = v[6] != 0;
-        invadeStarted = v[7] != 0;
-        invadeTimer = real(v[8]);
-        invadeSoundOn = v[9] != 0;
-        decayTimer = real(v[10]);
-        consumerCount = v[11] < 0 ? 0 : v[11];
-        zombieTimer = real(v[12]);
-        zombieAwake = v[13] != 0;
-        deadSerial = v[14] < -1 ? -1 : v[14];
-        dockingWarned = v[15] != 0;
+        invadeStarted = v[6] != 0;
+        invadeTimer = real(v[7]);
+        invadeSoundOn = v[8] != 0;
+        decayTimer = real(v[9]);
+        consumerCount = v[10] < 0 ? 0 : v[10];
+        zombieTimer = real(v[11]);
+        zombieAwake = v[12] != 0;
+        deadSerial = v[13] < -1 ? -1 : v[13];
         return true;
     }
-    if (key == "lifeHandles" && l.numbers(10, v)) {
-        Handle* hs[] = {&birthSound, &harvestTarget, &invadeTarget, &carvedSolid, &consumerHandle};
-        for (int i = 0; i < 5; ++i)
+    if (key == "lifeHandles" && l.numbers(8, v)) {
+        Handle* hs[] = {&birthSound, &harvestTarget, &carvedSolid, &consumerHandle};
+        for (int i = 0; i < 4; ++i)
             *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
         return true;
     }
@@ -337,7 +331,7 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
                 healGroup.add(handleOf(v[i], v[i + 1]));
         return true;
     }
-    if (key == "shipLife" && l.numbers(32, v)) {
+    if (key == "shipLife" && l.numbers(31, v)) {
         savedShipLife = v;
         return true;
     }
@@ -527,9 +521,6 @@ void ShipScript::readState(File* file) {
                            ownPosition,    ownVelocity, upgradePrices};
             for (int i = 0; i < 7; ++i)
                 point(v, std::size_t(3 * i), ps[i]);
-        } else if (l.key == "carrier" && l.numbers(3, v)) {
-            carrierSlot = v[0] < -1 ? -1 : v[0];
-            carrierHandle = handleOf(v[1], v[2]);
         } else if (l.key == "suspensions" && l.numbers(NUM_SUBSYSTEMS, v)) {
             for (int i = 0; i < NUM_SUBSYSTEMS; ++i)
                 subsystemSuspensions[i] = v[std::size_t(i)] < 0 ? 0 : v[std::size_t(i)];
@@ -574,7 +565,8 @@ void ShipScript::readState(File* file) {
             p.valid = unhex(l.tokens[2], p.arguments, sizeof p.arguments);
         } else if (l.key == "autoFire" && l.tokens.size() == 1) {
             savedAutoFire = l.tokens[0];
-        } else if (readCombatLine(l.key, l.tokens) || readLifeLine(l.key, l.tokens)) {
+        } else if (readCombatLine(l.key, l.tokens) || readLifeLine(l.key, l.tokens) ||
+                   readDockingLine(l.key, l.tokens)) {
         } else {
             std::string rest;
             for (const std::string& t : l.tokens)
@@ -638,7 +630,7 @@ void ShipScript::restoreShipState() {
 
 void ShipScript::restoreShipLife() {
     Ship* sh = ship;
-    if (sh && savedShipLife.size() == 32) {
+    if (sh && savedShipLife.size() == 31) {
         const std::vector<int32_t>& v = savedShipLife;
         sh->energy = real(v[0]);
         sh->maxEnergy = real(v[1]);
@@ -656,16 +648,15 @@ void ShipScript::restoreShipLife() {
         sh->bonusBeforeArmour = v[19] != 0;
         sh->lastHitParty = v[20] >= -1 && v[20] < Ship::MAX_PARTIES ? v[20] : -1;
         sh->lastHitTick = v[21];
-        sh->disableCount = v[22] < 0 ? 0 : v[22];
-        sh->lifeState = v[23];
-        sh->blood = real(v[24]);
-        sh->baseHitPoints = real(v[25]);
-        sh->creationTimeLeft = real(v[26]);
-        sh->creationDuration = real(v[27]);
-        sh->growthTime = real(v[28]);
-        sh->heat = real(v[29]);
-        sh->readyTick = v[30];
-        sh->upgradeFlags = v[31];
+        sh->lifeState = v[22];
+        sh->blood = real(v[23]);
+        sh->baseHitPoints = real(v[24]);
+        sh->creationTimeLeft = real(v[25]);
+        sh->creationDuration = real(v[26]);
+        sh->growthTime = real(v[27]);
+        sh->heat = real(v[28]);
+        sh->readyTick = v[29];
+        sh->upgradeFlags = v[30];
     }
     if (sh && !savedUpgrades.empty()) {
         sh->upgradeQueue.clear();
@@ -682,4 +673,207 @@ void ShipScript::restoreShipLife() {
     }
     savedShipLife.clear();
     savedUpgrades.clear();
+}
+
+// ---- docking, launch, gates and transfers ----
+
+namespace {
+
+void putSlot(std::string& s, const ShipScript::SlotRef& r) {
+    putHandle(s, r.partner);
+    putInts(s, {r.isEntityTag, r.index, r.requestKind, r.lastRequestKind, r.requestFlag});
+}
+
+void putRequest(std::string& s, const ShipScript::PendingRequest& r) {
+    putInts(s, {r.type, r.sent, r.granted, r.refused});
+    putHandle(s, r.partner);
+}
+
+void readRequest(const std::vector<int32_t>& v, std::size_t at, ShipScript::PendingRequest& r) {
+    r.type = v[at];
+    r.sent = v[at + 1] != 0;
+    r.granted = v[at + 2] != 0;
+    r.refused = v[at + 3] != 0;
+    r.partner = handleOf(v[at + 4], v[at + 5]);
+}
+
+void putGroup(std::string& s, const Group& g) {
+    putInts(s, {g.getSize()});
+    for (int i = 0; i < g.getSize(); ++i)
+        putHandle(s, g.getMember(i));
+}
+
+} // namespace
+
+void ShipScript::saveDocking(File* file) const {
+    std::string s = "\t\tslots";
+    putSlot(s, dockSlot);
+    putSlot(s, carrierSlot);
+    file->putLine(s.c_str());
+    s = "\t\trequests";
+    putRequest(s, pendingRequest);
+    putRequest(s, savedRequest);
+    for (const Handle* h : {&harvester, &invader, &invadeTarget, &savedTarget})
+        putHandle(s, *h);
+    putInts(s,
+            {harvesterCount, invaderOwner, invadeRequested, garageVisitorCounts[0], garageVisitorCounts[1]});
+    file->putLine(s.c_str());
+    s = "\t\tdocking";
+    putInts(s, {dockingPhase,
+                alignMode,
+                dockTurning,
+                launchPhase,
+                launchTagOffset,
+                noExitFlight,
+                launchHandedOver,
+                jumpPhase,
+                jumpEffectStarted,
+                holdForDocking,
+                storing,
+                bits(lastTransfer),
+                harvestingGenes,
+                transferDone,
+                bits(undockTimer),
+                baysOpened,
+                bayAnimation.kind,
+                bayAnimation.closing,
+                bayAnimation.started,
+                bayAnimationEnabled});
+    for (const float* p : {alignOffset, slotDirection, dockingOffset, exitPoint})
+        putPoint(s, p);
+    file->putLine(s.c_str());
+    s = "\t\tspecialRequest";
+    const int32_t* w = reinterpret_cast<const int32_t*>(&specialRequestBlock);
+    for (std::size_t i = 0; i < sizeof specialRequestBlock / 4; ++i)
+        putInts(s, {w[i]});
+    file->putLine(s.c_str());
+    for (const GarageVisitor& g : garageVisitors) {
+        s = "\t\tvisitor";
+        putInts(s, {g.handleIndex, g.handleId, g.kind, g.entered, g.inUse});
+        file->putLine(s.c_str());
+    }
+    if (const Ship* sh = ship) {
+        s = "\t\tshipLinks";
+        putHandle(s, sh->dockedTo);
+        putInts(s, {sh->dockedInside, sh->disableCount, sh->previousOwner, sh->transferAllowed, sh->receiving,
+                    sh->giving});
+        for (const Group* g : {&sh->attachedShips, &sh->dockedShips, &sh->invaders})
+            putGroup(s, *g);
+        file->putLine(s.c_str());
+    }
+}
+
+bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::string>& tokens) {
+    Line l;
+    l.key = key;
+    l.tokens = tokens;
+    std::vector<int32_t> v;
+    if (key == "slots" && l.numbers(14, v)) {
+        SlotRef* refs[] = {&dockSlot, &carrierSlot};
+        for (int i = 0; i < 2; ++i) {
+            const std::size_t at = std::size_t(7 * i);
+            SlotRef& r = *refs[i];
+            r.partner = handleOf(v[at], v[at + 1]);
+            r.isEntityTag = v[at + 2] < -1 || v[at + 2] > 1 ? -1 : v[at + 2];
+            r.index = v[at + 3] < 0 ? -1 : v[at + 3];
+            if (r.index < 0 || r.isEntityTag < 0)
+                r.index = r.isEntityTag = -1;
+            r.requestKind = v[at + 4];
+            r.lastRequestKind = v[at + 5];
+            r.requestFlag = v[at + 6] != 0;
+        }
+        return true;
+    }
+    if (key == "requests" && l.numbers(25, v)) {
+        readRequest(v, 0, pendingRequest);
+        readRequest(v, 6, savedRequest);
+        Handle* hs[] = {&harvester, &invader, &invadeTarget, &savedTarget};
+        for (int i = 0; i < 4; ++i)
+            *hs[i] = handleOf(v[std::size_t(12 + 2 * i)], v[std::size_t(13 + 2 * i)]);
+        harvesterCount = v[20] < 0 ? 0 : v[20];
+        invaderOwner = v[21];
+        invadeRequested = v[22] != 0;
+        garageVisitorCounts[0] = v[23] < 0 ? 0 : v[23];
+        garageVisitorCounts[1] = v[24] < 0 ? 0 : v[24];
+        return true;
+    }
+    if (key == "docking" && l.numbers(32, v)) {
+        dockingPhase = v[0];
+        alignMode = v[1] != 0;
+        dockTurning = v[2] != 0;
+        launchPhase = v[3];
+        launchTagOffset = v[4] != 0;
+        noExitFlight = v[5] != 0;
+        launchHandedOver = v[6] != 0;
+        jumpPhase = v[7];
+        jumpEffectStarted = v[8] != 0;
+        holdForDocking = v[9] != 0;
+        storing = v[10] != 0;
+        lastTransfer = real(v[11]);
+        harvestingGenes = v[12] != 0;
+        transferDone = v[13] != 0;
+        undockTimer = real(v[14]);
+        baysOpened = v[15] != 0;
+        bayAnimation.kind = v[16];
+        bayAnimation.closing = v[17] != 0;
+        bayAnimation.started = v[18] != 0;
+        bayAnimationEnabled = v[19] != 0;
+        float* ps[] = {alignOffset, slotDirection, dockingOffset, exitPoint};
+        for (int i = 0; i < 4; ++i)
+            point(v, std::size_t(20 + 3 * i), ps[i]);
+        return true;
+    }
+    if (key == "specialRequest" && l.numbers(sizeof(SpecialRequestBlock) / 4, v)) {
+        std::memcpy(&specialRequestBlock, v.data(), sizeof specialRequestBlock);
+        return true;
+    }
+    if (key == "visitor" && l.numbers(5, v)) {
+        if (garageVisitors.size() < MAX_QUEUE)
+            garageVisitors.push_back(GarageVisitor{v[0], v[1], v[2], v[3], v[4]});
+        return true;
+    }
+    if (key == "shipLinks" && l.numbers(8, v)) {
+        // Applied once the ship exists; the three groups follow as counts
+        // and handles.
+        std::size_t at = 8;
+        std::vector<int32_t> all = v;
+        for (int g = 0; g < 3; ++g) {
+            int32_t n = 0;
+            if (!l.number(at, n) || n < 0 || n > MAX_QUEUE || at + 1 + 2 * std::size_t(n) > l.tokens.size())
+                return true;
+            all.push_back(n);
+            for (std::size_t i = at + 1; i < at + 1 + 2 * std::size_t(n); ++i) {
+                int32_t x = 0;
+                if (!l.number(i, x))
+                    return true;
+                all.push_back(x);
+            }
+            at += 1 + 2 * std::size_t(n);
+        }
+        savedShipLinks = all;
+        return true;
+    }
+    return false;
+}
+
+void ShipScript::restoreShipLinks() {
+    Ship* sh = ship;
+    if (!sh || savedShipLinks.size() < 11)
+        return;
+    const std::vector<int32_t>& v = savedShipLinks;
+    sh->dockedTo = handleOf(v[0], v[1]);
+    sh->dockedInside = v[2] != 0;
+    sh->disableCount = v[3] < 0 ? 0 : v[3];
+    sh->previousOwner = v[4];
+    sh->transferAllowed = v[5] != 0;
+    sh->receiving = v[6] != 0;
+    sh->giving = v[7] != 0;
+    std::size_t at = 8;
+    for (Group* g : {&sh->attachedShips, &sh->dockedShips, &sh->invaders}) {
+        g->clear();
+        const int32_t n = v[at++];
+        for (int32_t i = 0; i < n; ++i, at += 2)
+            g->add(handleOf(v[at], v[at + 1]));
+    }
+    savedShipLinks.clear();
 }

@@ -92,8 +92,7 @@ void ShipScript::seatInCarrier(Entity* carrier) {
             continue;
         ship->setFlightModel(1);
         flightModel = nullptr;
-        carrierSlot = i;
-        carrierHandle = carrier->getHandle();
+        bindSlot(carrierSlot, i, carrier->getHandle(), false);
         slot.occupant = entity->getHandle();
         entity->setDrawable(false);
         entity->setCollidable(false);
@@ -123,6 +122,7 @@ void ShipScript::start() {
         // A loaded ship goes on with the behaviour it saved.
         restoreShipState();
         restoreShipLife();
+        restoreShipLinks();
         started = true;
         if (actions[DEAD].active)
             joinDeadShips();

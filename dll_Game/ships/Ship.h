@@ -12,6 +12,7 @@
 #include "ships/SignalLightTag.h"
 #include "ships/TurretTag.h"
 #include "ships/WeaponTag.h"
+#include "world/Group.h"
 #include "world/SpecificEntity.h"
 
 #include <cstdint>
@@ -400,6 +401,22 @@ public:
     float age = 0.0f;
     // 5: free in space.
     int32_t dockState = 5;
+    // ---- ships together: docking, requests and transfers ----
+    // Ships attached to this one (docking, launching, harvesting) and the
+    // ships docked inside it.
+    Group attachedShips;
+    Group dockedShips;
+    // The ship this one docked at by its own tags or slot.
+    Handle dockedTo;
+    // Inside a carrier's bay or a jump gate.
+    bool dockedInside = false;
+    // Stun and invasion disable the ship while above 0.
+    int32_t disableCount = 0;
+    Group invaders;
+    int32_t previousOwner = -1;
+    bool transferAllowed = true;
+    bool receiving = false;
+    bool giving = false;
     // Upgrades waiting to be made; while any wait, Suspend stops no action.
     int32_t queuedUpgrades = 0;
     bool autoFire[Attribute::MAX_WEAPONS] = {};
@@ -450,7 +467,6 @@ public:
     // The party this ship last hit, and when.
     int32_t lastHitParty = -1;
     int32_t lastHitTick = 0;
-    int32_t disableCount = 0;
 
 private:
     // What a clone takes of the instance: its own weapon blocks, restarted modifier states.

@@ -18,3 +18,19 @@ AIScript* Strategist::clone(Entity* newEntity) {
     copy->mode = mode;
     return copy;
 }
+
+void Strategist::releaseShips(Group* group) {
+    if (!group)
+        return;
+    group->validate();
+    for (int i = 0; i < group->getSize(); ++i)
+        awayShips.add(group->getMember(i));
+}
+
+void Strategist::addShips(Group* group) {
+    if (!group)
+        return;
+    group->validate();
+    for (int i = 0; i < group->getSize(); ++i)
+        awayShips.remove(group->getMember(i), false);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "world/AIScript.h"
+#include "world/Group.h"
 
 #include <cstdint>
 
@@ -20,4 +21,10 @@ public:
     AIScript* clone(Entity* newEntity) override;
 
     int32_t mode = STRATEGIST;
+
+    // Ships away through a jump gate leave the party's plans and come back
+    // after the passage. Least forms until the goals exist: the ships away.
+    void releaseShips(Group* group);
+    void addShips(Group* group);
+    Group awayShips;
 };

@@ -113,9 +113,7 @@ TEST_F(ShipBodyTest, ACarrierLeavesItsShipsOrTakesThemWithIt) {
         S* carrier = living(0, at);
         S* passenger = living(0, inside);
         Ship* c = shipOf(carrier);
-        c->numDockingTags = 1;
-        c->dockingTags[0] = DockingTag();
-        c->dockingTags[0].occupant = of(passenger)->getHandle();
+        c->dockedShips.add(of(passenger)->getHandle());
         Handle p = of(passenger)->getHandle();
         c->hasDna = !apart;
         send(carrier, MSG_DIE, {i(1)});

@@ -473,7 +473,7 @@ TEST_F(ShipOrdersTest, ADockedShipStartsInItsCarriersFreeSlot) {
     sh->dockedIn = carrier->getOwner()->getHandle().getId();
     s->start();
     EXPECT_EQ(sh->dockState, 1);
-    EXPECT_EQ(s->carrierSlot, 1);
+    EXPECT_EQ(s->carrierSlot.index, 1);
     EXPECT_EQ(s->flightModel, nullptr);
     EXPECT_EQ(sh->flightModel, 1);
     EXPECT_FALSE(s->getOwner()->isDrawable());
@@ -485,7 +485,7 @@ TEST_F(ShipOrdersTest, ADockedShipStartsInItsCarriersFreeSlot) {
     Ship::of(free->getOwner())->docked = true;
     Ship::of(free->getOwner())->dockedIn = 99999;
     free->start();
-    EXPECT_EQ(free->carrierSlot, -1);
+    EXPECT_EQ(free->carrierSlot.index, -1);
     EXPECT_TRUE(free->getOwner()->isDrawable());
 }
 
