@@ -762,8 +762,11 @@ void ShipScript::executeOrder(int mode) {
         }
         releaseWeapons();
         stopActions(0);
-        // The store targets come with the harvest actions: none yet.
-        endOrder(SUCCESS);
+        if (!findStoreTarget()) {
+            endOrder(SUCCESS);
+            break;
+        }
+        switchOn(STORE, false);
         break;
     case HOLD_POSITION_ORDER:
         holdArrived = false;

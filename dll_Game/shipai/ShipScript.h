@@ -805,6 +805,11 @@ private:
     void playDeadAction(int id);
     void produceShipFromTarget(int id);
     void invade(int id);
+    void harvest(int id);
+    void consume(int id);
+    void store(int id);
+    // The bays close and the harvest sound plays when a transfer ran.
+    void endTransfer();
     void updateUpgradeButtons(int type, int change);
     void resetPanelButtons();
     void saveLife(File* file) const;
