@@ -226,6 +226,8 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
     }
     u->hitPoints = u->maxHitPoints;
     u->lifeState = Ship::BEING_CREATED;
+    u->creationDuration = u->calcCloningDuration();
+    u->creationLimit = 3.0f * u->creationDuration;
     u->creationTimeLeft = u->creationDuration;
     const int panel = u->findPanel("creation");
     if (panel >= 0) {

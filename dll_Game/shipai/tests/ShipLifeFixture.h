@@ -22,7 +22,7 @@ protected:
             match->players[p].state = Player::HUMAN;
             match->players[p].InitStatFields();
             match->players[p].partyIndex = p;
-            match->players[p].maintenanceLimit = 100;
+            match->players[p].maintenanceLimit = match->players[p].startMaintenanceLimit = 100;
             match->players[p].bloodAmount = 5000.0f;
         }
     }
