@@ -71,9 +71,10 @@ bool upgradeArguments(const DefiniteOrder* order, int& type, bool& abort) {
     return true;
 }
 
+// A text the texts folders lack shows its name.
 const char* text(const char* name) {
     const char* t = GetGlobalText(name);
-    return t ? t : name;
+    return t && *t ? t : name;
 }
 
 void setTooltip(OrderButton& b, const char* first, const char* second = nullptr) {

@@ -5,6 +5,7 @@
 
 #include "platform/MessageBox.h"
 #include "session/GlobalMessages.h"
+#include "ships/Order.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,117 @@ TEST_F(ShipProductionTest, AnAbortedCloneRefundsItsPriceAndAVanishedOneEndsTheCl
     EXPECT_FALSE(sh->cloning) << "the clone is gone: the cloning ends";
     EXPECT_TRUE(sh->mayClone);
     EXPECT_FLOAT_EQ(owner().bloodAmount, before) << "nothing paid back";
+}
+
+} // namespace
+
+namespace {
+
+class ShipPanelTest : public ShipProductionTest {
+protected:
+    ShipPanelTest() {
+        Order::initTemplateOrders();
+        const int32_t medium = Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM, heavy = Ship::UPGRADE_PRODUCE_HEAVY,
+                      no = 0, yes = 1;
+        const char* unitName = "unit";
+        const char* panelName = "production";
+        define("produce_medium_unit", 24, {&unitName});
+        define("upg_mother_produce", 29, {&medium, &no});
+        define("abort_upg_mother_produce", 29, {&medium, &yes});
+        define("upg_lab_produce", 29, {&heavy, &no});
+        define("produce", 47, {&panelName});
+        define("clone", 25, {});
+        define("store", 20, {});
+    }
+    ~ShipPanelTest() override { Order::shutdown(); }
+    void define(const char* name, int templateOrder, std::vector<const void*> fixed) {
+        std::vector<void*> values;
+        for (const void* v : fixed)
+            values.push_back(const_cast<void*>(v));
+        Order::createDefiniteOrder(name, ResourceHandle<ITexture>(), 0, nullptr, 0, DefiniteOrder::OTHER,
+                                   templateOrder, values.empty() ? nullptr : values.data());
+    }
+    // One panel holding a button of each order named.
+    S* withPanel(int category, std::vector<const char*> orders) {
+        S* s = producer(category, Ship::ORGANID);
+        s->start();
+        Ship* sh = shipOf(s);
+        sh->numOrderPanels = 1;
+        OrderPanel& p = sh->orderPanels[0];
+        p.buttonCount = int(orders.size());
+        for (std::size_t k = 0; k < orders.size(); ++k) {
+            p.buttons[k] = OrderButton();
+            p.buttons[k].definiteOrder = Order::getDefiniteOrderIndex(orders[k]);
+        }
+        return s;
+    }
+    static OrderButton& button(S* s, int k) { return shipOf(s)->orderPanels[0].buttons[k]; }
+};
+
+TEST_F(ShipPanelTest, TheButtonsOnATableOfStates) {
+    struct Case {
+        const char* what;
+        int category;
+        int upgrades;
+        bool producing;
+        float blood;
+        int button;
+        bool enabled;
+        const char* tooltip;
+    };
+    // Buttons: 0 medium production, 1 upgrade, 2 abort, 3 panel switch, 4 clone, 5 store, 6 heavy.
+    const Case cases[] = {
+        {"medium needs the upgrade", Ship::MOTHERSHIP, 0, false, 5000.0f, 0, false,
+         "TXT_GAME_UPGRADE_MOTHERSHIP_TO_ENBL_PR"},
+        {"medium with the upgrade", Ship::MOTHERSHIP, Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM, false, 5000.0f, 0,
+         true, ""},
+        {"an upgrade to buy", Ship::MOTHERSHIP, 0, false, 5000.0f, 1, true, "TXT_GAME_UPGRADE_PRICE 1000"},
+        {"too little blood", Ship::MOTHERSHIP, 0, false, 10.0f, 1, false,
+         "TXT_GAME_NOT_ENOUGH_BLOOD_FOR_THIS_UPG\nTXT_GAME_UPGRADE_PRICE 1000"},
+        {"the abort button needs no blood", Ship::MOTHERSHIP, 0, false, 10.0f, 2, true,
+         "TXT_GAME_UPGRADE_PRICE 1000"},
+        {"not while producing", Ship::MOTHERSHIP, 0, true, 5000.0f, 1, false,
+         "TXT_GAME_IS_NOT_AVAILABLE_BECAUSE_PROD\nTXT_GAME_UPGRADE_PRICE 1000"},
+        {"a laboratory's production panel", Ship::LABORATORY, 0, false, 5000.0f, 3, false,
+         "TXT_GAME_UPGRADE_LAB_TO_ENBL_PROD"},
+        {"a laboratory with heavy production", Ship::LABORATORY, Ship::UPGRADE_PRODUCE_HEAVY, false, 5000.0f,
+         3, true, ""},
+        {"a laboratory's units", Ship::LABORATORY, 0, false, 5000.0f, 0, false,
+         "TXT_GAME_UPGRADE_THE_LAB_TO_ENABLE_PROD"},
+        {"heavy production needs the mothership's upgrade", Ship::LABORATORY, 0, false, 5000.0f, 6, false,
+         "TXT_GAME_REQUIRES_MOTHERSHIP_PRDCTN_UPG\nTXT_GAME_UPGRADE_PRICE 1000"},
+        {"a fighter clones", Ship::FIGHTER, 0, false, 5000.0f, 4, true, ""},
+        {"nothing to store", Ship::FIGHTER, 0, false, 5000.0f, 5, false, ""},
+    };
+    for (const Case& c : cases) {
+        S* s = withPanel(c.category, {"produce_medium_unit", "upg_mother_produce", "abort_upg_mother_produce",
+                                      "produce", "clone", "store", "upg_lab_produce"});
+        Ship* sh = shipOf(s);
+        sh->upgradeFlags = c.upgrades;
+        sh->producing = c.producing;
+        owner().bloodAmount = c.blood;
+        owner().upgradeFlags = 0;
+        s->updateOrderPanels();
+        EXPECT_EQ(button(s, c.button).enabled, c.enabled) << c.what;
+        EXPECT_STREQ(button(s, c.button).tooltip, c.tooltip) << c.what;
+    }
+}
+
+TEST_F(ShipPanelTest, BuyingAndAbortingTurnTheButtonsAndAFinishedUpgradeHidesIt) {
+    S* s = withPanel(Ship::MOTHERSHIP, {"upg_mother_produce"});
+    const int normal = Order::getDefiniteOrderIndex("upg_mother_produce");
+    const int abort = Order::getDefiniteOrderIndex("abort_upg_mother_produce");
+    order(s, 29, {Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM, 0});
+    tick(2);
+    EXPECT_EQ(button(s, 0).definiteOrder, abort);
+    order(s, 29, {Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM, 1});
+    tick(2);
+    EXPECT_EQ(button(s, 0).definiteOrder, normal);
+    EXPECT_FLOAT_EQ(owner().bloodAmount, 5000.0f);
+    order(s, 29, {Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM, 0});
+    tick(15 * 61);
+    EXPECT_TRUE(shipOf(s)->upgradeFlags & Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM);
+    EXPECT_EQ(button(s, 0).definiteOrder, -1) << "made: the button is gone";
 }
 
 } // namespace
