@@ -16,7 +16,9 @@ protected:
     using S = ShipScript;
     enum { MSG_DIE = 1, MSG_TAKE_DAMAGE = 6, MSG_HEAL = 7, MSG_TEMPERATURE = 8 };
 
+    // The dead ships are the match's: each test is a match of its own.
     ShipLifeTest() {
+        S::globalGroup().clear();
         withPlayArea();
         for (int p = 0; p < 2; ++p) {
             match->players[p].state = Player::HUMAN;
@@ -26,6 +28,7 @@ protected:
             match->players[p].bloodAmount = 5000.0f;
         }
     }
+    ~ShipLifeTest() override { S::globalGroup().clear(); }
     // A ship of the party with one gene, living, base 200 and 300 hit points.
     S* living(int party, const float* at) {
         S* s = unit(party, at);
