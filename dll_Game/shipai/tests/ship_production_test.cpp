@@ -287,6 +287,25 @@ TEST_F(ShipProductionTest, AnAbortedCloneRefundsItsPriceAndAVanishedOneEndsTheCl
     EXPECT_FLOAT_EQ(owner().bloodAmount, before) << "nothing paid back";
 }
 
+TEST_F(ShipProductionTest, TheCarrierlessCloneBoxIsShownOnce) {
+    const float at[3] = {0, 0, 0}, near[3] = {40, 0, 0};
+    S* s = living(0, at);
+    S* clone = living(0, near);
+    Ship* sh = shipOf(s);
+    boxes().clear();
+    for (int round = 0; round < 2; ++round) {
+        sh->cloning = true;
+        sh->cloneTimer = 0.0f;
+        s->cloneHandle = of(clone)->getHandle();
+        sh->dockedInside = true;
+        sh->dockedIn = -1;
+        tick(2);
+        EXPECT_FALSE(sh->cloning) << "the clone is launched all the same";
+    }
+    ASSERT_EQ(boxes().size(), 1u) << "shown once, then logged";
+    EXPECT_EQ(boxes()[0], "dockingIn is dummy && isDockedInside is true!");
+}
+
 } // namespace
 
 namespace {
