@@ -224,3 +224,48 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
 }
 
 } // namespace
+
+namespace {
+
+class ShipInvasionTest : public ShipHealingTest {
+protected:
+    // An invader docked in its victim, the invasion order given.
+    void invade(S* invader, S* victim) {
+        order(invader, 26, {of(victim)->getHandle().getIndex(), of(victim)->getHandle().getId()});
+        tick(2);
+        ASSERT_TRUE(invader->action(S::INVADE).active);
+        Ship* s = shipOf(invader);
+        s->dockState = 1;
+        s->dockedIn = of(victim)->getHandle().getId();
+    }
+};
+
+TEST_F(ShipInvasionTest, AStrongerInvaderTakesTheShipOver) {
+    const float at[3] = {0, 0, 0}, there[3] = {30, 0, 0};
+    S* invader = living(0, at);
+    S* victim = living(1, there);
+    shipOf(invader)->invasionStrength = 5.0f;
+    shipOf(victim)->invasionStrength = 1.0f;
+    invade(invader, victim);
+    tick(31); // the invasion loop
+    EXPECT_TRUE(shipOf(invader)->invading);
+    EXPECT_GT(shipOf(victim)->invasionProgress, 0.0f);
+    tick(120); // (5 - 1) / sqrt(its maximum hit points) a second
+    EXPECT_FALSE(invader->action(S::INVADE).active) << "done";
+    EXPECT_EQ(of(victim)->getPlayer(), 0) << "the ship changed sides";
+    EXPECT_FALSE(shipOf(invader)->invading);
+}
+
+TEST_F(ShipInvasionTest, AWeakerInvaderGivesUpAtOnce) {
+    const float at[3] = {0, 0, 0}, there[3] = {30, 0, 0};
+    S* invader = living(0, at);
+    S* victim = living(1, there);
+    shipOf(invader)->invasionStrength = 1.0f;
+    shipOf(victim)->invasionStrength = 1.0f;
+    order(invader, 26, {of(victim)->getHandle().getIndex(), of(victim)->getHandle().getId()});
+    tick(3);
+    EXPECT_FALSE(invader->action(S::INVADE).active);
+    EXPECT_EQ(of(victim)->getPlayer(), 1);
+}
+
+} // namespace
