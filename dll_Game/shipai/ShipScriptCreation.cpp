@@ -15,7 +15,7 @@ using namespace shiplife;
 
 namespace {
 
-enum { CARVING_EFFECTS = 9, NAME_WORDS = 64 };
+enum { CARVING_EFFECTS = 9, NAME_WORDS = 64, PRODUCE_RESPONSE = 4 };
 
 int32_t orderCode(const Message& m) {
     return m.parameters[1].getInt();
@@ -123,6 +123,10 @@ void ShipScript::bornFromProduction(const Message* launching) {
     const bool insertGenes = s.category == Ship::FIGHTER && s.hasDna && s.genes->getSize() == 0;
     tell(entity->getPlayer(), insertGenes ? GM_SHIP_PRODUCED_INSERT_GENES : GM_SHIP_PRODUCED, s.displayName);
     countMade(entity, s);
+    // The unit's "produce" response, for its own player only.
+    GameState* g = GameState::current();
+    if (g && g->GetActivePlayerID() == entity->getPlayer() && s.responseSounds[PRODUCE_RESPONSE] >= 0)
+        entity->playSound(s.responseSounds[PRODUCE_RESPONSE]);
 }
 
 void ShipScript::embryo(int id) {

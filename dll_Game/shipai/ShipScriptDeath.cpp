@@ -101,7 +101,7 @@ void ShipScript::dead(int id) {
     if (a.starting) {
         a.starting = false;
         joinDeadShips();
-        if (validParty(entity->getPlayer()) >= 0 && !s.noDrop)
+        if (playerOf(entity->getPlayer()) && !s.noDrop)
             s.genes->ApplyDroppingRule();
         if (!s.staysAlive)
             Attribute::removeModifiers(entity, s.modifierStates);
