@@ -347,6 +347,8 @@ public:
     // -1 for none of the six.
     static int specialRequestKind(const char* word);
 
+    // The ship collections hold each ship once.
+    static void addOnce(Group& g, const Handle& h);
     // The tag choice of the answering ship.
     int findFreeSlot(int kind) const;
     int nearestFreeTag(const Handle& requester, bool any) const;

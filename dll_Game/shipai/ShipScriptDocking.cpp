@@ -453,7 +453,7 @@ bool ShipScript::leaveCarrierFirst(int actionId, bool flag) {
 float ShipScript::tagDistance() const {
     if (!ship || dockRecords[0] < 0 || dockRecords[1] < 0)
         return 0.0f;
-    float a[3], b[3];
+    float a[3] = {}, b[3] = {};
     if (!tagPose(ship->dockingTags[dockRecords[0]].tag, a, nullptr) ||
         !tagPose(ship->dockingTags[dockRecords[1]].tag, b, nullptr))
         return 0.0f;
@@ -478,7 +478,7 @@ bool ShipScript::findStoreTarget() {
     Player* p = g ? g->GetPlayer(entity->getPlayer()) : nullptr;
     if (!p)
         return false;
-    float own[3];
+    float own[3] = {};
     entity->getPosition(own, TickPhysicsObject::NEXT);
     Handle best, lastMother;
     float bestDistance = 0.0f;
@@ -493,7 +493,7 @@ bool ShipScript::findStoreTarget() {
         if (s->category != Ship::LABORATORY || !(s->upgradeFlags & Ship::UPGRADE_LAB_HARVEST) ||
             s->dockState != 5)
             continue;
-        float at[3];
+        float at[3] = {};
         e->getPosition(at, TickPhysicsObject::NEXT);
         const float d = gap3(at, own);
         // Ties go to the earlier ship of the list.
@@ -530,6 +530,7 @@ void ShipScript::docking(int id) {
     Action& a = actions[id];
     if (a.stopping) {
         dockSteerFlag = true;
+        avoidanceEnabled = true;
         pendingRequest.granted = false;
         steerStopped = true;
         holdPositionFlag = true;
@@ -573,14 +574,14 @@ void ShipScript::docking(int id) {
     Quaternion slotTurn;
     Tag* tag = slotTag(dockSlot);
     const bool haveTag = tagPose(tag, slotAt, &slotTurn);
-    float partnerAt[3];
+    float partnerAt[3] = {};
     partner->getPosition(partnerAt, TickPhysicsObject::NEXT);
     switch (dockingPhase) {
     case 0: {
         if (!granted) {
             float aim[3] = {partnerAt[0], partnerAt[1], partnerAt[2]};
             if (haveTag) {
-                float f[3];
+                float f[3] = {};
                 forwardOf(slotTurn, f);
                 const float lead = slotLinked(dockSlot) ? 0.0f : tagDistance();
                 for (int i = 0; i < 3; ++i)
@@ -593,10 +594,13 @@ void ShipScript::docking(int id) {
         if (dockSlot.bound()) {
             dockingPhase = 4;
             ship->dockState = 4;
+            // From here on the ship flies into its partner: the avoidance
+            // leaves the partner out.
+            ship->dockedIn = partner->getHandle().getId();
             break;
         }
         if (dockRecords[0] >= 0 && dockRecords[1] >= 0) {
-            float a[3], b[3], own[3];
+            float a[3] = {}, b[3] = {}, own[3] = {};
             entity->getPosition(own, TickPhysicsObject::NEXT);
             tagPose(ship->dockingTags[dockRecords[0]].tag, a, nullptr);
             tagPose(ship->dockingTags[dockRecords[1]].tag, b, nullptr);
@@ -635,7 +639,7 @@ void ShipScript::docking(int id) {
         setSlotOccupant(dockSlot, entity->getHandle());
         ship->dockState = 0;
         alignMode = !slotLinked(dockSlot) && haveTag && dockRecords[0] >= 0 && dockRecords[1] >= 0;
-        float f[3];
+        float f[3] = {};
         forwardOf(slotTurn, f);
         f[1] = 0.0f;
         const float n = length3(f);
@@ -644,7 +648,7 @@ void ShipScript::docking(int id) {
                 slotDirection[i] = f[i] / n;
         if (alignMode) {
             // Where the ship's own docking tag sits, in the ship's frame.
-            float b[3], own[3];
+            float b[3] = {}, own[3] = {};
             entity->getPosition(own, TickPhysicsObject::NEXT);
             tagPose(ship->dockingTags[dockRecords[1]].tag, b, nullptr);
             float local[3] = {b[0] - own[0], b[1] - own[1], b[2] - own[2]};
@@ -658,11 +662,14 @@ void ShipScript::docking(int id) {
         }
         ship->dockedTo = target;
         carrierSlot = dockSlot;
-        float own[3];
+        float own[3] = {};
         entity->getPosition(own, TickPhysicsObject::NEXT);
         if (ps && !ps->isDead && gap3(own, partnerAt) < 2.0f * (entity->getRadius() + partner->getRadius()))
-            ps->dockedShips.add(entity->getHandle());
+            addOnce(ps->dockedShips, entity->getHandle());
         nearDistance = farDistance = 0.0f;
+        // The slot lies on or in the partner: the final approach flies
+        // straight in.
+        avoidanceEnabled = false;
         dockingPhase = 2;
         break;
     }
@@ -679,7 +686,7 @@ void ShipScript::docking(int id) {
         }
         if (ship->flightModel == 0) {
             steerTo(pose, partnerVelocity, escort, dockSteerFlag);
-            float own[3];
+            float own[3] = {};
             entity->getPosition(own, TickPhysicsObject::NEXT);
             targetDistance = gap3(own, pose);
             if (targetDistance < 10.0f) {
@@ -694,7 +701,7 @@ void ShipScript::docking(int id) {
             if (gap3(glide->targetPosition.Ptr(), pose) > 0.0f || glide->duration <= 0.0f)
                 glide->glideTo(&point, &heading, -1.0f);
         }
-        float own[3];
+        float own[3] = {};
         entity->getPosition(own, TickPhysicsObject::NEXT);
         targetDistance = gap3(own, pose);
         setEngineEffects(20.0f);
@@ -719,7 +726,7 @@ void ShipScript::docking(int id) {
         if (!model || dockRecords[1] < 0)
             break;
         // Point the ship's end tag at the target.
-        float b[3], own[3];
+        float b[3] = {}, own[3] = {};
         entity->getPosition(own, TickPhysicsObject::NEXT);
         if (!tagPose(ship->dockingTags[dockRecords[1]].tag, b, nullptr))
             break;
@@ -752,7 +759,7 @@ void ShipScript::docking(int id) {
                 steerTo(pose, partnerVelocity, nullptr, dockSteerFlag);
             }
             if (!dockSteerFlag && flightModel) {
-                float own[3];
+                float own[3] = {};
                 entity->getPosition(own, TickPhysicsObject::NEXT);
                 const MVector3 face(own[0] + slotDirection[0], own[1] + slotDirection[1],
                                     own[2] + slotDirection[2]);
@@ -777,7 +784,7 @@ void ShipScript::dockAtSlot() {
     }
     ship->dockedTo = target;
     Entity* partner = resolve(target);
-    float own[3];
+    float own[3] = {};
     entity->getPosition(own, TickPhysicsObject::NEXT);
     if (dockSlot.isEntityTag == 1 || slotMode(dockSlot) != 0) {
         dockSteerFlag = false;
@@ -797,7 +804,7 @@ void ShipScript::dockAtSlot() {
         carrierSlot = dockSlot;
         sendSlotNotice(false);
         ship->dockState = 1;
-        float at[3];
+        float at[3] = {};
         if (alignMode && tagPose(slotTag(dockSlot), at, nullptr)) {
             for (int i = 0; i < 3; ++i)
                 dockingOffset[i] = own[i] - at[i];

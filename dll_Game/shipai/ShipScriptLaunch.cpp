@@ -135,7 +135,7 @@ void ShipScript::launching(int id) {
     steerStopped = false;
     Entity* carrier = resolve(dockSlot.index >= 0 ? dockSlot.partner : target);
     if (Ship* cs = Ship::of(carrier); cs && launchPhase != 1)
-        cs->attachedShips.add(self);
+        addOnce(cs->attachedShips, self);
     if (!steeringDisabled)
         nearDistance = farDistance = 0.0f;
     if ((!carrier || dockSlot.index < 0) && launchPhase != 1) {
@@ -145,7 +145,7 @@ void ShipScript::launching(int id) {
     float carrierVelocity[3] = {};
     if (carrier)
         carrier->getVelocity(carrierVelocity, TickPhysicsObject::NEXT);
-    float own[3];
+    float own[3] = {};
     entity->getPosition(own, TickPhysicsObject::NEXT);
     if (launchPhase == 2) {
         if (!sendPendingRequest())
@@ -166,7 +166,7 @@ void ShipScript::launching(int id) {
     if (launchPhase == 0) {
         carrierSlot = dockSlot;
         Tag* tag = slotTag(dockSlot);
-        float at[3];
+        float at[3] = {};
         Quaternion turn;
         if (!tag || !tag->transform(at, &turn, TickPhysicsObject::NEXT)) {
             Entity* t = resolve(target);
@@ -183,6 +183,8 @@ void ShipScript::launching(int id) {
             dataError(3, text);
             AIRequest request(self, MSG_UNDOCKED);
             sendRequestTo(request, dockSlot.partner);
+            // The recovery: the ship is let go, so it does not retry forever.
+            giveUpLaunch(carrier);
             endOrder(SUCCESS);
             return;
         }
@@ -199,7 +201,7 @@ void ShipScript::launching(int id) {
         } else if (ship->flightModel == 1) {
             targetDistance = 0.0f;
         } else {
-            float aim[3];
+            float aim[3] = {};
             for (int i = 0; i < 3; ++i)
                 aim[i] = at[i] + forward[i] * offset;
             steerTo(aim, carrierVelocity, nullptr, dockSteerFlag);
@@ -228,11 +230,12 @@ void ShipScript::launching(int id) {
         ship->dockState = 6;
         return;
     }
-    // Out into space.
+    // Out into space, on its own again.
     if (ship->flightModel != 0) {
         ship->setFlightModel(0);
         flightModel = entity->getPhysicsScript();
     }
+    ship->docked = false;
     steerStopped = true;
     if (!noExitFlight) {
         const float still[3] = {0.0f, 0.0f, 0.0f};
@@ -307,7 +310,7 @@ void ShipScript::jumpToGate(int id) {
         return;
     }
     const float* exit = gate->getExitPoint();
-    float gateAt[3], own[3];
+    float gateAt[3] = {}, own[3] = {};
     gateEntity->getPosition(gateAt, TickPhysicsObject::NEXT);
     entity->getPosition(own, TickPhysicsObject::NEXT);
     switch (jumpPhase) {
@@ -472,7 +475,7 @@ void ShipScript::jumpFromGate(int id) {
         setComputerPlayerShip(true);
         return;
     }
-    float gateAt[3], own[3];
+    float gateAt[3] = {}, own[3] = {};
     gateEntity->getPosition(gateAt, TickPhysicsObject::NEXT);
     if (jumpPhase == 2) {
         placeAt(entity, gateAt, orientationOf(gateEntity));
@@ -508,7 +511,8 @@ void ShipScript::jumpFromGate(int id) {
         entity->setDrawable(true);
     if (d > 150.0f)
         updateMaxSpeed();
-    if (d > 250.0f) {
+    // The exit point lies 250 units out: a ship that stops on it is out too.
+    if (d > 250.0f || (arrived && actions[MOVE_TO].active && !actions[MOVE_TO].starting)) {
         gate->addPassedShip(self);
         steerStopped = true;
         formationHold = false;

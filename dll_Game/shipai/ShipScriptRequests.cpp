@@ -71,6 +71,11 @@ void dropOne(int32_t& counter) {
 
 } // namespace
 
+void ShipScript::addOnce(Group& g, const Handle& h) {
+    if (!g.contains(h))
+        g.add(h);
+}
+
 // ---- the tag choice ----
 
 int ShipScript::findFreeSlot(int kind) const {
@@ -92,7 +97,7 @@ int ShipScript::nearestFreeTag(const Handle& requester, bool any) const {
     Entity* asker = resolve(requester);
     if (!asker)
         return -1;
-    float at[3];
+    float at[3] = {};
     asker->getPosition(at, 1);
     int best = -1;
     float bestDistance = 1000000.0f;
@@ -102,7 +107,7 @@ int ShipScript::nearestFreeTag(const Handle& requester, bool any) const {
             continue;
         if (!any && !t->handle.isDummy() && !(t->handle == requester))
             continue;
-        float p[3];
+        float p[3] = {};
         if (!t->tag->transform(p, nullptr, 1))
             continue;
         const float d = weightedDistance2(p, at);
@@ -118,13 +123,13 @@ int ShipScript::nearestHitTag(const Handle& requester) const {
     Entity* asker = resolve(requester);
     if (!asker)
         return -1;
-    float at[3];
+    float at[3] = {};
     asker->getPosition(at, 1);
     int best = -1;
     float bestDistance = 1000000.0f;
     for (int i = 0; i < entity->getCollisionTagCount(); ++i) {
         CollisionTag* t = entity->getCollisionTag(i);
-        float p[3];
+        float p[3] = {};
         if (!t || !t->tag || !t->enabled || !t->tag->transform(p, nullptr, 1))
             continue;
         const float d = weightedDistance2(p, at);
@@ -155,7 +160,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
     const bool labAny = cat == Ship::LABORATORY && s->upgradeFlags > 0;
     auto leaveTargetsAttached = [&]() {
         if (Ship* t = Ship::of(resolve(target)))
-            t->attachedShips.remove(entity->getHandle(), false);
+            t->attachedShips.remove(entity->getHandle(), true);
     };
     switch (request->code) {
     case MSG_REQUEST_HARVESTING_PERMISSION:
@@ -181,7 +186,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
                                                : -1;
             r.result2 = 0;
             if (cat == Ship::MOTHERSHIP || labHarvest)
-                s->attachedShips.add(asker);
+                addOnce(s->attachedShips, asker);
         }
         if (r.status == MSG_HARVESTING_PERMISSION_GRANTED) {
             harvester = asker;
@@ -200,7 +205,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
             r.status = MSG_DOCKING_PERMISSION_GRANTED;
             r.result1 = findFreeSlot(DockingTag::DOCKING);
             r.result2 = 0;
-            s->attachedShips.add(asker);
+            addOnce(s->attachedShips, asker);
         }
         return true;
     case MSG_REQUEST_LAUNCHING_PERMISSION: {
@@ -210,32 +215,32 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
                 r.status = MSG_HOLD_ON;
             } else {
                 r.status = MSG_LAUNCHING_PERMISSION_GRANTED;
-                s->attachedShips.add(asker);
+                addOnce(s->attachedShips, asker);
             }
         } else {
             r.status = MSG_LAUNCHING_PERMISSION_GRANTED;
             if (!dead && (cat == Ship::MOTHERSHIP || cat == Ship::STATION || labAny))
-                s->attachedShips.add(asker);
+                addOnce(s->attachedShips, asker);
         }
         return true;
     }
     case MSG_DOCKED:
         if (cat == Ship::STATION || cat == Ship::MOTHERSHIP || cat == Ship::LABORATORY) {
-            s->dockedShips.add(asker);
-            s->attachedShips.remove(asker, false);
+            addOnce(s->dockedShips, asker);
+            s->attachedShips.remove(asker, true);
             const Handle self = entity->getHandle();
             raise(EVENT_SHIP_DOCKED, {self.getIndex(), self.getId(), asker.getIndex(), asker.getId()});
         }
         return true;
     case MSG_UNDOCKED:
-        s->dockedShips.remove(asker, false);
-        s->attachedShips.remove(asker, false);
+        s->dockedShips.remove(asker, true);
+        s->attachedShips.remove(asker, true);
         return true;
     case MSG_DETACH_HARVESTER:
         if (!harvester.isDummy() && asker == harvester) {
             harvester.setDummy();
             dropOne(harvesterCount);
-            s->attachedShips.remove(asker, false);
+            s->attachedShips.remove(asker, true);
         }
         return true;
     case MSG_PISS_OFF:
@@ -251,7 +256,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
                             name, entity->getPlayer());
             }
         }
-        s->invaders.add(asker);
+        addOnce(s->invaders, asker);
         return true;
     case MSG_PARALIZE: {
         Entity* a = resolve(asker);
@@ -295,7 +300,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
         dropOne(s->disableCount);
         s->beingInvaded = false;
         s->invadable = definitionInvadable(*s);
-        s->invaders.remove(asker, false);
+        s->invaders.remove(asker, true);
         invader.setDummy();
         s->previousOwner = oldOwner;
         s->cancelGeneTransfers();
@@ -335,7 +340,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
             s->invadable = definitionInvadable(*s);
             invader.setDummy();
         }
-        s->invaders.remove(asker, false);
+        s->invaders.remove(asker, true);
         return true;
     case MSG_SPECIAL_REQUEST: {
         r.status = -1;

@@ -6,6 +6,7 @@
 
 #include "foundation/File.h"
 #include "ships/Ship.h"
+#include "world/World.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -857,6 +858,12 @@ bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::
 }
 
 void ShipScript::restoreShipLinks() {
+    // The slot references are bound again: an index that the partner's
+    // tables do not hold leaves the reference unbound.
+    for (SlotRef* r : {&dockSlot, &carrierSlot})
+        if (r->bound() && !slotRecord(*r) && !tagRecord(*r) && World::current() &&
+            World::current()->getEntity(r->partner))
+            r->index = r->isEntityTag = -1;
     Ship* sh = ship;
     if (!sh || savedShipLinks.size() < 11)
         return;

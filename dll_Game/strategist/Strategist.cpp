@@ -24,7 +24,8 @@ void Strategist::releaseShips(Group* group) {
         return;
     group->validate();
     for (int i = 0; i < group->getSize(); ++i)
-        awayShips.add(group->getMember(i));
+        if (!awayShips.contains(group->getMember(i)))
+            awayShips.add(group->getMember(i));
 }
 
 void Strategist::addShips(Group* group) {
@@ -32,5 +33,5 @@ void Strategist::addShips(Group* group) {
         return;
     group->validate();
     for (int i = 0; i < group->getSize(); ++i)
-        awayShips.remove(group->getMember(i), false);
+        awayShips.remove(group->getMember(i), true);
 }
