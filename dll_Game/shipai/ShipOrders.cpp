@@ -755,7 +755,7 @@ void ShipScript::executeOrder(int mode) {
         harvestOrder();
         break;
     case STORE_ORDER:
-        if (ship->blood <= 0.0f) {
+        if (ship->additionalBlood <= 0.0f) {
             announce(GM_CANNOT_STORE_RESERVOIR_EMPTY);
             endOrder(SUCCESS);
             break;

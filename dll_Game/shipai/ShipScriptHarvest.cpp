@@ -14,7 +14,7 @@ namespace {
 enum { HARVEST_BAND = 9, CONSUME_BAND = 10, STORE_BAND = 8, REQUEST_RELEASE = 20 };
 
 bool holdsSomething(const Ship& t) {
-    return t.blood > 0.0f || (t.isDead && t.genes->getSize() > 0);
+    return t.additionalBlood > 0.0f || (t.isDead && t.genes->getSize() > 0);
 }
 
 } // namespace
@@ -39,10 +39,10 @@ void ShipScript::harvest(int id) {
     if (a.starting) {
         a.starting = false;
         transferDone = false;
-        bloodStore = &s.blood;
+        bloodStore = &s.additionalBlood;
         bloodCapacity = &s.bloodCapacity;
         harvestTarget = target;
-        if (s.blood < s.bloodCapacity) {
+        if (s.additionalBlood < s.bloodCapacity) {
             dockSlotKind = DockingTag::HARVESTING;
             storing = false;
             computeRange(HARVEST_BAND, currentOrder, true);
@@ -133,7 +133,7 @@ void ShipScript::store(int id) {
     if (a.starting) {
         a.starting = false;
         transferDone = false;
-        bloodStore = &s.blood;
+        bloodStore = &s.additionalBlood;
         bloodCapacity = &s.bloodCapacity;
         dockSlotKind = DockingTag::DOCKING;
         storing = true;

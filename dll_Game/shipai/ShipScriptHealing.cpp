@@ -73,7 +73,8 @@ void ShipScript::heal(int id) {
         a.starting = false;
         healEffect = false;
     }
-    if (!(s.blood > 0.0f) || s.docked) {
+    // The worker heals with the blood it carries.
+    if (!(s.additionalBlood > 0.0f) || s.docked) {
         stop();
         return;
     }
@@ -104,15 +105,15 @@ void ShipScript::heal(int id) {
     if (damaged == 0)
         return;
     const float share = s.healRate * 0.5f / float(damaged) * tickLength();
-    for (int i = 0; i < healGroup.getSize() && s.blood > 0.0f; ++i) {
+    for (int i = 0; i < healGroup.getSize() && s.additionalBlood > 0.0f; ++i) {
         Ship* t = Ship::of(healGroup.getEntity(i));
         if (!t || t->hitPoints >= t->maxHitPoints)
             continue;
-        float given = share < s.blood ? share : s.blood;
+        float given = share < s.additionalBlood ? share : s.additionalBlood;
         if (given > t->maxHitPoints - t->hitPoints)
             given = t->maxHitPoints - t->hitPoints;
         t->hitPoints += given;
-        s.blood -= given;
+        s.additionalBlood -= given;
     }
 }
 

@@ -27,7 +27,7 @@ TEST_F(ShipHealingTest, AWorkerSharesItsLastBloodOverItsPatients) {
     S* worker = living(0, at);
     Ship* w = shipOf(worker);
     w->category = Ship::RESERVOIR;
-    w->blood = 1.0f;
+    w->additionalBlood = 1.0f;
     w->healRate = 3000.0f;
     S* patients[3] = {damaged(0, a, 50.0f), damaged(0, b, 50.0f), damaged(0, c, 50.0f)};
     S* stranger = damaged(1, a, 50.0f);
@@ -41,7 +41,7 @@ TEST_F(ShipHealingTest, AWorkerSharesItsLastBloodOverItsPatients) {
     for (S* p : patients)
         after += shipOf(p)->hitPoints;
     EXPECT_NEAR(after - before, 1.0f, 1e-4f) << "no more than the blood it had";
-    EXPECT_FLOAT_EQ(w->blood, 0.0f);
+    EXPECT_FLOAT_EQ(w->additionalBlood, 0.0f);
     EXPECT_EQ(worker->healGroup.getSize(), 0) << "without blood it lets them go";
     EXPECT_FLOAT_EQ(shipOf(stranger)->hitPoints, shipOf(stranger)->maxHitPoints - 50.0f);
     EXPECT_FLOAT_EQ(shipOf(away)->hitPoints, shipOf(away)->maxHitPoints - 50.0f);
