@@ -148,7 +148,11 @@ void ShipScript::store(int id) {
         return;
     }
     Entity* store = hasValidTarget() ? resolve(target) : nullptr;
-    if (store && store->getPlayer() == entity->getPlayer() && !transferDone)
+    if (store && store->getPlayer() == entity->getPlayer() && !transferDone) {
+        // Docked at the store: the transfer asks for its permission.
+        if (s.dockState == 1)
+            targetState = 4;
         return;
+    }
     endOrder(SUCCESS);
 }

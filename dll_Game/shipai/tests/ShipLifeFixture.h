@@ -19,6 +19,8 @@ protected:
     // The dead ships are the match's: each test is a match of its own.
     ShipLifeTest() {
         S::globalGroup().clear();
+        // Docking by a ship's own tags flies the last stretch on this model.
+        ObjectFactory::instance()->registerClass("Speed_Heading", "PhysicsScript", Speed_Heading::create);
         withPlayArea();
         for (int p = 0; p < 2; ++p) {
             match->players[p].state = Player::HUMAN;

@@ -3,6 +3,8 @@
 #include "ShipLifeFixture.h"
 
 #include "entities/Solid.h"
+#include "graphics/body/Body.h"
+#include "graphics/body/Bone.h"
 #include "foundation/File.h"
 #include "world/SpecificParams.h"
 
@@ -266,6 +268,73 @@ TEST_F(ShipInvasionTest, AWeakerInvaderGivesUpAtOnce) {
     tick(3);
     EXPECT_FALSE(invader->action(S::INVADE).active);
     EXPECT_EQ(of(victim)->getPlayer(), 1);
+}
+
+} // namespace
+
+namespace {
+
+class ShipHarvestTest : public ShipHealingTest {
+protected:
+    Player& owner() { return match->players[0]; }
+    // A worker that docks by the pipe at its own tags.
+    S* worker(const float* at) {
+        S* s = unit(0, at);
+        Ship* w = shipOf(s);
+        w->baseBloodCapacity = w->bloodCapacity = 1000.0f;
+        w->bloodTransferRate = 30.0f;
+        w->additionalBlood = 0.0f;
+        w->numDockingTags = 2;
+        for (int k = 0; k < 2; ++k) {
+            w->dockingTags[k] = DockingTag();
+            w->dockingTags[k].tag = of(s)->getBody()->getBones()[0]->getTag(k);
+            w->dockingTags[k].kind = k == 0 ? DockingTag::PIPAK_START : DockingTag::PIPAK_END;
+        }
+        s->dockRecords[0] = 0;
+        s->dockRecords[1] = 1;
+        return s;
+    }
+};
+
+TEST_F(ShipHarvestTest, AWorkerHarvestsACarcassAndCarriesItsBlood) {
+    const float at[3] = {0, 0, 0}, there[3] = {200, 0, 80};
+    S* prey = living(0, at);
+    send(prey, MSG_DIE, {i(1)});
+    tick(2);
+    Ship* p = shipOf(prey);
+    ASSERT_TRUE(p->isCarcass);
+    p->wreckageStays = true;
+    const float held = p->additionalBlood;
+    ASSERT_GT(held, 0.0f);
+    S* w = worker(there);
+    shipOf(w)->category = Ship::RESERVOIR;
+    order(w, 19, {of(prey)->getHandle().getIndex(), of(prey)->getHandle().getId()});
+    int k = 0;
+    while (k < 3000 && !(shipOf(w)->additionalBlood >= held)) {
+        tick();
+        ++k;
+    }
+    EXPECT_FLOAT_EQ(shipOf(w)->additionalBlood, held) << "the carcass's blood, phase " << w->dockingPhase;
+    EXPECT_FLOAT_EQ(p->additionalBlood, 0.0f);
+}
+
+TEST_F(ShipHarvestTest, AFullWorkerStoresAtItsMothership) {
+    const float home[3] = {-200, 0, 0}, there[3] = {200, 0, 80};
+    S* mother = living(0, home);
+    shipOf(mother)->category = Ship::MOTHERSHIP;
+    S* w = worker(there);
+    Ship* ws = shipOf(w);
+    ws->category = Ship::RESERVOIR;
+    ws->additionalBlood = 120.0f;
+    const float before = owner().bloodAmount;
+    order(w, 20);
+    int k = 0;
+    while (k < 3000 && ws->additionalBlood > 0.0f) {
+        tick();
+        ++k;
+    }
+    EXPECT_FLOAT_EQ(ws->additionalBlood, 0.0f) << "phase " << w->dockingPhase;
+    EXPECT_FLOAT_EQ(owner().bloodAmount, before + 120.0f);
 }
 
 } // namespace
