@@ -318,6 +318,31 @@ TEST_F(ShipHarvestTest, AWorkerHarvestsACarcassAndCarriesItsBlood) {
     EXPECT_FLOAT_EQ(p->additionalBlood, 0.0f);
 }
 
+TEST_F(ShipHarvestTest, AShipConsumingACarcassHealsWithItsBlood) {
+    const float at[3] = {0, 0, 0}, there[3] = {200, 0, 80};
+    S* prey = living(0, at);
+    send(prey, MSG_DIE, {i(1)});
+    tick(2);
+    Ship* p = shipOf(prey);
+    ASSERT_TRUE(p->isCarcass);
+    p->wreckageStays = true;
+    S* eater = worker(there);
+    Ship* e = shipOf(eater);
+    e->hitPointReserve = 0.0f;
+    e->hitPoints = e->maxHitPoints - 40.0f;
+    const float before = e->hitPoints;
+    order(eater, 19, {of(prey)->getHandle().getIndex(), of(prey)->getHandle().getId()});
+    tick(2);
+    ASSERT_TRUE(eater->action(S::CONSUME).active);
+    int k = 0;
+    while (k < 3000 && e->hitPoints <= before) {
+        tick();
+        ++k;
+    }
+    EXPECT_GT(e->hitPoints, before) << "healed, phase " << eater->dockingPhase;
+    EXPECT_LE(e->hitPoints, e->maxHitPoints);
+}
+
 TEST_F(ShipHarvestTest, AFullWorkerStoresAtItsMothership) {
     const float home[3] = {-200, 0, 0}, there[3] = {200, 0, 80};
     S* mother = living(0, home);
