@@ -70,8 +70,12 @@ void ShipScript::harvest(int id) {
         if (!transferDone)
             return;
     }
-    if (transferDone && storing && !actions[GIVING_BLOOD].active && t && holdsSomething(*t)) {
-        // Unloaded: back to the ship it harvests.
+    if (transferDone && actions[GIVING_BLOOD].active) {
+        // Unloaded: back to the ship it harvests while it holds something.
+        if (!t || !holdsSomething(*t)) {
+            endOrder(SUCCESS);
+            return;
+        }
         setTarget(harvestTarget);
         transferDone = false;
         storing = false;
@@ -79,7 +83,7 @@ void ShipScript::harvest(int id) {
         dockSlotKind = DockingTag::HARVESTING;
         computeRange(HARVEST_BAND, currentOrder, true);
         switchOn(DOCKING, false);
-        switchOn(PREPARING_BLOOD_TRANSFER, false);
+        switchOver(GIVING_BLOOD, PREPARING_BLOOD_TRANSFER);
         return;
     }
     if (!transferDone &&

@@ -318,6 +318,32 @@ TEST_F(ShipHarvestTest, AWorkerHarvestsACarcassAndCarriesItsBlood) {
     EXPECT_FLOAT_EQ(p->additionalBlood, 0.0f);
 }
 
+TEST_F(ShipHarvestTest, AFullWorkerUnloadsAtItsMothershipAndComesBack) {
+    const float home[3] = {-250, 0, 0}, at[3] = {0, 0, 0}, there[3] = {200, 0, 80};
+    S* mother = living(0, home);
+    shipOf(mother)->category = Ship::MOTHERSHIP;
+    S* prey = living(0, at);
+    send(prey, MSG_DIE, {i(1)});
+    tick(2);
+    Ship* p = shipOf(prey);
+    ASSERT_TRUE(p->isCarcass);
+    p->wreckageStays = true;
+    const float held = p->additionalBlood;
+    S* w = worker(there);
+    Ship* ws = shipOf(w);
+    ws->category = Ship::RESERVOIR;
+    ws->baseBloodCapacity = ws->bloodCapacity = held * 0.6f;
+    const float before = owner().bloodAmount;
+    order(w, 19, {of(prey)->getHandle().getIndex(), of(prey)->getHandle().getId()});
+    int k = 0;
+    while (k < 6000 && p->additionalBlood > 0.0f) {
+        tick();
+        ++k;
+    }
+    EXPECT_FLOAT_EQ(p->additionalBlood, 0.0f) << "came back for the rest, phase " << w->dockingPhase;
+    EXPECT_GT(owner().bloodAmount, before) << "unloaded at the mothership";
+}
+
 TEST_F(ShipHarvestTest, AShipConsumingACarcassHealsWithItsBlood) {
     const float at[3] = {0, 0, 0}, there[3] = {200, 0, 80};
     S* prey = living(0, at);
