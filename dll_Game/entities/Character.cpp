@@ -89,6 +89,12 @@ Character* Character::createFromDef(Entity* owner, File*) {
         const std::size_t end = rest.find_first_of("/\\");
         copyText(c->name, sizeof c->name, end == std::string::npos ? rest : rest.substr(0, end));
     }
+    // The poses run in the tick on every machine, drawn or not, so the
+    // skeletal animations are there without the graphics. Loading the
+    // graphics later appends a second, never played set; lookups by name
+    // find this one.
+    if (Body* body = owner ? owner->getBody() : nullptr; body && body->getNumSkelAnims() == 0)
+        body->loadAllAnimations(body->getFolder(), "");
     c->fillAnimInfo();
     c->findFacialVariants();
     return c;
@@ -209,7 +215,8 @@ void Character::findFacialVariants() {
     for (int kind = 0; kind < 2; ++kind) {
         Variants& v = kind == 0 ? talkVariants : silentVariants;
         char pattern[NAME_SIZE + MOOD_SIZE + 32];
-        std::snprintf(pattern, sizeof pattern, "characters/%s/%s_%s", name, mood, kind == 0 ? "talk" : "silent");
+        std::snprintf(pattern, sizeof pattern, "characters/%s/%s_%s", name, mood,
+                      kind == 0 ? "talk" : "silent");
         const std::string wanted = lower(pattern);
         for (int i = 0; i < t->elements.getSize() && v.count < MAX_VARIANTS; ++i) {
             const EnumElement& e = t->elements[i];
@@ -480,7 +487,8 @@ void Character::directEyes() {
         for (int i = 0; body && i < body->getNumBones() && !found; ++i) {
             Bone* b = body->getBones()[std::size_t(i)];
             for (int t = 0; t < b->getNumTags() && !found; ++t)
-                if (Tag* tag = b->getTag(t); tag && std::strstr(lower(tag->getDescription()).c_str(), "head")) {
+                if (Tag* tag = b->getTag(t);
+                    tag && std::strstr(lower(tag->getDescription()).c_str(), "head")) {
                     Quaternion q;
                     b->getTag(0)->transform(target, &q, 1);
                     found = true;

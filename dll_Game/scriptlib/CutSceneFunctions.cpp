@@ -245,8 +245,7 @@ bool startSpeech(Action* a, int id, Entity* speaker, int speechValue) {
     setLocal<int32_t>(a, id, SAY_HAS_WAV, hasWav);
     setLocal<int32_t>(a, id, SAY_PROTO_SOUND, proto);
     setLocal<int32_t>(a, id, SAY_START_TICK, start);
-    setLocal<int32_t>(a, id, SAY_END_TICK,
-                      hasWav ? -1 : start + 2 + steps::truncate(reading / tickLength()));
+    setLocal<int32_t>(a, id, SAY_END_TICK, hasWav ? -1 : start + 2 + steps::truncate(reading / tickLength()));
     if (Messenger* m = steps::messenger())
         m->registerListener(SPEECH_SKIPPED_EVENT);
     if (Character* c = Character::of(speaker))
@@ -434,8 +433,8 @@ void morphForward(Entity* speaker) {
     speaker->interpVelocity(velocity);
     speaker->interpRotation(rotation);
     const Quaternion orientation = speaker->interpOrientation();
-    Entity* e = w->createEntity("Morpher", -1, speaker->getPlayer(), position, &orientation, velocity, rotation,
-                                1.0f, "Morpher", nullptr, nullptr);
+    Entity* e = w->createEntity("Morpher", -1, speaker->getPlayer(), position, &orientation, velocity,
+                                rotation, 1.0f, "Morpher", nullptr, nullptr);
     if (!e)
         return;
     if (Morpher* m = Morpher::of(e))
@@ -575,7 +574,8 @@ void musicVolume(Action* a, void*, void* params) {
     if (starting) {
         setLocal<float>(a, id, 0, duration);
         setLocal<float>(a, id, 1,
-                        duration == 0.0f ? 0.0f : (volume - sm->getVolume(state->music)) * tickLength() / duration);
+                        duration == 0.0f ? 0.0f
+                                         : (volume - sm->getVolume(state->music)) * tickLength() / duration);
     }
     const float now = sm->getVolume(state->music);
     const float time = localValue<float>(a, id, 0) - tickLength();
