@@ -234,7 +234,8 @@ bool startSpeech(Action* a, int id, Entity* speaker, int speechValue) {
     if (!folder.empty() && sm && playSpeech()) {
         const std::string saved = sm->getSoundsPath();
         sm->setSoundsPath(folder.c_str());
-        proto = sm->getPrototype(speech, SPEECH_CATEGORY);
+        // The sample is the very file found, so its name keeps the extension.
+        proto = sm->getPrototype((std::string(speech) + ".sfx").c_str(), SPEECH_CATEGORY);
         if (proto != NO_PROTOTYPE) {
             putHandle(local(a, id, SAY_PLAYING_SOUND), speaker->playSound(proto));
             hasWav = 1;

@@ -143,7 +143,7 @@ TEST_F(CutSceneTest, TheDatasSpeechSoundWinsAndTheSpeechLastsWhileItPlays) {
         load(s, act(Act(0).then(1), call("Say", g(G_SPEAKER) + g(G_SPEECH))) + act(Act(1), log("said"))));
     s.update();
     ASSERT_EQ(sounds.made.size(), 1u);
-    EXPECT_EQ(sounds.made[0], "../data/resources/sounds|briefing");
+    EXPECT_EQ(sounds.made[0], "../data/resources/sounds|briefing.sfx");
     EXPECT_EQ(sounds.getSoundsPath(), before) << "the sounds path is put back";
     ASSERT_EQ(speaker->getSounds().getSize(), 1);
     tick(s, 40);
