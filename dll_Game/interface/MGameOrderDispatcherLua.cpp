@@ -268,8 +268,11 @@ int mGetProductionMenuList(lua_State* L) {
         const char* unitName = produce + std::strlen("produce_");
         entry["UNIT"] = unitName;
         Entity* proto = world ? world->getPrototype(unitName, false) : nullptr;
-        if (const Ship* unit = proto ? Ship::of(proto) : nullptr)
+        if (const Ship* unit = proto ? Ship::of(proto) : nullptr) {
+            // The icon of the ship's definition by its texture index (-1 none).
+            entry["IMAGE"] = unit->icon.getIndex();
             entry["DESCRIPTION"] = productDescription(*unit).c_str();
+        }
     }
     pushTable(L, list);
     return 1;
