@@ -131,6 +131,11 @@ SpecificEntity* Character::clone(Entity* newEntity) {
     return c;
 }
 
+void Character::touchPrototype() {
+    if (entity && entity->isPrototype())
+        entity->makePrototypePinned();
+}
+
 int Character::findPose(const char* pose) const {
     for (std::size_t i = 0; i < poses.size(); ++i)
         if (LineTokens::sameNoCase(poses[i].c_str(), pose))

@@ -57,6 +57,8 @@ public:
     bool saveState(File*) override { return true; }
     void formInstanceParams(TextBuffer*) override {}
     void update() override;
+    // The clones share the prototype's animation records: it is never purged.
+    void touchPrototype() override;
 
     void talk();
     void shutUp();

@@ -201,6 +201,8 @@ TEST_F(CharacterTest, AnimationNamesGiveKindPosesLabelAndRest) {
         EXPECT_EQ(info.rest, c.rest) << c.name;
     }
     EXPECT_EQ(character->findPose("NORMAL"), 0) << "poses compare without case";
+    character->touchPrototype();
+    EXPECT_TRUE(entity->isPrototypePinned()) << "its clones share its animation records";
 }
 
 TEST_F(CharacterTest, ItIdlesInItsNormalPoseAndNeverRepeatsACasualWhileOthersExist) {
@@ -318,6 +320,34 @@ TEST_F(CharacterTest, ItsEyesTurnTowardsThePointOrTheTargetsHead) {
     EXPECT_EQ(character->lookMode, Character::LOOK_NONE) << "a target gone ends the look";
     character->lookAt(static_cast<const float*>(nullptr));
     EXPECT_EQ(character->lookPoint[0], 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The briefing's speaker of our data, spawned from its prototype: the copy
+// shares the prototype's animations and plays them from its own body.
+TEST_F(MorpherTest, TheDatasSpeakerIdlesInItsNormalPoseAndFollowsAPoint) {
+    // the game scans every enumeration at start-up; these tests only a few
+    Type::getType(Character::SKELETAL_ANIMATION_TYPE)->initEnumeration(nullptr);
+    Entity* e = spawn("speaker");
+    Character* c = Character::of(e);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(e->getType(), 0x1000u);
+    EXPECT_FALSE(c->ownsAnimations);
+    EXPECT_STREQ(c->name, "speaker");
+    ASSERT_GE(c->animations.size(), 7u);
+    EXPECT_EQ(c->poses.size(), 2u);
+    for (const Character::AnimInfo* a : c->animations)
+        EXPECT_GE(a->bodyAnimIndex, 0) << a->name;
+    EXPECT_GT(c->getEyeHeight(), 0.0f);
+    const float point[3] = {0, 0, 50};
+    c->lookAt(point);
+    tick();
+    ASSERT_GE(c->currentAnim, 0);
+    EXPECT_EQ(c->animations[std::size_t(c->currentAnim)]->name.rfind("s_normal_casual", 0), 0u);
+    EXPECT_EQ(c->lookMode, Character::LOOK_POINT);
 }
 
 } // namespace
