@@ -17,6 +17,10 @@
 #include "script/Func.h"
 #include "script/Sequence.h"
 #include "script/Type.h"
+#include "script/VCollection.h"
+#include "script/Variable.h"
+#include "script/VariableList.h"
+#include "script/builtins/BuiltinSteps.h"
 #include "session/GameState.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
@@ -363,6 +367,25 @@ TEST_F(CutSceneTest, CharacterCallsOnMissingEntitiesReport) {
     s.update();
     EXPECT_TRUE(reported(Func::NONEXISTANT_ENTITY));
     EXPECT_EQ(logged, (std::vector<std::string>{"looked"})) << "an instant goes on";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CutSceneTest, AnAnimationAnEntityLacksReportsAndTheCallEndsAtOnce) {
+    addGlobal(G_ANIMATION, "animation", 22);
+    addGlobal(G_GROUP, "group", Type::ENTITY, 1);
+    setGlobal<int32_t>(G_ANIMATION, element(22, "characters/nobody/a_normal_wave", "anim"));
+    VCollection* group = static_cast<VCollection*>(Sequence::globals()->getVariable(G_GROUP)->getValue());
+    steps::addCopy(group, &speaker->getHandle());
+    Sequence s(speaker);
+    ASSERT_TRUE(load(s, act(Act(0).then(1), call("SkeletalAnimation", g(G_ANIMATION) + g(G_GROUP))) +
+                            act(Act(1), log("animated"))));
+    s.update();
+    EXPECT_TRUE(reported(Func::SKEL_ANIM_ON_WRONG_ENTITY)) << "a plain entity without that animation";
+    tick(s);
+    EXPECT_EQ(logged, (std::vector<std::string>{"animated"})) << "nothing left playing";
 }
 
 } // namespace
