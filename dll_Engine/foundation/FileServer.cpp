@@ -289,6 +289,14 @@ bool FileServer::recacheFiles(int watcher, std::vector<std::string>& changed) {
     return true;
 }
 
+int FileServer::findWatcher(const char* folder) {
+    const std::string wanted = normalised(folder ? folder : "");
+    for (int i = (int)folderWatchers.size() - 1; i >= 0; --i)
+        if (normalised(folderWatchers[(size_t)i]->getFolder().c_str()) == wanted)
+            return i;
+    return -1;
+}
+
 unsigned FileServer::getNumCachedFiles() {
     return (unsigned)CacheFile::cachedFiles.size();
 }

@@ -54,6 +54,9 @@ public:
     static int precacheFiles(const char* folder, const char* extensions);
     // Re-reads the files the watcher saw change and appends their names; true.
     static bool recacheFiles(int watcher, std::vector<std::string>& changed);
+    // The latest watcher started on that folder (compared as normalised
+    // names), or -1.
+    static int findWatcher(const char* folder);
     static unsigned getNumCachedFiles();
     // Forgets the known paths, deletes the archives and stops the watchers;
     // the cache stays.

@@ -6,7 +6,17 @@
 #include "gui/MBaseControl.h"
 #include "gui/MCursor.h"
 #include "gui/MGUIInterface.h"
+#include "entities/EffectDefinition.h"
+#include "entities/EffectDefinitionTable.h"
+#include "entities/EffectEntity.h"
+#include "entities/MorphTable.h"
+#include "entities/Morpher.h"
 #include "entities/Weapon.h"
+#include "foundation/File.h"
+#include "foundation/FileServer.h"
+#include "foundation/Random.h"
+#include "foundation/math/Quaternion.h"
+#include "script/Type.h"
 #include "interface/GameFrameInput.h"
 #include "interface/MCameraManager.h"
 #include "interface/MGameOrderDispatcher.h"
@@ -38,6 +48,7 @@
 #include <cstring>
 #include <string>
 #include <cstdlib>
+#include <vector>
 
 namespace MsGUI {
 
@@ -257,8 +268,11 @@ int mGetProductionMenuList(lua_State* L) {
         const char* unitName = produce + std::strlen("produce_");
         entry["UNIT"] = unitName;
         Entity* proto = world ? world->getPrototype(unitName, false) : nullptr;
-        if (const Ship* unit = proto ? Ship::of(proto) : nullptr)
+        if (const Ship* unit = proto ? Ship::of(proto) : nullptr) {
+            // The icon of the ship's definition by its texture index (-1 none).
+            entry["IMAGE"] = unit->icon.getIndex();
             entry["DESCRIPTION"] = productDescription(*unit).c_str();
+        }
     }
     pushTable(L, list);
     return 1;
@@ -383,19 +397,121 @@ int mSeqStatus(lua_State* L) {
     return 1;
 }
 
-// The effect table and the morph table of these aids have not landed: they
-// check their arguments and change nothing.
+// ---- debugging aids ----
+
+// They change the world from a frame, which only this machine runs: outside
+// a network game only.
+bool aloneInTheMatch() {
+    return !(Framework::framework && Framework::framework->session);
+}
+
+// The interface's own numbers: the rules' generator stays the same on every
+// machine.
+Random& aidRandom() {
+    static Random random(0x0a1d);
+    return random;
+}
+
+enum { EFFECT_DEFINITION_TYPE = 44, EFFECT_ENTITY_BITS = 0x10000000 };
+const int RESTARTED_TAG_EFFECTS[] = {1, 10, 5};
+
+// Loads again every effect definition whose file changed in the folder.
+void reloadChangedEffects(const std::vector<std::string>& changed, std::size_t from, std::size_t to,
+                          const char* folder) {
+    Type* defs = Type::getType(EFFECT_DEFINITION_TYPE);
+    EffectDefinitionTable* table = EffectDefinitionTable::instance();
+    for (std::size_t i = from; i < to && i < changed.size(); ++i) {
+        const char* ext = File::getFileExt(changed[i].c_str());
+        if (!defs || !ext || !LineTokens::sameNoCase(ext, "eff"))
+            continue;
+        for (int d = 0; d < defs->elements.getSize(); ++d) {
+            char path[600];
+            std::snprintf(path, sizeof path, "objects/effects/%s.eff", defs->elements[d].name);
+            EffectDefinition* definition = table->getDefinition(d);
+            if (!definition || !LineTokens::sameNoCase(path, changed[i].c_str()))
+                continue;
+            char full[900];
+            std::snprintf(full, sizeof full, "%s/%s", folder, changed[i].c_str());
+            EffectDefinitionTable::load(*definition, full);
+        }
+    }
+}
+
+void restartEffects() {
+    World* world = World::current();
+    if (!world)
+        return;
+    const int it = world->openIterator(nullptr);
+    while (Entity* e = world->nextEntity(it)) {
+        if (Ship* ship = (e->getType() & EntityType::SHIP) ? Ship::of(e) : nullptr) {
+            for (int k : RESTARTED_TAG_EFFECTS)
+                if (ship->tagEffectsRunning(k)) {
+                    ship->stopTagEffects(k);
+                    ship->startTagEffects(k, nullptr, Handle::dummy(), -1.0f, nullptr);
+                }
+        } else if (EffectEntity* carrier =
+                       (e->getType() & EFFECT_ENTITY_BITS) ? EffectEntity::of(e) : nullptr) {
+            carrier->stopEffects();
+            carrier->restartEffects();
+        }
+    }
+    world->closeIterator(it);
+}
+
 int mdbgReloadEffects(lua_State*) {
+    if (!aloneInTheMatch())
+        return 0;
+    const char* worldFolder = Framework::framework ? Framework::framework->worldFolder : "";
+    std::vector<std::string> changed;
+    FileServer::recacheFiles(FileServer::findWatcher("../data"), changed);
+    const std::size_t global = changed.size();
+    FileServer::recacheFiles(FileServer::findWatcher(worldFolder), changed);
+    if (GameState* gs = GameState::current()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "global: %d", int(global));
+        gs->announce(text, -1);
+        std::snprintf(text, sizeof text, "local: %d", int(changed.size() - global));
+        gs->announce(text, -1);
+    }
+    reloadChangedEffects(changed, 0, global, "../data");
+    reloadChangedEffects(changed, global, changed.size(), worldFolder);
+    restartEffects();
     return 0;
 }
 
 int mMorpher(lua_State*) {
+    World* world = World::current();
+    if (!aloneInTheMatch() || !world)
+        return 0;
+    GameState* gs = GameState::current();
+    const int player = gs ? gs->GetActivePlayerID() : -1;
+    Random& r = aidRandom();
+    const float x = float(r.genLong(1000)), z = float(r.genLong(1000));
+    const float at[3] = {x, 0.0f, z};
+    const Quaternion identity;
+    Entity* e = world->createEntity("Morpher", -1, player, at, &identity, nullptr, nullptr, 1.0f, "Morpher",
+                                    nullptr, nullptr);
+    if (!e)
+        return 0;
+    e->setRealm(0);
+    if (Morpher* m = Morpher::of(e))
+        m->startEffect(Morpher::FORWARD, nullptr, -1, nullptr);
     return 0;
 }
 
 int mShowCharacter(lua_State* L) {
     if (args(L) != 2)
         raise(L, "mShowCharacter: invalid argument count; expected: id , index");
+    World* world = World::current();
+    if (!aloneInTheMatch() || !world)
+        return 0;
+    const Handle morpher(toInt(L, 2), toInt(L, 1));
+    Handle character = MorphTable::instance()->getMorphedShip(morpher);
+    if (character.isDummy())
+        return 0;
+    if (Entity* e = world->getEntity(character))
+        e->SetEntityVisible(true);
+    MorphTable::instance()->setFinished(character);
     return 0;
 }
 

@@ -28,7 +28,9 @@
 #include "script/Func.h"
 #include "script/Type.h"
 #include "script/values/TEnum.h"
+#include "entities/Character.h"
 #include "entities/EffectEntity.h"
+#include "entities/Morpher.h"
 #include "effects/ParticleBurst.h"
 #include "effects/ReplaceShader.h"
 #include "effects/SignalLights.h"
@@ -189,13 +191,13 @@ const GameClass COMPONENT_CLASSES[] = {
     {"Ship", "SpecificEntity", Ship::create},
     {"Solid", "SpecificEntity", Solid::create},
     {"Quaker", "SpecificEntity", Quaker::create},
-    {"Character", "SpecificEntity", nullptr},
+    {"Character", "SpecificEntity", Character::create},
     {"Projectile", "SpecificEntity", Projectile::create},
     {"Beam", "SpecificEntity", Beam::create},
     {"CarrierBurst", "SpecificEntity", CarrierBurst::create},
     {"EffectEntity", "SpecificEntity", EffectEntity::create},
     {"JumpGate", "SpecificEntity", JumpGate::create},
-    {"Morpher", "SpecificEntity", nullptr},
+    {"Morpher", "SpecificEntity", Morpher::create},
     // modifiers
     {"Speed", "Modifier", Speed::create},
     {"Tranquilizer", "Modifier", Tranquilizer::create},
@@ -289,4 +291,5 @@ void registerGameFunctions() {
     registerShipQueryFunctions();
     registerShipActionFunctions();
     registerJumpGateFunctions();
+    registerCutSceneFunctions();
 }

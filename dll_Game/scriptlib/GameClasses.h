@@ -34,6 +34,9 @@ void registerJumpGateFunctions();
 void registerAIOrderFunctions();
 // The 39 unit orders.
 void registerUnitOrderFunctions();
+// The 23 functions of cut-scenes, music, video, announcements and script
+// control.
+void registerCutSceneFunctions();
 // Binds one handler by name; false, with a line in the log, when the
 // engine's table has no function of that name.
 bool bindGameFunction(const char* name, void (*handler)(Action*, void*, void*));

@@ -1,5 +1,6 @@
 #include "session/GameState.h"
 
+#include "entities/MorphTable.h"
 #include "foundation/Config.h"
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
@@ -123,6 +124,8 @@ void GameState::initWorldDependentState() {
 
 void GameState::initGameStart() {
     EngineState::initGameStart();
+    // The morphs of the last match name entities that are gone.
+    MorphTable::instance()->clear();
     initWorldDependentState();
     initPlayers();
     gEventReactor.postEvent("players_initialized");

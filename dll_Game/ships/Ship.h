@@ -338,6 +338,10 @@ public:
     // One per graphics object of the body, bound on first use.
     std::vector<ShipLooks::ObjectState> objectLooks;
     float growthScale = 1.0f;
+    // The growth scale last put on the entity, -1 none yet.
+    float appliedGrowth = -1.0f;
+    // How strongly the smoke organs smoke (0..1).
+    float smokeValue = 0.0f;
     // The colour index last put on the hull, -2 none yet.
     int32_t appliedColor = -2;
     bool looksDead = false;

@@ -1,5 +1,6 @@
 #include "ships/ShipLooks.h"
 
+#include "foundation/Random.h"
 #include "ships/NameText.h"
 
 #include <algorithm>
@@ -141,6 +142,15 @@ bool advance(ObjectState& s, int now, float tickLength) {
         }
     }
     return s.value != before;
+}
+
+Random& looksRandom() {
+    static Random random(0x5300e);
+    return random;
+}
+
+float smokeShare(float smokeValue) {
+    return looksRandom().genFloat(0.2f) + 0.8f * smokeValue;
 }
 
 float growthScale(int category, int lifeState, float growthTime, float duration, float limit) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+class Random;
+
 // What a ship's body shows of the ship: the organ table that ties graphics
 // objects to weapons, abilities, blood tanks and bay animations, each
 // object's opening state, and the values the visual update computes.
@@ -59,5 +61,11 @@ float growthScale(int category, int lifeState, float growthTime, float creationD
 float bloodTankValue(float additionalBlood);
 // The value of an organ from the sum of its entries.
 float organValue(float sum, bool bloodTank);
+// The flicker of smoke organs is for the eye only: it draws from a
+// generator of its own, never from the rules' one.
+Random& looksRandom();
+// A smoke organ's share: a flicker of up to 0.2 over 0.8 of the ship's
+// smoke value.
+float smokeShare(float smokeValue);
 
 } // namespace ShipLooks

@@ -130,6 +130,12 @@ void Ship::updateLooks() {
     if (!isDead) {
         growthScale =
             ShipLooks::growthScale(category, lifeState, growthTime, creationDuration, creationLimit);
+        // The rules compute it alike on every machine, drawn or not: the
+        // entity's radius and skins follow it.
+        if (growthScale != appliedGrowth) {
+            e->scale(growthScale);
+            appliedGrowth = growthScale;
+        }
         const int colour = colourIndexOf(e->getPlayer());
         if (colour != appliedColor) {
             putFleetColour(body, colour);
@@ -159,6 +165,9 @@ void Ship::updateLooks() {
                     sum += a.effectiveValue;
                     adds = true;
                 }
+            } else if (en.kind == ShipLooks::SMOKE) {
+                sum += ShipLooks::smokeShare(smokeValue);
+                adds = true;
             } else if (en.kind == ShipLooks::BLOOD_TANK) {
                 sum += ShipLooks::bloodTankValue(additionalBlood);
                 adds = tank = true;

@@ -2,6 +2,7 @@
 
 #include "BattleArt.h"
 #include "Bodies.h"
+#include "EffectArt.h"
 #include "Fonts.h"
 #include "GuiSkins.h"
 #include "Interface.h"
@@ -16,6 +17,7 @@ bool generateAssets(Output& out) {
     battleart::writeAll(out);
     guiskins::writeAll(out);
     bodies::writeAll(out);
+    effectart::writeAll(out);
     sounds::writeAll(out);
     bool fontsOk = fonts::writeAll(out);
     // The list of what was made: the build's check compares these files.

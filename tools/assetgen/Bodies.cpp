@@ -77,29 +77,14 @@ const char* const TURRET_SPIN = "4\n1\nboneAnim\n1\nrotTrack\nEULER_LINEAR\n3\nt
 // A mesh animation of the object's positions and normals: one key a time,
 // the mesh scaled about its centre by the key's factor.
 std::string manim(const BodySpec& b, const std::vector<float>& times, const std::vector<float>& factors) {
-    std::string out(64, '\0');
-    out.replace(0, std::min<size_t>(b.name.size(), 63), b.name.substr(0, 63));
-    auto put = [&](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
-    const int32_t type = 7, keys = int32_t(times.size()), vertices = b.mesh.vertexCount(), attributes = 2;
-    put(&type, 4);
-    put(&keys, 4);
-    put(&vertices, 4);
-    put(&attributes, 4);
-    const int32_t decl[6] = {0, 3, 512, 2, 3, 512};
-    put(decl, sizeof decl);
-    const int32_t block = vertices * 6 * 4;
-    put(&block, 4);
-    for (size_t k = 0; k < times.size(); ++k) {
-        put(&times[k], 4);
-        for (int v = 0; v < vertices; ++v) {
-            for (int i = 0; i < 3; ++i) {
-                const float p = b.mesh.pos[size_t(v) * 3 + size_t(i)] * factors[k];
-                put(&p, 4);
-            }
-            put(&b.mesh.nrml[size_t(v) * 3], 12);
-        }
-    }
-    return out;
+    return b.mesh.meshAnim(
+        b.name, times,
+        [](int k, float* p, const void* user) {
+            const float f = (*static_cast<const std::vector<float>*>(user))[size_t(k)];
+            for (int i = 0; i < 3; ++i)
+                p[i] *= f;
+        },
+        &factors);
 }
 
 void writeBody(Output& out, const BodySpec& b) {

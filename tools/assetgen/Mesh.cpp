@@ -257,3 +257,29 @@ Mesh skyFace(int face, float halfSize) {
 }
 
 } // namespace meshes
+
+std::string Mesh::meshAnim(const std::string& meshName, const std::vector<float>& times,
+                           void (*key)(int k, float* position, const void* user), const void* user) const {
+    std::string out(64, '\0');
+    out.replace(0, std::min<size_t>(meshName.size(), 63), meshName.substr(0, 63));
+    auto put = [&](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+    const int32_t type = 7, keys = int32_t(times.size()), vertices = vertexCount(), attributes = 2;
+    put(&type, 4);
+    put(&keys, 4);
+    put(&vertices, 4);
+    put(&attributes, 4);
+    const int32_t decl[6] = {0, 3, 512, 2, 3, 512};
+    put(decl, sizeof decl);
+    const int32_t block = vertices * 6 * 4;
+    put(&block, 4);
+    for (size_t k = 0; k < times.size(); ++k) {
+        put(&times[k], 4);
+        for (int v = 0; v < vertices; ++v) {
+            float p[3] = {pos[size_t(v) * 3], pos[size_t(v) * 3 + 1], pos[size_t(v) * 3 + 2]};
+            key(int(k), p, user);
+            put(p, 12);
+            put(&nrml[size_t(v) * 3], 12);
+        }
+    }
+    return out;
+}

@@ -21,6 +21,10 @@ struct Mesh {
 
     std::string geomb() const;
     std::string geomText(const std::string& name) const;
+    // A mesh animation (".manim") of the positions and normals of the mesh
+    // named meshName: one key a time, each position moved by key(k, xyz).
+    std::string meshAnim(const std::string& meshName, const std::vector<float>& times,
+                         void (*key)(int k, float* position, const void* user), const void* user) const;
 };
 
 namespace meshes {

@@ -192,6 +192,8 @@ TEST_F(ScenerySmallTest, ACarrierFiresStopsAndRestarts) {
 TEST_F(ScenerySmallTest, CarrierLinesSelectAnElementByItsValue) {
     EffectEntity* proto = EffectEntity::of(world->getPrototype("effect_carrier", false));
     ASSERT_NE(proto, nullptr);
+    // a value that no effect definition has
+    const int KEPT = 424242;
     const int beacon = effectValue("prop/beacon");
     const std::string valued = std::to_string(beacon) + " // a comment";
     struct Case {
@@ -200,16 +202,16 @@ TEST_F(ScenerySmallTest, CarrierLinesSelectAnElementByItsValue) {
         int value;
     } cases[] = {{lines({valued.c_str()}), -1, beacon},
                  {lines({"99999 //nothing"}), 0, -1},
-                 {lines({"   "}), -1, 7}, // a blank line keeps the prototype's effect
-                 {TextBuffer(), 0, 7}};
+                 {lines({"   "}), -1, KEPT}, // a blank line keeps the prototype's effect
+                 {TextBuffer(), 0, KEPT}};
     for (Case& k : cases) {
         EffectEntity* c = static_cast<EffectEntity*>(proto->clone(proto->getEntity()));
-        c->effectValue = 7;
+        c->effectValue = KEPT;
         EXPECT_EQ(c->initInstance(&k.in), k.result) << (k.in.getNumLines() ? k.in.getLine(0) : "none");
         EXPECT_EQ(c->effectValue, k.value);
         std::vector<void*> needed = {nullptr};
         EffectEntity* d = static_cast<EffectEntity*>(proto->clone(proto->getEntity()));
-        d->effectValue = 7;
+        d->effectValue = KEPT;
         EXPECT_EQ(d->checkInstanceParams(&k.in, &needed), k.result);
         if (k.result == -1 && k.value == beacon) {
             ASSERT_EQ(needed.size(), 2u);

@@ -45,6 +45,14 @@ TEST_F(SceneryWorldTest, TheFirstWorldLoadsWithItsSceneryAndTicks) {
     EXPECT_EQ(found["EffectEntity"], 1);
     EXPECT_EQ(found["Quaker"], 1);
     EXPECT_EQ(found["Ship"], 11);
+    EXPECT_EQ(found["Character"], 1) << "the briefing's speaker";
+    // The start sequence names the briefing's text by its value, kept by the
+    // world's "ids/texts.ids".
+    Type* texts = Type::getType(25);
+    texts->initEnumeration(nullptr);
+    const EnumElement* briefing = texts->elements.findByValue(900);
+    ASSERT_NE(briefing, nullptr);
+    EXPECT_STREQ(briefing->name, "briefing");
 
     Region* outpost = nullptr;
     EffectEntity* beacon = nullptr;

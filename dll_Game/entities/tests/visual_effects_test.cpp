@@ -18,6 +18,8 @@
 #include "ships/Attribute.h"
 #include "ships/Ship.h"
 
+#include "foundation/Random.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -342,6 +344,48 @@ TEST_F(ShipLooksTest, TheHullTakesItsPartysColourWhenItChanges) {
     s->updateLooks();
     hull->fleet.getFloat(rgba, 4);
     EXPECT_FLOAT_EQ(rgba[0], 0.9f);
+}
+
+} // namespace
+
+namespace {
+
+// A ship being made grows from a fifth of its size, the entity's radius with
+// it, on every machine alike: the growth reads only the rules' state, and
+// a headless body (no graphics objects) grows too.
+TEST_F(ShipLooksTest, AGrowingShipIsScaledAndItsRadiusFollows) {
+    Entity* e = spawn("dart", nullptr, nullptr, 1.0f, 0);
+    Ship* s = Ship::of(e);
+    ASSERT_NE(s, nullptr);
+    s->updateLooks();
+    const float full = e->getRadius();
+    ASSERT_GT(full, 0.0f);
+    s->lifeState = 2;
+    s->creationDuration = 10.0f;
+    s->creationLimit = 20.0f;
+    s->growthTime = 5.0f;
+    s->updateLooks();
+    EXPECT_NEAR(s->growthScale, 0.1f, 1e-5f);
+    EXPECT_NEAR(e->getRadius(), full * 0.1f, full * 1e-4f);
+    s->lifeState = 4;
+    s->growthTime = 15.0f;
+    s->updateLooks();
+    EXPECT_NEAR(e->getRadius(), full * 0.6f, full * 1e-4f);
+    s->lifeState = 8;
+    s->updateLooks();
+    EXPECT_NEAR(e->getRadius(), full, full * 1e-4f);
+}
+
+TEST_F(ShipLooksTest, SmokeFlickersFromTheLooksOwnGenerator) {
+    const int32_t rules = sim.fw().random->getUsage();
+    const int32_t own = ShipLooks::looksRandom().getUsage();
+    for (int i = 0; i < 20; ++i) {
+        const float v = ShipLooks::smokeShare(0.5f);
+        EXPECT_GE(v, 0.4f);
+        EXPECT_LE(v, 0.6f);
+    }
+    EXPECT_GT(ShipLooks::looksRandom().getUsage(), own);
+    EXPECT_EQ(sim.fw().random->getUsage(), rules);
 }
 
 } // namespace

@@ -17,6 +17,9 @@
 #include "ships/Order.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
+#include "world/EntityParams.h"
+#include "world/EntityType.h"
+#include "world/World.h"
 #include "world/Messenger.h"
 
 #include <gtest/gtest.h>
@@ -293,8 +296,11 @@ TEST_F(GameFrameTest, TheProductionMenuListsTheShownButtonsButBack) {
     EXPECT_EQ(luachecks::number("mGetProductionMenuList()[1].NEEDTARGET"), 0.0);
     EXPECT_NE(luachecks::text("mGetProductionMenuList()[1].DESCRIPTION").find("\\nCost: "),
               std::string::npos);
+    EXPECT_EQ(luachecks::number("mGetProductionMenuList()[1].IMAGE"), double(s->icon.getIndex()))
+        << "the prototype's icon";
     EXPECT_EQ(luachecks::number("mGetProductionMenuList()[2].ENABLE"), 0.0);
     EXPECT_EQ(luachecks::text("mGetProductionMenuList()[2].DESCRIPTION"), "(none)") << "no such prototype";
+    EXPECT_EQ(luachecks::text("mGetProductionMenuList()[2].IMAGE"), "(none)");
     EXPECT_EQ(luachecks::text("mSeqStatus(12345)"), "(none)") << "no trigger script holds it";
 }
 
@@ -328,6 +334,18 @@ TEST_F(GameFrameTest, TheSmartOrderOnATableOfTargetsAndSelections) {
     shipOf(lab)->category = Ship::LABORATORY;
     shipOf(station)->category = Ship::STATION;
     shipOf(carcass)->isDead = true;
+    // a body of a neutral party, and a jump gate
+    const float at[3] = {0, 0, 300};
+    Entity* body = spawn("solid", 2, at);
+    GameState::current()->players[0].attitude[2] = Player::NEUTRAL;
+    EntityParams gateParams;
+    gateParams.type = EntityType::JUMPGATE;
+    gateParams.collisionType = Entity::SPHERE;
+    gateParams.acceptsMessages = true;
+    Entity* gate = world->createEntity(&gateParams, nullptr);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(gate, nullptr);
+    tick();
     struct Case {
         const char* name;
         std::vector<Entity*> selection;
@@ -347,6 +365,12 @@ TEST_F(GameFrameTest, TheSmartOrderOnATableOfTargetsAndSelections) {
          station,
          MCGUARD_STATE,
          {MGameOrderDispatcher::ORDER_GUARD, MGameOrderDispatcher::ORDER_GUARD}},
+        {"a neutral body", {a}, body, MCGUARD_STATE, {MGameOrderDispatcher::ORDER_FOLLOW}},
+        {"a jump gate",
+         {a, worker},
+         gate,
+         MCGUARD_STATE,
+         {MGameOrderDispatcher::ORDER_MOVE_TO_ENTITY, MGameOrderDispatcher::ORDER_MOVE_TO_ENTITY}},
     };
     for (const Case& c : cases) {
         Group selection = groupOf(c.selection);

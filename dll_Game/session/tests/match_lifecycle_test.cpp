@@ -2,6 +2,7 @@
 // the world start with its background and theme, and the map locations.
 #include "MatchFixture.h"
 
+#include "entities/MorphTable.h"
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "script/Type.h"
@@ -75,7 +76,9 @@ TEST_F(MatchLife, ThePaletteKeepsAtMostAHundredEntries) {
 TEST_F(MatchLife, GameStartPostsTheSetUpAndPlaysTheThemeOnlyWhenAsked) {
     std::snprintf(state->worldDef->music, sizeof state->worldDef->music, "%s", "first");
     std::snprintf(state->worldDef->background, sizeof state->worldDef->background, "%s", "first");
+    MorphTable::instance()->add(Handle(1, 11), Handle(2, 22));
     state->initGameStart();
+    EXPECT_EQ(MorphTable::instance()->size(), 0) << "a new match starts without the last one's morphs";
     EXPECT_EQ(posted(), std::vector<std::string>{"players_initialized()"});
     EXPECT_STREQ(state->currentBackground, "first");
     EXPECT_EQ(state->musicPrototype, -1);

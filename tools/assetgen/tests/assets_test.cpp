@@ -297,6 +297,34 @@ TEST_F(GameData, TheAltarHasAnimatedOrgansAndItsTags) {
     AnimationController::loader.clear();
 }
 
+// The briefing's speaker: state, action and transition animations of two
+// poses with casual states, talking and silent faces of two moods, a head
+// and two eyes.
+TEST_F(GameData, TheSpeakerHasItsPosesMoodsEyesAndHead) {
+    std::unique_ptr<Body> b(
+        Body::loadBody("../data/resources/bodies/characters/speaker", "speaker.body", true));
+    ASSERT_NE(b, nullptr);
+    for (const char* anim : {"s_normal_casual", "s_normal_casual_look", "a_normal_nod", "t_normal_sit",
+                             "s_sit_casual", "a_sit_shake", "t_sit_normal"})
+        EXPECT_GE(b->getSkelAnimId(anim), 0) << anim;
+    GraphicsObject* g = b->getGraphicsObject(0);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->hasAnimCtrl());
+    for (const char* face :
+         {"default_talk1", "default_talk2", "default_silent1", "stern_talk1", "stern_silent1"})
+        EXPECT_GE(g->getAnimCtrl()->getAnimationId(face), 0) << face;
+    std::vector<std::string> tags;
+    for (Bone* bone : b->getBones())
+        for (int i = 0; i < bone->getNumTags(); ++i)
+            tags.push_back(bone->getTag(i)->getDescription());
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), std::string("head")), 1);
+    EXPECT_EQ(
+        std::count_if(tags.begin(), tags.end(), [](const std::string& t) { return t.rfind("eye_", 0) == 0; }),
+        2)
+        << "an eye in each socket of the head";
+    AnimationController::loader.clear();
+}
+
 // A body file naming the defaults gets the default folder's bone and sector.
 TEST_F(GameData, DefaultEntriesHaveTheirFiles) {
     sim.tree().write("probe/probe.body", "default\ndefault\nnone\ndefault\nall\n");

@@ -1,0 +1,108 @@
+// A particle burst of our own art drawn through the GL renderer with the
+// "Effect" shader on a hidden window, checked on the grabbed frame: the
+// particles glow where they are and nowhere else.
+#include "../../../plugins/renderer_gl/tests/GLTestWindow.h"
+
+#include "SimFramework.h"
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
+#include "effects/ParticleBurst.h"
+#include "foundation/File.h"
+#include "graphics/IShader.h"
+#include "graphics/shader/Parameter.h"
+#include "graphics/particles/ParticleMesh.h"
+#include "graphics/view/Camera.h"
+
+#include <GL/gl.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+const int W = 320, H = 240;
+
+TEST(EffectPixels, ABurstGlowsAtItsParticlesThroughTheEffectShader) {
+    SimFramework sim;
+    // the game's configuration draws the effects
+    sim.fw().config->add(CfgVar("dbgDrawEffects", 1), true);
+    TestWindow tw;
+    if (!tw.window)
+        GTEST_SKIP() << "no GL display: " << SDL_GetError();
+    std::unique_ptr<GLRenderer> renderer(rendererOn(tw, sim.fw(), W, H));
+    ASSERT_NE(renderer, nullptr);
+    namespace fs = std::filesystem;
+    // the generated art and the shaders of the repository
+    for (const char* d : {"resources", "shaders"})
+        fs::create_directory_symlink(fs::path(VX_SOURCE_DIR) / "data" / d,
+                                     fs::path(sim.tree().path("data")) / d);
+    // A still glow at the origin that lives long (a few particles).
+    sim.tree().write("data/cloud.eff", "shape particles/glow\nspawnTime -1\nspawnFreq 15\nlifetime 100 0\n"
+                                       "srcLocation 2\nsize 3 0\n}\n");
+    File file("../data/cloud.eff", File::READ, File::TEXT);
+    std::unique_ptr<ParticleBurst> proto(
+        static_cast<ParticleBurst*>(static_cast<Effect*>(ParticleBurst::create(&file))));
+    ASSERT_NE(proto, nullptr);
+    ASSERT_NE(proto->shader, nullptr) << "the Effect shader";
+    Parameter* texture = proto->shader->getParameter("colorMap");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_FALSE(texture->getTexture().isNull()) << "the particle's picture";
+    EXPECT_EQ(proto->shader->techniqueCount, 2);
+    std::unique_ptr<ParticleBurst> burst(static_cast<ParticleBurst*>(proto->clone(nullptr, nullptr)));
+    // three ticks, so that the first ones have a settled state to draw
+    for (int t = 0; t < 3; ++t) {
+        burst->advance();
+        burst->move();
+    }
+    ASSERT_FALSE(burst->particles.empty());
+    ASSERT_LE(burst->particles.size(), 4u);
+
+    Camera camera;
+    camera.setNearFar(1.0f, 1000.0f);
+    camera.setAspect(float(W) / float(H));
+    const float eye[3] = {0, 0, 40};
+    const Quaternion ahead;
+    camera.set(camera.getFOV(), eye, &ahead);
+    // The visibility rules have tests of their own; here the whole cloud is
+    // drawn (a burst without a radius skips the size and frustum tests).
+    burst->bounds.radius = -1.0f;
+    burst->isVisible(eye);
+    ASSERT_TRUE(burst->drawn);
+
+    renderer->beginFrame(true, true, true);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(camera.getLeft(), camera.getRight(), camera.getBottom(), camera.getTop(), camera.getNear(),
+              camera.getFar());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(-eye[0], -eye[1], -eye[2]);
+    {
+        ParticleMesh mesh;
+        mesh.beginDrawing();
+        burst->draw(&camera, &mesh);
+        mesh.endDrawing();
+    }
+    renderer->endFrame();
+    Image* img = renderer->grabScreen();
+    ASSERT_NE(img, nullptr);
+    saveArtefact(*img, "effect_burst.png");
+    auto sum = [&](int x, int y) {
+        const uint8_t* p = img->getData() + (size_t(y) * W + x) * 4;
+        return p[0] + p[1] + p[2];
+    };
+    // The quad of size 3 at 40 units covers half of this many pixels each way.
+    const float half = 1.5f * camera.getNear() / (40.0f * camera.getTop()) * float(H) / 2.0f;
+    ASSERT_GT(half, 4.0f);
+    EXPECT_GT(sum(W / 2, H / 2), 150) << "the glow's heart";
+    // Just outside the quad it is dark again.
+    const int out = int(half * 1.3f) + 1;
+    EXPECT_EQ(sum(W / 2 + out, H / 2), 0) << out << " pixels off";
+    EXPECT_EQ(sum(W / 2, H / 2 - out), 0);
+    EXPECT_EQ(sum(3, 3), 0) << "nothing in the corners";
+    EXPECT_EQ(sum(W - 3, H - 3), 0);
+}
+
+} // namespace
