@@ -207,6 +207,12 @@ public:
     int32_t lifeState = COMPLETE;
     int32_t upgradeFlags = 0;
     float additionalBlood = 0.0f;
+    float maxAdditionalBlood = 0.0f;
+    // How far an invasion of this ship has come (1 taken) and whether it was.
+    float invasionProgress = 0.0f;
+    bool invaded = false;
+    // Seconds left of the unit this ship is producing.
+    float productionCountdown = 0.0f;
     bool canCarryGoods = false;
     DNA* genes; // owned
     // Genes may be moved into and out of the ship.
