@@ -175,7 +175,7 @@ void MGuiInfoCollector::ProcessCheat(const char* line, bool distributed) {
         const char* arg[3] = {nullptr, nullptr, nullptr};
         for (size_t k = 0; c.args[k] && i < words.size(); ++k)
             arg[k] = words[i++].c_str();
-        if (c.machineLocal == distributed)
+        if (distributed && c.machineLocal)
             continue;
         auto unit = [&](const char* t) {
             if (!t || (distributed && localUnitToken(t)))
