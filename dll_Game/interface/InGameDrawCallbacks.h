@@ -23,6 +23,13 @@ void RenderShipInvadeBar(MGraphicElement* element);
 void RenderModifier(MGraphicElement* element);
 void RenderProjectile(MGraphicElement* element);
 
+// A party's colour from the match's colour table; white for none.
+const float* partyColour(int party);
+
+// Lets go of the battle view's debug font and pedestal texture while their
+// managers still exist (the game's shutdown).
+void ReleaseResources();
+
 } // namespace ingamedraw
 
 } // namespace MsGUI

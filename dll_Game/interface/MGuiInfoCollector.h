@@ -304,6 +304,8 @@ public:
     const std::map<Handle, MGuiObjectInfo>& GetVisibleObjects() const { return m_visibleObjects; }
     // 1 when the record's screen point was computed.
     int ProjectGameObjectToScreen(PolarCamera* camera, MGuiObjectInfo& record, const MRectangle* rect);
+    // The camera's interpolated projection and view, as OpenGL takes them.
+    void GetCameraMatrices(PolarCamera* camera, float projection[16], float modelview[16]) const;
     // The ray from the camera through a virtual-screen point (y upward).
     int CalculateCursorRay(const float& x, const float& y, MCore::MCollision::MRay& ray);
     // The ground under a virtual-screen point (y downward); inside is 1 when
