@@ -12,12 +12,14 @@
 #include "interface/MCameraManager.h"
 #include "session/GameState.h"
 #include "session/Player.h"
+#include "shipai/ShipScript.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -374,6 +376,150 @@ TEST_F(DrawCallbacksTest, DebugTextsNeedBothFontsAndTheProfilerHidesThePools) {
     const int held = debug->getRefCount();
     gui->ReleaseResources();
     EXPECT_EQ(debug->getRefCount(), held - 1);
+}
+
+TEST_F(DrawCallbacksTest, OrderLinesRunFromTheShipThroughItsQueueWhileYoungOrInFireModeThree) {
+    float x = 0, y = 0;
+    Entity* e = shipInView(0, x, y);
+    Entity* target = shipInView(1, x, y);
+    ASSERT_TRUE(e->setAiScript("ShipScript", nullptr));
+    ShipScript* script = ShipScript::of(e);
+    Ship* s = shipOf(e);
+    state->players[0].shipsList.clear();
+    state->players[0].shipsList.add(e->getHandle());
+    const int now = fw->getTickCount();
+    ShipScript::OrderEntry& move = *script->orderQueue[0];
+    move.code = 5;
+    move.tick = now;
+    const float point[3] = {10.0f, 0.0f, 20.0f};
+    std::memcpy(move.args, point, sizeof point);
+    auto* attack = new ShipScript::OrderEntry();
+    attack->code = 0;
+    attack->tick = now - 30;
+    const int32_t words[2] = {target->getHandle().getIndex(), target->getHandle().getId()};
+    std::memcpy(attack->args, words, sizeof words);
+    script->orderQueue.push_back(attack);
+    auto* unknown = new ShipScript::OrderEntry();
+    unknown->code = 40;
+    unknown->tick = now - 1000;
+    script->orderQueue.push_back(unknown);
+    s->publishedOrder.code = 5;
+    s->publishedOrder.tick = now - 200;
+    MGraphicElement view = element(Handle());
+
+    auto draw = [&] {
+        guitest::RecordingSink sink;
+        ingamedraw::RenderBattleView(&view);
+        return sink;
+    };
+    guitest::RecordingSink first = draw();
+    const std::vector<Op> lines = first.of("lines3");
+    ASSERT_EQ(lines.size(), 2u) << "the move and the attack; an order of no target draws nothing";
+    float from[3], to[3];
+    e->interpPosition(from);
+    target->interpPosition(to);
+    EXPECT_FLOAT_EQ(lines[0].xy[0], from[0]);
+    EXPECT_FLOAT_EQ(lines[0].xy[7], 10.0f);
+    EXPECT_FLOAT_EQ(lines[0].xy[9], 20.0f);
+    EXPECT_FLOAT_EQ(lines[0].xy[5], 0.9f) << "a move is blue";
+    EXPECT_FLOAT_EQ(lines[0].xy[6], 0.8f) << "age 0: alpha 0.8";
+    EXPECT_FLOAT_EQ(lines[1].xy[0], 10.0f) << "the next starts where the last ended";
+    EXPECT_FLOAT_EQ(lines[1].xy[7], to[0]);
+    EXPECT_FLOAT_EQ(lines[1].xy[3], 1.0f) << "an attack is red";
+    EXPECT_EQ(first.of("points3").size(), 2u);
+    const std::vector<Op> stipple = first.of("stipple");
+    ASSERT_EQ(stipple.size(), 1u);
+    EXPECT_EQ(stipple[0].box[1], 0x03FF) << "the third mask's low bits";
+
+    // Older than five seconds: gone, but kept in fire mode 3.
+    move.tick = now - 100;
+    attack->tick = now - 100;
+    EXPECT_TRUE(draw().of("lines3").empty());
+    gui->SetFireMode(3);
+    EXPECT_EQ(draw().of("lines3").size(), 2u);
+    gui->SetFireMode(1);
+    move.tick = now;
+    // A target that is gone draws nothing and leaves the start.
+    target->setState(Entity::DEAD);
+    tick();
+    move.tick = attack->tick = fw->getTickCount();
+    EXPECT_EQ(draw().of("lines3").size(), 1u);
+
+    // The pattern shifts once a tick's worth of frame time and starts again
+    // after sixteen shifts.
+    mgui->m_FrameDeltaTime = fw->getTickLength() * 1.01f;
+    std::vector<int> patterns;
+    for (int k = 0; k < 17; ++k)
+        patterns.push_back(draw().of("stipple")[0].box[1]);
+    mgui->m_FrameDeltaTime = 0.0f;
+    EXPECT_EQ(patterns[0], (0x03FF03FF >> 1) & 0xFFFF);
+    EXPECT_EQ(patterns[14], (0x03FF03FF >> 15) & 0xFFFF);
+    EXPECT_EQ(patterns[15], 0x03FF) << "back to the start";
+}
+
+TEST_F(DrawCallbacksTest, TheInvadeBarTheNameOverAUnitAndTheGeneAndProjectileIcons) {
+    float x = 0, y = 0;
+    Entity* invader = shipInView(0, x, y);
+    Entity* victim = shipInView(1, x, y);
+    ASSERT_TRUE(invader->setAiScript("ShipScript", nullptr));
+    ShipScript::of(invader)->invasionPartner = victim->getHandle();
+    MGraphicElement bar = element(invader->getHandle());
+    {
+        guitest::RecordingSink sink;
+        ingamedraw::RenderShipInvadeBar(&bar);
+        EXPECT_TRUE(sink.ops.empty()) << "no progress yet";
+    }
+    shipOf(victim)->invasionProgress = 0.25f;
+    {
+        guitest::RecordingSink sink;
+        ingamedraw::RenderShipInvadeBar(&bar);
+        const std::vector<Op> q = quads(sink);
+        ASSERT_EQ(q.size(), 2u);
+        EXPECT_NEAR(left(q[1]), x - 18.0f + 0.75f * 36.0f + 0.9f, 1e-3f);
+        EXPECT_EQ(q[1].color[2], 0.0f) << "yellow";
+    }
+    guitest::FixedFontManager fonts;
+    gui->ReleaseResources();
+    MGraphicElement name = element(victim->getHandle());
+    name.SetCurrentOpacity(0.5f);
+    {
+        guitest::RecordingSink sink;
+        ingamedraw::RenderTexts(&name);
+        const std::vector<Op> texts = sink.of("text");
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[1].text, "Them");
+        EXPECT_FLOAT_EQ(texts[1].color[0], 0.25f);
+        EXPECT_FLOAT_EQ(texts[1].color[3], 0.5f) << "the element's opacity";
+        EXPECT_EQ(texts[0].x, texts[1].x + 1);
+    }
+
+    const ResourceHandle<ITexture> icon = textures->make("gicon", 16, 16),
+                                   back = textures->make("gback", 16, 16);
+    MGraphicElement gene = element(Handle(), MRectangle(100, 100, 40, 40));
+    gene.m_Textures = {icon, back};
+    gene.SetDrawData(0.5f, 3);
+    mgui->m_ActiveGroup = 7;
+    gene.SetDrawData(7.0f, 0);
+    {
+        guitest::RecordingSink sink;
+        ingamedraw::RenderGene(&gene);
+        const std::vector<Op> q = quads(sink);
+        ASSERT_EQ(q.size(), 2u);
+        EXPECT_EQ(q[0].texture, textures->get(back));
+        EXPECT_EQ(q[0].color[2], 0.0f) << "the active group's background is yellow";
+        EXPECT_FLOAT_EQ(q[0].corners[0].y - q[0].corners[1].y, 20.0f) << "half height while half transferred";
+    }
+    MGraphicElement shot = element(Handle(), MRectangle(10, 10, 20, 20));
+    shot.m_Textures = {icon, back};
+    shot.m_State = 1;
+    {
+        guitest::RecordingSink sink;
+        ingamedraw::RenderProjectile(&shot);
+        const std::vector<Op> q = quads(sink);
+        ASSERT_EQ(q.size(), 2u);
+        EXPECT_EQ(q[0].color[1], 0.0f) << "a selected projectile's background is red";
+        EXPECT_EQ(q[1].texture, textures->get(icon));
+    }
 }
 
 } // namespace
