@@ -20,6 +20,9 @@
 #include "gui/MBaseControl.h"
 #include "gui/MCursor.h"
 #include "gui/MGUIInterface.h"
+#include "gui/MGraphicElement.h"
+#include "interface/InGameDrawCallbacks.h"
+#include "interface/MGuiInfoCollector.h"
 #include "gui/tests/GuiFixtures.h"
 #include "session/lua/GameLua.h"
 
@@ -156,6 +159,28 @@ TEST_F(ScreensTest, FromTheMainMenuToAMatchASaveAndBackAgain) {
     EXPECT_TRUE(visible("match_frame"));
     tick(5);
     EXPECT_EQ(fw->getTickCount(), savedTick + 5);
+}
+
+// Play shows the battle screen under the match bar, its view painted by the
+// battle view's callback and every panel the interface fills registered.
+TEST_F(ScreensTest, PlayShowsTheBattleScreenWithItsPanelsRegistered) {
+    clickOn("main_menu_single");
+    clickOn("world_list_play");
+    ASSERT_TRUE(game->playLaunched);
+    gEventReactor.ExecuteAll();
+    EXPECT_TRUE(visible("match_frame"));
+    EXPECT_TRUE(visible("battle_view")) << alerts();
+    MsGUI::MGuiInfoCollector* collector = MsGUI::MGuiInfoCollector::Instance();
+    MBaseControl* view = collector->GetInfoControl(MsGUI::MAIN_GAME_SCREEN);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view, gui->GetControl("battle_view"));
+    ASSERT_TRUE(view->GetSkin());
+    EXPECT_EQ(view->GetSkin()->GetRenderFunction(), &MsGUI::ingamedraw::RenderBattleView);
+    for (int index : {2, 3, 4, 5, 6, 10, 11, 12, 14, 15, 17, 42, 45, 46, 56, 61, 62, 69, 74, 75, 76, 77, 78})
+        EXPECT_TRUE(collector->GetInfoControl(index)) << "control " << index;
+    EXPECT_TRUE(gui->GetControl("WeaponInfoFrame"));
+    tick(5);
+    EXPECT_EQ(alerts(), "");
 }
 
 // The engine's clock of the lobby tests, moved by their frames.
