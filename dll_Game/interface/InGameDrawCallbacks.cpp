@@ -20,6 +20,7 @@
 #include "shipai/ShipScript.h"
 #include "session/Player.h"
 #include "ships/DNA.h"
+#include "ships/Gene.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
@@ -395,6 +396,20 @@ void RenderShipIcon(MGraphicElement* element) {
         p.right = p.left + int(float(third.GetWidth()) * std::min(s->invasionProgress, 1.0f));
         sink()->color(1, 1, 0, 0.5f * o);
         texturedRect(p, nullptr);
+    }
+    // 5. One bar a gene on its way in or out, from the right edge leftwards.
+    int right = third.right;
+    for (int i = 0; s->genes && i < s->genes->getSize(); ++i) {
+        const Gene* g = s->genes->getGene(i);
+        if (!g || (g->state != Gene::LEAVING && g->state != Gene::ARRIVING))
+            continue;
+        const float f = g->cloningDuration > 0.0f
+                            ? std::min(std::max(g->transferTime / g->cloningDuration, 0.0f), 1.0f)
+                            : 1.0f;
+        const int h = int(float(third.GetHeight()) * f);
+        sink()->color(0.0f, 0.87890625f, 0.953125f, o);
+        texturedRect(MRectangle(right - 7, third.bottom - h, 7, h), nullptr);
+        right -= 8;
     }
     // 6. Docked ships are greyed.
     if (s->docked && s->dockState == 1) {

@@ -14,6 +14,8 @@
 #include "session/GameState.h"
 #include "session/Player.h"
 #include "shipai/ShipScript.h"
+#include "ships/DNA.h"
+#include "ships/Gene.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
@@ -206,6 +208,28 @@ TEST_F(DrawCallbacksTest, IconsGrowAndShrinkByStateAndTheGroupNumberShowsAboveZe
 
     MGraphicElement s = element(e->getHandle());
     s.m_Textures = {icon};
+    s.m_TexRects = {MRectangle(0, 0, 32, 32), MRectangle(0, 0, 40, 4), MRectangle(0, 20, 40, 8)};
+    {
+        // A gene a quarter of its way in: a 7-pixel bar at the right, a
+        // quarter of the third rectangle's height.
+        Gene* gene = new Gene(ATTRIBUTE_ABILITY, 1, 1);
+        gene->state = Gene::ARRIVING;
+        gene->transferTime = 1.0f;
+        gene->cloningDuration = 4.0f;
+        shipOf(e)->genes->addGene(gene);
+        guitest::RecordingSink sink;
+        ingamedraw::RenderShipIcon(&s);
+        bool found = false;
+        for (const Op& q : quads(sink))
+            if (q.color[1] > 0.87f && q.color[1] < 0.88f) {
+                found = true;
+                EXPECT_FLOAT_EQ(right(q) - left(q), 7.0f);
+                EXPECT_FLOAT_EQ(right(q), 140.0f);
+                EXPECT_FLOAT_EQ(q.corners[0].y - q.corners[1].y, 2.0f);
+            }
+        EXPECT_TRUE(found) << "the transfer's bar";
+        shipOf(e)->genes->clear();
+    }
     for (float group : {3.0f, 0.0f, -1.0f}) {
         guitest::RecordingSink sink;
         s.SetDrawData(group, 0);
