@@ -25,6 +25,8 @@
 #include "interface/MGuiInfoCollector.h"
 #include "gui/tests/GuiFixtures.h"
 #include "session/lua/GameLua.h"
+#include "world/Message.h"
+#include "world/Messenger.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,22 @@ TEST_F(ScreensTest, PlayShowsTheBattleScreenWithItsPanelsRegistered) {
     EXPECT_TRUE(gui->GetControl("WeaponInfoFrame"));
     tick(5);
     EXPECT_EQ(alerts(), "");
+
+    // A script's fade is reported done: the order processor answers the
+    // waiting script with event 7 carrying the request id.
+    fw->messenger->registerListener(7);
+    gEventReactor.postEvent("UIORD_FadeScreen", EventData(23), EventData(1.0), EventData(0.5));
+    gEventReactor.ExecuteAll();
+    gEventReactor.ExecuteAll();
+    tick(1);
+    bool reported = false;
+    const int n = fw->messenger->pollEvent(7);
+    for (int i = 0; i < n; ++i) {
+        const Message* m = fw->messenger->getEventCollection()[size_t(i)];
+        reported = reported || (m->parameters[0].getInt() == 41 && m->parameters[2].getInt() == 23);
+    }
+    fw->messenger->unregisterListener(7);
+    EXPECT_TRUE(reported) << alerts();
 }
 
 // The engine's clock of the lobby tests, moved by their frames.
