@@ -181,6 +181,12 @@ TEST_F(ScreensTest, PlayShowsTheBattleScreenWithItsPanelsRegistered) {
     for (int index : {2, 3, 4, 5, 6, 10, 11, 12, 14, 15, 17, 42, 45, 46, 56, 61, 62, 69, 74, 75, 76, 77, 78})
         EXPECT_TRUE(collector->GetInfoControl(index)) << "control " << index;
     EXPECT_TRUE(gui->GetControl("WeaponInfoFrame"));
+    // Tooltip refreshes with nothing under the mouse leave empty texts.
+    gEventReactor.postEvent("UpdateASctiveToolTip");
+    gEventReactor.postEvent("UpdateGeneToolTip");
+    gEventReactor.ExecuteAll();
+    EXPECT_EQ(caption("battle_ship_tooltip_text"), "");
+    EXPECT_EQ(caption("battle_gene_tooltip_text"), "");
     tick(5);
     EXPECT_EQ(alerts(), "");
 
