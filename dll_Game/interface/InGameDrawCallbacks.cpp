@@ -263,9 +263,11 @@ void RenderShipInspectView(MGraphicElement* element) {
         fraction = 1.0f;
     }
     bar(b.left, b.top, b.width, b.height, fraction, colour);
+    // The second bar's place is the invasion resistance's, which no ship
+    // keeps yet; the progress bar lies below it.
     if (s && !s->isDead && s->invasionProgress > 0.0f) {
         static const float YELLOW[3] = {1, 1, 0};
-        bar(b.left, b.top - 5.8f, b.width, b.height, s->invasionProgress, YELLOW);
+        bar(b.left, b.top - 2.0f * 5.8f, b.width, b.height, s->invasionProgress, YELLOW);
     }
     if (element->GetDrawData(4) > 0.0f) {
         // Four corner brackets, each arm 0.4 r long.
@@ -377,9 +379,12 @@ void RenderShipIcon(MGraphicElement* element) {
         MRectangle hp = hpRect;
         hp.MoveRect(r.left, r.top);
         const float f = std::min(hpFraction(*s), 1.0f);
-        hp.top = hp.bottom - int(float(hpRect.GetHeight()) * f);
+        const int shown = int(float(hpRect.GetHeight()) * f);
+        hp.top = hp.bottom - shown;
+        MRectangle part = hpRect;
+        part.top = part.bottom - shown;
         sink()->color(red, green, 0, o);
-        texturedRect(hp, nullptr);
+        texturedRect(hp, textureOf(element->GetTexture(1)), part);
     }
     MRectangle third = element->GetTextureRect(2);
     third.MoveRect(r.left, r.top);
