@@ -346,14 +346,12 @@ void RenderShipIcon(MGraphicElement* element) {
     // 1. The icon: the normal left half, or the selected right half.
     if (ITexture* icon = textureOf(element->GetTexture(0))) {
         MRectangle part = element->GetTextureRect(0);
-        const int half = part.GetWidth() / 2;
         if (part.GetWidth() <= 0) {
             const TexImageInfo size = icon->getInfo();
             part = MRectangle(0, 0, size.width, size.height);
         }
-        const int halfWidth = part.GetWidth() / 2 > 0 ? part.GetWidth() / 2 : half;
-        part = state == 1 ? MRectangle(part.left + halfWidth, part.top, halfWidth, part.GetHeight())
-                          : MRectangle(part.left, part.top, halfWidth, part.GetHeight());
+        const int half = part.GetWidth() / 2;
+        part = MRectangle(state == 1 ? part.left + half : part.left, part.top, half, part.GetHeight());
         const MColor& c = element->m_Color;
         if (s->disabled)
             sink()->color(0.4f, 0.4f, 0.4f, o);

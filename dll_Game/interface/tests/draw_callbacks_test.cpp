@@ -230,6 +230,15 @@ TEST_F(DrawCallbacksTest, IconsGrowAndShrinkByStateAndTheGroupNumberShowsAboveZe
         EXPECT_TRUE(found) << "the transfer's bar";
         shipOf(e)->genes->clear();
     }
+    for (int state : {0, 1}) {
+        guitest::RecordingSink sink;
+        s.m_State = state;
+        ingamedraw::RenderShipIcon(&s);
+        ASSERT_FALSE(quads(sink).empty());
+        EXPECT_FLOAT_EQ(quads(sink)[0].corners[0].u, state == 1 ? 0.5f : 0.0f) << "the selected right half";
+        EXPECT_FLOAT_EQ(quads(sink)[0].corners[2].u, state == 1 ? 1.0f : 0.5f);
+    }
+    s.m_State = 0;
     for (float group : {3.0f, 0.0f, -1.0f}) {
         guitest::RecordingSink sink;
         s.SetDrawData(group, 0);
