@@ -7,6 +7,7 @@
 
 #include "BenchWorld.h"
 
+#include "foundation/Random.h"
 #include "scriptlib/GameClasses.h"
 #include "session/GameState.h"
 #include "world/Entity.h"
@@ -45,6 +46,19 @@ struct HeadlessMatch : BenchWorld {
             player.partyIndex = p;
             for (int q = 0; q < parties; ++q)
                 player.attitude[q] = p == q ? Player::FRIENDLY : Player::HOSTILE;
+        }
+    }
+
+    // n ships of party 0 and n of party 1 about the origin, within a square
+    // of that half side on the ground.
+    void spreadShips(int n, float half) {
+        Random* r = fw->random;
+        for (int i = 0; i < 2 * n; ++i) {
+            float at[3];
+            r->genVec(-half, at);
+            at[1] = 0.0f;
+            world->createEntity("ship", -1, i < n ? 0 : 1, at, nullptr, nullptr, nullptr, 1.0f, nullptr,
+                                nullptr, nullptr);
         }
     }
 

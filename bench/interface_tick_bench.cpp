@@ -7,8 +7,8 @@
 // 99th percentile of one tick in milliseconds, and per ship in microseconds.
 #include "HeadlessMatch.h"
 #include "Measured.h"
+#include "Percentiles.h"
 
-#include "foundation/Random.h"
 #include "gui/MBaseControl.h"
 #include "gui/MControlDescription.h"
 #include "gui/MGUIInterface.h"
@@ -65,14 +65,7 @@ struct Battle : vxbench::HeadlessMatch {
         for (int k = 0; k < 26; ++k)
             control(ATTACK_ORDER_BUTTON + k, 8, 32, 32, false);
         const float half = 2000.0f * std::sqrt(float(n) / 1000.0f);
-        Random* r = fw->random;
-        for (int i = 0; i < 2 * n; ++i) {
-            float at[3];
-            r->genVec(-half, at);
-            at[1] = 0.0f;
-            world->createEntity("ship", -1, i < n ? 0 : 1, at, nullptr, nullptr, nullptr, 1.0f, nullptr,
-                                nullptr, nullptr);
-        }
+        spreadShips(n, half);
         tick();
         tick();
         Group groups[6], hovered;
@@ -114,14 +107,8 @@ void InterfaceTick(benchmark::State& bs) {
         bs.SetIterationTime(seconds);
         ticks.push_back(seconds);
     }
-    std::sort(ticks.begin(), ticks.end());
+    vxbench::percentiles(bs, ticks, n, "ship");
     if (!ticks.empty()) {
-        const double median = ticks[ticks.size() / 2];
-        const double p99 = ticks[std::min(ticks.size() - 1, ticks.size() * 99 / 100)];
-        bs.counters["median_ms"] = median * 1000.0;
-        bs.counters["p99_ms"] = p99 * 1000.0;
-        bs.counters["median_us_per_ship"] = median * 1e6 / n;
-        bs.counters["p99_us_per_ship"] = p99 * 1e6 / n;
         bs.counters["fleet_icons"] =
             double(battle.collector->GetInfoControl(ACTIVE_PLAYER_SHIP_FRAME)->GetChilds().size());
     }

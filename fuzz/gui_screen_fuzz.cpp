@@ -1,7 +1,8 @@
 // ".gui" screen scripts come with downloaded worlds: the bytes run as a
 // screen on a headless game flow, then a few frames of synthetic input
 // through the flow's input step, the GUI drawn on a recording sink, a
-// rebuild of the Lua state and the GUI's end.
+// rebuild of the Lua state and the GUI's end. The in-game screens' functions,
+// draw callbacks and constants are there, as in play.
 #include "FakeInputDevice.h"
 #include "FuzzSupport.h"
 #include "platform/WebAddress.h"
@@ -14,6 +15,9 @@
 #include "gui/MEventDispatcher.h"
 #include "gui/MGUIInterface.h"
 #include "gui/tests/GuiFixtures.h"
+#include "interface/MGameOrderDispatcher.h"
+#include "interface/MGuiInfoCollector.h"
+#include "interface/SelectionRectangle.h"
 
 #include <string>
 
@@ -45,7 +49,11 @@ struct Screen {
     }
 };
 
+// The in-game API as play has it, and no browser, sleep or alert.
 void quiet() {
+    MsGUI::MGuiInfoCollector::Instance()->RegisterLuaFunctions(GlobalScript);
+    MsGUI::MGameOrderDispatcher::Instance()->RegisterLuaFunctions(GlobalScript);
+    SelectionRectangle::Instance()->RegisterLuaFunctions(GlobalScript);
     platform::setWebAddressStarter(noOpener);
     lua40_setlimits(GlobalScript, 64u << 20, 2000000);
     GlobalScript.Register("_ALERT", ignore);

@@ -1,6 +1,7 @@
 // Lua chunks calling the battle screens' functions of the order dispatcher
-// on a headless match in play with a few ships of two parties: any
-// arguments, any order state, a cursor anywhere. "_ALERT" records nothing.
+// and of the info collector, with their constants, on a headless match in
+// play: any arguments, any order state, a cursor anywhere. "_ALERT" records
+// nothing; the local party is given back after each chunk.
 #include "FuzzGame.h"
 
 #include "framework/flow/GameFlow.h"
@@ -9,6 +10,7 @@
 #include "gui/MCursor.h"
 #include "interface/MGameOrderDispatcher.h"
 #include "interface/MGuiInfoCollector.h"
+#include "session/GameState.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "world/Messenger.h"
@@ -35,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MsGUI::MGameOrderDispatcher* orders = MsGUI::MGameOrderDispatcher::Instance();
     orders->InitGameOrderDispatcher();
     orders->RegisterLuaFunctions(GlobalScript);
+    gui->RegisterLuaFunctions(GlobalScript);
+    GameState* gs = GameState::current();
+    const int local = gs ? gs->activePlayer : -1;
     lua40_setlimits(GlobalScript, 64u << 20, 2000000);
     GlobalScript.Register("_ALERT", ignore);
     GlobalScript.DoBuffer(reinterpret_cast<const char*>(data), size, "ingame.lua");
@@ -45,5 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fw->messenger)
         fw->messenger->clearResultEvents();
     globalCursor = nullptr;
+    if (gs)
+        gs->activePlayer = local;
+    if (fw->gameFlow)
+        fw->gameFlow->isMultiplayer = false;
     return 0;
 }

@@ -21,7 +21,8 @@ programs=(build-bench/bench/*_bench)
 targets=()
 if [ "$mode" = instructions ]; then
   programs=(build-bench/bench/world_tick_bench build-bench/bench/octree_bench
-    build-bench/bench/script_tick_bench build-bench/bench/events_bench build-bench/bench/interface_tick_bench)
+    build-bench/bench/script_tick_bench build-bench/bench/events_bench build-bench/bench/interface_tick_bench
+    build-bench/bench/interface_frame_bench)
   for b in "${programs[@]}"; do targets+=("$(basename "$b")"); done
 else
   targets=(vx_bench)

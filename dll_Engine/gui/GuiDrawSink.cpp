@@ -151,6 +151,39 @@ public:
         }
         glEnd();
     }
+    void loadMatrices(const float projection[16], const float modelview[16]) override {
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(projection);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(modelview);
+    }
+    void lines3(const Vertex3C* v, int count, float width) override {
+        glLineWidth(width);
+        glBegin(GL_LINES);
+        for (int i = 0; i < count; ++i) {
+            glColor4f(v[i].r, v[i].g, v[i].b, v[i].a);
+            glVertex3f(v[i].x, v[i].y, v[i].z);
+        }
+        glEnd();
+        glLineWidth(1.0f);
+    }
+    void points3(const float* xyz, int count, float size) override {
+        glEnable(GL_POINT_SMOOTH);
+        glPointSize(size);
+        glBegin(GL_POINTS);
+        for (int i = 0; i < count; ++i)
+            glVertex3f(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+        glEnd();
+        glPointSize(1.0f);
+    }
+    void lineStipple(bool on, int factor, unsigned pattern) override {
+        if (on) {
+            glEnable(GL_LINE_STIPPLE);
+            glLineStipple(factor, GLushort(pattern & 0xFFFFu));
+        } else {
+            glDisable(GL_LINE_STIPPLE);
+        }
+    }
 };
 
 GLSink glSink;

@@ -78,6 +78,20 @@ public:
     virtual void rotate(float, float, float, float) {}
     // One quad in space, its corners in order.
     virtual void quad3(const Vertex3[4]) {}
+
+    // ---- the battle view's overlays in world space ----
+    // Projection and modelview (column-major, as OpenGL takes them).
+    virtual void loadMatrices(const float[16], const float[16]) {}
+    struct Vertex3C {
+        float x, y, z, r, g, b, a;
+    };
+    // count / 2 separate segments, each end in its own colour.
+    virtual void lines3(const Vertex3C*, int, float) {}
+    // Round points of a size in pixels, in the current colour.
+    virtual void points3(const float*, int, float) {}
+    // Lines drawn with a 16-bit pattern repeated factor times a bit, or
+    // solid again when off.
+    virtual void lineStipple(bool, int, unsigned) {}
 };
 
 } // namespace MsGUI

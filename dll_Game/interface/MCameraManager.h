@@ -35,6 +35,8 @@ public:
 
     // The one camera manager, created on first use and kept.
     static MCameraManager* Instance();
+    // The controller if one exists; never makes one.
+    static MCameraManager* Existing() { return m_instance; }
     ~MCameraManager();
     MCameraManager(const MCameraManager&) = delete;
     MCameraManager& operator=(const MCameraManager&) = delete;

@@ -22,6 +22,7 @@
 #include <utility>
 
 class DNA;
+class LuaScript;
 class Entity;
 class GameState;
 class Gene;
@@ -55,9 +56,13 @@ enum MINFOCONTROLS {
     ACTIVE_PLAYER_SHIP_FRAME = 4,
     SHIP_ICON_TEMPLATE = 5,
     GENE_ICON_TEMPLATE = 6,
+    SHIP_ORDER_FRAME = 7,
+    SHIP_ENEMY_ORDER_FRAME = 8,
+    ACTIVE_PLAYER_MINI_MAP_FRAME = 9,
     ACTIVE_PLAYER_MINI_MAP_BACK = 10,
     SOFT_SELECTION = 11,
     MASS_SELECTION = 12,
+    PLAYER_GENE_ICON = 13,
     PLAYER_WEAPON_ICON = 14,
     PLAYER_MODIFIER_ICON = 15,
     ATTACK_ORDER_BUTTON = 17,
@@ -86,13 +91,16 @@ enum MINFOCONTROLS {
     INQ_AB_1_BUTTON = 40,
     INQ_AB_2_BUTTON = 41,
     MIL_AB_3_BUTTON = 42,
+    BUILTIN_ABILITY_ORDER_BUTTON = 44,
     LABARATORY_FRAME = 45,
     LAB_SPECIAL_ITEM_GENES = 46,
     LAB_SHIP_LEFT = 47,
     LAB_SHIP_RIGHT = 48,
+    LAB_FLEET_PANNEL = 49,
     EMPTY_GENE_SLOT_TEMPLATE = 50,
     EMPTY_GENE_SLOT_TEMPLATE_SMALL = 51,
     GENE_TOOLTIP_TEMPLATE = 52,
+    SHIP_TOOLTIP_TEMPLATE = 53,
     TRADE_SHIP_TEMPLATE = 54,
     TRADE_GENE_TEMPLATE = 55,
     TRADE_SHIP_LEFT = 56,
@@ -102,6 +110,10 @@ enum MINFOCONTROLS {
     TRADE_GENE_RIGHT = 60,
     TRADE_ITEMS_RIGHT = 61,
     TRADING_FRAME = 62,
+    NOTIFY_BATTLE_VIEW_ACTIVATED = 63,
+    NOTIFY_DIPLOMACY_ACTIVATED = 64,
+    NOTIFY_LABORATORY_ACTIVATED = 65,
+    NOTIFY_STARMAP_ACTIVATED = 66,
     FRIEND_BUTTON = 67,
     NEUTRAL_BUTTON = 68,
     FLEET_PANNEL_TOOLTIP = 69,
@@ -109,6 +121,7 @@ enum MINFOCONTROLS {
     SPACE_SHIP_NAME_LABEL_1 = 71,
     SPACE_SHIP_NAME_LABEL_2 = 72,
     SPACE_SHIP_NAME_LABEL_3 = 73,
+    TEXT_TEMPLATE = 74,
     GENE_TOOLTIP = 75,
     INVADE_CONTROL = 76,
     PLAYER_PROJECTILE_FRAME = 77,
@@ -131,8 +144,10 @@ public:
     MGuiInfoCollector(const MGuiInfoCollector&) = delete;
     MGuiInfoCollector& operator=(const MGuiInfoCollector&) = delete;
 
-    // Registers the collector's Lua functions and constants; none yet.
-    void RegisterLuaFunctions() {}
+    // Publishes the in-game screens' functions, draw callbacks and
+    // constants on the game's Lua state; again after every rebuild.
+    void RegisterLuaFunctions();
+    void RegisterLuaFunctions(LuaScript& script);
 
     // The start of a play and the return to the menus.
     void Initialize();
@@ -142,11 +157,48 @@ public:
     // Lets go of the minimap's icons and font and the ring cursor, while
     // their managers still exist (the game's shutdown).
     void ReleaseResources();
-    // The debug console's commands; the console comes with the interface.
-    void ProcessCheat(const char* text) { lastCheat = text ? text : ""; }
+    // One line of the debug console, typed on this machine.
+    void ProcessCheat(const char* line) { ProcessCheat(line, false); }
+    // A line every machine of a network game runs at the same tick: the
+    // tokens of this machine's own view ("mouse", "selection", "-1", "me")
+    // name nothing there, and the commands of one machine only (its link
+    // to the host, the id under its mouse) do not run.
+    void ProcessCheat(const char* line, bool distributed);
+    // The commands a line typed here starts on this machine only; the
+    // sender of a distributed line runs them beside sending it.
+    void ProcessLocalCheat(const char* line);
+    // The line as every machine can run it: the console's own tokens, with
+    // the units and parties of this machine's view written as their ids
+    // (a token naming nothing as a word that names nothing), blank-joined.
+    std::string ResolveCheat(const char* line) const;
+    // The last line handed to the console.
+    const std::string& getLastCheat() const { return lastCheat; }
     int getInitializations() const { return initializations; }
     int getUpdates() const { return updates; }
-    const std::string& getLastCheat() const { return lastCheat; }
+
+    // ---- debug displays switched from Lua (the battle view reads them) ----
+    enum DEBUG_DRAW {
+        DBG_SSAIS = 0,
+        DBG_SSAI,
+        DBG_STAI,
+        DBG_FPS,
+        DBG_PARTIES,
+        DBG_ENTITIES,
+        DBG_PROFILE,
+        DBG_RECYCLE,
+        DBG_GENE_DAMAGE,
+        DBG_PARTICLE,
+        NUM_DEBUG_DRAW
+    };
+    bool GetDebugDraw(int flag) const { return flag >= 0 && flag < NUM_DEBUG_DRAW && m_debugDraw[flag]; }
+    void SetDebugDraw(int flag, bool on) {
+        if (flag >= 0 && flag < NUM_DEBUG_DRAW)
+            m_debugDraw[flag] = on;
+    }
+    int GetGridFlag() const { return m_gridFlag; }
+    void SetGridFlag(int on) { m_gridFlag = on; }
+    int GetDebugPanelIndex() const { return m_debugPanelIndex; }
+    void SetDebugPanelIndex(int index) { m_debugPanelIndex = index; }
     int getUpdateStamp() const { return m_updateStamp; }
 
     // ---- selections (a group argument is read, never kept) ----
@@ -252,6 +304,8 @@ public:
     const std::map<Handle, MGuiObjectInfo>& GetVisibleObjects() const { return m_visibleObjects; }
     // 1 when the record's screen point was computed.
     int ProjectGameObjectToScreen(PolarCamera* camera, MGuiObjectInfo& record, const MRectangle* rect);
+    // The camera's interpolated projection and view, as OpenGL takes them.
+    void GetCameraMatrices(PolarCamera* camera, float projection[16], float modelview[16]) const;
     // The ray from the camera through a virtual-screen point (y upward).
     int CalculateCursorRay(const float& x, const float& y, MCore::MCollision::MRay& ray);
     // The ground under a virtual-screen point (y downward); inside is 1 when
@@ -469,6 +523,10 @@ private:
     std::map<Handle, MGuiObjectInfo> m_visibleObjects;
     std::unique_ptr<MGuiMiniMapInfo> m_miniMap;
     MCore::MSmartPtr<MCursor3d> m_moveCursor;
+
+    bool m_debugDraw[NUM_DEBUG_DRAW] = {};
+    int m_gridFlag = 0;
+    int m_debugPanelIndex = 0;
 
     PolarCamera* gameCamera = nullptr;
     int initializations = 0;

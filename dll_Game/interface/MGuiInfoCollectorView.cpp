@@ -2,6 +2,7 @@
 // their projection onto the virtual screen, the cursor ray and the picking,
 // the minimap and the ring cursor.
 #include "interface/MGuiInfoCollector.h"
+#include "interface/InGameDrawCallbacks.h"
 
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MOcTree.h"
@@ -131,6 +132,7 @@ void MGuiInfoCollector::GetGameCameraLookAt(MVector3& out) const {
 }
 
 void MGuiInfoCollector::ReleaseResources() {
+    ingamedraw::ReleaseResources();
     m_miniMap.reset();
     m_moveCursor = MCore::MSmartPtr<MCursor3d>();
 }
@@ -255,19 +257,13 @@ int MGuiInfoCollector::ProjectGameObjectToScreen(PolarCamera* camera, MGuiObject
     // The camera draws along -back: an object on the other side is behind.
     if (v.Dot(back) < 0.0f)
         return 0;
-    MMath::MMatrix projection;
-    projection.SetPerspective(camera->getFOV(), camera->getAspect(), camera->getNear(), camera->getFar());
-    const MVector3 rows[3] = {right, up, back};
-    double model[16] = {}, proj[16];
-    for (int i = 0; i < 3; ++i) {
-        model[0 * 4 + i] = rows[i].x;
-        model[1 * 4 + i] = rows[i].y;
-        model[2 * 4 + i] = rows[i].z;
-        model[3 * 4 + i] = -rows[i].Dot(at);
+    float projection[16], modelview[16];
+    GetCameraMatrices(camera, projection, modelview);
+    double model[16], proj[16];
+    for (int i = 0; i < 16; ++i) {
+        model[i] = modelview[i];
+        proj[i] = projection[i];
     }
-    model[15] = 1.0;
-    for (int i = 0; i < 16; ++i)
-        proj[i] = projection.Ptr()[i];
     double wx = 0, wy = 0, wz = 0;
     gluProject(record.position.x, record.position.y, record.position.z, model, proj, view, &wx, &wy, &wz);
     record.screen[0] = float(wx) * m_screenScaleX;
@@ -277,6 +273,26 @@ int MGuiInfoCollector::ProjectGameObjectToScreen(PolarCamera* camera, MGuiObject
         record.distance == 0.0f ? 1.6f : std::max(record.radius * 140.0f / record.distance, 1.6f);
     record.screenSize = std::min(size * 4.5f, 46.5f);
     return 1;
+}
+
+void MGuiInfoCollector::GetCameraMatrices(PolarCamera* camera, float projection[16],
+                                          float modelview[16]) const {
+    MVector3 at, right, up, back;
+    cameraPose(camera, at, right, up, back);
+    MMath::MMatrix p;
+    p.SetPerspective(camera->getFOV(), camera->getAspect(), camera->getNear(), camera->getFar());
+    for (int i = 0; i < 16; ++i)
+        projection[i] = p.Ptr()[i];
+    const MVector3 rows[3] = {right, up, back};
+    for (int i = 0; i < 16; ++i)
+        modelview[i] = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        modelview[0 * 4 + i] = rows[i].x;
+        modelview[1 * 4 + i] = rows[i].y;
+        modelview[2 * 4 + i] = rows[i].z;
+        modelview[3 * 4 + i] = -rows[i].Dot(at);
+    }
+    modelview[15] = 1.0f;
 }
 
 int MGuiInfoCollector::CalculateCursorRay(const float& x, const float& y, MCore::MCollision::MRay& ray) {

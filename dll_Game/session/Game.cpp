@@ -199,7 +199,6 @@ void Game::initLuaStuff() {
     MsGUI::MGuiInfoCollector::Instance()->RegisterLuaFunctions();
     MsGUI::MGameOrderDispatcher::Instance()->RegisterLuaFunctions();
     SelectionRectangle::Instance()->RegisterLuaFunctions();
-    MsGUI::MGuiMiniMapInfo::registerDrawCallback();
     MUiOrderProcessor::Instance()->RegisterLuaConstants();
     MsGUI::MGUIInterface::Instance()->InitGUI(0);
     // The texts the rules read (TXT_GAME_...), before the screens use them.

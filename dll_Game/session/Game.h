@@ -102,6 +102,9 @@ public:
     // The host's cheat setting, in the host settings' first further option
     // byte.
     bool cheatsAllowed() const;
+    // Whether the console's lines may change the match: always without a
+    // session; in one, as the host's settings say (off until they came).
+    bool matchAllowsCheats() const;
     // The local player's name, image, team and colour from the current
     // profile (faction -1; defaults without a profile).
     void fillPreferredInfoFromCurrentProfile(PreferredInfo& out);

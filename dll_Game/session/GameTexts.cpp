@@ -128,40 +128,34 @@ void Game::processChatMsg(int participantId, const char* text, int kind) {
 
 void Game::sendCheat(const char* text) {
     ClientSession* session = Framework::framework->session;
+    MsGUI::MGuiInfoCollector* console = MsGUI::MGuiInfoCollector::Instance();
     // Without a session the command runs at once.
     if (!session) {
         processCheat(text);
         return;
     }
-    // Every machine runs the words alike: what only this one knows (the
-    // active party, the unit under the mouse or selected) goes as numbers.
-    std::string joined;
-    const char* p = text ? text : "";
-    for (int words = 0; *p && words < 256;) {
-        p += std::strspn(p, " ");
-        size_t length = std::strcspn(p, " ");
-        if (length == 0)
-            break;
-        std::string word(p, length < 255 ? length : 255);
-        p += length;
-        ++words;
-        if (word == "me") {
-            word = std::to_string(playerId);
-        } else if (word == "mouse" || word == "selection" || word == "-1") {
-            MsGUI::MGuiInfoCollector* collector = MsGUI::MGuiInfoCollector::Instance();
-            word = std::to_string(collector ? collector->GetHandleFromToken(word.c_str()).getId() : 0);
-        }
-        std::string next = joined.empty() ? word : joined + " " + word;
-        if (next.size() > 1023)
-            break;
-        joined = next;
-    }
-    DataBlock block(-1, CHEAT, 0, 0, int(joined.size() + 1), joined.c_str());
+    // Every machine runs the line alike: what only this one knows (the
+    // local party, the unit under the mouse or selected) goes as numbers,
+    // and what acts on this machine alone runs here only.
+    console->ProcessLocalCheat(text);
+    const std::string line = console->ResolveCheat(text);
+    DataBlock block(-1, CHEAT, 0, 0, int(line.size() + 1), line.c_str());
     session->sendToServer(getMyParticipantId(), &block);
 }
 
+bool Game::matchAllowsCheats() const {
+    return !Framework::framework->session || cheatsAllowed();
+}
+
 void Game::processCheat(const char* text) {
-    MsGUI::MGuiInfoCollector::Instance()->ProcessCheat(text);
+    MsGUI::MGuiInfoCollector* console = MsGUI::MGuiInfoCollector::Instance();
+    if (!Framework::framework->session) {
+        console->ProcessCheat(text);
+        return;
+    }
+    // A line of a network game changes the match on every machine.
+    if (matchAllowsCheats())
+        console->ProcessCheat(text, true);
 }
 
 int Game::getParticipantLatency(int participantId) {

@@ -99,6 +99,94 @@ Picture miniMapFrame() {
     return p;
 }
 
+// The pedestal under a ship: a white disc with a brighter rim, tinted by its
+// party's colour.
+Picture pedestal() {
+    const int size = 128;
+    Picture p(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = (x + 0.5f) / size * 2.0f - 1.0f, dy = (y + 0.5f) / size * 2.0f - 1.0f;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float a = d < 0.95f ? 0.25f + 0.75f * ring(d, 0.85f, 0.12f) : 0.0f;
+            p.set(x, y, 1.0f, 1.0f, 1.0f, a);
+        }
+    return p;
+}
+
+// An icon's background: a dark rounded plate.
+Picture iconBackground() {
+    const int size = 64;
+    Picture p(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = std::fabs((x + 0.5f) / size * 2.0f - 1.0f),
+                        dy = std::fabs((y + 0.5f) / size * 2.0f - 1.0f);
+            const float edge = std::max(dx, dy);
+            p.set(x, y, 0.08f, 0.12f + 0.1f * (1.0f - dy), 0.2f, edge < 0.96f ? 0.85f : 0.0f);
+        }
+    return p;
+}
+
+// An icon's frame: a thin bright border, clear inside.
+Picture iconFrame() {
+    const int size = 64;
+    Picture p(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float edge = std::max(std::fabs((x + 0.5f) / size * 2.0f - 1.0f),
+                                        std::fabs((y + 0.5f) / size * 2.0f - 1.0f));
+            p.set(x, y, 1.0f, 1.0f, 1.0f, clamp01((edge - 0.86f) / 0.06f));
+        }
+    return p;
+}
+
+// The cooldown strip: 32 square frames, a shade that shrinks clockwise.
+Picture cooldownStrip() {
+    const int size = 32, frames = 32;
+    Picture p(size * frames, size);
+    for (int f = 0; f < frames; ++f)
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const float dx = (x + 0.5f) / size * 2.0f - 1.0f, dy = (y + 0.5f) / size * 2.0f - 1.0f;
+                float turn = std::atan2(dx, -dy) / (2.0f * PI);
+                if (turn < 0.0f)
+                    turn += 1.0f;
+                p.set(f * size + x, y, 0.9f, 0.9f, 0.9f, turn >= float(f) / frames ? 0.8f : 0.0f);
+            }
+    return p;
+}
+
+// The harvest sprite: 8 frames of drops falling into a bowl.
+Picture harvestStrip() {
+    const int size = 32, frames = 8;
+    Picture p(size * frames, size);
+    for (int f = 0; f < frames; ++f)
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const float dx = (x + 0.5f) / size * 2.0f - 1.0f, dy = (y + 0.5f) / size * 2.0f - 1.0f;
+                const float drop = std::sqrt(dx * dx + std::pow(dy + 0.8f - 1.4f * f / frames, 2.0f));
+                const float bowl = dy > 0.55f && std::fabs(dx) < 0.7f ? 1.0f : 0.0f;
+                p.set(f * size + x, y, 1.0f, 1.0f, 1.0f, std::max(bowl, clamp01(1.0f - drop / 0.18f)));
+            }
+    return p;
+}
+
+// The warning sign of a ship without genes: a triangle with a bar.
+Picture warningSign() {
+    const int size = 32;
+    Picture p(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
+            const bool inside = v > 0.1f && v < 0.92f && std::fabs(u - 0.5f) < (v - 0.1f) * 0.6f;
+            const bool mark =
+                std::fabs(u - 0.5f) < 0.06f && ((v > 0.35f && v < 0.7f) || (v > 0.76f && v < 0.85f));
+            p.set(x, y, 1.0f, mark ? 0.1f : 0.85f, 0.0f, inside ? 1.0f : 0.0f);
+        }
+    return p;
+}
+
 } // namespace
 
 namespace battleart {
@@ -110,6 +198,12 @@ void writeAll(Output& out) {
     out.write(t + "gui/signalalies.dds", encodeDds(signalIcon(), DdsKind::BGRA32, false));
     out.write(t + "gui/signalaliesanim.dds", encodeDds(signalStrip(), DdsKind::BGRA32, false));
     out.write(t + "interface/minimap_frame.dds", encodeDds(miniMapFrame(), DdsKind::BGRA32, false));
+    out.write(t + "gui/PostoljeMilitary.dds", encodeDds(pedestal(), DdsKind::BGRA32, false));
+    out.write(t + "gui/icon_background.dds", encodeDds(iconBackground(), DdsKind::BGRA32, false));
+    out.write(t + "gui/icon_frame.dds", encodeDds(iconFrame(), DdsKind::BGRA32, false));
+    out.write(t + "gui/cooldown_strip.dds", encodeDds(cooldownStrip(), DdsKind::BGRA32, false));
+    out.write(t + "gui/harvest_anim.dds", encodeDds(harvestStrip(), DdsKind::BGRA32, false));
+    out.write(t + "gui/warning_sign.dds", encodeDds(warningSign(), DdsKind::BGRA32, false));
 }
 
 } // namespace battleart

@@ -34,6 +34,8 @@ const FontSpec FONTS[] = {
     {"tooltip", "DejaVuSans.ttf", 13},
     // The GUI's caption font.
     {"new", "DejaVuSans.ttf", 20},
+    // The battle view's debug texts: a monospaced face, so tables line up.
+    {"debug", "DejaVuSansMono.ttf", 15},
 };
 
 // Renders every glyph into its cell at the given cell size; widths get

@@ -44,7 +44,8 @@ public:
     float getSpaceWidth() const override { return 1.0f; }
 };
 
-// Knows the fonts "new" and "fixed" (both FixedFont); any other is missing.
+// Knows the fonts "new", "fixed" and "debug" (all FixedFont); any other is
+// missing.
 class FixedFontManager : public FontManager {
 public:
     FixedFontManager() : before(FontManager::manager) { FontManager::manager = this; }
@@ -56,7 +57,7 @@ public:
 protected:
     Font* createFromParams(const ResourceCreateParams& params) override {
         const std::string name = params.name;
-        return name == "new" || name == "fixed" ? new FixedFont() : nullptr;
+        return name == "new" || name == "fixed" || name == "debug" ? new FixedFont() : nullptr;
     }
 
 private:
@@ -157,6 +158,27 @@ public:
         Op& op = add("quad3");
         for (int i = 0; i < 4; ++i)
             op.xy.insert(op.xy.end(), {corners[i].x, corners[i].y, corners[i].z, corners[i].u, corners[i].v});
+    }
+
+    void loadMatrices(const float projection[16], const float modelview[16]) override {
+        Op& op = add("loadMatrices");
+        op.xy.assign(projection, projection + 16);
+        op.xy.insert(op.xy.end(), modelview, modelview + 16);
+    }
+    // Seven floats a vertex: x, y, z, r, g, b, a.
+    void lines3(const Vertex3C* v, int count, float width) override {
+        Op& op = add("lines3");
+        for (int i = 0; i < count; ++i)
+            op.xy.insert(op.xy.end(), {v[i].x, v[i].y, v[i].z, v[i].r, v[i].g, v[i].b, v[i].a});
+        op.width = width;
+    }
+    void points3(const float* xyz, int count, float size) override {
+        Op& op = add("points3");
+        op.xy.assign(xyz, xyz + 3 * count);
+        op.width = size;
+    }
+    void lineStipple(bool on, int factor, unsigned pattern) override {
+        ints(on ? "stipple" : "stippleOff", factor, int(pattern));
     }
 
     std::vector<Op> of(const std::string& kind) const {

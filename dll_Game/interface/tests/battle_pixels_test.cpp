@@ -1,6 +1,7 @@
 // The minimap control and the ring cursor drawn through the GL renderer on
 // a hidden 1280 x 1024 window (one pixel a GUI unit), checked on the
 // grabbed frame; the art is the build's, copied into the run tree.
+#include "StubScene.h"
 #include "ViewFixture.h"
 
 #include "../../../plugins/renderer_gl/tests/GLTestWindow.h"
@@ -9,8 +10,11 @@
 #include "gui/MCursor.h"
 #include "gui/MGameEvent.h"
 #include "gui/MGraphicElement.h"
+#include "interface/InGameDrawCallbacks.h"
 #include "interface/MCursor3d.h"
 #include "interface/MGuiMiniMapInfo.h"
+#include "session/GameState.h"
+#include "session/Player.h"
 #include "ships/Ship.h"
 
 #include <GL/gl.h>
@@ -46,7 +50,8 @@ protected:
              {"resources/textures/gui/station_symbol.dds", "resources/textures/gui/signalalies.dds",
               "resources/textures/gui/signalaliesanim.dds",
               "resources/textures/interface/icons/cursors/cursormove.dds",
-              "resources/textures/interface/minimap_frame.dds"})
+              "resources/textures/interface/minimap_frame.dds",
+              "resources/textures/gui/PostoljeMilitary.dds"})
             write(std::string("data/") + art, bytesOf(std::string(VX_SOURCE_DIR "/data/") + art));
         gui->ReleaseResources();
     }
@@ -190,6 +195,45 @@ TEST_F(BattlePixels, TheRingCursorLiesOnTheGroundInFrontOfTheCamera) {
             green += p.g > 200 && p.r < 180;
         }
     EXPECT_GT(green, 100) << "the textured rings about the ground point";
+}
+
+// The battle view on the GL renderer: the grid about the camera and a
+// pedestal in its party's colour under a ship at the origin.
+TEST_F(BattlePixels, TheBattleViewDrawsTheGridAndAPedestalUnderTheShip) {
+    world->setScene(new StubScene());
+    const float at[3] = {0, 0, 0};
+    ship(0, 1, at);
+    tick();
+    GameState* gs = GameState::current();
+    gs->players[0].state = Player::HUMAN;
+    gs->players[0].color = 2;
+    gs->colors[2][0] = 1.0f;
+    gs->colors[2][1] = gs->colors[2][2] = 0.0f;
+    place(MVector3(0, 400, 400), MVector3(0, -400, -400));
+    gui->SetGridFlag(1);
+    gui->SetFactionFlag(2);
+    MGraphicElement element;
+    element.SetControlRect(MRectangle(0, 0, 1280, 1024), nullptr);
+    Image* img = frame([&] {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        guiProjection();
+        ingamedraw::RenderBattleView(&element);
+    });
+    world->setScene(nullptr);
+    ASSERT_NE(img, nullptr);
+    saveArtefact(*img, "battle_view.png");
+    int grid = 0, red = 0;
+    for (int y = 0; y < H; y += 2)
+        for (int x = 0; x < W; x += 2) {
+            const Rgb p = pixelAt(*img, x, y);
+            grid += p.b > 15 && p.b > p.g && p.r > p.g / 2;
+            red += p.r > 150 && p.g < 60 && p.b < 60;
+        }
+    EXPECT_GT(grid, 200) << "the grid's lines";
+    EXPECT_GT(red, 8) << "the pedestal's rim, red for party 0, about the ship";
+    const Rgb centre = pixelAt(*img, 640, 512);
+    EXPECT_GT(centre.r, 25) << "its faint disc at the centre of the view, where the origin lies";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "foundation/Config.h"
 #include "foundation/Timer.h"
 #include "framework/lua/LuaScript.h"
+#include "interface/MGuiInfoCollector.h"
 #include "session/lua/GameLua.h"
 #include "framework/Framework.h"
 #include "framework/flow/EngineLuaFunctions.h"
@@ -555,15 +556,15 @@ TEST_F(OnlineLobby, ACheatGoesToTheHostWithWhatOnlyThisMachineKnowsAsNumbers) {
     ClientSession session(int(sizeof(HostSettings)), 0, 80, false, static_cast<DataLink*>(mine), nullptr,
                           game->getOnlineClient());
     Framework::framework->session = &session;
-    game->playerId = 3;
-    game->sendCheat("  give me  100 blood ");
+    MsGUI::MGuiInfoCollector::Instance()->SetActivePlayerID(3);
+    game->sendCheat("  setblood me  100 (blood) ");
     Framework::framework->session = nullptr;
     std::unique_ptr<DataLink> relay(static_cast<DataLink*>(relayEnd));
     std::unique_ptr<DataBlock> got(relay->recvDataBlock());
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->type, CHEAT);
-    EXPECT_STREQ(reinterpret_cast<const char*>(got->payload), "give 3 100 blood");
-    EXPECT_EQ(got->length, int(std::strlen("give 3 100 blood") + 1));
+    EXPECT_STREQ(reinterpret_cast<const char*>(got->payload), "setblood 3 100 blood");
+    EXPECT_EQ(got->length, int(std::strlen("setblood 3 100 blood") + 1));
     EXPECT_EQ(got->tick, Framework::framework->tickCount + Session::DELAY_IN_TURNS);
 }
 

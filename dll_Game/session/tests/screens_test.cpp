@@ -20,8 +20,13 @@
 #include "gui/MBaseControl.h"
 #include "gui/MCursor.h"
 #include "gui/MGUIInterface.h"
+#include "gui/MGraphicElement.h"
+#include "interface/InGameDrawCallbacks.h"
+#include "interface/MGuiInfoCollector.h"
 #include "gui/tests/GuiFixtures.h"
 #include "session/lua/GameLua.h"
+#include "world/Message.h"
+#include "world/Messenger.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +161,50 @@ TEST_F(ScreensTest, FromTheMainMenuToAMatchASaveAndBackAgain) {
     EXPECT_TRUE(visible("match_frame"));
     tick(5);
     EXPECT_EQ(fw->getTickCount(), savedTick + 5);
+}
+
+// Play shows the battle screen under the match bar, its view painted by the
+// battle view's callback and every panel the interface fills registered.
+TEST_F(ScreensTest, PlayShowsTheBattleScreenWithItsPanelsRegistered) {
+    clickOn("main_menu_single");
+    clickOn("world_list_play");
+    ASSERT_TRUE(game->playLaunched);
+    gEventReactor.ExecuteAll();
+    EXPECT_TRUE(visible("match_frame"));
+    EXPECT_TRUE(visible("battle_view")) << alerts();
+    MsGUI::MGuiInfoCollector* collector = MsGUI::MGuiInfoCollector::Instance();
+    MBaseControl* view = collector->GetInfoControl(MsGUI::MAIN_GAME_SCREEN);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view, gui->GetControl("battle_view"));
+    ASSERT_TRUE(view->GetSkin());
+    EXPECT_EQ(view->GetSkin()->GetRenderFunction(), &MsGUI::ingamedraw::RenderBattleView);
+    for (int index : {2, 3, 4, 5, 6, 10, 11, 12, 14, 15, 17, 42, 45, 46, 56, 61, 62, 69, 74, 75, 76, 77, 78})
+        EXPECT_TRUE(collector->GetInfoControl(index)) << "control " << index;
+    EXPECT_TRUE(gui->GetControl("WeaponInfoFrame"));
+    // Tooltip refreshes with nothing under the mouse leave empty texts.
+    gEventReactor.postEvent("UpdateASctiveToolTip");
+    gEventReactor.postEvent("UpdateGeneToolTip");
+    gEventReactor.ExecuteAll();
+    EXPECT_EQ(caption("battle_ship_tooltip_text"), "");
+    EXPECT_EQ(caption("battle_gene_tooltip_text"), "");
+    tick(5);
+    EXPECT_EQ(alerts(), "");
+
+    // A script's fade is reported done: the order processor answers the
+    // waiting script with event 7 carrying the request id.
+    fw->messenger->registerListener(7);
+    gEventReactor.postEvent("UIORD_FadeScreen", EventData(23), EventData(1.0), EventData(0.5));
+    gEventReactor.ExecuteAll();
+    gEventReactor.ExecuteAll();
+    tick(1);
+    bool reported = false;
+    const int n = fw->messenger->pollEvent(7);
+    for (int i = 0; i < n; ++i) {
+        const Message* m = fw->messenger->getEventCollection()[size_t(i)];
+        reported = reported || (m->parameters[0].getInt() == 41 && m->parameters[2].getInt() == 23);
+    }
+    fw->messenger->unregisterListener(7);
+    EXPECT_TRUE(reported) << alerts();
 }
 
 // The engine's clock of the lobby tests, moved by their frames.

@@ -152,6 +152,24 @@ TEST(GeneratedArt, EveryTextureLoadsAndIsNotFlat) {
     }
 }
 
+// The battle screen's sprite sheets: square frames side by side.
+TEST(GeneratedArt, TheBattleScreensStripsHoldTheirFrames) {
+    const struct {
+        const char* rel;
+        int width, height;
+    } sheets[] = {{"gui/PostoljeMilitary.dds", 128, 128},
+                  {"gui/cooldown_strip.dds", 32 * 32, 32},
+                  {"gui/harvest_anim.dds", 8 * 32, 32},
+                  {"gui/warning_sign.dds", 32, 32}};
+    for (const auto& s : sheets) {
+        Image img;
+        ASSERT_TRUE(img.load((std::string(VX_SOURCE_DIR) + "/data/resources/textures/" + s.rel).c_str()))
+            << s.rel;
+        EXPECT_EQ(img.getWidth(), s.width) << s.rel;
+        EXPECT_EQ(img.getHeight(), s.height) << s.rel;
+    }
+}
+
 // The glyph cells hold the characters the table gives them, Cyrillic
 // included, and both textures fit the 16 x 32 cell grid.
 TEST(GeneratedArt, FontsHoldTheirGlyphs) {
@@ -160,14 +178,17 @@ TEST(GeneratedArt, FontsHoldTheirGlyphs) {
     EXPECT_EQ(fonts::codePointOf(293), 0x40Eu);
     EXPECT_EQ(fonts::codePointOf(429), 9632u);
     EXPECT_EQ(fonts::codePointOf(430), 0u);
-    for (const char* name : {"default", "small", "title", "tooltip", "new"}) {
+    for (const char* name : {"default", "small", "title", "tooltip", "new", "debug"}) {
         const std::string base = std::string(VX_SOURCE_DIR) + "/data/resources/fonts/" + name;
         std::istringstream widths(readAll(base + ".fnt"));
         std::vector<int> w;
         for (int v; widths >> v;)
             w.push_back(v);
         ASSERT_EQ(w.size(), 512u) << name;
-        EXPECT_GT(w[33], w[1]) << name << ": 'A' is wider than '!'";
+        if (std::string(name) == "debug")
+            EXPECT_EQ(w[33], w[1]) << "the debug face is monospaced";
+        else
+            EXPECT_GT(w[33], w[1]) << name << ": 'A' is wider than '!'";
         Image full, low;
         ASSERT_TRUE(full.load((base + ".dds").c_str()));
         ASSERT_TRUE(low.load((base + "_low.dds").c_str()));

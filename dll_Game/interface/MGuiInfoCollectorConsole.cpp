@@ -1,0 +1,355 @@
+// The in-game debug console: its commands on units and parties, and the
+// form a line takes before it goes to every machine of a network game.
+#include "interface/MGuiInfoCollector.h"
+
+#include "foundation/LineTokens.h"
+#include "framework/Framework.h"
+#include "framework/flow/GameFlow.h"
+#include "interface/MCameraManager.h"
+#include "net/ClientSession.h"
+#include "session/GameState.h"
+#include "session/Player.h"
+#include "ships/Ship.h"
+#include "world/Entity.h"
+#include "world/Group.h"
+#include "world/Message.h"
+#include "world/Messenger.h"
+#include "world/World.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace MsGUI {
+
+namespace {
+
+enum { MSG_DIE = 1, MSG_TAKE_DAMAGE = 6, MSG_HELP_CALL = 48 };
+// The console reads no further into a line.
+constexpr size_t MAX_LINE = 499;
+// What a resolved line may hold.
+constexpr size_t MAX_WORDS = 256, MAX_WORD = 255, MAX_RESOLVED = 1023;
+// The word written for a unit or party this machine's view does not name:
+// no entity has a negative id and no party a negative index.
+const char* const NOTHING = "-2";
+
+// Argument kinds: u a unit, p a party, w a plain word.
+struct Command {
+    const char* word;
+    const char* args;
+    // Acts on this machine alone: never part of a distributed line.
+    bool machineLocal;
+};
+
+enum CommandId {
+    RESUME,
+    PAUSE,
+    TICKLENGTH,
+    FOCUS_ON,
+    DIE,
+    EXPLODE,
+    DAMAGE,
+    INVADE,
+    SET_OWNER,
+    SET_BLOOD,
+    MAINTENANCE,
+    HELP_NEAR,
+    ADDITIONAL_BLOOD,
+    PRODUCE,
+    DISPLAY_ID,
+    DISCO_TEST
+};
+
+const Command COMMANDS[] = {
+    {"resume", "", false},
+    {"pause", "", false},
+    {"ticklength", "w", false},
+    {"focusOn", "w", false},
+    {"die", "u", false},
+    {"explode", "u", false},
+    {"damage", "uw", false},
+    {"invade", "uw", false},
+    {"setowner", "up", false},
+    {"setblood", "pw", false},
+    {"maintenance", "pw", false},
+    {"helpnear", "upp", false},
+    {"additionalBlood", "uw", false},
+    {"produce", "uw", false},
+    {"displayid", "", true},
+    {"discotest", "", true},
+};
+constexpr int NUM_COMMANDS = int(sizeof COMMANDS / sizeof COMMANDS[0]);
+
+int findCommand(const std::string& token) {
+    for (int i = 0; i < NUM_COMMANDS; ++i)
+        if (LineTokens::sameNoCase(token.c_str(), COMMANDS[i].word))
+            return i;
+    return -1;
+}
+
+// The line cut into tokens at blanks, tabs, line feeds and parentheses.
+std::vector<std::string> tokens(const char* line, size_t maxChars) {
+    std::vector<std::string> out;
+    if (!line)
+        return out;
+    const std::string text(line, strnlen(line, maxChars));
+    size_t at = 0;
+    while (at < text.size()) {
+        at = text.find_first_not_of(" \t\n()", at);
+        if (at == std::string::npos)
+            break;
+        size_t end = text.find_first_of(" \t\n()", at);
+        if (end == std::string::npos)
+            end = text.size();
+        out.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
+// The tokens that name what this machine's view shows.
+bool localUnitToken(const char* t) {
+    return LineTokens::sameNoCase(t, "mouse") || LineTokens::sameNoCase(t, "selection") ||
+           !std::strcmp(t, "-1");
+}
+
+bool localPartyToken(const char* t) {
+    return !std::strcmp(t, "me");
+}
+
+Framework* fw() {
+    return Framework::framework;
+}
+
+Player* party(int index, int below) {
+    GameState* gs = GameState::current();
+    return gs && index >= 0 && index < below ? &gs->players[index] : nullptr;
+}
+
+Entity* resolve(Handle& h) {
+    World* world = World::current();
+    return world ? world->getEntity(h) : nullptr;
+}
+
+Ship* shipOf(Handle h) {
+    Entity* e = resolve(h);
+    return e && e->getSpecific() ? Ship::of(e) : nullptr;
+}
+
+void send(const Handle& from, const Handle& to, int kind, const Message::Parameter* words) {
+    if (Messenger* m = fw() ? fw()->messenger : nullptr)
+        m->send(from, to, kind, 1, words, -1);
+}
+
+// Five words: an int, two floats, and -1, -1 (whose meaning is the receiver's).
+void sendFive(const Handle& to, int kind, float first, float second, float third, bool firstIsInt) {
+    Message::Parameter words[Message::NUM_PARAMETERS] = {};
+    if (firstIsInt)
+        words[0].setInt(int(first));
+    else
+        words[0].setFloat(first);
+    words[1].setFloat(second);
+    words[2].setFloat(third);
+    words[3].setInt(-1);
+    words[4].setInt(-1);
+    send(Handle::dummy(), to, kind, words);
+}
+
+} // namespace
+
+void MGuiInfoCollector::ProcessCheat(const char* line, bool distributed) {
+    lastCheat = line ? line : "";
+    const std::vector<std::string> words = tokens(line, MAX_LINE);
+    static Group focusGroup;
+    // Rewritten by every use, as the receivers read them.
+    static Message::Parameter damageWords[Message::NUM_PARAMETERS];
+    GameState* gs = GameState::current();
+    GameFlow* flow = fw() ? fw()->gameFlow : nullptr;
+    for (size_t i = 0; i < words.size();) {
+        const int id = findCommand(words[i++]);
+        if (id < 0)
+            continue;
+        const Command& c = COMMANDS[id];
+        const char* arg[3] = {nullptr, nullptr, nullptr};
+        for (size_t k = 0; c.args[k] && i < words.size(); ++k)
+            arg[k] = words[i++].c_str();
+        if (distributed && c.machineLocal)
+            continue;
+        auto unit = [&](const char* t) {
+            if (!t || (distributed && localUnitToken(t)))
+                return Handle::dummy();
+            return GetHandleFromToken(t);
+        };
+        auto partyOf = [&](const char* t) {
+            if (!t || (distributed && localPartyToken(t)))
+                return -1;
+            return GetPlayerFromToken(t);
+        };
+        switch (id) {
+        case RESUME:
+            if (flow)
+                flow->resume();
+            break;
+        case PAUSE:
+            if (flow)
+                flow->queuePause();
+            break;
+        case TICKLENGTH: {
+            const int n = arg[0] ? std::atoi(arg[0]) : 0;
+            if (n > 0 && fw())
+                fw()->tickLength = 1.0f / float(n);
+            break;
+        }
+        case FOCUS_ON:
+            focusGroup.clear();
+            focusGroup.add(Handle(-1, arg[0] ? std::atoi(arg[0]) : 0));
+            MCameraManager::Instance()->Focus(focusGroup);
+            break;
+        case DIE:
+        case EXPLODE: {
+            const Handle h = unit(arg[0]);
+            if (!h.isDummy())
+                sendFive(h, MSG_DIE, 1.0f, id == DIE ? 0.0f : 50.0f, id == DIE ? 0.0f : 300.0f, true);
+            break;
+        }
+        case DAMAGE: {
+            const Handle h = unit(arg[0]);
+            if (h.isDummy())
+                break;
+            damageWords[0].setFloat(arg[1] ? float(std::atof(arg[1])) : 0.0f);
+            damageWords[1].setInt(0);
+            damageWords[2].setInt(1);
+            damageWords[3].setInt(-1);
+            damageWords[4].setInt(-1);
+            send(Handle::dummy(), h, MSG_TAKE_DAMAGE, damageWords);
+            break;
+        }
+        case INVADE:
+            if (Ship* s = shipOf(unit(arg[0]))) {
+                const float percent = arg[1] ? float(std::atof(arg[1])) : 0.0f;
+                s->invasionProgress += !arg[1] ? 0.003f : percent > 100.0f ? 1.0f : percent / 100.0f;
+                s->invaded = true;
+            }
+            break;
+        case SET_OWNER: {
+            Handle h = unit(arg[0]);
+            Entity* e = resolve(h);
+            const int owner = partyOf(arg[1]);
+            // The match keeps 256 parties.
+            if (e && owner >= 0 && owner < GameState::MAX_PARTIES)
+                e->setPlayer(owner);
+            break;
+        }
+        case SET_BLOOD:
+            if (Player* p = party(partyOf(arg[0]), GameState::MAX_PARTIES - 1))
+                p->bloodAmount = arg[1] ? float(std::atof(arg[1])) : 0.0f;
+            break;
+        case MAINTENANCE:
+            if (Player* p = party(partyOf(arg[0]), GameState::MAX_PARTIES - 1))
+                p->startMaintenanceLimit = arg[1] ? std::atoi(arg[1]) : 0;
+            break;
+        case HELP_NEAR: {
+            if (!arg[1] || !arg[2])
+                break;
+            const int callerIndex = partyOf(arg[1]);
+            Player* caller = party(callerIndex, GameState::MAX_PARTIES);
+            Player* helper = party(partyOf(arg[2]), GameState::MAX_PARTIES);
+            if (!caller || !helper)
+                break;
+            Handle h = unit(arg[0]);
+            resolve(h);
+            Message::Parameter help[Message::NUM_PARAMETERS] = {};
+            help[0].setInt(h.getIndex());
+            help[1].setInt(h.getId());
+            help[2].setInt(callerIndex);
+            send(caller->controller, helper->controller, MSG_HELP_CALL, help);
+            break;
+        }
+        case ADDITIONAL_BLOOD:
+            if (Ship* s = shipOf(unit(arg[0])))
+                if (arg[1])
+                    s->additionalBlood = LineTokens::sameNoCase(arg[1], "max") ? s->maxAdditionalBlood
+                                                                               : float(std::atof(arg[1]));
+            break;
+        case PRODUCE:
+            if (Ship* s = shipOf(unit(arg[0])))
+                s->productionCountdown = !arg[1]                                 ? 1.0f
+                                         : LineTokens::sameNoCase(arg[1], "now") ? 0.0f
+                                                                                 : float(std::atof(arg[1]));
+            break;
+        case DISPLAY_ID:
+            if (gs) {
+                char text[64] = "result: nothing under mouse";
+                if (m_potentialSelection.getSize() == 1)
+                    std::snprintf(text, sizeof text, "result: id is %d",
+                                  m_potentialSelection.getMember(0).getId());
+                gs->announce(text, m_activePlayerID);
+            }
+            break;
+        case DISCO_TEST:
+            if (ClientSession* session = fw() ? fw()->session : nullptr)
+                session->setLinkToServer(nullptr);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void MGuiInfoCollector::ProcessLocalCheat(const char* line) {
+    // A distributed line leaves out the machine's own commands: these.
+    const std::vector<std::string> words = tokens(line, MAX_LINE);
+    std::string own;
+    for (size_t i = 0; i < words.size();) {
+        const int id = findCommand(words[i++]);
+        if (id < 0)
+            continue;
+        for (size_t k = 0; COMMANDS[id].args[k] && i < words.size(); ++k)
+            ++i;
+        if (COMMANDS[id].machineLocal)
+            own += std::string(COMMANDS[id].word) + " ";
+    }
+    if (!own.empty())
+        ProcessCheat(own.c_str(), false);
+}
+
+std::string MGuiInfoCollector::ResolveCheat(const char* line) const {
+    const std::vector<std::string> words = tokens(line, MAX_LINE);
+    std::string out;
+    auto put = [&](std::string word) {
+        if (word.size() > MAX_WORD)
+            word.resize(MAX_WORD);
+        const size_t size = out.empty() ? word.size() : out.size() + 1 + word.size();
+        if (size > MAX_RESOLVED)
+            return false;
+        out += out.empty() ? word : " " + word;
+        return true;
+    };
+    size_t written = 0;
+    for (size_t i = 0; i < words.size() && written < MAX_WORDS; ++written) {
+        const int id = findCommand(words[i]);
+        if (!put(words[i++]))
+            break;
+        if (id < 0)
+            continue;
+        for (size_t k = 0; COMMANDS[id].args[k] && i < words.size() && written + 1 < MAX_WORDS;
+             ++k, ++written) {
+            const char* t = words[i++].c_str();
+            std::string word = t;
+            if (COMMANDS[id].args[k] == 'u' && localUnitToken(t)) {
+                const Handle h = GetHandleFromToken(t);
+                word = h.isDummy() ? NOTHING : std::to_string(h.getId());
+            } else if (COMMANDS[id].args[k] == 'p' && localPartyToken(t)) {
+                const int p = GetPlayerFromToken(t);
+                word = p < 0 ? NOTHING : std::to_string(p);
+            }
+            if (!put(word))
+                return out;
+        }
+    }
+    return out;
+}
+
+} // namespace MsGUI
