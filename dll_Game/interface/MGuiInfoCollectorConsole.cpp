@@ -9,6 +9,7 @@
 #include "net/ClientSession.h"
 #include "session/GameState.h"
 #include "session/Player.h"
+#include "shipai/ShipScript.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/Group.h"
@@ -270,15 +271,21 @@ void MGuiInfoCollector::ProcessCheat(const char* line, bool distributed) {
         case ADDITIONAL_BLOOD:
             if (Ship* s = shipOf(unit(arg[0])))
                 if (arg[1])
-                    s->additionalBlood = LineTokens::sameNoCase(arg[1], "max") ? s->maxAdditionalBlood
-                                                                               : float(std::atof(arg[1]));
+                    s->additionalBlood =
+                        LineTokens::sameNoCase(arg[1], "max") ? s->bloodCapacity : float(std::atof(arg[1]));
             break;
-        case PRODUCE:
-            if (Ship* s = shipOf(unit(arg[0])))
-                s->productionCountdown = !arg[1]                                 ? 1.0f
-                                         : LineTokens::sameNoCase(arg[1], "now") ? 0.0f
-                                                                                 : float(std::atof(arg[1]));
+        case PRODUCE: {
+            // the unit first in the producer's line is its current production
+            Handle who = unit(arg[0]);
+            if (ShipScript* producer = ShipScript::of(resolve(who)))
+                if (!producer->productionQueue.empty())
+                    if (Ship* u = shipOf(producer->productionQueue.front().unit))
+                        u->creationTimeLeft = !arg[1] ? 1.0f
+                                              : LineTokens::sameNoCase(arg[1], "now")
+                                                  ? 0.0f
+                                                  : float(std::atof(arg[1]));
             break;
+        }
         case DISPLAY_ID:
             if (gs) {
                 char text[64] = "result: nothing under mouse";

@@ -212,9 +212,6 @@ public:
     int32_t lifeState = COMPLETE;
     int32_t upgradeFlags = 0;
     float additionalBlood = 0.0f;
-    float maxAdditionalBlood = 0.0f;
-    // Seconds left of the unit this ship is producing.
-    float productionCountdown = 0.0f;
     bool canCarryGoods = false;
     DNA* genes; // owned
     // Genes may be moved into and out of the ship.

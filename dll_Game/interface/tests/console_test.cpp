@@ -2,6 +2,8 @@
 // resolved on the machine that typed it and run on every machine.
 #include "InterfaceFixture.h"
 
+#include "shipai/ShipScript.h"
+
 #include "framework/Framework.h"
 #include "net/ClientSession.h"
 #include "net/DataLink.h"
@@ -9,6 +11,8 @@
 #include "session/Player.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
+#include "world/EntityParams.h"
+#include "world/EntityType.h"
 #include "world/Message.h"
 
 #include <gtest/gtest.h>
@@ -93,8 +97,23 @@ TEST_F(ConsoleTest, TwoDieCommandsOnALineWithParenthesesKillTheSelectedAndTheHov
 
 TEST_F(ConsoleTest, UnitCommandsSendTheirWordsAndWriteTheShip) {
     Ship* s = shipOf(a);
-    s->maxAdditionalBlood = 80.0f;
-    s->productionCountdown = 9.0f;
+    s->bloodCapacity = 80.0f;
+    // a producer whose line holds b: b's creation is its current production
+    EntityParams made;
+    made.type = EntityType::SHIP;
+    made.collisionType = Entity::SPHERE;
+    made.acceptsMessages = true;
+    made.specificClass = "Ship";
+    made.aiScriptClass = "ShipScript";
+    made.bodyPath = "../data/bodies/ship";
+    Entity* factory = world->createEntity(&made, nullptr);
+    ShipScript* producer = ShipScript::of(factory);
+    ASSERT_TRUE(producer);
+    const std::string P = id(factory);
+    ShipScript::ProductionEntry entry;
+    entry.unit = b->getHandle();
+    producer->productionQueue.push_back(entry);
+    shipOf(b)->creationTimeLeft = 9.0f;
     const std::string A = id(a);
     struct Case {
         std::string line;
@@ -111,9 +130,10 @@ TEST_F(ConsoleTest, UnitCommandsSendTheirWordsAndWriteTheShip) {
         {"additionalBlood " + A, {}, 1.503f, 0.0f, 9.0f},
         {"additionalBlood " + A + " 30", {}, 1.503f, 30.0f, 9.0f},
         {"additionalBlood " + A + " MAX", {}, 1.503f, 80.0f, 9.0f},
-        {"produce " + A + " 4.5", {}, 1.503f, 80.0f, 4.5f},
-        {"produce " + A + " now", {}, 1.503f, 80.0f, 0.0f},
-        {"produce " + A, {}, 1.503f, 80.0f, 1.0f},
+        {"produce " + P + " 4.5", {}, 1.503f, 80.0f, 4.5f},
+        {"produce " + P + " now", {}, 1.503f, 80.0f, 0.0f},
+        {"produce " + P, {}, 1.503f, 80.0f, 1.0f},
+        {"produce " + A + " now", {}, 1.503f, 80.0f, 1.0f}, // no line: nothing
         {"die 999999 invade 999999 produce 999999 now", {}, 1.503f, 80.0f, 1.0f},
     };
     for (const Case& k : cases) {
@@ -121,7 +141,7 @@ TEST_F(ConsoleTest, UnitCommandsSendTheirWordsAndWriteTheShip) {
         EXPECT_EQ(messages(a, true), k.sent) << k.line;
         EXPECT_NEAR(s->invasionProgress, k.invasion, 1e-5f) << k.line;
         EXPECT_EQ(s->additionalBlood, k.additional) << k.line;
-        EXPECT_EQ(s->productionCountdown, k.production) << k.line;
+        EXPECT_EQ(shipOf(b)->creationTimeLeft, k.production) << k.line;
         clearMessages();
     }
     EXPECT_TRUE(s->invaded);
