@@ -3,6 +3,7 @@
 #include "shipai/ShipScript.h"
 
 #include "drivers/ISystem.h"
+#include "entities/JumpGate.h"
 #include "entities/Solid.h"
 #include "foundation/Random.h"
 #include "foundation/math/Quaternion.h"
@@ -467,6 +468,7 @@ void ShipScript::discardBehindFront() {
 
 void ShipScript::finishOrder(int status, bool report) {
     endPartnerInteraction();
+    discardSpecialRequest();
     if (ship) {
         ship->interaction.setDummy();
         ship->previousOrder = ship->publishedOrder;
@@ -591,10 +593,23 @@ void ShipScript::executeOrder(int mode) {
             break;
         }
         Entity* t = resolve(arg);
-        if (t && (t->getType() & JUMP_GATE_TYPE)) {
-            // Gates are built by a later part: none is usable yet.
-            targetState = 3;
-            endOrder(FAILED);
+        JumpGate* gate = t && (t->getType() & JUMP_GATE_TYPE) ? JumpGate::of(t) : nullptr;
+        const bool exclusive = e.code == MOVE_TO_ENTITY_EXCLUSIVE_ORDER;
+        if (gate && (exclusive ? gate->isEnabled() : true)) {
+            if (!exclusive &&
+                (!gate->isClickable() || !gate->isEnabled() || t->getPlayer() != entity->getPlayer())) {
+                targetState = 3;
+                endOrder(FAILED);
+                break;
+            }
+            gate->getExitPoint();
+            releaseWeapons();
+            setTarget(arg);
+            range(1);
+            stopActions(0);
+            jumpGate = arg;
+            if (!isActionRunning(JUMP_TO_GATE) && gate->canShipJump(entity))
+                switchOn(JUMP_TO_GATE, false);
             break;
         }
         releaseWeapons();
@@ -740,15 +755,18 @@ void ShipScript::executeOrder(int mode) {
         harvestOrder();
         break;
     case STORE_ORDER:
-        if (ship->blood <= 0.0f) {
+        if (ship->additionalBlood <= 0.0f) {
             announce(GM_CANNOT_STORE_RESERVOIR_EMPTY);
             endOrder(SUCCESS);
             break;
         }
         releaseWeapons();
         stopActions(0);
-        // The store targets come with the harvest actions: none yet.
-        endOrder(SUCCESS);
+        if (!findStoreTarget()) {
+            endOrder(SUCCESS);
+            break;
+        }
+        switchOn(STORE, false);
         break;
     case HOLD_POSITION_ORDER:
         holdArrived = false;
@@ -817,8 +835,10 @@ void ShipScript::executeOrder(int mode) {
         stopActions(0);
         if (targetState != -1) {
             if (e.intArg(2) >= 0) {
+                // The tag comes from outside: one the carrier lacks binds nothing.
                 ship->dockedIn = arg.getId();
-                ship->docked = true;
+                releaseSlot(carrierSlot);
+                bindSlot(carrierSlot, e.intArg(2), arg, false);
             }
             launchFlag = true;
             switchOn(LAUNCH, false);

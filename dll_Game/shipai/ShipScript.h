@@ -16,6 +16,8 @@ class Message;
 class PhysicsScript;
 class Ship;
 class Tag;
+struct DockingTag;
+struct TagLink;
 class Weapon;
 
 // The action categories a Suspend order and the orders' switching act on.
@@ -189,8 +191,8 @@ public:
     void think() override;
     // The lines between the block's two lines, which the engine writes.
     bool save(File* file) override;
-    // Requests are answered once the ship has started; none is known yet.
-    bool handleRequest(AIRequest*, AIReply*) override { return false; }
+    // The requests between ships, answered at once; reply may be null.
+    bool handleRequest(AIRequest* request, AIReply* reply) override;
 
     // ---- switching ----
     void switchOn(int id, bool sticky);
@@ -248,8 +250,8 @@ public:
     // The ship's running parameter block of a weapon (the definition's
     // while it has none); null outside the table.
     const Weapon* weaponBlock(int weapon) const;
-    // Leaves the carrier first: true while the launch runs (least form: a
-    // ship in space is free).
+    // Leaves the carrier first: true while the launch runs and the action
+    // must wait; the action and its argument resume afterwards.
     bool leaveCarrierFirst(int actionId, bool flag);
     // ---- target choice ----
     void scanNearby(float radius, const float* point);
@@ -262,6 +264,193 @@ public:
     void handleUpgradeOrder(OrderEntry* entry, const Message* m);
     void handleGeneTransferOrder(int code, const Message& m);
     void endPartnerInteraction();
+
+    // ---- requests between ships ----
+    enum ShipRequestCode {
+        MSG_REQUEST_HARVESTING_PERMISSION = 9,
+        MSG_REQUEST_DOCKING_PERMISSION = 10,
+        MSG_REQUEST_LAUNCHING_PERMISSION = 11,
+        MSG_HARVESTING_PERMISSION_GRANTED = 13,
+        MSG_HOLD_ON = 14,
+        MSG_DOCKING_PERMISSION_GRANTED = 15,
+        MSG_LAUNCHING_PERMISSION_GRANTED = 17,
+        MSG_DOCKED = 18,
+        MSG_UNDOCKED = 19,
+        MSG_DETACH_HARVESTER = 20,
+        MSG_PISS_OFF = 21,
+        MSG_MARK_FOR_INVASION = 22,
+        MSG_PARALIZE = 23,
+        MSG_OK_I_SURRENDER = 24,
+        MSG_NO_SIR_YOU_CAN_NOT = 25,
+        MSG_WE_OWN_YOU_SOLDIER = 26,
+        MSG_YOU_CAN_GO_THIS_TIME = 27,
+        MSG_SPECIAL_REQUEST = 28,
+        MSG_SPECIAL_REQUEST_GRANTED = 29,
+        MSG_DISCARD_SPECIAL_REQUEST = 30,
+        MSG_LOCATION_REACHED = 31,
+        MSG_HERE_IS_YOUR_TAG = 36,
+        MSG_RESURECT_SELF = 38,
+        MSG_STUN = 39,
+        MSG_REGAIN_CONTROL_OF_SELF = 40,
+        MSG_BERSERK = 41,
+        MSG_STOP_BERSERK = 42,
+        MSG_STOP_INVASION = 43,
+        MSG_RELOCATE = 44
+    };
+    // A visitor of the garage, as request 28 carries it; equal by handle
+    // and kind.
+    struct GarageVisitor {
+        int32_t handleIndex = -1;
+        int32_t handleId = -1;
+        int32_t kind = 0;
+        int32_t entered = 0;
+        int32_t inUse = 0;
+        Handle handle() const { return Handle(handleIndex, handleId); }
+        bool sameAs(const GarageVisitor& o) const { return handleId == o.handleId && kind == o.kind; }
+    };
+    // The special request a docking ship sends its partner (request 28):
+    // partner, kind, state (1 asked, 3 granted) and flags; its first five
+    // words are the visitor record the partner keeps.
+    struct SpecialRequestBlock {
+        int32_t partnerIndex = -1;
+        int32_t partnerId = -1;
+        int32_t kind = -1;
+        int32_t entered = 0;
+        int32_t inUse = 0;
+        int32_t state = 0;
+        int32_t flags = 0;
+        int32_t reserved[2] = {};
+        Handle partner() const { return Handle(partnerIndex, partnerId); }
+    };
+    // The ship's slot or tag at a partner; the records are looked up by
+    // index on every use, never kept as pointers.
+    struct SlotRef {
+        int32_t isEntityTag = -1; // 1 entity tag, 0 ship slot, -1 unbound
+        int32_t index = -1;
+        Handle partner;
+        int32_t requestKind = -1;
+        int32_t lastRequestKind = -1;
+        bool requestFlag = false;
+        bool bound() const { return index >= 0 && isEntityTag >= 0; }
+    };
+    // A permission request to a partner: type 9, 10, 11, 23 or -1.
+    struct PendingRequest {
+        int32_t type = -1;
+        bool sent = false;
+        bool granted = false;
+        bool refused = false;
+        Handle partner;
+    };
+    // Special request kinds.
+    enum { REQ_OPEN = 1, REQ_CLOSE = 16, REQ_SPAWN_EFFECT = 256, REQ_KILL_EFFECT = 4096 };
+    // The kind of a special request word ("open", "closeAndEffect", ...);
+    // -1 for none of the six.
+    static int specialRequestKind(const char* word);
+
+    // The ship collections hold each ship once.
+    static void addOnce(Group& g, const Handle& h);
+    // The tag choice of the answering ship.
+    int findFreeSlot(int kind) const;
+    int nearestFreeTag(const Handle& requester, bool any) const;
+    int nearestHitTag(const Handle& requester) const;
+
+    // ---- slot references ----
+    void bindSlot(SlotRef& ref, int index, const Handle& partner, bool entityTag);
+    void releaseSlot(SlotRef& ref);
+    // The partner's slot record (ship slot) or tag link (entity tag) of a
+    // reference; null when unbound, out of the partner's tables or gone.
+    DockingTag* slotRecord(const SlotRef& ref) const;
+    TagLink* tagRecord(const SlotRef& ref) const;
+    Tag* slotTag(const SlotRef& ref) const;
+    bool slotOccupied(const SlotRef& ref) const;
+    bool slotOccupantIs(const SlotRef& ref, const Handle& h) const;
+    void setSlotOccupant(const SlotRef& ref, const Handle& h);
+    void clearSlotOccupant(const SlotRef& ref);
+    int slotMode(const SlotRef& ref) const;
+    bool slotLinked(const SlotRef& ref) const;
+    bool slotLinkedOut(const SlotRef& ref) const;
+
+    // ---- docking ----
+    bool sendPendingRequest();
+    void askForTag(const Handle& partner, int kind);
+    // true when granted or nothing to ask; side 0 arrival, 1 departure.
+    bool specialRequest(int side);
+    void sendSlotNotice(bool useCarrierSlot);
+    bool linkedSlotFree(int side) const;
+    void leaveSlot(int side);
+    bool findStoreTarget();
+    bool goStore();
+    void setPendingRequest(int type, const Handle& partner);
+    bool sendRequestTo(AIRequest& request, const Handle& to);
+    void discardSpecialRequest();
+    float tagDistance() const;
+    // The point a launched ship flies to from the slot tag at.
+    void launchExitPoint(const float* at, Entity* partner, float* out);
+    // A data error shown once per ship and cause, afterwards only logged.
+    void dataError(int cause, const char* text);
+
+    // ---- gene and blood transfer ----
+    void transferGeneToShip(int geneId, const Handle& receiver);
+    void extractGene(int geneId, int destination);
+    void abortGeneExtraction(int geneId);
+    void receiveGene(int geneId, int source);
+    void harvestGene();
+    void openBays(int kind, bool closing);
+    Handle playSound(int prototype);
+    void stopSound(Handle& sound);
+
+    // ---- the fields of these requests ----
+    Handle harvester;
+    int32_t harvesterCount = 0;
+    Handle invader;
+    int32_t invaderOwner = -1;
+    Handle invadeTarget;
+    bool invadeRequested = false;
+    std::vector<GarageVisitor> garageVisitors;
+    int32_t garageVisitorCounts[2] = {}; // kinds 1 and 16
+    Handle playingSound;
+    SlotRef dockSlot;
+    int32_t dockingPhase = 0;
+    PendingRequest pendingRequest;
+    float alignOffset[3] = {};
+    bool alignMode = false;
+    float slotDirection[3] = {0.0f, 0.0f, 1.0f};
+    bool dockTurning = false;
+    float dockingOffset[3] = {};
+    SpecialRequestBlock specialRequestBlock;
+    // Launch and jump gates.
+    int32_t launchPhase = 2;
+    bool launchTagOffset = false;
+    float exitPoint[3] = {};
+    Handle savedTarget;
+    PendingRequest savedRequest;
+    bool noExitFlight = false;
+    bool launchHandedOver = false;
+    int32_t jumpPhase = 0;
+    bool jumpEffectStarted = false;
+    bool holdForDocking = false;
+    // Blood transfer.
+    bool storing = false;
+    float* bloodStore = nullptr;
+    float* bloodCapacity = nullptr;
+    float lastTransfer = 1.0f;
+    bool harvestingGenes = false;
+    bool transferDone = false;
+    float undockTimer = 0.0f;
+    bool baysOpened = false;
+    struct BayAnimation {
+        int32_t kind = 0;
+        bool closing = false;
+        bool started = false;
+    } bayAnimation;
+    bool bayAnimationEnabled = true;
+    Handle transferSound;
+    Handle baySound;
+    // The data errors already shown by this ship (bits of their causes).
+    uint32_t shownErrors = 0;
+    // The ship's links read with a saved block, applied once it exists.
+    std::vector<int32_t> savedShipLinks;
+    void restoreShipLinks();
 
     // A ship being created becomes complete, its buttons up to date.
     void completeCreation();
@@ -450,15 +639,53 @@ public:
     static bool isHeadingFree(float angle);
 
     // ---- the tick ----
-    // The carrier slot the ship sits in (-1 none) and its carrier.
-    int32_t carrierSlot = -1;
-    Handle carrierHandle;
+    // The carrier slot the ship sits in.
+    SlotRef carrierSlot;
     Handle selfHandle;
     Handle cargoHandle;
     float upgradePrices[3] = {};
     bool started = false;
     // Read from a saved block: the first start keeps the behaviour.
     bool restored = false;
+
+    // ---- a ship's life: production, upgrades, harvest, healing, death ----
+    struct ProductionEntry {
+        int32_t slot = -1;
+        Handle unit;
+        float price = 0.0f;
+    };
+    enum { MAX_PRODUCTION = 15 };
+    // A new unit in a free slot, paid by the producer; null when refused.
+    Entity* createUnit(const char* prototypeName, const Handle& targetHandle, int productionId);
+    void executeUpgrade(int type, bool abort, int waiterId, OrderEntry* entry);
+    // The cargo container of a dying ship's items.
+    void dropCargo();
+    void advanceProductionLine();
+    // The producer released the unit (its Launching order, or null).
+    void bornFromProduction(const Message* launching);
+    // Every dead ship of the match, in the order they died.
+    static Group& deadShips() { return globalGroup(); }
+    std::vector<ProductionEntry> productionQueue;
+    bool productionEffectStarted = false;
+    bool scaledGrowth = false;
+    int32_t birthValue = 0;
+    int32_t birthHitPoints = 0;
+    Handle birthSound;
+    Handle harvestTarget;
+    Group healGroup;
+    int32_t lastHealScan = 0;
+    bool healEffect = false;
+    bool invadeStarted = false;
+    float invadeTimer = 0.0f;
+    bool invadeSoundOn = false;
+    Handle carvedSolid;
+    float decayTimer = 0.0f;
+    int32_t consumerCount = 0;
+    Handle consumerHandle;
+    float zombieTimer = 0.0f;
+    bool zombieAwake = false;
+    // Where the ship joined the dead ships, so a loaded match keeps the order.
+    int32_t deadSerial = -1;
 
 private:
     struct SavedPublished {
@@ -468,6 +695,9 @@ private:
         bool valid = false;
     };
     std::vector<int32_t> savedShip;
+    std::vector<int32_t> savedShipLife;
+    // Five words an upgrade entry.
+    std::vector<int32_t> savedUpgrades;
     SavedPublished savedPublished[2];
     std::string savedAutoFire;
 
@@ -475,6 +705,23 @@ private:
     // The handlers of the actions built so far; the others do nothing yet.
     void maintenance(int id);
     void lifeSupport(int id);
+    // ---- docking, launch and gates ----
+    void docking(int id);
+    void dockAtSlot();
+    void launching(int id);
+    void launch(int id);
+    void jumpToGate(int id);
+    void dockedInsideJumpGate(int id);
+    void jumpFromGate(int id);
+    void flightControl(int id);
+    void giveUpLaunch(Entity* carrier);
+    void setComputerPlayerShip(bool away);
+    // ---- blood transfer ----
+    void preparingBloodTransfer(int id);
+    void receivingBlood(int id);
+    void givingBlood(int id);
+    void saveDocking(File* file) const;
+    bool readDockingLine(const std::string& key, const std::vector<std::string>& tokens);
     void notYet(int) {}
     // ---- targeting and chase ----
     void moveTo(int id);
@@ -533,11 +780,43 @@ private:
     void receiveOrderMode1(int code, const Message& m);
     void receiveOrderMode0(int code, const Message& m);
 
-    // ---- the body (life support) ----
+    // ---- the body (life support) and death ----
     void takeDamage(Ship& s, Message& m, int now);
-    void die(Ship& s, int mode, float blast, float radius);
-    void blowApart(Ship& s, float blast, float radius);
-    void decay(Ship& s);
+    void dieMessage(Ship& s, Message& m);
+    void deathSequence();
+    // Damage without blame to everything within radius but the ship.
+    void burst(float amount, float radius);
+    void undoGeneTransfers();
+    // A unit of the line given up: refund, genes to the pool, unit removed.
+    void cancelProduction(const ProductionEntry& entry);
+    void refund(int technology, float price);
+    void endCloning(bool abort);
+    void releaseDocking();
+    void joinDeadShips();
+    // ---- production and life-state actions ----
+    void dead(int id);
+    void zombi(int id);
+    void decomposing(int id);
+    void embryo(int id);
+    void creating(int id);
+    void upgrading(int id);
+    void collectEnergy(int id);
+    void heal(int id);
+    void technoHeal(int id);
+    void iceHeal(int id);
+    void playDeadAction(int id);
+    void produceShipFromTarget(int id);
+    void invade(int id);
+    void harvest(int id);
+    void consume(int id);
+    void store(int id);
+    // The bays close and the harvest sound plays when a transfer ran.
+    void endTransfer();
+    void updateUpgradeButtons(int type, int change);
+    void resetPanelButtons();
+    void saveLife(File* file) const;
+    bool readLifeLine(const std::string& key, const std::vector<std::string>& tokens);
+    void restoreShipLife();
 
     void readState(File* file);
     void saveCombat(std::string& line, File* file) const;
@@ -549,3 +828,6 @@ private:
     void seatInCarrier(Entity* carrier);
     void switchOffMissingUpgrades();
 };
+
+static_assert(sizeof(ShipScript::SpecialRequestBlock) == 36, "the special request travels as 36 bytes");
+static_assert(sizeof(ShipScript::GarageVisitor) == 20, "the visitor record is five words");

@@ -6,6 +6,7 @@
 
 #include "foundation/File.h"
 #include "ships/Ship.h"
+#include "world/World.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -164,10 +165,6 @@ bool ShipScript::save(File* file) {
          {lastSteerPoint, destination, guardPoint, guardOffset, ownPosition, ownVelocity, upgradePrices})
         putPoint(s, p);
     file->putLine(s.c_str());
-    s = "\t\tcarrier";
-    putInts(s, {carrierSlot});
-    putHandle(s, carrierHandle);
-    file->putLine(s.c_str());
     s = "\t\tsuspensions";
     for (int32_t c : subsystemSuspensions)
         putInts(s, {c});
@@ -219,8 +216,132 @@ bool ShipScript::save(File* file) {
         file->putLine(s.c_str());
     }
     saveCombat(s, file);
+    saveLife(file);
     saveSteering(file);
+    saveDocking(file);
     return true;
+}
+
+// Production, upgrades, healing, invasion and death.
+void ShipScript::saveLife(File* file) const {
+    std::string s = "\t\tlife";
+    putInts(s, {productionEffectStarted, scaledGrowth, birthValue, birthHitPoints, lastHealScan, healEffect,
+                invadeStarted, bits(invadeTimer), invadeSoundOn, bits(decayTimer), consumerCount,
+                bits(zombieTimer), zombieAwake, deadSerial});
+    file->putLine(s.c_str());
+    s = "\t\tlifeHandles";
+    for (const Handle* h : {&birthSound, &harvestTarget, &carvedSolid, &consumerHandle})
+        putHandle(s, *h);
+    file->putLine(s.c_str());
+    for (const ProductionEntry& e : productionQueue) {
+        s = "\t\tproduction";
+        putInts(s, {e.slot});
+        putHandle(s, e.unit);
+        putInts(s, {bits(e.price)});
+        file->putLine(s.c_str());
+    }
+    s = "\t\thealGroup";
+    for (int i = 0; i < healGroup.getSize(); ++i)
+        putHandle(s, healGroup.getMember(i));
+    file->putLine(s.c_str());
+    const Ship* sh = ship;
+    if (!sh)
+        return;
+    s = "\t\tshipLife";
+    putInts(s, {bits(sh->energy),
+                bits(sh->maxEnergy),
+                bits(sh->energyRate),
+                sh->producing,
+                sh->inProduction,
+                sh->isCarcass,
+                sh->isCargo,
+                sh->spent,
+                sh->destroyed,
+                sh->noDrop,
+                sh->staysAlive,
+                sh->storage,
+                sh->isConsumed,
+                sh->invaded,
+                bits(sh->invasionStrength),
+                bits(sh->invasionProgress),
+                bits(sh->healRate),
+                bits(sh->iceHealRadius),
+                sh->damageBonus,
+                sh->bonusBeforeArmour,
+                sh->lastHitParty,
+                sh->lastHitTick,
+                sh->lifeState,
+                bits(sh->blood),
+                bits(sh->baseHitPoints),
+                bits(sh->creationTimeLeft),
+                bits(sh->creationDuration),
+                bits(sh->growthTime),
+                bits(sh->heat),
+                sh->readyTick,
+                sh->upgradeFlags});
+    file->putLine(s.c_str());
+    for (const Ship::UpgradeEntry& u : sh->upgradeQueue) {
+        s = "\t\tupgrade";
+        putInts(s, {bits(u.duration), bits(u.elapsed), u.type, bits(u.price), bits(u.remaining)});
+        file->putLine(s.c_str());
+    }
+}
+
+bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::string>& tokens) {
+    Line l;
+    l.key = key;
+    l.tokens = tokens;
+    std::vector<int32_t> v;
+    if (key == "life" && l.numbers(14, v)) {
+        productionEffectStarted = v[0] != 0;
+        scaledGrowth = v[1] != 0;
+        birthValue = v[2];
+        birthHitPoints = v[3];
+        lastHealScan = v[4];
+        healEffect = v[5] != 0;
+        invadeStarted = v[6] != 0;
+        invadeTimer = real(v[7]);
+        invadeSoundOn = v[8] != 0;
+        decayTimer = real(v[9]);
+        consumerCount = v[10] < 0 ? 0 : v[10];
+        zombieTimer = real(v[11]);
+        zombieAwake = v[12] != 0;
+        deadSerial = v[13] < -1 ? -1 : v[13];
+        return true;
+    }
+    if (key == "lifeHandles" && l.numbers(8, v)) {
+        Handle* hs[] = {&birthSound, &harvestTarget, &carvedSolid, &consumerHandle};
+        for (int i = 0; i < 4; ++i)
+            *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
+        return true;
+    }
+    if (key == "production" && l.numbers(4, v)) {
+        if (productionQueue.size() < MAX_PRODUCTION) {
+            ProductionEntry e;
+            e.slot = v[0] < -1 ? -1 : v[0];
+            e.unit = handleOf(v[1], v[2]);
+            e.price = real(v[3]);
+            productionQueue.push_back(e);
+        }
+        return true;
+    }
+    if (key == "healGroup") {
+        healGroup.clear();
+        if (tokens.size() % 2 == 0 && l.numbers(tokens.size(), v))
+            for (std::size_t i = 0; i + 1 < v.size() && i < 2 * MAX_QUEUE; i += 2)
+                healGroup.add(handleOf(v[i], v[i + 1]));
+        return true;
+    }
+    if (key == "shipLife" && l.numbers(31, v)) {
+        savedShipLife = v;
+        return true;
+    }
+    if (key == "upgrade" && l.numbers(5, v)) {
+        if (savedUpgrades.size() < 5 * MAX_PRODUCTION)
+            savedUpgrades.insert(savedUpgrades.end(), v.begin(), v.end());
+        return true;
+    }
+    return false;
 }
 
 // The target, the band, the timers and the guard's phase.
@@ -401,9 +522,6 @@ void ShipScript::readState(File* file) {
                            ownPosition,    ownVelocity, upgradePrices};
             for (int i = 0; i < 7; ++i)
                 point(v, std::size_t(3 * i), ps[i]);
-        } else if (l.key == "carrier" && l.numbers(3, v)) {
-            carrierSlot = v[0] < -1 ? -1 : v[0];
-            carrierHandle = handleOf(v[1], v[2]);
         } else if (l.key == "suspensions" && l.numbers(NUM_SUBSYSTEMS, v)) {
             for (int i = 0; i < NUM_SUBSYSTEMS; ++i)
                 subsystemSuspensions[i] = v[std::size_t(i)] < 0 ? 0 : v[std::size_t(i)];
@@ -448,7 +566,8 @@ void ShipScript::readState(File* file) {
             p.valid = unhex(l.tokens[2], p.arguments, sizeof p.arguments);
         } else if (l.key == "autoFire" && l.tokens.size() == 1) {
             savedAutoFire = l.tokens[0];
-        } else if (readCombatLine(l.key, l.tokens)) {
+        } else if (readCombatLine(l.key, l.tokens) || readLifeLine(l.key, l.tokens) ||
+                   readDockingLine(l.key, l.tokens)) {
         } else {
             std::string rest;
             for (const std::string& t : l.tokens)
@@ -508,4 +627,260 @@ void ShipScript::restoreShipState() {
     for (std::size_t i = 0; i < savedAutoFire.size() && i < sizeof sh->autoFire; ++i)
         sh->autoFire[i] = savedAutoFire[i] == '1';
     savedShip.clear();
+}
+
+void ShipScript::restoreShipLife() {
+    Ship* sh = ship;
+    if (sh && savedShipLife.size() == 31) {
+        const std::vector<int32_t>& v = savedShipLife;
+        sh->energy = real(v[0]);
+        sh->maxEnergy = real(v[1]);
+        sh->energyRate = real(v[2]);
+        bool* flags[] = {&sh->producing, &sh->inProduction, &sh->isCarcass, &sh->isCargo,
+                         &sh->spent,     &sh->destroyed,    &sh->noDrop,    &sh->staysAlive,
+                         &sh->storage,   &sh->isConsumed,   &sh->invaded};
+        for (int i = 0; i < 11; ++i)
+            *flags[i] = v[std::size_t(3 + i)] != 0;
+        sh->invasionStrength = real(v[14]);
+        sh->invasionProgress = real(v[15]);
+        sh->healRate = real(v[16]);
+        sh->iceHealRadius = real(v[17]);
+        sh->damageBonus = v[18];
+        sh->bonusBeforeArmour = v[19] != 0;
+        sh->lastHitParty = v[20] >= -1 && v[20] < Ship::MAX_PARTIES ? v[20] : -1;
+        sh->lastHitTick = v[21];
+        sh->lifeState = v[22];
+        sh->blood = real(v[23]);
+        sh->baseHitPoints = real(v[24]);
+        sh->creationTimeLeft = real(v[25]);
+        sh->creationDuration = real(v[26]);
+        sh->growthTime = real(v[27]);
+        sh->heat = real(v[28]);
+        sh->readyTick = v[29];
+        sh->upgradeFlags = v[30];
+    }
+    if (sh && !savedUpgrades.empty()) {
+        sh->upgradeQueue.clear();
+        for (std::size_t i = 0; i + 5 <= savedUpgrades.size(); i += 5) {
+            Ship::UpgradeEntry e;
+            e.duration = real(savedUpgrades[i]);
+            e.elapsed = real(savedUpgrades[i + 1]);
+            e.type = savedUpgrades[i + 2];
+            e.price = real(savedUpgrades[i + 3]);
+            e.remaining = real(savedUpgrades[i + 4]);
+            sh->upgradeQueue.push_back(e);
+        }
+        sh->queuedUpgrades = int32_t(sh->upgradeQueue.size());
+    }
+    savedShipLife.clear();
+    savedUpgrades.clear();
+}
+
+// ---- docking, launch, gates and transfers ----
+
+namespace {
+
+void putSlot(std::string& s, const ShipScript::SlotRef& r) {
+    putHandle(s, r.partner);
+    putInts(s, {r.isEntityTag, r.index, r.requestKind, r.lastRequestKind, r.requestFlag});
+}
+
+void putRequest(std::string& s, const ShipScript::PendingRequest& r) {
+    putInts(s, {r.type, r.sent, r.granted, r.refused});
+    putHandle(s, r.partner);
+}
+
+void readRequest(const std::vector<int32_t>& v, std::size_t at, ShipScript::PendingRequest& r) {
+    r.type = v[at];
+    r.sent = v[at + 1] != 0;
+    r.granted = v[at + 2] != 0;
+    r.refused = v[at + 3] != 0;
+    r.partner = handleOf(v[at + 4], v[at + 5]);
+}
+
+void putGroup(std::string& s, const Group& g) {
+    putInts(s, {g.getSize()});
+    for (int i = 0; i < g.getSize(); ++i)
+        putHandle(s, g.getMember(i));
+}
+
+} // namespace
+
+void ShipScript::saveDocking(File* file) const {
+    std::string s = "\t\tslots";
+    putSlot(s, dockSlot);
+    putSlot(s, carrierSlot);
+    file->putLine(s.c_str());
+    s = "\t\trequests";
+    putRequest(s, pendingRequest);
+    putRequest(s, savedRequest);
+    for (const Handle* h : {&harvester, &invader, &invadeTarget, &savedTarget})
+        putHandle(s, *h);
+    putInts(s,
+            {harvesterCount, invaderOwner, invadeRequested, garageVisitorCounts[0], garageVisitorCounts[1]});
+    file->putLine(s.c_str());
+    s = "\t\tdocking";
+    putInts(s, {dockingPhase,
+                alignMode,
+                dockTurning,
+                launchPhase,
+                launchTagOffset,
+                noExitFlight,
+                launchHandedOver,
+                jumpPhase,
+                jumpEffectStarted,
+                holdForDocking,
+                storing,
+                bits(lastTransfer),
+                harvestingGenes,
+                transferDone,
+                bits(undockTimer),
+                baysOpened,
+                bayAnimation.kind,
+                bayAnimation.closing,
+                bayAnimation.started,
+                bayAnimationEnabled});
+    for (const float* p : {alignOffset, slotDirection, dockingOffset, exitPoint})
+        putPoint(s, p);
+    file->putLine(s.c_str());
+    s = "\t\tspecialRequest";
+    const int32_t* w = reinterpret_cast<const int32_t*>(&specialRequestBlock);
+    for (std::size_t i = 0; i < sizeof specialRequestBlock / 4; ++i)
+        putInts(s, {w[i]});
+    file->putLine(s.c_str());
+    for (const GarageVisitor& g : garageVisitors) {
+        s = "\t\tvisitor";
+        putInts(s, {g.handleIndex, g.handleId, g.kind, g.entered, g.inUse});
+        file->putLine(s.c_str());
+    }
+    if (const Ship* sh = ship) {
+        s = "\t\tshipLinks";
+        putHandle(s, sh->dockedTo);
+        putInts(s, {sh->dockedInside, sh->disableCount, sh->previousOwner, sh->transferAllowed, sh->receiving,
+                    sh->giving});
+        for (const Group* g : {&sh->attachedShips, &sh->dockedShips, &sh->invaders})
+            putGroup(s, *g);
+        file->putLine(s.c_str());
+    }
+}
+
+bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::string>& tokens) {
+    Line l;
+    l.key = key;
+    l.tokens = tokens;
+    std::vector<int32_t> v;
+    if (key == "slots" && l.numbers(14, v)) {
+        SlotRef* refs[] = {&dockSlot, &carrierSlot};
+        for (int i = 0; i < 2; ++i) {
+            const std::size_t at = std::size_t(7 * i);
+            SlotRef& r = *refs[i];
+            r.partner = handleOf(v[at], v[at + 1]);
+            r.isEntityTag = v[at + 2] < -1 || v[at + 2] > 1 ? -1 : v[at + 2];
+            r.index = v[at + 3] < 0 ? -1 : v[at + 3];
+            if (r.index < 0 || r.isEntityTag < 0)
+                r.index = r.isEntityTag = -1;
+            r.requestKind = v[at + 4];
+            r.lastRequestKind = v[at + 5];
+            r.requestFlag = v[at + 6] != 0;
+        }
+        return true;
+    }
+    if (key == "requests" && l.numbers(25, v)) {
+        readRequest(v, 0, pendingRequest);
+        readRequest(v, 6, savedRequest);
+        Handle* hs[] = {&harvester, &invader, &invadeTarget, &savedTarget};
+        for (int i = 0; i < 4; ++i)
+            *hs[i] = handleOf(v[std::size_t(12 + 2 * i)], v[std::size_t(13 + 2 * i)]);
+        harvesterCount = v[20] < 0 ? 0 : v[20];
+        invaderOwner = v[21];
+        invadeRequested = v[22] != 0;
+        garageVisitorCounts[0] = v[23] < 0 ? 0 : v[23];
+        garageVisitorCounts[1] = v[24] < 0 ? 0 : v[24];
+        return true;
+    }
+    if (key == "docking" && l.numbers(32, v)) {
+        dockingPhase = v[0];
+        alignMode = v[1] != 0;
+        dockTurning = v[2] != 0;
+        launchPhase = v[3];
+        launchTagOffset = v[4] != 0;
+        noExitFlight = v[5] != 0;
+        launchHandedOver = v[6] != 0;
+        jumpPhase = v[7];
+        jumpEffectStarted = v[8] != 0;
+        holdForDocking = v[9] != 0;
+        storing = v[10] != 0;
+        lastTransfer = real(v[11]);
+        harvestingGenes = v[12] != 0;
+        transferDone = v[13] != 0;
+        undockTimer = real(v[14]);
+        baysOpened = v[15] != 0;
+        bayAnimation.kind = v[16];
+        bayAnimation.closing = v[17] != 0;
+        bayAnimation.started = v[18] != 0;
+        bayAnimationEnabled = v[19] != 0;
+        float* ps[] = {alignOffset, slotDirection, dockingOffset, exitPoint};
+        for (int i = 0; i < 4; ++i)
+            point(v, std::size_t(20 + 3 * i), ps[i]);
+        return true;
+    }
+    if (key == "specialRequest" && l.numbers(sizeof(SpecialRequestBlock) / 4, v)) {
+        std::memcpy(&specialRequestBlock, v.data(), sizeof specialRequestBlock);
+        return true;
+    }
+    if (key == "visitor" && l.numbers(5, v)) {
+        if (garageVisitors.size() < MAX_QUEUE)
+            garageVisitors.push_back(GarageVisitor{v[0], v[1], v[2], v[3], v[4]});
+        return true;
+    }
+    if (key == "shipLinks" && l.numbers(8, v)) {
+        // Applied once the ship exists; the three groups follow as counts
+        // and handles.
+        std::size_t at = 8;
+        std::vector<int32_t> all = v;
+        for (int g = 0; g < 3; ++g) {
+            int32_t n = 0;
+            if (!l.number(at, n) || n < 0 || n > MAX_QUEUE || at + 1 + 2 * std::size_t(n) > l.tokens.size())
+                return true;
+            all.push_back(n);
+            for (std::size_t i = at + 1; i < at + 1 + 2 * std::size_t(n); ++i) {
+                int32_t x = 0;
+                if (!l.number(i, x))
+                    return true;
+                all.push_back(x);
+            }
+            at += 1 + 2 * std::size_t(n);
+        }
+        savedShipLinks = all;
+        return true;
+    }
+    return false;
+}
+
+void ShipScript::restoreShipLinks() {
+    // The slot references are bound again: an index that the partner's
+    // tables do not hold leaves the reference unbound.
+    for (SlotRef* r : {&dockSlot, &carrierSlot})
+        if (r->bound() && !slotRecord(*r) && !tagRecord(*r) && World::current() &&
+            World::current()->getEntity(r->partner))
+            r->index = r->isEntityTag = -1;
+    Ship* sh = ship;
+    if (!sh || savedShipLinks.size() < 11)
+        return;
+    const std::vector<int32_t>& v = savedShipLinks;
+    sh->dockedTo = handleOf(v[0], v[1]);
+    sh->dockedInside = v[2] != 0;
+    sh->disableCount = v[3] < 0 ? 0 : v[3];
+    sh->previousOwner = v[4];
+    sh->transferAllowed = v[5] != 0;
+    sh->receiving = v[6] != 0;
+    sh->giving = v[7] != 0;
+    std::size_t at = 8;
+    for (Group* g : {&sh->attachedShips, &sh->dockedShips, &sh->invaders}) {
+        g->clear();
+        const int32_t n = v[at++];
+        for (int32_t i = 0; i < n; ++i, at += 2)
+            g->add(handleOf(v[at], v[at + 1]));
+    }
+    savedShipLinks.clear();
 }

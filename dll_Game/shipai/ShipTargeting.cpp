@@ -828,11 +828,3 @@ void ShipScript::turningOnly(int id) {
     const float d = entity->distanceTo(t) - (entity->getAvoidanceRadius() - t->getAvoidanceRadius());
     targetState = nearDistance < d && d < farDistance ? 4 : 5;
 }
-
-bool ShipScript::leaveCarrierFirst(int actionId, bool) {
-    if (!ship || !ship->docked)
-        return false;
-    // The launch belongs to the docking; until it exists the ship waits.
-    pendingAction = actionId;
-    return true;
-}

@@ -12,6 +12,7 @@
 #include "ships/SignalLightTag.h"
 #include "ships/TurretTag.h"
 #include "ships/WeaponTag.h"
+#include "world/Group.h"
 #include "world/SpecificEntity.h"
 
 #include <cstdint>
@@ -408,6 +409,22 @@ public:
     float age = 0.0f;
     // 5: free in space.
     int32_t dockState = 5;
+    // ---- ships together: docking, requests and transfers ----
+    // Ships attached to this one (docking, launching, harvesting) and the
+    // ships docked inside it.
+    Group attachedShips;
+    Group dockedShips;
+    // The ship this one docked at by its own tags or slot.
+    Handle dockedTo;
+    // Inside a carrier's bay or a jump gate.
+    bool dockedInside = false;
+    // Stun and invasion disable the ship while above 0.
+    int32_t disableCount = 0;
+    Group invaders;
+    int32_t previousOwner = -1;
+    bool transferAllowed = true;
+    bool receiving = false;
+    bool giving = false;
     // Upgrades waiting to be made; while any wait, Suspend stops no action.
     int32_t queuedUpgrades = 0;
     bool autoFire[Attribute::MAX_WEAPONS] = {};
@@ -419,6 +436,45 @@ public:
     std::vector<FiredWeaponEffect> tagEffectRecords[NUM_TAG_EFFECTS];
     int32_t strengthTick = -1;
     float strength = 0.0f;
+
+    // ---- a ship's life, kept by its behaviour ----
+    // An upgrade bought and not finished: its hit-point bonus (the price)
+    // comes in over its duration.
+    struct UpgradeEntry {
+        float duration = 0.0f;
+        float elapsed = 0.0f;
+        int32_t type = 0;
+        float price = 0.0f;
+        float remaining = 0.0f;
+    };
+    std::vector<UpgradeEntry> upgradeQueue;
+    // Metal and ice producers pay with energy.
+    float energy = 0.0f;
+    float maxEnergy = 0.0f;
+    float energyRate = 0.0f;
+    // A producer with units in its line; a unit sitting in its producer.
+    bool producing = false;
+    bool inProduction = false;
+    // The dead ship leaves a harvestable carcass; a cargo container is one.
+    bool isCarcass = false;
+    bool isCargo = false;
+    bool spent = false;
+    bool destroyed = false;
+    bool noDrop = false;
+    bool staysAlive = false;
+    bool storage = false;
+    bool isConsumed = false;
+    bool invaded = false;
+    float invasionStrength = 0.0f;
+    float invasionProgress = 0.0f;
+    float healRate = 0.0f;
+    float iceHealRadius = 0.0f;
+    // Added to every hit, before the armour or after it.
+    int32_t damageBonus = 0;
+    bool bonusBeforeArmour = false;
+    // The party this ship last hit, and when.
+    int32_t lastHitParty = -1;
+    int32_t lastHitTick = 0;
 
 private:
     // What a clone takes of the instance: its own weapon blocks, restarted modifier states.

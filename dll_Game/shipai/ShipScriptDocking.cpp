@@ -1,0 +1,845 @@
+// Docking: the slot references that bind a ship to a partner's slot or tag,
+// the permission and special requests on the way, the docking action that
+// flies the ship in and holds it there, and the way to a store.
+#include "shipai/ShipScript.h"
+
+#include "drivers/ISystem.h"
+#include "foundation/Log.h"
+#include "foundation/Random.h"
+#include "foundation/math/MVector3.h"
+#include "foundation/math/Quaternion.h"
+#include "framework/Framework.h"
+#include "graphics/body/Body.h"
+#include "graphics/body/Tag.h"
+#include "graphics/physics/PhysicsObject.h"
+#include "graphics/physics/SimClock.h"
+#include "graphics/physics/TickPhysicsObject.h"
+#include "session/GameState.h"
+#include "session/Player.h"
+#include "shipai/FlightModels.h"
+#include "ships/AIReply.h"
+#include "ships/AIRequest.h"
+#include "ships/Ship.h"
+#include "world/Entity.h"
+#include "world/World.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cctype>
+
+using MMath::MVector3;
+
+namespace {
+
+enum { SHIP_TYPE = 1 };
+
+Entity* resolve(Handle h) {
+    World* w = World::current();
+    return w && !h.isDummy() ? w->getEntity(h) : nullptr;
+}
+
+float tickLength() {
+    return Framework::framework ? Framework::framework->tickLength : 1.0f / 15.0f;
+}
+
+float length3(const float* v) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+float gap3(const float* a, const float* b) {
+    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return length3(d);
+}
+
+// The tag's forward axis in the world.
+void forwardOf(const Quaternion& q, float* out) {
+    out[0] = 0.0f;
+    out[1] = 0.0f;
+    out[2] = 1.0f;
+    q.rotateVector(out);
+}
+
+bool sameWord(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+bool tagPose(Tag* tag, float* at, Quaternion* turn) {
+    return tag && tag->transform(at, turn, TickPhysicsObject::NEXT);
+}
+
+} // namespace
+
+// ---- data errors ----
+
+void ShipScript::dataError(int cause, const char* text) {
+    const uint32_t bit = 1u << (cause & 31);
+    if (!(shownErrors & bit)) {
+        shownErrors |= bit;
+        ISystem::showMsgBox(text, "Error!", 16);
+        return;
+    }
+    if (Framework::framework && Framework::framework->log)
+        Framework::framework->log->append("%s\n", text);
+}
+
+// ---- slot references ----
+
+int ShipScript::specialRequestKind(const char* word) {
+    struct Row {
+        const char* name;
+        int kind;
+    };
+    static const Row ROWS[] = {{"open", REQ_OPEN},
+                               {"close", REQ_CLOSE},
+                               {"openAndEffect", REQ_OPEN | REQ_SPAWN_EFFECT},
+                               {"closeAndEffect", REQ_CLOSE | REQ_KILL_EFFECT},
+                               {"spawnEffect", REQ_SPAWN_EFFECT},
+                               {"killEffect", REQ_KILL_EFFECT}};
+    for (const Row& r : ROWS)
+        if (word && sameWord(word, r.name))
+            return r.kind;
+    return -1;
+}
+
+DockingTag* ShipScript::slotRecord(const SlotRef& ref) const {
+    if (ref.isEntityTag != 0 || ref.index < 0)
+        return nullptr;
+    Ship* p = Ship::of(resolve(ref.partner));
+    return p && ref.index < p->numDockingTags ? &p->dockingTags[ref.index] : nullptr;
+}
+
+TagLink* ShipScript::tagRecord(const SlotRef& ref) const {
+    if (ref.isEntityTag != 1 || ref.index < 0)
+        return nullptr;
+    Entity* p = resolve(ref.partner);
+    return p && ref.index < p->getTagLinkCount() ? p->getTagLink(ref.index) : nullptr;
+}
+
+Tag* ShipScript::slotTag(const SlotRef& ref) const {
+    if (DockingTag* d = slotRecord(ref))
+        return d->tag;
+    if (TagLink* t = tagRecord(ref))
+        return t->tag;
+    return nullptr;
+}
+
+void ShipScript::bindSlot(SlotRef& ref, int index, const Handle& partner, bool entityTag) {
+    ref.partner = partner;
+    ref.index = index;
+    ref.isEntityTag = entityTag ? 1 : 0;
+    ref.lastRequestKind = ref.requestKind;
+    ref.requestKind = -1;
+    // An index from a reply or a record that the partner's tables do not
+    // hold leaves the reference unbound.
+    if (!slotRecord(ref) && !tagRecord(ref)) {
+        ref.index = -1;
+        ref.isEntityTag = -1;
+    }
+}
+
+void ShipScript::releaseSlot(SlotRef& ref) {
+    if (slotOccupantIs(ref, entity->getHandle()))
+        clearSlotOccupant(ref);
+    ref.isEntityTag = -1;
+    ref.index = -1;
+    ref.partner.setDummy();
+    ref.lastRequestKind = ref.requestKind;
+    ref.requestKind = -1;
+}
+
+bool ShipScript::slotOccupied(const SlotRef& ref) const {
+    if (DockingTag* d = slotRecord(ref))
+        return !d->occupant.isDummy();
+    if (TagLink* t = tagRecord(ref))
+        return !t->handle.isDummy();
+    return false;
+}
+
+bool ShipScript::slotOccupantIs(const SlotRef& ref, const Handle& h) const {
+    if (DockingTag* d = slotRecord(ref))
+        return !d->occupant.isDummy() && d->occupant == h;
+    if (TagLink* t = tagRecord(ref))
+        return !t->handle.isDummy() && t->handle == h;
+    return false;
+}
+
+void ShipScript::setSlotOccupant(const SlotRef& ref, const Handle& h) {
+    if (DockingTag* d = slotRecord(ref))
+        d->occupant = h;
+    else if (TagLink* t = tagRecord(ref))
+        t->handle = h;
+}
+
+void ShipScript::clearSlotOccupant(const SlotRef& ref) {
+    setSlotOccupant(ref, Handle::dummy());
+}
+
+int ShipScript::slotMode(const SlotRef& ref) const {
+    if (ref.isEntityTag == 1)
+        return 1;
+    DockingTag* d = slotRecord(ref);
+    return d ? d->location : 0;
+}
+
+bool ShipScript::slotLinked(const SlotRef& ref) const {
+    DockingTag* d = slotRecord(ref);
+    return d && d->nextIn != -1;
+}
+
+bool ShipScript::slotLinkedOut(const SlotRef& ref) const {
+    DockingTag* d = slotRecord(ref);
+    return d && d->nextOut != -1;
+}
+
+// ---- requests on the way ----
+
+void ShipScript::setPendingRequest(int type, const Handle& partner) {
+    pendingRequest = PendingRequest();
+    pendingRequest.type = type;
+    pendingRequest.partner = partner;
+}
+
+bool ShipScript::sendRequestTo(AIRequest& request, const Handle& to) {
+    Entity* e = resolve(to);
+    AIScript* script = e ? e->getAIScript() : nullptr;
+    return script && script->handleRequest(&request, nullptr);
+}
+
+bool ShipScript::sendPendingRequest() {
+    PendingRequest& p = pendingRequest;
+    if (p.granted)
+        return true;
+    if (p.type == -1)
+        return false;
+    Entity* partner = resolve(p.partner);
+    AIScript* script = partner ? partner->getAIScript() : nullptr;
+    if (!script)
+        return false;
+    AIRequest request(entity->getHandle(), p.type);
+    AIReply reply(entity->getHandle());
+    if (!script->handleRequest(&request, &reply)) {
+        if (p.type == MSG_PARALIZE) {
+            p.granted = false;
+            p.refused = true;
+        }
+        return false;
+    }
+    p.sent = true;
+    auto bindReply = [&]() {
+        releaseSlot(dockSlot);
+        bindSlot(dockSlot, reply.result1, p.partner, reply.result2 == 1);
+        p.granted = true;
+    };
+    switch (p.type) {
+    case MSG_REQUEST_HARVESTING_PERMISSION:
+        if (reply.status == MSG_HARVESTING_PERMISSION_GRANTED) {
+            bindReply();
+        } else if (reply.status == MSG_PISS_OFF) {
+            p.granted = false;
+            p.refused = true;
+        }
+        break;
+    case MSG_REQUEST_DOCKING_PERMISSION:
+        if (reply.status == MSG_DOCKING_PERMISSION_GRANTED)
+            bindReply();
+        break;
+    case MSG_REQUEST_LAUNCHING_PERMISSION:
+        if (reply.status == MSG_LAUNCHING_PERMISSION_GRANTED)
+            p.granted = true;
+        break;
+    case MSG_PARALIZE:
+        if (reply.status == MSG_OK_I_SURRENDER && reply.responder == invadeTarget) {
+            bindReply();
+            invadeRequested = true;
+            const int party = partner->getPlayer();
+            if (ship && party >= 0 && party < Ship::MAX_PARTIES && ship->safety[party].set &&
+                !ship->safety[party].flag)
+                ship->setSafety(-1.0f, false, party, true);
+        } else {
+            p.granted = false;
+            p.refused = true;
+        }
+        break;
+    default:
+        break;
+    }
+    return p.granted;
+}
+
+void ShipScript::askForTag(const Handle& partner, int kind) {
+    Entity* e = resolve(partner);
+    AIScript* script = e ? e->getAIScript() : nullptr;
+    if (!script)
+        return;
+    AIRequest request(entity->getHandle(), MSG_GIVE_ME_TAG);
+    request.words[0] = kind;
+    AIReply reply(entity->getHandle());
+    script->handleRequest(&request, &reply);
+    if (reply.status != MSG_HERE_IS_YOUR_TAG)
+        return;
+    releaseSlot(dockSlot);
+    bindSlot(dockSlot, reply.result1, partner, reply.result2 == 1);
+}
+
+bool ShipScript::specialRequest(int side) {
+    if (dockSlot.isEntityTag == 1)
+        return true;
+    Entity* partner = resolve(dockSlot.partner);
+    if (!partner)
+        return false;
+    if (dockSlot.requestKind == -1) {
+        DockingTag* d = slotRecord(dockSlot);
+        const bool enabled = d && (side == 0 ? d->hasDockingRequest : d->hasLaunchRequest);
+        if (!enabled)
+            return true;
+        dockSlot.requestFlag = side == 0 ? d->waitForDockingRequest : d->waitForLaunchRequest;
+        const char* word = side == 0 ? d->dockingRequest : d->launchRequest;
+        const int kind = specialRequestKind(word);
+        if (kind < 0) {
+            char text[96];
+            std::snprintf(text, sizeof text, "Wrong special request type: \"%s\"", word);
+            dataError(1, text);
+            return false;
+        }
+        dockSlot.requestKind = kind;
+    }
+    SpecialRequestBlock& b = specialRequestBlock;
+    b = SpecialRequestBlock();
+    b.partnerIndex = dockSlot.partner.getIndex();
+    b.partnerId = dockSlot.partner.getId();
+    b.kind = dockSlot.requestKind;
+    b.flags = dockSlot.requestFlag ? 1 : 0;
+    b.inUse = 1;
+    b.state = 1;
+    AIScript* script = partner->getAIScript();
+    if (!script)
+        return false;
+    AIRequest request(entity->getHandle(), MSG_SPECIAL_REQUEST);
+    std::memcpy(request.words, &b, sizeof b);
+    AIReply reply(entity->getHandle());
+    script->handleRequest(&request, &reply);
+    if (reply.status != MSG_SPECIAL_REQUEST_GRANTED)
+        return false;
+    b.state = 3;
+    return true;
+}
+
+void ShipScript::sendSlotNotice(bool useCarrierSlot) {
+    SpecialRequestBlock& b = specialRequestBlock;
+    const SlotRef& from = useCarrierSlot ? carrierSlot : dockSlot;
+    b.partnerIndex = from.partner.getIndex();
+    b.partnerId = from.partner.getId();
+    b.kind = useCarrierSlot ? from.lastRequestKind : from.requestKind;
+    AIRequest request(entity->getHandle(), MSG_LOCATION_REACHED);
+    std::memcpy(request.words, &b, sizeof b);
+    sendRequestTo(request, dockSlot.partner);
+}
+
+void ShipScript::discardSpecialRequest() {
+    const Handle partner = specialRequestBlock.partner();
+    if (!resolve(partner))
+        return;
+    AIRequest request(entity->getHandle(), MSG_DISCARD_SPECIAL_REQUEST);
+    std::memcpy(request.words, &specialRequestBlock, sizeof specialRequestBlock);
+    sendRequestTo(request, partner);
+}
+
+bool ShipScript::linkedSlotFree(int side) const {
+    if (dockSlot.isEntityTag == 1)
+        return true;
+    Entity* partner = resolve(dockSlot.partner);
+    Ship* p = Ship::of(partner);
+    if (!p)
+        return false;
+    DockingTag* d = slotRecord(dockSlot);
+    const int link = d ? (side == 0 ? d->nextIn : d->nextOut) : -1;
+    if (link < 0 || link >= p->numDockingTags)
+        return true;
+    const Handle occupant = p->dockingTags[link].occupant;
+    return occupant.isDummy() || occupant == entity->getHandle();
+}
+
+void ShipScript::leaveSlot(int side) {
+    if (dockSlot.isEntityTag == 1) {
+        releaseSlot(dockSlot);
+        specialRequestBlock = SpecialRequestBlock();
+        dockSlot.requestKind = -1;
+        return;
+    }
+    Entity* partner = resolve(dockSlot.partner);
+    if (ship && ship->flightModel == 1) {
+        ship->setFlightModel(2);
+        flightModel = nullptr;
+        float at[3] = {};
+        Quaternion turn;
+        entity->getPosition(at, TickPhysicsObject::NEXT);
+        tagPose(slotTag(dockSlot), at, &turn);
+        at[0] += 0.1f;
+        at[2] += 0.1f;
+        float v[3] = {};
+        if (partner)
+            partner->getVelocity(v, TickPhysicsObject::NEXT);
+        else
+            entity->getVelocity(v, TickPhysicsObject::NEXT);
+        const float still[3] = {0.0f, 0.0f, 0.0f};
+        TickPhysicsObject* body = entity->getBody() ? entity->getBody()->getPhysicsObject(0) : nullptr;
+        for (int r = 0; body && r < 3; ++r)
+            body->getRecord(r)->set(at, v, &turn, still);
+        if (Entity* clone = resolve(cloneHandle)) {
+            clone->setDrawable(true);
+            clone->setCollidable(true);
+        }
+        ship->docked = false;
+        float own[3] = {};
+        entity->getVelocity(own, TickPhysicsObject::NEXT);
+        if (body && partner && length3(v) > length3(own)) {
+            PhysicsObject* next = body->getRecord(TickPhysicsObject::NEXT);
+            const PhysicsObject* prev = body->getRecord(TickPhysicsObject::CURRENT);
+            for (int i = 0; i < 3; ++i) {
+                next->velocity[i] = v[i];
+                next->position[i] = prev->position[i] + v[i] * tickLength();
+            }
+        }
+        entity->setDrawable(true);
+        entity->setCollidable(true);
+    }
+    if (!partner)
+        return;
+    dockSlot.lastRequestKind = dockSlot.requestKind;
+    sendSlotNotice(false);
+    if (Ship::of(partner)) {
+        DockingTag* d = slotRecord(dockSlot);
+        const int link = d ? (side == 0 ? d->nextIn : d->nextOut) : -1;
+        if (slotOccupantIs(dockSlot, entity->getHandle()))
+            clearSlotOccupant(dockSlot);
+        const int last = dockSlot.lastRequestKind;
+        bindSlot(dockSlot, link, partner->getHandle(), false);
+        dockSlot.lastRequestKind = last;
+        setSlotOccupant(dockSlot, entity->getHandle());
+    }
+    dockSlot.requestKind = -1;
+}
+
+bool ShipScript::leaveCarrierFirst(int actionId, bool flag) {
+    if (steeringDisabled)
+        return true;
+    if (!ship || actions[DOCKED_INSIDE_JUMP_GATE].active)
+        return false;
+    if (holdForDocking)
+        return true;
+    const int state = ship->dockState;
+    if (state == 0 || state == 1 || state == 2 || actions[LAUNCHING].active) {
+        pendingAction = actionId;
+        launchFlag = flag;
+        if (!actions[LAUNCHING].active) {
+            if (!launchHandedOver) {
+                launchHandedOver = true;
+                sendSlotNotice(false);
+                dockSlot = carrierSlot;
+            }
+            switchOn(LAUNCHING, true);
+        }
+        return true;
+    }
+    if (state == 3)
+        ship->dockState = 5;
+    return false;
+}
+
+float ShipScript::tagDistance() const {
+    if (!ship || dockRecords[0] < 0 || dockRecords[1] < 0)
+        return 0.0f;
+    float a[3] = {}, b[3] = {};
+    if (!tagPose(ship->dockingTags[dockRecords[0]].tag, a, nullptr) ||
+        !tagPose(ship->dockingTags[dockRecords[1]].tag, b, nullptr))
+        return 0.0f;
+    return gap3(a, b);
+}
+
+void ShipScript::launchExitPoint(const float* at, Entity* partner, float* out) {
+    float v[3] = {};
+    if (Random* random = Framework::framework ? Framework::framework->random : nullptr)
+        random->genVec(-50.0f, v);
+    const float n = length3(v);
+    const float size = entity->getRadius() + (partner ? partner->getRadius() : 50.0f) + 50.0f;
+    for (int i = 0; i < 3; ++i)
+        out[i] = at[i] + (n > 0.0f ? v[i] / n * size : 0.0f);
+    out[1] = 0.0f;
+}
+
+// ---- the way to a store ----
+
+bool ShipScript::findStoreTarget() {
+    GameState* g = GameState::current();
+    Player* p = g ? g->GetPlayer(entity->getPlayer()) : nullptr;
+    if (!p)
+        return false;
+    float own[3] = {};
+    entity->getPosition(own, TickPhysicsObject::NEXT);
+    Handle best, lastMother;
+    float bestDistance = 0.0f;
+    for (int i = 0; i < p->shipsList.getSize(); ++i) {
+        const Handle h = p->shipsList[i];
+        Entity* e = resolve(h);
+        Ship* s = Ship::of(e);
+        if (!s || e == entity)
+            continue;
+        if (s->category == Ship::MOTHERSHIP)
+            lastMother = h;
+        if (s->category != Ship::LABORATORY || !(s->upgradeFlags & Ship::UPGRADE_LAB_HARVEST) ||
+            s->dockState != 5)
+            continue;
+        float at[3] = {};
+        e->getPosition(at, TickPhysicsObject::NEXT);
+        const float d = gap3(at, own);
+        // Ties go to the earlier ship of the list.
+        if (best.isDummy() || d < bestDistance) {
+            best = h;
+            bestDistance = d;
+        }
+    }
+    if (best.isDummy())
+        best = lastMother;
+    if (best.isDummy())
+        return false;
+    setTarget(best);
+    return true;
+}
+
+bool ShipScript::goStore() {
+    if (!findStoreTarget() || !hasValidTarget())
+        return false;
+    dockingPhase = 0;
+    dockRequestType = MSG_REQUEST_HARVESTING_PERMISSION;
+    switchOn(DOCKING, false);
+    computeRange(8, currentOrder, true);
+    nearDistance = currentOrder->nearRange;
+    farDistance = currentOrder->farRange;
+    dockSlotKind = DockingTag::DOCKING;
+    storing = true;
+    return true;
+}
+
+// ---- the docking action ----
+
+void ShipScript::docking(int id) {
+    Action& a = actions[id];
+    if (a.stopping) {
+        dockSteerFlag = true;
+        avoidanceEnabled = true;
+        pendingRequest.granted = false;
+        steerStopped = true;
+        holdPositionFlag = true;
+        return;
+    }
+    if (a.starting) {
+        if (leaveCarrierFirst(DOCKING, false))
+            return;
+        a.starting = false;
+        holdPositionFlag = false;
+        steerStopped = true;
+        dockSteerFlag = true;
+        alignMode = false;
+        dockingPhase = 0;
+        if (ship)
+            ship->dockState = 5;
+        nearDistance = currentOrder->nearRange;
+        farDistance = currentOrder->farRange;
+        specialRequestBlock = SpecialRequestBlock();
+        if (dockSlotKind != -1) {
+            releaseSlot(dockSlot);
+            askForTag(target, dockSlotKind);
+            dockSlotKind = -1;
+        }
+        if (dockRequestType != -1) {
+            setPendingRequest(dockRequestType, target);
+            dockRequestType = -1;
+        }
+    }
+    if (!hasValidTarget() || !ship)
+        return;
+    Entity* partner = resolve(target);
+    if (!partner)
+        return;
+    const bool granted = sendPendingRequest();
+    float partnerVelocity[3] = {};
+    partner->getVelocity(partnerVelocity, TickPhysicsObject::NEXT);
+    Ship* ps = Ship::of(partner);
+    const float* escort = ps && !ps->immobile ? ps->lastSteeringThrust : nullptr;
+    float slotAt[3] = {};
+    Quaternion slotTurn;
+    Tag* tag = slotTag(dockSlot);
+    const bool haveTag = tagPose(tag, slotAt, &slotTurn);
+    float partnerAt[3] = {};
+    partner->getPosition(partnerAt, TickPhysicsObject::NEXT);
+    switch (dockingPhase) {
+    case 0: {
+        if (!granted) {
+            float aim[3] = {partnerAt[0], partnerAt[1], partnerAt[2]};
+            if (haveTag) {
+                float f[3] = {};
+                forwardOf(slotTurn, f);
+                const float lead = slotLinked(dockSlot) ? 0.0f : tagDistance();
+                for (int i = 0; i < 3; ++i)
+                    aim[i] = slotAt[i] + f[i] * lead;
+            }
+            steerTo(aim, partnerVelocity, escort, true);
+            targetState = inRange ? 4 : 5;
+            break;
+        }
+        if (dockSlot.bound()) {
+            dockingPhase = 4;
+            ship->dockState = 4;
+            // From here on the ship flies into its partner: the avoidance
+            // leaves the partner out.
+            ship->dockedIn = partner->getHandle().getId();
+            break;
+        }
+        if (dockRecords[0] >= 0 && dockRecords[1] >= 0) {
+            float a[3] = {}, b[3] = {}, own[3] = {};
+            entity->getPosition(own, TickPhysicsObject::NEXT);
+            tagPose(ship->dockingTags[dockRecords[0]].tag, a, nullptr);
+            tagPose(ship->dockingTags[dockRecords[1]].tag, b, nullptr);
+            const float ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const float len = length3(ab);
+            float along = 0.0f;
+            if (len > 0.0f)
+                along = std::fabs(
+                    ((own[0] - a[0]) * ab[0] + (own[1] - a[1]) * ab[1] + (own[2] - a[2]) * ab[2]) / len);
+            float band = len + along;
+            if (band < partner->getRadius())
+                band = partner->getRadius();
+            nearDistance = farDistance = band;
+            dockTurning = false;
+            dockSteerFlag = true;
+            dockingPhase = 3;
+        } else {
+            releaseSlot(dockSlot);
+            askForTag(target, DockingTag::DOCKING);
+        }
+        break;
+    }
+    case 4: {
+        nearDistance = entity->getRadius() + tagDistance();
+        farDistance = nearDistance + 50.0f;
+        if (haveTag) {
+            steerTo(slotAt, partnerVelocity, escort, true);
+        } else {
+            dataError(2, "Waiting for tag and tag.index == -1!");
+            steerTo(partnerAt, partnerVelocity, escort, true);
+        }
+        if (slotOccupied(dockSlot) && !slotOccupantIs(dockSlot, entity->getHandle()))
+            break;
+        if (!inRange)
+            break;
+        setSlotOccupant(dockSlot, entity->getHandle());
+        ship->dockState = 0;
+        alignMode = !slotLinked(dockSlot) && haveTag && dockRecords[0] >= 0 && dockRecords[1] >= 0;
+        float f[3] = {};
+        forwardOf(slotTurn, f);
+        f[1] = 0.0f;
+        const float n = length3(f);
+        if (n > 0.0f)
+            for (int i = 0; i < 3; ++i)
+                slotDirection[i] = f[i] / n;
+        if (alignMode) {
+            // Where the ship's own docking tag sits, in the ship's frame.
+            float b[3] = {}, own[3] = {};
+            entity->getPosition(own, TickPhysicsObject::NEXT);
+            tagPose(ship->dockingTags[dockRecords[1]].tag, b, nullptr);
+            float local[3] = {b[0] - own[0], b[1] - own[1], b[2] - own[2]};
+            if (const Quaternion* q = entity->getOrientation(TickPhysicsObject::NEXT)) {
+                Quaternion inverse = *q;
+                inverse.conjugate();
+                inverse.rotateVector(local);
+            }
+            for (int i = 0; i < 3; ++i)
+                alignOffset[i] = local[i];
+        }
+        ship->dockedTo = target;
+        carrierSlot = dockSlot;
+        float own[3] = {};
+        entity->getPosition(own, TickPhysicsObject::NEXT);
+        if (ps && !ps->isDead && gap3(own, partnerAt) < 2.0f * (entity->getRadius() + partner->getRadius()))
+            addOnce(ps->dockedShips, entity->getHandle());
+        nearDistance = farDistance = 0.0f;
+        // The slot lies on or in the partner: the final approach flies
+        // straight in.
+        avoidanceEnabled = false;
+        dockingPhase = 2;
+        break;
+    }
+    case 2: {
+        float pose[3] = {slotAt[0], slotAt[1], slotAt[2]};
+        if (!haveTag)
+            for (int i = 0; i < 3; ++i)
+                pose[i] = partnerAt[i];
+        if (alignMode) {
+            float off[3] = {alignOffset[0], alignOffset[1], alignOffset[2]};
+            slotTurn.rotateVector(off);
+            for (int i = 0; i < 3; ++i)
+                pose[i] -= off[i];
+        }
+        if (ship->flightModel == 0) {
+            steerTo(pose, partnerVelocity, escort, dockSteerFlag);
+            float own[3] = {};
+            entity->getPosition(own, TickPhysicsObject::NEXT);
+            targetDistance = gap3(own, pose);
+            if (targetDistance < 10.0f) {
+                ship->setFlightModel(2);
+                flightModel = nullptr;
+            }
+            break;
+        }
+        Speed_Heading* glide = dynamic_cast<Speed_Heading*>(entity->getPhysicsScript());
+        if (glide) {
+            const MVector3 point(pose), heading(slotDirection);
+            if (gap3(glide->targetPosition.Ptr(), pose) > 0.0f || glide->duration <= 0.0f)
+                glide->glideTo(&point, &heading, -1.0f);
+        }
+        float own[3] = {};
+        entity->getPosition(own, TickPhysicsObject::NEXT);
+        targetDistance = gap3(own, pose);
+        setEngineEffects(20.0f);
+        if (targetDistance >= 2.0f)
+            break;
+        dockSteerFlag = false;
+        if (linkedSlotFree(0) && specialRequest(0))
+            dockAtSlot();
+        break;
+    }
+    case 3: {
+        if (!dockTurning) {
+            steerTo(partnerAt, partnerVelocity, ps && !ps->isDead ? ps->lastSteeringThrust : nullptr, true);
+            if (inRange) {
+                steerStopped = false;
+                dockSteerFlag = false;
+                dockTurning = true;
+            }
+            break;
+        }
+        PhysicsScript* model = flightModel;
+        if (!model || dockRecords[1] < 0)
+            break;
+        // Point the ship's end tag at the target.
+        float b[3] = {}, own[3] = {};
+        entity->getPosition(own, TickPhysicsObject::NEXT);
+        if (!tagPose(ship->dockingTags[dockRecords[1]].tag, b, nullptr))
+            break;
+        const MVector3 aim(own[0] + partnerAt[0] - b[0], own[1], own[2] + partnerAt[2] - b[2]);
+        model->setTargetPoint(&aim);
+        if (model->getHeadingErrorDegrees() < 2.0f) {
+            ship->dockState = 1;
+            ship->dockedTo = target;
+            releaseSlot(carrierSlot);
+        }
+        break;
+    }
+    case 5: {
+        float pose[3] = {slotAt[0], slotAt[1], slotAt[2]};
+        if (ship->flightModel == 2) {
+            if (Speed_Heading* glide = dynamic_cast<Speed_Heading*>(entity->getPhysicsScript())) {
+                const MVector3 point(pose), heading(slotDirection);
+                glide->glideTo(&point, &heading, 1.0f);
+            }
+            setEngineEffects(length3(partnerVelocity));
+            targetDistance = 0.0f;
+        } else if (ship->flightModel == 0 && haveTag) {
+            for (int i = 0; i < 3; ++i)
+                pose[i] += dockingOffset[i];
+            if (World* w = World::current(); w && w->IsCollisionInfoAvailable() && flightModel) {
+                flightModel->matchVelocity(target);
+                arrived = true;
+                setEngineEffects(0.0f);
+            } else {
+                steerTo(pose, partnerVelocity, nullptr, dockSteerFlag);
+            }
+            if (!dockSteerFlag && flightModel) {
+                float own[3] = {};
+                entity->getPosition(own, TickPhysicsObject::NEXT);
+                const MVector3 face(own[0] + slotDirection[0], own[1] + slotDirection[1],
+                                    own[2] + slotDirection[2]);
+                flightModel->setTargetPoint(&face);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The end of the final approach: on into a linked slot, into a bay, or
+// attached at an attachment point.
+void ShipScript::dockAtSlot() {
+    if (slotLinked(dockSlot)) {
+        leaveSlot(0);
+        carrierSlot = dockSlot;
+        dockSteerFlag = true;
+        return;
+    }
+    ship->dockedTo = target;
+    Entity* partner = resolve(target);
+    float own[3] = {};
+    entity->getPosition(own, TickPhysicsObject::NEXT);
+    if (dockSlot.isEntityTag == 1 || slotMode(dockSlot) != 0) {
+        dockSteerFlag = false;
+        bool done = false;
+        if (ship->flightModel == 2) {
+            Speed_Heading* glide = dynamic_cast<Speed_Heading*>(entity->getPhysicsScript());
+            done = !glide || glide->elapsed >= glide->duration;
+        } else if (flightModel) {
+            const MVector3 face(own[0] + slotDirection[0], own[1] + slotDirection[1],
+                                own[2] + slotDirection[2]);
+            flightModel->setTargetPoint(&face);
+            done = flightModel->getHeadingErrorDegrees() < 5.0f;
+        }
+        if (!done)
+            return;
+        ship->docked = false;
+        carrierSlot = dockSlot;
+        sendSlotNotice(false);
+        ship->dockState = 1;
+        float at[3] = {};
+        if (alignMode && tagPose(slotTag(dockSlot), at, nullptr)) {
+            for (int i = 0; i < 3; ++i)
+                dockingOffset[i] = own[i] - at[i];
+        } else {
+            for (float& v : dockingOffset)
+                v = 0.0f;
+            AIRequest request(entity->getHandle(), MSG_DOCKED);
+            sendRequestTo(request, target);
+        }
+        dockingPhase = 5;
+        return;
+    }
+    // An attachment point: the ship rides on the partner, hidden.
+    ship->docked = true;
+    sendSlotNotice(false);
+    AIRequest request(entity->getHandle(), MSG_DOCKED);
+    sendRequestTo(request, target);
+    ship->dockState = 1;
+    Tag* tag = slotTag(dockSlot);
+    ship->setFlightModel(1);
+    flightModel = nullptr;
+    if (Attached_Detached* held = dynamic_cast<Attached_Detached*>(entity->getPhysicsScript())) {
+        held->attach(partner ? partner->getHandle() : Handle::dummy(), tag);
+        const Quaternion identity;
+        held->setLocalOrientation(&identity);
+    }
+    // The reference goes; the ship stays the point's occupant while it rides there.
+    const int last = dockSlot.requestKind;
+    dockSlot = SlotRef();
+    dockSlot.lastRequestKind = last;
+    entity->setDrawable(false);
+    entity->setCollidable(false);
+    if (Entity* clone = resolve(cloneHandle)) {
+        clone->setDrawable(false);
+        clone->setCollidable(false);
+    }
+    dockingPhase = 5;
+}

@@ -1,0 +1,573 @@
+// Leaving a carrier (launch and launching), the passage through a jump gate
+// (jumpToGate, dockedInsideJumpGate, jumpFromGate) and a carrier holding
+// still for its guests (flightControl).
+#include "shipai/ShipScript.h"
+
+#include "drivers/ISystem.h"
+#include "entities/JumpGate.h"
+#include "foundation/math/MVector3.h"
+#include "foundation/math/Quaternion.h"
+#include "framework/Framework.h"
+#include "graphics/body/Body.h"
+#include "graphics/body/Tag.h"
+#include "graphics/physics/PhysicsObject.h"
+#include "graphics/physics/SimClock.h"
+#include "graphics/physics/TickPhysicsObject.h"
+#include "session/GameState.h"
+#include "session/Player.h"
+#include "shipai/FlightModels.h"
+#include "ships/AIRequest.h"
+#include "ships/Order.h"
+#include "ships/Ship.h"
+#include "strategist/Strategist.h"
+#include "world/Entity.h"
+#include "world/World.h"
+
+#include <cmath>
+#include <cstdio>
+
+using MMath::MVector3;
+
+namespace {
+
+enum { MOVE_TO_ENTITY_ORDER = 3, MOVE_TO_ENTITY_EXCLUSIVE_ORDER = 4 };
+
+Entity* resolve(Handle h) {
+    World* w = World::current();
+    return w && !h.isDummy() ? w->getEntity(h) : nullptr;
+}
+
+float gap3(const float* a, const float* b) {
+    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+// The ship placed at a pose with no motion, on every tick record.
+void placeAt(Entity* e, const float* at, const Quaternion& turn) {
+    TickPhysicsObject* body = e->getBody() ? e->getBody()->getPhysicsObject(0) : nullptr;
+    const float still[3] = {0.0f, 0.0f, 0.0f};
+    for (int r = 0; body && r < 3; ++r)
+        body->getRecord(r)->set(at, still, &turn, still);
+}
+
+Quaternion orientationOf(Entity* e) {
+    const Quaternion* q = e->getOrientation(TickPhysicsObject::NEXT);
+    return q ? *q : Quaternion();
+}
+
+} // namespace
+
+// ---- launch ----
+
+void ShipScript::launch(int id) {
+    Action& a = actions[id];
+    if (a.stopping)
+        return;
+    if (a.starting) {
+        a.starting = false;
+        pendingAction = LAUNCH;
+        noExitFlight = false;
+        switchOn(LAUNCHING, true);
+        return;
+    }
+    if (ship && ship->dockState == 3) {
+        ship->dockState = 5;
+        noExitFlight = false;
+        endOrder(SUCCESS);
+    }
+}
+
+void ShipScript::giveUpLaunch(Entity* carrier) {
+    ship->dockState = 3;
+    if (carrier)
+        sendSlotNotice(false);
+    releaseSlot(dockSlot);
+    releaseSlot(carrierSlot);
+    switchOff(LAUNCHING, true);
+    if (ship->flightModel != 0) {
+        ship->setFlightModel(0);
+        flightModel = entity->getPhysicsScript();
+    }
+}
+
+void ShipScript::launching(int id) {
+    Action& a = actions[id];
+    const Handle self = entity->getHandle();
+    if (a.stopping) {
+        launchHandedOver = false;
+        entity->setCollidable(true);
+        entity->setDrawable(true);
+        sendSlotNotice(false);
+        if (ship) {
+            ship->dockState = 3;
+            ship->dockedInside = false;
+            if (ship->dockedIn >= 0) {
+                AIRequest request(self, MSG_UNDOCKED);
+                sendRequestTo(request, Handle(-1, ship->dockedIn));
+                ship->dockedIn = -1;
+            }
+        }
+        releaseSlot(dockSlot);
+        releaseSlot(carrierSlot);
+        pendingRequest = savedRequest;
+        actions[FIRE_AT_WILL].blocked = false;
+        return;
+    }
+    if (!ship)
+        return;
+    if (a.starting) {
+        a.starting = false;
+        Action& fire = actions[FIRE_AT_WILL];
+        if (fire.enabled && fire.suspendCount == 0)
+            fire.blocked = true;
+        savedTarget = target;
+        savedRequest = pendingRequest;
+        dockSlot = carrierSlot;
+        setPendingRequest(MSG_REQUEST_LAUNCHING_PERMISSION, dockSlot.partner);
+        launchPhase = 2;
+        ship->dockState = 2;
+        dockSteerFlag = true;
+        steerStopped = false;
+        nearDistance = farDistance = 0.0f;
+        if (ship->docked || ship->dockedInside)
+            entity->setDrawable(true);
+    }
+    steerStopped = false;
+    Entity* carrier = resolve(dockSlot.index >= 0 ? dockSlot.partner : target);
+    if (Ship* cs = Ship::of(carrier); cs && launchPhase != 1)
+        addOnce(cs->attachedShips, self);
+    if (!steeringDisabled)
+        nearDistance = farDistance = 0.0f;
+    if ((!carrier || dockSlot.index < 0) && launchPhase != 1) {
+        giveUpLaunch(carrier);
+        return;
+    }
+    float carrierVelocity[3] = {};
+    if (carrier)
+        carrier->getVelocity(carrierVelocity, TickPhysicsObject::NEXT);
+    float own[3] = {};
+    entity->getPosition(own, TickPhysicsObject::NEXT);
+    if (launchPhase == 2) {
+        if (!sendPendingRequest())
+            return;
+        float at[3] = {};
+        const bool slotTaken = slotOccupied(dockSlot);
+        if (slotTaken) {
+            launchPhase = 0;
+        } else {
+            Tag* tag = slotTag(dockSlot);
+            if (!tag || !tag->transform(at, nullptr, TickPhysicsObject::NEXT))
+                entity->getPosition(at, TickPhysicsObject::NEXT);
+            launchExitPoint(at, carrier, exitPoint);
+            launchPhase = 1;
+        }
+        return;
+    }
+    if (launchPhase == 0) {
+        carrierSlot = dockSlot;
+        Tag* tag = slotTag(dockSlot);
+        float at[3] = {};
+        Quaternion turn;
+        if (!tag || !tag->transform(at, &turn, TickPhysicsObject::NEXT)) {
+            Entity* t = resolve(target);
+            const Order* o = Order::getOrder(currentOrder->code);
+            char handleText[40];
+            std::snprintf(handleText, sizeof handleText, "%s", target.toString());
+            char text[512];
+            std::snprintf(
+                text, sizeof text,
+                "current tick: %d\nme: %s\tship->target: %s\ncurrent order: %s\tcurrent order tick: "
+                "%d\nship->hTarget: %s, ship->target: %s\nTrying to recover!",
+                SimClock::tickCount(), entity->getProtoName(), t ? t->getProtoName() : "(null)",
+                o ? o->name : "(none)", ship->publishedOrder.tick, handleText, handleText);
+            dataError(3, text);
+            AIRequest request(self, MSG_UNDOCKED);
+            sendRequestTo(request, dockSlot.partner);
+            // The recovery: the ship is let go, so it does not retry forever.
+            giveUpLaunch(carrier);
+            endOrder(SUCCESS);
+            return;
+        }
+        float forward[3] = {0.0f, 0.0f, 1.0f};
+        turn.rotateVector(forward);
+        const float offset = launchTagOffset ? tagDistance() : 0.0f;
+        if (ship->flightModel == 2) {
+            if (Speed_Heading* glide = dynamic_cast<Speed_Heading*>(entity->getPhysicsScript())) {
+                const MVector3 point(at), heading(forward);
+                if (gap3(glide->targetPosition.Ptr(), at) > 0.0f || glide->duration <= 0.0f)
+                    glide->glideTo(&point, &heading, -1.0f);
+            }
+            targetDistance = gap3(own, at);
+        } else if (ship->flightModel == 1) {
+            targetDistance = 0.0f;
+        } else {
+            float aim[3] = {};
+            for (int i = 0; i < 3; ++i)
+                aim[i] = at[i] + forward[i] * offset;
+            steerTo(aim, carrierVelocity, nullptr, dockSteerFlag);
+            targetDistance = gap3(own, aim);
+        }
+        if (targetDistance >= (launchTagOffset ? offset + 2.0f : 2.0f))
+            return;
+        dockSteerFlag = false;
+        if (!specialRequest(1))
+            return;
+        if (slotLinkedOut(dockSlot)) {
+            leaveSlot(1);
+            carrierSlot = dockSlot;
+            return;
+        }
+        sendSlotNotice(false);
+        AIRequest request(self, MSG_UNDOCKED);
+        sendRequestTo(request, carrier->getHandle());
+        launchExitPoint(at, carrier, exitPoint);
+        if (slotOccupantIs(dockSlot, self))
+            clearSlotOccupant(dockSlot);
+        releaseSlot(dockSlot);
+        releaseSlot(carrierSlot);
+        dockSteerFlag = true;
+        launchPhase = 1;
+        ship->dockState = 6;
+        return;
+    }
+    // Out into space, on its own again.
+    if (ship->flightModel != 0) {
+        ship->setFlightModel(0);
+        flightModel = entity->getPhysicsScript();
+    }
+    ship->docked = false;
+    steerStopped = true;
+    if (!noExitFlight) {
+        const float still[3] = {0.0f, 0.0f, 0.0f};
+        steerTo(exitPoint, still, nullptr, true);
+        targetDistance = gap3(own, exitPoint);
+        if (!(targetDistance < 2.0f || inRange))
+            return;
+    }
+    ship->dockState = 3;
+    ship->dockedInside = false;
+    launchTagOffset = false;
+    noExitFlight = false;
+    switchOff(LAUNCHING, true);
+}
+
+// ---- jump gates ----
+
+void ShipScript::setComputerPlayerShip(bool away) {
+    GameState* g = GameState::current();
+    Player* p = g ? g->GetPlayer(entity->getPlayer()) : nullptr;
+    Entity* controller = p ? resolve(p->controller) : nullptr;
+    Strategist* s = controller ? dynamic_cast<Strategist*>(controller->getAIScript()) : nullptr;
+    if (!s || s->mode != Strategist::STRATEGIST)
+        return;
+    Group group(entity->getHandle());
+    if (away)
+        s->releaseShips(&group);
+    else
+        s->addShips(&group);
+}
+
+void ShipScript::jumpToGate(int id) {
+    Action& a = actions[id];
+    Entity* gateEntity = resolve(jumpGate);
+    JumpGate* gate = JumpGate::of(gateEntity);
+    const Handle self = entity->getHandle();
+    if (a.stopping) {
+        dockSteerFlag = true;
+        steerStopped = true;
+        formationHold = false;
+        jumpEffectStarted = false;
+        updateMaxSpeed();
+        if (gate) {
+            gate->freeSlots(self);
+            if (jumpPhase > 1)
+                gate->cancelJump(entity);
+        }
+        jumpPhase = 0;
+        return;
+    }
+    if (!gate) {
+        endOrder(SUCCESS);
+        return;
+    }
+    const int code = currentOrder->code;
+    if ((code == MOVE_TO_ENTITY_ORDER || code == MOVE_TO_ENTITY_EXCLUSIVE_ORDER) && !(target == jumpGate)) {
+        gate->freeSlots(self);
+        endOrder(SUCCESS);
+        return;
+    }
+    if (a.starting) {
+        if (leaveCarrierFirst(JUMP_TO_GATE, false))
+            return;
+        a.starting = false;
+        jumpPhase = 1;
+        const float* exit = gate->getExitPoint();
+        for (int i = 0; i < 3; ++i)
+            destination[i] = exit[i];
+        switchOn(MOVE_TO, false);
+        jumpEffectStarted = false;
+        formationHold = false;
+        return;
+    }
+    const float* exit = gate->getExitPoint();
+    float gateAt[3] = {}, own[3] = {};
+    gateEntity->getPosition(gateAt, TickPhysicsObject::NEXT);
+    entity->getPosition(own, TickPhysicsObject::NEXT);
+    switch (jumpPhase) {
+    case 1:
+        for (int i = 0; i < 3; ++i)
+            destination[i] = exit[i];
+        if (gate->isShipNear(entity)) {
+            jumpPhase = 2;
+            setComputerPlayerShip(true);
+            gate->beginJump(entity);
+        } else if (!actions[MOVE_TO].active) {
+            switchOn(MOVE_TO, false);
+        }
+        break;
+    case 2:
+        if (gate->isSlotFree(0)) {
+            gate->occupySlot(0, self);
+            jumpPhase = 3;
+        } else if (actions[MOVE_TO].active) {
+            switchOver(MOVE_TO, HALTING);
+        }
+        break;
+    case 3:
+        if (actions[HALTING].active)
+            switchOver(HALTING, MOVE_TO);
+        else if (!actions[MOVE_TO].active)
+            switchOn(MOVE_TO, false);
+        for (int i = 0; i < 3; ++i)
+            destination[i] = exit[i];
+        if (arrived && gate->isSlotFree(1)) {
+            jumpPhase = 4;
+            gate->occupySlot(1, self);
+            gate->freeSlot(0, self);
+        }
+        break;
+    case 4: {
+        PhysicsScript* model = flightModel ? flightModel : entity->getPhysicsScript();
+        if (!formationHold) {
+            MVector3 heading;
+            if (model)
+                model->getHeading(&heading);
+            float to[3] = {gateAt[0] - own[0], 0.0f, gateAt[2] - own[2]};
+            const float n = std::sqrt(to[0] * to[0] + to[2] * to[2]);
+            const float h = std::sqrt(heading.x * heading.x + heading.z * heading.z);
+            float dot = n > 0.0f && h > 0.0f ? (heading.x * to[0] + heading.z * to[2]) / (n * h) : 1.0f;
+            dot = dot > 1.0f ? 1.0f : dot < -1.0f ? -1.0f : dot;
+            const float angle = std::acos(dot) * 180.0f / 3.14159265f;
+            if (angle >= 5.0f) {
+                // Turn on the spot toward the gate.
+                if (actions[MOVE_TO].active)
+                    switchOver(MOVE_TO, HALTING);
+                else if (!actions[HALTING].active)
+                    switchOn(HALTING, false);
+                dockSteerFlag = false;
+                if (model) {
+                    model->thrust(0.0f, nullptr);
+                    const MVector3 point(gateAt);
+                    model->setTargetPoint(&point);
+                }
+                break;
+            }
+            dockSteerFlag = true;
+            steerStopped = false;
+            formationHold = true;
+            for (int i = 0; i < 3; ++i)
+                destination[i] = gateAt[i];
+            setSpeedLimit(100.0f);
+            if (actions[HALTING].active)
+                switchOver(HALTING, MOVE_TO);
+            else if (!actions[MOVE_TO].active)
+                switchOn(MOVE_TO, false);
+        }
+        for (int i = 0; i < 3; ++i)
+            destination[i] = gateAt[i];
+        const float d = gap3(own, gateAt);
+        const bool nearerThanSteering = ship->steeringPointValid && d < gap3(own, ship->steeringPoint);
+        // The gate faces its exit point: behind its plane is the far side.
+        const float ahead[3] = {exit[0] - gateAt[0], exit[1] - gateAt[1], exit[2] - gateAt[2]};
+        const bool behind = (own[0] - gateAt[0]) * ahead[0] + (own[1] - gateAt[1]) * ahead[1] +
+                                (own[2] - gateAt[2]) * ahead[2] <
+                            0.0f;
+        if ((d < 45.0f || nearerThanSteering || behind) && !jumpEffectStarted) {
+            gate->startEffect(JumpGate::EFF_JUMP_IN, &self, -1, nullptr);
+            jumpEffectStarted = true;
+        }
+        if (d < 30.0f || nearerThanSteering || behind) {
+            switchOff(MOVING, true);
+            gate->freeSlot(1, self);
+            gate->addPassedShip(self);
+            dockSteerFlag = false;
+            steerStopped = false;
+            if (gate->removePassedShips)
+                entity->setState(Entity::DEAD);
+            switchOver(JUMP_TO_GATE, DOCKED_INSIDE_JUMP_GATE);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ShipScript::dockedInsideJumpGate(int id) {
+    Action& a = actions[id];
+    if (a.stopping) {
+        steerStopped = true;
+        dockSteerFlag = true;
+        return;
+    }
+    if (!a.starting)
+        return;
+    a.starting = false;
+    Entity* gateEntity = resolve(jumpGate);
+    JumpGate* gate = JumpGate::of(gateEntity);
+    if (!gate || !ship) {
+        endOrder(SUCCESS);
+        return;
+    }
+    steerStopped = false;
+    dockSteerFlag = false;
+    ship->dockState = 1;
+    ship->dockedInside = true;
+    entity->setDrawable(false);
+    entity->setCollidable(false);
+    if (!gate->isEjectGate() && gate->removePassedShips)
+        entity->setState(Entity::DEAD);
+}
+
+void ShipScript::jumpFromGate(int id) {
+    Action& a = actions[id];
+    Entity* gateEntity = resolve(jumpGate);
+    JumpGate* gate = JumpGate::of(gateEntity);
+    const Handle self = entity->getHandle();
+    if (a.stopping) {
+        steerStopped = true;
+        formationHold = false;
+        entity->setDrawable(true);
+        entity->setCollidable(true);
+        updateMaxSpeed();
+        if (gate) {
+            gate->freeSlots(self);
+            if (jumpPhase != 0 && jumpPhase != 2)
+                gate->cancelJump(entity);
+            gate->addPassedShip(self);
+        }
+        if (jumpPhase != 0)
+            setComputerPlayerShip(false);
+        jumpPhase = 0;
+        return;
+    }
+    if (!gate) {
+        endOrder(SUCCESS);
+        return;
+    }
+    if (a.starting) {
+        if (leaveCarrierFirst(JUMP_FROM_GATE, false))
+            return;
+        a.starting = false;
+        switchOn(DOCKED_INSIDE_JUMP_GATE, false);
+        jumpPhase = 2;
+        jumpEffectStarted = false;
+        setComputerPlayerShip(true);
+        return;
+    }
+    float gateAt[3] = {}, own[3] = {};
+    gateEntity->getPosition(gateAt, TickPhysicsObject::NEXT);
+    if (jumpPhase == 2) {
+        placeAt(entity, gateAt, orientationOf(gateEntity));
+        if (gate->isSlotFree(1)) {
+            gate->occupySlot(1, self);
+            jumpPhase = 4;
+            gate->beginJump(entity);
+        }
+        return;
+    }
+    steerStopped = false;
+    if (actions[DOCKED_INSIDE_JUMP_GATE].active) {
+        switchOff(DOCKED_INSIDE_JUMP_GATE, true);
+        placeAt(entity, gateAt, orientationOf(gateEntity));
+    }
+    if (ship) {
+        ship->dockState = 5;
+        ship->dockedInside = false;
+    }
+    if (!jumpEffectStarted) {
+        const float* exit = gate->getExitPoint();
+        for (int i = 0; i < 3; ++i)
+            destination[i] = exit[i];
+        switchOn(MOVE_TO, false);
+        gate->startEffect(JumpGate::EFF_JUMP_FROM, &self, -1, nullptr);
+        setSpeedLimit(50.0f);
+        jumpEffectStarted = true;
+        formationHold = true;
+    }
+    entity->getPosition(own, TickPhysicsObject::NEXT);
+    const float d = gap3(own, gateAt);
+    if (d > 5.0f)
+        entity->setDrawable(true);
+    if (d > 150.0f)
+        updateMaxSpeed();
+    // The exit point lies 250 units out: a ship that stops on it is out too.
+    if (d > 250.0f || (arrived && actions[MOVE_TO].active && !actions[MOVE_TO].starting)) {
+        gate->addPassedShip(self);
+        steerStopped = true;
+        formationHold = false;
+        // On to the order's own point.
+        for (int i = 0; i < 3; ++i)
+            destination[i] = currentOrder->floatArg(2 + i);
+        switchOver(JUMP_FROM_GATE, MOVING);
+    }
+}
+
+// ---- a carrier holding still ----
+
+void ShipScript::flightControl(int id) {
+    Action& a = actions[id];
+    if (a.stopping)
+        return;
+    if (a.starting) {
+        a.starting = false;
+        holdForDocking = false;
+    }
+    if (!ship)
+        return;
+    Group& attached = ship->attachedShips;
+    for (int i = 0; i < attached.getSize();) {
+        Ship* s = Ship::of(attached.getEntity(i));
+        const int state = s ? s->dockState : -1;
+        if (state == 1 || state == 3 || state == 5 || state == 6 || state == 7) {
+            ++i;
+            continue;
+        }
+        attached.remove(attached.getMember(i), false);
+    }
+    const bool visitors = garageVisitorCounts[0] > 0 || garageVisitorCounts[1] > 0;
+    if (visitors && attached.getSize() == 0) {
+        garageVisitors.clear();
+        garageVisitorCounts[0] = garageVisitorCounts[1] = 0;
+    }
+    if (garageVisitorCounts[0] > 0 || garageVisitorCounts[1] > 0) {
+        steerHalt();
+        holdForDocking = true;
+        return;
+    }
+    if (holdForDocking) {
+        if (attached.getSize() == 0)
+            holdForDocking = false;
+        else
+            steerHalt();
+        return;
+    }
+    for (int i = 0; i < attached.getSize(); ++i) {
+        Entity* e = attached.getEntity(i);
+        if (e && entity->distanceTo(e) < 1.5f * clearance(entity, e)) {
+            steerHalt();
+            holdForDocking = true;
+            return;
+        }
+    }
+}

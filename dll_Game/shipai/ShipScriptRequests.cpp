@@ -1,0 +1,564 @@
+// The requests between ship scripts: permissions to dock and to take blood,
+// the invasion steps, the garage's visitors, tags to aim at, reconstruction,
+// stun and berserk. Each is answered at once on the simulation thread.
+#include "shipai/ShipScript.h"
+
+#include "foundation/FormattedLine.h"
+#include "framework/Framework.h"
+#include "graphics/body/Tag.h"
+#include "graphics/physics/SimClock.h"
+#include "session/GameState.h"
+#include "session/GlobalMessages.h"
+#include "session/Player.h"
+#include "ships/AIReply.h"
+#include "ships/AIRequest.h"
+#include "ships/Attribute.h"
+#include "ships/DNA.h"
+#include "ships/Ship.h"
+#include "ships/ShipLooks.h"
+#include "world/Entity.h"
+#include "world/Message.h"
+#include "world/Messenger.h"
+#include "world/World.h"
+
+#include <cstring>
+
+namespace {
+
+enum { EVENT_SHIP_CAPTURED = 1, EVENT_SHIP_DOCKED = 3 };
+enum { INVADE_ORDER = 26, GO_TO_GARAGE_ORDER = 30 };
+enum { TAKE_DAMAGE_MESSAGE = 6 };
+
+Entity* resolve(Handle h) {
+    World* w = World::current();
+    return w && !h.isDummy() ? w->getEntity(h) : nullptr;
+}
+
+Messenger* messenger() {
+    return Framework::framework ? Framework::framework->messenger : nullptr;
+}
+
+void raise(int event, std::initializer_list<int32_t> words) {
+    Messenger* m = messenger();
+    if (!m || !m->hasListeners(event))
+        return;
+    int32_t record[8] = {};
+    int n = 0;
+    for (int32_t w : words)
+        record[n++] = w;
+    m->generateEvent(event, record, false);
+}
+
+Player* playerOf(int party) {
+    GameState* g = GameState::current();
+    return g ? g->GetPlayer(party) : nullptr;
+}
+
+// Distance with the height difference counting five times.
+float weightedDistance2(const float* a, const float* b) {
+    const float dx = a[0] - b[0], dy = 5.0f * (a[1] - b[1]), dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+bool definitionInvadable(const Ship& s) {
+    return s.category != Ship::MOTHERSHIP;
+}
+
+void dropOne(int32_t& counter) {
+    if (counter > 0)
+        --counter;
+}
+
+} // namespace
+
+void ShipScript::addOnce(Group& g, const Handle& h) {
+    if (!g.contains(h))
+        g.add(h);
+}
+
+// ---- the tag choice ----
+
+int ShipScript::findFreeSlot(int kind) const {
+    if (!ship)
+        return -1;
+    int last = -1;
+    for (int i = 0; i < ship->numDockingTags; ++i) {
+        const DockingTag& d = ship->dockingTags[i];
+        if (d.kind != kind)
+            continue;
+        if (d.active && d.occupant.isDummy())
+            return i;
+        last = i;
+    }
+    return last;
+}
+
+int ShipScript::nearestFreeTag(const Handle& requester, bool any) const {
+    Entity* asker = resolve(requester);
+    if (!asker)
+        return -1;
+    float at[3] = {};
+    asker->getPosition(at, 1);
+    int best = -1;
+    float bestDistance = 1000000.0f;
+    for (int i = 0; i < entity->getTagLinkCount(); ++i) {
+        TagLink* t = entity->getTagLink(i);
+        if (!t || !t->tag || !t->enabled || t->tagSet != 0)
+            continue;
+        if (!any && !t->handle.isDummy() && !(t->handle == requester))
+            continue;
+        float p[3] = {};
+        if (!t->tag->transform(p, nullptr, 1))
+            continue;
+        const float d = weightedDistance2(p, at);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+int ShipScript::nearestHitTag(const Handle& requester) const {
+    Entity* asker = resolve(requester);
+    if (!asker)
+        return -1;
+    float at[3] = {};
+    asker->getPosition(at, 1);
+    int best = -1;
+    float bestDistance = 1000000.0f;
+    for (int i = 0; i < entity->getCollisionTagCount(); ++i) {
+        CollisionTag* t = entity->getCollisionTag(i);
+        float p[3] = {};
+        if (!t || !t->tag || !t->enabled || !t->tag->transform(p, nullptr, 1))
+            continue;
+        const float d = weightedDistance2(p, at);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best >= 0 ? best : nearestFreeTag(requester, true);
+}
+
+// ---- the requests ----
+
+bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
+    AIReply local;
+    AIReply& r = reply ? *reply : local;
+    r.responder = entity->getHandle();
+    Ship* s = Ship::of(entity);
+    if (!request || !started || !s || s->lifeState == Ship::BEING_CREATED || s->lifeState == Ship::GROWING) {
+        r.status = -1;
+        return false;
+    }
+    ship = s;
+    const Handle asker = request->sender;
+    const bool dead = s->isDead;
+    const int cat = s->category;
+    const bool labHarvest = cat == Ship::LABORATORY && (s->upgradeFlags & Ship::UPGRADE_LAB_HARVEST);
+    const bool labAny = cat == Ship::LABORATORY && s->upgradeFlags > 0;
+    auto leaveTargetsAttached = [&]() {
+        if (Ship* t = Ship::of(resolve(target)))
+            t->attachedShips.remove(entity->getHandle(), true);
+    };
+    switch (request->code) {
+    case MSG_REQUEST_HARVESTING_PERMISSION:
+        r.result1 = r.result2 = -1;
+        if (dead) {
+            if (harvesterCount != 0) {
+                r.status = MSG_HOLD_ON;
+            } else {
+                r.status = MSG_HARVESTING_PERMISSION_GRANTED;
+                r.result1 = nearestFreeTag(asker, false);
+                r.result2 = 1;
+            }
+        } else if (s->disableCount > 0) {
+            r.status = MSG_HOLD_ON;
+        } else if (cat == Ship::RESERVOIR && s->blood <= 0.0f) {
+            r.status = MSG_PISS_OFF;
+        } else if (cat == Ship::RESERVOIR && harvesterCount != 0) {
+            r.status = MSG_HOLD_ON;
+        } else {
+            r.status = MSG_HARVESTING_PERMISSION_GRANTED;
+            r.result1 = s->hasHarvestingPlaces ? findFreeSlot(DockingTag::HARVESTING)
+                        : s->hasDockingPlaces  ? findFreeSlot(DockingTag::DOCKING)
+                                               : -1;
+            r.result2 = 0;
+            if (cat == Ship::MOTHERSHIP || labHarvest)
+                addOnce(s->attachedShips, asker);
+        }
+        if (r.status == MSG_HARVESTING_PERMISSION_GRANTED) {
+            harvester = asker;
+            ++harvesterCount;
+        }
+        return true;
+    case MSG_REQUEST_DOCKING_PERMISSION:
+        if (dead) {
+            r.status = MSG_DOCKING_PERMISSION_GRANTED;
+            r.result1 = nearestFreeTag(asker, false);
+            r.result2 = 1;
+        } else if (s->disableCount > 0) {
+            r.status = MSG_HOLD_ON;
+        } else if (cat == Ship::MOTHERSHIP || cat == Ship::STATION ||
+                   (cat == Ship::LABORATORY && (s->upgradeFlags & 3))) {
+            r.status = MSG_DOCKING_PERMISSION_GRANTED;
+            r.result1 = findFreeSlot(DockingTag::DOCKING);
+            r.result2 = 0;
+            addOnce(s->attachedShips, asker);
+        }
+        return true;
+    case MSG_REQUEST_LAUNCHING_PERMISSION: {
+        Ship* a = Ship::of(resolve(asker));
+        if (s->disableCount > 0) {
+            if (a && a->dockedInside && (cat == Ship::MOTHERSHIP || labAny)) {
+                r.status = MSG_HOLD_ON;
+            } else {
+                r.status = MSG_LAUNCHING_PERMISSION_GRANTED;
+                addOnce(s->attachedShips, asker);
+            }
+        } else {
+            r.status = MSG_LAUNCHING_PERMISSION_GRANTED;
+            if (!dead && (cat == Ship::MOTHERSHIP || cat == Ship::STATION || labAny))
+                addOnce(s->attachedShips, asker);
+        }
+        return true;
+    }
+    case MSG_DOCKED:
+        if (cat == Ship::STATION || cat == Ship::MOTHERSHIP || cat == Ship::LABORATORY) {
+            addOnce(s->dockedShips, asker);
+            s->attachedShips.remove(asker, true);
+            const Handle self = entity->getHandle();
+            raise(EVENT_SHIP_DOCKED, {self.getIndex(), self.getId(), asker.getIndex(), asker.getId()});
+        }
+        return true;
+    case MSG_UNDOCKED:
+        s->dockedShips.remove(asker, true);
+        s->attachedShips.remove(asker, true);
+        return true;
+    case MSG_DETACH_HARVESTER:
+        if (!harvester.isDummy() && asker == harvester) {
+            harvester.setDummy();
+            dropOne(harvesterCount);
+            s->attachedShips.remove(asker, true);
+        }
+        return true;
+    case MSG_PISS_OFF:
+        return false;
+    case MSG_MARK_FOR_INVASION:
+        if (dead)
+            return true;
+        if (s->invaders.getSize() == 0) {
+            if (GameState* g = GameState::current()) {
+                InsertedText name[2] = {{'s', s->displayName}, {0, nullptr}};
+                g->announce(gGlobalMessages[cat == Ship::STATION ? GM_INVASION_THREAT_FOR_STATION
+                                                                 : GM_INVASION_THREAT_FOR_SHIP],
+                            name, entity->getPlayer());
+            }
+        }
+        addOnce(s->invaders, asker);
+        return true;
+    case MSG_PARALIZE: {
+        Entity* a = resolve(asker);
+        if (dead || !a || s->beingInvaded) {
+            r.status = MSG_NO_SIR_YOU_CAN_NOT;
+            return true;
+        }
+        invader = asker;
+        r.status = MSG_OK_I_SURRENDER;
+        r.result1 = nearestFreeTag(asker, false);
+        r.result2 = 1;
+        s->beingInvaded = true;
+        s->invadable = false;
+        releaseWeapons();
+        stopActions(0);
+        if (++s->disableCount == 1) {
+            suspendSubsystems(0xFFFF);
+            leaveTargetsAttached();
+        }
+        if (a->getPlayer() != invaderOwner) {
+            s->invasionCounter = 0;
+            invaderOwner = a->getPlayer();
+        }
+        return true;
+    }
+    case MSG_WE_OWN_YOU_SOLDIER: {
+        if (dead)
+            return true;
+        const int newOwner = request->words[0];
+        const int oldOwner = entity->getPlayer();
+        Player* winner = playerOf(newOwner);
+        if (winner)
+            winner->IncStatField(Player::MSTAT_FIELDS(3), 1);
+        if (Player* loser = playerOf(oldOwner))
+            loser->IncStatField(Player::MSTAT_DEATHS, 1);
+        const Handle self = entity->getHandle();
+        raise(EVENT_SHIP_CAPTURED,
+              {self.getIndex(), self.getId(), asker.getIndex(), asker.getId(), oldOwner});
+        s->setBayGraphicsState(ShipLooks::INVADE, ShipLooks::CLOSED, 0.0f);
+        s->setBayGraphicsState(ShipLooks::HARVEST, ShipLooks::CLOSED, 0.0f);
+        dropOne(s->disableCount);
+        s->beingInvaded = false;
+        s->invadable = definitionInvadable(*s);
+        s->invaders.remove(asker, true);
+        invader.setDummy();
+        s->previousOwner = oldOwner;
+        s->cancelGeneTransfers();
+        entity->setPlayer(newOwner);
+        s->invasionCounter = 0;
+        if (winner) {
+            winner->addBlueprints(s->genes);
+            if (s->inventory) {
+                winner->addBlueprints(s->inventory);
+                winner->genePool->transferGenesFrom(s->inventory, -1);
+            }
+        }
+        finishOrder(INTERRUPTED, true);
+        currentOrder->code = -1;
+        if (!flightModel) {
+            s->setFlightModel(0);
+            flightModel = entity->getPhysicsScript();
+        }
+        if (s->disableCount == 0) {
+            activateSubsystems();
+            orderMode = 0;
+            executeOrder(1);
+        }
+        return true;
+    }
+    case MSG_YOU_CAN_GO_THIS_TIME:
+        if (dead)
+            return true;
+        if (s->beingInvaded && asker == invader) {
+            dropOne(s->disableCount);
+            if (s->disableCount == 0) {
+                activateSubsystems();
+                executeOrder(1);
+            }
+            resumeStance();
+            s->beingInvaded = false;
+            s->invadable = definitionInvadable(*s);
+            invader.setDummy();
+        }
+        s->invaders.remove(asker, true);
+        return true;
+    case MSG_SPECIAL_REQUEST: {
+        r.status = -1;
+        GarageVisitor v;
+        std::memcpy(&v, request->words, sizeof v);
+        if (!v.inUse) {
+            r.status = MSG_SPECIAL_REQUEST_GRANTED;
+            return true;
+        }
+        bool known = false;
+        for (const GarageVisitor& g : garageVisitors)
+            known |= g.sameAs(v);
+        if (!known) {
+            garageVisitors.push_back(v);
+            if (v.kind == REQ_OPEN)
+                ++garageVisitorCounts[0];
+            else if (v.kind == REQ_CLOSE)
+                ++garageVisitorCounts[1];
+        }
+        const int state = s->getGarageState(ShipLooks::OPEN);
+        auto operate = [&](bool closing) {
+            s->playGarageAnimation(ShipLooks::OPEN, closing);
+            if (World* w = World::current())
+                (void)w;
+            entity->playSound(soundPrototype(SOUND_MOTHERSHIP_OPEN));
+        };
+        if (v.kind & REQ_OPEN) {
+            if (state == ShipLooks::OPENED)
+                r.status = MSG_SPECIAL_REQUEST_GRANTED;
+            else if (state == ShipLooks::CLOSED)
+                operate(false);
+        } else if (v.kind & REQ_CLOSE) {
+            if (state == ShipLooks::CLOSED)
+                r.status = MSG_SPECIAL_REQUEST_GRANTED;
+            else if (state == ShipLooks::OPENED ||
+                     (garageVisitorCounts[0] == 0 && state != ShipLooks::CLOSING))
+                operate(true);
+        } else {
+            r.status = MSG_SPECIAL_REQUEST_GRANTED;
+        }
+        return true;
+    }
+    case MSG_SPECIAL_REQUEST_GRANTED:
+        return true;
+    case MSG_DISCARD_SPECIAL_REQUEST:
+    case MSG_LOCATION_REACHED: {
+        GarageVisitor v;
+        std::memcpy(&v, request->words, sizeof v);
+        for (std::size_t i = 0; i < garageVisitors.size(); ++i) {
+            if (!garageVisitors[i].sameAs(v))
+                continue;
+            if (request->code == MSG_DISCARD_SPECIAL_REQUEST) {
+                garageVisitors[i].entered = 1;
+            } else {
+                const int kind = garageVisitors[i].kind;
+                garageVisitors.erase(garageVisitors.begin() + std::ptrdiff_t(i));
+                if (kind == REQ_OPEN)
+                    dropOne(garageVisitorCounts[0]);
+                else if (kind == REQ_CLOSE)
+                    dropOne(garageVisitorCounts[1]);
+            }
+            break;
+        }
+        return true;
+    }
+    case MSG_GIVE_ME_TAG: {
+        const int what = request->words[0];
+        int index = -1, flag = 1;
+        if (what == DockingTag::HARVESTING && (s->hasHarvestingPlaces || s->hasDockingPlaces)) {
+            index = findFreeSlot(s->hasHarvestingPlaces ? DockingTag::HARVESTING : DockingTag::DOCKING);
+            flag = 0;
+        } else if (what == DockingTag::DOCKING) {
+            index = findFreeSlot(DockingTag::DOCKING);
+            flag = 0;
+        } else if (what == 13) {
+            index = nearestHitTag(asker);
+        } else if (what == 14) {
+            index = nearestFreeTag(asker, true);
+        } else {
+            index = nearestFreeTag(asker, false);
+        }
+        r.status = MSG_HERE_IS_YOUR_TAG;
+        r.result1 = index;
+        r.result2 = flag;
+        return true;
+    }
+    case MSG_RESURECT_SELF: {
+        Entity* a = resolve(asker);
+        if (!a)
+            return true;
+        const int payer = a->getPlayer();
+        Player* p = playerOf(payer);
+        GameState* g = GameState::current();
+        auto refuse = [&](int message, bool sound) {
+            if (g)
+                g->announce(gGlobalMessages[message], nullptr, payer);
+            if (sound && g && p && p == g->GetActivePlayer())
+                entity->playSound(soundPrototype(SOUND_INVALID));
+        };
+        if (!dead) {
+            refuse(GM_CANNOT_RECONSTRUCT_LIVING_SHIP, false);
+            return true;
+        }
+        if (cat == Ship::STATION || cat == Ship::MOTHERSHIP) {
+            refuse(GM_CANNOT_RECONSTRUCT_STATION, false);
+            return true;
+        }
+        if (!p)
+            return true;
+        const float price = s->maxHitPoints - s->hitPoints;
+        if (p->bloodAmount < price) {
+            refuse(GM_CANNOT_RECONSTRUCT_LACK_RESOURCES, true);
+            return true;
+        }
+        if (p->maintenance + s->maintenance > p->maintenanceLimit) {
+            refuse(GM_CANNOT_RECONSTRUCT_LACK_MAINTENANCE, true);
+            return true;
+        }
+        p->bloodAmount -= price;
+        entity->setPlayer(payer);
+        const int now = SimClock::tickCount();
+        for (Message* m = entity->getMessages(); m; m = m->next)
+            if (m->type == TAKE_DAMAGE_MESSAGE && m->tickNo == now) {
+                m->parameters[0].setInt(0);
+                m->tag = 1;
+            }
+        s->isDead = false;
+        s->hitPoints = s->maxHitPoints;
+        s->blood = 0.0f;
+        stopActions(1);
+        Attribute::removeModifiers(entity, s->modifierStates);
+        s->disableCount = 0;
+        s->stopTagEffects(-1);
+        activateSubsystems();
+        restored = false;
+        start();
+        s->setDamagedLook(false);
+        s->morphEnabled = true;
+        s->mayClone = true;
+        orderMode = 0;
+        s->invadable = definitionInvadable(*s);
+        executeOrder(1);
+        return true;
+    }
+    case MSG_STUN:
+        if (dead)
+            return true;
+        s->transferAllowed = false;
+        releaseWeapons();
+        if (s->disableCount == 0) {
+            suspendSubsystems(0xFFFF);
+            leaveTargetsAttached();
+        }
+        ++s->disableCount;
+        return true;
+    case MSG_REGAIN_CONTROL_OF_SELF:
+        if (dead || s->disableCount == 0)
+            return true;
+        if (--s->disableCount > 0)
+            return true;
+        s->transferAllowed = true;
+        activateSubsystems();
+        s->playGarageAnimation(ShipLooks::HARVEST, false);
+        s->playGarageAnimation(ShipLooks::INVADE, false);
+        if (currentOrder->code != GO_TO_GARAGE_ORDER && hasValidTarget() && !validateTarget()) {
+            setTarget(Handle::dummy());
+            finishOrder(SUCCESS, true);
+            return true;
+        }
+        executeOrder(1);
+        return true;
+    case MSG_BERSERK:
+        if (actions[BERSERK].active)
+            return true;
+        finishOrder(INTERRUPTED, true);
+        releaseWeapons();
+        stopActions(0);
+        switchOn(BERSERK, true);
+        orderMode = 1;
+        leaveTargetsAttached();
+        return true;
+    case MSG_STOP_BERSERK:
+        if (!actions[BERSERK].active)
+            return true;
+        actions[BERSERK].sticky = false;
+        finishOrder(INTERRUPTED, true);
+        orderMode = 0;
+        stopActions(0);
+        finishOrder(SUCCESS, true);
+        releaseWeapons();
+        return true;
+    case MSG_STOP_INVASION:
+        if (currentOrder->code == INVADE_ORDER && !invadeTarget.isDummy() && asker == invadeTarget) {
+            finishOrder(SUCCESS, true);
+            executeOrder(1);
+        }
+        return true;
+    case MSG_RELOCATE: {
+        if (dead || orderMode == 1)
+            return true;
+        const OrderEntry copy = *currentOrder;
+        OrderEntry* const from = currentOrder;
+        const bool wasFront = from == orderQueue.front();
+        finishOrder(INTERRUPTED, false);
+        if (from == &instantOrder) {
+            instantOrder = copy;
+            executeOrder(2);
+        } else if (from == &heldOrder) {
+            heldOrder = copy;
+        } else if (from == &spareOrder) {
+            spareOrder = copy;
+        } else if (wasFront && front().code == -1) {
+            front() = copy;
+            executeOrder(1);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}

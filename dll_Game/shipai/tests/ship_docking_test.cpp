@@ -1,0 +1,454 @@
+// Docking flown in the collision regime: at an attachment point, into a
+// bay, through a linked entrance, by the ship's own tags; the launch that
+// comes before a move, a launch whose carrier dies, jump gates, a carrier
+// holding still, and blood taken from a carcass and stored.
+#include "ShipCombatFixture.h"
+
+#include "entities/JumpGate.h"
+#include "foundation/MSmartPtr.h"
+#include "graphics/body/Bone.h"
+#include "platform/MessageBox.h"
+#include "ships/AIRequest.h"
+#include "ships/DNA.h"
+#include "ships/Gene.h"
+#include "strategist/Strategist.h"
+#include "world/Message.h"
+#include "world/Messenger.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using S = ShipScript;
+
+std::string boxes;
+int recordBox(const char* text, const char* caption, int) {
+    boxes += std::string(caption) + ": " + text + "\n";
+    return 1;
+}
+
+enum {
+    DOCK_ORDER = 28,
+    MOVE_ORDER = 5,
+    LAUNCHING_ORDER = 45,
+    JUMP_TO_GATE_ORDER = 8,
+    JUMP_FROM_GATE_ORDER = 9
+};
+
+class ShipDockingTest : public ShipCombatTest {
+protected:
+    ShipDockingTest() {
+        ObjectFactory::instance()->registerClass("Speed_Heading", "PhysicsScript", Speed_Heading::create);
+        // A fourth prototype: the jump gate.
+        static World::PrototypeCatalog ships;
+        ships = World::catalog;
+        World::catalog.count = [] { return 4; };
+        World::catalog.name = [](int i) { return i == 3 ? "gate" : ships.name(i); };
+        World::catalog.create = [](World* w, int i, const char* n) {
+            if (i != 3)
+                return ships.create(w, i, n);
+            static EntityParams gate;
+            gate.type = EntityType::JUMPGATE;
+            gate.collisionType = Entity::NOT_COLLIDABLE;
+            gate.specificClass = "JumpGate";
+            gate.bodyPath = "../data/bodies/ship";
+            gate.realm = -1;
+            return w->createPrototype(&gate, nullptr);
+        };
+        withPlayArea();
+        for (int p = 0; p < 2; ++p)
+            match->players[p].state = Player::HUMAN;
+        // The computer players of the test are made by hand.
+        match->allowInitialAISpawn = false;
+    }
+
+    void order(S* s, int code, std::vector<int32_t> args = {}) {
+        Message::Parameter words[Message::NUM_PARAMETERS] = {};
+        words[0].setInt(-1);
+        words[1].setInt(code);
+        for (std::size_t i = 0; i < args.size(); ++i)
+            words[2 + i].setInt(args[i]);
+        of(s)->receiveMessage(new Message(Handle(), S::MSG_ORDER, sim.fw().tickCount, words, 0));
+    }
+    static int32_t f(float v) {
+        int32_t b;
+        std::memcpy(&b, &v, 4);
+        return b;
+    }
+    static std::vector<int32_t> handle(Entity* e) {
+        return {e->getHandle().getIndex(), e->getHandle().getId()};
+    }
+    static Tag* bodyTag(Entity* e, int i) { return e->getBody()->getBones()[0]->getTag(i); }
+    // A carrier whose first body tag is one slot of that kind and place.
+    S* carrier(const float* at, int category, int location, int kind = DockingTag::DOCKING) {
+        S* c = unit(0, at);
+        Ship* cs = shipOf(c);
+        cs->category = category;
+        cs->numDockingTags = 1;
+        cs->dockingTags[0] = DockingTag();
+        cs->dockingTags[0].tag = bodyTag(of(c), 0);
+        cs->dockingTags[0].kind = kind;
+        cs->dockingTags[0].location = location;
+        cs->hasDockingPlaces = kind == DockingTag::DOCKING;
+        cs->hasHarvestingPlaces = kind == DockingTag::HARVESTING;
+        return c;
+    }
+    // Ticks until the condition holds; false after the limit.
+    template <class F> bool until(F done, int limit = 3000) {
+        for (int i = 0; i < limit; ++i) {
+            if (done())
+                return true;
+            tick();
+        }
+        return done();
+    }
+    int code(S* s) { return s->getQueuedOrder(0) ? s->getQueuedOrder(0)->code : -1; }
+    JumpGate* gate(const float* at) {
+        Entity* e =
+            world->createEntity("gate", -1, 0, at, nullptr, nullptr, nullptr, 1.0f, "", nullptr, nullptr);
+        EXPECT_NE(e, nullptr);
+        tick(2);
+        return JumpGate::of(e);
+    }
+    // The party's computer player.
+    Strategist* computerPlayer(int party) {
+        const float far[3] = {1500, 0, -1500};
+        Entity* e = of(unit(party, far));
+        EXPECT_TRUE(e->setAiScript("Strategist", nullptr));
+        match->players[party].controller = e->getHandle();
+        return dynamic_cast<Strategist*>(e->getAIScript());
+    }
+    static float speed(S* s) {
+        float v[3] = {};
+        of(s)->getVelocity(v, TickPhysicsObject::NEXT);
+        return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    }
+};
+
+TEST_F(ShipDockingTest, AShipDocksAtAnAttachmentPointHiddenAndAttached) {
+    const float at[3] = {0, 0, 0}, away[3] = {150, 0, 0};
+    S* c = carrier(at, Ship::MOTHERSHIP, DockingTag::INNER);
+    S* s = unit(0, away);
+    Ship* sh = shipOf(s);
+    order(s, DOCK_ORDER, handle(of(c)));
+    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << s->dockingPhase;
+    EXPECT_TRUE(sh->docked);
+    EXPECT_EQ(sh->flightModel, 1);
+    EXPECT_EQ(s->flightModel, nullptr);
+    EXPECT_FALSE(of(s)->isDrawable());
+    EXPECT_FALSE(of(s)->isCollidable());
+    EXPECT_EQ(s->dockingPhase, 5);
+    EXPECT_TRUE(shipOf(c)->dockedShips.isMember(of(s)->getHandle())) << "request 18 reached the carrier";
+    EXPECT_FALSE(shipOf(c)->attachedShips.isMember(of(s)->getHandle()));
+    EXPECT_EQ(shipOf(c)->dockingTags[0].occupant, of(s)->getHandle());
+    EXPECT_EQ(s->carrierSlot.index, 0);
+
+    // A move order launches first; the move runs once the ship is out.
+    const float there[3] = {-300, 0, 200};
+    order(s, MOVE_ORDER, {f(there[0]), f(there[1]), f(there[2])});
+    tick(2);
+    EXPECT_TRUE(s->action(S::LAUNCHING).active);
+    EXPECT_EQ(s->pendingAction, int(S::MOVING));
+    ASSERT_TRUE(until([&] { return !s->action(S::LAUNCHING).active; })) << "launch phase " << s->launchPhase;
+    EXPECT_TRUE(of(s)->isDrawable());
+    EXPECT_FALSE(sh->docked);
+    EXPECT_FALSE(shipOf(c)->dockedShips.isMember(of(s)->getHandle()));
+    EXPECT_TRUE(shipOf(c)->dockingTags[0].occupant.isDummy()) << "the slot is free again";
+    ASSERT_TRUE(until([&] { return code(s) == -1; }));
+    float p[3];
+    position(s, p);
+    EXPECT_LT(std::hypot(p[0] - there[0], p[2] - there[2]), 80.0f) << "the move ran after the launch";
+}
+
+TEST_F(ShipDockingTest, AShipFliesIntoABayThroughALinkedEntrance) {
+    const float at[3] = {0, 0, 0}, away[3] = {0, 0, 200};
+    S* c = carrier(at, Ship::MOTHERSHIP, DockingTag::OUTER, DockingTag::WAYPOINT);
+    Ship* cs = shipOf(c);
+    // The entrance leads on to the bay.
+    cs->numDockingTags = 2;
+    cs->dockingTags[0].nextIn = 1;
+    cs->dockingTags[1].tag = bodyTag(of(c), 1);
+    cs->dockingTags[1].kind = DockingTag::DOCKING;
+    cs->dockingTags[1].location = DockingTag::OUTER;
+    cs->dockingTags[1].nextOut = 0;
+    cs->hasDockingPlaces = true;
+    S* s = unit(0, away);
+    Ship* sh = shipOf(s);
+    // The permission names the entrance.
+    s->setTarget(of(c)->getHandle());
+    s->dockSlotKind = -1;
+    s->dockRequestType = -1;
+    s->switchOn(S::DOCKING, false);
+    tick();
+    s->bindSlot(s->dockSlot, 0, of(c)->getHandle(), false);
+    s->setPendingRequest(S::MSG_REQUEST_DOCKING_PERMISSION, of(c)->getHandle());
+    s->pendingRequest.granted = true;
+    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << s->dockingPhase;
+    EXPECT_EQ(s->carrierSlot.index, 1) << "on from the entrance into the bay";
+    EXPECT_TRUE(cs->dockingTags[0].occupant.isDummy()) << "the entrance is left";
+    EXPECT_EQ(cs->dockingTags[1].occupant, of(s)->getHandle());
+    EXPECT_FALSE(sh->docked) << "inside a bay the ship stays in sight";
+    EXPECT_TRUE(of(s)->isDrawable());
+    EXPECT_EQ(s->dockingPhase, 5);
+    EXPECT_EQ(sh->flightModel, 2);
+    EXPECT_TRUE(cs->dockedShips.isMember(of(s)->getHandle()));
+}
+
+TEST_F(ShipDockingTest, AShipWithoutASlotDocksByItsOwnTags) {
+    const float at[3] = {0, 0, 0}, away[3] = {200, 0, 80};
+    S* c = unit(0, at);
+    shipOf(c)->category = Ship::MOTHERSHIP;
+    S* s = unit(0, away);
+    Ship* sh = shipOf(s);
+    sh->numDockingTags = 2;
+    sh->dockingTags[0].tag = bodyTag(of(s), 0);
+    sh->dockingTags[0].kind = DockingTag::PIPAK_START;
+    sh->dockingTags[1].tag = bodyTag(of(s), 1);
+    sh->dockingTags[1].kind = DockingTag::PIPAK_END;
+    s->dockRecords[0] = 0;
+    s->dockRecords[1] = 1;
+    EXPECT_GT(s->tagDistance(), 0.0f);
+    order(s, DOCK_ORDER, handle(of(c)));
+    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << s->dockingPhase;
+    EXPECT_EQ(s->dockingPhase, 3);
+    EXPECT_TRUE(s->dockTurning);
+    EXPECT_EQ(sh->dockedTo, of(c)->getHandle());
+    EXPECT_FALSE(s->carrierSlot.bound());
+    EXPECT_LT(s->flightModel->getHeadingErrorDegrees(), 2.0f);
+}
+
+TEST_F(ShipDockingTest, ARefusedHarvestWaitsInPhaseZero) {
+    const float at[3] = {0, 0, 0}, away[3] = {100, 0, 0};
+    S* worker = unit(1, at);
+    shipOf(worker)->category = Ship::RESERVOIR;
+    shipOf(worker)->blood = 0.0f;
+    S* s = unit(0, away);
+    s->setTarget(of(worker)->getHandle());
+    s->dockRequestType = S::MSG_REQUEST_HARVESTING_PERMISSION;
+    s->dockSlotKind = -1;
+    s->switchOn(S::DOCKING, false);
+    tick(30);
+    EXPECT_EQ(s->dockingPhase, 0);
+    EXPECT_TRUE(s->pendingRequest.refused);
+    EXPECT_FALSE(s->pendingRequest.granted);
+    EXPECT_EQ(shipOf(s)->dockState, 5);
+}
+
+TEST_F(ShipDockingTest, ALaunchWhoseCarrierDiesEndsFree) {
+    const float at[3] = {0, 0, 0}, away[3] = {150, 0, 0};
+    S* c = carrier(at, Ship::MOTHERSHIP, DockingTag::INNER);
+    S* s = unit(0, away);
+    Ship* sh = shipOf(s);
+    order(s, DOCK_ORDER, handle(of(c)));
+    ASSERT_TRUE(until([&] { return sh->dockState == 1; }));
+    order(s, MOVE_ORDER, {f(-200.0f), f(0.0f), f(0.0f)});
+    tick();
+    ASSERT_TRUE(s->action(S::LAUNCHING).active);
+    ASSERT_EQ(s->launchPhase, 2) << "still asking the carrier";
+    of(c)->setState(Entity::DEAD);
+    ASSERT_TRUE(until([&] { return !s->action(S::LAUNCHING).active; }, 5));
+    tick();
+    EXPECT_EQ(sh->dockState, 5) << "free at once";
+    EXPECT_EQ(sh->flightModel, 0);
+    EXPECT_NE(s->flightModel, nullptr);
+    EXPECT_TRUE(of(s)->isDrawable());
+    EXPECT_TRUE(s->action(S::MOVING).active) << "the move goes on";
+}
+
+TEST_F(ShipDockingTest, TwoShipsPassOneGateInTurnAndComeOutAgain) {
+    const float at[3] = {0, 0, 0}, a0[3] = {0, 0, 600}, b0[3] = {60, 0, 640};
+    JumpGate* g = gate(at);
+    ASSERT_NE(g, nullptr);
+    Strategist* cp = computerPlayer(0);
+    S* a = unit(0, a0);
+    S* b = unit(0, b0);
+    const std::vector<int32_t> gh = handle(g->getEntity());
+    order(a, JUMP_TO_GATE_ORDER, gh);
+    order(b, JUMP_TO_GATE_ORDER, gh);
+    bool bWaited = false;
+    ASSERT_TRUE(until([&] {
+        bWaited |= b->jumpPhase == 2 && a->jumpPhase >= 3;
+        return a->action(S::DOCKED_INSIDE_JUMP_GATE).active && b->action(S::DOCKED_INSIDE_JUMP_GATE).active;
+    })) << a->jumpPhase
+        << " " << b->jumpPhase;
+    EXPECT_TRUE(bWaited) << "the second waits for slot 0";
+    EXPECT_TRUE(g->hasShipPassed(of(a)->getHandle()));
+    EXPECT_TRUE(g->hasShipPassed(of(b)->getHandle()));
+    EXPECT_FALSE(of(a)->isDrawable());
+    EXPECT_EQ(shipOf(a)->dockState, 1);
+    EXPECT_TRUE(shipOf(a)->dockedInside);
+    EXPECT_TRUE(cp->awayShips.isMember(of(a)->getHandle())) << "away from the computer player's plans";
+    EXPECT_TRUE(g->isSlotFree(0) && g->isSlotFree(1));
+
+    // Out again toward a point of the group.
+    std::vector<int32_t> from = gh;
+    for (float v : {-300.0f, 0.0f, 500.0f})
+        from.push_back(f(v));
+    order(a, JUMP_FROM_GATE_ORDER, from);
+    ASSERT_TRUE(until([&] { return code(a) == -1; }))
+        << code(a) << " phase " << a->jumpPhase << " dock " << shipOf(a)->dockState
+        << " 48:" << a->action(S::JUMP_FROM_GATE).active << " 6:" << a->action(S::MOVING).active
+        << " 3:" << a->action(S::LAUNCHING).active;
+    float p[3];
+    position(a, p);
+    EXPECT_LT(std::hypot(p[0] + 300.0f, p[2] - 500.0f), 80.0f);
+    EXPECT_TRUE(of(a)->isDrawable());
+    EXPECT_TRUE(of(a)->isCollidable());
+    EXPECT_EQ(shipOf(a)->dockState, 5);
+    EXPECT_FALSE(cp->awayShips.isMember(of(a)->getHandle())) << "back with the computer player";
+    EXPECT_TRUE(cp->awayShips.isMember(of(b)->getHandle()));
+}
+
+TEST_F(ShipDockingTest, AShipFacingAwayTurnsBeforeItEntersTheGate) {
+    const float at[3] = {0, 0, 0}, exit[3] = {30, 0, 250};
+    JumpGate* g = gate(at);
+    S* s = unit(0, exit);
+    order(s, JUMP_TO_GATE_ORDER, handle(g->getEntity()));
+    bool turned = false;
+    ASSERT_TRUE(until([&] {
+        if (s->jumpPhase == 4 && !s->formationHold) {
+            float p[3];
+            position(s, p);
+            turned = true;
+            EXPECT_GT(p[2], 200.0f) << "it turns on the spot";
+        }
+        return s->action(S::DOCKED_INSIDE_JUMP_GATE).active;
+    }));
+    EXPECT_TRUE(turned);
+}
+
+TEST_F(ShipDockingTest, ACarrierBrakesWhileAGuestIsNearOrUsesItsGarage) {
+    const float at[3] = {0, 0, 0}, moving[3] = {0, 0, 30}, near[3] = {30, 0, 0};
+    S* c = unit(0, at, {}, moving);
+    shipOf(c)->category = Ship::MOTHERSHIP;
+    c->switchOn(S::FLIGHT_CONTROL, true);
+    S* guest = unit(0, near);
+    shipOf(c)->attachedShips.add(of(guest)->getHandle());
+    const float before = speed(c);
+    tick(20);
+    EXPECT_TRUE(c->holdForDocking);
+    EXPECT_LT(speed(c), before);
+    EXPECT_TRUE(c->leaveCarrierFirst(S::MOVING, false)) << "its own moves wait";
+    shipOf(c)->attachedShips.clear();
+    tick();
+    EXPECT_FALSE(c->holdForDocking);
+
+    // Visitors counted with nobody attached are forgotten.
+    c->garageVisitors.push_back(S::GarageVisitor());
+    c->garageVisitorCounts[0] = 1;
+    tick();
+    EXPECT_TRUE(c->garageVisitors.empty());
+    EXPECT_EQ(c->garageVisitorCounts[0], 0);
+    EXPECT_FALSE(c->holdForDocking);
+}
+
+TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
+    match->players[0].bloodAmount = 0.0f;
+    const float at[3] = {0, 0, 0}, near[3] = {40, 0, 0};
+    S* carcass = unit(1, at);
+    Ship* cs = shipOf(carcass);
+    cs->isDead = true;
+    cs->additionalBlood = 50.0f;
+    for (int i = 0; i < 2; ++i) {
+        Gene* g = new Gene(ATTRIBUTE_ABILITY, Attribute::SPEED, 1 + i);
+        g->cloningDuration = 2.0f;
+        cs->genes->addGene(g);
+    }
+    S* s = unit(0, near);
+    Ship* sh = shipOf(s);
+    sh->bloodTransferRate = 15.0f;
+    sh->bloodCapacity = sh->baseBloodCapacity = 100.0f;
+    sh->additionalBlood = 0.0f;
+    sh->docked = true;
+    s->setTarget(of(carcass)->getHandle());
+    s->switchOn(S::RECEIVING_BLOOD, false);
+    ASSERT_TRUE(until([&] { return s->transferDone; }, 600));
+    EXPECT_FLOAT_EQ(sh->additionalBlood, 50.0f);
+    EXPECT_FLOAT_EQ(cs->additionalBlood, 0.0f);
+    EXPECT_EQ(cs->genes->getSize(), 0);
+    EXPECT_EQ(match->players[0].genePool->getSize(), 2) << "the carcass's genes are harvested";
+    EXPECT_EQ(match->players[0].stats[10], 2);
+    EXPECT_FALSE(sh->receiving);
+
+    // A full store with no genes to come ends at once.
+    S* full = unit(0, near);
+    shipOf(full)->bloodCapacity = shipOf(full)->baseBloodCapacity = shipOf(full)->additionalBlood = 10.0f;
+    shipOf(full)->docked = true;
+    S* dry = unit(1, at);
+    shipOf(dry)->isDead = true;
+    full->setTarget(of(dry)->getHandle());
+    full->switchOn(S::RECEIVING_BLOOD, false);
+    tick(2);
+    EXPECT_TRUE(full->transferDone);
+
+    // Stored into a laboratory that harvests: the party's blood grows.
+    S* lab = unit(0, at);
+    shipOf(lab)->category = Ship::LABORATORY;
+    shipOf(lab)->upgradeFlags = Ship::UPGRADE_LAB_HARVEST;
+    s->switchOff(S::RECEIVING_BLOOD, true);
+    s->storing = true;
+    s->transferDone = false;
+    s->setTarget(of(lab)->getHandle());
+    s->switchOn(S::GIVING_BLOOD, false);
+    ASSERT_TRUE(until([&] { return s->transferDone; }, 600));
+    EXPECT_FLOAT_EQ(sh->additionalBlood, 0.0f);
+    EXPECT_FLOAT_EQ(match->players[0].bloodAmount, 50.0f);
+    EXPECT_FALSE(sh->giving);
+}
+
+TEST_F(ShipDockingTest, ASlotWithoutATagIsToldOnceWithTheTargetsHandle) {
+    boxes.clear();
+    auto* previous = platform::setMessageBoxHandler(recordBox);
+    const float at[3] = {0, 0, 0}, near[3] = {60, 0, 0};
+    S* c = carrier(at, Ship::MOTHERSHIP, DockingTag::INNER, DockingTag::WAYPOINT);
+    shipOf(c)->dockingTags[0].tag = nullptr;
+    S* s = unit(0, near);
+    Ship* sh = shipOf(s);
+    for (int round = 0; round < 2; ++round) {
+        s->bindSlot(s->carrierSlot, 0, of(c)->getHandle(), false);
+        s->setSlotOccupant(s->carrierSlot, of(s)->getHandle());
+        sh->dockState = 1;
+        s->setTarget(of(c)->getHandle());
+        order(s, MOVE_ORDER, {f(300.0f), f(0.0f), f(0.0f)});
+        tick(2);
+        EXPECT_TRUE(s->action(S::LAUNCHING).active);
+        ASSERT_TRUE(until([&] { return !s->action(S::LAUNCHING).active && code(s) == -1; }, 50));
+    }
+    platform::setMessageBoxHandler(previous);
+    EXPECT_EQ(boxes.find("Error!: current tick:"), 0u) << boxes;
+    EXPECT_NE(boxes.find("ship->hTarget: (-1, -1), ship->target: (-1, -1)"), std::string::npos)
+        << "the target as its handle, alike on every machine: " << boxes;
+    EXPECT_EQ(boxes.find("Error!", 1), std::string::npos) << "told once, then only logged";
+    EXPECT_EQ(sh->dockState, 3) << "let go of the carrier";
+}
+
+TEST_F(ShipDockingTest, TheSameDockingTwiceGivesTheSameTicks) {
+    auto run = [&]() {
+        const float at[3] = {0, 0, 0}, away[3] = {120, 0, 60};
+        S* c = carrier(at, Ship::MOTHERSHIP, DockingTag::INNER);
+        S* s = unit(0, away);
+        order(s, DOCK_ORDER, handle(of(c)));
+        std::vector<std::string> seen;
+        for (int i = 0; i < 400; ++i) {
+            tick();
+            float p[3];
+            position(s, p);
+            char line[128];
+            std::snprintf(line, sizeof line, "%d %d %a %a %a", s->dockingPhase, shipOf(s)->dockState, p[0],
+                          p[1], p[2]);
+            seen.push_back(line);
+        }
+        of(c)->setState(Entity::DEAD);
+        of(s)->setState(Entity::DEAD);
+        tick(2);
+        return seen;
+    };
+    const std::vector<std::string> first = run();
+    EXPECT_EQ(run(), first);
+}
+
+} // namespace
