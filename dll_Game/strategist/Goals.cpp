@@ -184,10 +184,7 @@ DefendBaseGoal::DefendBaseGoal(Strategist* s, bool useStationFlag, Handle region
         return;
     if (useStation) {
         // The first ship in the area is the station guarded.
-        Group inside;
-        if (GameState* match = GameState::current())
-            match->shipsInRadius(&inside, squad.centre, squad.radius, nullptr);
-        Entity* first = inside.getSize() > 0 ? inside.getEntity(0) : nullptr;
+        Entity* first = strategist::resolve(firstShipInArea());
         if (!first) {
             finished = true;
             return;
