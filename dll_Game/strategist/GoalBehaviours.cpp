@@ -493,7 +493,11 @@ void GroupPatrolRegionsGoal::nextPatrolPoint() {
     Random* r = generator();
     if (n == 0 || !r)
         return;
-    if (n == 1) {
+    bool another = false;
+    for (int i = 0; i < n && !another; ++i)
+        another = !(regions.getMember(i) == handle);
+    // A list naming one region (perhaps more than once) has no other to draw.
+    if (n == 1 || !another) {
         handle = regions.getMember(0);
     } else {
         Handle pick = handle;
