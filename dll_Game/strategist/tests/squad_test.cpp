@@ -252,6 +252,54 @@ TEST_F(SquadTest, WeaponsAreDueOnEveryThirdFightStepOnly) {
     EXPECT_EQ(due, (std::vector<bool>{false, false, true, false, false, true, false}));
 }
 
+TEST_F(SquadTest, TargetsSpreadAndStationsOnlyWhenAlone) {
+    writeArsenal();
+    loadTables();
+    const int laser = Attribute::getWeaponIndex("laser");
+    ASSERT_GE(laser, 0);
+    Goal g(s, Goal::DESTROY_PARTY, false);
+    std::vector<Entity*> own;
+    for (int i = 0; i < 3; ++i) {
+        Entity* e = unit(g, float(100 * i));
+        Ship* sh = Ship::of(e);
+        sh->weaponRecords[laser].present = 1;
+        sh->weaponBlocks[laser] = *Attribute::getWeapon(laser);
+        sh->weaponBlocks[laser].resetLevels();
+        sh->weaponBlocks[laser].levelAndModify(1.0f);
+        own.push_back(e);
+    }
+    // The targets of each own ship, by the enemies' order.
+    auto targets = [&](std::vector<Entity*> foes) {
+        g.squad.enemies.clear();
+        for (Entity* f : foes)
+            g.squad.enemies.add(f->getHandle());
+        for (Entity* e : own)
+            e->setMessages(nullptr);
+        g.squad.update(true);
+        g.squad.orderedThisTick.clear();
+        g.squad.assignTargets(g.squad.units, g.squad.enemies, true);
+        std::vector<int> out;
+        for (Entity* e : own) {
+            int at = -1;
+            for (const Message* m : orders(e))
+                if (m->parameters[1].getInt() == ATTACK)
+                    for (std::size_t k = 0; k < foes.size(); ++k)
+                        if (foes[k]->getHandle().getId() == m->parameters[3].getInt())
+                            at = int(k);
+            out.push_back(at);
+        }
+        return out;
+    };
+    Entity* a = foe(1000.0f);
+    Entity* b = foe(1100.0f);
+    Entity* station = foe(1200.0f, Ship::STATION);
+    EXPECT_EQ(targets({a, b, station}), (std::vector<int>{1, 0, -1})) << "stations passed over";
+    Entity* c = foe(1300.0f);
+    EXPECT_EQ(targets({a, b, c}), (std::vector<int>{2, 1, 0})) << "spread from the last";
+    Entity* other = foe(1400.0f, Ship::STATION);
+    EXPECT_EQ(targets({station, other}), (std::vector<int>{1, 0, -1})) << "stations alone are attacked";
+}
+
 // ---- destroy-party watches ----
 
 class WatchTest : public SquadTest {
