@@ -300,6 +300,50 @@ TEST_F(SquadTest, TargetsSpreadAndStationsOnlyWhenAlone) {
     EXPECT_EQ(targets({station, other}), (std::vector<int>{1, 0, -1})) << "stations alone are attacked";
 }
 
+TEST_F(SquadTest, ACleanserSupportsTheOwnShipUnderHarmfulModifiers) {
+    writeArsenal();
+    write("data/objects/weapons/cleanser.wpn", weaponFile("laser", "Cleanser",
+                                                          {{"weaponType", "2"},
+                                                           {"category", "3"},
+                                                           {"applicableToFriend", "yes"},
+                                                           {"applicableToSelf", "yes"},
+                                                           {"effectOnWeapons", "8"},
+                                                           {"maxRange", "1000"}}));
+    loadTables();
+    const int cleanser = Attribute::getWeaponIndex("cleanser");
+    ASSERT_GE(cleanser, 0);
+    Goal g(s, Goal::DESTROY_PARTY, false);
+    Entity* shooter = unit(g, 0.0f);
+    Ship* sh = Ship::of(shooter);
+    sh->weaponRecords[cleanser].present = 1;
+    sh->weaponBlocks[cleanser] = *Attribute::getWeapon(cleanser);
+    sh->weaponBlocks[cleanser].resetLevels();
+    sh->weaponBlocks[cleanser].levelAndModify(1.0f);
+    Entity* afflicted = unit(g, 100.0f);
+    Entity* well = unit(g, 200.0f);
+    Ship::of(afflicted)->modifierBalance = -2;
+    g.squad.update(true);
+    struct Case {
+        float heat, cooldown;
+        bool fires;
+    } cases[] = {{0.0f, 0.0f, true}, {99.0f, 0.0f, true}, {0.0f, 1.0f, false}};
+    for (const Case& c : cases) {
+        sh->heat = c.heat;
+        sh->weaponBlocks[cleanser].workTime = c.cooldown;
+        shooter->setMessages(nullptr);
+        g.squad.clearTargetSets();
+        g.squad.orderedThisTick.clear();
+        g.squad.supportOwn(g.squad.units);
+        const std::vector<int> sent = codes(shooter);
+        EXPECT_EQ(sent.size(), c.fires ? 1u : 0u) << c.heat << " " << c.cooldown;
+        if (c.fires && !sent.empty()) {
+            EXPECT_EQ(sent[0], 15);
+            EXPECT_TRUE(g.squad.supportTargets.contains(afflicted->getHandle()));
+            EXPECT_FALSE(g.squad.supportTargets.contains(well->getHandle()));
+        }
+    }
+}
+
 // ---- destroy-party watches ----
 
 class WatchTest : public SquadTest {
