@@ -23,6 +23,8 @@ public:
 class DestroyObjectGoal : public Goal {
 public:
     DestroyObjectGoal(Strategist* s, Handle targetHandle, float range, bool isAutomatic, bool isAbandonable);
+    void refresh() override;
+    void execute() override;
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     Handle target;
@@ -33,6 +35,7 @@ public:
 class DefendObjectGoal : public Goal {
 public:
     DefendObjectGoal(Strategist* s, Handle objectHandle, float range, bool isAutomatic, int defendStyle);
+    void execute() override;
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     Handle object;
@@ -46,6 +49,8 @@ class DefendRegionGoal : public Goal {
 public:
     DefendRegionGoal(Strategist* s, Handle regionHandle, int defendStyle, bool isAutomatic,
                      bool isAbandonable);
+    void execute() override;
+    void release(bool all) override;
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     void ownGroups(std::vector<Group*>& out) override { out.push_back(&watched); }
@@ -60,6 +65,9 @@ public:
 class DefendBaseGoal : public Goal {
 public:
     DefendBaseGoal(Strategist* s, bool useStationFlag, Handle regionHandle);
+    void refresh() override;
+    void execute() override;
+    void release(bool all) override;
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     bool useStation;
@@ -69,6 +77,10 @@ public:
 class PatrolRegionsGoal : public Goal {
 public:
     PatrolRegionsGoal(Strategist* s, const Group& regionGroup, float stay);
+    enum State { TRAVELLING = 0, FIGHTING = 1, WAITING = 2 };
+    void refresh() override;
+    void execute() override;
+    void setCurrentRegion(Handle region);
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     void ownGroups(std::vector<Group*>& out) override { out.push_back(&regions); }
@@ -78,13 +90,21 @@ public:
     int32_t counter = 0;
     int32_t step = 2;
     Handle currentRegion;
+    // The region before the current one.
     Handle nextRegion;
     bool flag = false;
+    int32_t returnState = WAITING;
+    float waited = 0.0f;
+    // The local defence spawned last.
+    int32_t defenceSerial = -1;
 };
 
 class GroupPatrolRegionsGoal : public Goal {
 public:
     GroupPatrolRegionsGoal(Strategist* s, Group* ships, const Group& regionGroup, float reaction, float slow);
+    void refresh() override;
+    void execute() override;
+    void nextPatrolPoint();
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     void ownGroups(std::vector<Group*>& out) override { out.push_back(&regions); }
@@ -100,6 +120,8 @@ public:
 class MoveGroupToWithAttackGoal : public Goal {
 public:
     MoveGroupToWithAttackGoal(Strategist* s, Group* ships, const float* to, float reaction, float slow);
+    void refresh() override;
+    void execute() override;
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     float destination[3] = {0.0f, 0.0f, 0.0f};
@@ -109,9 +131,27 @@ public:
     bool flag = true;
 };
 
+class RegionWatch;
+
+// Field names: searchCountdown counts the turns up to activityPeriod, the
+// rebuild period; watchFlag asks for the watches to be sorted; waveFlag is
+// set while a watch's ships are under attack; minWaves is the number of waves.
 class DestroyPartyGoal : public Goal {
 public:
     DestroyPartyGoal(Strategist* s, int target);
+    ~DestroyPartyGoal() override;
+    void refresh() override;
+    void execute() override;
+    void release(bool all) override;
+    void update(Group* shipsOfParty) override;
+    void releaseShips(Group* ships) override;
+    void getTargetPosition(float out[3]) override;
+    void clearWatches();
+    // The watch holding the point, or a new one; null when own ships stand near.
+    RegionWatch* watchFor(Entity* ship);
+    void reinforce(RegionWatch* w);
+    Handle nearestUnit(const float* at, int& motherships);
+    bool wavesRemain() const { return wavesOn && wavesDone <= minWaves; }
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     int32_t targetParty;
@@ -124,7 +164,7 @@ public:
     int32_t wavesDone = 0;
     float activityPeriod = 60.0f;
     bool waveFlag = false;
-    std::vector<StrategicArea*> watches; // not owned
+    std::vector<RegionWatch*> watches; // owned
     bool watchFlag = true;
     int32_t counterA = 0;
     int32_t counterB = 0;
@@ -155,6 +195,8 @@ public:
     // A call of `calling` to help at the place; its end.
     void answerCall(const float* point, Handle place, int calling);
     void endCall();
+    void refresh() override;
+    void execute() override;
     int32_t state = 0;
     int32_t party = -1;
     int32_t secondParty = -1;
@@ -226,6 +268,9 @@ public:
 class HelpPartyGoal : public Goal {
 public:
     HelpPartyGoal(Strategist* s, int styleValue);
+    void execute() override;
+    // The party's ships hit lately; true when there are any.
+    bool look();
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     void ownGroups(std::vector<Group*>& out) override { out.push_back(&group); }
@@ -234,4 +279,5 @@ public:
     bool flag = false;
     bool helpAllies = false;
     Group group;
+    float helpPoint[3] = {0.0f, 0.0f, 0.0f};
 };

@@ -37,6 +37,8 @@ protected:
         Type::deleteStructure(f->params, f->paramCount, p);
         Goal* g = s->findGoal(reply.result1);
         g->minResources = 20.0f;
+        // The war builds its watches on its first turn.
+        static_cast<DestroyPartyGoal*>(g)->activityPeriod = 1.0f;
         const float a[3] = {-2000, 0, 0};
         s->retreatAreas.push_back(new StrategicArea(Handle(), a, StrategicArea::POINT, 600.0f, -1, 1));
         s->policies[2].values[Strategist::FOCUS] = 0.25f;
@@ -87,8 +89,10 @@ protected:
             tickTo(now() + 1);
             keepStrengths();
             s->think();
+            // The digest also takes the orders off the ships.
+            const std::string d = digest(s);
             if (out)
-                out->push_back(digest(s));
+                out->push_back(d);
         }
     }
 };
@@ -97,6 +101,10 @@ TEST_F(SaveTest, ALoadedPartyGoesOnAsTheSavedOne) {
     Strategist* s = scenario();
     turns(s, 20, nullptr);
     ASSERT_GT(s->goals.size(), 3u);
+    const DestroyPartyGoal* war =
+        static_cast<const DestroyPartyGoal*>(s->findGoalOfType(Goal::DESTROY_PARTY));
+    ASSERT_NE(war, nullptr);
+    EXPECT_FALSE(war->watches.empty());
     const std::string text = saved(s);
     const int serials = Goal::nextSerial;
     Strategist* back = readBack(text);
