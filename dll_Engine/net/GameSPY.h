@@ -415,8 +415,8 @@ public:
 
     // Sends a storage's changes to the service (Storage::commit).
     virtual inetres_t commitStorage(const Storage& storage);
-    // The online profile, null without one.
-    virtual PlayerProfile* getProfile() { return nullptr; }
+    // The online profile of my profile id, null without one.
+    virtual PlayerProfile* getProfile() { return getMyProfileId() ? getOnlineProfile() : nullptr; }
 
 protected:
     // A wrapper without a service: no socket and no pump thread.
