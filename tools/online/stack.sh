@@ -150,6 +150,16 @@ launch() { # name user log command...
   record "$name" "$!"
 }
 
+# The folder of /tmp of a start that was not persistent.
+remove_run() {
+  if [ -f "$DIR/run" ] && [ -f "$DIR/run.temporary" ]; then
+    local run
+    run="$(cat "$DIR/run")"
+    case "$run" in /tmp/vextral-stack.*) rm -rf "$run" ;; esac
+    rm -f "$DIR/run" "$DIR/run.temporary"
+  fi
+}
+
 stop_all() {
   [ -f "$PIDS" ] || return 0
   local name pid
@@ -189,7 +199,7 @@ wait_for() { # daemon log test...
 }
 
 fill() { # template out
-  sed -e "s|@DIR@|$DIR|g" -e "s|@HOST@|$HOST|g" -e "s|@HOST2@|$HOST2|g" -e "s|@DOMAIN@|$DOMAIN|g" \
+  sed -e "s|@DIR@|$RUN|g" -e "s|@HOST@|$HOST|g" -e "s|@HOST2@|$HOST2|g" -e "s|@DOMAIN@|$DOMAIN|g" \
     -e "s|@XMPP_PORT@|$XMPP_PORT|g" -e "s|@COMPONENT_PORT@|$COMPONENT_PORT|g" \
     -e "s|@HTTP_PORT@|$HTTP_PORT|g" -e "s|@STUN_PORT@|$STUN_PORT|g" -e "s|@STUN_ALT_PORT@|$STUN_ALT_PORT|g" \
     -e "s|@PG_PORT@|$PG_PORT|g" -e "s|@PG_PASSWORD@|$PG_PASSWORD|g" \
@@ -209,6 +219,7 @@ start() {
   if running; then echo "stack.sh: already running in $DIR" >&2; exit 1; fi
   rm -f "$PIDS"
   if [ "$PERSIST" = 0 ]; then
+    remove_run
     find "$DIR" -mindepth 1 -delete
   fi
   [ -n "$LOBBYD" ] || LOBBYD="$ROOT/build/server/lobbyd/vextral-lobbyd"
@@ -241,38 +252,55 @@ start() {
     PG_PASSWORD="$(secret)" COMPONENT_SECRET="$(secret)"
     (umask 077; printf 'PG_PASSWORD=%s\nCOMPONENT_SECRET=%s\n' "$PG_PASSWORD" "$COMPONENT_SECRET" >"$DIR/secrets")
   fi
-  # The folder itself must be reachable by the daemons' users.
-  chmod 755 "$DIR"
-  mkdir -p "$DIR/prosody/data" "$DIR/nginx/tmp" "$DIR/coturn" "$DIR/lobbyd" "$DIR/www/vextral/patch" "$DIR/pgsock"
-  [ -f "$DIR/www/vextral/available" ] || echo 1 >"$DIR/www/vextral/available"
-  [ -f "$DIR/www/vextral/web/top100.csv" ] || { mkdir -p "$DIR/www/vextral/web"; : >"$DIR/www/vextral/web/top100.csv"; }
-  fill prosody.cfg.lua "$DIR/prosody/prosody.cfg.lua"
-  fill nginx.conf "$DIR/nginx/nginx.conf"
-  fill turnserver.conf "$DIR/coturn/turnserver.conf"
-  (umask 077; fill lobbyd.conf "$DIR/lobbyd/lobbyd.conf")
+  # The daemons' users must reach their files: when they cannot reach the
+  # folder (a home folder), the files live in a folder of /tmp of its own.
+  RUN="$DIR"
+  if is_root && ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$DIR" 2>/dev/null; then
+    if [ -f "$DIR/run" ] && [ -d "$(cat "$DIR/run")" ]; then
+      RUN="$(cat "$DIR/run")"
+    else
+      RUN="$(mktemp -d /tmp/vextral-stack.XXXXXX)"
+      echo "$RUN" >"$DIR/run"
+    fi
+    if [ "$PERSIST" = 0 ]; then touch "$DIR/run.temporary"; fi
+  fi
+  chmod 755 "$RUN"
+  # The component's program, where its user reaches it.
+  if is_root; then
+    mkdir -p "$RUN/lobbyd"
+    cp "$LOBBYD" "$RUN/lobbyd/vextral-lobbyd"
+    LOBBYD="$RUN/lobbyd/vextral-lobbyd"
+  fi
+  mkdir -p "$RUN/prosody/data" "$RUN/nginx/tmp" "$RUN/coturn" "$RUN/lobbyd" "$RUN/www/vextral/patch" "$RUN/pgsock"
+  [ -f "$RUN/www/vextral/available" ] || echo 1 >"$RUN/www/vextral/available"
+  [ -f "$RUN/www/vextral/web/top100.csv" ] || { mkdir -p "$RUN/www/vextral/web"; : >"$RUN/www/vextral/web/top100.csv"; }
+  fill prosody.cfg.lua "$RUN/prosody/prosody.cfg.lua"
+  fill nginx.conf "$RUN/nginx/nginx.conf"
+  fill turnserver.conf "$RUN/coturn/turnserver.conf"
+  (umask 077; fill lobbyd.conf "$RUN/lobbyd/lobbyd.conf")
   ensure_user vextral-lobbyd
-  own prosody "$DIR/prosody"
-  own www-data "$DIR/nginx"
-  own turnserver "$DIR/coturn"
-  own vextral-lobbyd "$DIR/lobbyd"
-  chmod -R a+rX "$DIR/www"
-  own postgres "$DIR/pgsock"
+  own prosody "$RUN/prosody"
+  own www-data "$RUN/nginx"
+  own turnserver "$RUN/coturn"
+  own vextral-lobbyd "$RUN/lobbyd"
+  chmod -R a+rX "$RUN/www"
+  own postgres "$RUN/pgsock"
 
   # PostgreSQL: a cluster of our own with a password-only user for lobbyd.
-  local pglog="$DIR/pg.log"
-  if [ ! -f "$DIR/pg/PG_VERSION" ]; then
-    mkdir -p "$DIR/pg"
-    own postgres "$DIR/pg"
-    chmod 700 "$DIR/pg"
-    (umask 077; echo "$PG_PASSWORD" >"$DIR/pgpw")
-    own postgres "$DIR/pgpw"
-    as_user postgres "$pgbin/initdb" -D "$DIR/pg" -U vextral --pwfile="$DIR/pgpw" --auth-local=scram-sha-256 \
+  local pglog="$RUN/pg.log"
+  if [ ! -f "$RUN/pg/PG_VERSION" ]; then
+    mkdir -p "$RUN/pg"
+    own postgres "$RUN/pg"
+    chmod 700 "$RUN/pg"
+    (umask 077; echo "$PG_PASSWORD" >"$RUN/pgpw")
+    own postgres "$RUN/pgpw"
+    as_user postgres "$pgbin/initdb" -D "$RUN/pg" -U vextral --pwfile="$RUN/pgpw" --auth-local=scram-sha-256 \
       --auth-host=scram-sha-256 -E UTF8 >"$pglog" 2>&1 || fail postgresql "$pglog"
-    rm -f "$DIR/pgpw"
+    rm -f "$RUN/pgpw"
   fi
   : >>"$pglog"; own postgres "$pglog"
-  launch postgresql postgres "$pglog" "$pgbin/postgres" -D "$DIR/pg" -h "$HOST" -p "$PG_PORT" \
-    -k "$DIR/pgsock" -c listen_addresses="$HOST"
+  launch postgresql postgres "$pglog" "$pgbin/postgres" -D "$RUN/pg" -h "$HOST" -p "$PG_PORT" \
+    -k "$RUN/pgsock" -c listen_addresses="$HOST"
   wait_for postgresql "$pglog" "$pgbin/pg_isready" -q -h "$HOST" -p "$PG_PORT"
   local psql=("$pgbin/psql" -q -X -v ON_ERROR_STOP=1 -h "$HOST" -p "$PG_PORT" -U vextral)
   if ! PGPASSWORD="$PG_PASSWORD" "${psql[@]}" -d postgres -tAc "select 1 from pg_database where datname='vextral'" | grep -q 1; then
@@ -281,24 +309,24 @@ start() {
   PGPASSWORD="$PG_PASSWORD" "${psql[@]}" -d vextral -f "$ROOT/server/lobbyd/schema.sql" >>"$pglog" 2>&1 ||
     fail postgresql "$pglog"
 
-  local plog="$DIR/prosody/prosody.out"
-  launch prosody prosody "$plog" prosody -F --config "$DIR/prosody/prosody.cfg.lua"
+  local plog="$RUN/prosody/prosody.out"
+  launch prosody prosody "$plog" prosody -F --config "$RUN/prosody/prosody.cfg.lua"
   wait_for prosody "$plog" tcp_up "$HOST" "$XMPP_PORT"
   wait_for prosody "$plog" tcp_up "$HOST" "$COMPONENT_PORT"
 
-  local nlog="$DIR/nginx/error.log"
-  launch nginx www-data "$DIR/nginx/nginx.out" nginx -e "$nlog" -p "$DIR/nginx" \
-    -c "$DIR/nginx/nginx.conf" -g "daemon off;"
+  local nlog="$RUN/nginx/error.log"
+  launch nginx www-data "$RUN/nginx/nginx.out" nginx -e "$nlog" -p "$RUN/nginx" \
+    -c "$RUN/nginx/nginx.conf" -g "daemon off;"
   wait_for nginx "$nlog" tcp_up "$HOST" "$HTTP_PORT"
 
-  local tlog="$DIR/coturn/turnserver.log"
-  launch coturn turnserver "$DIR/coturn/turnserver.out" turnserver -c "$DIR/coturn/turnserver.conf" \
+  local tlog="$RUN/coturn/turnserver.log"
+  launch coturn turnserver "$RUN/coturn/turnserver.out" turnserver -c "$RUN/coturn/turnserver.conf" \
     --no-stdout-log
   wait_for coturn "$tlog" stun_up "$HOST" "$STUN_PORT"
 
-  local llog="$DIR/lobbyd/lobbyd.log"
+  local llog="$RUN/lobbyd/lobbyd.log"
   : >>"$llog"; own vextral-lobbyd "$llog"
-  launch lobbyd vextral-lobbyd "$llog" "$LOBBYD" --config "$DIR/lobbyd/lobbyd.conf"
+  launch lobbyd vextral-lobbyd "$llog" "$LOBBYD" --config "$RUN/lobbyd/lobbyd.conf"
   wait_for lobbyd "$llog" grep -q "lobbyd: ready" "$llog"
 
   cat >"$DIR/env" <<EOF
@@ -310,7 +338,7 @@ VEXTRAL_LOBBY_JID=lobby.$DOMAIN
 VEXTRAL_HTTP=http://$HOST:$HTTP_PORT
 VEXTRAL_STUN=$HOST:$STUN_PORT
 VEXTRAL_STUN2=$HOST2:$STUN_PORT
-VEXTRAL_WWW=$DIR/www
+VEXTRAL_WWW=$RUN/www
 EOF
   echo "stack.sh: up in $DIR (xmpp $XMPP_PORT, http $HTTP_PORT, stun $STUN_PORT)"
 }
@@ -326,7 +354,7 @@ status() {
 
 case "$cmd" in
   start) start ;;
-  stop) stop_all; rm -f "$DIR/env"; echo "stopped" ;;
+  stop) stop_all; rm -f "$DIR/env"; remove_run; echo "stopped" ;;
   status) status ;;
   *) echo "stack.sh: unknown command $cmd" >&2; exit 2 ;;
 esac

@@ -139,7 +139,7 @@ TEST_F(OnlineFiles, UsageIsCountedForTheProfile) {
     spy.inetTrackUsage();
     while (!spy.service().usageReports.empty())
         spy.Think();
-    std::ifstream log(std::string(VX_ONLINE_DIR) + "/nginx/access.log");
+    std::ifstream log(www + "/../nginx/access.log");
     std::stringstream all;
     all << log.rdbuf();
     EXPECT_NE(all.str().find(
