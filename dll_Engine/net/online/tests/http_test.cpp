@@ -11,6 +11,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <unistd.h>
 
 using onlinetest::OnlineSpy;
 using onlinetest::OnlineTest;
@@ -239,4 +241,60 @@ TEST(OnlineWithoutService, TheEmailTest) {
     for (const auto& c : cases)
         EXPECT_EQ(GameSPY::isEmailValid(c.email), c.ok) << c.email;
     EXPECT_FALSE(GameSPY::isEmailValid(nullptr));
+}
+
+namespace {
+// An XMPP server that lets an anonymous client in and closes the stream at
+// its first request.
+struct ClosingServer {
+    SilentServer socket;
+    std::thread thread;
+    ClosingServer() {
+        thread = std::thread([this] { serve(); });
+    }
+    ~ClosingServer() { thread.join(); }
+    void serve() {
+        const int c = accept(socket.fd, nullptr, nullptr);
+        std::string in;
+        auto waitFor = [&](const char* marker, size_t from) {
+            char buffer[4096];
+            while (in.find(marker, from) == std::string::npos) {
+                const ssize_t n = read(c, buffer, sizeof buffer);
+                if (n <= 0)
+                    return std::string::npos;
+                in.append(buffer, size_t(n));
+            }
+            return in.find(marker, from);
+        };
+        auto say = [&](const std::string& text) { (void)!write(c, text.data(), text.size()); };
+        const char* open = "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                           "xmlns:stream='http://etherx.jabber.org/streams' id='s' from='anon.vextral.test' "
+                           "version='1.0'>";
+        size_t at = waitFor("<stream:stream", 0);
+        say(std::string(open) + "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+                                "<mechanism>ANONYMOUS</mechanism></mechanisms></stream:features>");
+        if (at != std::string::npos)
+            at = waitFor("<auth", at);
+        say("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>");
+        if (at != std::string::npos)
+            at = waitFor("<stream:stream", at);
+        say(std::string(open) +
+            "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></stream:features>");
+        if (at != std::string::npos)
+            at = waitFor("_xmpp_bind1", at);
+        say("<iq id='_xmpp_bind1' type='result'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+            "<jid>a@anon.vextral.test/r</jid></bind></iq>");
+        if (at != std::string::npos)
+            waitFor("urn:vextral:lobby", at);
+        close(c);
+    }
+};
+} // namespace
+
+TEST_F(OnlineFiles, AStreamClosedDuringARequestIsANetworkError) {
+    ClosingServer server;
+    setenv("VEXTRAL_XMPP_PORT", std::to_string(server.socket.port).c_str(), 1);
+    OnlineSpy spy;
+    std::vector<GameSPY::ProfileInfo> p;
+    EXPECT_EQ(spy.inetGetProfiles("a@example.org", p, false), IRES_NETWORK_ERROR);
 }
