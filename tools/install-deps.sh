@@ -19,6 +19,9 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   # the reliable UDP transport of network play
   libenet-dev
+  # the online service on loopback (tools/online/stack.sh) and its clients
+  prosody coturn nginx-light postgresql
+  libstrophe-dev libcurl4-openssl-dev libpq-dev libssl-dev
   # sanitizer and fuzz builds: clang, its sanitizer and libFuzzer runtimes, the symbolizer
   clang libclang-rt-14-dev llvm
   # the instruction counts of tools/bench.sh --instructions
@@ -39,5 +42,17 @@ fi
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "Installing: ${missing[*]}"
+# No packaged daemon may start during the install: our own instances run on
+# loopback ports of their own. A policy-rc.d refusing every start is put in
+# place for the apt run when the machine has none.
+POLICY=/usr/sbin/policy-rc.d
+OWN_POLICY=0
+if [ ! -e "$POLICY" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$POLICY" >/dev/null
+  $SUDO chmod 755 "$POLICY"
+  OWN_POLICY=1
+fi
+cleanup_policy() { if [ "$OWN_POLICY" = 1 ]; then $SUDO rm -f "$POLICY"; fi; }
+trap cleanup_policy EXIT
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything and starts the game from its run tree (bin/).
 #
-#   tools/run.sh [--bind ADDRESS] [game arguments...]
+#   tools/run.sh [--online] [--bind ADDRESS] [game arguments...]
+#
+# Without --online the game runs offline: single and local-network play
+# need no service. With --online a persistent online service (XMPP,
+# PostgreSQL, nginx, STUN and our lobby component, tools/online/stack.sh)
+# starts in the user's data folder (~/.local/share/vextral/service), the
+# game plays on it and the service stops when the game ends; accounts and
+# profiles stay for the next time.
 #
 # With --bind the game's network binds that loopback or local address only
 # and plays from a run tree of its own, players/ADDRESS/ (its own log,
@@ -10,6 +17,11 @@
 # "tools/run.sh --bind 127.0.0.2" in two terminals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+online=0
+if [ "${1:-}" = "--online" ]; then
+  online=1
+  shift
+fi
 bind=""
 if [ "${1:-}" = "--bind" ]; then
   if [ $# -lt 2 ]; then
@@ -31,8 +43,23 @@ if [ ! -x bin/vextral ] || [ ! -f bin/game.so ]; then
   echo "this checkout holds the engine only, so there is no game to start." >&2
   exit 1
 fi
+if [ "$online" = 1 ]; then
+  service="${XDG_DATA_HOME:-$HOME/.local/share}/vextral/service"
+  # A second player on one machine shares the service the first one started.
+  if ! bash tools/online/stack.sh status --dir "$service" >/dev/null 2>&1; then
+    bash tools/online/stack.sh start --dir "$service" --persist
+    trap 'bash tools/online/stack.sh stop --dir "$service" >/dev/null' EXIT
+  fi
+  set -a
+  . "$service/env"
+  set +a
+fi
 if [ -z "$bind" ]; then
   cd bin
+  if [ "$online" = 1 ]; then
+    ./vextral "$@"
+    exit $?
+  fi
   exec ./vextral "$@"
 fi
 top="$(pwd)"
@@ -52,4 +79,8 @@ ln -sfn "$top/bin/plugins" "$tree/bin/plugins"
   echo "netBindAddress      = \"$bind\""
 } >"$tree/bin/Game.cfg"
 cd "$tree/bin"
+if [ "$online" = 1 ]; then
+  XDG_CONFIG_HOME="$top/$tree/config" ./vextral "$@"
+  exit $?
+fi
 XDG_CONFIG_HOME="$top/$tree/config" exec ./vextral "$@"

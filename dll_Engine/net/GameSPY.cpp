@@ -99,7 +99,6 @@ GameSPY::GameSPY(const char* gameName, const char* secretKey, int port, int prod
     in.version = versionText ? versionText : "";
     in.settings = settings;
     processWrapper = this;
-    in.thinkList.insert(&in.accountClient);
     in.thinkList.insert(&in.chatClient);
     in.credentials.gameName = in.chatClient.gameName;
     in.credentials.secretKey = in.chatClient.secretKey;
@@ -129,6 +128,7 @@ GameSPY::GameSPY(const char* gameName, const char* secretKey, int port, int prod
         for (const auto& i : interfaces)
             if (i.netmask)
                 in.localSubnets.emplace_back(i.address & i.netmask, i.netmask);
+    in.service = createOnlineService(this, &in);
     in.pump = std::thread([&in] { in.pumpThread(); });
 }
 
@@ -142,6 +142,8 @@ GameSPY::~GameSPY() {
         in.sleepWake.notify_all();
         in.pump.join();
     }
+    destroyOnlineService(in.service);
+    in.service = nullptr;
     in.authRecords.clear();
     in.profileCache.clear();
     GameSPY* self = this;
@@ -192,7 +194,8 @@ void GameSPY::unregisterThinkObject(ThinkObject* object) {
     internal->thinkList.erase(object);
 }
 
-inetres_t GameSPY::Internal::runBlocking(const std::function<bool(WaitSlot&)>& start, inetres_t startError) {
+inetres_t GameSPY::Internal::runBlocking(const std::function<bool(WaitSlot&)>& start, inetres_t startError,
+                                         const std::function<void()>& pump) {
     if (busy++ != 0) {
         --busy;
         return IRES_NO_RECURSION;
@@ -204,6 +207,10 @@ inetres_t GameSPY::Internal::runBlocking(const std::function<bool(WaitSlot&)>& s
     }
     owner->resetCancel();
     while (wait.result == -1) {
+        if (pump)
+            pump();
+        if (wait.result != -1)
+            break;
         owner->idle(0);
         if (wait.result == -1 && owner->isCanceled())
             wait.result = IRES_CANCELED;
@@ -258,11 +265,6 @@ unsigned GameSPY::getMyProfileId() const {
     return internal->myProfileId;
 }
 
-// The availability check needs the service, which no server offers yet.
-inetres_t GameSPY::backendAvailable() {
-    return IRES_NO_BACKEND;
-}
-
 unsigned GameSPY::getLocalIP() {
     if (internal->bindIp)
         return internal->bindIp;
@@ -280,26 +282,6 @@ void GameSPY::startNatDetection() {}
 void GameSPY::NNCallback(int) {}
 void GameSPY::sendCookie(int, const char*, int) {}
 
-GameSPY::Storage::Storage(GameSPY* owner, int index, int profileId, type_t type,
-                          const std::map<std::string, std::string>& loaded)
-    : owner(owner), valid(true), index(index), profileId(profileId), type(type), current(loaded) {}
-
-std::string& GameSPY::Storage::operator[](const char* key) {
-    return current[key ? key : ""];
-}
-
-std::string& GameSPY::Storage::operator[](int key) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", key);
-    return current[text];
-}
-
-inetres_t GameSPY::Storage::commit() {
-    if (!valid || !owner)
-        return IRES_NO_BACKEND;
-    return owner->commitStorage(*this);
-}
-
 GameSPY* GameSPY::noBackend() {
     static OfflineGameSPY offline;
     return &offline;
@@ -307,15 +289,3 @@ GameSPY* GameSPY::noBackend() {
 
 void GameSPY::startAutoMatch(int, const char*) {}
 void GameSPY::stopAutoMatch() {}
-
-inetres_t GameSPY::setMyProfileId(unsigned long, const char*) {
-    return IRES_NO_BACKEND;
-}
-
-GameSPY::Storage GameSPY::getProfileStorage(int, int, Storage::type_t, const char*) {
-    return Storage();
-}
-
-inetres_t GameSPY::commitStorage(const Storage&) {
-    return IRES_NO_BACKEND;
-}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,9 +150,9 @@ public:
         virtual void think() = 0;
     };
 
-    // A view of one area of a profile's stored data on the service, a value
-    // object. An empty storage (the service could not be reached, or the
-    // profile was refused) is not valid and commits nothing.
+    // A view of one area of a profile's stored data on the service: copies
+    // share one record. An empty storage (the service could not be reached,
+    // or the profile was refused) is not valid and commits nothing.
     class Storage {
     public:
         enum type_t : int { PRIVATE_RO = 0, PRIVATE_RW = 1, PUBLIC_RO = 2, PUBLIC_RW = 3 };
@@ -161,27 +162,71 @@ public:
         Storage(GameSPY* owner, int index, int profileId, type_t type,
                 const std::map<std::string, std::string>& loaded);
 
-        bool isValid() const { return valid; }
-        const std::map<std::string, std::string>& getAllData() const { return current; }
+        bool isValid() const { return data != nullptr; }
+        const std::map<std::string, std::string>& getAllData() const;
         // The current value of the key, created empty when missing; an int key
-        // is written with "%d".
+        // is written with "%d", an unsigned one with "%u".
         std::string& operator[](const char* key);
         std::string& operator[](int key);
+        std::string& operator[](unsigned key);
         // Writes the changes to the service.
         inetres_t commit();
+        // Reads the service's data again; the current values become them.
+        inetres_t reload();
+        // Forgets the changes since the last load or commit.
+        void rollback();
 
-        int getIndex() const { return index; }
-        int getProfileId() const { return profileId; }
-        type_t getType() const { return type; }
+        int getIndex() const { return data ? data->index : 0; }
+        int getProfileId() const { return data ? data->profileId : 0; }
+        type_t getType() const { return data ? data->type : PRIVATE_RO; }
+        // What the service held at the last load or commit.
+        const std::map<std::string, std::string>& getLoaded() const;
+        // Called by the service when a commit went through or a load came in.
+        void setLoaded(const std::map<std::string, std::string>& values, bool current) const;
 
     private:
-        GameSPY* owner = nullptr;
-        bool valid = false;
-        int index = 0;
-        int profileId = 0;
-        type_t type = PRIVATE_RO;
-        std::map<std::string, std::string> current;
+        struct Data {
+            GameSPY* owner = nullptr;
+            int index = 0;
+            int profileId = 0;
+            type_t type = PRIVATE_RO;
+            std::map<std::string, std::string> current, loaded;
+        };
+        std::shared_ptr<Data> data;
     };
+
+    // One profile as the account service describes it.
+    struct ProfileInfo {
+        uint32_t profileId = 0;
+        std::string email, nick, firstName, lastName, uniqueNick, homePage;
+    };
+
+    // The answer of the newer-version check.
+    struct PatchInfo {
+        bool available = false;
+        bool mandatory = false;
+        std::string version;
+        int fileId = 0;
+        std::string url;
+    };
+
+    // One ranked match's statistics record; its snapshots go to the service.
+    class GameMatch {
+    public:
+        explicit GameMatch(GameSPY* owner) : owner(owner) {}
+        void AddPlayer(int index, const char* name);
+        void AddTeam(int index, const char* name);
+        // Sends a snapshot report text, intermediate or final.
+        void Snapshot(const char* text, bool final);
+        const std::map<int, std::string>& players() const { return playerNames; }
+
+    private:
+        GameSPY* owner;
+        std::map<int, std::string> playerNames, teamNames;
+    };
+
+    // Download progress: (bytes of the whole transfer, bytes so far, user).
+    typedef void (*ProgressCallback)(int total, int now, void* user);
 
     // What NAT detection found.
     struct NatRecord {
@@ -327,6 +372,39 @@ public:
     static inetres_t mapAccountResult(int code);
     Internal* internals() { return internal; }
 
+    // Loads the online profile for setMyProfileId: IRES_OK when it is the
+    // profile of id and valid, or loads with the password. Profiles live
+    // above the network layer, which installs it.
+    using ProfileLoader = inetres_t (*)(PlayerProfile* profile, unsigned id, const char* password);
+    static void setProfileLoader(ProfileLoader loader);
+
+    // ---- accounts and profiles ----
+    // Whether the text passes the service's e-mail format test.
+    static bool isEmailValid(const char* email);
+    inetres_t inetConnectPM(const char* email, const char* password, const char* nick);
+    void inetDisconnectPM();
+    inetres_t inetCreateAccount(const char* email, const char* password, const char* nick);
+    inetres_t inetCreateProfile(const char* email, const char* password, const char* nick);
+    inetres_t inetDeleteProfile(const char* email, const char* password, const char* nick);
+    inetres_t inetGetProfiles(const char* email, std::vector<ProfileInfo>& out, bool extended);
+    inetres_t inetGetProfileInfo(const char* email, const char* password, const char* nick, ProfileInfo* out);
+    inetres_t inetGetProfileInfo(uint32_t profileId, const char* password, ProfileInfo* out);
+    inetres_t inetSetProfileInfo(const char* email, const char* password, const char* nick,
+                                 const ProfileInfo* info);
+    inetres_t inetSetProfileInfo(uint32_t profileId, const char* password, const ProfileInfo* info);
+    void addProfileCache(uint32_t profileId, const char* email, const char* nick);
+    void getProfileCache(uint32_t profileId, std::string& email, std::string& nick);
+    bool isLoggedIn() const;
+    // ---- stored data and statistics ----
+    void authProfileStorage(uint32_t profileId);
+    // The statistics connection's challenge: 8 characters.
+    const char* getProfileChallenge();
+    // ---- the patch check, downloads and usage ----
+    inetres_t checkForPatch(PatchInfo& info);
+    inetres_t getURLToBuffer(const char* address, char* buffer, int* size);
+    inetres_t getURL(const char* address, const char* file, ProgressCallback progress, void* user);
+    void inetTrackUsage();
+
     // ---- service areas the online service fills in ----
     virtual void startAutoMatch(int count, const char* text);
     virtual void stopAutoMatch();
@@ -337,8 +415,8 @@ public:
 
     // Sends a storage's changes to the service (Storage::commit).
     virtual inetres_t commitStorage(const Storage& storage);
-    // The online profile, null without one.
-    virtual PlayerProfile* getProfile() { return nullptr; }
+    // The online profile of my profile id, null without one.
+    virtual PlayerProfile* getProfile() { return getMyProfileId() ? getOnlineProfile() : nullptr; }
 
 protected:
     // A wrapper without a service: no socket and no pump thread.

@@ -22,6 +22,10 @@ struct NetEvent;
 } // namespace platform
 
 class TransportHandle;
+class OnlineService;
+// The accounts, storage and HTTP side of a wrapper with a service.
+OnlineService* createOnlineService(GameSPY* owner, GameSPY::Internal* internal);
+void destroyOnlineService(OnlineService* service);
 // Cuts a transport handle off its wrapper when the wrapper goes first.
 void detachTransportHandle(TransportHandle* handle);
 
@@ -29,11 +33,8 @@ void detachTransportHandle(TransportHandle* handle);
 // (Think); the report pump thread only builds answers under the mutex.
 class GameSPY::Internal {
 public:
-    // The account and chat clients: think objects the online service fills.
-    class AccountClient : public ThinkObject {
-    public:
-        void think() override {}
-    };
+    // The chat client: a think object the online service fills. The
+    // account client is the service's (net/OnlineService.h).
     class ChatClient : public ThinkObject {
     public:
         void think() override {}
@@ -67,7 +68,9 @@ public:
     // Blocking operations: starts the request (false: it did not start, the
     // result is startError) and pumps through idle until the slot holds a
     // result or the user cancels.
-    inetres_t runBlocking(const std::function<bool(WaitSlot&)>& start, inetres_t startError);
+    // pump (when set) moves the request on at every pass.
+    inetres_t runBlocking(const std::function<bool(WaitSlot&)>& start, inetres_t startError,
+                          const std::function<void()>& pump = nullptr);
     // The account waits: neither cancellable nor timed.
     inetres_t waitForAccount(const int& result);
 
@@ -88,7 +91,6 @@ public:
     int distributionId;
     std::set<ThinkObject*> thinkList;
     uint32_t myProfileId = 0;
-    AccountClient accountClient;
     ChatClient chatClient;
     Credentials credentials;
     // 0 not registered, 1 on the internet, 2 on the local network.
@@ -108,6 +110,8 @@ public:
     Mutex mutex;
     std::map<uint32_t, ProfileEntry> profileCache;
     std::map<uint32_t, AuthRecord> authRecords;
+    // Null in the wrapper without a service.
+    OnlineService* service = nullptr;
 
     // Transport.
     Settings settings;

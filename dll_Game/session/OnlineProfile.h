@@ -8,12 +8,14 @@
 
 class GameSpyClient;
 
-// A player profile whose data live in the online service's storage. The
-// service's profile records come with the online service: until then a
-// profile never loads, stays invalid and saves nothing.
+// A player profile whose data live in the online service: the profile's
+// record (name, e-mail, names, home page), its portrait in the public
+// writable view and its statistics in the public read-only view. It keeps
+// the password in memory only, for save(); never in its data or a file.
 class OnlineProfile : public PlayerProfile {
 public:
     OnlineProfile(GameSpyClient* client, uint32_t profileId);
+    ~OnlineProfile() override;
 
     bool isValid() override { return valid; }
     bool save() override;
@@ -22,10 +24,13 @@ public:
     unsigned getId() override { return profileId; }
 
 private:
+    void forgetPassword();
+
     uint32_t profileId;
     bool valid = false;
     GameSpyClient* client;
     std::string password;
     GameSPY::Storage imageView;
     GameSPY::Storage statisticsView;
+    GameSPY::ProfileInfo info;
 };

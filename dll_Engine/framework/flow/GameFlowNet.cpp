@@ -381,6 +381,17 @@ unsigned long GameFlow::getMyProfileId() {
     return currentProfile ? currentProfile->getId() : 0;
 }
 
+namespace {
+// The wrapper's last step of setMyProfileId: the online profile of the id,
+// loaded with the password unless it already is.
+inetres_t loadOnlineProfile(PlayerProfile* profile, unsigned id, const char* password) {
+    if (profile->getId() == id && profile->isValid())
+        return IRES_OK;
+    return profile->load(id, password) ? IRES_OK : IRES_UNSPECIFIED;
+}
+const bool profileLoaderInstalled = (GameSPY::setProfileLoader(loadOnlineProfile), true);
+} // namespace
+
 inetres_t GameFlow::setMyProfileId(unsigned long id, const char* password) {
     // Ids above 9999 name online profiles; the wrapper answers "no backend"
     // while there is no service.

@@ -501,6 +501,7 @@ void registerGameLua(LuaScript& script, Game* g) {
     theGame = g;
     registerAll(script, FUNCTIONS);
     registerMatchFunctions(script);
+    registerOnlineServiceFunctions(script);
     registerConstants(script);
 }
 

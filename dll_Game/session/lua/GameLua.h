@@ -74,6 +74,8 @@ int mGetListOfGames(lua_State* L);
 void registerConstants(LuaScript& script);
 // The match functions (announcements, camera, groups, genes).
 void registerMatchFunctions(LuaScript& script);
+// The online service's account, profile, patch and download functions.
+void registerOnlineServiceFunctions(LuaScript& script);
 // Forgets the last activated group and its tick (a new play, tests).
 void resetSelectionTiming();
 

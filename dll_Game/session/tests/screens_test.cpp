@@ -351,6 +351,20 @@ TEST_F(LobbyScreensTest, AGameFoundInTheListIsJoinedWithItsPasswordThroughTheScr
     EXPECT_NE(hosted.output.find("host started"), std::string::npos) << hosted.output;
 }
 
+TEST_F(ScreensTest, TheOnlineMenuSaysSoWhenThereIsNoService) {
+    EXPECT_FALSE(visible("main_menu_patch_get")) << "no newer version without a service";
+    clickOn("main_menu_online");
+    ASSERT_TRUE(visible("online_frame"));
+    EXPECT_NE(caption("online_status").find("cannot be reached"), std::string::npos)
+        << caption("online_status");
+    EXPECT_FALSE(visible("online_profile_1"));
+    clickOn("online_login");
+    EXPECT_NE(caption("online_status").find("cannot be reached"), std::string::npos)
+        << "every call answers so";
+    clickOn("online_back");
+    EXPECT_TRUE(visible("main_menu_frame"));
+}
+
 TEST_F(ScreensTest, QuitEndsTheGame) {
     clickOn("main_menu_quit");
     EXPECT_TRUE(game->quit);

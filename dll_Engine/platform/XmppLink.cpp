@@ -1,0 +1,315 @@
+#include "platform/XmppLink.h"
+
+#include <strophe.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+std::once_flag initialised;
+
+void fillReply(xmpp_stanza_t* iq, const std::string& ns, XmppLink::Reply& r) {
+    r.done = true;
+    const char* type = xmpp_stanza_get_type(iq);
+    if (!type || std::strcmp(type, "result") != 0) {
+        r.error = true;
+        if (xmpp_stanza_t* e = xmpp_stanza_get_child_by_name(iq, "error"))
+            if (xmpp_stanza_t* c = xmpp_stanza_get_children(e))
+                if (const char* n = xmpp_stanza_get_name(c))
+                    r.condition = n;
+        return;
+    }
+    xmpp_stanza_t* q = xmpp_stanza_get_child_by_name_and_ns(iq, "q", ns.c_str());
+    if (!q)
+        return;
+    auto attributes = [](xmpp_stanza_t* s, std::map<std::string, std::string>& out) {
+        const int count = xmpp_stanza_get_attribute_count(s);
+        if (count <= 0 || count > 64)
+            return;
+        std::vector<const char*> a(size_t(count) * 2);
+        const int n = xmpp_stanza_get_attributes(s, a.data(), int(a.size()));
+        for (int i = 0; i + 1 < n; i += 2)
+            if (a[i] && a[i + 1] && std::strcmp(a[i], "xmlns") != 0)
+                out[a[i]] = a[i + 1];
+    };
+    attributes(q, r.attrs);
+    for (xmpp_stanza_t* c = xmpp_stanza_get_children(q); c; c = xmpp_stanza_get_next(c)) {
+        const char* name = xmpp_stanza_get_name(c);
+        if (!name)
+            continue;
+        if (std::strcmp(name, "profile") == 0 && r.items.size() < 1024) {
+            r.items.emplace_back();
+            attributes(c, r.items.back());
+        } else if (std::strcmp(name, "data") == 0) {
+            if (char* text = xmpp_stanza_get_text(c)) {
+                r.data = text;
+                xmpp_free(xmpp_stanza_get_context(c), text);
+            }
+        }
+    }
+}
+} // namespace
+
+struct XmppLink::Impl {
+    XmppLink* owner = nullptr;
+    xmpp_ctx_t* ctx = nullptr;
+    xmpp_conn_t* conn = nullptr;
+    bool wasOnline = false;
+    bool registering = false;
+    std::string node, password, domain;
+    int nextId = 1;
+    std::map<int, Reply> replies;
+    std::map<std::string, std::pair<int, std::string>> pending; // id -> (number, namespace)
+
+    static int onIq(xmpp_conn_t*, xmpp_stanza_t* stanza, void* user) {
+        Impl& in = *static_cast<Impl*>(user);
+        const char* id = xmpp_stanza_get_id(stanza);
+        const char* type = xmpp_stanza_get_type(stanza);
+        if (!id || !type || (std::strcmp(type, "result") && std::strcmp(type, "error")))
+            return 1;
+        auto it = in.pending.find(id);
+        if (it == in.pending.end())
+            return 1;
+        Reply& r = in.replies[it->second.first];
+        fillReply(stanza, it->second.second, r);
+        in.pending.erase(it);
+        return 1;
+    }
+
+    static int onRegistered(xmpp_conn_t*, xmpp_stanza_t* stanza, void* user) {
+        Impl& in = *static_cast<Impl*>(user);
+        const char* type = xmpp_stanza_get_type(stanza);
+        if (type && std::strcmp(type, "result") == 0) {
+            in.owner->registerResult = 0;
+        } else {
+            xmpp_stanza_t* e = xmpp_stanza_get_child_by_name(stanza, "error");
+            in.owner->registerResult = e && xmpp_stanza_get_child_by_name(e, "conflict") ? 1 : 2;
+        }
+        xmpp_disconnect(in.conn);
+        return 0;
+    }
+
+    void sendRegistration() {
+        xmpp_stanza_t* iq = xmpp_iq_new(ctx, "set", "register1");
+        xmpp_stanza_set_to(iq, domain.c_str());
+        xmpp_stanza_t* q = xmpp_stanza_new(ctx);
+        xmpp_stanza_set_name(q, "query");
+        xmpp_stanza_set_ns(q, "jabber:iq:register");
+        for (const auto& field : {std::make_pair("username", node), std::make_pair("password", password)}) {
+            xmpp_stanza_t* f = xmpp_stanza_new(ctx);
+            xmpp_stanza_set_name(f, field.first);
+            xmpp_stanza_t* t = xmpp_stanza_new(ctx);
+            xmpp_stanza_set_text(t, field.second.c_str());
+            xmpp_stanza_add_child(f, t);
+            xmpp_stanza_release(t);
+            xmpp_stanza_add_child(q, f);
+            xmpp_stanza_release(f);
+        }
+        xmpp_stanza_add_child(iq, q);
+        xmpp_stanza_release(q);
+        xmpp_send(conn, iq);
+        xmpp_stanza_release(iq);
+    }
+
+    static void onConnection(xmpp_conn_t*, xmpp_conn_event_t status, int error, xmpp_stream_error_t*,
+                             void* user) {
+        Impl& in = *static_cast<Impl*>(user);
+        XmppLink& link = *in.owner;
+        if (status == XMPP_CONN_CONNECT) {
+            in.wasOnline = true;
+            link.linkState = ONLINE;
+            return;
+        }
+        if (status == XMPP_CONN_RAW_CONNECT) {
+            in.wasOnline = true;
+            xmpp_conn_open_stream_default(in.conn);
+            in.sendRegistration();
+            return;
+        }
+        // Disconnected or failed.
+        if (in.registering) {
+            if (link.registerResult == -1)
+                link.registerResult = 2;
+            link.linkState = link.registerResult == 2 && !in.wasOnline ? FAILED : CLOSED;
+            if (!in.wasOnline)
+                link.why = UNREACHABLE;
+            return;
+        }
+        if (link.linkState == CLOSED)
+            return;
+        if (in.wasOnline)
+            link.why = DROPPED;
+        else
+            link.why = error ? UNREACHABLE : REFUSED;
+        link.linkState = FAILED;
+        // Every waiting request ends now.
+        for (auto& p : in.pending) {
+            Reply& r = in.replies[p.second.first];
+            r.done = true;
+            r.error = true;
+            r.condition = "closed";
+        }
+        in.pending.clear();
+    }
+};
+
+XmppLink::XmppLink() : impl(new Impl) {
+    std::call_once(initialised, [] { xmpp_initialize(); });
+    impl->owner = this;
+    impl->ctx = xmpp_ctx_new(nullptr, std::getenv("VX_XMPP_DEBUG") ? xmpp_get_default_logger(XMPP_LEVEL_DEBUG)
+                                                                   : nullptr);
+    impl->conn = xmpp_conn_new(impl->ctx);
+    // Loopback and trusted networks: no certificates; SCRAM keeps the
+    // password off the wire.
+    xmpp_conn_set_flags(impl->conn, XMPP_CONN_FLAG_DISABLE_TLS);
+}
+
+XmppLink::~XmppLink() {
+    close();
+    // Lets the closing stream go out.
+    for (int i = 0; i < 3 && impl->conn && xmpp_conn_is_connected(impl->conn); ++i)
+        xmpp_run_once(impl->ctx, 1);
+    xmpp_conn_release(impl->conn);
+    xmpp_ctx_free(impl->ctx);
+}
+
+std::unique_ptr<XmppLink> XmppLink::login(const std::string& host, int port, const std::string& jid,
+                                          const std::string& password) {
+    std::unique_ptr<XmppLink> link(new XmppLink);
+    xmpp_conn_set_jid(link->impl->conn, jid.c_str());
+    xmpp_handler_add(link->impl->conn, Impl::onIq, nullptr, "iq", nullptr, link->impl.get());
+    if (!password.empty())
+        xmpp_conn_set_pass(link->impl->conn, password.c_str());
+    if (xmpp_connect_client(link->impl->conn, host.c_str(), (unsigned short)port, Impl::onConnection,
+                            link->impl.get()) != XMPP_EOK) {
+        link->linkState = FAILED;
+        link->why = UNREACHABLE;
+    }
+    return link;
+}
+
+std::unique_ptr<XmppLink> XmppLink::registration(const std::string& host, int port, const std::string& domain,
+                                                 const std::string& node, const std::string& password) {
+    std::unique_ptr<XmppLink> link(new XmppLink);
+    Impl& in = *link->impl;
+    in.registering = true;
+    in.node = node;
+    in.password = password;
+    in.domain = domain;
+    xmpp_conn_set_jid(in.conn, domain.c_str());
+    xmpp_id_handler_add(in.conn, Impl::onRegistered, "register1", &in);
+    if (xmpp_connect_raw(in.conn, host.c_str(), (unsigned short)port, Impl::onConnection, &in) != XMPP_EOK) {
+        link->linkState = FAILED;
+        link->why = UNREACHABLE;
+        link->registerResult = 2;
+    }
+    return link;
+}
+
+std::string XmppLink::boundJid() const {
+    const char* j = linkState == ONLINE ? xmpp_conn_get_bound_jid(impl->conn) : nullptr;
+    return j ? j : "";
+}
+
+int XmppLink::request(const std::string& to, const std::string& ns, const std::string& op,
+                      const std::map<std::string, std::string>& args, const std::string* data, bool set) {
+    if (linkState != ONLINE)
+        return -1;
+    const int number = impl->nextId++;
+    const std::string id = "vx" + std::to_string(number);
+    xmpp_stanza_t* iq = xmpp_iq_new(impl->ctx, set ? "set" : "get", id.c_str());
+    xmpp_stanza_set_to(iq, to.c_str());
+    xmpp_stanza_t* q = xmpp_stanza_new(impl->ctx);
+    xmpp_stanza_set_name(q, "q");
+    xmpp_stanza_set_ns(q, ns.c_str());
+    xmpp_stanza_set_attribute(q, "op", op.c_str());
+    for (const auto& kv : args)
+        xmpp_stanza_set_attribute(q, kv.first.c_str(), kv.second.c_str());
+    if (data) {
+        xmpp_stanza_t* d = xmpp_stanza_new(impl->ctx);
+        xmpp_stanza_set_name(d, "data");
+        xmpp_stanza_t* t = xmpp_stanza_new(impl->ctx);
+        xmpp_stanza_set_text(t, data->c_str());
+        xmpp_stanza_add_child(d, t);
+        xmpp_stanza_release(t);
+        xmpp_stanza_add_child(q, d);
+        xmpp_stanza_release(d);
+    }
+    xmpp_stanza_add_child(iq, q);
+    xmpp_stanza_release(q);
+    impl->pending[id] = {number, ns};
+    impl->replies[number] = Reply();
+    xmpp_send(impl->conn, iq);
+    xmpp_stanza_release(iq);
+    return number;
+}
+
+const XmppLink::Reply* XmppLink::reply(int number) const {
+    auto it = impl->replies.find(number);
+    return it == impl->replies.end() ? nullptr : &it->second;
+}
+
+void XmppLink::forget(int number) {
+    impl->replies.erase(number);
+    for (auto it = impl->pending.begin(); it != impl->pending.end(); ++it)
+        if (it->second.first == number) {
+            impl->pending.erase(it);
+            break;
+        }
+}
+
+void XmppLink::presence(const std::string& show, const std::string& status) {
+    if (linkState != ONLINE)
+        return;
+    xmpp_stanza_t* p = xmpp_presence_new(impl->ctx);
+    auto child = [&](const char* name, const std::string& text) {
+        xmpp_stanza_t* c = xmpp_stanza_new(impl->ctx);
+        xmpp_stanza_set_name(c, name);
+        xmpp_stanza_t* t = xmpp_stanza_new(impl->ctx);
+        xmpp_stanza_set_text(t, text.c_str());
+        xmpp_stanza_add_child(c, t);
+        xmpp_stanza_release(t);
+        xmpp_stanza_add_child(p, c);
+        xmpp_stanza_release(c);
+    };
+    if (!show.empty())
+        child("show", show);
+    if (!status.empty())
+        child("status", status);
+    xmpp_send(impl->conn, p);
+    xmpp_stanza_release(p);
+}
+
+void XmppLink::close() {
+    if (linkState == ONLINE || linkState == CONNECTING) {
+        linkState = CLOSED;
+        xmpp_disconnect(impl->conn);
+    }
+}
+
+void XmppLink::poll(int milliseconds) {
+    xmpp_run_once(impl->ctx, (unsigned long)(milliseconds > 0 ? milliseconds : 0));
+}
+
+bool XmppLink::readReplyText(const char* xml, const std::string& ns, Reply& out) {
+    std::call_once(initialised, [] { xmpp_initialize(); });
+    out = Reply();
+    xmpp_ctx_t* ctx = xmpp_ctx_new(nullptr, nullptr);
+    xmpp_stanza_t* s = xml ? xmpp_stanza_new_from_string(ctx, xml) : nullptr;
+    bool ok = false;
+    if (s) {
+        const char* name = xmpp_stanza_get_name(s);
+        if (name && std::strcmp(name, "iq") == 0) {
+            fillReply(s, ns, out);
+            ok = true;
+        }
+        xmpp_stanza_release(s);
+    }
+    xmpp_ctx_free(ctx);
+    return ok;
+}
+
+} // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One XMPP client stream (libstrophe), pumped by poll() from the main
+// thread: a login with a password (SCRAM) or anonymous, or an in-band
+// registration; request/reply iqs to a component in one namespace; presence.
+namespace platform {
+
+class XmppLink {
+public:
+    enum State { CONNECTING, ONLINE, FAILED, CLOSED };
+    // Why a stream ended: the address could not be reached, the server
+    // refused the login, or an open stream closed.
+    enum Failure { NONE, UNREACHABLE, REFUSED, DROPPED };
+
+    // The reply of one request: pending until done.
+    struct Reply {
+        bool done = false;
+        // The server answered with an error (the component is missing or
+        // refused the stanza); condition is its first child's name.
+        bool error = false;
+        std::string condition;
+        std::map<std::string, std::string> attrs;
+        std::vector<std::map<std::string, std::string>> items;
+        std::string data;
+    };
+
+    // Logs in as jid ("node@domain") with the password; a jid without a
+    // node logs in anonymously. Never null.
+    static std::unique_ptr<XmppLink> login(const std::string& host, int port, const std::string& jid,
+                                           const std::string& password);
+    // Registers node@domain with the password in-band; registered() answers.
+    static std::unique_ptr<XmppLink> registration(const std::string& host, int port,
+                                                  const std::string& domain, const std::string& node,
+                                                  const std::string& password);
+    ~XmppLink();
+    XmppLink(const XmppLink&) = delete;
+    XmppLink& operator=(const XmppLink&) = delete;
+
+    State state() const { return linkState; }
+    Failure failure() const { return why; }
+    // -1 pending, 0 registered, 1 the name is taken, 2 refused or failed.
+    int registered() const { return registerResult; }
+    // The address the server bound, empty until online.
+    std::string boundJid() const;
+
+    // Sends <iq type to><q xmlns op args><data>data</data></q></iq>; the
+    // reply is reply(number) until forget(number). -1 when not online.
+    int request(const std::string& to, const std::string& ns, const std::string& op,
+                const std::map<std::string, std::string>& args, const std::string* data, bool set);
+    const Reply* reply(int number) const;
+    void forget(int number);
+
+    // Available presence with a status text (empty: none).
+    void presence(const std::string& show, const std::string& status);
+    void close();
+    // Moves the stream on, waiting up to the milliseconds for input.
+    void poll(int milliseconds = 0);
+
+    // Reads a reply stanza (the text of an iq) into a Reply; false when it
+    // is not an iq. For the fuzz target and the tests.
+    static bool readReplyText(const char* xml, const std::string& ns, Reply& out);
+
+    struct Impl;
+
+private:
+    XmppLink();
+    std::unique_ptr<Impl> impl;
+    State linkState = CONNECTING;
+    Failure why = NONE;
+    int registerResult = -1;
+    friend struct Impl;
+};
+
+} // namespace platform

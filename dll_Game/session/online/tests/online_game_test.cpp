@@ -1,0 +1,128 @@
+// The game's online functions and its online profile against the stack the
+// "online" fixture starts.
+#include "FlowFixture.h"
+
+#include "LuaChecks.h"
+
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
+#include "framework/Framework.h"
+#include "framework/lua/EventReactor.h"
+#include "framework/lua/LuaScript.h"
+#include "session/GameSpyClient.h"
+#include "session/OnlineProfile.h"
+#include "session/lua/GameLua.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::map<std::string, std::string> stackEnv() {
+    std::map<std::string, std::string> env;
+    std::ifstream in(std::string(VX_ONLINE_DIR) + "/env");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find('=') != std::string::npos)
+            env[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    return env;
+}
+
+std::string freshEmail(const char* who) {
+    static std::atomic<int> n{0};
+    return std::string(who) + ".g" + std::to_string(getpid()) + "." + std::to_string(++n) + "@example.org";
+}
+
+std::vector<std::string> progress;
+void recordProgress(const std::vector<EventData>& args, void*) {
+    progress.push_back(std::to_string(int(args[0])) + "/" + std::to_string(int(args[1])));
+}
+
+class OnlineGame : public FlowTest {
+protected:
+    void SetUp() override {
+        env = stackEnv();
+        if (env.empty())
+            GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR;
+        for (const auto& kv : env)
+            setenv(kv.first.c_str(), kv.second.c_str(), 1);
+        FlowTest::SetUp();
+        gamelua::clearWorldCache();
+        static_cast<GameFlow*>(game)->GameFlow::initLuaStuff();
+        gamelua::registerGameLua(GlobalScript, game);
+        GlobalScript.Register("_ALERT", luachecks::recordAlert);
+        luachecks::alerts().clear();
+        ASSERT_TRUE(luachecks::loadScripts(VX_SOURCE_DIR "/testsupport/lua/checks.lua", VX_SOURCE_DIR
+                                           "/dll_Game/session/online/tests/online_game_test.lua"));
+        fw->config->add(CfgVar("netBindAddress", "127.0.0.1"), false);
+        game->gameSPYInit();
+    }
+    void TearDown() override {
+        if (env.empty())
+            return;
+        game->gameSPYCleanup();
+        gamelua::clearWorldCache();
+        FlowTest::TearDown();
+    }
+    std::map<std::string, std::string> env;
+};
+
+} // namespace
+
+TEST_F(OnlineGame, AccountsAndProfilesFromLua) {
+    const std::string email = freshEmail("lua");
+    luachecks::run("test_accounts('" + email + "')");
+    EXPECT_EQ(luachecks::alerts(), "");
+}
+
+TEST_F(OnlineGame, ThePatchCheckAndADownloadFromLua) {
+    const std::string root = env["VEXTRAL_WWW"];
+    std::ofstream(root + "/online_game.bin") << std::string(70000, 'g');
+    gEventReactor.registerHandler("dl_progress", recordProgress, nullptr);
+    progress.clear();
+    luachecks::run("test_patch_and_download('" + env["VEXTRAL_HTTP"] + "')");
+    gEventReactor.ExecuteAll();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), "70000/70000");
+    std::remove("online_game_dl.bin");
+}
+
+TEST_F(OnlineGame, TheOnlineProfileLoadsAndSavesWithoutItsPassword) {
+    const std::string email = freshEmail("prof");
+    GameSPY* spy = game->gameSpy;
+    ASSERT_EQ(spy->inetCreateAccount(email.c_str(), "pw-secret-77", "pilot"), IRES_OK);
+    std::vector<GameSPY::ProfileInfo> p;
+    ASSERT_EQ(spy->inetGetProfiles(email.c_str(), p, false), IRES_OK);
+    const unsigned id = p[0].profileId;
+    EXPECT_EQ(game->setMyProfileId(id, "wrong"), IRES_WRONG_PASSWORD);
+    ASSERT_EQ(game->setMyProfileId(id, "pw-secret-77"), IRES_OK);
+    PlayerProfile* profile = game->getProfile();
+    ASSERT_TRUE(profile->isValid());
+    EXPECT_EQ(profile->getId(), id);
+    EXPECT_STREQ(profile->getString("name"), "pilot");
+    EXPECT_STREQ(profile->getString("email"), email.c_str());
+    EXPECT_STREQ(profile->getString("totalWins"), "0");
+    profile->setString("image", "captain");
+    profile->setString("firstname", "Ada");
+    profile->setString("totalWins", "99");
+    ASSERT_TRUE(profile->save());
+    for (const auto& kv : profile->getData())
+        EXPECT_EQ(kv.second.find("pw-secret-77"), std::string::npos) << kv.first;
+
+    // A fresh profile object reads back what was saved; statistics stay the
+    // service's.
+    OnlineProfile fresh(game->getOnlineClient(), id);
+    PlayerProfile* again = &fresh;
+    ASSERT_TRUE(again->load(id, "pw-secret-77"));
+    EXPECT_STREQ(again->getString("image"), "captain");
+    EXPECT_STREQ(again->getString("firstname"), "Ada");
+    EXPECT_STREQ(again->getString("totalWins"), "0");
+    EXPECT_FALSE(again->load(id, "wrong"));
+    EXPECT_FALSE(again->save()) << "an invalid profile saves nothing";
+    // Nothing with the password went into the run tree's profiles.
+    EXPECT_FALSE(std::ifstream("../users/" + std::to_string(id) + ".profile").good());
+}

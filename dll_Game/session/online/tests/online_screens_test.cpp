@@ -1,0 +1,132 @@
+// Our online screens against the stack: an account made, its profiles
+// listed, a login and a profile edited, through the screens' own functions
+// on the recording sink.
+#include "FlowFixture.h"
+
+#include "LuaChecks.h"
+
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
+#include "framework/Framework.h"
+#include "framework/lua/EventReactor.h"
+#include "framework/lua/LuaScript.h"
+#include "gui/MBaseControl.h"
+#include "gui/MGUIInterface.h"
+#include "gui/tests/GuiFixtures.h"
+#include "session/GameSpyClient.h"
+#include "session/lua/GameLua.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+using namespace MsGUI;
+
+class OnlineScreens : public FlowTest {
+protected:
+    void SetUp() override {
+        std::ifstream in(std::string(VX_ONLINE_DIR) + "/env");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find('=') != std::string::npos)
+                setenv(line.substr(0, line.find('=')).c_str(), line.substr(line.find('=') + 1).c_str(), 1);
+        if (!std::getenv("VEXTRAL_XMPP_PORT"))
+            GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR;
+        FlowTest::SetUp();
+        namespace fs = std::filesystem;
+        const fs::path source(VX_SOURCE_DIR);
+        fs::create_directories(tree.path("data/resources"));
+        for (const char* folder : {"data/resources/gui", "data/resources/script"})
+            fs::copy(source / folder, tree.path(folder), fs::copy_options::recursive);
+        gamelua::clearWorldCache();
+        fonts.reset(new guitest::FixedFontManager());
+        sink.reset(new guitest::RecordingSink());
+        gui = MGUIInterface::Instance();
+        fw->config->add(CfgVar("netBindAddress", "127.0.0.1"), false);
+        game->gameSPYInit();
+        game->initLuaStuff();
+        GlobalScript.Register("_ALERT", luachecks::recordAlert);
+        luachecks::alerts().clear();
+        gEventReactor.ExecuteAll();
+        started = true;
+    }
+    void TearDown() override {
+        if (!started)
+            return;
+        gui->KillGUI();
+        gui->CollectGarbage();
+        gEventReactor.ClearAll();
+        game->gameSPYCleanup();
+        sink.reset();
+        fonts.reset();
+        gamelua::clearWorldCache();
+        FlowTest::TearDown();
+    }
+    std::string caption(const char* name) {
+        MBaseControl* c = gui->GetControl(name);
+        const char* s = c ? gui->GetValue(c->GetID()).GetString() : nullptr;
+        return s ? s : "(none)";
+    }
+    bool visible(const char* name) {
+        MBaseControl* c = gui->GetControl(name);
+        return c && gui->GetVisible(c->GetID());
+    }
+    void type(const char* name, const std::string& text) {
+        luachecks::run("mSetValue(mGetControlByName(\"" + std::string(name) + "\"), \"" + text + "\")");
+    }
+    void press(const char* function) {
+        luachecks::run(std::string(function) + "()");
+        ASSERT_EQ(luachecks::alerts(), "") << function;
+    }
+    bool started = false;
+    std::unique_ptr<guitest::FixedFontManager> fonts;
+    std::unique_ptr<guitest::RecordingSink> sink;
+    MGUIInterface* gui = nullptr;
+};
+
+} // namespace
+
+TEST_F(OnlineScreens, AnAccountIsMadeLoggedInAndEditedThroughTheScreens) {
+    press("Online_Show");
+    ASSERT_TRUE(visible("online_frame"));
+    EXPECT_EQ(caption("online_status"), "");
+    const std::string email = "screen." + std::to_string(getpid()) + "@example.org";
+    type("online_email", email);
+    type("online_password", "pw-screen");
+    type("online_nick", "ace");
+    press("Online_CreateAccount");
+    EXPECT_EQ(caption("online_status"), "The account is made; log in with its profile.");
+    press("Online_CreateAccount");
+    EXPECT_EQ(caption("online_status"), "This e-mail address already has an account.");
+    type("online_nick", "deuce");
+    press("Online_CreateProfile");
+    EXPECT_EQ(caption("online_status"), "The profile is made.");
+
+    press("Online_ListProfiles");
+    EXPECT_EQ(caption("online_profile_1"), "ace");
+    EXPECT_EQ(caption("online_profile_2"), "deuce");
+    EXPECT_FALSE(visible("online_profile_3"));
+    luachecks::run("Online_Choose(1)");
+    EXPECT_EQ(caption("online_nick"), "ace");
+
+    type("online_password", "wrong");
+    press("Online_Login");
+    EXPECT_EQ(caption("online_status"), "Wrong password or profile.");
+    type("online_password", "pw-screen");
+    press("Online_Login");
+    EXPECT_EQ(caption("online_status"), "Logged in as ace");
+    EXPECT_EQ(game->getMyProfileId() > 9999, true);
+
+    type("online_first", "Ace");
+    type("online_home", "http://ace.example.org/");
+    press("Online_SaveProfile");
+    EXPECT_EQ(caption("online_status"), "The profile is saved.");
+    type("online_first", "");
+    press("Online_Login");
+    EXPECT_EQ(caption("online_first"), "Ace");
+    EXPECT_EQ(caption("online_home"), "http://ace.example.org/");
+}

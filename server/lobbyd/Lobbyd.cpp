@@ -1,0 +1,479 @@
+// vextral-lobbyd: the online service's XMPP component. It keeps profiles
+// and their stored data in PostgreSQL and answers the game's requests. The
+// sender address is the XMPP server's stamp, so it is the only identity it
+// trusts: an account owns the profiles it made, and every write and every
+// private view is for the owner alone; public views are for anyone.
+#include "Request.h"
+
+#include <libpq-fe.h>
+#include <strophe.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lobbyd::Request;
+
+struct Settings {
+    std::string host, componentJid, secret, domain, database;
+    unsigned short port = 0;
+};
+
+volatile std::sig_atomic_t stopping = 0;
+
+bool readSettings(const char* path, Settings& s) {
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "xmpp_host")
+            s.host = value;
+        else if (key == "component_port")
+            s.port = (unsigned short)std::atoi(value.c_str());
+        else if (key == "component_jid")
+            s.componentJid = value;
+        else if (key == "component_secret")
+            s.secret = value;
+        else if (key == "domain")
+            s.domain = value;
+        else if (key == "database")
+            s.database = value;
+    }
+    return !s.host.empty() && s.port && !s.componentJid.empty() && !s.secret.empty() && !s.database.empty();
+}
+
+class Lobby {
+public:
+    Lobby(const Settings& s, PGconn* db) : settings(s), db(db) {}
+
+    // The answer's attributes and children, built by a handler.
+    struct Answer {
+        std::string code = "ok";
+        std::map<std::string, std::string> attrs;
+        std::vector<std::map<std::string, std::string>> profiles;
+        std::string data;
+        bool hasData = false;
+    };
+
+    void handle(const Request& r, Answer& a) {
+        if (r.op == "account")
+            account(r, a);
+        else if (r.op == "create-profile")
+            createProfile(r, a);
+        else if (r.op == "delete-profile")
+            deleteProfile(r, a);
+        else if (r.op == "search")
+            search(r, a);
+        else if (r.op == "info")
+            info(r, a);
+        else if (r.op == "set-info")
+            setInfo(r, a);
+        else if (r.op == "storage-get")
+            storageGet(r, a);
+        else if (r.op == "storage-set")
+            storageSet(r, a);
+        else
+            a.code = "bad-request";
+    }
+
+private:
+    struct Result {
+        PGresult* res;
+        explicit Result(PGresult* r) : res(r) {}
+        ~Result() { PQclear(res); }
+        bool ok() const {
+            const ExecStatusType t = PQresultStatus(res);
+            return t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK;
+        }
+        int rows() const { return PQntuples(res); }
+        std::string at(int row, int col) const { return PQgetvalue(res, row, col); }
+    };
+
+    PGresult* exec(const char* sql, const std::vector<std::string>& params) {
+        std::vector<const char*> values;
+        for (const std::string& p : params)
+            values.push_back(p.c_str());
+        PGresult* res =
+            PQexecParams(db, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        const ExecStatusType t = PQresultStatus(res);
+        if (t != PGRES_COMMAND_OK && t != PGRES_TUPLES_OK)
+            std::fprintf(stderr, "lobbyd: database: %s", PQerrorMessage(db));
+        return res;
+    }
+
+    static std::string arg(const Request& r, const char* name) {
+        auto it = r.args.find(name);
+        return it == r.args.end() ? std::string() : it->second;
+    }
+
+    // The account address an e-mail address logs in with.
+    std::string accountOf(const std::string& email) const {
+        return lobbyd::accountNode(email) + "@" + settings.domain;
+    }
+
+    // The account owning a profile, empty when there is none.
+    std::string ownerOf(long long id) {
+        Result res(exec("select account from profiles where id = $1", {std::to_string(id)}));
+        return res.ok() && res.rows() == 1 ? res.at(0, 0) : std::string();
+    }
+
+    void account(const Request& r, Answer& a) {
+        const std::string email = arg(r, "email");
+        Result res(exec("select 1 from accounts where jid = $1", {accountOf(email)}));
+        if (!res.ok()) {
+            a.code = "server-error";
+            return;
+        }
+        a.attrs["exists"] = res.rows() > 0 ? "1" : "0";
+    }
+
+    // Only the account itself makes its profiles: the first one also
+    // records the account.
+    void createProfile(const Request& r, Answer& a) {
+        const std::string email = arg(r, "email"), nick = arg(r, "nick");
+        if (nick.empty() || email.empty()) {
+            a.code = "bad-request";
+            return;
+        }
+        if (r.fromBare != accountOf(email)) {
+            a.code = "forbidden";
+            return;
+        }
+        Result acc(exec("insert into accounts (jid, email) values ($1, $2) on conflict do nothing",
+                        {r.fromBare, email}));
+        Result res(exec("insert into profiles (account, nick, email) values ($1, $2, $3) "
+                        "on conflict do nothing returning id",
+                        {r.fromBare, nick, email}));
+        if (!res.ok()) {
+            a.code = "server-error";
+            return;
+        }
+        if (res.rows() == 0) {
+            a.code = "exists";
+            return;
+        }
+        const std::string id = res.at(0, 0);
+        // The public statistics start at zero.
+        static const char* const STATS[] = {"totalTime",    "totalKills",   "totalDeaths",  "totalGDamage",
+                                            "totalTDamage", "totalHDamage", "maxTime",      "averageTime",
+                                            "totalWins",    "totalLosses",  "totalRanking", "totalScore",
+                                            "totalLevel"};
+        for (const char* key : STATS)
+            Result s(
+                exec("insert into storage values ($1, 2, 0, $2, '0') on conflict do nothing", {id, key}));
+        a.attrs["id"] = id;
+    }
+
+    void deleteProfile(const Request& r, Answer& a) {
+        Result res(exec("delete from profiles where account = $1 and lower(nick) = lower($2) returning id",
+                        {r.fromBare, arg(r, "nick")}));
+        if (!res.ok())
+            a.code = "server-error";
+        else if (res.rows() == 0)
+            a.code = "not-found";
+    }
+
+    void search(const Request& r, Answer& a) {
+        const std::string email = arg(r, "email"), nick = arg(r, "nick");
+        Result res(exec("select id, nick, email, firstname, lastname from profiles where account = $1 "
+                        "and ($2 = '' or lower(nick) = lower($2)) order by id",
+                        {accountOf(email), nick}));
+        if (!res.ok()) {
+            a.code = "server-error";
+            return;
+        }
+        for (int i = 0; i < res.rows(); ++i)
+            a.profiles.push_back({{"id", res.at(i, 0)},
+                                  {"nick", res.at(i, 1)},
+                                  {"email", res.at(i, 2)},
+                                  {"firstname", res.at(i, 3)},
+                                  {"lastname", res.at(i, 4)}});
+    }
+
+    void info(const Request& r, Answer& a) {
+        long long id = 0;
+        if (!lobbyd::numberArg(r, "id", 1, 4294967295LL, id)) {
+            a.code = "bad-request";
+            return;
+        }
+        Result res(exec("select id, nick, email, firstname, lastname, homepage, uniquenick from profiles "
+                        "where id = $1",
+                        {std::to_string(id)}));
+        if (!res.ok() || res.rows() == 0) {
+            a.code = res.ok() ? "not-found" : "server-error";
+            return;
+        }
+        a.profiles.push_back({{"id", res.at(0, 0)},
+                              {"nick", res.at(0, 1)},
+                              {"email", res.at(0, 2)},
+                              {"firstname", res.at(0, 3)},
+                              {"lastname", res.at(0, 4)},
+                              {"homepage", res.at(0, 5)},
+                              {"uniquenick", res.at(0, 6)}});
+    }
+
+    void setInfo(const Request& r, Answer& a) {
+        long long id = 0;
+        if (!lobbyd::numberArg(r, "id", 1, 4294967295LL, id)) {
+            a.code = "bad-request";
+            return;
+        }
+        if (ownerOf(id) != r.fromBare) {
+            a.code = "forbidden";
+            return;
+        }
+        static const char* const FIELDS[] = {"nick", "email", "firstname", "lastname", "homepage"};
+        for (const char* f : FIELDS) {
+            auto it = r.args.find(f);
+            if (it == r.args.end() || (std::string(f) == "nick" && it->second.empty()))
+                continue;
+            const std::string sql = std::string("update profiles set ") + f + " = $1 where id = $2";
+            Result res(exec(sql.c_str(), {it->second, std::to_string(id)}));
+            if (!res.ok()) {
+                // A nick the account already has.
+                a.code = "exists";
+                return;
+            }
+        }
+    }
+
+    // Whether the sender may read (write false) or write the view.
+    bool allowed(const Request& r, long long id, long long type, bool write) {
+        const bool isPublic = type >= 2;
+        const bool writable = type == 1 || type == 3;
+        if (write && !writable)
+            return false;
+        if (!write && isPublic)
+            return true;
+        return ownerOf(id) == r.fromBare;
+    }
+
+    bool view(const Request& r, Answer& a, long long& id, long long& type, long long& index) {
+        if (!lobbyd::numberArg(r, "id", 1, 4294967295LL, id) || !lobbyd::numberArg(r, "type", 0, 3, type) ||
+            !lobbyd::numberArg(r, "index", 0, 0x7fffffff, index)) {
+            a.code = "bad-request";
+            return false;
+        }
+        if (ownerOf(id).empty()) {
+            a.code = "not-found";
+            return false;
+        }
+        return true;
+    }
+
+    void storageGet(const Request& r, Answer& a) {
+        long long id, type, index;
+        if (!view(r, a, id, type, index))
+            return;
+        if (!allowed(r, id, type, false)) {
+            a.code = "forbidden";
+            return;
+        }
+        Result res(exec("select key, value from storage where profile = $1 and type = $2 and idx = $3",
+                        {std::to_string(id), std::to_string(type), std::to_string(index)}));
+        if (!res.ok()) {
+            a.code = "server-error";
+            return;
+        }
+        std::map<std::string, std::string> values;
+        for (int i = 0; i < res.rows(); ++i)
+            values[res.at(i, 0)] = res.at(i, 1);
+        a.data = lobbyd::writeStorageText(values);
+        a.hasData = true;
+    }
+
+    // Keys with an empty value are removed.
+    void storageSet(const Request& r, Answer& a) {
+        long long id, type, index;
+        if (!view(r, a, id, type, index))
+            return;
+        if (!allowed(r, id, type, true)) {
+            a.code = "forbidden";
+            return;
+        }
+        std::map<std::string, std::string> values;
+        if (!lobbyd::readStorageText(r.data, values)) {
+            a.code = "bad-request";
+            return;
+        }
+        Result begin(exec("begin", {}));
+        const std::vector<std::string> view{std::to_string(id), std::to_string(type), std::to_string(index)};
+        for (const auto& kv : values) {
+            std::vector<std::string> p = view;
+            p.push_back(kv.first);
+            if (kv.second.empty()) {
+                Result res(exec(
+                    "delete from storage where profile = $1 and type = $2 and idx = $3 and key = $4", p));
+            } else {
+                p.push_back(kv.second);
+                Result res(exec(
+                    "insert into storage values ($1, $2, $3, $4, $5) on conflict (profile, type, idx, key) "
+                    "do update set value = excluded.value",
+                    p));
+                if (!res.ok()) {
+                    Result rollback(exec("rollback", {}));
+                    a.code = "server-error";
+                    return;
+                }
+            }
+        }
+        Result commit(exec("commit", {}));
+        if (!commit.ok())
+            a.code = "server-error";
+    }
+
+    const Settings& settings;
+    PGconn* db;
+};
+
+struct Component {
+    Settings settings;
+    PGconn* db = nullptr;
+    Lobby* lobby = nullptr;
+    xmpp_ctx_t* ctx = nullptr;
+};
+
+int onIq(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
+    Component& c = *static_cast<Component*>(user);
+    Request r;
+    std::string why;
+    const char* type = xmpp_stanza_get_type(stanza);
+    if (!type || (std::strcmp(type, "get") && std::strcmp(type, "set")))
+        return 1;
+    const bool ours = lobbyd::readRequest(stanza, r, why);
+    const char* from = xmpp_stanza_get_from(stanza);
+    const char* id = xmpp_stanza_get_id(stanza);
+    if (!from || !id)
+        return 1;
+    xmpp_stanza_t* reply = xmpp_iq_new(c.ctx, "result", id);
+    xmpp_stanza_set_to(reply, from);
+    xmpp_stanza_set_from(reply, c.settings.componentJid.c_str());
+    xmpp_stanza_t* q = xmpp_stanza_new(c.ctx);
+    xmpp_stanza_set_name(q, "q");
+    xmpp_stanza_set_ns(q, lobbyd::NAMESPACE);
+    Lobby::Answer a;
+    if (!ours)
+        a.code = "bad-request";
+    else
+        c.lobby->handle(r, a);
+    if (PQstatus(c.db) != CONNECTION_OK)
+        PQreset(c.db);
+    xmpp_stanza_set_attribute(q, "code", a.code.c_str());
+    for (const auto& kv : a.attrs)
+        xmpp_stanza_set_attribute(q, kv.first.c_str(), kv.second.c_str());
+    for (const auto& p : a.profiles) {
+        xmpp_stanza_t* child = xmpp_stanza_new(c.ctx);
+        xmpp_stanza_set_name(child, "profile");
+        for (const auto& kv : p)
+            xmpp_stanza_set_attribute(child, kv.first.c_str(), kv.second.c_str());
+        xmpp_stanza_add_child(q, child);
+        xmpp_stanza_release(child);
+    }
+    if (a.hasData) {
+        xmpp_stanza_t* d = xmpp_stanza_new(c.ctx);
+        xmpp_stanza_set_name(d, "data");
+        xmpp_stanza_t* text = xmpp_stanza_new(c.ctx);
+        xmpp_stanza_set_text(text, a.data.c_str());
+        xmpp_stanza_add_child(d, text);
+        xmpp_stanza_release(text);
+        xmpp_stanza_add_child(q, d);
+        xmpp_stanza_release(d);
+    }
+    xmpp_stanza_add_child(reply, q);
+    xmpp_stanza_release(q);
+    xmpp_send(conn, reply);
+    xmpp_stanza_release(reply);
+    return 1;
+}
+
+void onConnection(xmpp_conn_t*, xmpp_conn_event_t status, int, xmpp_stream_error_t*, void* user) {
+    Component& c = *static_cast<Component*>(user);
+    if (status == XMPP_CONN_CONNECT) {
+        std::printf("lobbyd: ready as %s\n", c.settings.componentJid.c_str());
+        std::fflush(stdout);
+    } else {
+        std::fprintf(stderr, "lobbyd: disconnected from the XMPP server\n");
+        xmpp_stop(c.ctx);
+    }
+}
+
+void onSignal(int) {
+    stopping = 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* config = nullptr;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--config") == 0)
+            config = argv[i + 1];
+    Component c;
+    if (!config || !readSettings(config, c.settings)) {
+        std::fprintf(stderr, "usage: vextral-lobbyd --config FILE (xmpp_host, component_port, component_jid, "
+                             "component_secret, domain, database)\n");
+        return 2;
+    }
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    c.db = PQconnectdb(c.settings.database.c_str());
+    if (PQstatus(c.db) != CONNECTION_OK) {
+        std::fprintf(stderr, "lobbyd: cannot reach the database: %s", PQerrorMessage(c.db));
+        return 1;
+    }
+    Lobby lobby(c.settings, c.db);
+    c.lobby = &lobby;
+    xmpp_initialize();
+    c.ctx = xmpp_ctx_new(nullptr,
+                         std::getenv("LOBBYD_DEBUG") ? xmpp_get_default_logger(XMPP_LEVEL_DEBUG) : nullptr);
+    xmpp_conn_t* conn = xmpp_conn_new(c.ctx);
+    xmpp_conn_set_jid(conn, c.settings.componentJid.c_str());
+    xmpp_conn_set_pass(conn, c.settings.secret.c_str());
+    xmpp_conn_set_flags(conn, XMPP_CONN_FLAG_DISABLE_SM);
+    xmpp_handler_add(conn, onIq, nullptr, "iq", nullptr, &c);
+    // libstrophe 0.12.2 counts every received stanza in a state that only
+    // client connections make; a component connection would crash on its
+    // first stanza. A client connection's state is lent to it.
+    xmpp_conn_t* donor = xmpp_conn_new(c.ctx);
+    xmpp_conn_set_jid(donor, "donor@localhost");
+    xmpp_connect_client(
+        donor, "127.0.0.1", 1, [](xmpp_conn_t*, xmpp_conn_event_t, int, xmpp_stream_error_t*, void*) {},
+        nullptr);
+    for (int i = 0; i < 50 && (xmpp_conn_is_connecting(donor) || xmpp_conn_is_connected(donor)); ++i)
+        xmpp_run_once(c.ctx, 10);
+    if (xmpp_sm_state_t* sm = xmpp_conn_get_sm_state(donor))
+        xmpp_conn_set_sm_state(conn, sm);
+    xmpp_conn_release(donor);
+    if (xmpp_connect_component(conn, c.settings.host.c_str(), c.settings.port, onConnection, &c) !=
+        XMPP_EOK) {
+        std::fprintf(stderr, "lobbyd: cannot connect to %s:%u\n", c.settings.host.c_str(), c.settings.port);
+        return 1;
+    }
+    int rc = 0;
+    while (!stopping) {
+        xmpp_run_once(c.ctx, 100);
+        if (!xmpp_conn_is_connecting(conn) && !xmpp_conn_is_connected(conn)) {
+            rc = 1;
+            break;
+        }
+    }
+    xmpp_conn_release(conn);
+    xmpp_ctx_free(c.ctx);
+    xmpp_shutdown();
+    PQfinish(c.db);
+    return rc;
+}

@@ -1,0 +1,24 @@
+-- The XMPP server of the online service on loopback, written by stack.sh.
+pidfile = "@DIR@/prosody/prosody.pid"
+data_path = "@DIR@/prosody/data"
+log = { info = "@DIR@/prosody/prosody.log"; error = "@DIR@/prosody/error.log" }
+interfaces = { "@HOST@" }
+c2s_ports = { @XMPP_PORT@ }
+component_interfaces = { "@HOST@" }
+component_ports = { @COMPONENT_PORT@ }
+modules_enabled = { "roster"; "saslauth"; "disco"; "register"; "ping"; "time"; "version"; "pep" }
+modules_disabled = { "s2s"; "offline"}
+-- No certificates on loopback: SCRAM needs no TLS; plain text passwords stay refused.
+c2s_require_encryption = false
+allow_unencrypted_plain_auth = false
+authentication = "internal_hashed"
+allow_registration = true
+min_seconds_between_registrations = 0
+registration_whitelist = { "@HOST@" }
+whitelist_registration_only = false
+VirtualHost "@DOMAIN@"
+VirtualHost "anon.@DOMAIN@"
+    authentication = "anonymous"
+    allow_registration = false
+Component "lobby.@DOMAIN@"
+    component_secret = "@COMPONENT_SECRET@"

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The stack script's cases: start, status, a second start, stop, status
+# after the stop, and a start on a port already taken.
+set -uo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+STACK="$HERE/../stack.sh"
+LOBBYD="${1:?usage: stack_test.sh LOBBYD}"
+DIR="$(mktemp -d /tmp/vx-stack-test.XXXXXX)"
+failures=0
+holder=""
+cleanup() {
+  bash "$STACK" stop --dir "$DIR" >/dev/null 2>&1
+  [ -n "$holder" ] && kill "$holder" 2>/dev/null
+  rm -rf "$DIR"
+}
+trap cleanup EXIT
+
+# case: command, expected exit (0 or 1), text the output must hold
+check() {
+  local name="$1" expect="$2" want="$3"; shift 3
+  local out rc
+  out="$("$@" 2>&1)"; rc=$?
+  [ "$rc" -ne 0 ] && rc=1
+  if [ "$rc" != "$expect" ] || ! grep -q -- "$want" <<<"$out"; then
+    echo "FAIL $name: exit $rc, output: $out"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+}
+
+check "start" 0 "stack.sh: up in" bash "$STACK" start --dir "$DIR" --lobbyd "$LOBBYD"
+check "status" 0 "lobbyd running" bash "$STACK" status --dir "$DIR"
+check "env written" 0 "VEXTRAL_XMPP_PORT=" cat "$DIR/env"
+check "second start refused" 1 "already running" bash "$STACK" start --dir "$DIR" --lobbyd "$LOBBYD"
+check "stop" 0 "stopped" bash "$STACK" stop --dir "$DIR"
+check "status after stop" 1 "stopped" bash "$STACK" status --dir "$DIR"
+# A taken port: something listens on the block asked for.
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+python3 -c 'import socket,sys,time; s=socket.socket(); s.bind(("127.0.0.1",int(sys.argv[1]))); s.listen(); time.sleep(60)' "$((port + 2))" &
+holder=$!
+for _ in $(seq 1 50); do (exec 3<>"/dev/tcp/127.0.0.1/$((port + 2))") 2>/dev/null && break; sleep 0.1; done
+check "port taken" 1 "port $((port + 2)) is taken" env VEXTRAL_STACK_BASE="$port" bash "$STACK" start --dir "$DIR" --lobbyd "$LOBBYD"
+check "nothing left running" 1 "stopped" bash "$STACK" status --dir "$DIR"
+check "a daemon that does not come up" 1 "lobbyd did not come up.*lobbyd.log" bash "$STACK" start --dir "$DIR" --lobbyd /bin/false
+check "the rest stopped" 1 "stopped" bash "$STACK" status --dir "$DIR"
+check "bad command" 1 "usage" bash "$STACK" start
+exit $failures
