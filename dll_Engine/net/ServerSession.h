@@ -106,8 +106,8 @@ private:
     std::set<int> readyToContinue;
     int resetTick = -1;
     bool forceMismatch = false;
-    // A reset was applied and no tick has been compared since.
-    bool checkingReset = false;
+    // Compared ticks after a reset that must still agree for it to count.
+    int resetChecks = 0;
     // Off once a reset failed: the difference is reported once.
     bool comparing = true;
     Timer pingTimer;

@@ -5,16 +5,25 @@
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "foundation/Timer.h"
+#include "framework/Framework.h"
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
 #include "platform/Time.h"
 #include "session/Game.h"
 #include "session/GameFramework.h"
+#include "session/GameState.h"
 #include "session/lua/GameLua.h"
+#include "net/ClientSession.h"
+#include "net/GameSPY.h"
+#include "world/EntityPOV.h"
+#include "world/World.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,7 +36,11 @@ int64_t pollClock() {
 }
 
 Game* lobbyGame = nullptr;
+const LobbyRunOptions* runOptions = nullptr;
+std::unique_ptr<MatchRunner> runner;
 int failures = 0;
+bool changed = false, left = false;
+std::string partiesSeen;
 
 // One pass of the game's network steps and posted events.
 void poll() {
@@ -65,6 +78,117 @@ int mRunnerFail(lua_State* L) {
     std::fprintf(stderr, "matchrun: fail: %s\n", text ? text : "");
     ++failures;
     return 0;
+}
+
+// The local change: the first entity with a body moves a step on this
+// machine alone.
+void changeAlone() {
+    World* world = Framework::framework ? Framework::framework->world : nullptr;
+    std::vector<EntityPOV> povs;
+    if (world)
+        world->getEntityPOVs(povs);
+    if (povs.empty())
+        return;
+    povs.resize(1);
+    povs[0].position[0] += 1.0f;
+    world->setEntityPOVs(povs);
+}
+
+// Who plays each party: "h" and its count of participants for a human one,
+// "c" for a computer one.
+std::string parties() {
+    std::string out;
+    GameState* gs = GameState::current();
+    for (int i = 0; gs && i < GameState::MAX_PARTIES; ++i) {
+        const Player& p = gs->players[i];
+        if (p.state == Player::HUMAN)
+            out += " " + std::to_string(i) + ":h" + std::to_string(p.nofParticipants);
+        else if (p.state == Player::COMPUTER)
+            out += " " + std::to_string(i) + ":c";
+    }
+    return out;
+}
+
+// One frame of the match: the local change, leave or kill when their tick
+// came, the network steps, one pass of the lock-step loop; each new tick
+// prints its checksum total, a mismatch its first differing tick.
+void playFrame() {
+    Framework* fw = Framework::framework;
+    const int tick = fw->tickCount;
+    const LobbyRunOptions& o = *runOptions;
+    if (tick == o.killAt) {
+        std::printf("killed at tick %d\n", tick);
+        std::fflush(stdout);
+        std::_Exit(3);
+    }
+    if (tick == o.leaveAt && fw->session) {
+        fw->session->leaveGame();
+        lobbyGame->netStep();
+        lobbyGame->closeSession();
+        left = true;
+        std::printf("left at tick %d\n", tick);
+        return;
+    }
+    if (tick == o.changeAt && !changed) {
+        changed = true;
+        changeAlone();
+        std::printf("changed at tick %d\n", tick);
+    }
+    const bool mismatch = lobbyGame->checksumError;
+    lobbyGame->netStep();
+    if (fw->session && lobbyGame->gameState == GameFlow::PLAY)
+        runner->step();
+    gEventReactor.ExecuteAll();
+    clockCount += CLOCK_STEP;
+    platform::sleepMillis(1);
+    if (fw->tickCount != tick && size_t(tick) < runner->totals().size()) {
+        std::printf("tick %d %u\n", tick, runner->totals()[size_t(tick)]);
+        const std::string now = parties();
+        if (now != partiesSeen)
+            std::printf("parties at tick %d:%s\n", tick, now.c_str());
+        partiesSeen = now;
+    }
+    if (!mismatch && lobbyGame->checksumError)
+        std::printf("checksum mismatch at tick %d\n", lobbyGame->checksumErrorTick);
+}
+
+// mRunnerPlay(tick [, polls]): plays the started match until the tick count
+// reaches tick, at most polls frames; 1 when it did, "left" when this player
+// left the game on the way, else nil (out of polls, the session gone).
+int mRunnerPlay(lua_State* L) {
+    const int until = count(L, 1, 0);
+    const int polls = count(L, 2, 30000);
+    Framework* fw = Framework::framework;
+    if (!runner) {
+        runner = std::make_unique<MatchRunner>(lobbyGame);
+        runner->setCommands(runOptions->commands);
+    }
+    for (int i = 0; i < polls && fw->tickCount < until && fw->session && !left; ++i)
+        playFrame();
+    std::fflush(stdout);
+    if (left)
+        lua_pushstring(L, "left");
+    else if (fw->tickCount >= until)
+        lua_pushnumber(L, 1);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+// mRunnerBytes(): the bytes the transport sent and received so far.
+int mRunnerBytes(lua_State* L) {
+    uint64_t sent = 0, received = 0;
+    if (lobbyGame->gameSpy)
+        lobbyGame->gameSpy->getTransportBytes(sent, received);
+    lua_pushnumber(L, double(sent));
+    lua_pushnumber(L, double(received));
+    return 2;
+}
+
+// mRunnerTick(): the tick count.
+int mRunnerTick(lua_State* L) {
+    lua_pushnumber(L, Framework::framework ? Framework::framework->tickCount : 0);
+    return 1;
 }
 
 // mRunnerPoll(count): that many passes.
@@ -152,6 +276,7 @@ int runLobby(const LobbyRunOptions& options) {
             return 1;
         }
         lobbyGame = host.game();
+        runOptions = &options;
         lobbyGame->initialRandomSeed = options.seed;
         host.framework()->config->add(CfgVar("netBindAddress", options.bind.c_str()), false);
         lobbyGame->gameSPYInit();
@@ -163,6 +288,9 @@ int runLobby(const LobbyRunOptions& options) {
         GlobalScript.Register("mRunnerFail", mRunnerFail);
         GlobalScript.Register("mRunnerPoll", mRunnerPoll);
         GlobalScript.Register("mRunnerWait", mRunnerWait);
+        GlobalScript.Register("mRunnerPlay", mRunnerPlay);
+        GlobalScript.Register("mRunnerBytes", mRunnerBytes);
+        GlobalScript.Register("mRunnerTick", mRunnerTick);
         lua_State* L = GlobalScript;
         setGlobal(L, "RUNNER_HOST", options.host);
         setGlobal(L, "RUNNER_JOIN", options.join);
@@ -174,6 +302,7 @@ int runLobby(const LobbyRunOptions& options) {
               GlobalScript.DoBuffer(options.script.data(), options.script.size(),
                                     options.scriptName.c_str()) == 0;
         result = ran && !failures ? 0 : 1;
+        runner.reset();
         lobbyGame->closeSession();
         lobbyGame->gameSPYCleanup();
         lobbyGame = nullptr;

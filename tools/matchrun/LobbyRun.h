@@ -1,7 +1,10 @@
 #pragma once
 
+#include "session/MatchRunner.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // matchrun's network mode: the game with its online client bound to one
 // address, hosting or joining a local-network game, and a Lua script that
@@ -16,6 +19,13 @@ struct LobbyRunOptions {
     std::string join;     // key to join, "first" for the first game found
     std::string password; // of the hosted or joined game
     uint64_t seed = 1;
+    // The match: this player's commands, and the ticks (-1: none) at which it
+    // leaves the game, is killed without a word, or changes its own world
+    // alone (the first entity with a body moves a step).
+    std::vector<MatchRunner::Command> commands;
+    int leaveAt = -1;
+    int killAt = -1;
+    int changeAt = -1;
 };
 
 // 0 when the script ran to its end without a failure, 1 otherwise.

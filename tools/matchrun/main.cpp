@@ -5,13 +5,16 @@
 //
 // The run tree is DIR (default "."): the program works in DIR/bin, so the
 // world comes from DIR/worlds and saves go to DIR/save. The commands file
-// holds one command a line, "tick eventId word...". With --load the save
-// folder (as the save printed it) is loaded after the world is hosted and
-// play goes on from its tick. Play stops before tick N (default 100). Each
+// holds one command a line, "tick eventId word..." or "tick order entityId
+// kind word..." (a word with a decimal point is a float). With --load the
+// save folder (as the save printed it) is loaded after the world is hosted
+// and play goes on from its tick. Play stops before tick N (default 100). Each
 // tick prints "tick <n> <total>"; a save prints "saved <folder>".
 //
 //   matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME]
 //            [--host WORLD | --join KEY|first] [--password TEXT] [--seed N]
+//            [--commands FILE] [--leave-at TICK] [--kill-at TICK]
+//            [--change-at TICK]
 //
 // The network mode: the game's online client bound to ADDRESS hosts WORLD
 // as a local-network game or joins the game of that key (or the first open
@@ -19,8 +22,14 @@
 // functions the script has mRunnerPrint(text), mRunnerFail(text),
 // mRunnerPoll(count) and mRunnerWait(expression [, polls]), which pumps the
 // network steps and posted events until the expression is not nil; the
-// engine's clock moves 10 ms a poll. The exit code is 0 when the script ran
-// through without a failure.
+// engine's clock moves 10 ms a poll. Once the match started,
+// mRunnerPlay(tick [, polls]) plays it in lock-step up to that tick: this
+// player's commands at their ticks, "tick <n> <total>" for each tick, the
+// first differing tick of a checksum mismatch; at --leave-at the player
+// leaves the game, at --kill-at the process ends at once (code 3) without a
+// word, at --change-at it moves an entity of its own world alone.
+// mRunnerBytes() gives the transport's bytes sent and received. The exit
+// code is 0 when the script ran through without a failure.
 #include "LobbyRun.h"
 #include "MatchHost.h"
 
@@ -44,7 +53,8 @@ int usage(const char* why) {
                  "matchrun: %s\nusage: matchrun --world NAME [--root DIR] [--commands FILE] [--ticks N] "
                  "[--seed N] [--save-at TICK NAME] [--load FOLDER]\n"
                  "       matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME] "
-                 "[--host WORLD | --join KEY|first] [--password TEXT] [--seed N]\n",
+                 "[--host WORLD | --join KEY|first] [--password TEXT] [--seed N]\n"
+                 "                [--commands FILE] [--leave-at TICK] [--kill-at TICK] [--change-at TICK]\n",
                  why);
     return 2;
 }
@@ -98,6 +108,11 @@ int main(int argc, char** argv) {
         } else if (a == "--seed" && more) {
             if (!number(argv[++i], 0, INT64_MAX, seed))
                 return usage("--seed wants a number");
+        } else if ((a == "--leave-at" || a == "--kill-at" || a == "--change-at") && more) {
+            long long at = -1;
+            if (!number(argv[++i], 0, 1 << 30, at))
+                return usage((a + " wants a tick").c_str());
+            (a == "--leave-at" ? lobby.leaveAt : a == "--kill-at" ? lobby.killAt : lobby.changeAt) = int(at);
         } else if (a == "--save-at" && i + 2 < argc) {
             if (!number(argv[++i], 0, 1 << 30, saveAt))
                 return usage("--save-at wants a tick");
@@ -140,8 +155,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (network)
+    if (network) {
+        lobby.commands = commands;
         return runLobby(lobby);
+    }
 
     MatchHost host;
     MatchHost::Options options;
