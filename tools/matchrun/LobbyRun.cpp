@@ -191,6 +191,21 @@ int mRunnerTick(lua_State* L) {
     return 1;
 }
 
+// mRunnerJoinVia(address [, password]): joins the game at that address
+// without looking for it in the list (through a relay in between).
+int mRunnerJoinVia(lua_State* L) {
+    const char* address = lua_tostring(L, 1);
+    const char* password = lua_tostring(L, 2);
+    Game::PreferredInfo preferred;
+    lobbyGame->fillPreferredInfoFromCurrentProfile(preferred);
+    if (address &&
+        lobbyGame->joinGame(address, int(sizeof preferred), &preferred, 0, password ? password : ""))
+        lua_pushnumber(L, 1);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
 // mRunnerPoll(count): that many passes.
 int mRunnerPoll(lua_State* L) {
     for (int i = count(L, 1, 1); i > 0; --i)
@@ -241,7 +256,11 @@ const char PRELUDE[] = "if RUNNER_HOST then\n"
                        "    if not key or t[i].KEY == key then return t[i].KEY end\n"
                        "  end\n"
                        "end\n"
-                       "if RUNNER_JOIN then\n"
+                       "if RUNNER_VIA then\n"
+                       "  if not mRunnerJoinVia(RUNNER_VIA, RUNNER_PASSWORD) then\n"
+                       "    mRunnerFail('cannot join through ' .. RUNNER_VIA)\n"
+                       "  end\n"
+                       "elseif RUNNER_JOIN then\n"
                        "  local wanted = RUNNER_JOIN\n"
                        "  if wanted == 'first' then wanted = nil end\n"
                        "  RUNNER_WANTED = wanted\n"
@@ -291,10 +310,12 @@ int runLobby(const LobbyRunOptions& options) {
         GlobalScript.Register("mRunnerPlay", mRunnerPlay);
         GlobalScript.Register("mRunnerBytes", mRunnerBytes);
         GlobalScript.Register("mRunnerTick", mRunnerTick);
+        GlobalScript.Register("mRunnerJoinVia", mRunnerJoinVia);
         lua_State* L = GlobalScript;
         setGlobal(L, "RUNNER_HOST", options.host);
         setGlobal(L, "RUNNER_JOIN", options.join);
         setGlobal(L, "RUNNER_PASSWORD", options.password);
+        setGlobal(L, "RUNNER_VIA", options.via);
         setGlobal(L, "RUNNER_NAME", options.name);
         failures = 0;
         bool ran = GlobalScript.DoString(PRELUDE) == 0;

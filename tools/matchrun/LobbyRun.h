@@ -18,6 +18,7 @@ struct LobbyRunOptions {
     std::string host;     // world to host, empty for none
     std::string join;     // key to join, "first" for the first game found
     std::string password; // of the hosted or joined game
+    std::string via;      // joins the host at this address, found or not
     uint64_t seed = 1;
     // The match: this player's commands, and the ticks (-1: none) at which it
     // leaves the game, is killed without a word, or changes its own world

@@ -14,11 +14,12 @@
 //   matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME]
 //            [--host WORLD | --join KEY|first] [--password TEXT] [--seed N]
 //            [--commands FILE] [--leave-at TICK] [--kill-at TICK]
-//            [--change-at TICK]
+//            [--change-at TICK] [--via ADDRESS]
 //
 // The network mode: the game's online client bound to ADDRESS hosts WORLD
 // as a local-network game or joins the game of that key (or the first open
-// one found), then the Lua script drives the lobby. Besides the game's Lua
+// one found; --via joins the host at ADDRESS, a relay in between, without
+// looking for it), then the Lua script drives the lobby. Besides the game's Lua
 // functions the script has mRunnerPrint(text), mRunnerFail(text),
 // mRunnerPoll(count) and mRunnerWait(expression [, polls]), which pumps the
 // network steps and posted events until the expression is not nil; the
@@ -54,7 +55,8 @@ int usage(const char* why) {
                  "[--seed N] [--save-at TICK NAME] [--load FOLDER]\n"
                  "       matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME] "
                  "[--host WORLD | --join KEY|first] [--password TEXT] [--seed N]\n"
-                 "                [--commands FILE] [--leave-at TICK] [--kill-at TICK] [--change-at TICK]\n",
+                 "                [--commands FILE] [--leave-at TICK] [--kill-at TICK] [--change-at TICK] "
+                 "[--via ADDRESS]\n",
                  why);
     return 2;
 }
@@ -92,7 +94,8 @@ int main(int argc, char** argv) {
                                                           {"--name", &lobby.name},
                                                           {"--host", &lobby.host},
                                                           {"--join", &lobby.join},
-                                                          {"--password", &lobby.password}};
+                                                          {"--password", &lobby.password},
+                                                          {"--via", &lobby.via}};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -125,7 +128,7 @@ int main(int argc, char** argv) {
     if (network) {
         if (lobby.scriptName.empty())
             return usage("--bind wants a --script");
-        if (!lobby.host.empty() && !lobby.join.empty())
+        if (!lobby.host.empty() && (!lobby.join.empty() || !lobby.via.empty()))
             return usage("--host and --join exclude each other");
         if (!readFile(lobby.scriptName, lobby.script))
             return usage(("cannot read " + lobby.scriptName).c_str());

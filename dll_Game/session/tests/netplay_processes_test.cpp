@@ -5,6 +5,7 @@
 // process that changes its world alone is found at its first differing tick
 // on every machine; a player cut off or leaving is gone at the same tick
 // everywhere. Every wait is a count of polls of the runner.
+#include "LossyRelay.h"
 #include "PlayerTree.h"
 
 #include <gtest/gtest.h>
@@ -96,8 +97,10 @@ std::map<int, unsigned long> tickLines(const std::string& output) {
 }
 
 // The host (players[0]) binds NET.1 and hosts "quartet", the guests bind
-// NET.2, NET.3 ... and join it; all but the last run beside the test.
-std::vector<Played> playMatch(const std::string& net, const std::vector<Player>& players, int ticks) {
+// NET.2, NET.3 ... and join it (through the relay at via when one is
+// named); all but the last run beside the test.
+std::vector<Played> playMatch(const std::string& net, const std::vector<Player>& players, int ticks,
+                              const std::string& via = "") {
     std::vector<std::unique_ptr<PlayerTree>> trees;
     std::vector<std::unique_ptr<RunningChild>> children;
     std::vector<std::string> guests;
@@ -112,8 +115,10 @@ std::vector<Played> playMatch(const std::string& net, const std::vector<Player>&
                                          players[i].name};
         if (i == 0)
             args.insert(args.end(), {"--host", "quartet"});
-        else
+        else if (via.empty())
             args.insert(args.end(), {"--join", key});
+        else
+            args.insert(args.end(), {"--via", via});
         if (!players[i].commands.empty())
             args.insert(args.end(), {"--commands", tree.write("commands.txt", players[i].commands)});
         args.insert(args.end(), players[i].args.begin(), players[i].args.end());
@@ -260,6 +265,47 @@ TEST(NetMatchProcesses, PlayersCutOffOrLeavingAreGoneAtTheSameTickEverywhere) {
     EXPECT_EQ(p[0].ticks.size(), size_t(ticks));
     for (int t = 0; t < 180; ++t)
         EXPECT_EQ(p[1].ticks.at(t), p[0].ticks.at(t)) << t;
+}
+
+// A relay between the guest and the host drops a tenth of the datagrams
+// each way and delays the rest 50 ms (up to 20 more), with duplicates and
+// reordering; the transport makes up for it and the match is the same.
+TEST(NetMatchProcesses, ThroughALossyRelayTwoPlayersStillAgree) {
+    LossyRelay::Settings bad;
+    bad.loss = 0.10;
+    bad.delayMs = 50;
+    bad.jitterMs = 20;
+    bad.duplicate = 0.02;
+    bad.reorder = 0.02;
+    bad.seed = 75;
+    RunningChild relay([&bad] {
+        LossyRelay r(bad);
+        if (!r.open("127.74.5.9", 7000, "127.74.5.1", 7000))
+            return 1;
+        // At most ten minutes of pumping, should the test never say stop.
+        r.runUntilTold(600000);
+        const LossyRelay::Counts& c = r.counts();
+        std::printf("relayed %llu lost %llu\n", (unsigned long long)c.received, (unsigned long long)c.lost);
+        return c.lost > 0 && c.received > 0 ? 0 : 2;
+    });
+    ASSERT_TRUE(relay.started());
+    const int ticks = 200;
+    const std::vector<Played> p =
+        playMatch("127.74.5",
+                  {{"Ilse", {}, move(10, 0, "300.0", "900.0") + move(90, 1, "-200.0", "1000.0")},
+                   {"Ada", {}, move(20, 3, "1000.0", "300.0") + move(30, 0, "0.0", "0.0")}},
+                  ticks, "127.74.5.9");
+    relay.tell('q');
+    const ChildResult relayed = relay.finish();
+    EXPECT_EQ(relayed.exitCode, 0) << relayed.output;
+    ASSERT_EQ(p.size(), 2u);
+    for (const Played& one : p) {
+        EXPECT_EQ(one.exitCode, 0) << one.output;
+        EXPECT_EQ(one.ticks.size(), size_t(ticks)) << one.output;
+        EXPECT_FALSE(one.has("checksum mismatch")) << one.output;
+    }
+    EXPECT_EQ(p[0].ticks, p[1].ticks);
+    EXPECT_GT(distinct(p[0].ticks), size_t(50));
 }
 
 } // namespace
