@@ -4,6 +4,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/LineTokens.h"
+#include "foundation/Log.h"
 #include "foundation/RegKey.h"
 #include "foundation/TextScrambler.h"
 #include "framework/Framework.h"
@@ -161,6 +162,16 @@ void Game::sendCheat(const char* text) {
 }
 
 void Game::processCheat(const char* text) {
+    Framework* fw = Framework::framework;
+    // The host's setting reached every machine with the host settings: each
+    // decides alike.
+    if (fw->session && !cheatsAllowed()) {
+        if (fw->log)
+            fw->log->append("Cheat refused at tick %d: cheats are not allowed in this game\n", fw->tickCount);
+        return;
+    }
+    if (fw->log)
+        fw->log->append("Cheat at tick %d: %s\n", fw->tickCount, text ? text : "");
     MsGUI::MGuiInfoCollector::Instance()->ProcessCheat(text);
 }
 

@@ -14,8 +14,12 @@
 #include "session/GameState.h"
 #include "session/lua/GameLua.h"
 #include "net/ClientSession.h"
+#include "net/NetTypes.h"
+#include "net/WireBytes.h"
+#include "world/Entity.h"
 #include "net/GameSPY.h"
 #include "world/EntityPOV.h"
+#include "world/Messenger.h"
 #include "world/World.h"
 
 #include <atomic>
@@ -41,6 +45,7 @@ std::unique_ptr<MatchRunner> runner;
 int failures = 0;
 bool changed = false, left = false;
 std::string partiesSeen;
+int hostileTick = -1;
 
 // One pass of the game's network steps and posted events.
 void poll() {
@@ -94,6 +99,101 @@ void changeAlone() {
     world->setEntityPOVs(povs);
 }
 
+// A MESSAGE of an order to the entity, length bytes long (the order's
+// 24-byte head included), stamped as the session stamps it.
+DataBlock orderBlock(const Entity* to, int length) {
+    DataBlock b(-1, MESSAGE, 0, 0, 0, nullptr);
+    b.length = length;
+    const Handle h = to ? to->getHandle() : Handle();
+    if (length >= 24) {
+        wire::putInt(b.payload, -1);
+        wire::putInt(b.payload + 4, -1);
+        wire::putInt(b.payload + 8, h.getId());
+        wire::putInt(b.payload + 12, h.getIndex());
+        wire::putInt(b.payload + 16, 3);
+    }
+    // "move to a place", far away: applied, it would change every sum.
+    const int32_t words[] = {-1, 5, 0x447a0000, 0, 0x447a0000, 0};
+    for (int i = 0; i < 6 && 24 + 4 * (i + 1) <= length; ++i)
+        wire::putInt(b.payload + 24 + 4 * i, words[i]);
+    return b;
+}
+
+// One step of a hostile peer at this tick: forged senders, orders to
+// another party's ships, cheats where none are allowed, orders for ticks
+// already announced or far beyond the turn window, short and oversize
+// blocks, events for another party or only the match may send. The honest
+// machines drop each of them alike.
+void hostileStep(int tick) {
+    Framework* fw = Framework::framework;
+    ClientSession* s = fw->session;
+    if (!s || !fw->world || tick < 20 || tick > 29)
+        return;
+    const int me = s->getMyParticipantId();
+    const int party = lobbyGame->partyOfParticipant(me);
+    Entity* theirs = fw->world->getEntity(0);
+    Entity* mine = nullptr;
+    for (int id = 0; id < 64 && !mine; ++id)
+        if (Entity* e = fw->world->getEntity(id))
+            if (e->getPlayer() == party && e->getType() == 1)
+                mine = e;
+    int32_t event[150] = {};
+    switch (tick) {
+    case 20: {
+        // Sent as the host's.
+        DataBlock b = orderBlock(theirs, 48);
+        b.participantId = s->getHostParticipantId();
+        b.tick = tick + Session::DELAY_IN_TURNS;
+        s->sendData(&b);
+        break;
+    }
+    case 21: {
+        DataBlock b = orderBlock(theirs, 48);
+        s->sendToServer(me, &b);
+        break;
+    }
+    case 22: {
+        const char text[] = "die 0";
+        DataBlock b(-1, CHEAT, 0, 0, int(sizeof text), text);
+        s->sendToServer(me, &b);
+        break;
+    }
+    case 23:
+    case 24: {
+        // For a tick already announced, then far beyond the window.
+        DataBlock b = orderBlock(mine, 48);
+        b.participantId = me;
+        b.tick = tick == 23 ? tick - 1 : tick + 500;
+        s->sendData(&b);
+        break;
+    }
+    case 25:
+    case 26: {
+        DataBlock b = orderBlock(mine, tick == 25 ? 10 : DataBlock::MAX_PAYLOAD);
+        s->sendToServer(me, &b);
+        break;
+    }
+    case 27:
+        // An upgrade for another party, then the play area.
+        event[0] = party == 0 ? 1 : 0;
+        event[2] = 4;
+        fw->messenger->generateEvent(79, event, true);
+        break;
+    case 28:
+        event[0] = party;
+        fw->messenger->generateEvent(77, event, true);
+        break;
+    case 29: {
+        // No text end.
+        DataBlock b(-1, CHEAT, 0, 0, 8, "die 0 12");
+        s->sendToServer(me, &b);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 // Who plays each party: "h" and its count of participants for a human one,
 // "c" for a computer one.
 std::string parties() {
@@ -128,6 +228,10 @@ void playFrame() {
         left = true;
         std::printf("left at tick %d\n", tick);
         return;
+    }
+    if (o.hostile && tick != hostileTick) {
+        hostileTick = tick;
+        hostileStep(tick);
     }
     if (tick == o.changeAt && !changed) {
         changed = true;
@@ -204,6 +308,13 @@ int mRunnerJoinVia(lua_State* L) {
     else
         lua_pushnil(L);
     return 1;
+}
+
+// mRunnerCheat(text): the cheat line, as the console sends it.
+int mRunnerCheat(lua_State* L) {
+    const char* text = lua_tostring(L, 1);
+    lobbyGame->sendCheat(text ? text : "");
+    return 0;
 }
 
 // mRunnerPoll(count): that many passes.
@@ -311,6 +422,7 @@ int runLobby(const LobbyRunOptions& options) {
         GlobalScript.Register("mRunnerBytes", mRunnerBytes);
         GlobalScript.Register("mRunnerTick", mRunnerTick);
         GlobalScript.Register("mRunnerJoinVia", mRunnerJoinVia);
+        GlobalScript.Register("mRunnerCheat", mRunnerCheat);
         lua_State* L = GlobalScript;
         setGlobal(L, "RUNNER_HOST", options.host);
         setGlobal(L, "RUNNER_JOIN", options.join);

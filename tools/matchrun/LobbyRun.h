@@ -27,6 +27,8 @@ struct LobbyRunOptions {
     int leaveAt = -1;
     int killAt = -1;
     int changeAt = -1;
+    // From tick 20 on, one a tick, what a hostile peer sends instead of orders.
+    bool hostile = false;
 };
 
 // 0 when the script ran to its end without a failure, 1 otherwise.

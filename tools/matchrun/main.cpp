@@ -14,7 +14,7 @@
 //   matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME]
 //            [--host WORLD | --join KEY|first] [--password TEXT] [--seed N]
 //            [--commands FILE] [--leave-at TICK] [--kill-at TICK]
-//            [--change-at TICK] [--via ADDRESS]
+//            [--change-at TICK] [--via ADDRESS] [--hostile]
 //
 // The network mode: the game's online client bound to ADDRESS hosts WORLD
 // as a local-network game or joins the game of that key (or the first open
@@ -28,8 +28,10 @@
 // player's commands at their ticks, "tick <n> <total>" for each tick, the
 // first differing tick of a checksum mismatch; at --leave-at the player
 // leaves the game, at --kill-at the process ends at once (code 3) without a
-// word, at --change-at it moves an entity of its own world alone.
-// mRunnerBytes() gives the transport's bytes sent and received. The exit
+// word, at --change-at it moves an entity of its own world alone; with
+// --hostile it sends, from tick 20 on, what an honest player never does.
+// mRunnerBytes() gives the transport's bytes sent and received,
+// mRunnerCheat(text) sends a cheat line as the console does. The exit
 // code is 0 when the script ran through without a failure.
 #include "LobbyRun.h"
 #include "MatchHost.h"
@@ -56,7 +58,7 @@ int usage(const char* why) {
                  "       matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME] "
                  "[--host WORLD | --join KEY|first] [--password TEXT] [--seed N]\n"
                  "                [--commands FILE] [--leave-at TICK] [--kill-at TICK] [--change-at TICK] "
-                 "[--via ADDRESS]\n",
+                 "[--via ADDRESS] [--hostile]\n",
                  why);
     return 2;
 }
@@ -105,6 +107,8 @@ int main(int argc, char** argv) {
                 text = t.second;
         if (text && more)
             *text = argv[++i];
+        else if (a == "--hostile")
+            lobby.hostile = true;
         else if (a == "--ticks" && more) {
             if (!number(argv[++i], 0, 1 << 30, ticks))
                 return usage("--ticks wants a count");

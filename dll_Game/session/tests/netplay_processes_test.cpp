@@ -32,14 +32,19 @@ const char COMMON[] =
     "  mRunnerPrint('bytes ' .. s .. ' ' .. r)\n"
     "end\n";
 
-// The host waits for the guests by name, makes slot 4 a computer and starts.
-std::string hostScript(const std::vector<std::string>& guests, int ticks) {
+// The host waits for the guests by name, makes slot 4 a computer and starts;
+// with options (a Lua table) it hosts the game itself.
+std::string hostScript(const std::vector<std::string>& guests, int ticks, const std::string& options,
+                       const std::string& before) {
     std::string all = "1", ready = "1";
     for (size_t i = 0; i < guests.size(); ++i) {
         all += " and named('" + guests[i] + "')";
         ready += " and slot(" + std::to_string(i + 2) + ").READY";
     }
-    return std::string(COMMON) + "TICKS = " + std::to_string(ticks) + "\n" + "expect(\"" + all +
+    const std::string host = options.empty() ? ""
+                                             : "if not mHostMultiPlayerGame('quartet', " + options +
+                                                   ") then mRunnerFail('host') end\n";
+    return std::string(COMMON) + "TICKS = " + std::to_string(ticks) + "\n" + host + "expect(\"" + all +
            "\")\n"
            "mRequestChangeSlotData(4, CHANGESLOT_STATUS, 3)\n"
            "expect('" +
@@ -49,24 +54,30 @@ std::string hostScript(const std::vector<std::string>& guests, int ticks) {
            "expect('started')\n"
            "local p = mGetPlayersInfo()\n"
            "for i = 1, 4 do if p[i] then mRunnerPrint('player ' .. i .. ' ' .. p[i].NAME .. ' status ' .. "
-           "p[i].STATUS) end end\n"
+           "p[i].STATUS) end end\n" +
+           before +
            "play()\n"
            // The guests reach the last tick on the host's last turn.
            "mRunnerPoll(200)\n";
 }
 
-std::string guestScript(int ticks) {
+std::string guestScript(int ticks, const std::string& before) {
     return std::string(COMMON) + "TICKS = " + std::to_string(ticks) + "\n" +
            "expect('mGetMyInfo() and mGetMyInfo().SLOT and mGetMyInfo().SLOT > 1')\n"
            "mReadyForStart(1)\n"
-           "expect('started')\n"
-           "play()\n";
+           "expect('started')\n" +
+           before + "play()\n";
 }
 
 struct Player {
+    Player(const std::string& name, const std::vector<std::string>& args, const std::string& commands,
+           const std::string& before = "")
+        : name(name), args(args), commands(commands), before(before) {}
     std::string name;
     std::vector<std::string> args;
     std::string commands;
+    // Lua run once the match started, before the play to the last tick.
+    std::string before;
 };
 
 struct Played {
@@ -100,7 +111,7 @@ std::map<int, unsigned long> tickLines(const std::string& output) {
 // NET.2, NET.3 ... and join it (through the relay at via when one is
 // named); all but the last run beside the test.
 std::vector<Played> playMatch(const std::string& net, const std::vector<Player>& players, int ticks,
-                              const std::string& via = "") {
+                              const std::string& via = "", const std::string& hostOptions = "") {
     std::vector<std::unique_ptr<PlayerTree>> trees;
     std::vector<std::unique_ptr<RunningChild>> children;
     std::vector<std::string> guests;
@@ -113,16 +124,15 @@ std::vector<Played> playMatch(const std::string& net, const std::vector<Player>&
         PlayerTree& tree = *trees.back();
         std::vector<std::string> args = {"--bind", net + "." + std::to_string(i + 1), "--name",
                                          players[i].name};
-        if (i == 0)
+        if (i > 0)
+            args.insert(args.end(), {via.empty() ? "--join" : "--via", via.empty() ? key : via});
+        else if (hostOptions.empty())
             args.insert(args.end(), {"--host", "quartet"});
-        else if (via.empty())
-            args.insert(args.end(), {"--join", key});
-        else
-            args.insert(args.end(), {"--via", via});
         if (!players[i].commands.empty())
             args.insert(args.end(), {"--commands", tree.write("commands.txt", players[i].commands)});
         args.insert(args.end(), players[i].args.begin(), players[i].args.end());
-        const std::string script = i == 0 ? hostScript(guests, ticks) : guestScript(ticks);
+        const std::string script = i == 0 ? hostScript(guests, ticks, hostOptions, players[i].before)
+                                          : guestScript(ticks, players[i].before);
         if (i + 1 < players.size()) {
             children.push_back(tree.start(args, script));
             EXPECT_TRUE(children.back()->started());
@@ -265,6 +275,58 @@ TEST(NetMatchProcesses, PlayersCutOffOrLeavingAreGoneAtTheSameTickEverywhere) {
     EXPECT_EQ(p[0].ticks.size(), size_t(ticks));
     for (int t = 0; t < 180; ++t)
         EXPECT_EQ(p[1].ticks.at(t), p[0].ticks.at(t)) << t;
+}
+
+// A guest that sends, one a tick, an order forged as the host's, orders to
+// the host's ships, a cheat where none are allowed, orders for a tick
+// already announced and far beyond the turn window, short and oversize
+// blocks, an event for the host's party and one only the match may send,
+// and an unterminated cheat: the host's sums are those of the same match
+// with a quiet guest, and the hostile guest itself stays in step.
+TEST(NetMatchProcesses, AHostilePeerChangesNothingInTheHonestPlayersSums) {
+    const int ticks = 120;
+    const std::string orders = move(10, 0, "300.0", "900.0") + move(40, 1, "-200.0", "1000.0");
+    const std::vector<Played> hostile =
+        playMatch("127.74.6", {{"Ilse", {}, orders}, {"Ada", {"--hostile"}, ""}}, ticks);
+    const std::vector<Played> quiet = playMatch("127.74.7", {{"Ilse", {}, orders}, {"Ada", {}, ""}}, ticks);
+    ASSERT_EQ(hostile.size(), 2u);
+    ASSERT_EQ(quiet.size(), 2u);
+    for (const Played* one : {&hostile[0], &hostile[1], &quiet[0]}) {
+        EXPECT_EQ(one->exitCode, 0) << one->output;
+        EXPECT_EQ(one->ticks.size(), size_t(ticks)) << one->output;
+        EXPECT_FALSE(one->has("checksum mismatch")) << one->output;
+    }
+    EXPECT_EQ(hostile[0].ticks, quiet[0].ticks);
+    EXPECT_EQ(hostile[0].ticks, hostile[1].ticks);
+    EXPECT_GT(distinct(hostile[0].ticks), size_t(50));
+    // Each dropped, with its reason, on the honest machine.
+    for (const char* why :
+         {"receiver not of the sender's party", "cheats are not allowed", "for announced tick",
+          "beyond the turn window", "wrong length", "event refused for the party", "unterminated text"})
+        EXPECT_NE(hostile[0].log.find(why), std::string::npos) << why << "\n" << hostile[0].log;
+}
+
+// A cheat runs at its tick on every machine when the host allows cheats,
+// and nowhere when it does not.
+TEST(NetMatchProcesses, CheatsRunAtTheirTickOnlyWhereTheHostAllowsThem) {
+    const int ticks = 80;
+    const std::string cheat = "mRunnerPlay(30, 20000)\nmRunnerCheat('displayid')\n";
+    const std::vector<Played> allowed =
+        playMatch("127.74.8", {{"Ilse", {}, "", ""}, {"Ada", {}, "", cheat}}, ticks, "", "{ALLOWCHEATS = 1}");
+    const std::vector<Played> refused =
+        playMatch("127.74.9", {{"Ilse", {}, "", ""}, {"Ada", {}, "", cheat}}, ticks, "", "{}");
+    ASSERT_EQ(allowed.size(), 2u);
+    ASSERT_EQ(refused.size(), 2u);
+    // Given at tick 30, it runs at 30 plus the delay in turns.
+    for (const Played& one : allowed) {
+        EXPECT_EQ(one.exitCode, 0) << one.output;
+        EXPECT_NE(one.log.find("Cheat at tick 34: displayid\n"), std::string::npos) << one.log;
+    }
+    for (const Played& one : refused) {
+        EXPECT_EQ(one.exitCode, 0) << one.output;
+        EXPECT_EQ(one.log.find("Cheat at tick"), std::string::npos) << one.log;
+        EXPECT_NE(one.log.find("Cheat refused at tick 34"), std::string::npos) << one.log;
+    }
 }
 
 // A relay between the guest and the host drops a tenth of the datagrams
