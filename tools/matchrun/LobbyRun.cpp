@@ -22,6 +22,7 @@
 #include "world/Messenger.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,11 @@ int failures = 0;
 bool changed = false, left = false;
 std::string partiesSeen;
 int hostileTick = -1;
+// Turn latency: when the tick now due was first tried, and how long each
+// tick waited from then to its release, in seconds of the wall clock.
+int dueTick = -1;
+double dueSince = 0;
+std::vector<double> waits;
 
 // One pass of the game's network steps and posted events.
 void poll() {
@@ -239,12 +245,18 @@ void playFrame() {
         std::printf("changed at tick %d\n", tick);
     }
     const bool mismatch = lobbyGame->checksumError;
+    if (dueTick != tick) {
+        dueTick = tick;
+        dueSince = platform::monotonicSeconds();
+    }
     lobbyGame->netStep();
     if (fw->session && lobbyGame->gameState == GameFlow::PLAY)
         runner->step();
     gEventReactor.ExecuteAll();
     clockCount += CLOCK_STEP;
     platform::sleepMillis(1);
+    if (fw->tickCount != tick)
+        waits.push_back(platform::monotonicSeconds() - dueSince);
     if (fw->tickCount != tick && size_t(tick) < runner->totals().size()) {
         std::printf("tick %d %u\n", tick, runner->totals()[size_t(tick)]);
         const std::string now = parties();
@@ -286,6 +298,20 @@ int mRunnerBytes(lua_State* L) {
         lobbyGame->gameSpy->getTransportBytes(sent, received);
     lua_pushnumber(L, double(sent));
     lua_pushnumber(L, double(received));
+    return 2;
+}
+
+// mRunnerLatency(): the median and the 99th percentile, in milliseconds,
+// of the wall time from a tick's first try to its release.
+int mRunnerLatency(lua_State* L) {
+    std::vector<double> sorted = waits;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = [&sorted](double q) {
+        return sorted.empty() ? 0.0
+                              : sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))] * 1e3;
+    };
+    lua_pushnumber(L, at(0.5));
+    lua_pushnumber(L, at(0.99));
     return 2;
 }
 
@@ -423,6 +449,7 @@ int runLobby(const LobbyRunOptions& options) {
         GlobalScript.Register("mRunnerTick", mRunnerTick);
         GlobalScript.Register("mRunnerJoinVia", mRunnerJoinVia);
         GlobalScript.Register("mRunnerCheat", mRunnerCheat);
+        GlobalScript.Register("mRunnerLatency", mRunnerLatency);
         lua_State* L = GlobalScript;
         setGlobal(L, "RUNNER_HOST", options.host);
         setGlobal(L, "RUNNER_JOIN", options.join);

@@ -31,7 +31,9 @@
 // word, at --change-at it moves an entity of its own world alone; with
 // --hostile it sends, from tick 20 on, what an honest player never does.
 // mRunnerBytes() gives the transport's bytes sent and received,
-// mRunnerCheat(text) sends a cheat line as the console does. The exit
+// mRunnerCheat(text) sends a cheat line as the console does, and
+// mRunnerLatency() the median and 99th percentile (ms) of the wall time
+// from a tick's first try to its release. The exit
 // code is 0 when the script ran through without a failure.
 #include "LobbyRun.h"
 #include "MatchHost.h"

@@ -1,12 +1,14 @@
-// Lock-step matches between tools/matchrun processes on 127.74.1-4.x, each
+// Lock-step matches between tools/matchrun processes on 127.74.1-9.x, each
 // its own player: the host starts "quartet" with its guests (a computer in
 // the last slot), every process gives the orders of its own commands file
-// and prints each tick's checksum total. The matches agree tick by tick; a
-// process that changes its world alone is found at its first differing tick
-// on every machine; a player cut off or leaving is gone at the same tick
-// everywhere. Every wait is a count of polls of the runner.
+// and prints each tick's checksum total. The matches agree tick by tick,
+// also through a lossy relay; a process that changes its world alone is
+// found at its first differing tick on every machine; a player cut off or
+// leaving is gone at the same tick everywhere; a hostile peer changes
+// nothing; cheats run only where the host allows them. Every wait is a count
+// of polls of the runner.
 #include "LossyRelay.h"
-#include "PlayerTree.h"
+#include "NetMatch.h"
 
 #include <gtest/gtest.h>
 
@@ -18,152 +20,16 @@
 
 namespace {
 
-// Both sides: the start and the play up to TICKS.
-const char COMMON[] =
-    "started = nil\n"
-    "function OnStart() started = 1 end\n"
-    "mRegisterEventCallback('LAUNCH_PLAY_FINAL', 'OnStart')\n"
-    "function slot(i) local s = mGetSlotInfo() return s and s.PLAYERS[i] end\n"
-    "function expect(what, polls) if not mRunnerWait(what, polls or 6000) then mRunnerFail(what) end end\n"
-    "function named(n) for i = 2, 4 do if slot(i) and slot(i).NAME == n then return 1 end end end\n"
-    "function play()\n"
-    "  if not mRunnerPlay(TICKS, 40000) then mRunnerFail('play to ' .. TICKS) end\n"
-    "  local s, r = mRunnerBytes()\n"
-    "  mRunnerPrint('bytes ' .. s .. ' ' .. r)\n"
-    "end\n";
+using namespace netmatch;
 
-// The host waits for the guests by name, makes slot 4 a computer and starts;
-// with options (a Lua table) it hosts the game itself.
-std::string hostScript(const std::vector<std::string>& guests, int ticks, const std::string& options,
-                       const std::string& before) {
-    std::string all = "1", ready = "1";
-    for (size_t i = 0; i < guests.size(); ++i) {
-        all += " and named('" + guests[i] + "')";
-        ready += " and slot(" + std::to_string(i + 2) + ").READY";
-    }
-    const std::string host = options.empty() ? ""
-                                             : "if not mHostMultiPlayerGame('quartet', " + options +
-                                                   ") then mRunnerFail('host') end\n";
-    return std::string(COMMON) + "TICKS = " + std::to_string(ticks) + "\n" + host + "expect(\"" + all +
-           "\")\n"
-           "mRequestChangeSlotData(4, CHANGESLOT_STATUS, 3)\n"
-           "expect('" +
-           ready +
-           "')\n"
-           "mSignalLaunchPlay()\n"
-           "expect('started')\n"
-           "local p = mGetPlayersInfo()\n"
-           "for i = 1, 4 do if p[i] then mRunnerPrint('player ' .. i .. ' ' .. p[i].NAME .. ' status ' .. "
-           "p[i].STATUS) end end\n" +
-           before +
-           "play()\n"
-           // The guests reach the last tick on the host's last turn.
-           "mRunnerPoll(200)\n";
-}
-
-std::string guestScript(int ticks, const std::string& before) {
-    return std::string(COMMON) + "TICKS = " + std::to_string(ticks) + "\n" +
-           "expect('mGetMyInfo() and mGetMyInfo().SLOT and mGetMyInfo().SLOT > 1')\n"
-           "mReadyForStart(1)\n"
-           "expect('started')\n" +
-           before + "play()\n";
-}
-
-struct Player {
-    Player(const std::string& name, const std::vector<std::string>& args, const std::string& commands,
-           const std::string& before = "")
-        : name(name), args(args), commands(commands), before(before) {}
-    std::string name;
-    std::vector<std::string> args;
-    std::string commands;
-    // Lua run once the match started, before the play to the last tick.
-    std::string before;
-};
-
-struct Played {
-    int exitCode = -1;
-    std::string output, log;
-    // Checksum totals by tick.
-    std::map<int, unsigned long> ticks;
-    bool has(const std::string& line) const { return output.find(line) != std::string::npos; }
-    int count(const std::string& line) const {
-        int n = 0;
-        for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
-            ++n;
-        return n;
-    }
-};
-
-std::map<int, unsigned long> tickLines(const std::string& output) {
-    std::map<int, unsigned long> out;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        int tick = 0;
-        unsigned long total = 0;
-        if (std::sscanf(line.c_str(), "tick %d %lu", &tick, &total) == 2)
-            out[tick] = total;
-    }
-    return out;
-}
-
-// The host (players[0]) binds NET.1 and hosts "quartet", the guests bind
-// NET.2, NET.3 ... and join it (through the relay at via when one is
-// named); all but the last run beside the test.
 std::vector<Played> playMatch(const std::string& net, const std::vector<Player>& players, int ticks,
                               const std::string& via = "", const std::string& hostOptions = "") {
-    std::vector<std::unique_ptr<PlayerTree>> trees;
-    std::vector<std::unique_ptr<RunningChild>> children;
-    std::vector<std::string> guests;
-    for (size_t i = 1; i < players.size(); ++i)
-        guests.push_back(players[i].name);
-    const std::string key = net + ".1-" + net + ".1:7000";
-    std::vector<Played> out(players.size());
-    for (size_t i = 0; i < players.size(); ++i) {
-        trees.push_back(std::make_unique<PlayerTree>());
-        PlayerTree& tree = *trees.back();
-        std::vector<std::string> args = {"--bind", net + "." + std::to_string(i + 1), "--name",
-                                         players[i].name};
-        if (i > 0)
-            args.insert(args.end(), {via.empty() ? "--join" : "--via", via.empty() ? key : via});
-        else if (hostOptions.empty())
-            args.insert(args.end(), {"--host", "quartet"});
-        if (!players[i].commands.empty())
-            args.insert(args.end(), {"--commands", tree.write("commands.txt", players[i].commands)});
-        args.insert(args.end(), players[i].args.begin(), players[i].args.end());
-        const std::string script = i == 0 ? hostScript(guests, ticks, hostOptions, players[i].before)
-                                          : guestScript(ticks, players[i].before);
-        if (i + 1 < players.size()) {
-            children.push_back(tree.start(args, script));
-            EXPECT_TRUE(children.back()->started());
-        } else {
-            const ChildResult r = tree.run(args, script);
-            out[i].exitCode = r.exitCode;
-            out[i].output = r.output;
-        }
-    }
-    for (size_t i = 0; i < children.size(); ++i) {
-        const ChildResult r = children[i]->finish();
-        out[i].exitCode = r.exitCode;
-        out[i].output = r.output;
-    }
-    for (size_t i = 0; i < players.size(); ++i) {
-        out[i].log = trees[i]->log();
-        out[i].ticks = tickLines(out[i].output);
-    }
-    return out;
-}
-
-// Move orders (kind 3, "move to a place") to ship id, at tick.
-std::string move(int tick, int ship, const char* x, const char* z) {
-    return std::to_string(tick) + " order " + std::to_string(ship) + " 3 -1 5 " + x + " 0.0 " + z + " 0\n";
-}
-
-size_t distinct(const std::map<int, unsigned long>& ticks) {
-    std::map<unsigned long, int> seen;
-    for (const auto& t : ticks)
-        ++seen[t.second];
-    return seen.size();
+    Setup setup;
+    setup.net = net;
+    setup.ticks = ticks;
+    setup.via = via;
+    setup.hostOptions = hostOptions;
+    return netmatch::playMatch(setup, players);
 }
 
 // Each party's fleet: ships 0-2 are the host's (slot 1), 3-5 those of slot
