@@ -14,8 +14,8 @@
 // join (through a relay when one is named), the host makes the slot after
 // the guests' a computer party and starts, and every process plays to the
 // last tick with its own commands, printing each tick's checksum total, its
-// transport's bytes ("bytes SENT RECEIVED") and its turn latency ("latency
-// MEDIAN P99", milliseconds). Needs VX_MATCHRUN and VX_SOURCE_DIR.
+// transport's bytes of the play ("bytes SENT RECEIVED") and its turn latency
+// ("latency MEDIAN P99", milliseconds). Needs VX_MATCHRUN and VX_SOURCE_DIR.
 namespace netmatch {
 
 // What a match is: the players' addresses NET.1 (the host), NET.2 ...; the
@@ -40,9 +40,10 @@ inline const char COMMON[] =
     "function expect(what, polls) if not mRunnerWait(what, polls or 6000) then mRunnerFail(what) end end\n"
     "function named(n) for i = 2, 16 do if slot(i) and slot(i).NAME == n then return 1 end end end\n"
     "function play()\n"
+    "  local s0, r0 = mRunnerBytes()\n"
     "  if not mRunnerPlay(TICKS, 40000) then mRunnerFail('play to ' .. TICKS) end\n"
     "  local s, r = mRunnerBytes()\n"
-    "  mRunnerPrint('bytes ' .. s .. ' ' .. r)\n"
+    "  mRunnerPrint('bytes ' .. (s - s0) .. ' ' .. (r - r0))\n"
     "  local m, p = mRunnerLatency()\n"
     "  mRunnerPrint('latency ' .. m .. ' ' .. p)\n"
     "end\n";
