@@ -38,7 +38,9 @@ inline const char COMMON[] =
     "mRegisterEventCallback('LAUNCH_PLAY_FINAL', 'OnStart')\n"
     "function slot(i) local s = mGetSlotInfo() return s and s.PLAYERS[i] end\n"
     "function expect(what, polls) if not mRunnerWait(what, polls or 6000) then mRunnerFail(what) end end\n"
-    "function named(n) for i = 2, 16 do if slot(i) and slot(i).NAME == n then return 1 end end end\n"
+    "function named(n) for i = 2, 16 do if slot(i) and slot(i).NAME == n then return slot(i) end end end\n"
+    "function watching(n) local s = mGetSlotInfo() or {} local o = s.OBSERVERS or {} "
+    "for i = 1, getn(o) do if o[i] == n then return 1 end end end\n"
     "function play()\n"
     "  local s0, r0 = mRunnerBytes()\n"
     "  if not mRunnerPlay(TICKS, 40000) then mRunnerFail('play to ' .. TICKS) end\n"
@@ -48,14 +50,28 @@ inline const char COMMON[] =
     "  mRunnerPrint('latency ' .. m .. ' ' .. p)\n"
     "end\n";
 
-// The host waits for the guests by name, makes the computer's slot one and
-// starts; before runs once the match started.
-inline std::string hostScript(const Setup& setup, const std::vector<std::string>& guests,
+struct Player {
+    Player(const std::string& name, const std::vector<std::string>& args, const std::string& commands,
+           const std::string& before = "")
+        : name(name), args(args), commands(commands), before(before) {}
+    std::string name;
+    std::vector<std::string> args;
+    std::string commands;
+    // Lua run once the match started, before the play to the last tick.
+    std::string before;
+    // A guest that leaves its slot to watch before the start.
+    bool observer = false;
+};
+
+// The host waits for the guests by name (in their slots or watching), makes
+// the computer's slot one and starts; before runs once the match started.
+inline std::string hostScript(const Setup& setup, const std::vector<Player>& guests,
                               const std::string& before) {
     std::string all = "1", ready = "1";
-    for (size_t i = 0; i < guests.size(); ++i) {
-        all += " and named('" + guests[i] + "')";
-        ready += " and slot(" + std::to_string(i + 2) + ").READY";
+    for (const Player& g : guests) {
+        all += (g.observer ? " and watching('" : " and named('") + g.name + "')";
+        if (!g.observer)
+            ready += " and named(\"" + g.name + "\").READY";
     }
     std::string out = std::string(COMMON) + "TICKS = " + std::to_string(setup.ticks) + "\n";
     if (!setup.hostOptions.empty())
@@ -77,24 +93,13 @@ inline std::string hostScript(const Setup& setup, const std::vector<std::string>
            "mRunnerPoll(200)\n";
 }
 
-inline std::string guestScript(const Setup& setup, const std::string& before) {
+inline std::string guestScript(const Setup& setup, const Player& me) {
+    const std::string take = me.observer ? "mRequestChangeSlot(0, 0)\nexpect('mGetMyInfo().STATUS == 2')\n"
+                                         : "mReadyForStart(1)\n";
     return std::string(COMMON) + "TICKS = " + std::to_string(setup.ticks) + "\n" +
-           "expect('mGetMyInfo() and mGetMyInfo().SLOT and mGetMyInfo().SLOT > 1')\n"
-           "mReadyForStart(1)\n"
-           "expect('started')\n" +
-           before + "play()\n";
+           "expect('mGetMyInfo() and mGetMyInfo().SLOT and mGetMyInfo().SLOT > 1')\n" + take +
+           "expect('started')\n" + me.before + "play()\n";
 }
-
-struct Player {
-    Player(const std::string& name, const std::vector<std::string>& args, const std::string& commands,
-           const std::string& before = "")
-        : name(name), args(args), commands(commands), before(before) {}
-    std::string name;
-    std::vector<std::string> args;
-    std::string commands;
-    // Lua run once the match started, before the play to the last tick.
-    std::string before;
-};
 
 struct Played {
     int exitCode = -1;
@@ -128,9 +133,7 @@ inline std::map<int, unsigned long> tickLines(const std::string& output) {
 inline std::vector<Played> playMatch(const Setup& setup, const std::vector<Player>& players) {
     std::vector<std::unique_ptr<PlayerTree>> trees;
     std::vector<std::unique_ptr<RunningChild>> children;
-    std::vector<std::string> guests;
-    for (size_t i = 1; i < players.size(); ++i)
-        guests.push_back(players[i].name);
+    const std::vector<Player> guests(players.begin() + (players.empty() ? 0 : 1), players.end());
     const std::string& net = setup.net;
     const std::string key = net + ".1-" + net + ".1:7000";
     std::vector<Played> out(players.size());
@@ -148,7 +151,7 @@ inline std::vector<Played> playMatch(const Setup& setup, const std::vector<Playe
             args.insert(args.end(), {"--commands", tree.write("commands.txt", players[i].commands)});
         args.insert(args.end(), players[i].args.begin(), players[i].args.end());
         const std::string script =
-            i == 0 ? hostScript(setup, guests, players[i].before) : guestScript(setup, players[i].before);
+            i == 0 ? hostScript(setup, guests, players[i].before) : guestScript(setup, players[i]);
         if (i + 1 < players.size()) {
             children.push_back(tree.start(args, script));
         } else {

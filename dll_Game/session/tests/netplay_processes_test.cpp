@@ -1,11 +1,12 @@
-// Lock-step matches between tools/matchrun processes on 127.74.1-9.x, each
+// Lock-step matches between tools/matchrun processes on 127.74.1-10.x, each
 // its own player: the host starts "quartet" with its guests (a computer in
 // the last slot), every process gives the orders of its own commands file
 // and prints each tick's checksum total. The matches agree tick by tick,
 // also through a lossy relay; a process that changes its world alone is
 // found at its first differing tick on every machine; a player cut off or
 // leaving is gone at the same tick everywhere; a hostile peer changes
-// nothing; cheats run only where the host allows them. Every wait is a count
+// nothing; cheats run only where the host allows them; an observer
+// watches in step and sends no orders. Every wait is a count
 // of polls of the runner.
 #include "LossyRelay.h"
 #include "NetMatch.h"
@@ -193,6 +194,32 @@ TEST(NetMatchProcesses, CheatsRunAtTheirTickOnlyWhereTheHostAllowsThem) {
         EXPECT_EQ(one.log.find("Cheat at tick"), std::string::npos) << one.log;
         EXPECT_NE(one.log.find("Cheat refused at tick 34"), std::string::npos) << one.log;
     }
+}
+
+// A guest that watches plays the same match, and its orders never leave:
+// its command channel is closed at the start (else the host would log them
+// dropped as a participant's without a party).
+TEST(NetMatchProcesses, AnObserverWatchesInStepAndSendsNoOrders) {
+    const int ticks = 150;
+    Player watcher("Obi", {},
+                   move(20, 0, "0.0", "0.0") + move(21, 3, "0.0", "0.0") + move(22, 6, "0.0", "0.0"));
+    watcher.observer = true;
+    const std::vector<Played> p = playMatch(
+        "127.74.10",
+        {{"Ilse", {}, move(10, 0, "300.0", "900.0")}, {"Ada", {}, move(12, 3, "900.0", "100.0")}, watcher},
+        ticks, "", "{ALLOWOBSERVERS = 1}");
+    ASSERT_EQ(p.size(), 3u);
+    for (const Played& one : p) {
+        EXPECT_EQ(one.exitCode, 0) << one.output;
+        EXPECT_EQ(one.ticks.size(), size_t(ticks)) << one.output;
+        EXPECT_FALSE(one.has("checksum mismatch")) << one.output;
+        EXPECT_EQ(one.log.find("participant without a party"), std::string::npos) << one.log;
+    }
+    EXPECT_EQ(p[0].ticks, p[1].ticks);
+    EXPECT_EQ(p[0].ticks, p[2].ticks);
+    EXPECT_GT(distinct(p[0].ticks), size_t(50));
+    // Two humans and the computer; nobody plays for the watcher.
+    EXPECT_TRUE(p[2].has("parties at tick 0: 0:h1 1:h1 2:c 3:c\n")) << p[2].output;
 }
 
 // A relay between the guest and the host drops a tenth of the datagrams
