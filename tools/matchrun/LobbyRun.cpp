@@ -426,6 +426,7 @@ int runLobby(const LobbyRunOptions& options) {
         MatchHost::Options hostOptions;
         hostOptions.name = options.name;
         hostOptions.seed = options.seed;
+        hostOptions.version = options.version;
         if (!host.open(hostOptions)) {
             std::fprintf(stderr, "matchrun: %s\n", host.error().c_str());
             Timer::setTestClock(nullptr, 0);

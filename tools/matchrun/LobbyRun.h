@@ -19,6 +19,7 @@ struct LobbyRunOptions {
     std::string join;     // key to join, "first" for the first game found
     std::string password; // of the hosted or joined game
     std::string via;      // joins the host at this address, found or not
+    std::string version;  // the game's version text, empty for this build's
     uint64_t seed = 1;
     // The match: this player's commands, and the ticks (-1: none) at which it
     // leaves the game, is killed without a word, or changes its own world

@@ -14,7 +14,7 @@
 //   matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME]
 //            [--host WORLD | --join KEY|first] [--password TEXT] [--seed N]
 //            [--commands FILE] [--leave-at TICK] [--kill-at TICK]
-//            [--change-at TICK] [--via ADDRESS] [--hostile]
+//            [--change-at TICK] [--via ADDRESS] [--hostile] [--version TEXT]
 //
 // The network mode: the game's online client bound to ADDRESS hosts WORLD
 // as a local-network game or joins the game of that key (or the first open
@@ -29,7 +29,8 @@
 // first differing tick of a checksum mismatch; at --leave-at the player
 // leaves the game, at --kill-at the process ends at once (code 3) without a
 // word, at --change-at it moves an entity of its own world alone; with
-// --hostile it sends, from tick 20 on, what an honest player never does.
+// --hostile it sends, from tick 20 on, what an honest player never does;
+// --version plays as another version of the game.
 // mRunnerBytes() gives the transport's bytes sent and received,
 // mRunnerCheat(text) sends a cheat line as the console does, and
 // mRunnerLatency() the median and 99th percentile (ms) of the wall time
@@ -60,7 +61,7 @@ int usage(const char* why) {
                  "       matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME] "
                  "[--host WORLD | --join KEY|first] [--password TEXT] [--seed N]\n"
                  "                [--commands FILE] [--leave-at TICK] [--kill-at TICK] [--change-at TICK] "
-                 "[--via ADDRESS] [--hostile]\n",
+                 "[--via ADDRESS] [--hostile] [--version TEXT]\n",
                  why);
     return 2;
 }
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
                                                           {"--host", &lobby.host},
                                                           {"--join", &lobby.join},
                                                           {"--password", &lobby.password},
-                                                          {"--via", &lobby.via}};
+                                                          {"--via", &lobby.via},
+                                                          {"--version", &lobby.version}};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;

@@ -156,6 +156,36 @@ TEST(LobbyProcesses, AGuestMovesAssistsAndSeesTheStoppedHostGone) {
         EXPECT_NE(out.guest.find(line), std::string::npos) << line << "\n" << out.guest;
 }
 
+// A guest of another version sees the game listed with the host's version
+// and is refused by the host (127.74.11.x).
+TEST(LobbyProcesses, AGuestOfAnotherVersionIsRefused) {
+    // The host stays long enough for the guest to find it and be refused.
+    const std::string host = std::string(COMMON) + "mRunnerPoll(2500)\n";
+    const std::string guest =
+        std::string(COMMON) +
+        "mSearchForGames(SFG_LAN)\n"
+        "key = '127.74.11.1-127.74.11.1:7000'\n"
+        "expect('Runner_FirstGame(key)')\n"
+        "local t = mGetListOfGames(1)\n"
+        "for i = 1, getn(t) do if t[i].KEY == key and t[i].VERSION ~= mGetBuildNumber() then "
+        "mRunnerPrint('listed as another version') end end\n"
+        "mJoinGame(key)\n"
+        "expect('refused')\n"
+        "mRunnerPrint('refused: ' .. refused)\n"
+        "mSearchForGames(SFG_NONE)\n";
+    PlayerTree hostTree, guestTree;
+    const std::unique_ptr<RunningChild> hosting =
+        hostTree.start({"--bind", "127.74.11.1", "--name", "Ilse", "--host", "crossing"}, host);
+    ASSERT_TRUE(hosting->started());
+    const ChildResult r =
+        guestTree.run({"--bind", "127.74.11.2", "--name", "Ada", "--version", "0.0-elsewhere"}, guest);
+    const ChildResult h = hosting->finish();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {"listed as another version", "refused: incorrect version"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    EXPECT_EQ(h.exitCode, 0) << h.output;
+}
+
 TEST(LobbyProcesses, AnIncompleteNetworkCommandLineIsRefusedBeforeAnyPlay) {
     RunTree tree;
     tree.write("script.lua", "mRunnerPrint('ran')\n");
