@@ -186,6 +186,51 @@ TEST(LobbyProcesses, AGuestOfAnotherVersionIsRefused) {
     EXPECT_EQ(h.exitCode, 0) << h.output;
 }
 
+// A third machine that looks on while two play (127.74.12.x): the game
+// turns from open to closed in its list, and the list without closed games
+// leaves it out.
+TEST(LobbyProcesses, AStartedGameIsListedClosedAndSkippedOnRequest) {
+    const std::string key = "127.74.12.1-127.74.12.1:7000";
+    const std::string host = std::string(COMMON) +
+                             "expect(\"slot(2) and slot(2).NAME == 'Ada' and slot(2).READY\")\n"
+                             "mSignalLaunchPlay()\n"
+                             "expect('started')\n"
+                             "if not mRunnerPlay(600, 20000) then mRunnerFail('play') end\n"
+                             // The guest's last tick comes with the host's last turn.
+                             "mRunnerPoll(200)\n";
+    const std::string guest = std::string(COMMON) +
+                              "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
+                              "mReadyForStart(1)\n"
+                              "expect('started')\n"
+                              "if not mRunnerPlay(600, 20000) then mRunnerFail('play') end\n";
+    const std::string looker =
+        std::string(COMMON) + "key = '" + key +
+        "'\n"
+        "function stateOf(skip) local t = mGetListOfGames(skip) or {} "
+        "for i = 1, getn(t) do if t[i].KEY == key then return t[i].STATE end end end\n"
+        "mSearchForGames(SFG_LAN)\n"
+        "expect('stateOf(nil) == 0')\n"
+        "mRunnerPrint('open and listed: ' .. (stateOf(1) and 'yes' or 'no'))\n"
+        "expect('stateOf(nil) and stateOf(nil) ~= 0', 20000)\n"
+        "mRunnerPrint('closed, listed without closed games: ' .. (stateOf(1) and 'yes' or 'no'))\n"
+        "mSearchForGames(SFG_NONE)\n";
+    PlayerTree hostTree, guestTree, lookerTree;
+    const std::unique_ptr<RunningChild> hosting =
+        hostTree.start({"--bind", "127.74.12.1", "--name", "Ilse", "--host", "crossing"}, host);
+    const std::unique_ptr<RunningChild> looking =
+        lookerTree.start({"--bind", "127.74.12.3", "--name", "Cy"}, looker);
+    ASSERT_TRUE(hosting->started());
+    ASSERT_TRUE(looking->started());
+    const ChildResult g = guestTree.run({"--bind", "127.74.12.2", "--name", "Ada", "--join", key}, guest);
+    const ChildResult l = looking->finish();
+    const ChildResult h = hosting->finish();
+    EXPECT_EQ(g.exitCode, 0) << g.output;
+    EXPECT_EQ(h.exitCode, 0) << h.output;
+    EXPECT_EQ(l.exitCode, 0) << l.output;
+    for (const char* line : {"open and listed: yes", "closed, listed without closed games: no"})
+        EXPECT_NE(l.output.find(line), std::string::npos) << line << "\n" << l.output;
+}
+
 TEST(LobbyProcesses, AnIncompleteNetworkCommandLineIsRefusedBeforeAnyPlay) {
     RunTree tree;
     tree.write("script.lua", "mRunnerPrint('ran')\n");
