@@ -14,11 +14,15 @@
 // The test's own working folder stays where it was.
 class PlayerTree {
 public:
-    PlayerTree() {
+    // With ownWorlds the worlds are a copy the test may change.
+    explicit PlayerTree(bool ownWorlds = false) {
         namespace fs = std::filesystem;
         fs::current_path(before);
         const fs::path source(VX_SOURCE_DIR);
-        fs::create_directory_symlink(source / "worlds", tree.path("worlds"));
+        if (ownWorlds)
+            fs::copy(source / "worlds", tree.path("worlds"), fs::copy_options::recursive);
+        else
+            fs::create_directory_symlink(source / "worlds", tree.path("worlds"));
         fs::create_directories(tree.path("data"));
         for (const char* d : {"factions", "texts", "objects", "resources", "Demo.cfg", "playerColors.txt"})
             fs::create_symlink(source / "data" / d, tree.path(std::string("data/") + d));
@@ -37,8 +41,9 @@ public:
         tree.write(name, text);
         return tree.path(name);
     }
+    std::string read(const std::string& name) const { return tree.read(name); }
     // The player's log.
-    std::string log() const { return tree.read("debug.txt"); }
+    std::string log() const { return read("debug.txt"); }
 
     // The same run in a child process beside the test; its output is the
     // child's.

@@ -186,6 +186,36 @@ TEST(LobbyProcesses, AGuestOfAnotherVersionIsRefused) {
     EXPECT_EQ(h.exitCode, 0) << h.output;
 }
 
+// A guest whose copy of the world is of another version sees both versions
+// in the list and does not join (127.74.13.x).
+TEST(LobbyProcesses, AGuestWithAnotherVersionOfTheWorldDoesNotJoin) {
+    const std::string host = std::string(COMMON) + "mRunnerPoll(2500)\n";
+    const std::string guest = std::string(COMMON) +
+                              "mSearchForGames(SFG_LAN)\n"
+                              "key = '127.74.13.1-127.74.13.1:7000'\n"
+                              "expect('Runner_FirstGame(key)')\n"
+                              "local t = mGetListOfGames(1)\n"
+                              "for i = 1, getn(t) do if t[i].KEY == key then mRunnerPrint('versions ' .. "
+                              "t[i].WORLDVERSION .. ' ' .. t[i].PEERWORLDVERSION) end end\n"
+                              "mRunnerPrint('joined: ' .. (mJoinGame(key) and 'yes' or 'no'))\n"
+                              "mSearchForGames(SFG_NONE)\n";
+    PlayerTree hostTree, guestTree(true);
+    std::string def = guestTree.read("worlds/crossing/def.txt");
+    const size_t at = def.find("version                   1");
+    ASSERT_NE(at, std::string::npos);
+    def.replace(at, 27, "version                   2");
+    guestTree.write("worlds/crossing/def.txt", def);
+    const std::unique_ptr<RunningChild> hosting =
+        hostTree.start({"--bind", "127.74.13.1", "--name", "Ilse", "--host", "crossing"}, host);
+    ASSERT_TRUE(hosting->started());
+    const ChildResult r = guestTree.run({"--bind", "127.74.13.2", "--name", "Ada"}, guest);
+    const ChildResult h = hosting->finish();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(h.exitCode, 0) << h.output;
+    for (const char* line : {"versions 2 1", "joined: no"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
 // A third machine that looks on while two play (127.74.12.x): the game
 // turns from open to closed in its list, and the list without closed games
 // leaves it out.
