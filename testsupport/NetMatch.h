@@ -41,13 +41,25 @@ inline const char COMMON[] =
     "function named(n) for i = 2, 16 do if slot(i) and slot(i).NAME == n then return slot(i) end end end\n"
     "function watching(n) local s = mGetSlotInfo() or {} local o = s.OBSERVERS or {} "
     "for i = 1, getn(o) do if o[i] == n then return 1 end end end\n"
+    // A guest that played to the end says so; the host waits for that
+    // before it leaves (its last turns may still be on their way), and the
+    // guest for the host's leaving.
+    "dones = 0\n"
+    "function OnChat(from, text) if text == 'done' then dones = dones + 1 end end\n"
+    "mRegisterEventCallback('chat_message', 'OnChat')\n"
+    "gone = nil\n"
+    "function OnGone() gone = 1 end\n"
+    "mRegisterEventCallback('server_disconnected', 'OnGone')\n"
+    "mRegisterEventCallback('migration_begin', 'OnGone')\n"
     "function play()\n"
     "  local s0, r0 = mRunnerBytes()\n"
-    "  if not mRunnerPlay(TICKS, 40000) then mRunnerFail('play to ' .. TICKS) end\n"
+    "  local played = mRunnerPlay(TICKS, 40000)\n"
+    "  if not played then mRunnerFail('play to ' .. TICKS) end\n"
     "  local s, r = mRunnerBytes()\n"
     "  mRunnerPrint('bytes ' .. (s - s0) .. ' ' .. (r - r0))\n"
     "  local m, p = mRunnerLatency()\n"
     "  mRunnerPrint('latency ' .. m .. ' ' .. p)\n"
+    "  return played\n"
     "end\n";
 
 struct Player {
@@ -68,7 +80,12 @@ struct Player {
 inline std::string hostScript(const Setup& setup, const std::vector<Player>& guests,
                               const std::string& before) {
     std::string all = "1", ready = "1";
+    int staying = 0;
     for (const Player& g : guests) {
+        bool stays = true;
+        for (const std::string& a : g.args)
+            stays = stays && a != "--leave-at" && a != "--kill-at";
+        staying += stays ? 1 : 0;
         all += (g.observer ? " and watching('" : " and named('") + g.name + "')";
         if (!g.observer)
             ready += " and named(\"" + g.name + "\").READY";
@@ -89,8 +106,8 @@ inline std::string hostScript(const Setup& setup, const std::vector<Player>& gue
            "p[i].STATUS) end end\n" +
            before +
            "play()\n"
-           // The guests reach the last tick on the host's last turn.
-           "mRunnerPoll(200)\n";
+           "mRunnerWait('dones >= " +
+           std::to_string(staying) + "', 20000)\n";
 }
 
 inline std::string guestScript(const Setup& setup, const Player& me) {
@@ -98,7 +115,11 @@ inline std::string guestScript(const Setup& setup, const Player& me) {
                                          : "mReadyForStart(1)\n";
     return std::string(COMMON) + "TICKS = " + std::to_string(setup.ticks) + "\n" +
            "expect('mGetMyInfo() and mGetMyInfo().SLOT and mGetMyInfo().SLOT > 1')\n" + take +
-           "expect('started')\n" + me.before + "play()\n";
+           "expect('started')\n" + me.before +
+           "if play() == 1 then\n"
+           "  mSendChatMsg('done')\n"
+           "  mRunnerWait('gone', 20000)\n"
+           "end\n";
 }
 
 struct Played {

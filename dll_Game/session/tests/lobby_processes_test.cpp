@@ -227,12 +227,14 @@ TEST(LobbyProcesses, AStartedGameIsListedClosedAndSkippedOnRequest) {
                              "expect('started')\n"
                              "if not mRunnerPlay(600, 20000) then mRunnerFail('play') end\n"
                              // The guest's last tick comes with the host's last turn.
-                             "mRunnerPoll(200)\n";
+                             "mRunnerWait(\"heard('done')\", 20000)\n";
     const std::string guest = std::string(COMMON) +
                               "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
                               "mReadyForStart(1)\n"
                               "expect('started')\n"
-                              "if not mRunnerPlay(600, 20000) then mRunnerFail('play') end\n";
+                              "if not mRunnerPlay(600, 20000) then mRunnerFail('play') end\n"
+                              "mSendChatMsg('done')\n"
+                              "mRunnerPoll(100)\n";
     const std::string looker =
         std::string(COMMON) + "key = '" + key +
         "'\n"
