@@ -218,8 +218,11 @@ TEST(NetMatchProcesses, AnObserverWatchesInStepAndSendsNoOrders) {
     EXPECT_EQ(p[0].ticks, p[1].ticks);
     EXPECT_EQ(p[0].ticks, p[2].ticks);
     EXPECT_GT(distinct(p[0].ticks), size_t(50));
-    // Two humans and the computer; nobody plays for the watcher.
-    EXPECT_TRUE(p[2].has("parties at tick 0: 0:h1 1:h1 2:c 3:c\n")) << p[2].output;
+    // Two humans (the guest in slot 2 or 3, by who joined first), the open
+    // slot and the computer; nobody plays for the watcher.
+    EXPECT_TRUE(p[2].has("parties at tick 0: 0:h1 1:h1 2:c 3:c\n") ||
+                p[2].has("parties at tick 0: 0:h1 1:c 2:h1 3:c\n"))
+        << p[2].output;
 }
 
 // A relay between the guest and the host drops a tenth of the datagrams
