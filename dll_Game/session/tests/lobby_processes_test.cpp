@@ -1,4 +1,4 @@
-// The lobby between two tools/matchrun processes on 127.73.61-63.x (.66
+// The lobby between two tools/matchrun processes on 127.74.61-63.x (.66
 // for the refused runs), each driven by its Lua script: a guest finds the
 // hosted game in its list, joins, chats to all and to the host by name,
 // changes its team and gets ready, the host makes a slot a computer and
@@ -84,8 +84,8 @@ TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
                               "mRunnerPrint('guest sees ' .. show(1) .. ', ' .. show(2) .. ', ' .. show(3))\n"
                               "mRunnerPrint('guest started')\n";
     const Outputs out =
-        runBoth({"--bind", "127.73.61.1", "--name", "Ilse", "--host", "crossing"}, host,
-                {"--bind", "127.73.61.2", "--name", "Ada", "--join", "127.73.61.1-127.73.61.1:7000"}, guest);
+        runBoth({"--bind", "127.74.61.1", "--name", "Ilse", "--host", "crossing"}, host,
+                {"--bind", "127.74.61.2", "--name", "Ada", "--join", "127.74.61.1-127.74.61.1:7000"}, guest);
     EXPECT_NE(out.host.find("host sees 0 Ilse team 0 ready 0, 0 Ada team 2 ready 1, 3 "), std::string::npos)
         << out.host;
     EXPECT_NE(out.host.find("host started"), std::string::npos) << out.host;
@@ -98,7 +98,7 @@ TEST(LobbyProcesses, AWrongPasswordIsRefusedAndTheRightOneJoins) {
     const std::string host = std::string(COMMON) + "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
                                                    "expect(\"heard('bye')\")\n";
     const std::string guest = std::string(COMMON) + "mSearchForGames(SFG_LAN)\n"
-                                                    "key = '127.73.62.1-127.73.62.1:7000'\n"
+                                                    "key = '127.74.62.1-127.74.62.1:7000'\n"
                                                     "expect('Runner_FirstGame(key)')\n"
                                                     "mRunnerPrint('password ' .. password(key))\n"
                                                     "mJoinGame(key)\n"
@@ -114,8 +114,8 @@ TEST(LobbyProcesses, AWrongPasswordIsRefusedAndTheRightOneJoins) {
                                                     "mSendChatMsg('bye')\n"
                                                     "mRunnerPoll(100)\n";
     const Outputs out =
-        runBoth({"--bind", "127.73.62.1", "--name", "Ilse", "--host", "crossing", "--password", "secret"},
-                host, {"--bind", "127.73.62.2", "--name", "Ada"}, guest);
+        runBoth({"--bind", "127.74.62.1", "--name", "Ilse", "--host", "crossing", "--password", "secret"},
+                host, {"--bind", "127.74.62.2", "--name", "Ada"}, guest);
     for (const char* line : {"password 1", "without: wrong password", "wrong: wrong password", "joined"})
         EXPECT_NE(out.guest.find(line), std::string::npos) << line << "\n" << out.guest;
 }
@@ -145,11 +145,11 @@ TEST(LobbyProcesses, AGuestMovesAssistsAndSeesTheStoppedHostGone) {
         "mRunnerPrint('me: slot ' .. mGetMyInfo().SLOT .. ' type ' .. mGetMyInfo().STATUS)\n"
         "expect(\"heard('bye')\")\n"
         "expect('ended')\n"
-        "expect('not Runner_FirstGame(\"127.73.63.1-127.73.63.1:7000\")')\n"
+        "expect('not Runner_FirstGame(\"127.74.63.1-127.74.63.1:7000\")')\n"
         "mRunnerPrint('gone')\n";
     const Outputs out =
-        runBoth({"--bind", "127.73.63.1", "--name", "Ilse"}, host,
-                {"--bind", "127.73.63.2", "--name", "Ada", "--join", "127.73.63.1-127.73.63.1:7000"}, guest);
+        runBoth({"--bind", "127.74.63.1", "--name", "Ilse"}, host,
+                {"--bind", "127.74.63.2", "--name", "Ada", "--join", "127.74.63.1-127.74.63.1:7000"}, guest);
     EXPECT_NE(out.host.find("moved: 1  team"), std::string::npos) << out.host;
     EXPECT_NE(out.host.find("assists: Ada, 1 "), std::string::npos) << out.host;
     for (const char* line : {"me: slot 1 type 1", "gone"})
@@ -268,9 +268,9 @@ TEST(LobbyProcesses, AnIncompleteNetworkCommandLineIsRefusedBeforeAnyPlay) {
     tree.write("script.lua", "mRunnerPrint('ran')\n");
     const std::string script = tree.path("script.lua");
     const std::vector<std::vector<std::string>> cases = {
-        {"--bind", "127.73.66.1"},
-        {"--bind", "127.73.66.1", "--script", script, "--host", "crossing", "--join", "first"},
-        {"--bind", "127.73.66.1", "--script", tree.path("missing.lua")}};
+        {"--bind", "127.74.66.1"},
+        {"--bind", "127.74.66.1", "--script", script, "--host", "crossing", "--join", "first"},
+        {"--bind", "127.74.66.1", "--script", tree.path("missing.lua")}};
     for (const auto& more : cases) {
         std::vector<std::string> argv = {VX_MATCHRUN, "--root", tree.root()};
         argv.insert(argv.end(), more.begin(), more.end());
@@ -281,7 +281,7 @@ TEST(LobbyProcesses, AnIncompleteNetworkCommandLineIsRefusedBeforeAnyPlay) {
     // A script that breaks or fails ends the run with code 1.
     PlayerTree player;
     for (const char* text : {"mRunnerPrint(nil .. 1)\n", "mRunnerFail('no luck')\n"})
-        EXPECT_EQ(player.run({"--bind", "127.73.66.1"}, text).exitCode, 1) << text;
+        EXPECT_EQ(player.run({"--bind", "127.74.66.1"}, text).exitCode, 1) << text;
 }
 
 } // namespace
