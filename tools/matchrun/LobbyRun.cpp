@@ -436,6 +436,8 @@ int runLobby(const LobbyRunOptions& options) {
         runOptions = &options;
         lobbyGame->initialRandomSeed = options.seed;
         host.framework()->config->add(CfgVar("netBindAddress", options.bind.c_str()), false);
+        if (options.clientTimeout > 0)
+            host.framework()->config->add(CfgVar("clientTimeout", options.clientTimeout), false);
         lobbyGame->gameSPYInit();
         // The engine's and the game's functions without the menus' screens.
         static_cast<GameFlow*>(lobbyGame)->GameFlow::initLuaStuff();

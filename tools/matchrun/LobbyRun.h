@@ -15,11 +15,12 @@ struct LobbyRunOptions {
     std::string script; // the script's text
     std::string scriptName;
     std::string name = "runner";
-    std::string host;     // world to host, empty for none
-    std::string join;     // key to join, "first" for the first game found
-    std::string password; // of the hosted or joined game
-    std::string via;      // joins the host at this address, found or not
-    std::string version;  // the game's version text, empty for this build's
+    std::string host;      // world to host, empty for none
+    std::string join;      // key to join, "first" for the first game found
+    std::string password;  // of the hosted or joined game
+    std::string via;       // joins the host at this address, found or not
+    std::string version;   // the game's version text, empty for this build's
+    int clientTimeout = 0; // seconds the host's relay waits for a silent player, 0: the setting
     uint64_t seed = 1;
     // The match: this player's commands, and the ticks (-1: none) at which it
     // leaves the game, is killed without a word, or changes its own world

@@ -15,6 +15,7 @@
 //            [--host WORLD | --join KEY|first] [--password TEXT] [--seed N]
 //            [--commands FILE] [--leave-at TICK] [--kill-at TICK]
 //            [--change-at TICK] [--via ADDRESS] [--hostile] [--version TEXT]
+//            [--client-timeout SECONDS]
 //
 // The network mode: the game's online client bound to ADDRESS hosts WORLD
 // as a local-network game or joins the game of that key (or the first open
@@ -30,7 +31,9 @@
 // leaves the game, at --kill-at the process ends at once (code 3) without a
 // word, at --change-at it moves an entity of its own world alone; with
 // --hostile it sends, from tick 20 on, what an honest player never does;
-// --version plays as another version of the game.
+// --version plays as another version of the game; --client-timeout sets
+// how long a hosting relay waits for a silent player (seconds of the
+// engine's clock, which the polls move).
 // mRunnerBytes() gives the transport's bytes sent and received,
 // mRunnerCheat(text) sends a cheat line as the console does, and
 // mRunnerLatency() the median and 99th percentile (ms) of the wall time
@@ -61,7 +64,7 @@ int usage(const char* why) {
                  "       matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME] "
                  "[--host WORLD | --join KEY|first] [--password TEXT] [--seed N]\n"
                  "                [--commands FILE] [--leave-at TICK] [--kill-at TICK] [--change-at TICK] "
-                 "[--via ADDRESS] [--hostile] [--version TEXT]\n",
+                 "[--via ADDRESS] [--hostile] [--version TEXT] [--client-timeout SECONDS]\n",
                  why);
     return 2;
 }
@@ -119,6 +122,11 @@ int main(int argc, char** argv) {
         } else if (a == "--seed" && more) {
             if (!number(argv[++i], 0, INT64_MAX, seed))
                 return usage("--seed wants a number");
+        } else if (a == "--client-timeout" && more) {
+            long long seconds = 0;
+            if (!number(argv[++i], 1, 1 << 20, seconds))
+                return usage("--client-timeout wants seconds");
+            lobby.clientTimeout = int(seconds);
         } else if ((a == "--leave-at" || a == "--kill-at" || a == "--change-at") && more) {
             long long at = -1;
             if (!number(argv[++i], 0, 1 << 30, at))

@@ -250,7 +250,11 @@ TEST(NetMatchProcesses, ThroughALossyRelayTwoPlayersStillAgree) {
     const int ticks = 200;
     const std::vector<Played> p =
         playMatch("127.74.5",
-                  {{"Ilse", {}, move(10, 0, "300.0", "900.0") + move(90, 1, "-200.0", "1000.0")},
+                  // The engine's clock moves with the polls, the relay's with the
+                  // wall: on a loaded machine a poll count of silence says nothing.
+                  {{"Ilse",
+                    {"--client-timeout", "600"},
+                    move(10, 0, "300.0", "900.0") + move(90, 1, "-200.0", "1000.0")},
                    {"Ada", {}, move(20, 3, "1000.0", "300.0") + move(30, 0, "0.0", "0.0")}},
                   ticks, "127.74.5.9");
     relay.tell('q');
