@@ -301,7 +301,7 @@ void ServerSession::leaveList(int participantId) {
 
 void ServerSession::receiveFromOldClients() {
     for (size_t i = 0; i < closing.size();) {
-        if (closing[i].link->isClosed() || ++closing[i].frames > 2) {
+        if (closing[i].link->isClosed() || ++closing[i].frames > CLOSING_FRAMES) {
             delete closing[i].link;
             closing.erase(closing.begin() + long(i));
         } else {

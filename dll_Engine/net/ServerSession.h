@@ -30,6 +30,9 @@ public:
         MAX_VIOLATIONS = 16,
         // How far ahead of the announced tick an END_TURN may be.
         END_TURN_WINDOW = 64,
+        // Receives a refused or kicked link is kept for, unless its far end
+        // closes it first (having read its last block).
+        CLOSING_FRAMES = 100,
     };
 
     ServerSession(int hostSettingsSize, int overviewSize, int participantInfoSize, void* hostSettings,
@@ -116,8 +119,9 @@ private:
     int hostParticipantId;
     int nextParticipantId = 1;
     int lastAnnouncedTick = -1;
-    // Links of refused or kicked participants, kept a few frames so that
-    // their last block leaves before the link goes.
+    // Links of refused or kicked participants, kept until the far end has
+    // closed them or CLOSING_FRAMES receives passed: a link cut at once may
+    // take its last block with it.
     struct Closing {
         DataLink* link;
         int frames;
