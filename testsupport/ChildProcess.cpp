@@ -163,6 +163,12 @@ ChildResult RunningChild::finish() {
     return result;
 }
 
+char RunningChild::pollParent() {
+    pollfd p{fromParent, POLLIN, 0};
+    char c = 0;
+    return fromParent >= 0 && poll(&p, 1, 0) > 0 && read(fromParent, &c, 1) == 1 ? c : 0;
+}
+
 char RunningChild::waitForParent(int polls) {
     for (int i = 0; i < polls && fromParent >= 0; ++i) {
         pollfd p{fromParent, POLLIN, 0};

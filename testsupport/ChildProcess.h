@@ -44,6 +44,8 @@ public:
     // In the child: the next byte from the parent, or 0 after polls waits
     // of 10 ms each without one.
     static char waitForParent(int polls);
+    // In the child: the parent's next byte if one is there, else 0 at once.
+    static char pollParent();
 
 private:
     int pid = -1;

@@ -201,7 +201,12 @@ void ClientSession::signalServerDisconnected() {
 }
 
 ClientSession::granted_t ClientSession::joiningGranted(char* reason, unsigned size) {
-    if (DataBlock* b = next()) {
+    // Everything that came first: a refusal may wait behind another block
+    // when the host has already closed the link.
+    for (int n = 0; n < MAX_BLOCKS_PER_CALL; ++n) {
+        DataBlock* b = next();
+        if (!b)
+            break;
         granted_t result = WAITING;
         blockrec::JoiningRefused refused;
         blockrec::JoiningInfoBegin begin;

@@ -261,6 +261,11 @@ int GameSPY::getSocket() const {
     return internal->host ? internal->host->socketHandle() : -1;
 }
 
+void GameSPY::getTransportBytes(uint64_t& sent, uint64_t& received) const {
+    sent = internal->host ? internal->host->bytesSent() : 0;
+    received = internal->host ? internal->host->bytesReceived() : 0;
+}
+
 unsigned GameSPY::getMyProfileId() const {
     return internal->myProfileId;
 }

@@ -366,6 +366,8 @@ public:
     int getProductID() const;
     // The operating-system socket of the transport, -1 without one.
     int getSocket() const;
+    // The transport's bytes so far, its headers included; 0 without one.
+    void getTransportBytes(uint64_t& sent, uint64_t& received) const;
     unsigned getMyProfileId() const;
     inetres_t backendAvailable();
     // Maps an account-service result to an inetres_t.

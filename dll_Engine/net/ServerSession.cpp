@@ -301,7 +301,7 @@ void ServerSession::leaveList(int participantId) {
 
 void ServerSession::receiveFromOldClients() {
     for (size_t i = 0; i < closing.size();) {
-        if (closing[i].link->isClosed() || ++closing[i].frames > 2) {
+        if (closing[i].link->isClosed() || ++closing[i].frames > CLOSING_FRAMES) {
             delete closing[i].link;
             closing.erase(closing.begin() + long(i));
         } else {
@@ -504,7 +504,7 @@ bool ServerSession::handle(int sender, DataBlock* b) {
                 for (int t = resetTick + 1; t <= resetTick + DELAY_IN_TURNS + 1; ++t)
                     sendEndTurn(t);
                 resetTick = -1;
-                checkingReset = true;
+                resetChecks = DELAY_IN_TURNS + 1;
             }
         }
         break;
@@ -667,11 +667,13 @@ void ServerSession::checkPOVsMismatch() {
             }
             b->read(e->payload, e->length);
             if (a->getValue() != b->getValue() && e->tick >= 0) {
-                if (checkingReset) {
-                    // The reset did not bring the sums together: another would
-                    // not either. The match goes on under the error, compared no more.
+                if (resetChecks > 0) {
+                    // The reset did not bring the sums together for good: the
+                    // difference lies beyond the motion it restores, and another
+                    // would not help either. The match goes on under the error,
+                    // compared no more.
                     logLine("ServerSession: checksums still differ at tick %d after the reset", e->tick);
-                    checkingReset = false;
+                    resetChecks = 0;
                     comparing = false;
                     break;
                 }
@@ -685,9 +687,9 @@ void ServerSession::checkPOVsMismatch() {
                 break;
             }
         }
-        // The first tick compared after a reset tells whether it worked.
-        if (agreed && resetTick == -1)
-            checkingReset = false;
+        // The ticks compared right after a reset tell whether it worked.
+        if (agreed && resetTick == -1 && resetChecks > 0)
+            --resetChecks;
     }
     delete a;
     delete b;

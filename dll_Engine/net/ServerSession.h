@@ -30,6 +30,9 @@ public:
         MAX_VIOLATIONS = 16,
         // How far ahead of the announced tick an END_TURN may be.
         END_TURN_WINDOW = 64,
+        // Receives a refused or kicked link is kept for, unless its far end
+        // closes it first (having read its last block).
+        CLOSING_FRAMES = 100,
     };
 
     ServerSession(int hostSettingsSize, int overviewSize, int participantInfoSize, void* hostSettings,
@@ -106,8 +109,8 @@ private:
     std::set<int> readyToContinue;
     int resetTick = -1;
     bool forceMismatch = false;
-    // A reset was applied and no tick has been compared since.
-    bool checkingReset = false;
+    // Compared ticks after a reset that must still agree for it to count.
+    int resetChecks = 0;
     // Off once a reset failed: the difference is reported once.
     bool comparing = true;
     Timer pingTimer;
@@ -116,8 +119,9 @@ private:
     int hostParticipantId;
     int nextParticipantId = 1;
     int lastAnnouncedTick = -1;
-    // Links of refused or kicked participants, kept a few frames so that
-    // their last block leaves before the link goes.
+    // Links of refused or kicked participants, kept until the far end has
+    // closed them or CLOSING_FRAMES receives passed: a link cut at once may
+    // take its last block with it.
     struct Closing {
         DataLink* link;
         int frames;

@@ -39,6 +39,8 @@ struct NetHost::Impl {
     ENetHost* host = nullptr;
     DatagramHandler handler = nullptr;
     void* user = nullptr;
+    // The transport's 32-bit counters, folded in before they can wrap.
+    uint64_t sent = 0, received = 0;
 };
 
 namespace {
@@ -91,6 +93,9 @@ bool NetHost::service(NetEvent& event) {
     ENetEvent e;
     const int got = enet_host_service(impl->host, &e, 0);
     servicing = outer;
+    impl->sent += impl->host->totalSentData;
+    impl->received += impl->host->totalReceivedData;
+    impl->host->totalSentData = impl->host->totalReceivedData = 0;
     event = NetEvent();
     if (got <= 0)
         return false;
@@ -171,6 +176,14 @@ uint32_t NetHost::peerIP(NetPeer* peer) const {
 
 uint16_t NetHost::peerPort(NetPeer* peer) const {
     return raw(peer)->address.port;
+}
+
+uint64_t NetHost::bytesSent() const {
+    return impl->sent + impl->host->totalSentData;
+}
+
+uint64_t NetHost::bytesReceived() const {
+    return impl->received + impl->host->totalReceivedData;
 }
 
 uint32_t NetHost::peerRoundTrip(NetPeer* peer) const {

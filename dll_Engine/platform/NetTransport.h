@@ -63,6 +63,9 @@ public:
     bool sendDatagram(uint32_t ip, uint16_t port, const void* data, size_t length);
     // The operating-system socket.
     int socketHandle() const;
+    // Bytes the transport sent and received so far, its own headers included.
+    uint64_t bytesSent() const;
+    uint64_t bytesReceived() const;
 
     struct Impl;
 

@@ -201,11 +201,14 @@ public:
     void queuedSaveTaken(bool ok) override;
     void initLuaStuff() override;
     HostSettings* getHostSettings() override { return &hostSettings; }
-    // A match without a session does not count for the ranking.
+    // A match without a session does not count for the ranking; the online
+    // service's statistics record is not there yet, so nothing is sent.
     void beginGameStats() override {}
     void updateGameStats(bool) override {}
     void endGameStats() override {}
     bool IsGameCreator() override;
+    // The ranked match's snapshot pairs of the human parties, appended to text.
+    void getGameSnapshot(std::string& text);
     bool IsMultiplayer() override { return isMultiplayer; }
 
     // More than thirty seconds' worth of whole ticks have been played.

@@ -4,6 +4,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/LineTokens.h"
+#include "foundation/Log.h"
 #include "foundation/RegKey.h"
 #include "foundation/TextScrambler.h"
 #include "framework/Framework.h"
@@ -148,14 +149,19 @@ bool Game::matchAllowsCheats() const {
 }
 
 void Game::processCheat(const char* text) {
+    Framework* fw = Framework::framework;
     MsGUI::MGuiInfoCollector* console = MsGUI::MGuiInfoCollector::Instance();
-    if (!Framework::framework->session) {
-        console->ProcessCheat(text);
+    // The host's setting reached every machine with the host settings: each
+    // decides alike.
+    if (fw->session && !matchAllowsCheats()) {
+        if (fw->log)
+            fw->log->append("Cheat refused at tick %d: cheats are not allowed in this game\n", fw->tickCount);
         return;
     }
+    if (fw->log)
+        fw->log->append("Cheat at tick %d: %s\n", fw->tickCount, text ? text : "");
     // A line of a network game changes the match on every machine.
-    if (matchAllowsCheats())
-        console->ProcessCheat(text, true);
+    console->ProcessCheat(text, fw->session != nullptr);
 }
 
 int Game::getParticipantLatency(int participantId) {

@@ -6,12 +6,40 @@
 #include "framework/lua/EventReactor.h"
 #include "session/Game.h"
 #include "session/GameChecksum.h"
+#include "net/Session.h"
+#include "world/Entity.h"
 #include "world/Messenger.h"
+#include "world/World.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+
+namespace {
+
+// An integer word, or with a decimal point (where floats may stand) the bits
+// of a finite float.
+bool readWord(const std::string& word, bool mayBeFloat, int32_t& out) {
+    char* end = nullptr;
+    errno = 0;
+    if (mayBeFloat && word.find('.') != std::string::npos) {
+        const float f = std::strtof(word.c_str(), &end);
+        if (*end || errno || !std::isfinite(f))
+            return false;
+        std::memcpy(&out, &f, sizeof out);
+        return true;
+    }
+    const long v = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end || errno || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    out = int32_t(v);
+    return true;
+}
+
+} // namespace
 
 bool MatchRunner::parseCommands(const std::string& text, std::vector<Command>& out, std::string* error) {
     std::vector<Command> read;
@@ -22,32 +50,35 @@ bool MatchRunner::parseCommands(const std::string& text, std::vector<Command>& o
         ++number;
         std::istringstream words(line);
         std::string word;
-        std::vector<long> values;
-        bool bad = false;
-        while (words >> word) {
-            if (values.empty() && word[0] == '#')
+        std::vector<int32_t> values;
+        bool bad = false, order = false;
+        for (size_t at = 0; !bad && words >> word; ++at) {
+            if (at == 0 && word[0] == '#')
                 break;
-            char* end = nullptr;
-            errno = 0;
-            long v = std::strtol(word.c_str(), &end, 10);
-            if (*end || errno || v < INT32_MIN || v > INT32_MAX) {
-                bad = true;
-                break;
+            if (at == 1 && word == "order") {
+                order = true;
+                continue;
             }
+            int32_t v = 0;
+            // The tick, the event id or the order's entity and kind are integers.
+            bad = !readWord(word, values.size() >= (order ? 3u : 2u), v);
             values.push_back(v);
         }
-        if (!bad && values.empty())
+        if (!bad && !order && values.empty())
             continue;
-        if (bad || values.size() < 2 || values[0] < 0 || values.size() - 2 > MAX_WORDS) {
+        const size_t head = order ? 3 : 2;
+        if (bad || values.size() < head || values[0] < 0 || values.size() - head > MAX_WORDS) {
             if (error)
-                *error = "line " + std::to_string(number) + ": expected tick, event id and at most 150 words";
+                *error = "line " + std::to_string(number) +
+                         ": expected tick, event id (or order, entity id and kind) and at most 150 words";
             return false;
         }
         Command c;
-        c.tick = int32_t(values[0]);
-        c.eventId = int32_t(values[1]);
-        for (size_t i = 2; i < values.size(); ++i)
-            c.words.push_back(int32_t(values[i]));
+        c.tick = values[0];
+        if (order)
+            c.entity = values[1];
+        c.eventId = values[head - 1];
+        c.words.assign(values.begin() + long(head), values.end());
         read.push_back(c);
     }
     out.insert(out.end(), read.begin(), read.end());
@@ -62,19 +93,23 @@ void MatchRunner::step() {
     Framework* fw = Framework::framework;
     if (!fw || !game)
         return;
-    for (const Command& c : commands)
-        if (c.tick == fw->tickCount && fw->messenger) {
-            int32_t data[MAX_WORDS] = {};
-            for (size_t i = 0; i < c.words.size() && i < MAX_WORDS; ++i)
-                data[i] = c.words[i];
-            fw->messenger->generateEvent(c.eventId, data, true);
-        }
+    // A network step may wait for its turn: a tick's commands leave once.
+    if (issuedTick != fw->tickCount) {
+        issuedTick = fw->tickCount;
+        for (const Command& c : commands)
+            if (c.tick == fw->tickCount && fw->messenger)
+                issue(c);
+    }
     const int at = fw->tickCount;
     // One tick length of play time: the accumulator holds exactly one tick.
     game->tickAccumulator += fw->tickLength;
     const bool replay = game->gameState == GameFlow::REPLAY;
-    if ((replay || game->gameState == GameFlow::PLAY) && game->tickAccumulator >= fw->tickLength)
-        game->singlePlayerOrReplayLoop();
+    if ((replay || game->gameState == GameFlow::PLAY) && game->tickAccumulator >= fw->tickLength) {
+        if (fw->session)
+            game->multiplayerLoop();
+        else
+            game->singlePlayerOrReplayLoop();
+    }
     gEventReactor.ExecuteAll();
     if (fw->tickCount == at)
         return;
@@ -88,6 +123,25 @@ void MatchRunner::step() {
     if (checksums.size() <= size_t(at))
         checksums.resize(size_t(at) + 1, 0);
     checksums[size_t(at)] = total;
+}
+
+void MatchRunner::issue(const Command& c) {
+    Framework* fw = Framework::framework;
+    int32_t data[MAX_WORDS] = {};
+    for (size_t i = 0; i < c.words.size() && i < MAX_WORDS; ++i)
+        data[i] = c.words[i];
+    if (c.entity < 0) {
+        fw->messenger->generateEvent(c.eventId, data, true);
+        return;
+    }
+    // As the interface gives orders: from nobody, the order delay ahead.
+    Entity* e = fw->world ? fw->world->getEntity(c.entity) : nullptr;
+    if (!e)
+        return;
+    Message::Parameter words[MAX_WORDS];
+    std::memcpy(words, data, sizeof words);
+    fw->messenger->send(Handle::dummy(), e->getHandle(), c.eventId, fw->session ? Session::TickDelay : 1,
+                        words, int(c.words.size()));
 }
 
 void MatchRunner::run(int ticks) {

@@ -7,24 +7,31 @@
 class Game;
 
 // Plays a hosted match headless, tick by tick: player commands from a list
-// (tick, event id, words) are generated through the messenger at their tick,
-// each step gives the game flow's play step exactly one tick length of play
-// time (never the wall clock), and each tick's checksum total is kept. The
-// determinism tests, the benchmarks and tools/matchrun drive matches with it.
+// (tick, event id, words; or an order of a kind to one entity) go through the
+// messenger at their tick, each step gives the game flow's play step exactly
+// one tick length of play time (never the wall clock), and each tick's
+// checksum total is kept. In a network session a step is one pass of the
+// lock-step loop, which may wait for the turn; the commands of a tick leave
+// once. The determinism tests, the benchmarks and tools/matchrun drive
+// matches with it.
 class MatchRunner {
 public:
     struct Command {
         int32_t tick = 0;
         int32_t eventId = 0;
         std::vector<int32_t> words;
+        // An order: kind eventId to the entity of this id (-1: an event).
+        int32_t entity = -1;
     };
     enum { MAX_WORDS = 150 };
 
     explicit MatchRunner(Game* game) : game(game) {}
 
-    // One command a line: "tick eventId word...". Blank lines and lines
-    // starting with '#' are skipped. False (nothing added) on a line that is
-    // not numbers, a negative tick or more than 150 words.
+    // One command a line: "tick eventId word..." or "tick order entityId
+    // kind word...". A word is an integer or, with a decimal point, a float's
+    // bits. Blank lines and lines starting with '#' are skipped. False
+    // (nothing added) on a line that is not numbers, a negative tick or more
+    // than 150 words.
     static bool parseCommands(const std::string& text, std::vector<Command>& out,
                               std::string* error = nullptr);
 
@@ -48,7 +55,10 @@ public:
     int tick() const;
 
 private:
+    void issue(const Command& c);
+
     Game* game;
     std::vector<Command> commands;
     std::vector<uint32_t> checksums;
+    int issuedTick = -1;
 };

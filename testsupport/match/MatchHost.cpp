@@ -34,6 +34,8 @@ bool MatchHost::open(const Options& given) {
         return false;
     }
     options = given;
+    if (!options.version.empty())
+        std::snprintf(info->version, sizeof info->version, "%s", options.version.c_str());
     // Built before the framework, the null driver is the platform it takes.
     new NullSystem();
     framework_ = new GameFramework(options.config.c_str());

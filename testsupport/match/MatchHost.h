@@ -27,6 +27,8 @@ public:
         std::string team = "0";
         // Every run from the same seed plays the same match.
         uint64_t seed = 1;
+        // The game's version text; empty: this build's.
+        std::string version;
     };
 
     MatchHost();

@@ -5,16 +5,30 @@
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "foundation/Timer.h"
+#include "framework/Framework.h"
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
 #include "platform/Time.h"
 #include "session/Game.h"
 #include "session/GameFramework.h"
+#include "session/GameState.h"
 #include "session/lua/GameLua.h"
+#include "net/ClientSession.h"
+#include "net/NetTypes.h"
+#include "net/WireBytes.h"
+#include "world/Entity.h"
+#include "net/GameSPY.h"
+#include "world/EntityPOV.h"
+#include "world/Messenger.h"
+#include "world/World.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,7 +41,17 @@ int64_t pollClock() {
 }
 
 Game* lobbyGame = nullptr;
+const LobbyRunOptions* runOptions = nullptr;
+std::unique_ptr<MatchRunner> runner;
 int failures = 0;
+bool changed = false, left = false;
+std::string partiesSeen;
+int hostileTick = -1;
+// Turn latency: when the tick now due was first tried, and how long each
+// tick waited from then to its release, in seconds of the wall clock.
+int dueTick = -1;
+double dueSince = 0;
+std::vector<double> waits;
 
 // One pass of the game's network steps and posted events.
 void poll() {
@@ -64,6 +88,258 @@ int mRunnerFail(lua_State* L) {
     const char* text = lua_tostring(L, 1);
     std::fprintf(stderr, "matchrun: fail: %s\n", text ? text : "");
     ++failures;
+    return 0;
+}
+
+// The local change: the first entity with a body moves a step on this
+// machine alone.
+void changeAlone() {
+    World* world = Framework::framework ? Framework::framework->world : nullptr;
+    std::vector<EntityPOV> povs;
+    if (world)
+        world->getEntityPOVs(povs);
+    if (povs.empty())
+        return;
+    povs.resize(1);
+    povs[0].position[0] += 1.0f;
+    world->setEntityPOVs(povs);
+}
+
+// A MESSAGE of an order to the entity, length bytes long (the order's
+// 24-byte head included), stamped as the session stamps it.
+DataBlock orderBlock(const Entity* to, int length) {
+    DataBlock b(-1, MESSAGE, 0, 0, 0, nullptr);
+    b.length = length;
+    const Handle h = to ? to->getHandle() : Handle();
+    if (length >= 24) {
+        wire::putInt(b.payload, -1);
+        wire::putInt(b.payload + 4, -1);
+        wire::putInt(b.payload + 8, h.getId());
+        wire::putInt(b.payload + 12, h.getIndex());
+        wire::putInt(b.payload + 16, 3);
+    }
+    // "move to a place", far away: applied, it would change every sum.
+    const int32_t words[] = {-1, 5, 0x447a0000, 0, 0x447a0000, 0};
+    for (int i = 0; i < 6 && 24 + 4 * (i + 1) <= length; ++i)
+        wire::putInt(b.payload + 24 + 4 * i, words[i]);
+    return b;
+}
+
+// One step of a hostile peer at this tick: forged senders, orders to
+// another party's ships, cheats where none are allowed, orders for ticks
+// already announced or far beyond the turn window, short and oversize
+// blocks, events for another party or only the match may send. The honest
+// machines drop each of them alike.
+void hostileStep(int tick) {
+    Framework* fw = Framework::framework;
+    ClientSession* s = fw->session;
+    if (!s || !fw->world || tick < 20 || tick > 29)
+        return;
+    const int me = s->getMyParticipantId();
+    const int party = lobbyGame->partyOfParticipant(me);
+    Entity* theirs = fw->world->getEntity(0);
+    Entity* mine = nullptr;
+    for (int id = 0; id < 64 && !mine; ++id)
+        if (Entity* e = fw->world->getEntity(id))
+            if (e->getPlayer() == party && e->getType() == 1)
+                mine = e;
+    int32_t event[150] = {};
+    switch (tick) {
+    case 20: {
+        // Sent as the host's.
+        DataBlock b = orderBlock(theirs, 48);
+        b.participantId = s->getHostParticipantId();
+        b.tick = tick + Session::DELAY_IN_TURNS;
+        s->sendData(&b);
+        break;
+    }
+    case 21: {
+        DataBlock b = orderBlock(theirs, 48);
+        s->sendToServer(me, &b);
+        break;
+    }
+    case 22: {
+        const char text[] = "die 0";
+        DataBlock b(-1, CHEAT, 0, 0, int(sizeof text), text);
+        s->sendToServer(me, &b);
+        break;
+    }
+    case 23:
+    case 24: {
+        // For a tick already announced, then far beyond the window.
+        DataBlock b = orderBlock(mine, 48);
+        b.participantId = me;
+        b.tick = tick == 23 ? tick - 1 : tick + 500;
+        s->sendData(&b);
+        break;
+    }
+    case 25:
+    case 26: {
+        DataBlock b = orderBlock(mine, tick == 25 ? 10 : DataBlock::MAX_PAYLOAD);
+        s->sendToServer(me, &b);
+        break;
+    }
+    case 27:
+        // An upgrade for another party, then the play area.
+        event[0] = party == 0 ? 1 : 0;
+        event[2] = 4;
+        fw->messenger->generateEvent(79, event, true);
+        break;
+    case 28:
+        event[0] = party;
+        fw->messenger->generateEvent(77, event, true);
+        break;
+    case 29: {
+        // No text end.
+        DataBlock b(-1, CHEAT, 0, 0, 8, "die 0 12");
+        s->sendToServer(me, &b);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Who plays each party: "h" and its count of participants for a human one,
+// "c" for a computer one.
+std::string parties() {
+    std::string out;
+    GameState* gs = GameState::current();
+    for (int i = 0; gs && i < GameState::MAX_PARTIES; ++i) {
+        const Player& p = gs->players[i];
+        if (p.state == Player::HUMAN)
+            out += " " + std::to_string(i) + ":h" + std::to_string(p.nofParticipants);
+        else if (p.state == Player::COMPUTER)
+            out += " " + std::to_string(i) + ":c";
+    }
+    return out;
+}
+
+// One frame of the match: the local change, leave or kill when their tick
+// came, the network steps, one pass of the lock-step loop; each new tick
+// prints its checksum total, a mismatch its first differing tick.
+void playFrame() {
+    Framework* fw = Framework::framework;
+    const int tick = fw->tickCount;
+    const LobbyRunOptions& o = *runOptions;
+    if (tick == o.killAt) {
+        std::printf("killed at tick %d\n", tick);
+        std::fflush(stdout);
+        std::_Exit(3);
+    }
+    if (tick == o.leaveAt && fw->session) {
+        fw->session->leaveGame();
+        lobbyGame->netStep();
+        lobbyGame->closeSession();
+        left = true;
+        std::printf("left at tick %d\n", tick);
+        return;
+    }
+    if (o.hostile && tick != hostileTick) {
+        hostileTick = tick;
+        hostileStep(tick);
+    }
+    if (tick == o.changeAt && !changed) {
+        changed = true;
+        changeAlone();
+        std::printf("changed at tick %d\n", tick);
+    }
+    const bool mismatch = lobbyGame->checksumError;
+    if (dueTick != tick) {
+        dueTick = tick;
+        dueSince = platform::monotonicSeconds();
+    }
+    lobbyGame->netStep();
+    if (fw->session && lobbyGame->gameState == GameFlow::PLAY)
+        runner->step();
+    gEventReactor.ExecuteAll();
+    clockCount += CLOCK_STEP;
+    platform::sleepMillis(1);
+    if (fw->tickCount != tick)
+        waits.push_back(platform::monotonicSeconds() - dueSince);
+    if (fw->tickCount != tick && size_t(tick) < runner->totals().size()) {
+        std::printf("tick %d %u\n", tick, runner->totals()[size_t(tick)]);
+        const std::string now = parties();
+        if (now != partiesSeen)
+            std::printf("parties at tick %d:%s\n", tick, now.c_str());
+        partiesSeen = now;
+    }
+    if (!mismatch && lobbyGame->checksumError)
+        std::printf("checksum mismatch at tick %d\n", lobbyGame->checksumErrorTick);
+}
+
+// mRunnerPlay(tick [, polls]): plays the started match until the tick count
+// reaches tick, at most polls frames; 1 when it did, "left" when this player
+// left the game on the way, else nil (out of polls, the session gone).
+int mRunnerPlay(lua_State* L) {
+    const int until = count(L, 1, 0);
+    const int polls = count(L, 2, 30000);
+    Framework* fw = Framework::framework;
+    if (!runner) {
+        runner = std::make_unique<MatchRunner>(lobbyGame);
+        runner->setCommands(runOptions->commands);
+    }
+    for (int i = 0; i < polls && fw->tickCount < until && fw->session && !left; ++i)
+        playFrame();
+    std::fflush(stdout);
+    if (left)
+        lua_pushstring(L, "left");
+    else if (fw->tickCount >= until)
+        lua_pushnumber(L, 1);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+// mRunnerBytes(): the bytes the transport sent and received so far.
+int mRunnerBytes(lua_State* L) {
+    uint64_t sent = 0, received = 0;
+    if (lobbyGame->gameSpy)
+        lobbyGame->gameSpy->getTransportBytes(sent, received);
+    lua_pushnumber(L, double(sent));
+    lua_pushnumber(L, double(received));
+    return 2;
+}
+
+// mRunnerLatency(): the median and the 99th percentile, in milliseconds,
+// of the wall time from a tick's first try to its release.
+int mRunnerLatency(lua_State* L) {
+    std::vector<double> sorted = waits;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = [&sorted](double q) {
+        return sorted.empty() ? 0.0
+                              : sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))] * 1e3;
+    };
+    lua_pushnumber(L, at(0.5));
+    lua_pushnumber(L, at(0.99));
+    return 2;
+}
+
+// mRunnerTick(): the tick count.
+int mRunnerTick(lua_State* L) {
+    lua_pushnumber(L, Framework::framework ? Framework::framework->tickCount : 0);
+    return 1;
+}
+
+// mRunnerJoinVia(address [, password]): joins the game at that address
+// without looking for it in the list (through a relay in between).
+int mRunnerJoinVia(lua_State* L) {
+    const char* address = lua_tostring(L, 1);
+    const char* password = lua_tostring(L, 2);
+    Game::PreferredInfo preferred;
+    lobbyGame->fillPreferredInfoFromCurrentProfile(preferred);
+    if (address &&
+        lobbyGame->joinGame(address, int(sizeof preferred), &preferred, 0, password ? password : ""))
+        lua_pushnumber(L, 1);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+// mRunnerCheat(text): the cheat line, as the console sends it.
+int mRunnerCheat(lua_State* L) {
+    const char* text = lua_tostring(L, 1);
+    lobbyGame->sendCheat(text ? text : "");
     return 0;
 }
 
@@ -117,7 +393,11 @@ const char PRELUDE[] = "if RUNNER_HOST then\n"
                        "    if not key or t[i].KEY == key then return t[i].KEY end\n"
                        "  end\n"
                        "end\n"
-                       "if RUNNER_JOIN then\n"
+                       "if RUNNER_VIA then\n"
+                       "  if not mRunnerJoinVia(RUNNER_VIA, RUNNER_PASSWORD) then\n"
+                       "    mRunnerFail('cannot join through ' .. RUNNER_VIA)\n"
+                       "  end\n"
+                       "elseif RUNNER_JOIN then\n"
                        "  local wanted = RUNNER_JOIN\n"
                        "  if wanted == 'first' then wanted = nil end\n"
                        "  RUNNER_WANTED = wanted\n"
@@ -146,14 +426,18 @@ int runLobby(const LobbyRunOptions& options) {
         MatchHost::Options hostOptions;
         hostOptions.name = options.name;
         hostOptions.seed = options.seed;
+        hostOptions.version = options.version;
         if (!host.open(hostOptions)) {
             std::fprintf(stderr, "matchrun: %s\n", host.error().c_str());
             Timer::setTestClock(nullptr, 0);
             return 1;
         }
         lobbyGame = host.game();
+        runOptions = &options;
         lobbyGame->initialRandomSeed = options.seed;
         host.framework()->config->add(CfgVar("netBindAddress", options.bind.c_str()), false);
+        if (options.clientTimeout > 0)
+            host.framework()->config->add(CfgVar("clientTimeout", options.clientTimeout), false);
         lobbyGame->gameSPYInit();
         // The engine's and the game's functions without the menus' screens.
         static_cast<GameFlow*>(lobbyGame)->GameFlow::initLuaStuff();
@@ -163,10 +447,17 @@ int runLobby(const LobbyRunOptions& options) {
         GlobalScript.Register("mRunnerFail", mRunnerFail);
         GlobalScript.Register("mRunnerPoll", mRunnerPoll);
         GlobalScript.Register("mRunnerWait", mRunnerWait);
+        GlobalScript.Register("mRunnerPlay", mRunnerPlay);
+        GlobalScript.Register("mRunnerBytes", mRunnerBytes);
+        GlobalScript.Register("mRunnerTick", mRunnerTick);
+        GlobalScript.Register("mRunnerJoinVia", mRunnerJoinVia);
+        GlobalScript.Register("mRunnerCheat", mRunnerCheat);
+        GlobalScript.Register("mRunnerLatency", mRunnerLatency);
         lua_State* L = GlobalScript;
         setGlobal(L, "RUNNER_HOST", options.host);
         setGlobal(L, "RUNNER_JOIN", options.join);
         setGlobal(L, "RUNNER_PASSWORD", options.password);
+        setGlobal(L, "RUNNER_VIA", options.via);
         setGlobal(L, "RUNNER_NAME", options.name);
         failures = 0;
         bool ran = GlobalScript.DoString(PRELUDE) == 0;
@@ -174,6 +465,7 @@ int runLobby(const LobbyRunOptions& options) {
               GlobalScript.DoBuffer(options.script.data(), options.script.size(),
                                     options.scriptName.c_str()) == 0;
         result = ran && !failures ? 0 : 1;
+        runner.reset();
         lobbyGame->closeSession();
         lobbyGame->gameSPYCleanup();
         lobbyGame = nullptr;

@@ -5,22 +5,40 @@
 //
 // The run tree is DIR (default "."): the program works in DIR/bin, so the
 // world comes from DIR/worlds and saves go to DIR/save. The commands file
-// holds one command a line, "tick eventId word...". With --load the save
-// folder (as the save printed it) is loaded after the world is hosted and
-// play goes on from its tick. Play stops before tick N (default 100). Each
+// holds one command a line, "tick eventId word..." or "tick order entityId
+// kind word..." (a word with a decimal point is a float). With --load the
+// save folder (as the save printed it) is loaded after the world is hosted
+// and play goes on from its tick. Play stops before tick N (default 100). Each
 // tick prints "tick <n> <total>"; a save prints "saved <folder>".
 //
 //   matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME]
 //            [--host WORLD | --join KEY|first] [--password TEXT] [--seed N]
+//            [--commands FILE] [--leave-at TICK] [--kill-at TICK]
+//            [--change-at TICK] [--via ADDRESS] [--hostile] [--version TEXT]
+//            [--client-timeout SECONDS]
 //
 // The network mode: the game's online client bound to ADDRESS hosts WORLD
 // as a local-network game or joins the game of that key (or the first open
-// one found), then the Lua script drives the lobby. Besides the game's Lua
+// one found; --via joins the host at ADDRESS, a relay in between, without
+// looking for it), then the Lua script drives the lobby. Besides the game's Lua
 // functions the script has mRunnerPrint(text), mRunnerFail(text),
 // mRunnerPoll(count) and mRunnerWait(expression [, polls]), which pumps the
 // network steps and posted events until the expression is not nil; the
-// engine's clock moves 10 ms a poll. The exit code is 0 when the script ran
-// through without a failure.
+// engine's clock moves 10 ms a poll. Once the match started,
+// mRunnerPlay(tick [, polls]) plays it in lock-step up to that tick: this
+// player's commands at their ticks, "tick <n> <total>" for each tick, the
+// first differing tick of a checksum mismatch; at --leave-at the player
+// leaves the game, at --kill-at the process ends at once (code 3) without a
+// word, at --change-at it moves an entity of its own world alone; with
+// --hostile it sends, from tick 20 on, what an honest player never does;
+// --version plays as another version of the game; --client-timeout sets
+// how long a hosting relay waits for a silent player (seconds of the
+// engine's clock, which the polls move).
+// mRunnerBytes() gives the transport's bytes sent and received,
+// mRunnerCheat(text) sends a cheat line as the console does, and
+// mRunnerLatency() the median and 99th percentile (ms) of the wall time
+// from a tick's first try to its release. The exit
+// code is 0 when the script ran through without a failure.
 #include "LobbyRun.h"
 #include "MatchHost.h"
 
@@ -44,7 +62,9 @@ int usage(const char* why) {
                  "matchrun: %s\nusage: matchrun --world NAME [--root DIR] [--commands FILE] [--ticks N] "
                  "[--seed N] [--save-at TICK NAME] [--load FOLDER]\n"
                  "       matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME] "
-                 "[--host WORLD | --join KEY|first] [--password TEXT] [--seed N]\n",
+                 "[--host WORLD | --join KEY|first] [--password TEXT] [--seed N]\n"
+                 "                [--commands FILE] [--leave-at TICK] [--kill-at TICK] [--change-at TICK] "
+                 "[--via ADDRESS] [--hostile] [--version TEXT] [--client-timeout SECONDS]\n",
                  why);
     return 2;
 }
@@ -82,7 +102,9 @@ int main(int argc, char** argv) {
                                                           {"--name", &lobby.name},
                                                           {"--host", &lobby.host},
                                                           {"--join", &lobby.join},
-                                                          {"--password", &lobby.password}};
+                                                          {"--password", &lobby.password},
+                                                          {"--via", &lobby.via},
+                                                          {"--version", &lobby.version}};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -92,12 +114,24 @@ int main(int argc, char** argv) {
                 text = t.second;
         if (text && more)
             *text = argv[++i];
+        else if (a == "--hostile")
+            lobby.hostile = true;
         else if (a == "--ticks" && more) {
             if (!number(argv[++i], 0, 1 << 30, ticks))
                 return usage("--ticks wants a count");
         } else if (a == "--seed" && more) {
             if (!number(argv[++i], 0, INT64_MAX, seed))
                 return usage("--seed wants a number");
+        } else if (a == "--client-timeout" && more) {
+            long long seconds = 0;
+            if (!number(argv[++i], 1, 1 << 20, seconds))
+                return usage("--client-timeout wants seconds");
+            lobby.clientTimeout = int(seconds);
+        } else if ((a == "--leave-at" || a == "--kill-at" || a == "--change-at") && more) {
+            long long at = -1;
+            if (!number(argv[++i], 0, 1 << 30, at))
+                return usage((a + " wants a tick").c_str());
+            (a == "--leave-at" ? lobby.leaveAt : a == "--kill-at" ? lobby.killAt : lobby.changeAt) = int(at);
         } else if (a == "--save-at" && i + 2 < argc) {
             if (!number(argv[++i], 0, 1 << 30, saveAt))
                 return usage("--save-at wants a tick");
@@ -110,7 +144,7 @@ int main(int argc, char** argv) {
     if (network) {
         if (lobby.scriptName.empty())
             return usage("--bind wants a --script");
-        if (!lobby.host.empty() && !lobby.join.empty())
+        if (!lobby.host.empty() && (!lobby.join.empty() || !lobby.via.empty()))
             return usage("--host and --join exclude each other");
         if (!readFile(lobby.scriptName, lobby.script))
             return usage(("cannot read " + lobby.scriptName).c_str());
@@ -140,8 +174,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (network)
+    if (network) {
+        lobby.commands = commands;
         return runLobby(lobby);
+    }
 
     MatchHost host;
     MatchHost::Options options;

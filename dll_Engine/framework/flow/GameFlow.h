@@ -286,6 +286,8 @@ public:
     bool endNegotiationSignal = false;
     CreateGameParams hostedParams;
     bool checksumError = false;
+    // The first simulated tick whose checksums differed, -1 before any.
+    int checksumErrorTick = -1;
     std::string statusText;
     // The replay whose checksums tickChecksums holds (the play saved last).
     std::string recordedReplay;

@@ -699,6 +699,7 @@ void GameFlow::processOrder(DataBlock* b) {
         // The record of END_TURN t is the sum of the tick simulated DELAY_IN_TURNS earlier.
         const int differing = b->tick - Session::DELAY_IN_TURNS;
         if (!checksumError) {
+            checksumErrorTick = differing;
             gEventReactor.dprintf("GameFlow: checksum mismatch at tick %d", differing);
             if (f->log)
                 f->log->append("Checksum mismatch at tick %d\n", differing);

@@ -85,7 +85,7 @@ function worlds_locked()
   eq(e.VERSION, mGetBuildNumber(), "build")
   eq(type(e._SEQUENCE), "number", "serial")
   eq(e.FACTIONS[1] ~= nil, 1 == 1, "factions listed")
-  eq(names(mFillMultiPlayerWorldTable()), "crossing;", "multiplayer worlds")
+  eq(names(mFillMultiPlayerWorldTable()), "crossing;octet;quartet;", "multiplayer worlds")
   eq(names(mFillReplayTable()), names(sp), "replays are the single-player list")
 end
 

@@ -1,4 +1,4 @@
-// The lobby between two tools/matchrun processes on 127.73.61-63.x (.66
+// The lobby between two tools/matchrun processes on 127.74.61-63.x (.66
 // for the refused runs), each driven by its Lua script: a guest finds the
 // hosted game in its list, joins, chats to all and to the host by name,
 // changes its team and gets ready, the host makes a slot a computer and
@@ -84,8 +84,8 @@ TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
                               "mRunnerPrint('guest sees ' .. show(1) .. ', ' .. show(2) .. ', ' .. show(3))\n"
                               "mRunnerPrint('guest started')\n";
     const Outputs out =
-        runBoth({"--bind", "127.73.61.1", "--name", "Ilse", "--host", "crossing"}, host,
-                {"--bind", "127.73.61.2", "--name", "Ada", "--join", "127.73.61.1-127.73.61.1:7000"}, guest);
+        runBoth({"--bind", "127.74.61.1", "--name", "Ilse", "--host", "crossing"}, host,
+                {"--bind", "127.74.61.2", "--name", "Ada", "--join", "127.74.61.1-127.74.61.1:7000"}, guest);
     EXPECT_NE(out.host.find("host sees 0 Ilse team 0 ready 0, 0 Ada team 2 ready 1, 3 "), std::string::npos)
         << out.host;
     EXPECT_NE(out.host.find("host started"), std::string::npos) << out.host;
@@ -98,7 +98,7 @@ TEST(LobbyProcesses, AWrongPasswordIsRefusedAndTheRightOneJoins) {
     const std::string host = std::string(COMMON) + "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
                                                    "expect(\"heard('bye')\")\n";
     const std::string guest = std::string(COMMON) + "mSearchForGames(SFG_LAN)\n"
-                                                    "key = '127.73.62.1-127.73.62.1:7000'\n"
+                                                    "key = '127.74.62.1-127.74.62.1:7000'\n"
                                                     "expect('Runner_FirstGame(key)')\n"
                                                     "mRunnerPrint('password ' .. password(key))\n"
                                                     "mJoinGame(key)\n"
@@ -114,8 +114,8 @@ TEST(LobbyProcesses, AWrongPasswordIsRefusedAndTheRightOneJoins) {
                                                     "mSendChatMsg('bye')\n"
                                                     "mRunnerPoll(100)\n";
     const Outputs out =
-        runBoth({"--bind", "127.73.62.1", "--name", "Ilse", "--host", "crossing", "--password", "secret"},
-                host, {"--bind", "127.73.62.2", "--name", "Ada"}, guest);
+        runBoth({"--bind", "127.74.62.1", "--name", "Ilse", "--host", "crossing", "--password", "secret"},
+                host, {"--bind", "127.74.62.2", "--name", "Ada"}, guest);
     for (const char* line : {"password 1", "without: wrong password", "wrong: wrong password", "joined"})
         EXPECT_NE(out.guest.find(line), std::string::npos) << line << "\n" << out.guest;
 }
@@ -145,15 +145,122 @@ TEST(LobbyProcesses, AGuestMovesAssistsAndSeesTheStoppedHostGone) {
         "mRunnerPrint('me: slot ' .. mGetMyInfo().SLOT .. ' type ' .. mGetMyInfo().STATUS)\n"
         "expect(\"heard('bye')\")\n"
         "expect('ended')\n"
-        "expect('not Runner_FirstGame(\"127.73.63.1-127.73.63.1:7000\")')\n"
+        "expect('not Runner_FirstGame(\"127.74.63.1-127.74.63.1:7000\")')\n"
         "mRunnerPrint('gone')\n";
     const Outputs out =
-        runBoth({"--bind", "127.73.63.1", "--name", "Ilse"}, host,
-                {"--bind", "127.73.63.2", "--name", "Ada", "--join", "127.73.63.1-127.73.63.1:7000"}, guest);
+        runBoth({"--bind", "127.74.63.1", "--name", "Ilse"}, host,
+                {"--bind", "127.74.63.2", "--name", "Ada", "--join", "127.74.63.1-127.74.63.1:7000"}, guest);
     EXPECT_NE(out.host.find("moved: 1  team"), std::string::npos) << out.host;
     EXPECT_NE(out.host.find("assists: Ada, 1 "), std::string::npos) << out.host;
     for (const char* line : {"me: slot 1 type 1", "gone"})
         EXPECT_NE(out.guest.find(line), std::string::npos) << line << "\n" << out.guest;
+}
+
+// A guest of another version sees the game listed with the host's version
+// and is refused by the host (127.74.11.x).
+TEST(LobbyProcesses, AGuestOfAnotherVersionIsRefused) {
+    // The host stays long enough for the guest to find it and be refused.
+    const std::string host = std::string(COMMON) + "mRunnerPoll(2500)\n";
+    const std::string guest =
+        std::string(COMMON) +
+        "mSearchForGames(SFG_LAN)\n"
+        "key = '127.74.11.1-127.74.11.1:7000'\n"
+        "expect('Runner_FirstGame(key)')\n"
+        "local t = mGetListOfGames(1)\n"
+        "for i = 1, getn(t) do if t[i].KEY == key and t[i].VERSION ~= mGetBuildNumber() then "
+        "mRunnerPrint('listed as another version') end end\n"
+        "mJoinGame(key)\n"
+        "expect('refused')\n"
+        "mRunnerPrint('refused: ' .. refused)\n"
+        "mSearchForGames(SFG_NONE)\n";
+    PlayerTree hostTree, guestTree;
+    const std::unique_ptr<RunningChild> hosting =
+        hostTree.start({"--bind", "127.74.11.1", "--name", "Ilse", "--host", "crossing"}, host);
+    ASSERT_TRUE(hosting->started());
+    const ChildResult r =
+        guestTree.run({"--bind", "127.74.11.2", "--name", "Ada", "--version", "0.0-elsewhere"}, guest);
+    const ChildResult h = hosting->finish();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {"listed as another version", "refused: incorrect version"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    EXPECT_EQ(h.exitCode, 0) << h.output;
+}
+
+// A guest whose copy of the world is of another version sees both versions
+// in the list and does not join (127.74.13.x).
+TEST(LobbyProcesses, AGuestWithAnotherVersionOfTheWorldDoesNotJoin) {
+    const std::string host = std::string(COMMON) + "mRunnerPoll(2500)\n";
+    const std::string guest = std::string(COMMON) +
+                              "mSearchForGames(SFG_LAN)\n"
+                              "key = '127.74.13.1-127.74.13.1:7000'\n"
+                              "expect('Runner_FirstGame(key)')\n"
+                              "local t = mGetListOfGames(1)\n"
+                              "for i = 1, getn(t) do if t[i].KEY == key then mRunnerPrint('versions ' .. "
+                              "t[i].WORLDVERSION .. ' ' .. t[i].PEERWORLDVERSION) end end\n"
+                              "mRunnerPrint('joined: ' .. (mJoinGame(key) and 'yes' or 'no'))\n"
+                              "mSearchForGames(SFG_NONE)\n";
+    PlayerTree hostTree, guestTree(true);
+    std::string def = guestTree.read("worlds/crossing/def.txt");
+    const size_t at = def.find("version                   1");
+    ASSERT_NE(at, std::string::npos);
+    def.replace(at, 27, "version                   2");
+    guestTree.write("worlds/crossing/def.txt", def);
+    const std::unique_ptr<RunningChild> hosting =
+        hostTree.start({"--bind", "127.74.13.1", "--name", "Ilse", "--host", "crossing"}, host);
+    ASSERT_TRUE(hosting->started());
+    const ChildResult r = guestTree.run({"--bind", "127.74.13.2", "--name", "Ada"}, guest);
+    const ChildResult h = hosting->finish();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(h.exitCode, 0) << h.output;
+    for (const char* line : {"versions 2 1", "joined: no"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
+// A third machine that looks on while two play (127.74.12.x): the game
+// turns from open to closed in its list, and the list without closed games
+// leaves it out.
+TEST(LobbyProcesses, AStartedGameIsListedClosedAndSkippedOnRequest) {
+    const std::string key = "127.74.12.1-127.74.12.1:7000";
+    const std::string host = std::string(COMMON) +
+                             "expect(\"slot(2) and slot(2).NAME == 'Ada' and slot(2).READY\")\n"
+                             "mSignalLaunchPlay()\n"
+                             "expect('started')\n"
+                             "if not mRunnerPlay(600, 20000) then mRunnerFail('play') end\n"
+                             // The guest's last tick comes with the host's last turn.
+                             "mRunnerWait(\"heard('done')\", 20000)\n";
+    const std::string guest = std::string(COMMON) +
+                              "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
+                              "mReadyForStart(1)\n"
+                              "expect('started')\n"
+                              "if not mRunnerPlay(600, 20000) then mRunnerFail('play') end\n"
+                              "mSendChatMsg('done')\n"
+                              "mRunnerPoll(100)\n";
+    const std::string looker =
+        std::string(COMMON) + "key = '" + key +
+        "'\n"
+        "function stateOf(skip) local t = mGetListOfGames(skip) or {} "
+        "for i = 1, getn(t) do if t[i].KEY == key then return t[i].STATE end end end\n"
+        "mSearchForGames(SFG_LAN)\n"
+        "expect('stateOf(nil) == 0')\n"
+        "mRunnerPrint('open and listed: ' .. (stateOf(1) and 'yes' or 'no'))\n"
+        "expect('stateOf(nil) and stateOf(nil) ~= 0', 20000)\n"
+        "mRunnerPrint('closed, listed without closed games: ' .. (stateOf(1) and 'yes' or 'no'))\n"
+        "mSearchForGames(SFG_NONE)\n";
+    PlayerTree hostTree, guestTree, lookerTree;
+    const std::unique_ptr<RunningChild> hosting =
+        hostTree.start({"--bind", "127.74.12.1", "--name", "Ilse", "--host", "crossing"}, host);
+    const std::unique_ptr<RunningChild> looking =
+        lookerTree.start({"--bind", "127.74.12.3", "--name", "Cy"}, looker);
+    ASSERT_TRUE(hosting->started());
+    ASSERT_TRUE(looking->started());
+    const ChildResult g = guestTree.run({"--bind", "127.74.12.2", "--name", "Ada", "--join", key}, guest);
+    const ChildResult l = looking->finish();
+    const ChildResult h = hosting->finish();
+    EXPECT_EQ(g.exitCode, 0) << g.output;
+    EXPECT_EQ(h.exitCode, 0) << h.output;
+    EXPECT_EQ(l.exitCode, 0) << l.output;
+    for (const char* line : {"open and listed: yes", "closed, listed without closed games: no"})
+        EXPECT_NE(l.output.find(line), std::string::npos) << line << "\n" << l.output;
 }
 
 TEST(LobbyProcesses, AnIncompleteNetworkCommandLineIsRefusedBeforeAnyPlay) {
@@ -161,9 +268,9 @@ TEST(LobbyProcesses, AnIncompleteNetworkCommandLineIsRefusedBeforeAnyPlay) {
     tree.write("script.lua", "mRunnerPrint('ran')\n");
     const std::string script = tree.path("script.lua");
     const std::vector<std::vector<std::string>> cases = {
-        {"--bind", "127.73.66.1"},
-        {"--bind", "127.73.66.1", "--script", script, "--host", "crossing", "--join", "first"},
-        {"--bind", "127.73.66.1", "--script", tree.path("missing.lua")}};
+        {"--bind", "127.74.66.1"},
+        {"--bind", "127.74.66.1", "--script", script, "--host", "crossing", "--join", "first"},
+        {"--bind", "127.74.66.1", "--script", tree.path("missing.lua")}};
     for (const auto& more : cases) {
         std::vector<std::string> argv = {VX_MATCHRUN, "--root", tree.root()};
         argv.insert(argv.end(), more.begin(), more.end());
@@ -174,7 +281,7 @@ TEST(LobbyProcesses, AnIncompleteNetworkCommandLineIsRefusedBeforeAnyPlay) {
     // A script that breaks or fails ends the run with code 1.
     PlayerTree player;
     for (const char* text : {"mRunnerPrint(nil .. 1)\n", "mRunnerFail('no luck')\n"})
-        EXPECT_EQ(player.run({"--bind", "127.73.66.1"}, text).exitCode, 1) << text;
+        EXPECT_EQ(player.run({"--bind", "127.74.66.1"}, text).exitCode, 1) << text;
 }
 
 } // namespace

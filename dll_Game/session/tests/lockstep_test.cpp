@@ -171,7 +171,19 @@ TEST_F(Lockstep, CommandParsing) {
     EXPECT_EQ(list[0].tick, 3);
     EXPECT_EQ(list[0].eventId, 59);
     EXPECT_EQ(list[0].words, (std::vector<int32_t>{0, 17}));
-    for (const char* bad : {"3\n", "-1 59\n", "3 x\n", "3 59 99999999999\n"}) {
+    // An order to entity 7 of kind 3; a word with a point is a float's bits.
+    ASSERT_TRUE(MatchRunner::parseCommands("5 order 7 3 -1 5 2.5 0\n", list));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[2].tick, 5);
+    EXPECT_EQ(list[2].entity, 7);
+    EXPECT_EQ(list[2].eventId, 3);
+    int32_t bits;
+    const float f = 2.5f;
+    std::memcpy(&bits, &f, sizeof bits);
+    EXPECT_EQ(list[2].words, (std::vector<int32_t>{-1, 5, bits, 0}));
+    EXPECT_EQ(list[0].entity, -1);
+    for (const char* bad : {"3\n", "-1 59\n", "3 x\n", "3 59 99999999999\n", "3 order 7\n", "3 order 1.5 3\n",
+                            "3 5.0 1\n", "3 59 1e99.\n", "3 59 nan.\n"}) {
         std::vector<MatchRunner::Command> none;
         EXPECT_FALSE(MatchRunner::parseCommands(bad, none)) << bad;
         EXPECT_TRUE(none.empty());

@@ -2,7 +2,7 @@
 // the recording sink: from the main menu to the world list, a match on
 // "first", its autosave, the end of the match, the saved-game list, the load
 // and the match running again from the save's tick; a local-network game
-// hosted through the screens on 127.73.64.1 and joined by a tools/matchrun
+// hosted through the screens on 127.74.64.1 and joined by a tools/matchrun
 // guest, up to the start signal on both.
 #include "FakeInputDevice.h"
 #include "FlowFixture.h"
@@ -254,9 +254,9 @@ TEST_F(LobbyScreensTest, AGameHostedThroughTheScreensIsJoinedAndBothStart) {
         "if not mRunnerWait('started', 9000) then mRunnerFail('no start') end\n"
         "mRunnerPrint('guest started')\n";
     const std::unique_ptr<RunningChild> guest = guestTree.start(
-        {"--bind", "127.73.64.2", "--name", "Ada", "--join", "127.73.64.1-127.73.64.1:7000"}, script);
+        {"--bind", "127.74.64.2", "--name", "Ada", "--join", "127.74.64.1-127.74.64.1:7000"}, script);
     ASSERT_TRUE(guest->started());
-    startClient("127.73.64.1");
+    startClient("127.74.64.1");
 
     clickOn("main_menu_multi");
     ASSERT_TRUE(visible("mp_list_frame"));
@@ -310,9 +310,9 @@ TEST_F(LobbyScreensTest, AGameFoundInTheListIsJoinedWithItsPasswordThroughTheScr
                                "mRunnerPrint('host started')\n"
                                "mRunnerPoll(300)\n";
     const std::unique_ptr<RunningChild> host = hostTree.start(
-        {"--bind", "127.73.65.1", "--name", "Ada", "--host", "crossing", "--password", "secret"}, script);
+        {"--bind", "127.74.65.1", "--name", "Ada", "--host", "crossing", "--password", "secret"}, script);
     ASSERT_TRUE(host->started());
-    startClient("127.73.65.2");
+    startClient("127.74.65.2");
 
     clickOn("main_menu_multi");
     ASSERT_TRUE(visible("mp_list_frame"));
@@ -321,7 +321,7 @@ TEST_F(LobbyScreensTest, AGameFoundInTheListIsJoinedWithItsPasswordThroughTheScr
     auto listed = [&] {
         for (int i = 1; i <= 8 && !row; ++i)
             if (luachecks::text("MpList.games[" + std::to_string(i) + "] and MpList.games[" +
-                                std::to_string(i) + "].KEY") == "127.73.65.1-127.73.65.1:7000")
+                                std::to_string(i) + "].KEY") == "127.74.65.1-127.74.65.1:7000")
                 row = i;
         return row != 0;
     };

@@ -10,17 +10,21 @@
 #include <vector>
 
 // A run tree of one tools/matchrun player: its own bin/, save/, log and
-// registry, the checkout's worlds and data. The test's own working folder
-// stays where it was.
+// registry, the checkout's worlds and data (the ships' bodies among them).
+// The test's own working folder stays where it was.
 class PlayerTree {
 public:
-    PlayerTree() {
+    // With ownWorlds the worlds are a copy the test may change.
+    explicit PlayerTree(bool ownWorlds = false) {
         namespace fs = std::filesystem;
         fs::current_path(before);
         const fs::path source(VX_SOURCE_DIR);
-        fs::create_directory_symlink(source / "worlds", tree.path("worlds"));
+        if (ownWorlds)
+            fs::copy(source / "worlds", tree.path("worlds"), fs::copy_options::recursive);
+        else
+            fs::create_directory_symlink(source / "worlds", tree.path("worlds"));
         fs::create_directories(tree.path("data"));
-        for (const char* d : {"factions", "texts", "objects", "Demo.cfg", "playerColors.txt"})
+        for (const char* d : {"factions", "texts", "objects", "resources", "Demo.cfg", "playerColors.txt"})
             fs::create_symlink(source / "data" / d, tree.path(std::string("data/") + d));
     }
     // matchrun in its network mode with the script and these arguments.
@@ -31,6 +35,15 @@ public:
         argv.insert(argv.end(), more.begin(), more.end());
         return runProgram(argv, tree.root(), {"XDG_CONFIG_HOME=" + tree.root()});
     }
+
+    // A file of the tree (a player's commands); its full path.
+    std::string write(const std::string& name, const std::string& text) {
+        tree.write(name, text);
+        return tree.path(name);
+    }
+    std::string read(const std::string& name) const { return tree.read(name); }
+    // The player's log.
+    std::string log() const { return read("debug.txt"); }
 
     // The same run in a child process beside the test; its output is the
     // child's.
