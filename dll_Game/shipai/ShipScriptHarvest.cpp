@@ -55,6 +55,12 @@ void ShipScript::harvest(int id) {
         switchOn(PREPARING_BLOOD_TRANSFER, false);
         return;
     }
+    // A partner lost from sight or gone (the harvested ship or the store)
+    // ends the harvest: the docking would wait for it for good.
+    if (!hasValidTarget()) {
+        endOrder(SUCCESS);
+        return;
+    }
     Entity* te = resolve(harvestTarget);
     Ship* t = Ship::of(te);
     if (t && !t->isDead && te->getPlayer() != entity->getPlayer() && holdsSomething(*t) && !transferDone)

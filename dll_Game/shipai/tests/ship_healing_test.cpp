@@ -294,16 +294,23 @@ protected:
         s->dockRecords[1] = 1;
         return s;
     }
+    // A ship of the party killed into a carcass that stays.
+    S* carcass(int party, const float* at) {
+        S* prey = living(party, at);
+        send(prey, MSG_DIE, {i(1)});
+        tick(2);
+        Ship* p = shipOf(prey);
+        EXPECT_TRUE(p->isCarcass);
+        p->wreckageStays = true;
+        return prey;
+    }
+    void drainForeignCarcass(bool consume);
 };
 
 TEST_F(ShipHarvestTest, AWorkerHarvestsACarcassAndCarriesItsBlood) {
     const float at[3] = {0, 0, 0}, there[3] = {200, 0, 80};
-    S* prey = living(0, at);
-    send(prey, MSG_DIE, {i(1)});
-    tick(2);
+    S* prey = carcass(0, at);
     Ship* p = shipOf(prey);
-    ASSERT_TRUE(p->isCarcass);
-    p->wreckageStays = true;
     const float held = p->additionalBlood;
     ASSERT_GT(held, 0.0f);
     S* w = worker(there);
@@ -318,16 +325,69 @@ TEST_F(ShipHarvestTest, AWorkerHarvestsACarcassAndCarriesItsBlood) {
     EXPECT_FLOAT_EQ(p->additionalBlood, 0.0f);
 }
 
+// A carcass of another party within the worker's sight is docked to and
+// drained like one's own: harvested into the worker's reservoir, or
+// consumed for hit points.
+void ShipHarvestTest::drainForeignCarcass(bool consume) {
+    const float at[3] = {0, 0, 0}, there[3] = {120, 0, 50};
+    S* prey = carcass(1, at);
+    Ship* p = shipOf(prey);
+    const float held = p->additionalBlood;
+    ASSERT_GT(held, 0.0f);
+    S* w = worker(there);
+    Ship* ws = shipOf(w);
+    if (consume) {
+        ws->hitPointReserve = 0.0f;
+        ws->hitPoints = ws->maxHitPoints - 40.0f;
+    } else {
+        ws->category = Ship::RESERVOIR;
+    }
+    const float before = ws->hitPoints;
+    order(w, 19, {of(prey)->getHandle().getIndex(), of(prey)->getHandle().getId()});
+    tick(2);
+    ASSERT_TRUE(w->action(consume ? S::CONSUME : S::HARVEST).active);
+    int k = 0;
+    while (k < 3000 && p->additionalBlood > 0.0f && !(consume && ws->hitPoints > before)) {
+        tick();
+        ++k;
+    }
+    EXPECT_EQ(ws->dockedTo, of(prey)->getHandle()) << "phase " << w->dockingPhase;
+    if (consume)
+        EXPECT_GT(ws->hitPoints, before) << "healed";
+    else
+        EXPECT_FLOAT_EQ(ws->additionalBlood, held) << "the carcass's blood";
+}
+
+TEST_F(ShipHarvestTest, AWorkerHarvestsACarcassOfAnotherParty) {
+    drainForeignCarcass(false);
+}
+
+TEST_F(ShipHarvestTest, AShipConsumesACarcassOfAnotherParty) {
+    drainForeignCarcass(true);
+}
+
+// A foreign carcass too small to be seen from the worker fades from sight:
+// the harvest ends instead of waiting for it at the docking.
+TEST_F(ShipHarvestTest, AHarvestEndsWhenTheCarcassFadesFromSight) {
+    const float at[3] = {0, 0, 0}, there[3] = {200, 0, 80};
+    S* prey = carcass(1, at);
+    S* w = worker(there);
+    shipOf(w)->category = Ship::RESERVOIR;
+    order(w, 19, {of(prey)->getHandle().getIndex(), of(prey)->getHandle().getId()});
+    tick(2);
+    ASSERT_TRUE(w->action(S::HARVEST).active);
+    tick(40); // the carcass's visibility for the worker's party runs out
+    EXPECT_FALSE(w->action(S::HARVEST).active);
+    EXPECT_FALSE(w->action(S::DOCKING).active);
+    EXPECT_EQ(w->currentOrder ? w->currentOrder->code : -1, -1) << "the order ended";
+}
+
 TEST_F(ShipHarvestTest, AFullWorkerUnloadsAtItsMothershipAndComesBack) {
     const float home[3] = {-250, 0, 0}, at[3] = {0, 0, 0}, there[3] = {200, 0, 80};
     S* mother = living(0, home);
     shipOf(mother)->category = Ship::MOTHERSHIP;
-    S* prey = living(0, at);
-    send(prey, MSG_DIE, {i(1)});
-    tick(2);
+    S* prey = carcass(0, at);
     Ship* p = shipOf(prey);
-    ASSERT_TRUE(p->isCarcass);
-    p->wreckageStays = true;
     const float held = p->additionalBlood;
     S* w = worker(there);
     Ship* ws = shipOf(w);
@@ -346,12 +406,8 @@ TEST_F(ShipHarvestTest, AFullWorkerUnloadsAtItsMothershipAndComesBack) {
 
 TEST_F(ShipHarvestTest, AShipConsumingACarcassHealsWithItsBlood) {
     const float at[3] = {0, 0, 0}, there[3] = {200, 0, 80};
-    S* prey = living(0, at);
-    send(prey, MSG_DIE, {i(1)});
-    tick(2);
+    S* prey = carcass(0, at);
     Ship* p = shipOf(prey);
-    ASSERT_TRUE(p->isCarcass);
-    p->wreckageStays = true;
     S* eater = worker(there);
     Ship* e = shipOf(eater);
     e->hitPointReserve = 0.0f;
