@@ -1,34 +1,14 @@
-// The two background actions of a living ship: maintenance takes the
-// tick's order messages, life support the ship's body (damage, damage over
-// time, healing, death and the wreck's decay).
+// Maintenance, the living ship's housekeeping: the tick's order messages,
+// the production line, invasion recovery, cloning, growth and the ship's
+// own position.
+#include "shipai/ShipLife.h"
 #include "shipai/ShipScript.h"
 
-#include "framework/Framework.h"
-#include "graphics/physics/SimClock.h"
 #include "ships/DNA.h"
+#include "ships/Gene.h"
 #include "ships/Ship.h"
-#include "world/Entity.h"
-#include "world/Message.h"
-#include "world/Messenger.h"
-#include "world/World.h"
 
-namespace {
-
-enum { MSG_DIE = 1, MSG_TAKE_DAMAGE = 6, MSG_HEAL = 7 };
-
-// Words of the damage and death messages.
-enum { AMOUNT = 0, NO_BLAME = 2, PARTY = 3 };
-enum { MODE = 0, BLAST = 1, RADIUS = 2 };
-
-void markHandled(Message& m) {
-    m.tag = 1;
-}
-
-bool handled(const Message& m) {
-    return m.tag != 0;
-}
-
-} // namespace
+using namespace shiplife;
 
 void ShipScript::maintenance(int id) {
     stacking = false;
@@ -52,129 +32,179 @@ void ShipScript::maintenance(int id) {
         markHandled(*m);
         currentMessage = nullptr;
     }
-}
-
-void ShipScript::lifeSupport(int id) {
-    if (actions[id].stopping)
-        return;
-    actions[id].starting = false;
     Ship* s = ship;
-    if (!s || entity->getState() == Entity::DEAD)
+    if (!s || !actions[id].active)
         return;
-    const int now = SimClock::tickCount();
-    for (Message* m = entity->getMessages(); m && m->tickNo <= now; m = m->next) {
-        if (m->tickNo < now || handled(*m))
-            continue;
-        switch (m->type) {
-        case MSG_DIE:
-            if (!s->isDead)
-                die(*s, m->parameters[MODE].getInt(), m->parameters[BLAST].getFloat(),
-                    m->parameters[RADIUS].getFloat());
-            else
-                blowApart(*s, m->parameters[BLAST].getFloat(), m->parameters[RADIUS].getFloat());
-            markHandled(*m);
-            break;
-        case MSG_TAKE_DAMAGE:
-            takeDamage(*s, *m, now);
-            markHandled(*m);
-            break;
-        case MSG_HEAL:
-            if (!s->isDead) {
-                s->hitPoints += m->parameters[AMOUNT].getFloat();
-                if (s->hitPoints > s->maxHitPoints)
-                    s->hitPoints = s->maxHitPoints;
+    if (currentOrder && currentOrder->code == -1 && onTrajectory && !entity->hasTrajectory())
+        executeOrder(1);
+    onTrajectory = entity->hasTrajectory();
+    const float dt = tickLength();
+    if ((s->productCount > 0 || !productionQueue.empty()) && s->technology != Ship::STONE)
+        advanceProductionLine();
+    if (!s->invaded && s->invasionProgress > 0.0f) {
+        s->invasionProgress -= 0.02f * dt;
+        if (s->invasionProgress < 0.0f)
+            s->invasionProgress = 0.0f;
+    }
+    if (s->cloning && s->disableCount == 0) {
+        Ship* clone = Ship::of(resolve(cloneHandle));
+        if (!clone) {
+            // The clone is gone: the cloning ends as an abort, nothing paid back.
+            endCloning(true);
+        } else if (clone->abortProduction) {
+            if (Player* p = playerOf(entity->getPlayer()))
+                p->bloodAmount += float(s->clonePrice);
+            endCloning(true);
+        } else {
+            s->cloneTimer -= dt;
+            if (s->cloneTimer <= 0.0f) {
+                Handle carrier = entity->getHandle();
+                int tag = cloneTagIndex;
+                if (s->dockedInside) {
+                    World* w = World::current();
+                    Entity* in = w && s->dockedIn >= 0 ? w->getEntity(s->dockedIn) : nullptr;
+                    carrier = in ? in->getHandle() : Handle::dummy();
+                    tag = dockSlot.index;
+                    // Shown once per ship, then logged: the match goes on.
+                    if (!in)
+                        dataError(20, "dockingIn is dummy && isDockedInside is true!");
+                }
+                sendOrder(entity->getHandle(), cloneHandle, LAUNCHING_ORDER,
+                          {carrier.getIndex(), carrier.getId(), tag});
+                s->morphEnabled = true;
+                s->mayClone = true;
+                s->cloning = false;
+                cloneHandle = Handle::dummy();
             }
-            markHandled(*m);
-            break;
-        default:
-            break;
         }
-        if (entity->getState() == Entity::DEAD)
-            return;
     }
-    if (s->isDead) {
-        decay(*s);
-        return;
+    if (!s->partner.isDummy() && s->transitCount == 0) {
+        s->partner = Handle::dummy();
+        s->morphEnabled = true;
+        s->mayClone = true;
     }
-    if (s->invulnerabilityCount < 1) {
-        const float armour = s->calcArmorFactor();
-        s->hitPoints -= float(s->damageOverTime) * (s->damageOverTimeArmored ? armour : 1.0f);
-        s->hitPoints -= s->damageOverTimeFloat * (s->damageOverTimeFloatArmored ? armour : 1.0f);
+    s->age += dt;
+    if (s->lifeState == Ship::GROWN) {
+        if (!scaledGrowth) {
+            const int32_t g = int32_t(s->maxHitPoints - float(birthHitPoints));
+            s->hitPoints += float(g);
+            birthHitPoints = int32_t(s->maxHitPoints);
+            birthValue -= g;
+        }
+        if (s->age >= s->growthTime) {
+            s->lifeState = Ship::COMPLETE;
+            const float rest = float(birthValue) - s->maxHitPoints;
+            if (!scaledGrowth && rest > 0.0f)
+                s->hitPoints += rest;
+        }
     }
-    if (s->hitPoints <= deathThreshold(*s))
-        die(*s, 1, 0.0f, 0.0f);
-}
-
-void ShipScript::takeDamage(Ship& s, Message& m, int now) {
-    const float amount = m.parameters[AMOUNT].getFloat();
-    if (s.ignoresDamageFrom(m.parameters[PARTY].getInt()))
-        return;
-    if (amount < 0.0f && !s.isDead) {
-        // negative damage heals
-        s.hitPoints -= amount;
-        if (s.hitPoints > s.maxHitPoints)
-            s.hitPoints = s.maxHitPoints;
-        return;
-    }
-    if (s.invulnerabilityCount > 0)
-        return;
-    const float taken = amount * s.calcArmorFactor();
-    s.hitPoints -= taken;
-    s.lastDamageTick = now;
-    lastAttacker = m.sender;
-    if (s.isDead) {
-        // a wreck loses the blood it holds with its hit points
-        s.additionalBlood -= taken;
-        if (s.additionalBlood < 0.0f)
-            s.additionalBlood = 0.0f;
+    validateTarget();
+    entity->getPosition(ownPosition, 1);
+    entity->getVelocity(ownVelocity, 1);
+    if (s->dockState == 5 && s->dockedIn >= 0) {
+        World* w = World::current();
+        if (Entity* in = w ? w->getEntity(s->dockedIn) : nullptr)
+            request(entity->getHandle(), in->getHandle(), REQUEST_UNDOCKED);
+        s->dockedIn = -1;
     }
 }
 
-void ShipScript::die(Ship& s, int mode, float blast, float radius) {
-    const float d = deathThreshold(s);
-    s.isDead = true;
-    if (mode != 0 && s.hitPoints > d)
-        s.hitPoints = d;
-    // Without genes, or with too little left, nothing stays to harvest.
-    if (mode == 0 || s.hitPoints <= 0.9f * d || s.genes->getSize() == 0) {
-        blowApart(s, blast, radius);
+// An abort takes the clone away; the parent may clone again.
+void ShipScript::endCloning(bool abort) {
+    Ship& s = *ship;
+    Entity* clone = resolve(cloneHandle);
+    if (abort) {
+        s.cloning = false;
+        s.morphEnabled = true;
+        s.mayClone = true;
+        if (clone)
+            clone->setState(Entity::DEAD);
+        cloneHandle = Handle::dummy();
         return;
     }
-    s.additionalBlood = s.hitPoints;
-    // The wreck takes no more orders; its life support goes on decaying it.
-    stopActions(0);
-    switchOff(MAINTENANCE, true);
+    // The parent died: the clone dies with it.
+    if (Ship* c = Ship::of(clone)) {
+        c->isDead = true;
+        c->lifeState = Ship::COMPLETE;
+        c->hitPoints = 0.0f;
+        c->setFlightModel(0);
+        if (ShipScript* cs = ShipScript::of(clone))
+            cs->flightModel = clone->getPhysicsScript();
+        c->setDamagedLook(false);
+        clone->setState(Entity::DEAD);
+    }
 }
 
-void ShipScript::blowApart(Ship& s, float blast, float radius) {
-    s.isDead = true;
-    s.hitPoints = 0.0f;
-    World* world = World::current();
-    Messenger* messenger = Framework::framework ? Framework::framework->messenger : nullptr;
-    if (world && messenger && radius > 0.0f) {
-        float at[3];
-        entity->getPosition(at, 1);
-        Group near;
-        world->entitiesInRadius(&near, at, radius, nullptr);
-        Message::Parameter words[Message::NUM_PARAMETERS] = {};
-        words[AMOUNT].setFloat(blast);
-        words[NO_BLAME].setInt(1);
-        words[PARTY].setInt(entity->getPlayer());
-        words[4].setInt(-1);
-        near.remove(entity->getHandle(), false);
-        messenger->send(entity->getHandle(), &near, MSG_TAKE_DAMAGE, 1, words, -1);
+void ShipScript::advanceProductionLine() {
+    Ship& s = *ship;
+    auto stopEffects = [&] {
+        if (productionEffectStarted) {
+            s.stopTagEffects(9);
+            productionEffectStarted = false;
+        }
+    };
+    if (productionQueue.empty()) {
+        stopEffects();
+        s.producing = false;
+        return;
     }
-    entity->setState(Entity::DEAD);
+    ProductionEntry& first = productionQueue.front();
+    Ship* unit = Ship::of(resolve(first.unit));
+    if (unit) {
+        unit->creationTimeLeft -= tickLength();
+        if (unit->creationTimeLeft <= 0.0f) {
+            const Handle self = entity->getHandle();
+            sendOrder(self, first.unit, LAUNCHING_ORDER, {self.getIndex(), self.getId(), first.slot});
+            productionQueue.erase(productionQueue.begin());
+            if (productionQueue.empty()) {
+                s.producing = false;
+                stopEffects();
+            }
+        }
+    }
+    for (std::size_t i = 0; i < productionQueue.size();) {
+        Ship* u = Ship::of(resolve(productionQueue[i].unit));
+        if (!u || !u->abortProduction) {
+            ++i;
+            continue;
+        }
+        const ProductionEntry entry = productionQueue[i];
+        productionQueue.erase(productionQueue.begin() + std::ptrdiff_t(i));
+        cancelProduction(entry);
+        raise(EVENT_PRODUCTION_ABORTED, {entry.unit});
+    }
 }
 
-void ShipScript::decay(Ship& s) {
-    if (s.hitPoints <= 0.0f) {
-        entity->setState(Entity::DEAD);
-        return;
+void ShipScript::refund(int technology, float price) {
+    Ship& s = *ship;
+    if (technology == Ship::ORGANID) {
+        if (Player* p = playerOf(entity->getPlayer()))
+            p->bloodAmount += price;
+    } else if (technology == Ship::METAL || technology == Ship::ICE) {
+        s.energy += price;
+        if (s.energy > s.maxEnergy)
+            s.energy = s.maxEnergy;
     }
-    if (s.wreckageStays)
-        return;
-    s.wreckageTime -= SimClock::tickLength();
-    if (s.wreckageTime <= 0.0f)
-        entity->setState(Entity::DEAD);
+}
+
+void ShipScript::cancelProduction(const ProductionEntry& entry) {
+    Entity* e = resolve(entry.unit);
+    Ship* u = Ship::of(e);
+    if (u) {
+        refund(u->technology, entry.price);
+        Player* p = playerOf(entity->getPlayer());
+        while (u->genes->getSize() > 0) {
+            if (Gene* g = u->genes->getGene(0)) {
+                g->currentLevel = g->level;
+                g->state = GeneRecord::STABLE;
+                if (p)
+                    p->genePool->addGene(g);
+            }
+            u->genes->removeGene(0);
+        }
+        e->setState(Entity::DEAD);
+    }
+    for (int i = 0; i < ship->numDockingTags; ++i)
+        if (ship->dockingTags[i].occupant == entry.unit)
+            ship->dockingTags[i].occupant = Handle::dummy();
 }

@@ -755,15 +755,18 @@ void ShipScript::executeOrder(int mode) {
         harvestOrder();
         break;
     case STORE_ORDER:
-        if (ship->blood <= 0.0f) {
+        if (ship->additionalBlood <= 0.0f) {
             announce(GM_CANNOT_STORE_RESERVOIR_EMPTY);
             endOrder(SUCCESS);
             break;
         }
         releaseWeapons();
         stopActions(0);
-        // The store targets come with the harvest actions: none yet.
-        endOrder(SUCCESS);
+        if (!findStoreTarget()) {
+            endOrder(SUCCESS);
+            break;
+        }
+        switchOn(STORE, false);
         break;
     case HOLD_POSITION_ORDER:
         holdArrived = false;

@@ -1,13 +1,572 @@
-// Production, upgrades and cargo. Least forms until the production actions
-// land: no production request is taken, upgrades are not made.
+// Production, upgrades and cargo: producers make units in their slots and
+// buy upgrades, the order buttons show what can be used, a dead ship's
+// items stay in a cargo container.
+#include "shipai/FlightModels.h"
+#include "shipai/ShipLife.h"
 #include "shipai/ShipScript.h"
 
+#include "drivers/ISystem.h"
+#include "foundation/math/Quaternion.h"
+#include "framework/flow/EngineLuaFunctions.h"
+#include "graphics/body/Tag.h"
+#include "ships/DNA.h"
+#include "ships/DefiniteOrder.h"
+#include "ships/Gene.h"
+#include "ships/Order.h"
 #include "ships/Ship.h"
 
-void ShipScript::updateOrderPanels() {}
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
-bool ShipScript::requestProduction(const char*, int) {
-    return false;
+using namespace shiplife;
+
+namespace {
+
+enum {
+    T_MOVE_TO_ENTITY = 3,
+    T_MOVE_TO_LOCATION = 5,
+    T_FOLLOW = 10,
+    T_STORE = 20,
+    T_HEAL = 21,
+    T_HOLD_FIRE = 23,
+    T_CREATE_UNIT = 24,
+    T_CLONE = 25,
+    T_INVADE = 26,
+    T_CREATE_UNIT_FROM_TARGET = 31,
+    T_SWITCH_PANEL = 47
+};
+
+struct UpgradeKind {
+    int32_t type;
+    int32_t price;
+    float duration;
+    const char* order;
+    const char* abortOrder;
+    int32_t finished;
+};
+const UpgradeKind UPGRADES[3] = {
+    {Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM, 0, 60.0f, "upg_mother_produce", "abort_upg_mother_produce",
+     GM_UPGRADE_COMPLETE_MEDIUM_PRODUCTION},
+    {Ship::UPGRADE_LAB_HARVEST, 1, 60.0f, "upg_lab_harvest", "abort_upg_lab_harvest",
+     GM_UPGRADE_COMPLETE_LAB_STORAGE},
+    {Ship::UPGRADE_PRODUCE_HEAVY, 2, 120.0f, "upg_lab_produce", "abort_upg_lab_produce",
+     GM_UPGRADE_COMPLETE_HEAVY_PRODUCTION},
+};
+
+const UpgradeKind* upgradeKind(int type) {
+    for (const UpgradeKind& k : UPGRADES)
+        if (k.type == type)
+            return &k;
+    return nullptr;
 }
 
-void ShipScript::handleUpgradeOrder(OrderEntry*, const Message*) {}
+// The type and abort flag an Upgrade button carries.
+bool upgradeArguments(const DefiniteOrder* order, int& type, bool& abort) {
+    if (!order || order->templateOrder != UPGRADE_ORDER || !order->fixedValues[0])
+        return false;
+    type = *static_cast<const int32_t*>(order->fixedValues[0]);
+    abort = order->fixedValues[1] && (*static_cast<const int32_t*>(order->fixedValues[1]) & 0xff) != 0;
+    return true;
+}
+
+// A text the texts folders lack shows its name.
+const char* text(const char* name) {
+    const char* t = GetGlobalText(name);
+    return t && *t ? t : name;
+}
+
+void setTooltip(OrderButton& b, const char* first, const char* second = nullptr) {
+    if (second)
+        std::snprintf(b.tooltip, sizeof b.tooltip, "%s\n%s", first, second);
+    else
+        std::snprintf(b.tooltip, sizeof b.tooltip, "%s", first);
+}
+
+} // namespace
+
+bool ShipScript::requestProduction(const char* unitName, int waiterId) {
+    return createUnit(unitName, Handle::dummy(), waiterId) != nullptr;
+}
+
+Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHandle, int productionId) {
+    World* world = World::current();
+    Ship& s = *ship;
+    const int party = entity->getPlayer();
+    Player* player = playerOf(party);
+    Entity* proto = world && prototypeName ? world->getPrototype(prototypeName, false) : nullptr;
+    Ship* protoShip = Ship::of(proto);
+    if (!protoShip)
+        return nullptr;
+    if (player && player->maintenance + protoShip->maintenance > player->maintenanceLimit) {
+        tell(party, GM_CANNOT_PRODUCE_SHIP_LACK_MAINTENANCE);
+        return nullptr;
+    }
+    if (productionQueue.size() >= MAX_PRODUCTION) {
+        tell(party, GM_CANNOT_PRODUCE_SHIP_PRODUCTION_LINE_FULL);
+        return nullptr;
+    }
+    const bool producer = s.category == Ship::STATION || s.category == Ship::MOTHERSHIP ||
+                          s.category == Ship::BUILDER ||
+                          (s.category == Ship::LABORATORY && (s.upgradeFlags & Ship::UPGRADE_PRODUCE_HEAVY));
+    if (!producer)
+        return nullptr;
+    const float price = float(int32_t(protoShip->calcValueInBlood()));
+    const bool energyPaid = s.technology == Ship::METAL || s.technology == Ship::ICE;
+    const bool stone = s.technology == Ship::STONE;
+    if (energyPaid && price > s.energy) {
+        tell(party, GM_CANNOT_PRODUCE_SHIP_LACK_ENERGY);
+        return nullptr;
+    }
+    if (!energyPaid && !stone && (!player || player->bloodAmount < price)) {
+        tell(party, GM_CANNOT_PRODUCE_SHIP_LACK_BLOOD);
+        return nullptr;
+    }
+    const bool wasProducing = s.producing;
+    s.producing = true;
+    bool effectsHere = false;
+    if (!productionEffectStarted && !stone) {
+        s.startTagEffects(9, nullptr, Handle::dummy(), 0.0f, nullptr);
+        productionEffectStarted = effectsHere = true;
+    }
+    float paid = 0.0f;
+    if (s.technology == Ship::ORGANID && player) {
+        player->bloodAmount -= price;
+        paid = price;
+    } else if (energyPaid) {
+        s.energy -= price;
+        paid = price;
+    }
+    // A failure after payment gives back what this call took and started.
+    auto undo = [&] {
+        if (paid > 0.0f) {
+            if (energyPaid)
+                s.energy += paid;
+            else if (player)
+                player->bloodAmount += paid;
+        }
+        s.producing = wasProducing;
+        if (effectsHere) {
+            s.stopTagEffects(9);
+            productionEffectStarted = false;
+        }
+    };
+    float at[3] = {};
+    float velocity[3] = {};
+    Quaternion turn;
+    int slot = -1;
+    Tag* slotTag = nullptr;
+    if (!stone) {
+        for (int i = 0; i < s.numDockingTags; ++i)
+            if (s.dockingTags[i].location == DockingTag::INNER && s.dockingTags[i].nextIn == -1) {
+                slot = i;
+                break;
+            }
+        if (slot < 0) {
+            char message[512];
+            std::snprintf(message, sizeof message, "%s: %s has no appropriate tags for unit production.",
+                          entity->getProtoName(), prototypeName);
+            ISystem::showMsgBox(message, "Error!", 16);
+            undo();
+            return nullptr;
+        }
+        entity->getPosition(at, 1);
+        if (const Quaternion* q = entity->getOrientation(1))
+            turn = *q;
+        slotTag = s.dockingTags[slot].tag;
+        if (slotTag)
+            slotTag->transform(at, &turn, 1);
+        entity->getVelocity(velocity, 1);
+    } else {
+        Entity* t = resolve(targetHandle);
+        if (t) {
+            t->getPosition(at, 1);
+        } else {
+            at[0] = ownPosition[0] + 50.0f;
+            at[1] = ownPosition[1];
+            at[2] = ownPosition[2] + 50.0f;
+        }
+        at[0] += 0.3f;
+    }
+    Entity* unit = world->createEntity(prototypeName, -1, party, at, &turn, velocity, nullptr, 1.0f, nullptr,
+                                       nullptr, nullptr);
+    Ship* u = Ship::of(unit);
+    if (!u) {
+        if (unit)
+            unit->setState(Entity::DEAD);
+        ISystem::showMsgBox("unit creation failed!", "Error!", 16);
+        undo();
+        return nullptr;
+    }
+    if (!targetHandle.isDummy())
+        u->setPartner(targetHandle);
+    if (!stone) {
+        unit->setDrawable(false);
+        unit->setCollidable(false);
+        u->setFlightModel(1);
+        if (ShipScript* us = ShipScript::of(unit))
+            us->flightModel = nullptr;
+        if (Attached_Detached* held = dynamic_cast<Attached_Detached*>(unit->getPhysicsScript())) {
+            held->attach(entity->getHandle(), slotTag);
+            const Quaternion identity;
+            held->setLocalOrientation(&identity);
+        }
+        u->docked = true;
+        u->dockedIn = entity->getHandle().getId();
+        if (Messenger* ms = messenger())
+            ms->send(unit->getHandle(), entity->getHandle(), MSG_DOCKED, 1, nullptr, -1);
+        u->parent = entity->getHandle();
+        u->inProduction = true;
+        u->mayClone = false;
+        ProductionEntry entry;
+        entry.slot = slot;
+        entry.unit = unit->getHandle();
+        entry.price = price;
+        productionQueue.push_back(entry);
+    }
+    u->hitPoints = u->maxHitPoints;
+    u->lifeState = Ship::BEING_CREATED;
+    u->creationDuration = u->calcCloningDuration();
+    u->creationLimit = 3.0f * u->creationDuration;
+    u->creationTimeLeft = u->creationDuration;
+    const int panel = u->findPanel("creation");
+    if (panel >= 0) {
+        u->currentPanel = panel;
+        OrderPanel& p = u->orderPanels[panel];
+        for (int b = 0; b < p.buttonCount && b < OrderPanel::MAX_BUTTONS; ++b) {
+            const DefiniteOrder* order = Order::getDefiniteOrder(p.buttons[b].definiteOrder);
+            p.buttons[b].enabled = !(order && order->templateOrder == T_INVADE);
+        }
+    }
+    raise(EVENT_PRODUCTION_STARTED, {unit->getHandle(), entity->getHandle()}, {productionId});
+    return unit;
+}
+
+void ShipScript::updateOrderPanels() {
+    Ship* s = ship;
+    if (!s)
+        return;
+    Player* player = playerOf(entity->getPlayer());
+    const int current = currentOrder ? currentOrder->code : -1;
+    const bool upgradeRunning = isActionRunning(UPGRADING);
+    for (int p = 0; p < s->numOrderPanels && p < Ship::MAX_PANELS; ++p) {
+        OrderPanel& panel = s->orderPanels[p];
+        for (int b = 0; b < panel.buttonCount && b < OrderPanel::MAX_BUTTONS; ++b) {
+            OrderButton& button = panel.buttons[b];
+            button.tooltip[0] = 0;
+            const DefiniteOrder* order = Order::getDefiniteOrder(button.definiteOrder);
+            if (!order)
+                continue;
+            switch (order->templateOrder) {
+            case T_MOVE_TO_LOCATION:
+                button.checked = button.enabled && (current == T_MOVE_TO_ENTITY ||
+                                                    current == T_MOVE_TO_LOCATION || current == T_FOLLOW);
+                break;
+            case T_STORE:
+                button.enabled = s->additionalBlood > 0.0f;
+                button.checked = current == T_STORE;
+                break;
+            case T_HEAL:
+                button.checked = isActionRunning(HEAL) || isActionRunning(TECHNO_HEAL);
+                break;
+            case T_CREATE_UNIT_FROM_TARGET:
+                button.checked = false;
+                break;
+            case T_HOLD_FIRE:
+                button.checked = s->holdFire;
+                break;
+            case T_CREATE_UNIT:
+                if (upgradeRunning) {
+                    button.enabled = button.checked = false;
+                } else if (s->category == Ship::LABORATORY || s->category == Ship::STATION) {
+                    button.enabled = (s->upgradeFlags & Ship::UPGRADE_PRODUCE_HEAVY) != 0;
+                    if (!button.enabled)
+                        setTooltip(button, text(s->category == Ship::LABORATORY
+                                                    ? "TXT_GAME_UPGRADE_THE_LAB_TO_ENABLE_PROD"
+                                                    : "TXT_GAME_UPGRADE_THE_STATION_TO_ENBL_PR"));
+                } else if (s->category == Ship::MOTHERSHIP) {
+                    button.enabled = !(std::strstr(order->name, "medium") &&
+                                       !(s->upgradeFlags & Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM));
+                    if (!button.enabled)
+                        setTooltip(button, text("TXT_GAME_UPGRADE_MOTHERSHIP_TO_ENBL_PR"));
+                }
+                break;
+            case T_CLONE:
+                button.enabled = s->transitCount == 0 && s->incomingCount == 0 && !s->cloning &&
+                                 s->lifeState == Ship::COMPLETE;
+                s->mayClone = button.enabled;
+                button.checked = s->cloning;
+                break;
+            case T_INVADE:
+                button.enabled = s->getAbility(Attribute::INVASION) > 0.0f;
+                button.checked = current == T_INVADE;
+                break;
+            case UPGRADE_ORDER: {
+                int type = 0;
+                bool abort = false;
+                upgradeArguments(order, type, abort);
+                const UpgradeKind* kind = upgradeKind(type);
+                const float price = kind ? upgradePrices[kind->price] : 0.0f;
+                char priceText[96];
+                std::snprintf(priceText, sizeof priceText, "%s %.0f", text("TXT_GAME_UPGRADE_PRICE"), price);
+                const float blood = player ? player->bloodAmount : 0.0f;
+                const bool motherUpgrade =
+                    player && (player->upgradeFlags & Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM);
+                if (s->producing) {
+                    button.checked = button.enabled = false;
+                    setTooltip(button, text("TXT_GAME_IS_NOT_AVAILABLE_BECAUSE_PROD"), priceText);
+                    break;
+                }
+                if (!s->upgradeQueue.empty() && s->upgradeQueue.front().type != type) {
+                    button.enabled = false;
+                    setTooltip(button, text("TXT_GAME_UPGRADING_IS_IN_PROGRESS"), priceText);
+                } else if (!abort && (s->upgradeFlags & type)) {
+                    button.definiteOrder = -1;
+                    break;
+                } else if (type == Ship::UPGRADE_PRODUCE_HEAVY) {
+                    button.enabled = abort || (blood >= price && motherUpgrade);
+                    if (!button.enabled)
+                        setTooltip(button,
+                                   text(motherUpgrade ? "TXT_GAME_NOT_ENOUGH_BLOOD_FOR_THIS_UPG"
+                                                      : "TXT_GAME_REQUIRES_MOTHERSHIP_PRDCTN_UPG"),
+                                   priceText);
+                } else {
+                    button.enabled = abort || blood >= price;
+                    if (!button.enabled)
+                        setTooltip(button, text("TXT_GAME_NOT_ENOUGH_BLOOD_FOR_THIS_UPG"), priceText);
+                }
+                if (button.enabled)
+                    setTooltip(button, priceText);
+                bool queued = false;
+                for (const Ship::UpgradeEntry& e : s->upgradeQueue)
+                    queued = e.type == type;
+                button.checked = queued && !abort;
+                break;
+            }
+            case T_SWITCH_PANEL: {
+                const bool lockedLab =
+                    s->category == Ship::LABORATORY && !(s->upgradeFlags & Ship::UPGRADE_PRODUCE_HEAVY);
+                if ((upgradeRunning && p == 0) || lockedLab) {
+                    button.enabled = button.checked = false;
+                    setTooltip(button, text(lockedLab ? "TXT_GAME_UPGRADE_LAB_TO_ENBL_PROD"
+                                                      : "TXT_GAME_UPGRADING_IN_PROGRESS"));
+                } else {
+                    button.enabled = true;
+                }
+                break;
+            }
+            default:
+                button.checked = button.enabled && order->templateOrder == current;
+                break;
+            }
+        }
+    }
+}
+
+// Turns the first panel's Upgrade buttons of a type: 0 to the normal order,
+// 1 to the abort order, 2 hidden; and disables those of other types with 1.
+void ShipScript::updateUpgradeButtons(int type, int change) {
+    Ship& s = *ship;
+    if (s.numOrderPanels < 1)
+        return;
+    const UpgradeKind* kind = upgradeKind(type);
+    OrderPanel& panel = s.orderPanels[0];
+    for (int b = 0; b < panel.buttonCount && b < OrderPanel::MAX_BUTTONS; ++b) {
+        OrderButton& button = panel.buttons[b];
+        int t = 0;
+        bool abort = false;
+        if (!upgradeArguments(Order::getDefiniteOrder(button.definiteOrder), t, abort))
+            continue;
+        if (t != type) {
+            if (change == 1)
+                button.enabled = false;
+            continue;
+        }
+        if (change == 2)
+            button.definiteOrder = -1;
+        else if (kind)
+            button.definiteOrder = Order::getDefiniteOrderIndex(change == 1 ? kind->abortOrder : kind->order);
+        if (change == 0)
+            return;
+    }
+}
+
+void ShipScript::handleUpgradeOrder(OrderEntry* entry, const Message* m) {
+    if (!entry)
+        return;
+    // From the queue, the order's end reports it.
+    executeUpgrade(entry->intArg(0), (entry->intArg(1) & 0xff) != 0, m ? entry->waiterId : -1, entry);
+}
+
+void ShipScript::executeUpgrade(int type, bool abort, int waiterId, OrderEntry* entry) {
+    Ship& s = *ship;
+    const Handle issuer = entry ? entry->issuer : Handle::dummy();
+    auto done = [&](int status) {
+        if (waiterId >= 0)
+            reportOrderDone(status, UPGRADE_ORDER, waiterId, issuer);
+    };
+    const UpgradeKind* kind = upgradeKind(type);
+    Player* player = playerOf(entity->getPlayer());
+    if (!kind || !player ||
+        (s.category != Ship::STATION && s.category != Ship::MOTHERSHIP && s.category != Ship::LABORATORY)) {
+        done(FAILED);
+        return;
+    }
+    if ((!s.upgradeQueue.empty() && !abort) || s.producing) {
+        done(FAILED);
+        return;
+    }
+    if (s.numOrderPanels > 0) {
+        const OrderPanel& panel = s.orderPanels[0];
+        for (int b = 0; b < panel.buttonCount && b < OrderPanel::MAX_BUTTONS; ++b) {
+            int t = 0;
+            bool isAbort = false;
+            if (upgradeArguments(Order::getDefiniteOrder(panel.buttons[b].definiteOrder), t, isAbort) &&
+                t == type && !isAbort && !panel.buttons[b].enabled) {
+                done(FAILED);
+                return;
+            }
+        }
+    }
+    if (abort) {
+        for (std::size_t i = 0; i < s.upgradeQueue.size();) {
+            if (s.upgradeQueue[i].type != type) {
+                ++i;
+                continue;
+            }
+            updateUpgradeButtons(type, 0);
+            player->bloodAmount += s.upgradeQueue[i].price;
+            s.upgradeQueue.erase(s.upgradeQueue.begin() + std::ptrdiff_t(i));
+        }
+        s.queuedUpgrades = int32_t(s.upgradeQueue.size());
+        done(SUCCESS);
+        return;
+    }
+    const float price = upgradePrices[kind->price];
+    if (player->bloodAmount < price) {
+        done(FAILED);
+        return;
+    }
+    player->bloodAmount -= price;
+    Ship::UpgradeEntry e;
+    e.duration = kind->duration;
+    e.type = type;
+    e.price = price;
+    s.upgradeQueue.push_back(e);
+    s.queuedUpgrades = int32_t(s.upgradeQueue.size());
+    switchOn(UPGRADING, true);
+    updateUpgradeButtons(type, 1);
+    done(SUCCESS);
+}
+
+void ShipScript::upgrading(int id) {
+    Action& a = actions[id];
+    if (a.stopping)
+        return;
+    if (a.starting) {
+        a.starting = false;
+        return;
+    }
+    Ship& s = *ship;
+    if (s.disableCount > 0)
+        return;
+    if (s.upgradeQueue.empty()) {
+        switchOff(id, true);
+        return;
+    }
+    const float dt = tickLength();
+    for (std::size_t i = 0; i < s.upgradeQueue.size();) {
+        Ship::UpgradeEntry& e = s.upgradeQueue[i];
+        if (e.elapsed == 0.0f) {
+            e.remaining = e.price;
+            if (s.category == Ship::LABORATORY)
+                s.playGarageAnimation(e.type == Ship::UPGRADE_LAB_HARVEST ? 4 : 5, false, -1.0f);
+        }
+        e.elapsed += dt;
+        float step = e.duration > 0.0f ? dt / e.duration * e.price : e.remaining;
+        if (step > e.remaining)
+            step = e.remaining;
+        s.hitPoints += step;
+        s.baseHitPoints += step;
+        e.remaining -= step;
+        if (e.elapsed < e.duration) {
+            ++i;
+            continue;
+        }
+        s.hitPoints += e.remaining;
+        s.baseHitPoints += e.remaining;
+        const int type = e.type;
+        raise(EVENT_SHIP_UPGRADED, {entity->getHandle()}, {type});
+        s.upgradeFlags |= type;
+        auto enableParts = [&](int32_t required) {
+            for (int t = 0; t < s.numDockingTags; ++t)
+                if (s.dockingTags[t].activatesOn == required)
+                    s.dockingTags[t].active = true;
+            for (int t = 0; t < s.numSignalLights; ++t)
+                if (s.signalLights[t].activatesOn == required)
+                    s.signalLights[t].on = true;
+        };
+        if (type == Ship::UPGRADE_LAB_HARVEST) {
+            s.storage = true;
+            enableParts(DockingTag::STORAGE);
+        }
+        if (type == Ship::UPGRADE_PRODUCE_HEAVY && s.category == Ship::LABORATORY)
+            enableParts(DockingTag::GARAGE);
+        updateUpgradeButtons(type, 2);
+        s.upgradeQueue.erase(s.upgradeQueue.begin() + std::ptrdiff_t(i));
+        s.queuedUpgrades = int32_t(s.upgradeQueue.size());
+        if (const UpgradeKind* kind = upgradeKind(type))
+            tell(entity->getPlayer(), kind->finished, s.displayName);
+        if (Player* p = playerOf(entity->getPlayer()))
+            p->IncStatField(Player::MSTAT_FIELDS(4), 1);
+    }
+}
+
+void ShipScript::collectEnergy(int id) {
+    Action& a = actions[id];
+    if (a.stopping)
+        return;
+    a.starting = false;
+    Ship& s = *ship;
+    if (s.energy >= s.maxEnergy) {
+        s.energy = s.maxEnergy;
+        return;
+    }
+    const int now = SimClock::tickCount();
+    const bool quiet = float(now - s.lastFireTick) * tickLength() > 1.0f || s.lastFireTick > now;
+    if (halted && !s.producing && currentOrder && currentOrder->code == -1 && quiet)
+        s.energy += s.energyRate * tickLength();
+}
+
+void ShipScript::dropCargo() {
+    Ship& s = *ship;
+    if (!s.inventory)
+        s.inventory = new DNA(-1);
+    for (int i = 0; i < s.genes->getSize(); ++i)
+        if (Gene* g = s.genes->getGene(i))
+            if (g->isItem())
+                s.inventory->addGene(new Gene(*g));
+    s.genes->clear();
+    if (s.inventory->getSize() == 0)
+        return;
+    static const char* const MATERIALS[] = {"", "organid", "metal", "stone", "ice", "head"};
+    const int t = s.technology >= 1 && s.technology <= 5 ? s.technology : 1;
+    const std::string name = std::string(MATERIALS[t]) + "_cargo";
+    World* world = World::current();
+    Quaternion turn;
+    if (const Quaternion* q = entity->getOrientation(1))
+        turn = *q;
+    Entity* cargo = world ? world->createEntity(name.c_str(), -1, entity->getPlayer(), ownPosition, &turn,
+                                                ownVelocity, nullptr, 1.0f, nullptr, nullptr, nullptr)
+                          : nullptr;
+    Ship* c = Ship::of(cargo);
+    if (!c)
+        return;
+    cargoHandle = cargo->getHandle();
+    c->isDead = true;
+    c->isCargo = true;
+    c->isCarcass = true;
+    c->hitPoints = 0.5f * c->baseHitPoints;
+    c->genes->set(s.inventory);
+}

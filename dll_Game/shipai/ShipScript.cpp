@@ -66,29 +66,29 @@ const ShipScript::ActionInfo ShipScript::actionTable[NUM_ACTIONS] = {
     ACTION("guardEntity", CAT_COMBAT, guardEntity),
     ACTION("guardPoint", CAT_COMBAT, guardPointAction),
     ACTION("guardAttack", CAT_COMBAT, guardAttack),
-    ACTION("harvest", CAT_RESOURCES, notYet),
-    ACTION("consume", CAT_RESOURCES, notYet),
-    ACTION("invade", CAT_INVASION, notYet),
-    ACTION("dead", CAT_LIFE, notYet),
-    ACTION("embryo", CAT_LIFE, notYet),
-    ACTION("creating", CAT_LIFE, notYet),
+    ACTION("harvest", CAT_RESOURCES, harvest),
+    ACTION("consume", CAT_RESOURCES, consume),
+    ACTION("invade", CAT_INVASION, invade),
+    ACTION("dead", CAT_LIFE, dead),
+    ACTION("embryo", CAT_LIFE, embryo),
+    ACTION("creating", CAT_LIFE, creating),
     ACTION("turningOnly", CAT_MOVEMENT, turningOnly),
     ACTION("stop", CAT_MOVEMENT, stop),
     ACTION("preparingBloodTransfer", CAT_RESOURCES, preparingBloodTransfer),
     ACTION("receivingBlood", CAT_RESOURCES, receivingBlood),
     ACTION("givingBlood", CAT_RESOURCES, givingBlood),
     ACTION("launch", CAT_MOVEMENT, launch),
-    ACTION("store", CAT_RESOURCES, notYet),
-    ACTION("heal", CAT_HEALING, notYet),
-    ACTION("technoHeal", CAT_HEALING, notYet),
-    ACTION("iceHeal", CAT_HEALING, notYet),
-    ACTION("zombi", CAT_LIFE, notYet),
-    ACTION("decomposing", CAT_LIFE, notYet),
+    ACTION("store", CAT_RESOURCES, store),
+    ACTION("heal", CAT_HEALING, heal),
+    ACTION("technoHeal", CAT_HEALING, technoHeal),
+    ACTION("iceHeal", CAT_HEALING, iceHeal),
+    ACTION("zombi", CAT_LIFE, zombi),
+    ACTION("decomposing", CAT_LIFE, decomposing),
     ACTION("flightControl", CAT_FLIGHT, flightControl),
-    ACTION("upgrading", CAT_FLIGHT, notYet),
-    ACTION("collectEnergy", CAT_RESOURCES, notYet),
-    ACTION("produceShipFromTarget", CAT_PRODUCTION, notYet),
-    ACTION("playDead", CAT_INVASION, notYet),
+    ACTION("upgrading", CAT_FLIGHT, upgrading),
+    ACTION("collectEnergy", CAT_RESOURCES, collectEnergy),
+    ACTION("produceShipFromTarget", CAT_PRODUCTION, produceShipFromTarget),
+    ACTION("playDead", CAT_INVASION, playDeadAction),
     ACTION("growLab", CAT_INVASION, notYet),
     ACTION("jumpToGate", CAT_MOVEMENT, jumpToGate),
     ACTION("jumpFromGate", CAT_MOVEMENT, jumpFromGate),
@@ -227,6 +227,8 @@ void ShipScript::switchOn(int id, bool sticky) {
         a.sticky = sticky;
         a.active = true;
     }
+    // A stop of every action leaves it stopping until it is switched on.
+    a.stopping = false;
     a.starting = true;
 }
 
@@ -292,14 +294,6 @@ void ShipScript::resumeStance() {
 
 float ShipScript::deathThreshold(const Ship& ship) {
     return 0.5f * ship.baseHitPoints;
-}
-
-void ShipScript::completeCreation() {
-    Ship* s = Ship::of(entity);
-    if (!s)
-        return;
-    s->lifeState = Ship::COMPLETE;
-    s->updateButtons();
 }
 
 void ShipScript::noteShot() {

@@ -648,6 +648,45 @@ public:
     // Read from a saved block: the first start keeps the behaviour.
     bool restored = false;
 
+    // ---- a ship's life: production, upgrades, harvest, healing, death ----
+    struct ProductionEntry {
+        int32_t slot = -1;
+        Handle unit;
+        float price = 0.0f;
+    };
+    enum { MAX_PRODUCTION = 15 };
+    // A new unit in a free slot, paid by the producer; null when refused.
+    Entity* createUnit(const char* prototypeName, const Handle& targetHandle, int productionId);
+    void executeUpgrade(int type, bool abort, int waiterId, OrderEntry* entry);
+    // The cargo container of a dying ship's items.
+    void dropCargo();
+    void advanceProductionLine();
+    // The producer released the unit (its Launching order, or null).
+    void bornFromProduction(const Message* launching);
+    // Every dead ship of the match, in the order they died.
+    static Group& deadShips() { return globalGroup(); }
+    std::vector<ProductionEntry> productionQueue;
+    bool productionEffectStarted = false;
+    bool scaledGrowth = false;
+    int32_t birthValue = 0;
+    int32_t birthHitPoints = 0;
+    Handle birthSound;
+    Handle harvestTarget;
+    Group healGroup;
+    int32_t lastHealScan = 0;
+    bool healEffect = false;
+    bool invadeStarted = false;
+    float invadeTimer = 0.0f;
+    bool invadeSoundOn = false;
+    Handle carvedSolid;
+    float decayTimer = 0.0f;
+    int32_t consumerCount = 0;
+    Handle consumerHandle;
+    float zombieTimer = 0.0f;
+    bool zombieAwake = false;
+    // Where the ship joined the dead ships, so a loaded match keeps the order.
+    int32_t deadSerial = -1;
+
 private:
     struct SavedPublished {
         int32_t code = -1;
@@ -656,6 +695,9 @@ private:
         bool valid = false;
     };
     std::vector<int32_t> savedShip;
+    std::vector<int32_t> savedShipLife;
+    // Five words an upgrade entry.
+    std::vector<int32_t> savedUpgrades;
     SavedPublished savedPublished[2];
     std::string savedAutoFire;
 
@@ -738,11 +780,43 @@ private:
     void receiveOrderMode1(int code, const Message& m);
     void receiveOrderMode0(int code, const Message& m);
 
-    // ---- the body (life support) ----
+    // ---- the body (life support) and death ----
     void takeDamage(Ship& s, Message& m, int now);
-    void die(Ship& s, int mode, float blast, float radius);
-    void blowApart(Ship& s, float blast, float radius);
-    void decay(Ship& s);
+    void dieMessage(Ship& s, Message& m);
+    void deathSequence();
+    // Damage without blame to everything within radius but the ship.
+    void burst(float amount, float radius);
+    void undoGeneTransfers();
+    // A unit of the line given up: refund, genes to the pool, unit removed.
+    void cancelProduction(const ProductionEntry& entry);
+    void refund(int technology, float price);
+    void endCloning(bool abort);
+    void releaseDocking();
+    void joinDeadShips();
+    // ---- production and life-state actions ----
+    void dead(int id);
+    void zombi(int id);
+    void decomposing(int id);
+    void embryo(int id);
+    void creating(int id);
+    void upgrading(int id);
+    void collectEnergy(int id);
+    void heal(int id);
+    void technoHeal(int id);
+    void iceHeal(int id);
+    void playDeadAction(int id);
+    void produceShipFromTarget(int id);
+    void invade(int id);
+    void harvest(int id);
+    void consume(int id);
+    void store(int id);
+    // The bays close and the harvest sound plays when a transfer ran.
+    void endTransfer();
+    void updateUpgradeButtons(int type, int change);
+    void resetPanelButtons();
+    void saveLife(File* file) const;
+    bool readLifeLine(const std::string& key, const std::vector<std::string>& tokens);
+    void restoreShipLife();
 
     void readState(File* file);
     void saveCombat(std::string& line, File* file) const;

@@ -216,9 +216,132 @@ bool ShipScript::save(File* file) {
         file->putLine(s.c_str());
     }
     saveCombat(s, file);
+    saveLife(file);
     saveSteering(file);
     saveDocking(file);
     return true;
+}
+
+// Production, upgrades, healing, invasion and death.
+void ShipScript::saveLife(File* file) const {
+    std::string s = "\t\tlife";
+    putInts(s, {productionEffectStarted, scaledGrowth, birthValue, birthHitPoints, lastHealScan, healEffect,
+                invadeStarted, bits(invadeTimer), invadeSoundOn, bits(decayTimer), consumerCount,
+                bits(zombieTimer), zombieAwake, deadSerial});
+    file->putLine(s.c_str());
+    s = "\t\tlifeHandles";
+    for (const Handle* h : {&birthSound, &harvestTarget, &carvedSolid, &consumerHandle})
+        putHandle(s, *h);
+    file->putLine(s.c_str());
+    for (const ProductionEntry& e : productionQueue) {
+        s = "\t\tproduction";
+        putInts(s, {e.slot});
+        putHandle(s, e.unit);
+        putInts(s, {bits(e.price)});
+        file->putLine(s.c_str());
+    }
+    s = "\t\thealGroup";
+    for (int i = 0; i < healGroup.getSize(); ++i)
+        putHandle(s, healGroup.getMember(i));
+    file->putLine(s.c_str());
+    const Ship* sh = ship;
+    if (!sh)
+        return;
+    s = "\t\tshipLife";
+    putInts(s, {bits(sh->energy),
+                bits(sh->maxEnergy),
+                bits(sh->energyRate),
+                sh->producing,
+                sh->inProduction,
+                sh->isCarcass,
+                sh->isCargo,
+                sh->spent,
+                sh->destroyed,
+                sh->noDrop,
+                sh->staysAlive,
+                sh->storage,
+                sh->isConsumed,
+                sh->invaded,
+                bits(sh->invasionStrength),
+                bits(sh->invasionProgress),
+                bits(sh->healRate),
+                bits(sh->iceHealRadius),
+                sh->damageBonus,
+                sh->bonusBeforeArmour,
+                sh->lastHitParty,
+                sh->lastHitTick,
+                sh->lifeState,
+                bits(sh->blood),
+                bits(sh->baseHitPoints),
+                bits(sh->creationTimeLeft),
+                bits(sh->creationDuration),
+                bits(sh->growthTime),
+                bits(sh->heat),
+                sh->readyTick,
+                sh->upgradeFlags});
+    file->putLine(s.c_str());
+    for (const Ship::UpgradeEntry& u : sh->upgradeQueue) {
+        s = "\t\tupgrade";
+        putInts(s, {bits(u.duration), bits(u.elapsed), u.type, bits(u.price), bits(u.remaining)});
+        file->putLine(s.c_str());
+    }
+}
+
+bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::string>& tokens) {
+    Line l;
+    l.key = key;
+    l.tokens = tokens;
+    std::vector<int32_t> v;
+    if (key == "life" && l.numbers(14, v)) {
+        productionEffectStarted = v[0] != 0;
+        scaledGrowth = v[1] != 0;
+        birthValue = v[2];
+        birthHitPoints = v[3];
+        lastHealScan = v[4];
+        healEffect = v[5] != 0;
+        invadeStarted = v[6] != 0;
+        invadeTimer = real(v[7]);
+        invadeSoundOn = v[8] != 0;
+        decayTimer = real(v[9]);
+        consumerCount = v[10] < 0 ? 0 : v[10];
+        zombieTimer = real(v[11]);
+        zombieAwake = v[12] != 0;
+        deadSerial = v[13] < -1 ? -1 : v[13];
+        return true;
+    }
+    if (key == "lifeHandles" && l.numbers(8, v)) {
+        Handle* hs[] = {&birthSound, &harvestTarget, &carvedSolid, &consumerHandle};
+        for (int i = 0; i < 4; ++i)
+            *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
+        return true;
+    }
+    if (key == "production" && l.numbers(4, v)) {
+        if (productionQueue.size() < MAX_PRODUCTION) {
+            ProductionEntry e;
+            e.slot = v[0] < -1 ? -1 : v[0];
+            e.unit = handleOf(v[1], v[2]);
+            e.price = real(v[3]);
+            productionQueue.push_back(e);
+        }
+        return true;
+    }
+    if (key == "healGroup") {
+        healGroup.clear();
+        if (tokens.size() % 2 == 0 && l.numbers(tokens.size(), v))
+            for (std::size_t i = 0; i + 1 < v.size() && i < 2 * MAX_QUEUE; i += 2)
+                healGroup.add(handleOf(v[i], v[i + 1]));
+        return true;
+    }
+    if (key == "shipLife" && l.numbers(31, v)) {
+        savedShipLife = v;
+        return true;
+    }
+    if (key == "upgrade" && l.numbers(5, v)) {
+        if (savedUpgrades.size() < 5 * MAX_PRODUCTION)
+            savedUpgrades.insert(savedUpgrades.end(), v.begin(), v.end());
+        return true;
+    }
+    return false;
 }
 
 // The target, the band, the timers and the guard's phase.
@@ -443,7 +566,8 @@ void ShipScript::readState(File* file) {
             p.valid = unhex(l.tokens[2], p.arguments, sizeof p.arguments);
         } else if (l.key == "autoFire" && l.tokens.size() == 1) {
             savedAutoFire = l.tokens[0];
-        } else if (readCombatLine(l.key, l.tokens) || readDockingLine(l.key, l.tokens)) {
+        } else if (readCombatLine(l.key, l.tokens) || readLifeLine(l.key, l.tokens) ||
+                   readDockingLine(l.key, l.tokens)) {
         } else {
             std::string rest;
             for (const std::string& t : l.tokens)
@@ -503,6 +627,53 @@ void ShipScript::restoreShipState() {
     for (std::size_t i = 0; i < savedAutoFire.size() && i < sizeof sh->autoFire; ++i)
         sh->autoFire[i] = savedAutoFire[i] == '1';
     savedShip.clear();
+}
+
+void ShipScript::restoreShipLife() {
+    Ship* sh = ship;
+    if (sh && savedShipLife.size() == 31) {
+        const std::vector<int32_t>& v = savedShipLife;
+        sh->energy = real(v[0]);
+        sh->maxEnergy = real(v[1]);
+        sh->energyRate = real(v[2]);
+        bool* flags[] = {&sh->producing, &sh->inProduction, &sh->isCarcass, &sh->isCargo,
+                         &sh->spent,     &sh->destroyed,    &sh->noDrop,    &sh->staysAlive,
+                         &sh->storage,   &sh->isConsumed,   &sh->invaded};
+        for (int i = 0; i < 11; ++i)
+            *flags[i] = v[std::size_t(3 + i)] != 0;
+        sh->invasionStrength = real(v[14]);
+        sh->invasionProgress = real(v[15]);
+        sh->healRate = real(v[16]);
+        sh->iceHealRadius = real(v[17]);
+        sh->damageBonus = v[18];
+        sh->bonusBeforeArmour = v[19] != 0;
+        sh->lastHitParty = v[20] >= -1 && v[20] < Ship::MAX_PARTIES ? v[20] : -1;
+        sh->lastHitTick = v[21];
+        sh->lifeState = v[22];
+        sh->blood = real(v[23]);
+        sh->baseHitPoints = real(v[24]);
+        sh->creationTimeLeft = real(v[25]);
+        sh->creationDuration = real(v[26]);
+        sh->growthTime = real(v[27]);
+        sh->heat = real(v[28]);
+        sh->readyTick = v[29];
+        sh->upgradeFlags = v[30];
+    }
+    if (sh && !savedUpgrades.empty()) {
+        sh->upgradeQueue.clear();
+        for (std::size_t i = 0; i + 5 <= savedUpgrades.size(); i += 5) {
+            Ship::UpgradeEntry e;
+            e.duration = real(savedUpgrades[i]);
+            e.elapsed = real(savedUpgrades[i + 1]);
+            e.type = savedUpgrades[i + 2];
+            e.price = real(savedUpgrades[i + 3]);
+            e.remaining = real(savedUpgrades[i + 4]);
+            sh->upgradeQueue.push_back(e);
+        }
+        sh->queuedUpgrades = int32_t(sh->upgradeQueue.size());
+    }
+    savedShipLife.clear();
+    savedUpgrades.clear();
 }
 
 // ---- docking, launch, gates and transfers ----

@@ -121,8 +121,11 @@ void ShipScript::start() {
     if (restored) {
         // A loaded ship goes on with the behaviour it saved.
         restoreShipState();
+        restoreShipLife();
         restoreShipLinks();
         started = true;
+        if (actions[DEAD].active)
+            joinDeadShips();
         selfHandle = entity->getHandle();
         if (!ship->docked)
             flightModel = entity->getPhysicsScript();
@@ -145,9 +148,8 @@ void ShipScript::start() {
     }
     if (ship->isDead) {
         ship->additionalBlood = ship->hitPoints;
+        ship->isCarcass = true;
         switchOn(DEAD, false);
-        // The least life support keeps a wreck decaying.
-        switchOn(LIFE_SUPPORT, true);
         ship->openSpace = false;
     } else if (ship->lifeState == Ship::BEING_CREATED) {
         switchOn(CREATING, false);
@@ -174,13 +176,13 @@ void ShipScript::start() {
         switchOn(FIRE_AT_WILL, false);
         upgradePrices[2] = 1000.0f;
     } else if (ship->category == Ship::MOTHERSHIP) {
-        upgradePrices[1] = 1000.0f;
+        upgradePrices[0] = 1000.0f;
         switchOn(FLIGHT_CONTROL, true);
         actions[FLIGHT_CONTROL].suspendable = false;
         if (ship->technology == Ship::METAL || ship->technology == Ship::ICE)
             switchOn(COLLECT_ENERGY, true);
     } else if (ship->category == Ship::LABORATORY) {
-        upgradePrices[0] = 1000.0f;
+        upgradePrices[1] = 1000.0f;
         upgradePrices[2] = 1000.0f;
         switchOn(FLIGHT_CONTROL, true);
         actions[FLIGHT_CONTROL].suspendable = false;

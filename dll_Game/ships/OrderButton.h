@@ -17,4 +17,6 @@ struct OrderButton {
     bool shown = true;
     bool checked = false;
     float progress = 0.0f;
+    // Why the button cannot be used, or its price; empty when nothing to say.
+    char tooltip[160] = {};
 };

@@ -437,6 +437,45 @@ public:
     int32_t strengthTick = -1;
     float strength = 0.0f;
 
+    // ---- a ship's life, kept by its behaviour ----
+    // An upgrade bought and not finished: its hit-point bonus (the price)
+    // comes in over its duration.
+    struct UpgradeEntry {
+        float duration = 0.0f;
+        float elapsed = 0.0f;
+        int32_t type = 0;
+        float price = 0.0f;
+        float remaining = 0.0f;
+    };
+    std::vector<UpgradeEntry> upgradeQueue;
+    // Metal and ice producers pay with energy.
+    float energy = 0.0f;
+    float maxEnergy = 0.0f;
+    float energyRate = 0.0f;
+    // A producer with units in its line; a unit sitting in its producer.
+    bool producing = false;
+    bool inProduction = false;
+    // The dead ship leaves a harvestable carcass; a cargo container is one.
+    bool isCarcass = false;
+    bool isCargo = false;
+    bool spent = false;
+    bool destroyed = false;
+    bool noDrop = false;
+    bool staysAlive = false;
+    bool storage = false;
+    bool isConsumed = false;
+    bool invaded = false;
+    float invasionStrength = 0.0f;
+    float invasionProgress = 0.0f;
+    float healRate = 0.0f;
+    float iceHealRadius = 0.0f;
+    // Added to every hit, before the armour or after it.
+    int32_t damageBonus = 0;
+    bool bonusBeforeArmour = false;
+    // The party this ship last hit, and when.
+    int32_t lastHitParty = -1;
+    int32_t lastHitTick = 0;
+
 private:
     // What a clone takes of the instance: its own weapon blocks, restarted modifier states.
     void copyInstanceState(const Ship& other);

@@ -226,7 +226,7 @@ TEST_F(ShipFightTest, ASpecialWeaponFiredOnceEndsItsOrderAndAHostileActIsRaised)
     }
     EXPECT_EQ(code(s), -1) << "a one-shot weapon ends its order when it fires";
     EXPECT_EQ(fired, 1);
-    EXPECT_EQ(hostile, 1);
+    EXPECT_GE(hostile, 1) << "the shot, and the hit when it does damage";
     m->unregisterListener(27);
     m->unregisterListener(9);
 }

@@ -404,7 +404,7 @@ TEST_F(ShipOrdersTest, CloningPaysAndGrowsTheCloneFromTheParentsGenes) {
     EXPECT_EQ(c->lifeState, int(Ship::GROWING));
     EXPECT_FLOAT_EQ(c->hitPoints, 100.0f);
     EXPECT_EQ(c->genes->getSize(), sh->genes->getSize());
-    EXPECT_FLOAT_EQ(sh->cloneTimer, 12.0f);
+    EXPECT_FLOAT_EQ(sh->cloneTimer, 12.0f - 0.5f) << "the gestation counts from the tick of the order";
     order(s, S::MSG_ORDER, -1, 25, {-1}); // already cloning
     tick(s);
     EXPECT_EQ(s->cloneHandle, h);
@@ -500,7 +500,9 @@ TEST_F(ShipOrdersTest, ALaboratorySwitchesOffThePartsOfUpgradesNotMade) {
     EXPECT_FALSE(sh->dockingTags[0].active);
     EXPECT_TRUE(sh->dockingTags[1].active);
     EXPECT_TRUE(sh->dockingTags[2].active);
-    EXPECT_FLOAT_EQ(s->upgradePrices[0], 1000.0f);
+    EXPECT_FLOAT_EQ(s->upgradePrices[0], 0.0f) << "no medium production on a laboratory";
+    EXPECT_FLOAT_EQ(s->upgradePrices[1], 1000.0f);
+    EXPECT_FLOAT_EQ(s->upgradePrices[2], 1000.0f);
 }
 
 TEST_F(ShipOrdersTest, CarvingStartsAtAFreeSolidOrAStoneShipInCreation) {

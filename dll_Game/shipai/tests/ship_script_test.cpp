@@ -122,22 +122,24 @@ TEST_F(ShipScriptTest, HealingIsCappedAndNegativeDamageHeals) {
     EXPECT_EQ(s->lastDamageTick, -1000) << "healing is no attack";
 }
 
-TEST_F(ShipScriptTest, AShipAtHalfItsBaseDiesIntoAWreckThatDecays) {
+TEST_F(ShipScriptTest, AShipAtHalfItsBaseDiesIntoACarcassThatDecays) {
     Ship* s = ship();
     s->wreckageTime = 1.0f;
     send(s, MSG_TAKE_DAMAGE, 200.0f); // exactly half of the base: dead
     tick(s);
     EXPECT_TRUE(s->isDead);
+    EXPECT_TRUE(s->isCarcass);
     EXPECT_FLOAT_EQ(s->hitPoints, 100.0f);
-    EXPECT_FLOAT_EQ(s->additionalBlood, 100.0f);
-    EXPECT_EQ(s->getEntity()->getState() != Entity::DEAD, true);
-    tick(s); // 0.5 s of the wreck's second
-    EXPECT_EQ(s->getEntity()->getState() != Entity::DEAD, true);
-    tick(s);
+    EXPECT_FLOAT_EQ(s->blood, 100.0f) << "what the carcass can yield";
+    EXPECT_TRUE(ShipScript::of(s->getEntity())->action(ShipScript::DEAD).active);
+    tick(s); // the second half second of its lifetime: it starts to decompose
+    EXPECT_TRUE(ShipScript::of(s->getEntity())->action(ShipScript::DECOMPOSING).active);
+    EXPECT_NE(s->getEntity()->getState(), Entity::DEAD);
+    tick(s); // nothing of its fading is left
     EXPECT_EQ(s->getEntity()->getState(), Entity::DEAD);
 }
 
-TEST_F(ShipScriptTest, AWreckThatStaysLosesBloodWithItsHitPoints) {
+TEST_F(ShipScriptTest, ACarcassThatStaysLosesBloodWithItsHitPoints) {
     Ship* s = ship();
     send(s, MSG_DIE, 1.0f);
     tick(s);
@@ -147,10 +149,13 @@ TEST_F(ShipScriptTest, AWreckThatStaysLosesBloodWithItsHitPoints) {
     s->wreckageTime = 0.0f;
     send(s, MSG_TAKE_DAMAGE, 30.0f);
     tick(s);
-    EXPECT_EQ(s->getEntity()->getState() != Entity::DEAD, true);
+    EXPECT_NE(s->getEntity()->getState(), Entity::DEAD);
     EXPECT_FLOAT_EQ(s->hitPoints, 70.0f);
     EXPECT_FLOAT_EQ(s->additionalBlood, 70.0f);
     send(s, MSG_TAKE_DAMAGE, 80.0f);
+    tick(s);
+    EXPECT_TRUE(s->destroyed);
+    EXPECT_TRUE(s->spent);
     tick(s);
     EXPECT_EQ(s->getEntity()->getState(), Entity::DEAD);
 }
@@ -158,29 +163,31 @@ TEST_F(ShipScriptTest, AWreckThatStaysLosesBloodWithItsHitPoints) {
 TEST_F(ShipScriptTest, WhenAShipIsBlownApart) {
     struct Case {
         const char* what;
-        int mode;
-        float hitPoints;
-        bool genes;
-        bool wreck;
+        int type;
+        float word0;
+        bool dna;
+        bool carcass;
     };
     const Case cases[] = {
-        {"a wreck asked for", 1, 300.0f, true, true},
-        {"an explosion asked for", 0, 300.0f, true, false},
-        {"no genes to leave", 1, 300.0f, false, false},
-        {"too little left", 1, 90.0f, true, false},
+        {"a carcass asked for", MSG_DIE, 1.0f, true, true},
+        {"an explosion asked for", MSG_DIE, 0.0f, true, false},
+        {"no DNA to leave", MSG_DIE, 1.0f, false, false},
+        {"left at 0.45 of its base", MSG_TAKE_DAMAGE, 210.0f, true, false},
+        {"left just above it", MSG_TAKE_DAMAGE, 209.0f, true, true},
     };
     for (const Case& c : cases) {
         Ship* s = ship();
-        s->hitPoints = c.hitPoints;
-        if (!c.genes)
-            s->genes->clear();
-        send(s, MSG_DIE, float(c.mode));
+        s->hasDna = c.dna;
+        send(s, c.type, c.word0);
         tick(s);
+        ShipScript* script = ShipScript::of(s->getEntity());
         EXPECT_TRUE(s->isDead) << c.what;
-        EXPECT_EQ(s->getEntity()->getState() != Entity::DEAD, c.wreck) << c.what;
-        if (!c.wreck) {
-            EXPECT_FLOAT_EQ(s->hitPoints, 0.0f) << c.what;
-        }
+        EXPECT_EQ(script->action(ShipScript::DEAD).active, c.carcass) << c.what;
+        EXPECT_EQ(script->action(ShipScript::ZOMBI).active, !c.carcass) << c.what;
+        // The remains of an explosion go a second and a third later.
+        for (int i = 0; i < 3; ++i)
+            tick(s);
+        EXPECT_EQ(s->getEntity()->getState() == Entity::DEAD, !c.carcass) << c.what;
     }
 }
 

@@ -200,7 +200,12 @@ TEST_F(AuthoredShipsTest, TheFirstWorldsStartSetReadsAndWritesBack) {
     }
     std::sort(kinds.begin(), kinds.end());
     kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
-    EXPECT_EQ(kinds, shipPrototypeNames()) << "a ship of each prototype";
+    // Cargo containers appear only where ships are blown apart.
+    std::vector<std::string> placed;
+    for (const std::string& name : shipPrototypeNames())
+        if (name.size() < 6 || name.compare(name.size() - 6, 6, "_cargo") != 0)
+            placed.push_back(name);
+    EXPECT_EQ(kinds, placed) << "a ship of each prototype";
 }
 
 } // namespace

@@ -154,3 +154,71 @@ TEST_F(ShipWorldTest, AFewHundredShipsTickAndTheSameTicksGiveTheSameShips) {
 }
 
 } // namespace
+
+namespace {
+
+// A station producing darts among ships that hit each other: the same
+// ticks give the same ships twice, units born and carcasses included.
+class ProductionWorldTest : public ShipWorldTest {
+protected:
+    std::vector<std::string> battle(int ticks, int* born) {
+        sim.fw().tickCount = 0;
+        for (int p = 0; p < 3; ++p) {
+            match->players[p].bloodAmount = 100000.0f;
+            match->players[p].maintenanceLimit = match->players[p].startMaintenanceLimit = 1000;
+        }
+        const float home[3] = {0, 0, 0};
+        TextBuffer lines = instanceLines(0);
+        Entity* station =
+            world->createEntity("bastion", -1, 0, home, nullptr, nullptr, nullptr, 1.0f, "", &lines, nullptr);
+        EXPECT_NE(station, nullptr);
+        std::vector<Entity*> fighters;
+        for (int i = 0; i < 12; ++i) {
+            const float at[3] = {300.0f + float(i % 4) * 40.0f, 0.0f, float(i / 4) * 40.0f};
+            TextBuffer l = instanceLines(i + 1);
+            fighters.push_back(world->createEntity(i % 2 ? "dart" : "lancer", -1, 1 + i % 2, at, nullptr,
+                                                   nullptr, nullptr, 1.0f, "", &l, nullptr));
+        }
+        Messenger* messenger = sim.fw().messenger;
+        std::vector<std::string> states;
+        for (int t = 0; t < ticks; ++t) {
+            if (t % 20 == 5) {
+                Message::Parameter words[Message::NUM_PARAMETERS] = {};
+                words[0].setInt(-1);
+                words[1].setInt(24);
+                std::memcpy(&words[2], "dart", 5);
+                messenger->send(Handle(), station->getHandle(), 3, 0, words, -1);
+            }
+            for (std::size_t k = 0; k < fighters.size(); k += 3) {
+                Message::Parameter words[Message::NUM_PARAMETERS] = {};
+                words[0].setFloat(float((t * 7 + int(k)) % 30));
+                words[3].setInt(int(k) % 3);
+                words[4].setInt(-1);
+                messenger->send(Handle(), fighters[k]->getHandle(), 6, 0, words, -1);
+            }
+            TickDriver::update(0.0);
+            TickDriver::tick();
+            renderer.beginFrame(true, true, true);
+            renderer.endFrame();
+            states.push_back(ships());
+        }
+        *born = 0;
+        for (Entity* e : units())
+            if (Ship* s = Ship::of(e);
+                s && s->parent == station->getHandle() && s->lifeState == Ship::COMPLETE)
+                ++*born;
+        return states;
+    }
+};
+
+TEST_F(ProductionWorldTest, ABattleWithProductionTicksAlikeTwice) {
+    int born = 0;
+    const std::vector<std::string> first = battle(150, &born);
+    EXPECT_GT(born, 0) << "the station's units were born";
+    newWorld();
+    int again = 0;
+    EXPECT_EQ(battle(150, &again), first);
+    EXPECT_EQ(again, born);
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// After death: the carcass (dead), the carcass blown apart (zombi) and the
+// remains fading away (decomposing), and the match's list of dead ships.
+#include "shipai/ShipLife.h"
+#include "shipai/ShipScript.h"
+
+#include "ships/Attribute.h"
+#include "ships/DNA.h"
+#include "ships/Ship.h"
+#include "world/Group.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+using namespace shiplife;
+
+namespace {
+
+enum { AMOUNT = 0, BLAST = 1, RADIUS = 2 };
+enum { DECAY_EFFECTS = 11, ZOMBIE_EFFECTS = 8, CARGO_EFFECTS = 10 };
+
+int32_t nextDeadSerial = 0;
+
+// The remains drift to a stop where they are.
+void holdStill(ShipScript& s) {
+    s.getOwner()->getPosition(s.ownPosition, 1);
+    s.getOwner()->getVelocity(s.ownVelocity, 1);
+    if (s.flightModel)
+        s.steerHalt();
+}
+
+int serialOf(Entity* e) {
+    ShipScript* s = ShipScript::of(e);
+    return s ? s->deadSerial : -1;
+}
+
+} // namespace
+
+// A ship that died in a loaded match takes its old place in the list.
+void ShipScript::joinDeadShips() {
+    Group& dead = deadShips();
+    const Handle self = entity->getHandle();
+    if (dead.isMember(self))
+        return;
+    if (deadSerial < 0)
+        deadSerial = nextDeadSerial++;
+    else if (deadSerial >= nextDeadSerial)
+        nextDeadSerial = deadSerial + 1;
+    std::vector<Handle> members;
+    for (int i = 0; i < dead.getSize(); ++i)
+        members.push_back(dead.getMember(i));
+    std::size_t at = members.size();
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (serialOf(resolve(members[i])) > deadSerial) {
+            at = i;
+            break;
+        }
+    members.insert(members.begin() + std::ptrdiff_t(at), self);
+    dead.clear();
+    for (const Handle& h : members)
+        dead.add(h);
+}
+
+// A dead ship leaves the slot it sits in or at, and its carrier.
+void ShipScript::releaseDocking() {
+    Ship& s = *ship;
+    const Handle self = entity->getHandle();
+    if (dockSlot.bound() && resolve(dockSlot.partner)) {
+        SpecialRequestBlock& b = specialRequestBlock;
+        b = SpecialRequestBlock();
+        b.partnerIndex = dockSlot.partner.getIndex();
+        b.partnerId = dockSlot.partner.getId();
+        b.kind = REQ_CLOSE;
+        b.inUse = 1;
+        b.state = 1;
+        AIRequest close(self, MSG_SPECIAL_REQUEST);
+        std::memcpy(close.words, &b, sizeof b);
+        sendRequestTo(close, dockSlot.partner);
+        dockingPhase = 0;
+        request(self, dockSlot.partner, MSG_LOCATION_REACHED);
+    }
+    if (s.dockedIn >= 0) {
+        World* w = World::current();
+        if (Entity* carrier = w ? w->getEntity(s.dockedIn) : nullptr)
+            request(self, carrier->getHandle(), REQUEST_UNDOCKED);
+        s.dockedIn = -1;
+    }
+    releaseSlot(dockSlot);
+    releaseSlot(carrierSlot);
+    s.dockState = 3;
+    s.docked = false;
+}
+
+void ShipScript::dead(int id) {
+    Action& a = actions[id];
+    Ship& s = *ship;
+    if (a.stopping) {
+        deadShips().remove(entity->getHandle(), true);
+        return;
+    }
+    if (a.starting) {
+        a.starting = false;
+        joinDeadShips();
+        if (playerOf(entity->getPlayer()) && !s.noDrop)
+            s.genes->ApplyDroppingRule();
+        if (!s.staysAlive)
+            Attribute::removeModifiers(entity, s.modifierStates);
+        releaseDocking();
+    }
+    holdStill(*this);
+    setTarget(Handle::dummy());
+    targetTag = nullptr;
+    targetWasDead = -1;
+    targetState = -1;
+    targetTypeBits = -1;
+    s.openSpace = true;
+    s.isConsumed = consumerCount >= 1;
+    if (s.dockedIn >= 0)
+        releaseDocking();
+    if (!consumerHandle.isDummy() && !resolve(consumerHandle)) {
+        consumerHandle = Handle::dummy();
+        consumerCount = 0;
+    }
+    const int now = SimClock::tickCount();
+    for (Message* m = entity->getMessages(); m && m->tickNo <= now; m = m->next) {
+        if (m->tickNo < now || handled(*m))
+            continue;
+        if (m->type == MSG_DIE && s.isCarcass) {
+            markHandled(*m);
+            if (s.isCargo)
+                continue;
+            switchOver(id, ZOMBI);
+            s.spent = true;
+            burst(m->parameters[BLAST].getFloat(), m->parameters[RADIUS].getFloat());
+            return;
+        }
+        if (m->type != MSG_TAKE_DAMAGE)
+            continue;
+        markHandled(*m);
+        if (s.invulnerabilityCount > 0)
+            continue;
+        const float amount = m->parameters[AMOUNT].getFloat();
+        const float armour = s.calcArmorFactor();
+        const float bonus = float(s.damageBonus);
+        const float taken = s.bonusBeforeArmour ? (bonus + amount) * armour : amount * armour + bonus;
+        s.hitPoints -= taken;
+        s.additionalBlood -= taken;
+        if (s.additionalBlood < 0.0f)
+            s.additionalBlood = 0.0f;
+        if (s.hitPoints <= 0.0f)
+            s.destroyed = true;
+    }
+    auto decompose = [&] {
+        if (consumerCount > 0)
+            request(entity->getHandle(), consumerHandle, REQUEST_PISS_OFF);
+        s.spent = true;
+        switchOver(id, DECOMPOSING);
+    };
+    if (!s.wreckageStays) {
+        if (s.isCarcass) {
+            if (consumerCount == 0)
+                decayTimer += tickLength();
+            const bool emptyCargo =
+                s.isCargo && s.genes->getSize() == 0 && (!s.inventory || s.inventory->getSize() == 0);
+            if (decayTimer >= s.wreckageTime || emptyCargo) {
+                s.spent = true;
+                switchOver(id, DECOMPOSING);
+                return;
+            }
+        } else {
+            decayTimer += tickLength();
+            if (decayTimer >= s.wreckageTime) {
+                decompose();
+                return;
+            }
+        }
+    }
+    if (s.hitPoints <= 0.0f && !(s.isCarcass && s.genes->getSize() > 0 && consumerCount > 0))
+        decompose();
+}
+
+void ShipScript::zombi(int id) {
+    Action& a = actions[id];
+    Ship& s = *ship;
+    if (a.stopping)
+        return;
+    if (a.starting) {
+        a.starting = false;
+        zombieTimer = 0.0f;
+        zombieAwake = false;
+        s.zombie = true;
+        releaseDocking();
+        return;
+    }
+    holdStill(*this);
+    zombieTimer += tickLength();
+    if (!zombieAwake) {
+        if (zombieTimer >= 1.0f) {
+            s.startTagEffects(ZOMBIE_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
+            zombieAwake = true;
+            zombieTimer = 0.0f;
+        }
+        return;
+    }
+    if (zombieTimer >= 1.0f / 3.0f) {
+        if (Ship* cargo = Ship::of(resolve(cargoHandle)))
+            cargo->startTagEffects(CARGO_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
+        entity->setState(Entity::DEAD);
+    }
+}
+
+void ShipScript::decomposing(int id) {
+    Action& a = actions[id];
+    Ship& s = *ship;
+    if (a.stopping)
+        return;
+    if (a.starting) {
+        a.starting = false;
+        deadShips().remove(entity->getHandle(), true);
+        entity->setDrawable(false);
+        s.stopTagEffects(-1);
+        s.startTagEffects(DECAY_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
+        return;
+    }
+    // Gone once nothing its fading started is left in the world.
+    const Handle self = entity->getHandle();
+    for (const FiredWeaponEffect& r : s.tagEffectRecords[DECAY_EFFECTS]) {
+        if (!r.active)
+            continue;
+        for (const Handle& h : {r.target, r.carrier, r.sound})
+            if (!(h == self) && resolve(h))
+                return;
+    }
+    entity->setState(Entity::DEAD);
+}
