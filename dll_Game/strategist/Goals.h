@@ -16,6 +16,7 @@ public:
     SetupOutpostGoal(Strategist* s, Handle regionHandle);
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    void execute() override;
     int32_t outpostState = 3;
     Handle region;
 };
@@ -145,6 +146,7 @@ public:
 class RespawnOutpostsGoal : public Goal {
 public:
     explicit RespawnOutpostsGoal(Strategist* s);
+    void execute() override;
 };
 
 class AnswerHelpCallGoal : public Goal {
@@ -171,6 +173,16 @@ public:
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     void ownGroups(std::vector<Group*>& out) override;
+    void execute() override;
+    void update(Group* shipsOfParty) override;
+    void reviewShips();
+    Handle choosePreferredStation();
+    // The nearest dead ship with something left to take; with checkSafety
+    // only where no hostile strength stands near it.
+    Handle findCarcass(const float* point, float radius, bool checkSafety);
+    Group& collectors() { return groups[0]; }
+    Group& sentWorkers() { return groups[1]; }
+    Group& bloodSources() { return groups[2]; }
     int32_t style;
     Group groups[4];
     float factor = 1.0f;

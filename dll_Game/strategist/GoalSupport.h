@@ -1,0 +1,49 @@
+#pragma once
+
+// Steps the supply goals share: the rotation that turns a spawned group
+// toward a point, the set path of a station's shipment, the text of the new
+// genes and the order of the catalogue by supply.
+#include "foundation/Handle.h"
+#include "foundation/math/Quaternion.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class Entity;
+class Goal;
+class UnitInfo;
+
+namespace strategist {
+
+// The rotation that turns +Z onto v. Along +Z (or for a null v) it is the
+// identity; along -Z, where the cross product with +Z has no axis, it is the
+// half turn about +Y.
+Quaternion facingRotation(const float v[3]);
+
+// The set path of a shipment named by a station's definition: "sets/<name>"
+// of the world folder. False (and a line in the log) when the name is not a
+// plain file name, so a definition cannot reach outside the world.
+bool shipmentSetPath(const char* name, std::string& path);
+
+struct GeneListEntry {
+    std::string name;
+    float level;
+};
+// "name level, name level" of the entries, cut after the last whole entry
+// that fits into a buffer of `size` characters (its terminator included).
+std::string geneListText(const std::vector<GeneListEntry>& genes, std::size_t size);
+
+// Ships over wanted number, in whole numbers; an entry that is wanted no
+// more (producible 0) counts as fully supplied and sorts after every other.
+int compareSupply(const UnitInfo* a, const UnitInfo* b);
+// The catalogue sorted by supply, equal entries keeping their order.
+void sortBySupply(std::vector<UnitInfo*>& types);
+
+// The ship a ship harvests by its current order, null for another order.
+Handle harvestTargetOf(Entity* ship);
+
+// The first goal whose object (a defended object, a target to destroy) is h.
+Goal* findGoalByObject(const Handle& h, const std::vector<Goal*>& goals);
+
+} // namespace strategist
