@@ -7,11 +7,14 @@
 #include "foundation/math/Quaternion.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+class DNA;
 class Entity;
 class Goal;
+class Random;
 class UnitInfo;
 
 namespace strategist {
@@ -42,6 +45,14 @@ void sortBySupply(std::vector<UnitInfo*>& types);
 
 // The ship a ship harvests by its current order, null for another order.
 Handle harvestTargetOf(Entity* ship);
+
+// A gene set of the pool's best genes for the ship, by the ability bits of
+// flags (1 invasion, 2 harvesting twice, 4 stealth, 8 weapons, 0x10
+// perception twice, 0x20 crippler, 0x40 de-crippler). The caller owns it.
+DNA* designGeneSet(const DNA* pool, Entity* ship, int flags, Random* random);
+
+// The first words of each event of an id due now, copied.
+std::vector<std::vector<int32_t>> eventsOf(int id, int words);
 
 // The first goal whose object (a defended object, a target to destroy) is h.
 Goal* findGoalByObject(const Handle& h, const std::vector<Goal*>& goals);

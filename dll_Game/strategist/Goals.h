@@ -8,8 +8,10 @@
 
 #include <vector>
 
+class Gene;
 class StrategicArea;
 class TradeRecord;
+class UnitInfo;
 
 class SetupOutpostGoal : public Goal {
 public:
@@ -194,10 +196,37 @@ public:
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     void ownGroups(std::vector<Group*>& out) override { out.push_back(&group); }
+    void execute() override;
+    void refresh() override;
+    void collectStartedShips();
+    void watchProducers();
+    void equipNewShips();
+    void produce();
+    void resumeCarving();
+    bool orderUnit(UnitInfo* entry);
+    bool canProduce(UnitInfo* entry);
+    Entity* findProducer(UnitInfo* entry);
+    Entity* findMothershipProducer(UnitInfo* entry);
+    Entity* findCarver(UnitInfo* entry);
+    Handle findCarvingTarget(Entity* carver, UnitInfo* entry);
+    // A pool gene for nothing, else a blueprint the budget pays for.
+    void handGene(Entity* ship, const Gene* gene, float& budget);
+    // The solids carvers were sent to.
+    Group& carvingTargets() { return group; }
+    // The pool genes the last equipping handed out.
+    DNA& handedGenes() { return design; }
     float values[2] = {0.0f, 0.0f};
     Group group;
     int32_t style;
     DNA design;
+    int32_t lastCheckTick = 0;
+
+private:
+    // Producers of the material offering the prototype, motherships only
+    // when asked; the first idle one, else the last busy one.
+    Entity* producerAmong(UnitInfo* entry, bool mothershipsOnly);
+    bool maintenanceAllows(UnitInfo* entry);
+    void bookProducer(Entity* producer, UnitInfo* entry);
 };
 
 // The goals of one style value and no data of their own.
