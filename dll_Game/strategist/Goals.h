@@ -241,11 +241,19 @@ public:
 class GeneticEngineerGoal : public StyleGoal {
 public:
     GeneticEngineerGoal(Strategist* s, int styleValue) : StyleGoal(s, GENETIC_ENGINEER, styleValue) {}
+    void execute() override;
+    void sellOldGenes();
+    void copyStrongerGenes();
+    void planGenes();
+    void improveGenes();
 };
 
 class UpgradeFleetGoal : public StyleGoal {
 public:
     UpgradeFleetGoal(Strategist* s, int styleValue) : StyleGoal(s, UPGRADE_FLEET, styleValue) {}
+    void execute() override;
+    void checkUpgrades();
+    void upgrade();
 };
 
 // Salvage and expansion share one class, told apart by the type.
@@ -260,6 +268,13 @@ public:
     HealFleetGoal(Strategist* s, int styleValue) : StyleGoal(s, HEAL_FLEET, styleValue) {}
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    void execute() override;
+    void heal();
+    // The healer back to its role set, healer and patient forgotten.
+    void releaseHealer();
+    Handle findPatient();
+    Handle findHealer();
+    Handle findBloodSource(const float* point);
     Handle healer;
     Handle patient;
 };
