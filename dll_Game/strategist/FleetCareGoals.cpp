@@ -34,13 +34,6 @@ float matchSeconds() {
     return float(strategist::tick()) * SimClock::tickLength();
 }
 
-bool inRecords(const std::vector<Strategist::UpgradeRecord>& records, const Handle& h) {
-    for (const auto& r : records)
-        if (r.ship == h)
-            return true;
-    return false;
-}
-
 } // namespace
 
 // ---- genetics ----
@@ -320,7 +313,7 @@ void UpgradeFleetGoal::upgrade() {
         st->orderUpgrade(e, flag, -1);
     };
     auto idle = [st](Entity* e, Ship* s) {
-        return s->lifeState == Ship::COMPLETE && !inRecords(st->upgradingShips, e->getHandle()) &&
+        return s->lifeState == Ship::COMPLETE && !strategist::upgrading(st, e->getHandle()) &&
                !st->producingShips.isMember(e->getHandle());
     };
     if (style == KEEP_INITIAL) {

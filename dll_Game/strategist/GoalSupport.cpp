@@ -120,6 +120,13 @@ Handle harvestTargetOf(Entity* ship) {
     return Handle(w[0], w[1]);
 }
 
+bool upgrading(const Strategist* s, const Handle& ship) {
+    for (const auto& u : s->upgradingShips)
+        if (u.ship == ship)
+            return true;
+    return false;
+}
+
 Goal* findGoalByObject(const Handle& h, const std::vector<Goal*>& goals) {
     for (Goal* g : goals) {
         if (auto* d = dynamic_cast<DefendObjectGoal*>(g)) {

@@ -15,6 +15,7 @@ class DNA;
 class Entity;
 class Goal;
 class Random;
+class Strategist;
 class UnitInfo;
 
 namespace strategist {
@@ -53,6 +54,9 @@ DNA* designGeneSet(const DNA* pool, Entity* ship, int flags, Random* random);
 
 // The first words of each event of an id due now, copied.
 std::vector<std::vector<int32_t>> eventsOf(int id, int words);
+
+// Whether the ship is in the party's upgrading records.
+bool upgrading(const Strategist* s, const Handle& ship);
 
 // The first goal whose object (a defended object, a target to destroy) is h.
 Goal* findGoalByObject(const Handle& h, const std::vector<Goal*>& goals);

@@ -243,14 +243,7 @@ void CollectResourcesGoal::execute() {
     if (!s->myTurn)
         return;
     const int party = s->party();
-    auto busy = [s](const Handle& h) {
-        if (s->producingShips.isMember(h))
-            return true;
-        for (const auto& u : s->upgradingShips)
-            if (u.ship == h)
-                return true;
-        return false;
-    };
+    auto busy = [s](const Handle& h) { return s->producingShips.isMember(h) || strategist::upgrading(s, h); };
     if (s->harvestInUse < s->harvestTarget) {
         for (int i = 0; i < s->motherships.getSize();) {
             const Handle h = s->motherships.getMember(i);

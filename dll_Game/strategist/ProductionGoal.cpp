@@ -40,13 +40,6 @@ Random* generator() {
     return Framework::framework ? Framework::framework->random : nullptr;
 }
 
-bool inUpgrade(Strategist* s, const Handle& h) {
-    for (const auto& u : s->upgradingShips)
-        if (u.ship == h)
-            return true;
-    return false;
-}
-
 // Every producer record of the handle goes, from the busy list and from the
 // first entry that holds it.
 void dropProducer(Strategist* s, const Handle& h) {
@@ -217,7 +210,7 @@ Entity* ProduceUnitsGoal::producerAmong(UnitInfo* entry, bool mothershipsOnly) {
             if ((s->technology == Ship::METAL || s->technology == Ship::ICE) && s->energy < entry->cost)
                 continue;
         }
-        if (inUpgrade(strategist, e->getHandle()))
+        if (strategist::upgrading(strategist, e->getHandle()))
             continue;
         if (!strategist->producingShips.isMember(e->getHandle()))
             return e;
