@@ -140,9 +140,21 @@ public:
     ~TradeGoal() override;
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    void execute() override;
+    // True when the convoy brings nothing the stations take.
+    bool prepareDelivery(TradeRecord* record);
     std::vector<TradeRecord*> records; // owned
-    int32_t counters[4] = {0, 0, 0, 0};
-    float value = -1.0f;
+    int32_t genesLimit = 0;
+    int32_t itemsLimit = 0;
+    int32_t shipsLimit = 0;
+    bool started = false;
+    float bloodRoom = -1.0f;
+
+private:
+    void schedule();
+    void deliver(TradeRecord* record);
+    // False when the defence holds the goal for this tick.
+    bool defend(TradeRecord* record);
 };
 
 class RespawnOutpostsGoal : public Goal {
