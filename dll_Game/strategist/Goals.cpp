@@ -421,7 +421,7 @@ ProduceUnitsGoal::ProduceUnitsGoal(Strategist* s, int styleValue)
 }
 
 void ProduceUnitsGoal::saveOwn(std::vector<int32_t>& out) const {
-    out.insert(out.end(), {bits(values[0]), bits(values[1]), style});
+    out.insert(out.end(), {bits(values[0]), bits(values[1]), style, lastCheckTick});
 }
 
 bool ProduceUnitsGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
@@ -429,6 +429,7 @@ bool ProduceUnitsGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) 
     values[0] = w.f();
     values[1] = w.f();
     style = w.next();
+    lastCheckTick = w.next();
     return w.ok;
 }
 
