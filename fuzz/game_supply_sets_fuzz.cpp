@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     Strategist::resetInstanceCounter();
     Framework::framework->tickCount = 100;
-    std::snprintf(Framework::framework->worldFolder, sizeof Framework::framework->worldFolder, "../worlds/fuzz");
+    std::snprintf(Framework::framework->worldFolder, sizeof Framework::framework->worldFolder,
+                  "../worlds/fuzz");
     Entity* controller = makeEntity(world, EntityType::COMPUTER_AI, OWN, "Strategist");
     Strategist* s = controller ? dynamic_cast<Strategist*>(controller->getAIScript()) : nullptr;
     if (!s)
