@@ -134,6 +134,7 @@ void Projectile::onLaunch() {
     mayHitGrowing = target && target->lifeState == Ship::GROWING;
     if (entity && entity->getCollisionType() == Entity::MOVING_POINT && target) {
         ++target->incomingCount;
+        target->incomingProjectiles.add(entity->getHandle());
         incoming = true;
     }
     state = FLYING;
@@ -157,8 +158,10 @@ void Projectile::die(int event, Handle at, const float* point) {
     else
         entity->getPosition(hitPoint, 2);
     if (incoming) {
-        if (Ship* target = shipOf(find(context.target)))
+        if (Ship* target = shipOf(find(context.target))) {
             --target->incomingCount;
+            target->incomingProjectiles.remove(entity->getHandle(), true);
+        }
         incoming = false;
     }
 }

@@ -18,10 +18,12 @@
 #include "session/GameState.h"
 #include "ships/Attribute.h"
 #include "ships/Ship.h"
+#include "strategist/Strategist.h"
 #include "world/AIScript.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "world/Messenger.h"
+#include "world/World.h"
 
 #include <cstdint>
 #include <cstring>
@@ -208,6 +210,19 @@ void arriveShips(Action* a, void*, void* params) {
         steps::finish(a);
 }
 
+// A departing ship leaves the plans of its computer player.
+void releaseFromComputerPlayer(Entity* ship) {
+    GameState* match = GameState::current();
+    Player* p = match ? match->GetPlayer(ship->getPlayer()) : nullptr;
+    World* w = World::current();
+    Entity* controller = p && w && !p->controller.isDummy() ? w->getEntity(p->controller) : nullptr;
+    Strategist* s = controller ? dynamic_cast<Strategist*>(controller->getAIScript()) : nullptr;
+    if (!s || s->mode != Strategist::STRATEGIST)
+        return;
+    Group one(ship->getHandle());
+    s->releaseShips(&one);
+}
+
 void departShips(Action* a, void*, void* params) {
     const Args args(DEPART, params);
     JumpGate* g = passageGate(a, args);
@@ -216,6 +231,7 @@ void departShips(Action* a, void*, void* params) {
     const VCollection* ships = args.list(0);
     if (a->starting) {
         steps::put<int32_t>(a->locals, 0);
+        eachShip(ships, releaseFromComputerPlayer);
         openGate(g, true);
         if (args.flag(2))
             chooseCamera(args.at(3));

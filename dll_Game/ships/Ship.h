@@ -436,6 +436,15 @@ public:
     std::vector<FiredWeaponEffect> tagEffectRecords[NUM_TAG_EFFECTS];
     int32_t strengthTick = -1;
     float strength = 0.0f;
+    // The computer player's marks on the ship (0x40: outside its squad's area).
+    int32_t tacticalFlags = 0;
+    // Guided shots flying at the ship, each until it ends.
+    Group incomingProjectiles;
+    // The special weapon slot that claimed the ship as its target, -1 none.
+    int32_t specialClaimSlot = -1;
+    float specialClaimTime = 0.0f;
+    int32_t lastSpecialSlot = -1;
+    int32_t lastSpecialTick = -1;
 
     // ---- a ship's life, kept by its behaviour ----
     // An upgrade bought and not finished: its hit-point bonus (the price)

@@ -236,6 +236,24 @@ bool Goal::retreat() {
     return true;
 }
 
+bool Goal::isOutmatched() const {
+    return !withdrawn && enemyStrength > 0.0f && requiredStrength > 0.0f &&
+           strength / requiredStrength < retreatRatio;
+}
+
+bool Goal::mustRetreat() const {
+    return !alwaysEngaged && isOutmatched();
+}
+
+Handle Goal::firstShipInArea() {
+    GameState* g = GameState::current();
+    if (!squad.areaValid || !g)
+        return Handle();
+    Group found;
+    g->shipsInRadius(&found, squad.centre, squad.radius, nullptr);
+    return found.getSize() ? found.getMember(0) : Handle();
+}
+
 void Goal::saveOwn(std::vector<int32_t>&) const {}
 
 bool Goal::loadOwn(const std::vector<int32_t>&, std::size_t&) {

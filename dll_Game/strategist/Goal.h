@@ -70,6 +70,10 @@ public:
     bool mayEngage();
     bool disengage();
     bool retreat();
+    bool isOutmatched() const;
+    bool mustRetreat() const;
+    // The first ship of the squad's area, whatever its party.
+    Handle firstShipInArea();
 
     // The type's own values as words of a saved line, and their reader
     // (false when they do not read).

@@ -1,6 +1,7 @@
 #include "strategist/Goals.h"
 
 #include "session/GameState.h"
+#include "strategist/RegionWatch.h"
 #include "strategist/StrategicArea.h"
 #include "strategist/Strategist.h"
 #include "strategist/StrategistCommon.h"
@@ -184,10 +185,7 @@ DefendBaseGoal::DefendBaseGoal(Strategist* s, bool useStationFlag, Handle region
         return;
     if (useStation) {
         // The first ship in the area is the station guarded.
-        Group inside;
-        if (GameState* match = GameState::current())
-            match->shipsInRadius(&inside, squad.centre, squad.radius, nullptr);
-        Entity* first = inside.getSize() > 0 ? inside.getEntity(0) : nullptr;
+        Entity* first = strategist::resolve(firstShipInArea());
         if (!first) {
             finished = true;
             return;
@@ -226,7 +224,7 @@ PatrolRegionsGoal::PatrolRegionsGoal(Strategist* s, const Group& regionGroup, fl
 
 void PatrolRegionsGoal::saveOwn(std::vector<int32_t>& out) const {
     out.insert(out.end(), {bits(stayTime), currentRegionIndex, counter, step, idOf(currentRegion),
-                           idOf(nextRegion), flag ? 1 : 0});
+                           idOf(nextRegion), flag ? 1 : 0, returnState, bits(waited), defenceSerial});
 }
 
 bool PatrolRegionsGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
@@ -238,6 +236,9 @@ bool PatrolRegionsGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at)
     currentRegion = w.h();
     nextRegion = w.h();
     flag = w.b();
+    returnState = w.next();
+    waited = w.f();
+    defenceSerial = w.next();
     return w.ok;
 }
 
@@ -314,6 +315,9 @@ void DestroyPartyGoal::saveOwn(std::vector<int32_t>& out) const {
     out.insert(out.end(), {targetParty, searchCountdown, searchFlag ? 1 : 0, wavesOn ? 1 : 0,
                            bits(minEngagement), bits(maxEngagement), minWaves, wavesDone,
                            bits(activityPeriod), waveFlag ? 1 : 0, watchFlag ? 1 : 0, counterA, counterB});
+    out.push_back(int32_t(watches.size()));
+    for (RegionWatch* w : watches)
+        w->save(out);
 }
 
 bool DestroyPartyGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
@@ -331,7 +335,18 @@ bool DestroyPartyGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) 
     watchFlag = w.b();
     counterA = w.next();
     counterB = w.next();
-    return w.ok;
+    const int32_t n = w.next();
+    if (!w.ok || n < 0 || std::size_t(n) > in.size())
+        return false;
+    clearWatches();
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    for (int32_t i = 0; i < n; ++i) {
+        RegionWatch* watch = new RegionWatch(this, zero, 1000.0f, false);
+        watches.push_back(watch);
+        if (!watch->load(in, at))
+            return false;
+    }
+    return true;
 }
 
 TradeGoal::TradeGoal(Strategist* s) : Goal(s, TRADE, true) {
@@ -363,20 +378,6 @@ RespawnOutpostsGoal::RespawnOutpostsGoal(Strategist* s) : Goal(s, RESPAWN_OUTPOS
 
 AnswerHelpCallGoal::AnswerHelpCallGoal(Strategist* s) : Goal(s, ANSWER_HELP_CALL, true) {
     setValues(0.5f, 0.0f, 0.5f, 0.2f, 0.0f, 0.0f);
-}
-
-void AnswerHelpCallGoal::answerCall(const float* at, Handle where, int calling) {
-    state = 1;
-    party = calling;
-    place = where;
-    for (int i = 0; i < 3; ++i)
-        point[i] = at ? at[i] : 0.0f;
-}
-
-void AnswerHelpCallGoal::endCall() {
-    state = 0;
-    party = -1;
-    place = Handle();
 }
 
 void AnswerHelpCallGoal::saveOwn(std::vector<int32_t>& out) const {
@@ -487,6 +488,7 @@ HelpPartyGoal::HelpPartyGoal(Strategist* s, int styleValue) : Goal(s, HELP_PARTY
 
 void HelpPartyGoal::saveOwn(std::vector<int32_t>& out) const {
     out.insert(out.end(), {style, partyInNeed, flag ? 1 : 0, helpAllies ? 1 : 0});
+    putPoint(out, helpPoint);
 }
 
 bool HelpPartyGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
@@ -495,5 +497,6 @@ bool HelpPartyGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
     partyInNeed = w.next();
     flag = w.b();
     helpAllies = w.b();
+    w.point(helpPoint);
     return w.ok;
 }

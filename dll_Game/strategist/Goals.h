@@ -26,6 +26,8 @@ public:
 class DestroyObjectGoal : public Goal {
 public:
     DestroyObjectGoal(Strategist* s, Handle targetHandle, float range, bool isAutomatic, bool isAbandonable);
+    void refresh() override;
+    void execute() override;
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     Handle target;
@@ -36,6 +38,7 @@ public:
 class DefendObjectGoal : public Goal {
 public:
     DefendObjectGoal(Strategist* s, Handle objectHandle, float range, bool isAutomatic, int defendStyle);
+    void execute() override;
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     Handle object;
@@ -49,6 +52,8 @@ class DefendRegionGoal : public Goal {
 public:
     DefendRegionGoal(Strategist* s, Handle regionHandle, int defendStyle, bool isAutomatic,
                      bool isAbandonable);
+    void execute() override;
+    void release(bool all) override;
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     void ownGroups(std::vector<Group*>& out) override { out.push_back(&watched); }
@@ -63,6 +68,9 @@ public:
 class DefendBaseGoal : public Goal {
 public:
     DefendBaseGoal(Strategist* s, bool useStationFlag, Handle regionHandle);
+    void refresh() override;
+    void execute() override;
+    void release(bool all) override;
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     bool useStation;
@@ -72,6 +80,10 @@ public:
 class PatrolRegionsGoal : public Goal {
 public:
     PatrolRegionsGoal(Strategist* s, const Group& regionGroup, float stay);
+    enum State { TRAVELLING = 0, FIGHTING = 1, WAITING = 2 };
+    void refresh() override;
+    void execute() override;
+    void setCurrentRegion(Handle region);
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     void ownGroups(std::vector<Group*>& out) override { out.push_back(&regions); }
@@ -81,13 +93,21 @@ public:
     int32_t counter = 0;
     int32_t step = 2;
     Handle currentRegion;
+    // The region before the current one.
     Handle nextRegion;
     bool flag = false;
+    int32_t returnState = WAITING;
+    float waited = 0.0f;
+    // The local defence spawned last.
+    int32_t defenceSerial = -1;
 };
 
 class GroupPatrolRegionsGoal : public Goal {
 public:
     GroupPatrolRegionsGoal(Strategist* s, Group* ships, const Group& regionGroup, float reaction, float slow);
+    void refresh() override;
+    void execute() override;
+    void nextPatrolPoint();
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     void ownGroups(std::vector<Group*>& out) override { out.push_back(&regions); }
@@ -103,6 +123,8 @@ public:
 class MoveGroupToWithAttackGoal : public Goal {
 public:
     MoveGroupToWithAttackGoal(Strategist* s, Group* ships, const float* to, float reaction, float slow);
+    void refresh() override;
+    void execute() override;
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     float destination[3] = {0.0f, 0.0f, 0.0f};
@@ -112,9 +134,27 @@ public:
     bool flag = true;
 };
 
+class RegionWatch;
+
+// Field names: searchCountdown counts the turns up to activityPeriod, the
+// rebuild period; watchFlag asks for the watches to be sorted; waveFlag is
+// set while a watch's ships are under attack; minWaves is the number of waves.
 class DestroyPartyGoal : public Goal {
 public:
     DestroyPartyGoal(Strategist* s, int target);
+    ~DestroyPartyGoal() override;
+    void refresh() override;
+    void execute() override;
+    void release(bool all) override;
+    void update(Group* shipsOfParty) override;
+    void releaseShips(Group* ships) override;
+    void getTargetPosition(float out[3]) override;
+    void clearWatches();
+    // The watch holding the point, or a new one; null when own ships stand near.
+    RegionWatch* watchFor(Entity* ship);
+    void reinforce(RegionWatch* w);
+    Handle nearestUnit(const float* at, int& motherships);
+    bool wavesRemain() const { return wavesOn && wavesDone <= minWaves; }
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     int32_t targetParty;
@@ -127,7 +167,7 @@ public:
     int32_t wavesDone = 0;
     float activityPeriod = 60.0f;
     bool waveFlag = false;
-    std::vector<StrategicArea*> watches; // not owned
+    std::vector<RegionWatch*> watches; // owned
     bool watchFlag = true;
     int32_t counterA = 0;
     int32_t counterB = 0;
@@ -171,6 +211,8 @@ public:
     // A call of `calling` to help at the place; its end.
     void answerCall(const float* point, Handle place, int calling);
     void endCall();
+    void refresh() override;
+    void execute() override;
     int32_t state = 0;
     int32_t party = -1;
     int32_t secondParty = -1;
@@ -294,6 +336,9 @@ public:
 class HelpPartyGoal : public Goal {
 public:
     HelpPartyGoal(Strategist* s, int styleValue);
+    void execute() override;
+    // The party's ships hit lately; true when there are any.
+    bool look();
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     void ownGroups(std::vector<Group*>& out) override { out.push_back(&group); }
@@ -302,4 +347,5 @@ public:
     bool flag = false;
     bool helpAllies = false;
     Group group;
+    float helpPoint[3] = {0.0f, 0.0f, 0.0f};
 };

@@ -39,27 +39,6 @@ Entity* ownShip(const Handle& h, int party, Ship** ship) {
     return e;
 }
 
-// The strength of the live ships hostile to a party near a point.
-float hostileStrength(int party, const float* point, float radius) {
-    GameState* match = GameState::current();
-    if (!match || !match->ships || party < 0 || party >= GameState::MAX_PARTIES)
-        return 0.0f;
-    float sum = 0.0f;
-    for (int i = 0; i < match->ships->getSize(); ++i) {
-        Entity* e = resolve(match->ships->getMember(i));
-        Ship* s = e ? Ship::of(e) : nullptr;
-        if (!s || s->isDead || e->getPlayer() < 0 || e->getPlayer() >= GameState::MAX_PARTIES)
-            continue;
-        if (match->players[party].attitude[e->getPlayer()] != Player::HOSTILE)
-            continue;
-        float at[3];
-        e->getPosition(at, 0);
-        if (strategist::distance(at, point) <= radius)
-            sum += s->getStrength();
-    }
-    return sum;
-}
-
 void moveMember(Group& from, Group& to, const Handle& h) {
     from.remove(h, true);
     strategist::addOnce(to, h);
@@ -157,8 +136,9 @@ void RespawnOutpostsGoal::execute() {
         switch (b->state) {
         case OutpostBlueprint::WATCHING: {
             sq.update(false);
-            sq.units.validate();
-            const bool lost = b->hasStation ? sq.memberCategories == Ship::STATION : sq.units.getSize() == 0;
+            sq.recallStragglers();
+            const bool lost =
+                b->hasStation ? sq.memberCategories == Ship::STATION : (sq.flags & Squad::EMPTY) != 0;
             if (lost) {
                 if (Entity* r = resolve(sq.guard)) {
                     b->respawnTimer = Region::of(r) ? Region::of(r)->respawnTime : 0.0f;
@@ -174,6 +154,7 @@ void RespawnOutpostsGoal::execute() {
             b->state = OutpostBlueprint::SETTLING;
             b->settleTicks = 2;
             sq.update(false);
+            sq.recallStragglers();
             Handle station;
             if (b->hasStation) {
                 for (int k = 0; k < sq.units.getSize() && station.isDummy(); ++k) {
@@ -220,6 +201,8 @@ void RespawnOutpostsGoal::execute() {
                 if (s && s->category != Ship::STATION)
                     s->hitPoints = s->maxHitPoints;
             }
+            if (Entity* r = resolve(g->squad.guard))
+                sq.gatherAt(strategist, &sq.units, r, true);
             break;
         default:
             break;
@@ -375,6 +358,7 @@ void CollectResourcesGoal::reviewShips() {
         ++i;
     }
     squad.update(false);
+    squad.recallStragglers();
 }
 
 Handle CollectResourcesGoal::choosePreferredStation() {
@@ -430,7 +414,7 @@ Handle CollectResourcesGoal::findCarcass(const float* point, float radius, bool 
                            (!d->inventory || d->inventory->getSize() == 0);
         if (empty)
             continue;
-        if (checkSafety && hostileStrength(e->getPlayer(), at, 800.0f) != 0.0f)
+        if (checkSafety && Squad::hostileStrengthNear(e->getPlayer(), at, 800.0f) != 0.0f)
             continue;
         best = h;
         bestDistance = dist;

@@ -105,6 +105,7 @@ void ProduceUnitsGoal::collectStartedShips() {
             strategist->pendingUpgrades.push_back({unit, u->upgradeFlags});
     }
     squad.update(false);
+    squad.recallStragglers();
 }
 
 void ProduceUnitsGoal::watchProducers() {
@@ -247,8 +248,7 @@ Entity* ProduceUnitsGoal::findCarver(UnitInfo* entry) {
             Entity* e = resolve(g->squad.units.getMember(i));
             Ship* s = e ? Ship::of(e) : nullptr;
             if (s && s->category == Ship::BUILDER && s->canProduce(entry->prototype.c_str())) {
-                g->squad.units.remove(e->getHandle(), true);
-                g->squad.dirty = true;
+                g->squad.removeShip(e->getHandle());
                 return e;
             }
         }

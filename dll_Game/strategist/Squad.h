@@ -20,13 +20,62 @@ public:
     Squad(const Squad&) = delete;
     Squad& operator=(const Squad&) = delete;
 
+    // Squad flags, rebuilt by every update.
+    enum Flag : int32_t {
+        ENEMIES = 0x1,
+        QUIET = 0x2,
+        EMPTY = 0x4,
+        ONLY_DISABLED = 0x8,
+        UNARMED = 0x10,
+        UNDER_ATTACK = 0x20,
+        STRAGGLERS = 0x40,
+        PROJECTILES = 0x80,
+        HARVESTING = 0x100
+    };
+    // A ship's tactical bit: outside the squad's area.
+    enum { OUT_OF_AREA = 0x40 };
+
     // Every member back into the Strategist's role sets, then every group
     // emptied.
     void returnShips(Strategist* strategist);
-    // The member categories and strength from units and disabled; with force
-    // also when nothing changed.
-    void update(bool force);
+    // Groups and flags made true again; false when it already ran this tick
+    // and nothing changed.
+    bool update(bool force);
     void setArea(const float* point, float r);
+    void addUnit(Handle h);
+    void addUnits(const Group& g);
+    void removeMember(Handle h);
+    void removeShip(Handle h);
+    void moveMembersTo(Squad& other);
+    void clearGroups();
+    void clearTargetSets();
+    void gatherEnemies(float r, int party, const float* at);
+    bool gatherAt(Strategist* s, Group* group, Entity* around, bool force);
+    void reportThreats(Group* group);
+    void feedInjured();
+    Handle findFood(Entity* ship, bool checkThreat);
+    static float hostileStrengthNear(int party, const float* point, float r);
+    void supportOwn(Group& own);
+    void protectStations(Group& own, Group& threats);
+    void defendAgainstProjectiles(Group& own, Group& threatened);
+    void dodgeProjectiles(Group& own);
+
+    // ---- tactics ----
+    void returnToArea(Group& group, bool force);
+    void driftInArea(Group& group, float speed);
+    void scanArea();
+    void recallStragglers();
+    void standBy();
+    void fight();
+    void assignTargets(Group& own, Group& foes, bool reset);
+    void fightPartyFirst();
+    void defendObject();
+    void supportObject(Group& own, Group& targets);
+    void useSpecialWeapons(Group& own, Group& foes, bool reset);
+
+    Strategist* strategist() const;
+    bool myTurn() const;
+    int party() const;
     // The group of an index 0..13, in the order the fields stand.
     Group& group(int i);
 
@@ -65,4 +114,12 @@ public:
     Group weaponTargets;
     Group supportTargets;
     Goal* goal = nullptr;
+
+private:
+    Group deferred;
+    // The ordered set test and entry in one.
+    bool ordered(Handle h) const { return orderedThisTick.contains(h); }
+    void markOrdered(Handle h);
+    // The common conditions of a special-weapon shooter.
+    bool specialShooter(Entity* e, bool checkHarvest) const;
 };

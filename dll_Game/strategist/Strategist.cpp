@@ -284,15 +284,26 @@ void Strategist::think() {
 void Strategist::runGoals() {
     for (std::size_t i = 0; i < goals.size();) {
         Goal* g = goals[i];
+        if (!g) {
+            goals.erase(goals.begin() + std::ptrdiff_t(i));
+            continue;
+        }
         if (g->finished) {
             g->release(true);
+            if (g->type == Goal::DEFEND_BASE) {
+                DefendBaseGoal* base = static_cast<DefendBaseGoal*>(g);
+                for (std::size_t k = 0; base->useStation && k < basePoints.size(); ++k)
+                    if (basePoints[k]->handle == base->station) {
+                        delete basePoints[k];
+                        basePoints.erase(basePoints.begin() + std::ptrdiff_t(k));
+                        break;
+                    }
+            }
             goals.erase(goals.begin() + std::ptrdiff_t(i));
             neededGoals.erase(std::remove(neededGoals.begin(), neededGoals.end(), g), neededGoals.end());
             delete g;
             continue;
         }
-        if (g->squad.dirty)
-            g->squad.update(false);
         g->execute();
         ++i;
     }

@@ -147,6 +147,9 @@ public:
     void orderAttack(Entity* ship, Handle target, int waiter);
     void orderFireSpecialAt(Entity* ship, int slot, Handle target, int waiter);
     void orderInvade(Entity* ship, Handle target);
+    void orderSlowMove(Entity* ship, const float* point, float speed, int waiter);
+    // Ships a squad saw, kept as threats for 32 ticks after the last report.
+    void addThreats(Group* ships);
     // The handle forms resolve the ship first and send nothing when it is gone.
     void orderStop(Handle ship, int waiter);
     void orderMoveTo(Handle ship, const float* point, int waiter, bool queued);

@@ -24,6 +24,7 @@ enum Code {
     STOP = 1,
     MOVE_TO_ENTITY = 3,
     MOVE_TO_LOCATION = 5,
+    SLOW_MOVE = 11,
     FOLLOW = 10,
     GUARD_ENTITY = 12,
     FIRE_SPECIAL_AT_ENTITY = 15,
@@ -182,6 +183,17 @@ void Strategist::orderFireSpecialAt(Entity* ship, int slot, Handle target, int w
 
 void Strategist::orderInvade(Entity* ship, Handle target) {
     send(selfOf(entity), ship, Order(-1, INVADE).h(target));
+}
+
+void Strategist::orderSlowMove(Entity* ship, const float* point, float speed, int waiter) {
+    send(selfOf(entity), ship, Order(waiter, SLOW_MOVE).point(point).f(speed));
+}
+
+void Strategist::addThreats(Group* ships) {
+    if (!ships)
+        return;
+    strategist::addOnce(threatList, *ships);
+    lastThreatTick = strategist::tick();
 }
 
 void Strategist::orderStop(Handle ship, int waiter) {

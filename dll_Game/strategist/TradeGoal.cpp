@@ -17,6 +17,7 @@
 #include "ships/Gene.h"
 #include "ships/Ship.h"
 #include "strategist/GoalSupport.h"
+#include "strategist/SquadTools.h"
 #include "strategist/Strategist.h"
 #include "strategist/StrategistCommon.h"
 #include "strategist/TradeRecord.h"
@@ -52,10 +53,6 @@ float tickLength() {
 Player* playerOf(int party) {
     GameState* match = GameState::current();
     return match && party >= 0 && party < GameState::MAX_PARTIES ? &match->players[party] : nullptr;
-}
-
-bool unarmed(const Ship* s) {
-    return s->usableByType[0] == 0 && s->usableByType[1] == 0 && s->usableByType[2] == 0;
 }
 
 void removeEntity(Handle& h) {
@@ -171,7 +168,7 @@ void TradeRecord::advance() {
                 party->attitude[a->getPlayer()] == Player::HOSTILE)
                 ++attacked;
         }
-        unarmedShips += unarmed(s) ? 1 : 0;
+        unarmedShips += squadtools::weaponCount(s, -1) == 0 ? 1 : 0;
     }
     const int size = convoy.getSize();
     if (size == 0) {
@@ -456,7 +453,7 @@ bool TradeGoal::defend(TradeRecord* r) {
         return false;
     }
     Goal* d = strategist->findGoal(r->defenceGoal);
-    if (!d || (d->squad.flags & (2 | 4 | 0x10))) {
+    if (!d || (d->squad.flags & (Squad::QUIET | Squad::EMPTY | Squad::UNARMED))) {
         strategist->removeGoal(r->defenceGoal);
         r->defenceGoal = -1;
         removeEntity(r->defenceRegion);

@@ -4,6 +4,11 @@
 
 #include "entities/JumpGate.h"
 #include "framework/Framework.h"
+#include "strategist/Goal.h"
+#include "strategist/Strategist.h"
+#include "world/EntityParams.h"
+#include "world/EntityType.h"
+#include "world/SpecificParams.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
 
@@ -235,3 +240,38 @@ TEST_F(JumpGateFunctionsTest, AnInstantArrivalPlacesTheShipsAndGivesUpAfterTwent
 }
 
 } // namespace
+
+TEST_F(JumpGateFunctionsTest, ADepartureTakesItsShipsFromAFullComputerPlayerOnly) {
+    for (int mode : {Strategist::STRATEGIST, Strategist::TRADER}) {
+        EntityParams params;
+        params.type = EntityType::COMPUTER_AI;
+        params.aiScriptClass = "Strategist";
+        params.player = COMPUTER;
+        params.acceptsMessages = true;
+        SpecificParams specific;
+        Entity* controller = world->createEntity(&params, &specific);
+        ASSERT_NE(controller, nullptr);
+        Strategist* st = dynamic_cast<Strategist*>(controller->getAIScript());
+        ASSERT_NE(st, nullptr);
+        st->mode = mode;
+        state->players[COMPUTER].controller = controller->getHandle();
+        Entity* a = ship(COMPUTER);
+        Entity* b = ship(COMPUTER);
+        Goal* g = new Goal(st, Goal::DESTROY_PARTY, false);
+        st->appendGoal(g);
+        g->squad.units.add(a->getHandle());
+        g->squad.units.add(b->getHandle());
+        list(G_SHIPS)->clear();
+        put(G_SHIPS, a);
+        Sequence s(nullptr);
+        load(s, departure(false));
+        s.update();
+        const bool taken = mode == Strategist::STRATEGIST;
+        EXPECT_EQ(st->awayShips.contains(a->getHandle()), taken) << mode;
+        EXPECT_EQ(g->squad.units.contains(a->getHandle()), !taken) << mode;
+        EXPECT_TRUE(g->squad.units.contains(b->getHandle())) << "only the departing ship";
+        EXPECT_FALSE(st->awayShips.contains(b->getHandle()));
+        state->players[COMPUTER].controller = Handle();
+        controller->setState(Entity::DEAD);
+    }
+}

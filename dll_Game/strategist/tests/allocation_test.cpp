@@ -14,8 +14,9 @@ protected:
     }
     // A goal that asks for `required` and fights only when strong enough
     // (or must fight), holding ships of the given strengths.
-    DestroyPartyGoal* goal(float priority, float required, std::vector<float> held, bool mustFight = false) {
-        DestroyPartyGoal* g = new DestroyPartyGoal(s, ENEMY);
+    Goal* goal(float priority, float required, std::vector<float> held, bool mustFight = false) {
+        // A goal with the base steps alone.
+        Goal* g = new Goal(s, Goal::DESTROY_PARTY, false);
         g->priority = g->basePriority = priority;
         g->minResources = required;
         g->engagement = mustFight ? 0.0f : 1.0f;
@@ -59,8 +60,8 @@ TEST_F(AllocationTest, WhenTheMothershipsMayLeaveTheBase) {
 }
 
 TEST_F(AllocationTest, AShortGoalTakesTheShipsOfTheGoalsBelowIt) {
-    DestroyPartyGoal* first = goal(3.0f, 10.0f, {});
-    DestroyPartyGoal* second = goal(2.0f, 30.0f, {10, 10, 10});
+    Goal* first = goal(3.0f, 10.0f, {});
+    Goal* second = goal(2.0f, 30.0f, {10, 10, 10});
     Entity* spare = freeFighter(4.0f);
     s->planGoals();
     EXPECT_EQ(s->goals[0], first);
@@ -81,9 +82,9 @@ TEST_F(AllocationTest, AShortGoalTakesTheShipsOfTheGoalsBelowIt) {
 
 TEST_F(AllocationTest, AMustFightGoalShortOfStrengthReleasesEveryLaterGoal) {
     goal(3.0f, 10.0f, {}, true);
-    DestroyPartyGoal* second = goal(2.0f, 0.0f, {5}, false);
+    Goal* second = goal(2.0f, 0.0f, {5}, false);
     second->squad.memberCategories = Ship::STATION;
-    DestroyPartyGoal* third = goal(1.0f, 5.0f, {5}, false);
+    Goal* third = goal(1.0f, 5.0f, {5}, false);
     freeFighter(40.0f);
     s->planGoals();
     EXPECT_EQ(second->squad.units.getSize(), 0);
@@ -91,7 +92,7 @@ TEST_F(AllocationTest, AMustFightGoalShortOfStrengthReleasesEveryLaterGoal) {
 }
 
 TEST_F(AllocationTest, NothingIsReleasedWithoutACutGoal) {
-    DestroyPartyGoal* held = goal(3.0f, 5.0f, {5});
+    Goal* held = goal(3.0f, 5.0f, {5});
     goal(2.0f, 50.0f, {});
     s->goals.erase(std::find(s->goals.begin(), s->goals.end(), s->findGoalOfType(G::ANSWER_HELP_CALL)));
     s->planGoals();
@@ -99,16 +100,16 @@ TEST_F(AllocationTest, NothingIsReleasedWithoutACutGoal) {
 }
 
 TEST_F(AllocationTest, AGoalThatNeedsNothingButHoldsShipsStartsTheRelease) {
-    DestroyPartyGoal* idle = goal(3.0f, 0.0f, {5});
+    Goal* idle = goal(3.0f, 0.0f, {5});
     idle->squad.memberCategories = Ship::FIGHTER;
-    DestroyPartyGoal* needy = goal(2.0f, 3.0f, {}, false);
+    Goal* needy = goal(2.0f, 3.0f, {}, false);
     s->planGoals();
     EXPECT_EQ(idle->squad.units.getSize(), 0);
     s->assignFreeShips();
     EXPECT_EQ(needy->squad.units.getSize(), 1);
     EXPECT_EQ(s->fighters.getSize(), 0);
     // A shortage larger than what may be released keeps the ships in place.
-    DestroyPartyGoal* holder = goal(1.5f, 0.0f, {5});
+    Goal* holder = goal(1.5f, 0.0f, {5});
     holder->squad.memberCategories = Ship::FIGHTER;
     goal(1.0f, 50.0f, {}, false);
     tickTo(now() + 1);
@@ -176,8 +177,8 @@ TEST_F(AllocationTest, TheDefendedShipAndMothershipsLast) {
 
 TEST_F(AllocationTest, TheFullSortsOrderSurvivesQuickSorts) {
     s->goals.clear();
-    DestroyPartyGoal* a = goal(1.0f, 0.0f, {});
-    DestroyPartyGoal* b = goal(1.0f, 0.0f, {});
+    Goal* a = goal(1.0f, 0.0f, {});
+    Goal* b = goal(1.0f, 0.0f, {});
     a->enemyStrength = 5.0f;
     b->enemyStrength = 1.0f;
     s->resortGoals = true;

@@ -107,7 +107,8 @@ TEST_F(GoalTest, SerialsCountAcrossStrategistsAndRestartWithAMatch) {
 }
 
 TEST_F(GoalTest, RefreshCountsStrengths) {
-    DestroyPartyGoal g(s, ENEMY);
+    // The base refresh, without the war goal's own.
+    Goal g(s, Goal::DESTROY_PARTY, false);
     Entity* f = ship(OWN, Ship::FIGHTER, 0, 10);
     Entity* lab = ship(OWN, Ship::LABORATORY, 0, 50);
     Entity* disabledStation = ship(OWN, Ship::STATION, 0, 7);
@@ -136,7 +137,7 @@ TEST_F(GoalTest, RefreshCountsStrengths) {
     // A squad of stations alone never has enough, even when nothing is asked.
     tickTo(now() + 1);
     keepStrengths();
-    DefendBaseGoal base(s, false, Handle());
+    Goal base(s, Goal::DEFEND_BASE, false);
     base.squad.units.add(disabledStation->getHandle());
     base.refresh();
     EXPECT_FLOAT_EQ(base.requiredStrength, 0.0f);

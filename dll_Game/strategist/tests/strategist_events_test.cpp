@@ -136,7 +136,7 @@ TEST_F(EventTest, HelpCalls) {
     } cases[] = {
         {48, FRIEND, -1, true, 0, 1, FRIEND},     // answered
         {49, ENEMY, -1, true, 1, 1, FRIEND},      // another party's end: ignored
-        {49, FRIEND, -1, true, 1, 0, -1},         // ended
+        {49, FRIEND, -1, true, 1, 2, FRIEND},     // ended: dismissed, reloading
         {48, FRIEND, -1, true, 2, 2, -1},         // the goal is busy
         {48, FRIEND, -1, false, 0, 0, -1},        // no place
         {48, 300, -1, true, 0, 0, -1},            // a party outside the table

@@ -88,8 +88,10 @@ protected:
             tickTo(now() + 1);
             keepStrengths();
             s->think();
+            // The digest also takes the orders off the ships.
+            const std::string d = digest(s);
             if (out)
-                out->push_back(digest(s));
+                out->push_back(d);
         }
     }
 };

@@ -1,0 +1,465 @@
+// A squad's upkeep and tactics on test ships: its groups and flags, feeding,
+// recall and the goal loop.
+#include "StrategistFixture.h"
+
+#include "shipai/ShipScript.h"
+#include "strategist/RegionWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+enum { MOVE = 5, HARVEST = 19, ATTACK = 0 };
+
+class SquadTest : public StrategistTest {
+protected:
+    void SetUp() override {
+        s = strategist();
+        ASSERT_NE(s, nullptr);
+        s->instanceIndex = 0;
+        ShipScript::deadShips().clear();
+    }
+    void TearDown() override { ShipScript::deadShips().clear(); }
+    Entity* unit(Goal& g, float x, float hp = 100.0f, float z = 0.0f) {
+        Entity* e = ship(OWN, Ship::FIGHTER, x, 10.0f, z);
+        Ship* sh = Ship::of(e);
+        sh->maxHitPoints = 100.0f;
+        sh->hitPoints = hp;
+        g.squad.units.add(e->getHandle());
+        return e;
+    }
+    Entity* foe(float x, int category = Ship::FIGHTER, float strength = 10.0f) {
+        Entity* e = ship(ENEMY, category, x, strength);
+        e->setVisibility(OWN, 1.0f);
+        return e;
+    }
+    void turn(bool on) { s->myTurn = on; }
+    // The order codes the ship holds, oldest first.
+    static std::vector<int> codes(Entity* e) {
+        std::vector<int> out;
+        for (const Message* m : orders(e))
+            if (m->type == 3 || m->type == 4)
+                out.insert(out.begin(), m->parameters[1].getInt());
+        return out;
+    }
+    static void point(Entity* e, float out[3]) {
+        for (const Message* m : orders(e))
+            if (m->parameters[1].getInt() == MOVE)
+                for (int k = 0; k < 3; ++k)
+                    out[k] = m->parameters[2 + k].getFloat();
+    }
+
+    Strategist* s = nullptr;
+};
+
+TEST_F(SquadTest, FlagsOfEmptyAndDisabledSquads) {
+    Goal g(s, Goal::DESTROY_PARTY, false);
+    EXPECT_TRUE(g.squad.update(false));
+    EXPECT_EQ(g.squad.flags, Squad::EMPTY | Squad::UNARMED | Squad::QUIET);
+    tickTo(now() + 1);
+    Entity* d = ship(OWN, Ship::FIGHTER, 0);
+    Ship::of(d)->disabled = true;
+    g.squad.units.add(d->getHandle());
+    g.squad.update(false);
+    EXPECT_EQ(g.squad.flags & ~Squad::QUIET, Squad::ONLY_DISABLED | Squad::UNARMED);
+    EXPECT_TRUE(g.squad.disabled.contains(d->getHandle()));
+    EXPECT_EQ(g.squad.units.getSize(), 0);
+    // Back on its feet, it is a unit again.
+    Ship::of(d)->disabled = false;
+    g.squad.update(true);
+    EXPECT_TRUE(g.squad.units.contains(d->getHandle()));
+    EXPECT_EQ(g.squad.disabled.getSize(), 0);
+}
+
+TEST_F(SquadTest, TheInjuryThresholdBothWays) {
+    Goal g(s, Goal::DESTROY_PARTY, false);
+    g.unitEndurance = 0.5f;
+    struct Case {
+        float hp;
+        bool injured;
+    } cases[] = {{50.0f, true}, {49.0f, true}, {51.0f, false}, {100.0f, false}};
+    std::vector<Entity*> ships;
+    for (const Case& c : cases)
+        ships.push_back(unit(g, 0.0f, c.hp));
+    g.squad.update(true);
+    for (std::size_t i = 0; i < ships.size(); ++i) {
+        EXPECT_EQ(g.squad.injured.contains(ships[i]->getHandle()), cases[i].injured) << cases[i].hp;
+        EXPECT_TRUE(g.squad.units.contains(ships[i]->getHandle())) << "an injured unit stays a unit";
+    }
+    // Healed above the threshold, it leaves the injured.
+    Ship::of(ships[0])->hitPoints = 80.0f;
+    g.squad.update(true);
+    EXPECT_FALSE(g.squad.injured.contains(ships[0]->getHandle()));
+    // -1 means 0.7.
+    g.unitEndurance = -1.0f;
+    Ship::of(ships[2])->hitPoints = 70.0f;
+    g.squad.update(true);
+    EXPECT_TRUE(g.squad.injured.contains(ships[2]->getHandle()));
+}
+
+TEST_F(SquadTest, UnarmedShipsWaitBehindTheObject) {
+    Goal g(s, Goal::DESTROY_OBJECT, false);
+    g.squad.mode = Squad::ATTACK_OBJECT;
+    unit(g, 0.0f);
+    Entity* object = foe(100.0f, Ship::STATION);
+    Entity* worker = foe(200.0f, Ship::RESERVOIR);
+    g.squad.object = object->getHandle();
+    g.squad.enemies.add(object->getHandle());
+    g.squad.enemies.add(worker->getHandle());
+    g.squad.update(true);
+    ASSERT_EQ(g.squad.enemies.getSize(), 1);
+    EXPECT_EQ(g.squad.enemies.getMember(0), object->getHandle());
+    EXPECT_EQ(g.squad.enemyCategories, int(Ship::STATION));
+    // The object gone, the unarmed become the enemies.
+    Ship::of(object)->isDead = true;
+    g.squad.enemies.add(worker->getHandle());
+    g.squad.update(true);
+    EXPECT_TRUE(g.squad.flags & Squad::ENEMIES);
+    EXPECT_FALSE(g.squad.flags & Squad::QUIET);
+    EXPECT_TRUE(g.squad.enemies.contains(worker->getHandle()));
+    EXPECT_EQ(g.squad.enemyCategories, int(Ship::RESERVOIR));
+}
+
+TEST_F(SquadTest, AForbiddenTargetingAreaDropsTheEnemyButCountsItsCategory) {
+    Goal g(s, Goal::DESTROY_PARTY, false);
+    unit(g, 0.0f);
+    Entity* inside = foe(1000.0f, Ship::MOTHERSHIP);
+    Entity* outside = foe(-1000.0f);
+    Entity* r = region(1000.0f, 300.0f);
+    s->forbiddenTargetingAreas.add(r->getHandle());
+    for (bool myTurn : {false, true}) {
+        turn(myTurn);
+        g.squad.enemies.clear();
+        g.squad.enemies.add(inside->getHandle());
+        g.squad.enemies.add(outside->getHandle());
+        g.squad.update(true);
+        EXPECT_EQ(g.squad.enemies.contains(inside->getHandle()), !myTurn) << "asked on the turn only";
+        EXPECT_TRUE(g.squad.enemies.contains(outside->getHandle()));
+        EXPECT_EQ(g.squad.enemyCategories, Ship::MOTHERSHIP | Ship::FIGHTER);
+    }
+}
+
+TEST_F(SquadTest, OnceATickUnlessForcedOrDirty) {
+    Goal g(s, Goal::DESTROY_PARTY, false);
+    unit(g, 0.0f);
+    EXPECT_TRUE(g.squad.update(false));
+    EXPECT_FALSE(g.squad.update(false));
+    tickTo(now() + 1);
+    EXPECT_TRUE(g.squad.update(true));
+    EXPECT_TRUE(g.squad.update(false)) << "a forced update leaves the normal one of the tick";
+    EXPECT_FALSE(g.squad.update(false));
+    g.squad.addUnit(ship(OWN, Ship::FIGHTER, 5)->getHandle());
+    EXPECT_TRUE(g.squad.update(false)) << "dirty";
+    EXPECT_EQ(g.squad.units.getSize(), 2);
+}
+
+TEST_F(SquadTest, StragglersAreKeptBetweenTurnsAndRecalledIntoTheArea) {
+    Goal g(s, Goal::DESTROY_PARTY, false);
+    const float centre[3] = {0.0f, 300.0f, 0.0f};
+    g.squad.setArea(centre, 500.0f);
+    EXPECT_EQ(g.squad.centre[1], 0.0f);
+    Entity* near = unit(g, 100.0f);
+    Entity* far = unit(g, 2000.0f);
+    Entity* harvesting = unit(g, -2000.0f);
+    Ship::of(harvesting)->publishedOrder.code = HARVEST;
+    Entity* going = unit(g, 0.0f, 100.0f, 3000.0f);
+    Ship::PublishedOrder& o = Ship::of(going)->publishedOrder;
+    o.code = MOVE;
+    const float inside[3] = {100.0f, 0.0f, 100.0f};
+    std::memcpy(o.arguments, inside, sizeof inside);
+    g.squad.update(true);
+    EXPECT_TRUE(g.squad.flags & Squad::STRAGGLERS);
+    EXPECT_EQ(g.squad.stragglers.getSize(), 3);
+    EXPECT_TRUE(Ship::of(far)->tacticalFlags & Squad::OUT_OF_AREA);
+    EXPECT_FALSE(Ship::of(near)->tacticalFlags & Squad::OUT_OF_AREA);
+    g.squad.recallStragglers();
+    EXPECT_EQ(codes(far), std::vector<int>{MOVE});
+    EXPECT_TRUE(codes(harvesting).empty()) << "a harvesting ship is never recalled";
+    EXPECT_TRUE(codes(going).empty()) << "already on its way into the area";
+    float to[3];
+    point(far, to);
+    EXPECT_EQ(to[1], 0.0f);
+    EXPECT_LT(std::sqrt(to[0] * to[0] + to[2] * to[2]), 0.9f * 500.0f + 0.01f);
+}
+
+TEST_F(SquadTest, InjuredFightersFeedOnCarcassesTheThreatAllows) {
+    Goal g(s, Goal::DESTROY_PARTY, false);
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    g.squad.setArea(centre, 300.0f);
+    Entity* hungry = unit(g, 3000.0f, 20.0f);
+    Ship::of(hungry)->isOrganic = true;
+    g.unitEndurance = -1.0f;
+    Entity* carcass = ship(ENEMY, Ship::FIGHTER, 3800.0f);
+    Ship::of(carcass)->isDead = true;
+    Ship::of(carcass)->blood = 50.0f;
+    ShipScript::deadShips().add(carcass->getHandle());
+    struct Case {
+        float guard;
+        bool feeds;
+    } cases[] = {{100.0f, true}, {150.0f, false}};
+    for (const Case& c : cases) {
+        Entity* guard = foe(3900.0f, Ship::FIGHTER, c.guard);
+        hungry->setMessages(nullptr);
+        g.squad.orderedThisTick.clear();
+        g.squad.flags = 0;
+        g.squad.feedInjured();
+        EXPECT_EQ(codes(hungry).size(), c.feeds ? 1u : 0u) << c.guard;
+        EXPECT_EQ((g.squad.flags & Squad::HARVESTING) != 0, c.feeds);
+        Ship::of(guard)->isDead = true;
+    }
+    // Inside the area no threat is asked.
+    const float there[3] = {3800.0f, 0.0f, 0.0f};
+    g.squad.setArea(there, 300.0f);
+    foe(3900.0f, Ship::FIGHTER, 500.0f);
+    EXPECT_EQ(g.squad.findFood(hungry, false), carcass->getHandle());
+    EXPECT_TRUE(g.squad.findFood(hungry, true).isDummy());
+}
+
+TEST_F(SquadTest, AFinishedGoalIsDeletedInTheNextTicksLoop) {
+    struct Finishing : Goal {
+        explicit Finishing(Strategist* s) : Goal(s, Goal::DESTROY_PARTY, false) {}
+        void execute() override {
+            ++runs;
+            finished = true;
+        }
+        int runs = 0;
+    };
+    Finishing* g = new Finishing(s);
+    s->appendGoal(g);
+    const int serial = g->serial;
+    s->runGoals();
+    EXPECT_EQ(g->runs, 1);
+    EXPECT_NE(s->findGoal(serial), nullptr);
+    s->runGoals();
+    EXPECT_EQ(s->findGoal(serial), nullptr);
+}
+
+TEST_F(SquadTest, WeaponsAreDueOnEveryThirdFightStepOnly) {
+    Goal g(s, Goal::DESTROY_PARTY, false);
+    unit(g, 0.0f);
+    turn(true);
+    std::vector<bool> due;
+    for (int i = 0; i < 7; ++i) {
+        tickTo(now() + 16);
+        keepStrengths();
+        g.squad.fight();
+        due.push_back(g.squad.callCounter == 0);
+        EXPECT_FALSE(g.squad.weaponsDue) << "cleared after the step that used it";
+    }
+    EXPECT_EQ(due, (std::vector<bool>{false, false, true, false, false, true, false}));
+}
+
+// ---- destroy-party watches ----
+
+class WatchTest : public SquadTest {
+protected:
+    DestroyPartyGoal* war() {
+        DestroyPartyGoal* g = new DestroyPartyGoal(s, ENEMY);
+        s->appendGoal(g);
+        return g;
+    }
+};
+
+TEST_F(WatchTest, PointsMergeArePushedAndNeverNearOwnShips) {
+    DestroyPartyGoal* g = war();
+    Entity* a = foe(0.0f);
+    Entity* b = foe(1500.0f);
+    Entity* c = foe(500.0f);
+    RegionWatch* first = g->watchFor(a);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(g->watchFor(c), first) << "inside the first area";
+    RegionWatch* second = g->watchFor(b);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    float at[3];
+    second->position(at);
+    EXPECT_NEAR(at[0], 2000.0f, 0.01f);
+    ship(OWN, Ship::FIGHTER, 10000.0f);
+    Entity* guarded = foe(10500.0f);
+    EXPECT_EQ(g->watchFor(guarded), nullptr);
+    EXPECT_EQ(g->watches.size(), 2u);
+}
+
+TEST_F(WatchTest, ScoresAndTheirStableOrder) {
+    DestroyPartyGoal* g = war();
+    foe(0.0f, Ship::FIGHTER, 10.0f);
+    foe(5000.0f, Ship::LABORATORY, 10.0f);
+    Entity* station = foe(-20000.0f, Ship::STATION, 10.0f);
+    Ship::of(station)->blood = 1500.0f;
+    foe(20000.0f, Ship::FIGHTER, 10.0f);
+    g->searchCountdown = int(g->activityPeriod);
+    turn(true);
+    g->execute();
+    ASSERT_EQ(g->watches.size(), 4u);
+    std::vector<float> scores;
+    for (RegionWatch* w : g->watches)
+        scores.push_back(w->score);
+    // The station's blood, then the laboratory, then the two fighters in list order.
+    EXPECT_FLOAT_EQ(scores[0], 1500.0f);
+    EXPECT_GT(scores[1], scores[2]);
+    EXPECT_FLOAT_EQ(scores[2], scores[3]);
+    float first[3], second[3];
+    g->watches[2]->position(first);
+    g->watches[3]->position(second);
+    EXPECT_LT(first[0], second[0]) << "equal scores keep their list order";
+}
+
+TEST_F(WatchTest, AWaveCountOfNoneIsOneWave) {
+    DestroyPartyGoal* g = war();
+    g->wavesOn = true;
+    g->minWaves = 0;
+    g->wavesDone = 0;
+    turn(false);
+    g->execute();
+    EXPECT_TRUE(std::isfinite(g->engagement));
+    EXPECT_FLOAT_EQ(g->engagement, g->minEngagement);
+}
+
+TEST_F(WatchTest, ReinforcementTakesTheNearestAndMothershipsLast) {
+    DestroyPartyGoal* g = war();
+    Entity* target = foe(0.0f, Ship::FIGHTER, 30.0f);
+    RegionWatch* w = g->watchFor(target);
+    ASSERT_NE(w, nullptr);
+    Entity* mother = ship(OWN, Ship::MOTHERSHIP, 2000.0f, 50.0f);
+    Entity* nearF = ship(OWN, Ship::FIGHTER, 3000.0f, 10.0f);
+    Entity* farF = ship(OWN, Ship::FIGHTER, 6000.0f, 10.0f);
+    for (Entity* e : {mother, nearF, farF})
+        g->squad.units.add(e->getHandle());
+    w->neededStrength = 10.0f;
+    w->enemyCount = 1;
+    g->reinforce(w);
+    EXPECT_TRUE(w->squad.units.contains(nearF->getHandle()));
+    EXPECT_TRUE(w->squad.units.contains(farF->getHandle()));
+    EXPECT_FALSE(w->squad.units.contains(mother->getHandle())) << "not while others are left";
+}
+
+TEST_F(WatchTest, WatchesGoIntoTheSaveAndComeBack) {
+    DestroyPartyGoal* g = war();
+    RegionWatch* w = g->watchFor(foe(0.0f));
+    ASSERT_NE(w, nullptr);
+    Entity* u = ship(OWN, Ship::FIGHTER, 100.0f);
+    w->addUnit(u->getHandle());
+    std::vector<int32_t> words;
+    g->saveOwn(words);
+    DestroyPartyGoal back(s, -1);
+    std::size_t at = 0;
+    ASSERT_TRUE(back.loadOwn(words, at));
+    EXPECT_EQ(at, words.size());
+    ASSERT_EQ(back.watches.size(), 1u);
+    EXPECT_TRUE(back.watches[0]->squad.units.contains(u->getHandle()));
+    std::vector<int32_t> again;
+    back.saveOwn(again);
+    EXPECT_EQ(again, words);
+    // A cut block does not read.
+    words.resize(words.size() - 3);
+    DestroyPartyGoal cut(s, -1);
+    at = 0;
+    EXPECT_FALSE(cut.loadOwn(words, at));
+}
+
+// ---- goals ----
+
+TEST_F(SquadTest, ASolidTargetAsksATenthOfItsHitPoints) {
+    Entity* r = rock(500.0f, false);
+    Solid::of(r)->hitPoints = 500.0f;
+    DestroyObjectGoal g(s, r->getHandle(), 800.0f, false, false);
+    g.minResources = 0.0f;
+    g.refresh();
+    EXPECT_FLOAT_EQ(g.requiredStrength, 50.0f);
+}
+
+TEST_F(SquadTest, ADeadStationStillHoldingBloodIsDefended) {
+    Entity* station = ship(OWN, Ship::STATION, 0.0f);
+    Entity* r = region(0.0f, 500.0f);
+    DefendBaseGoal g(s, true, r->getHandle());
+    ASSERT_EQ(g.station, station->getHandle());
+    turn(true);
+    Ship::of(station)->isDead = true;
+    Ship::of(station)->blood = 10.0f;
+    g.execute();
+    EXPECT_FALSE(g.finished);
+    Ship::of(station)->blood = 0.0f;
+    tickTo(now() + 16);
+    g.execute();
+    EXPECT_TRUE(g.finished);
+}
+
+TEST_F(SquadTest, AMovingGroupFightsWhereItMeetsEnemiesAndGoesOn) {
+    Group ships;
+    Entity* u = ship(OWN, Ship::FIGHTER, 0.0f);
+    ships.add(u->getHandle());
+    const float to[3] = {5000.0f, 0.0f, 0.0f};
+    MoveGroupToWithAttackGoal g(s, &ships, to, 400.0f, 0.0f);
+    turn(true);
+    Entity* enemy = foe(200.0f);
+    g.execute();
+    EXPECT_FALSE(g.flag) << "fighting";
+    EXPECT_NEAR(g.squad.centre[0], 0.0f, 1.0f);
+    Ship::of(enemy)->isDead = true;
+    tickTo(now() + 16);
+    keepStrengths();
+    g.execute();
+    EXPECT_TRUE(g.flag) << "travelling again";
+    EXPECT_FLOAT_EQ(g.squad.centre[0], 5000.0f);
+    EXPECT_FALSE(g.finished);
+}
+
+TEST_F(SquadTest, APatrolOfOneRegionDoesNothing) {
+    Group one;
+    one.add(region(0.0f, 300.0f)->getHandle());
+    PatrolRegionsGoal g(s, one, 5.0f);
+    turn(true);
+    g.execute();
+    EXPECT_EQ(g.step, int(PatrolRegionsGoal::WAITING));
+    EXPECT_TRUE(g.nextRegion.isDummy());
+}
+
+TEST_F(SquadTest, AHelpCallAskedAgainOnlyMovesTheArea) {
+    AnswerHelpCallGoal g(s);
+    Entity* place = ship(FRIEND, Ship::FIGHTER, 100.0f);
+    const float a[3] = {100.0f, 0.0f, 0.0f}, b[3] = {900.0f, 0.0f, 0.0f};
+    g.answerCall(a, place->getHandle(), FRIEND);
+    EXPECT_EQ(g.state, 1);
+    EXPECT_EQ(s->player()->helpCallState, 1);
+    const float timer = s->player()->helpCallTime;
+    s->player()->helpCallTime -= 5.0f;
+    g.answerCall(b, place->getHandle(), FRIEND);
+    EXPECT_FLOAT_EQ(s->player()->helpCallTime, timer - 5.0f) << "the call runs on";
+    EXPECT_FLOAT_EQ(g.squad.centre[0], 900.0f);
+    // Dismissed when the time is up, then ready again after the reload.
+    s->player()->helpCallTime = 0.01f;
+    g.execute();
+    EXPECT_EQ(g.state, 2);
+    EXPECT_EQ(s->player()->helpCallState, 2);
+    s->player()->helpCallTime = 0.01f;
+    g.execute();
+    EXPECT_EQ(g.state, 0);
+    EXPECT_EQ(s->player()->helpCallState, 0);
+}
+
+TEST_F(SquadTest, HelpGoesToFriendsUnderAttackOnly) {
+    HelpPartyGoal g(s, 0);
+    g.helpAllies = true;
+    Entity* friendly = ship(FRIEND, Ship::FIGHTER, 0.0f);
+    Entity* stranger = ship(ENEMY, Ship::FIGHTER, 3000.0f);
+    match->players[FRIEND].slotKind = 0;
+    match->players[ENEMY].slotKind = 0;
+    Ship::of(stranger)->lastDamageTick = now();
+    turn(true);
+    g.execute();
+    EXPECT_FALSE(g.flag) << "no friend is under attack";
+    Ship::of(friendly)->lastDamageTick = now();
+    Entity* attacker = foe(300.0f);
+    tickTo(now() + 1);
+    keepStrengths();
+    g.execute();
+    EXPECT_TRUE(g.flag);
+    EXPECT_EQ(g.partyInNeed, int(FRIEND));
+    EXPECT_TRUE(g.squad.enemies.contains(attacker->getHandle()));
+    EXPECT_FALSE(g.squad.enemies.contains(friendly->getHandle()));
+}
+
+} // namespace
