@@ -104,20 +104,23 @@ bool spawnGarrison(Strategist* s, OutpostBlueprint* b, Group& out) {
     World* w = World::current();
     if (!w)
         return false;
+    // The blueprint lives in the game's temp folder, beside "../data": a set
+    // of the data folder by that path reads the file the save wrote.
+    const bool local = false;
     if (b->hasStation)
-        return w->spawnSet(&out, true, b->path.c_str(), true, -1, nullptr, nullptr, nullptr);
+        return w->spawnSet(&out, local, b->path.c_str(), true, -1, nullptr, nullptr, nullptr);
     const float* p = b->position;
     const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
     // At the world's origin there is no outside to come in from.
     if (!(len > 1e-6f))
-        return w->spawnSet(&out, true, b->path.c_str(), true, s->party(), nullptr, nullptr, nullptr);
+        return w->spawnSet(&out, local, b->path.c_str(), true, s->party(), nullptr, nullptr, nullptr);
     float offset[3], v[3];
     for (int i = 0; i < 3; ++i) {
         offset[i] = -3000.0f * p[i] / len;
         v[i] = p[i] + 3000.0f * p[i] / len;
     }
     const Quaternion q = strategist::facingRotation(v);
-    return w->spawnSet(&out, true, b->path.c_str(), true, s->party(), offset, &q, nullptr);
+    return w->spawnSet(&out, local, b->path.c_str(), true, s->party(), offset, &q, nullptr);
 }
 
 } // namespace

@@ -191,6 +191,72 @@ TEST_F(SupplyGoalTest, ALostOutpostWithoutStationRespawnsAfterItsTime) {
     EXPECT_TRUE(s->outpostBlueprints.empty());
 }
 
+// A garrison blueprint of one ship, saved at x.
+static std::string garrison(float x, float z) {
+    char line[200];
+    std::snprintf(line, sizeof line, "ship  guard  0  %d  %g 0 %g   1 0 0 0  0 0 0  0 0 0  1\n0\n", 1, x, z);
+    return std::string("no\nno\n1\n\n") + line;
+}
+
+TEST_F(SupplyGoalTest, AGarrisonRespawnsDockedInItsStationOrTurnedInFromOutside) {
+    struct Case {
+        const char* name;
+        bool station;
+        float region[3];
+        float expected[3];
+    } cases[] = {
+        // Beside its station the ships come back where they were.
+        {"with a station", true, {0, 0, 0}, {100, 0, 200}},
+        // Along +Z the turn has no axis: none, and 3000 in from outside.
+        {"along +Z", false, {0, 0, 5000}, {100, 0, -2800}},
+        // Along -Z: the half turn about +Y.
+        {"along -Z", false, {0, 0, -5000}, {-100, 0, 2800}},
+        // At the origin: where it was.
+        {"at the origin", false, {0, 0, 0}, {100, 0, 200}},
+    };
+    for (const Case& c : cases) {
+        write("temp/garrison.blp", garrison(100, 200));
+        Entity* r = region(0.0f, 600.0f, -1, Region::ALIEN_OUTPOST);
+        Region::of(r)->respawnTime = 0.0f;
+        auto* d = new DefendRegionGoal(s, r->getHandle(), 0, false, false);
+        s->appendGoal(d);
+        d->squad.guard = r->getHandle();
+        Entity* station = c.station ? ship(OWN, Ship::STATION, 0) : nullptr;
+        if (station)
+            d->squad.units.add(station->getHandle());
+        auto* b = new OutpostBlueprint("../temp/garrison.blp");
+        b->goalSerial = d->serial;
+        b->hasStation = c.station;
+        for (int i = 0; i < 3; ++i)
+            b->position[i] = c.region[i];
+        b->state = OutpostBlueprint::RESPAWNING;
+        s->outpostBlueprints.push_back(b);
+        RespawnOutpostsGoal g(s);
+        g.execute();
+        ASSERT_EQ(b->state, OutpostBlueprint::SETTLING) << c.name;
+        Entity* back = nullptr;
+        for (int i = 0; i < d->squad.units.getSize(); ++i)
+            if (Entity* e = d->squad.units.getEntity(i))
+                if (e != station)
+                    back = e;
+        ASSERT_NE(back, nullptr) << c.name;
+        float at[3];
+        back->getPosition(at, 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(std::isfinite(at[i])) << c.name;
+            EXPECT_NEAR(at[i], c.expected[i], 0.05f) << c.name << " " << i;
+        }
+        EXPECT_EQ(back->getPlayer(), OWN) << c.name;
+        EXPECT_EQ(Ship::of(back)->docked, c.station) << c.name;
+        EXPECT_EQ(back->isDrawable(), !c.station) << c.name;
+        if (station)
+            EXPECT_EQ(Ship::of(back)->dockedIn, station->getHandle().getId()) << c.name;
+        for (OutpostBlueprint* x : s->outpostBlueprints)
+            delete x;
+        s->outpostBlueprints.clear();
+    }
+}
+
 TEST_F(SupplyGoalTest, MothershipsAndWorkersSentToCollect) {
     auto* g = new CollectResourcesGoal(s, 0);
     s->appendGoal(g);
