@@ -114,6 +114,45 @@ TEST_F(ProductionTest, ExactTypesCountOrderedUnitsUntilNothingIsInProduction) {
     EXPECT_EQ(orders(p).size(), 1u);
 }
 
+TEST_F(ProductionTest, FreeStyleWorkersFirstThenTheCheapestFighter) {
+    g->style = 3;
+    Entity* p = producer(Ship::FIGHTER, Ship::ORGANID, 0);
+    UnitInfo* dear = entry(Ship::ORGANID, 50);
+    UnitInfo* cheap = entry(Ship::ORGANID, 10);
+    UnitInfo* worker = entry(Ship::ORGANID, 5);
+    worker->category = Ship::RESERVOIR;
+    struct Case {
+        const char* name;
+        int tick;
+        bool allowed;
+        UnitInfo* ordered;
+        int flags;
+    } cases[] = {
+        {"no go-ahead", 1000, false, nullptr, 0},
+        {"workers first", 100, true, worker, 2},
+        {"two workers: the early match waits", 100, true, nullptr, 0},
+        {"then the cheapest fighter", 200, true, cheap, 13},
+    };
+    for (const Case& c : cases) {
+        tickTo(c.tick);
+        s->productionAllowed = c.allowed;
+        s->producingShips.clear();
+        p->setMessages(nullptr);
+        if (c.ordered == nullptr && c.allowed)
+            for (float x : {500.0f, 600.0f})
+                worker->ships.add(ship(OWN, Ship::RESERVOIR, x)->getHandle());
+        const int before = c.ordered ? c.ordered->ordered : 0;
+        g->produce();
+        EXPECT_EQ(orders(p).size(), c.ordered ? 1u : 0u) << c.name;
+        if (c.ordered) {
+            EXPECT_EQ(c.ordered->designFlags, c.flags) << c.name;
+            EXPECT_EQ(c.ordered->ordered, before + 1) << c.name;
+            EXPECT_FALSE(s->productionAllowed) << "an organic order takes the go-ahead";
+        }
+    }
+    EXPECT_EQ(dear->designFlags, 0);
+}
+
 TEST_F(ProductionTest, ProductionStartedBooksTheShipAndItsUpgrades) {
     UnitInfo* u = entry(Ship::ORGANID, 10);
     u->upgradeFlags = Ship::UPGRADE_LAB_HARVEST;
