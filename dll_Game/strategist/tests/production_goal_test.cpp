@@ -1,6 +1,7 @@
 // The production goal's choice of producer and of the type to build.
 #include "StrategistFixture.h"
 
+#include "ships/Gene.h"
 #include "ships/Order.h"
 #include "ships/OrderPanel.h"
 #include "strategist/GoalSupport.h"
@@ -151,6 +152,16 @@ TEST_F(ProductionTest, FreeStyleWorkersFirstThenTheCheapestFighter) {
         }
     }
     EXPECT_EQ(dear->designFlags, 0);
+    // Its ships invade already: the dearest fighter instead.
+    Entity* invader = ship(OWN, Ship::FIGHTER, 700);
+    Ship::of(invader)->genes->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::INVASION, 2));
+    cheap->ships.add(invader->getHandle());
+    s->productionAllowed = true;
+    s->producingShips.clear();
+    p->setMessages(nullptr);
+    g->produce();
+    EXPECT_EQ(orders(p).size(), 1u);
+    EXPECT_EQ(dear->designFlags, 8);
 }
 
 TEST_F(ProductionTest, ProductionStartedBooksTheShipAndItsUpgrades) {
