@@ -359,14 +359,16 @@ TradeGoal::~TradeGoal() {
 }
 
 void TradeGoal::saveOwn(std::vector<int32_t>& out) const {
-    out.insert(out.end(), {counters[0], counters[1], counters[2], counters[3], bits(value)});
+    out.insert(out.end(), {genesLimit, itemsLimit, shipsLimit, started ? 1 : 0, bits(bloodRoom)});
 }
 
 bool TradeGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
     Words w{in, at};
-    for (int32_t& c : counters)
-        c = w.next();
-    value = w.f();
+    genesLimit = w.next();
+    itemsLimit = w.next();
+    shipsLimit = w.next();
+    started = w.next() != 0;
+    bloodRoom = w.f();
     return w.ok;
 }
 
@@ -420,7 +422,7 @@ ProduceUnitsGoal::ProduceUnitsGoal(Strategist* s, int styleValue)
 }
 
 void ProduceUnitsGoal::saveOwn(std::vector<int32_t>& out) const {
-    out.insert(out.end(), {bits(values[0]), bits(values[1]), style});
+    out.insert(out.end(), {bits(values[0]), bits(values[1]), style, lastCheckTick});
 }
 
 bool ProduceUnitsGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
@@ -428,6 +430,7 @@ bool ProduceUnitsGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) 
     values[0] = w.f();
     values[1] = w.f();
     style = w.next();
+    lastCheckTick = w.next();
     return w.ok;
 }
 

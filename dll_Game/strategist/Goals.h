@@ -8,14 +8,17 @@
 
 #include <vector>
 
+class Gene;
 class StrategicArea;
 class TradeRecord;
+class UnitInfo;
 
 class SetupOutpostGoal : public Goal {
 public:
     SetupOutpostGoal(Strategist* s, Handle regionHandle);
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    void execute() override;
     int32_t outpostState = 3;
     Handle region;
 };
@@ -177,14 +180,27 @@ public:
     ~TradeGoal() override;
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    void execute() override;
+    // True when the convoy brings nothing the stations take.
+    bool prepareDelivery(TradeRecord* record);
     std::vector<TradeRecord*> records; // owned
-    int32_t counters[4] = {0, 0, 0, 0};
-    float value = -1.0f;
+    int32_t genesLimit = 0;
+    int32_t itemsLimit = 0;
+    int32_t shipsLimit = 0;
+    bool started = false;
+    float bloodRoom = -1.0f;
+
+private:
+    void schedule();
+    void deliver(TradeRecord* record);
+    // False when the defence holds the goal for this tick.
+    bool defend(TradeRecord* record);
 };
 
 class RespawnOutpostsGoal : public Goal {
 public:
     explicit RespawnOutpostsGoal(Strategist* s);
+    void execute() override;
 };
 
 class AnswerHelpCallGoal : public Goal {
@@ -213,6 +229,16 @@ public:
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     void ownGroups(std::vector<Group*>& out) override;
+    void execute() override;
+    void update(Group* shipsOfParty) override;
+    void reviewShips();
+    Handle choosePreferredStation();
+    // The nearest dead ship with something left to take; with checkSafety
+    // only where no hostile strength stands near it.
+    Handle findCarcass(const float* point, float radius, bool checkSafety);
+    Group& collectors() { return groups[0]; }
+    Group& sentWorkers() { return groups[1]; }
+    Group& bloodSources() { return groups[2]; }
     int32_t style;
     Group groups[4];
     float factor = 1.0f;
@@ -224,10 +250,37 @@ public:
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
     void ownGroups(std::vector<Group*>& out) override { out.push_back(&group); }
+    void execute() override;
+    void refresh() override;
+    void collectStartedShips();
+    void watchProducers();
+    void equipNewShips();
+    void produce();
+    void resumeCarving();
+    bool orderUnit(UnitInfo* entry);
+    bool canProduce(UnitInfo* entry);
+    Entity* findProducer(UnitInfo* entry);
+    Entity* findMothershipProducer(UnitInfo* entry);
+    Entity* findCarver(UnitInfo* entry);
+    Handle findCarvingTarget(Entity* carver, UnitInfo* entry);
+    // A pool gene for nothing, else a blueprint the budget pays for.
+    void handGene(Entity* ship, const Gene* gene, float& budget);
+    // The solids carvers were sent to.
+    Group& carvingTargets() { return group; }
+    // The pool genes the last equipping handed out.
+    DNA& handedGenes() { return design; }
     float values[2] = {0.0f, 0.0f};
     Group group;
     int32_t style;
     DNA design;
+    int32_t lastCheckTick = 0;
+
+private:
+    // Producers of the material offering the prototype, motherships only
+    // when asked; the first idle one, else the last busy one.
+    Entity* producerAmong(UnitInfo* entry, bool mothershipsOnly);
+    bool maintenanceAllows(UnitInfo* entry);
+    void bookProducer(Entity* producer, UnitInfo* entry);
 };
 
 // The goals of one style value and no data of their own.
@@ -242,11 +295,19 @@ public:
 class GeneticEngineerGoal : public StyleGoal {
 public:
     GeneticEngineerGoal(Strategist* s, int styleValue) : StyleGoal(s, GENETIC_ENGINEER, styleValue) {}
+    void execute() override;
+    void sellOldGenes();
+    void copyStrongerGenes();
+    void planGenes();
+    void improveGenes();
 };
 
 class UpgradeFleetGoal : public StyleGoal {
 public:
     UpgradeFleetGoal(Strategist* s, int styleValue) : StyleGoal(s, UPGRADE_FLEET, styleValue) {}
+    void execute() override;
+    void checkUpgrades();
+    void upgrade();
 };
 
 // Salvage and expansion share one class, told apart by the type.
@@ -261,6 +322,13 @@ public:
     HealFleetGoal(Strategist* s, int styleValue) : StyleGoal(s, HEAL_FLEET, styleValue) {}
     void saveOwn(std::vector<int32_t>& out) const override;
     bool loadOwn(const std::vector<int32_t>& in, std::size_t& at) override;
+    void execute() override;
+    void heal();
+    // The healer back to its role set, healer and patient forgotten.
+    void releaseHealer();
+    Handle findPatient();
+    Handle findHealer();
+    Handle findBloodSource(const float* point);
     Handle healer;
     Handle patient;
 };

@@ -220,6 +220,16 @@ public:
     float productionValues[3] = {0.0f, 0.0f, 0.0f};
     float upgradeThresholds[3] = {0.0f, 0.0f, 0.0f};
     float harvestTarget = 0.0f;
+    // The harvesting capacity of the ships collecting now, summed each tick.
+    float harvestInUse = 0.0f;
+    // A ship and the upgrades it is to get or is getting.
+    struct UpgradeRecord {
+        Handle ship;
+        int32_t flags = 0;
+    };
+    std::vector<UpgradeRecord> pendingUpgrades;
+    std::vector<UpgradeRecord> upgradingShips;
+    bool productionAllowed = false;
     std::vector<Goal*> neededGoals; // not owned
     // Areas made by this Strategist that it frees (retreat and strategic
     // areas are cleared by requests without freeing).

@@ -10,6 +10,7 @@
 #include "ships/Ship.h"
 #include "strategist/Goals.h"
 #include "strategist/StrategicArea.h"
+#include "strategist/GoalSupport.h"
 #include "strategist/StrategistCommon.h"
 #include "strategist/UnitInfo.h"
 #include "world/Entity.h"
@@ -34,23 +35,7 @@ enum {
     FAILED = 1
 };
 
-// The first words of each event of an id due now, copied: what the
-// handlers do may poll again.
-std::vector<std::vector<int32_t>> eventsOf(int id, int words) {
-    std::vector<std::vector<int32_t>> out;
-    Messenger* m = strategist::messenger();
-    if (!m)
-        return out;
-    const int n = m->pollEvent(id);
-    const Collection<Message*>& events = m->getEventCollection();
-    for (int i = 0; i < n && i < events.getSize(); ++i) {
-        std::vector<int32_t> w(std::size_t(words), 0);
-        for (int k = 0; k < words; ++k)
-            w[std::size_t(k)] = events[i]->parameters[k].getInt();
-        out.push_back(w);
-    }
-    return out;
-}
+using strategist::eventsOf;
 
 bool multiplayer() {
     GameFlow* flow = Framework::framework ? Framework::framework->gameFlow : nullptr;

@@ -12,6 +12,7 @@
 #include "strategist/OutpostBlueprint.h"
 #include "strategist/StrategicArea.h"
 #include "strategist/StrategistCommon.h"
+#include "strategist/TradeRecord.h"
 #include "strategist/UnitInfo.h"
 
 #include <cerrno>
@@ -85,7 +86,21 @@ template <class V> void visitStrategist(Strategist& s, V& v) {
     v(s.relativeLimitStyle), v(s.limitingParty), v(s.relativeStrengthBound), v(s.pauseCount), v(s.mode);
     v(s.lastThreatTick), v(s.productionPlanned), v(s.productionValues[0]), v(s.productionValues[1]);
     v(s.productionValues[2]), v(s.upgradeThresholds[0]), v(s.upgradeThresholds[1]);
-    v(s.upgradeThresholds[2]), v(s.harvestTarget);
+    v(s.upgradeThresholds[2]), v(s.harvestTarget), v(s.productionAllowed), v(s.harvestInUse);
+}
+
+template <class V> void visitOutpost(OutpostBlueprint& b, V& v) {
+    v(b.state), v(b.position[0]), v(b.position[1]), v(b.position[2]), v(b.respawnTimer), v(b.goalSerial);
+    v(b.settleTicks), v(b.hasStation);
+}
+
+template <class V> void visitTrade(TradeRecord& r, V& v) {
+    v(r.kind), v(r.leader), v(r.tunnel), v(r.spawnPoint[0]), v(r.spawnPoint[1]), v(r.spawnPoint[2]);
+    float q[4] = {r.orientation.w, r.orientation.x, r.orientation.y, r.orientation.z};
+    for (float& x : q)
+        v(x);
+    r.orientation.setValue(q[0], q[1], q[2], q[3]);
+    v(r.timer), v(r.spawned), v(r.appeared), v(r.defenceRegion), v(r.defenceGoal), v(r.state);
 }
 
 template <class V> void visitUnit(UnitInfo& u, V& v) {
@@ -274,8 +289,16 @@ bool Strategist::save(File* file) {
         }
     for (ResourceArea* r : resourceAreas)
         line(file, "resource", {r->region.isDummy() ? -1 : r->region.getId()}, &r->solids);
-    for (OutpostBlueprint* b : outpostBlueprints)
-        file->putLine((std::string("\t\tblueprint ") + b->path).c_str());
+    for (OutpostBlueprint* b : outpostBlueprints) {
+        Writer bw;
+        visitOutpost(*b, bw);
+        std::string text = "\t\toutpost";
+        put(text, bw.words);
+        file->putLine((text + " " + b->path).c_str());
+    }
+    for (int k = 0; k < 2; ++k)
+        for (UpgradeRecord& u : k == 0 ? pendingUpgrades : upgradingShips)
+            line(file, "upgrade", {k, u.ship.isDummy() ? -1 : u.ship.getId(), u.flags});
     for (Goal* g : goals) {
         Writer gw;
         gw.words = {g->type, g->serial};
@@ -285,6 +308,15 @@ bool Strategist::save(File* file) {
         const std::vector<Group*> groups = goalGroups(*g);
         for (std::size_t i = 0; i < groups.size(); ++i)
             line(file, "goalGroup", {int32_t(i)}, groups[i]);
+        if (auto* t = dynamic_cast<TradeGoal*>(g))
+            for (TradeRecord* r : t->records) {
+                Writer rw;
+                visitTrade(*r, rw);
+                std::string text = "\t\ttrade";
+                put(text, rw.words);
+                file->putLine((text + " " + (r->name.empty() ? std::string("-") : r->name)).c_str());
+                line(file, "tradeConvoy", {}, &r->convoy);
+            }
     }
     Writer pw;
     visitPolicies(*this, pw);
@@ -370,8 +402,32 @@ void Strategist::readState(File* file) {
                 continue;
             }
             resourceAreas.push_back(area);
-        } else if (l.key == "blueprint" && l.tokens.size() == 1) {
-            outpostBlueprints.push_back(new OutpostBlueprint(l.tokens[0]));
+        } else if (l.key == "outpost" && l.tokens.size() == w.size() + 1) {
+            auto* b = new OutpostBlueprint(l.tokens.back());
+            Reader r{w};
+            visitOutpost(*b, r);
+            if (!r.ok) {
+                delete b;
+                continue;
+            }
+            outpostBlueprints.push_back(b);
+        } else if (l.key == "upgrade" && w.size() >= 3 && (w[0] == 0 || w[0] == 1)) {
+            (w[0] == 0 ? pendingUpgrades : upgradingShips)
+                .push_back({w[1] == -1 ? Handle() : Handle(-1, w[1]), w[2]});
+        } else if (l.key == "trade" && l.tokens.size() == w.size() + 1 && dynamic_cast<TradeGoal*>(goal)) {
+            auto* t = static_cast<TradeGoal*>(goal);
+            auto* rec =
+                new TradeRecord(Handle(), 0, l.tokens.back() == "-" ? std::string() : l.tokens.back());
+            Reader r{w};
+            visitTrade(*rec, r);
+            if (!r.ok) {
+                delete rec;
+                continue;
+            }
+            t->records.push_back(rec);
+        } else if (l.key == "tradeConvoy" && dynamic_cast<TradeGoal*>(goal) &&
+                   !static_cast<TradeGoal*>(goal)->records.empty()) {
+            readGroup(w, 0, static_cast<TradeGoal*>(goal)->records.back()->convoy);
         } else if (l.key == "goal" && w.size() >= 2) {
             goal = nullptr;
             Goal* g = makeGoal(this, w[0]);

@@ -16,6 +16,13 @@ public:
     void moveConvoy();
     // Every convoy ship is removed from the world.
     void disband();
+    // The shipment's set spawned out of sight, facing the leader; false when
+    // nothing came of it.
+    bool spawnConvoy();
+    // The convoy shows through a tunnel after the delay.
+    bool appear(float delay);
+    // One tick of the record's state.
+    void advance();
 
     int32_t kind;
     std::string name;

@@ -3,6 +3,7 @@
 #include "StrategistFixture.h"
 
 #include "foundation/Random.h"
+#include "strategist/TradeRecord.h"
 
 #include <sstream>
 
@@ -172,6 +173,60 @@ TEST_F(SaveTest, TwoRunsGiveTheSameGoalsAndOrders) {
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (std::size_t i = 0; i < runs[0].size(); ++i)
         EXPECT_EQ(runs[0][i], runs[1][i]) << i;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SaveTest, OutpostsUpgradesAndConvoysAreSavedWithTheParty) {
+    Strategist* s = scenario();
+    auto* b = new OutpostBlueprint("../temp/outpost.1.2.blp");
+    b->state = OutpostBlueprint::RESPAWNING;
+    b->position[0] = 1234.5f;
+    b->respawnTimer = 2.5f;
+    b->goalSerial = 7;
+    b->settleTicks = 1;
+    b->hasStation = true;
+    s->outpostBlueprints.push_back(b);
+    Entity* unit = ship(OWN, Ship::FIGHTER, 10);
+    s->pendingUpgrades.push_back({unit->getHandle(), 3});
+    s->upgradingShips.push_back({unit->getHandle(), 4});
+    s->productionAllowed = true;
+    auto* t = new TradeGoal(s);
+    s->appendGoal(t);
+    auto* r = new TradeRecord(Handle(), OWN, "sets/convoy.set");
+    r->state = 2;
+    r->timer = 0.75f;
+    r->convoy.add(unit->getHandle());
+    t->records.push_back(r);
+    t->started = true;
+    const std::string text = saved(s);
+    Strategist* back = readBack(text);
+    EXPECT_EQ(saved(back), text);
+    ASSERT_EQ(back->outpostBlueprints.size(), 1u);
+    const OutpostBlueprint* c = back->outpostBlueprints[0];
+    EXPECT_EQ(c->path, b->path);
+    EXPECT_EQ(c->state, b->state);
+    EXPECT_FLOAT_EQ(c->position[0], 1234.5f);
+    EXPECT_FLOAT_EQ(c->respawnTimer, 2.5f);
+    EXPECT_EQ(c->goalSerial, 7);
+    EXPECT_TRUE(c->hasStation);
+    ASSERT_EQ(back->pendingUpgrades.size(), 1u);
+    EXPECT_EQ(back->pendingUpgrades[0].flags, 3);
+    ASSERT_EQ(back->upgradingShips.size(), 1u);
+    EXPECT_TRUE(back->productionAllowed);
+    TradeGoal* tb = nullptr;
+    for (Goal* g : back->goals)
+        if (auto* x = dynamic_cast<TradeGoal*>(g))
+            tb = x;
+    ASSERT_NE(tb, nullptr);
+    ASSERT_EQ(tb->records.size(), 1u);
+    EXPECT_EQ(tb->records[0]->name, "sets/convoy.set");
+    EXPECT_EQ(tb->records[0]->state, 2);
+    EXPECT_EQ(tb->records[0]->convoy.getSize(), 1);
+    EXPECT_TRUE(tb->started);
+    delete back;
 }
 
 } // namespace

@@ -1,0 +1,426 @@
+// The outposts a computer party mans and respawns, and the collection of
+// blood and energy by its workers and motherships.
+#include "strategist/Goals.h"
+
+#include "entities/Region.h"
+#include "foundation/math/Quaternion.h"
+#include "graphics/physics/SimClock.h"
+#include "session/GameState.h"
+#include "session/GlobalMessages.h"
+#include "session/Player.h"
+#include "shipai/ShipScript.h"
+#include "ships/DNA.h"
+#include "ships/Ship.h"
+#include "strategist/GoalSupport.h"
+#include "strategist/OutpostBlueprint.h"
+#include "strategist/Strategist.h"
+#include "strategist/StrategistCommon.h"
+#include "world/Entity.h"
+#include "world/World.h"
+
+#include "foundation/FormattedLine.h"
+
+#include <cmath>
+#include <cstdio>
+
+using strategist::resolve;
+using strategist::shipOf;
+
+namespace {
+
+enum { ORDER_NONE = -1, ORDER_HARVEST = 19 };
+
+Entity* ownShip(const Handle& h, int party, Ship** ship) {
+    Entity* e = resolve(h);
+    Ship* s = e ? Ship::of(e) : nullptr;
+    if (!s || e->getPlayer() != party)
+        return nullptr;
+    *ship = s;
+    return e;
+}
+
+void moveMember(Group& from, Group& to, const Handle& h) {
+    from.remove(h, true);
+    strategist::addOnce(to, h);
+}
+
+} // namespace
+
+// ---- outposts ----
+
+void SetupOutpostGoal::execute() {
+    if (outpostState-- >= 2)
+        return;
+    Entity* r = resolve(region);
+    Region* reg = r ? Region::of(r) : nullptr;
+    if (!reg)
+        return;
+    reg->pollEvent(83, nullptr, nullptr);
+    if (reg->type == Region::ALIEN_OUTPOST) {
+        auto* d = new DefendRegionGoal(strategist, region, 0, false, false);
+        if (strategist->mode == Strategist::PASSIVE)
+            d->alwaysEngaged = true;
+        strategist->appendGoal(d);
+        d->squad.guard = region;
+        const int party = strategist->party();
+        for (int i = 0; i < reg->inside.getSize(); ++i) {
+            Entity* e = resolve(reg->inside.getMember(i));
+            if (e && Ship::of(e) && e->getPlayer() == party)
+                strategist::addOnce(d->squad.units, e->getHandle());
+        }
+        d->squad.dirty = true;
+        if (reg->respawn) {
+            char path[300];
+            std::snprintf(path, sizeof path, "../temp/outpost.%d.%d.blp",
+                          strategist->getEntity()->getHandle().getId(), region.getId());
+            auto* b = new OutpostBlueprint(path);
+            Group garrison;
+            for (int i = 0; i < d->squad.units.getSize(); ++i) {
+                Entity* e = resolve(d->squad.units.getMember(i));
+                Ship* s = e ? Ship::of(e) : nullptr;
+                if (!s)
+                    continue;
+                if (s->category == Ship::STATION)
+                    b->hasStation = true;
+                else if (s->category != Ship::MOTHERSHIP)
+                    garrison.add(e->getHandle());
+            }
+            if (!b->hasStation)
+                r->getPosition(b->position, 0);
+            b->goalSerial = d->serial;
+            if (World* w = World::current())
+                w->saveSet(&garrison, path, false, nullptr);
+            strategist->outpostBlueprints.push_back(b);
+        }
+    }
+    finished = true;
+}
+
+namespace {
+
+// The garrison of a blueprint spawned again: where it was beside its
+// station, else given to the party and turned in from outside.
+bool spawnGarrison(Strategist* s, OutpostBlueprint* b, Group& out) {
+    World* w = World::current();
+    if (!w)
+        return false;
+    // The blueprint lives in the game's temp folder, beside "../data": a set
+    // of the data folder by that path reads the file the save wrote.
+    const bool local = false;
+    if (b->hasStation)
+        return w->spawnSet(&out, local, b->path.c_str(), true, -1, nullptr, nullptr, nullptr);
+    const float* p = b->position;
+    const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    // At the world's origin there is no outside to come in from.
+    if (!(len > 1e-6f))
+        return w->spawnSet(&out, local, b->path.c_str(), true, s->party(), nullptr, nullptr, nullptr);
+    float offset[3], v[3];
+    for (int i = 0; i < 3; ++i) {
+        offset[i] = -3000.0f * p[i] / len;
+        v[i] = p[i] + 3000.0f * p[i] / len;
+    }
+    const Quaternion q = strategist::facingRotation(v);
+    return w->spawnSet(&out, local, b->path.c_str(), true, s->party(), offset, &q, nullptr);
+}
+
+} // namespace
+
+void RespawnOutpostsGoal::execute() {
+    auto& list = strategist->outpostBlueprints;
+    for (std::size_t i = 0; i < list.size();) {
+        OutpostBlueprint* b = list[i];
+        Goal* g = strategist->findGoal(b->goalSerial);
+        if (!g) {
+            delete b;
+            list.erase(list.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        Squad& sq = g->squad;
+        switch (b->state) {
+        case OutpostBlueprint::WATCHING: {
+            sq.update(false);
+            sq.recallStragglers();
+            const bool lost =
+                b->hasStation ? sq.memberCategories == Ship::STATION : (sq.flags & Squad::EMPTY) != 0;
+            if (lost) {
+                if (Entity* r = resolve(sq.guard)) {
+                    b->respawnTimer = Region::of(r) ? Region::of(r)->respawnTime : 0.0f;
+                    b->state = OutpostBlueprint::RESPAWNING;
+                }
+            }
+            break;
+        }
+        case OutpostBlueprint::RESPAWNING: {
+            b->respawnTimer -= SimClock::tickLength();
+            if (b->respawnTimer > 0.0f)
+                break;
+            b->state = OutpostBlueprint::SETTLING;
+            b->settleTicks = 2;
+            sq.update(false);
+            sq.recallStragglers();
+            Handle station;
+            if (b->hasStation) {
+                for (int k = 0; k < sq.units.getSize() && station.isDummy(); ++k) {
+                    Ship* s = shipOf(sq.units.getMember(k));
+                    if (s && s->category == Ship::STATION)
+                        station = sq.units.getMember(k);
+                }
+                if (station.isDummy())
+                    break;
+            }
+            Group spawned;
+            spawnGarrison(strategist, b, spawned);
+            for (int k = 0; k < spawned.getSize(); ++k) {
+                Entity* e = resolve(spawned.getMember(k));
+                Ship* s = e ? Ship::of(e) : nullptr;
+                if (!s)
+                    continue;
+                strategist::addOnce(sq.units, e->getHandle());
+                if (s->genes)
+                    s->genes->increaseLevelOfGenes(1.0f);
+                if (b->hasStation) {
+                    e->setDrawable(false);
+                    e->setCollidable(false);
+                    s->docked = true;
+                    s->dockedIn = station.getId();
+                }
+            }
+            sq.dirty = true;
+            if (World* w = World::current())
+                w->saveSet(&spawned, b->path.c_str(), false, nullptr);
+            if (GameState* match = GameState::current())
+                if (Player* p = strategist->player()) {
+                    InsertedText inserts[2] = {{'p', p->name}, {0, nullptr}};
+                    match->announce(gGlobalMessages[GM_PARTY_REINFORCED], inserts, -1);
+                }
+            break;
+        }
+        case OutpostBlueprint::SETTLING:
+            if (--b->settleTicks > 0)
+                break;
+            b->state = OutpostBlueprint::WATCHING;
+            for (int k = 0; k < sq.units.getSize(); ++k) {
+                Ship* s = shipOf(sq.units.getMember(k));
+                if (s && s->category != Ship::STATION)
+                    s->hitPoints = s->maxHitPoints;
+            }
+            if (Entity* r = resolve(g->squad.guard))
+                sq.gatherAt(strategist, &sq.units, r, true);
+            break;
+        default:
+            break;
+        }
+        ++i;
+    }
+}
+
+// ---- resource collection ----
+
+void CollectResourcesGoal::update(Group* shipsOfParty) {
+    if (shipsOfParty) {
+        strategist::removeMembers(*shipsOfParty, {&collectors(), &sentWorkers()});
+    }
+    Goal::update(shipsOfParty);
+}
+
+void CollectResourcesGoal::execute() {
+    reviewShips();
+    Strategist* s = strategist;
+    if (!s->myTurn)
+        return;
+    const int party = s->party();
+    auto busy = [s](const Handle& h) { return s->producingShips.isMember(h) || strategist::upgrading(s, h); };
+    if (s->harvestInUse < s->harvestTarget) {
+        for (int i = 0; i < s->motherships.getSize();) {
+            const Handle h = s->motherships.getMember(i);
+            Ship* m = nullptr;
+            Entity* e = ownShip(h, party, &m);
+            if (!e || m->isDead) {
+                s->motherships.remove(h, true);
+                continue;
+            }
+            if (!busy(h) && (m->technology == Ship::METAL || m->technology == Ship::ICE) &&
+                m->energy < m->maxEnergy) {
+                s->orderHoldFire(e, -1);
+                s->orderHoldPosition(e, -1);
+                s->harvestInUse += m->energyRate;
+                moveMember(s->motherships, collectors(), h);
+                break;
+            }
+            ++i;
+        }
+        for (int i = 0; i < s->workerShips.getSize();) {
+            const Handle h = s->workerShips.getMember(i);
+            Ship* w = nullptr;
+            Entity* e = ownShip(h, party, &w);
+            if (!e || w->isDead) {
+                s->workerShips.remove(h, true);
+                continue;
+            }
+            if (w->technology != Ship::ORGANID) {
+                ++i;
+                continue;
+            }
+            const Handle station = choosePreferredStation();
+            if (!station.isDummy()) {
+                s->orderHarvest(e, station, 0);
+                s->harvestInUse += w->bloodTransferRate;
+                moveMember(s->workerShips, sentWorkers(), h);
+            }
+            break;
+        }
+    }
+    for (int i = 0; i < s->workerShips.getSize();) {
+        const Handle h = s->workerShips.getMember(i);
+        Ship* w = nullptr;
+        Entity* e = ownShip(h, party, &w);
+        if (!e || w->isDead) {
+            s->workerShips.remove(h, true);
+            continue;
+        }
+        if (w->category != Ship::RESERVOIR || w->technology != Ship::ORGANID) {
+            ++i;
+            continue;
+        }
+        if (w->blood > 0.0f) {
+            s->orderStore(e);
+            moveMember(s->workerShips, sentWorkers(), h);
+            continue;
+        }
+        float at[3];
+        e->getPosition(at, 0);
+        const Handle carcass = findCarcass(at, 15000.0f, true);
+        if (!carcass.isDummy()) {
+            s->orderHarvest(e, carcass, 0);
+            moveMember(s->workerShips, sentWorkers(), h);
+            continue;
+        }
+        ++i;
+    }
+}
+
+void CollectResourcesGoal::reviewShips() {
+    Strategist* s = strategist;
+    const int party = s->party();
+    Group& sent = sentWorkers();
+    for (int i = 0; i < sent.getSize();) {
+        const Handle h = sent.getMember(i);
+        Ship* w = nullptr;
+        Entity* e = ownShip(h, party, &w);
+        if (!e || w->isDead) {
+            sent.remove(h, true);
+            continue;
+        }
+        if (w->category == Ship::RESERVOIR && w->publishedOrder.code == ORDER_HARVEST) {
+            moveMember(sent, collectors(), h);
+            continue;
+        }
+        if (w->category == Ship::RESERVOIR && w->publishedOrder.code == ORDER_NONE) {
+            moveMember(sent, s->workerShips, h);
+            continue;
+        }
+        ++i;
+    }
+    s->harvestInUse = 0.0f;
+    Group& col = collectors();
+    for (int i = 0; i < col.getSize();) {
+        const Handle h = col.getMember(i);
+        Ship* c = nullptr;
+        Entity* e = ownShip(h, party, &c);
+        if (!e || c->isDead) {
+            col.remove(h, true);
+            continue;
+        }
+        if (c->category == Ship::MOTHERSHIP && c->energy == c->maxEnergy) {
+            moveMember(col, s->motherships, h);
+            continue;
+        }
+        if (c->category == Ship::RESERVOIR && c->publishedOrder.code == ORDER_NONE) {
+            moveMember(col, s->workerShips, h);
+            continue;
+        }
+        if (c->category == Ship::RESERVOIR && !(c->blood > 0.0f)) {
+            const Handle t = strategist::harvestTargetOf(e);
+            Entity* te = resolve(t);
+            Ship* ts = te ? Ship::of(te) : nullptr;
+            if (ts && ts->category == Ship::STATION && !ts->isDead) {
+                float at[3];
+                te->getPosition(at, 0);
+                const Handle carcass = findCarcass(at, 1000.0f, false);
+                if (!carcass.isDummy())
+                    s->orderHarvest(e, carcass, -1);
+            }
+        }
+        s->harvestInUse += c->category == Ship::MOTHERSHIP ? c->energyRate : c->bloodTransferRate;
+        if (c->isUnderAttack() && !strategist::findGoalByObject(h, s->goals)) {
+            auto* d = new DefendObjectGoal(s, h, 800.0f, true, 1);
+            d->unitEndurance = 0.0f;
+            d->priority = 0.1f;
+            s->appendGoal(d);
+        }
+        ++i;
+    }
+    squad.update(false);
+    squad.recallStragglers();
+}
+
+Handle CollectResourcesGoal::choosePreferredStation() {
+    Strategist* s = strategist;
+    const int party = s->party();
+    Ship* p = nullptr;
+    if (ownShip(s->preferredStation, party, &p) && (p->blood > 0.0f || p->isDead))
+        return s->preferredStation;
+    Group& sources = bloodSources();
+    for (int i = 0; i < sources.getSize();) {
+        const Handle h = sources.getMember(i);
+        Ship* b = shipOf(h);
+        if (!b || !(b->blood > 0.0f) || b->isDead) {
+            sources.remove(h, true);
+            continue;
+        }
+        s->preferredStation = h;
+        return h;
+    }
+    for (int i = 0; i < s->stations.getSize(); ++i) {
+        const Handle h = s->stations.getMember(i);
+        Ship* b = shipOf(h);
+        if (b && b->blood > 0.0f) {
+            strategist::addOnce(sources, h);
+            s->preferredStation = h;
+            return h;
+        }
+    }
+    return Handle();
+}
+
+Handle CollectResourcesGoal::findCarcass(const float* point, float radius, bool checkSafety) {
+    Group& dead = ShipScript::deadShips();
+    Handle best;
+    float bestDistance = radius;
+    for (int i = 0; i < dead.getSize();) {
+        const Handle h = dead.getMember(i);
+        Entity* e = resolve(h);
+        Ship* d = e ? Ship::of(e) : nullptr;
+        if (!e || (d && !d->isDead)) {
+            dead.remove(h, true);
+            continue;
+        }
+        ++i;
+        if (!d)
+            continue;
+        float at[3];
+        e->getPosition(at, 0);
+        const float dist = strategist::distance(at, point);
+        if (dist > bestDistance)
+            continue;
+        const bool empty = !(d->blood > 0.0f) && (!d->genes || d->genes->getSize() == 0) &&
+                           (!d->inventory || d->inventory->getSize() == 0);
+        if (empty)
+            continue;
+        if (checkSafety && Squad::hostileStrengthNear(e->getPlayer(), at, 800.0f) != 0.0f)
+            continue;
+        best = h;
+        bestDistance = dist;
+    }
+    return best;
+}

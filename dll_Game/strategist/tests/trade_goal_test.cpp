@@ -1,0 +1,138 @@
+// A trader party's shipments: the schedule, what a convoy may bring, and the
+// convoy's way in and out.
+#include "StrategistFixture.h"
+
+#include "ships/Gene.h"
+#include "strategist/TradeRecord.h"
+
+namespace {
+
+class TradeTest : public StrategistTest {
+protected:
+    void SetUp() override {
+        s = strategist(OWN, Strategist::TRADER);
+        station = ship(OWN, Ship::STATION, 0);
+        s->stations.add(station->getHandle());
+        g = new TradeGoal(s);
+        s->appendGoal(g);
+    }
+    // A record whose convoy is already out there.
+    TradeRecord* convoy(std::vector<Entity*> ships) {
+        auto* r = new TradeRecord(station->getHandle(), OWN, "sets/none.set");
+        for (Entity* e : ships)
+            r->convoy.add(e->getHandle());
+        r->spawned = true;
+        return r;
+    }
+    Strategist* s = nullptr;
+    Entity* station = nullptr;
+    TradeGoal* g = nullptr;
+};
+
+TEST_F(TradeTest, TheStationsBloodRoomCutsTheConvoysBlood) {
+    struct Case {
+        const char* name;
+        float maxBlood;
+        float partyBlood;
+        float carried[2];
+        float left[2];
+        bool nothing;
+    } cases[] = {
+        {"unlimited", -1.0f, 5000.0f, {300.0f, 400.0f}, {300.0f, 400.0f}, false},
+        {"room for the first, a cut second", 500.0f, 100.0f, {300.0f, 400.0f}, {300.0f, 100.0f}, false},
+        {"full", 500.0f, 600.0f, {300.0f, 400.0f}, {0.0f, 0.0f}, true},
+    };
+    for (const Case& c : cases) {
+        Ship::of(station)->maxTradeBlood = c.maxBlood;
+        match->players[OWN].bloodAmount = c.partyBlood;
+        Entity* a = ship(OWN, Ship::FIGHTER, 100);
+        Entity* b = ship(OWN, Ship::FIGHTER, 200);
+        Ship::of(a)->blood = c.carried[0];
+        Ship::of(b)->blood = c.carried[1];
+        std::unique_ptr<TradeRecord> r(convoy({a, b}));
+        r->appeared = true;
+        EXPECT_EQ(g->prepareDelivery(r.get()), c.nothing) << c.name;
+        EXPECT_FLOAT_EQ(Ship::of(a)->blood, c.left[0]) << c.name;
+        EXPECT_FLOAT_EQ(Ship::of(b)->blood, c.left[1]) << c.name;
+        r->convoy.clear();
+    }
+}
+
+TEST_F(TradeTest, GenesThePartyHoldsOftenEnoughStayOut) {
+    Ship::of(station)->maxTradeGenes = 2;
+    Ship::of(station)->maxTradeBlood = 0.0f;
+    DNA* pool = match->players[OWN].genePool;
+    pool->addGene(new Gene(ATTRIBUTE_ABILITY, 1, 2));
+    pool->addGene(new Gene(ATTRIBUTE_ABILITY, 1, 2));
+    pool->addGene(new Gene(ATTRIBUTE_ABILITY, 2, 2));
+    Entity* a = ship(OWN, Ship::FIGHTER, 100);
+    Ship::of(a)->genes->addGene(new Gene(ATTRIBUTE_ABILITY, 1, 2));
+    Ship::of(a)->genes->addGene(new Gene(ATTRIBUTE_ABILITY, 2, 2));
+    Entity* plain = ship(OWN, Ship::FIGHTER, 200);
+    std::unique_ptr<TradeRecord> r(convoy({a, plain}));
+    EXPECT_FALSE(g->prepareDelivery(r.get()));
+    ASSERT_EQ(Ship::of(a)->genes->getSize(), 1);
+    EXPECT_EQ(Ship::of(a)->genes->getGene(0)->index, 2) << "held once: it still comes";
+    // Nothing to bring, not for sale and not yet shown: it stays away.
+    EXPECT_FALSE(r->convoy.isMember(plain->getHandle()));
+    EXPECT_EQ(plain->getState(), Entity::DEAD);
+    r->convoy.clear();
+}
+
+TEST_F(TradeTest, TheScheduleWaitsItsTimesAndRetriesAnEmptyShipment) {
+    Ship::Shipment sh;
+    std::snprintf(sh.name, sizeof sh.name, "missing.set");
+    sh.startTime = 0.25f;
+    sh.cycle = 1.0f;
+    sh.numCycles = 2;
+    Ship::Shipment bad = sh;
+    std::snprintf(bad.name, sizeof bad.name, "../../outside.set");
+    Ship::of(station)->shipments = {sh, bad};
+    g->execute();
+    EXPECT_TRUE(g->started);
+    EXPECT_FLOAT_EQ(Ship::of(station)->shipments[0].timer, 0.0f) << "the first call only starts";
+    for (int i = 0; i < 3; ++i)
+        g->execute();
+    EXPECT_NEAR(Ship::of(station)->shipments[0].timer, 0.2f, 1e-5f);
+    g->execute();
+    const Ship::Shipment& first = Ship::of(station)->shipments[0];
+    // Its set does not spawn: it brings nothing, the run is not counted and
+    // the timer starts again.
+    EXPECT_FLOAT_EQ(first.timer, 0.0f);
+    EXPECT_EQ(first.cyclesDone, 0);
+    EXPECT_TRUE(g->records.empty());
+    // The second entry waited for this tick.
+    g->execute();
+    const Ship::Shipment& skipped = Ship::of(station)->shipments[1];
+    EXPECT_EQ(skipped.cyclesDone, skipped.numCycles) << "a name outside the world is never sent";
+}
+
+TEST_F(TradeTest, AConvoyComesInDocksAndLeaves) {
+    Entity* a = ship(OWN, Ship::FIGHTER, 0.5f * station->getRadius());
+    Ship::of(a)->blood = 100.0f;
+    Ship::of(station)->maxTradeBlood = -1.0f;
+    TradeRecord* r = convoy({a});
+    r->appeared = true;
+    r->timer = 0.05f;
+    g->records.push_back(r);
+    g->started = true;
+    g->execute();
+    EXPECT_EQ(r->state, 1) << "shown and flying in";
+    EXPECT_TRUE(a->isDrawable());
+    for (int i = 0; i < 80 && r->state == 1; ++i)
+        g->execute();
+    EXPECT_EQ(r->state, 2) << "near its station, docking";
+    Ship::of(a)->dockState = 1;
+    match->players[OWN].bloodAmount = 0.0f;
+    g->execute();
+    EXPECT_EQ(r->state, 5) << "delivered, leaving";
+    EXPECT_FLOAT_EQ(match->players[OWN].bloodAmount, 100.0f);
+    EXPECT_FLOAT_EQ(Ship::of(a)->blood, 0.0f);
+    Ship::of(a)->dockState = 5;
+    g->execute();
+    EXPECT_EQ(r->state, 9) << "idle in space: gone";
+    g->execute();
+    EXPECT_TRUE(g->records.empty());
+}
+
+} // namespace
