@@ -75,6 +75,13 @@ void writeComponent(File* f, const char* keyword, const char* className, bool pr
         f->printf("\t%s 0\n", keyword);
 }
 
+AIScript* makeAIScript(Entity* e, const char* className, File* f) {
+    AIScriptParams record;
+    record.stateFile = f;
+    record.entity = e;
+    return static_cast<AIScript*>(ObjectFactory::instance()->createAs(className, "AIScript", &record));
+}
+
 struct Deleter {
     void operator()(Entity* e) const {
         e->setState(Entity::DEAD);
@@ -116,12 +123,7 @@ bool EntityState::save(const Entity& e, File* f) {
     f->putLine(e.body ? "\tbody {" : "\tbody 0");
     if (e.body)
         f->putLine("\t}");
-    bool ok = true;
-    writeComponent(f, "aiScript", e.aiScriptClass, e.aiScript);
-    if (e.aiScript && e.aiScriptClass[0]) {
-        ok = e.aiScript->save(f) && ok;
-        f->putLine("\t}");
-    }
+    bool ok = saveAIScript(e, f);
     writeComponent(f, "physicsScript", e.physicsScriptClass, e.physicsScript);
     if (e.physicsScript && e.physicsScriptClass[0]) {
         ok = e.physicsScript->save(f) && ok;
@@ -196,11 +198,7 @@ Entity* EntityState::load(File* f) {
             continue;
         bool made = false;
         if (std::strcmp(word, "aiScript") == 0) {
-            AIScriptParams record;
-            record.stateFile = f;
-            record.entity = e.get();
-            e->aiScript =
-                static_cast<AIScript*>(ObjectFactory::instance()->createAs(className, "AIScript", &record));
+            e->aiScript = makeAIScript(e.get(), className, f);
             made = e->aiScript != nullptr;
             if (made)
                 std::snprintf(e->aiScriptClass, sizeof e->aiScriptClass, "%s", className);
@@ -218,4 +216,94 @@ Entity* EntityState::load(File* f) {
             return nullptr;
     }
     return nullptr;
+}
+
+bool EntityState::saveBehaviour(const Entity& e, File* f) {
+    if (!f)
+        return false;
+    bool ok = true;
+    writeComponent(f, "physicsScript", e.physicsScriptClass, e.physicsScript);
+    if (e.physicsScript && e.physicsScriptClass[0]) {
+        ok = e.physicsScript->save(f) && ok;
+        f->putLine("\t}");
+    }
+    return saveAIScript(e, f) && ok;
+}
+
+bool EntityState::saveAIScript(const Entity& e, File* f) {
+    if (!f)
+        return false;
+    writeComponent(f, "aiScript", e.aiScriptClass, e.aiScript);
+    if (!e.aiScript || !e.aiScriptClass[0])
+        return true;
+    const bool ok = e.aiScript->save(f);
+    f->putLine("\t}");
+    return ok;
+}
+
+namespace {
+// A component's head line: its class name, empty for " 0"; false when the
+// line is not the keyword's.
+bool componentHead(File* f, const char* keyword, char* className, std::size_t size) {
+    char word[64];
+    const char* rest = nullptr;
+    const char* line = f->getLine();
+    if (!line || !firstWord(line, word, sizeof word, &rest) || std::strcmp(word, keyword) != 0 ||
+        !firstWord(rest, className, size))
+        return false;
+    if (std::strcmp(className, "0") == 0)
+        className[0] = 0;
+    return true;
+}
+
+bool closingLine(File* f) {
+    char word[64];
+    const char* close = f->getLine();
+    return close && firstWord(close, word, sizeof word) && std::strcmp(word, "}") == 0;
+}
+} // namespace
+
+bool EntityState::loadBehaviour(Entity* e, File* f) {
+    if (!e || !f)
+        return false;
+    char className[Entity::CLASS_NAME_SIZE];
+    if (!componentHead(f, "physicsScript", className, sizeof className))
+        return false;
+    // The behaviour keeps the flight model it was made with: the model comes
+    // back first.
+    if (className[0] && (!e->setPhysicsScript(0, className, f) || !closingLine(f)))
+        return false;
+    return loadAIScript(e, f);
+}
+
+bool EntityState::loadAIScript(Entity* e, File* f) {
+    if (!e || !f)
+        return false;
+    char className[Entity::CLASS_NAME_SIZE];
+    if (!componentHead(f, "aiScript", className, sizeof className))
+        return false;
+    if (!className[0])
+        return true;
+    AIScript* made = makeAIScript(e, className, f);
+    // The behaviour read its own lines; its closing line follows.
+    if (!made || !closingLine(f)) {
+        delete made;
+        return false;
+    }
+    delete e->aiScript;
+    e->aiScript = made;
+    std::snprintf(e->aiScriptClass, sizeof e->aiScriptClass, "%s", className);
+    return true;
+}
+
+bool EntityState::behaviourStarted(const Entity& e) {
+    return !e.firstBehave;
+}
+
+void EntityState::startBehaviour(Entity* e) {
+    if (!e || !e->firstBehave)
+        return;
+    e->firstBehave = false;
+    if (e->aiScript)
+        e->aiScript->start();
 }

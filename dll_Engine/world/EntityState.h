@@ -16,4 +16,21 @@ public:
     // nothing left allocated, when it does not read or a component cannot be
     // made.
     static Entity* load(File* file);
+    // The behaviour's block alone, as the entity block holds it: a match save
+    // keeps it beside the entities its set file places again.
+    static bool saveAIScript(const Entity& e, File* file);
+    // Reads such a block and gives the entity the behaviour it names in place
+    // of its own; false, the entity's own behaviour kept, when it does not
+    // read.
+    static bool loadAIScript(Entity* e, File* file);
+    // The flight model's block and then the behaviour's: what a unit's next
+    // ticks compute from beyond what a set file places again.
+    static bool saveBehaviour(const Entity& e, File* file);
+    static bool loadBehaviour(Entity* e, File* file);
+    // True once the entity's first behave phase started its behaviour.
+    static bool behaviourStarted(const Entity& e);
+    // Starts the behaviour now, as the first behave phase would have: a
+    // loaded behaviour that had started takes back its state before any
+    // other entity's next phase reads it.
+    static void startBehaviour(Entity* e);
 };

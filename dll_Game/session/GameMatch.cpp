@@ -64,8 +64,10 @@ bool Game::start(const char* saveName) {
         fw()->soundManager->advance();
     if (!GameFlow::start(saveName))
         return false;
-    if (saveName && match())
+    if (saveName && match()) {
         match()->finishLoad();
+        return match()->loadBehaviours();
+    }
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "session/Viewer.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Entity;
@@ -65,6 +66,10 @@ public:
     // After a loaded match's entities are spawned: their genes took new ids,
     // so the saved gene id counter is set again.
     void finishLoad();
+    // After the spawns too: the saved units and computer controllers take
+    // back the behaviour they had ("behaviour_state.txt"); false when that
+    // file is there and broken.
+    bool loadBehaviours();
 
     // ---- queries ----
     Player* GetPlayer(int party);
@@ -138,6 +143,8 @@ public:
     int32_t loadedGeneId = -1;
     // Ids of the loaded save's entities that were still new when it was taken.
     std::vector<int32_t> loadedNewEntities;
+    // The loaded save's behaviour file, until loadBehaviours.
+    std::string loadedBehaviours;
     std::vector<MovingSphere> movingSpheres;
     std::vector<Viewer> viewers;
     Group* solids;

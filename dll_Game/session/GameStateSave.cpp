@@ -17,6 +17,7 @@
 #include "ships/DNA.h"
 #include "ships/Gene.h"
 #include "world/Entity.h"
+#include "world/EntityState.h"
 #include "world/Filter.h"
 #include "world/Group.h"
 #include "world/Message.h"
@@ -244,6 +245,46 @@ bool loadEntities(File& f, std::vector<int32_t>& newIds, std::map<int32_t, int32
     return true;
 }
 
+// The behaviour of every unit the set file keeps (alive, standing
+// somewhere) and of each party's controller, by entity id: a set file holds
+// only what spawns a unit anew, so a production line or a computer player's
+// plans would start afresh.
+bool saveBehaviours(const char* dir, const Player* players, int n) {
+    World* w = World::current();
+    std::vector<Entity*> kept;
+    if (w) {
+        AnyEntity any;
+        Group all;
+        w->fillGroup(&all, &any);
+        for (int i = 0; i < all.getSize(); ++i) {
+            Handle h = all.getMember(i);
+            Entity* e = w->getEntity(h);
+            if (!e || !e->getAIScript() || e->getState() == Entity::DEAD)
+                continue;
+            bool controller = false;
+            for (int p = 0; p < n && !controller; ++p)
+                controller = players[p].controller.getId() == e->getHandle().getId();
+            if (controller || ((e->getType() & 1u) != 0 && e->hasBody()))
+                kept.push_back(e);
+        }
+    }
+    File f;
+    const std::string path = std::string(dir) + "/behaviour_state.txt";
+    if (!f.open(path.c_str(), File::WRITE, File::TEXT))
+        return false;
+    putInt(f, "numBehaviours", int(kept.size()));
+    bool ok = true;
+    for (Entity* e : kept) {
+        putInt(f, "entity", e->getHandle().getId());
+        putBool(f, "started", EntityState::behaviourStarted(*e));
+        // A unit in its producer's slot is hidden and passes through.
+        putBool(f, "drawable", e->isDrawable());
+        putBool(f, "collidable", e->isCollidable());
+        ok = EntityState::saveBehaviour(*e, &f) && ok;
+    }
+    return ok;
+}
+
 bool inUse(const TradeOffer& o) {
     return o.reserved || o.open || o.accepted || !o.items.empty() || o.cell != -1 || o.blood != 0;
 }
@@ -449,11 +490,12 @@ bool GameState::save(const char* dir) {
             f.putLine("");
         }
     }
-    return saveExact(dir);
+    return saveExact(dir) && saveBehaviours(dir, players, MAX_PARTIES);
 }
 
 bool GameState::load(const char* dir) {
     loadedNewEntities.clear();
+    loadedBehaviours = std::string(dir) + "/behaviour_state.txt";
     if (!EngineState::load(dir))
         return false;
     initWorldDependentState();
@@ -627,4 +669,48 @@ void GameState::finishLoad() {
         w->reserveSlots({});
     }
     loadedNewEntities.clear();
+}
+
+// Saves written before behaviours were kept have no file: their units start
+// afresh.
+bool GameState::loadBehaviours() {
+    const std::string path = loadedBehaviours;
+    loadedBehaviours.clear();
+    World* w = World::current();
+    if (path.empty() || !w || !File::exists(path.c_str()))
+        return true;
+    File f;
+    if (!f.open(path.c_str(), File::READ, File::TEXT))
+        return true;
+    int32_t count = 0;
+    if (!getInt32(f, "numBehaviours", count) || count < 0 || count > MAX_QUEUED) {
+        loadError("behaviour count");
+        return false;
+    }
+    std::vector<Entity*> started;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t id = -1;
+        bool flags[3] = {false, true, true};
+        Entity* e = getInt32(f, "entity", id) ? w->getEntity(id) : nullptr;
+        bool read = e != nullptr;
+        const char* keys[3] = {"started", "drawable", "collidable"};
+        for (int k = 0; k < 3 && read; ++k) {
+            const char* line = f.getLine();
+            read = line && loadBool(line, keys[k], flags[k], true);
+        }
+        if (!read || !EntityState::loadBehaviour(e, &f)) {
+            char what[64];
+            std::snprintf(what, sizeof what, "behaviour of entity %d", int(id));
+            loadError(what);
+            return false;
+        }
+        e->setDrawable(flags[1]);
+        e->setCollidable(flags[2]);
+        if (flags[0])
+            started.push_back(e);
+    }
+    // Once every behaviour is read: a start may look at the others.
+    for (Entity* e : started)
+        EntityState::startBehaviour(e);
+    return true;
 }

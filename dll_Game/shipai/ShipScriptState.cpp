@@ -760,6 +760,8 @@ void ShipScript::saveDocking(File* file) const {
                     sh->giving});
         for (const Group* g : {&sh->attachedShips, &sh->dockedShips, &sh->invaders})
             putGroup(s, *g);
+        // A unit in its producer's slot sits there docked.
+        putInts(s, {sh->docked, sh->dockedIn});
         file->putLine(s.c_str());
     }
 }
@@ -851,6 +853,12 @@ bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::
             }
             at += 1 + 2 * std::size_t(n);
         }
+        // Older blocks end with the groups.
+        int32_t docked = 0, dockedIn = -1;
+        if (l.number(at, docked) && l.number(at + 1, dockedIn)) {
+            all.push_back(docked != 0);
+            all.push_back(dockedIn);
+        }
         savedShipLinks = all;
         return true;
     }
@@ -881,6 +889,10 @@ void ShipScript::restoreShipLinks() {
         const int32_t n = v[at++];
         for (int32_t i = 0; i < n; ++i, at += 2)
             g->add(handleOf(v[at], v[at + 1]));
+    }
+    if (at + 2 <= v.size()) {
+        sh->docked = v[at] != 0;
+        sh->dockedIn = v[at + 1];
     }
     savedShipLinks.clear();
 }

@@ -19,8 +19,10 @@
 #include "session/MatchEvents.h"
 #include "session/MatchRunner.h"
 #include "session/PlayerObjective.h"
+#include "shipai/ShipScript.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
+#include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
@@ -51,6 +53,40 @@ void copyData(const RunTree& tree) {
         fs::copy(source / "data" / d, tree.path(std::string("data/") + d), fs::copy_options::recursive);
     for (const char* f : {"Demo.cfg", "playerColors.txt"})
         fs::copy_file(source / "data" / f, tree.path(std::string("data/") + f));
+}
+
+// The prototypes of the test catalog: a rock, a ship and the start
+// sequence; behaving, the ships have their behaviour, "ship" is a mothership
+// with a production slot and "unit" (index 3) what it makes.
+Entity* catalogPrototype(World* w, int i, bool behaving) {
+    static EntityParams params[4];
+    EntityParams& p = params[i];
+    if (i == 2) {
+        p.type = EntityType::SEQUENCE;
+        p.specificClass = "Sequence";
+        return w->createPrototype(&p, nullptr);
+    }
+    p.type = i == 0 ? EntityType::SOLID : EntityType::SHIP;
+    p.collisionType = Entity::SPHERE;
+    p.acceptsMessages = i != 0;
+    p.specificClass = i == 0 ? nullptr : "Ship";
+    p.aiScriptClass = i == 0 || !behaving ? nullptr : "ShipScript";
+    p.bodyPath = "../data/bodies/rock";
+    Entity* e = w->createPrototype(&p, nullptr);
+    if (Ship* ship = e && behaving ? Ship::of(e) : nullptr) {
+        ship->baseValue = 100;
+        ship->productionTime = 2.0f;
+        ship->baseHitPoints = 200.0f;
+        ship->maxHitPoints = 300.0f;
+        if (i == 1) {
+            ship->category = Ship::MOTHERSHIP;
+            ship->technology = Ship::ORGANID;
+            ship->numDockingTags = 1;
+            ship->dockingTags[0] = DockingTag();
+            ship->dockingTags[0].location = DockingTag::INNER;
+        }
+    }
+    return e;
 }
 
 // A hosted match of "first" in a run tree of its own.
@@ -95,21 +131,7 @@ protected:
         // And the prototype of the world's own start sequence.
         World::catalog.count = [] { return 3; };
         World::catalog.name = [](int i) { return i == 0 ? "rock" : i == 1 ? "ship" : "sequence"; };
-        World::catalog.create = [](World* w, int i, const char*) {
-            static EntityParams params[3];
-            EntityParams& p = params[i];
-            if (i == 2) {
-                p.type = EntityType::SEQUENCE;
-                p.specificClass = "Sequence";
-                return w->createPrototype(&p, nullptr);
-            }
-            p.type = i == 0 ? EntityType::SOLID : EntityType::SHIP;
-            p.collisionType = Entity::SPHERE;
-            p.acceptsMessages = i == 1;
-            p.specificClass = i == 0 ? nullptr : "Ship";
-            p.bodyPath = "../data/bodies/rock";
-            return w->createPrototype(&p, nullptr);
-        };
+        World::catalog.create = [](World* w, int i, const char*) { return catalogPrototype(w, i, false); };
     }
     bool hostAndLaunch(const char* world) {
         const bool ok = host.host(world);
@@ -254,6 +276,97 @@ TEST_F(Lockstep, ASavedMatchGoesOnAsTheMatchPlayedStraightOn) {
     EXPECT_EQ(handles(), straightHandles) << "the saved entities keep their slots";
     EXPECT_EQ(state->players[0].upgradeFlags & 4, 4);
     EXPECT_EQ(state->players[0].upgradeFlags & 8, 0) << "the command queued at the save arrived";
+}
+
+Entity* behavingPrototype(World* w, int i, const char*) {
+    return catalogPrototype(w, i, true);
+}
+
+// Every unit's behaviour block, by id: what later ticks compute from.
+std::string behaviours() {
+    struct Units : Filter {
+        bool test(Entity* e) override { return e && (e->getType() & 1u) && e->getState() != Entity::DEAD; }
+    } units;
+    Group all;
+    World::current()->fillGroup(&all, &units);
+    std::map<int, std::string> byId;
+    for (int i = 0; i < all.getSize(); ++i) {
+        Handle h = all.getMember(i);
+        ShipScript* s = ShipScript::of(World::current()->getEntity(h));
+        byId[h.getId()] = s ? std::to_string(s->productionQueue.size()) + " " +
+                                  std::to_string(int(s->action(ShipScript::MAINTENANCE).active))
+                            : "none";
+    }
+    std::string out;
+    for (const auto& [id, text] : byId)
+        out += std::to_string(id) + ":" + text + " ";
+    return out;
+}
+
+// A producer's line half made when the save is taken, the unit hidden in its
+// slot, and the computer trader's plans: after the load they go on as in the
+// match played straight on: the unit is born and launched; a behaviour
+// file that does not read fails the load.
+TEST_F(Lockstep, ALoadedMatchKeepsTheShipsBehaviourAndTheComputerPlayers) {
+    // From the save at tick 12 to the unit's first tick out of its slot.
+    const int AFTER_SAVE = 23;
+    addEntities();
+    World::catalog.count = [] { return 4; };
+    World::catalog.name = [](int i) {
+        return i == 0 ? "rock" : i == 1 ? "ship" : i == 2 ? "sequence" : "unit";
+    };
+    World::catalog.create = behavingPrototype;
+    ASSERT_TRUE(hostAndLaunch("first"));
+    Entity* mother = fw->world->getEntity(510);
+    ASSERT_NE(ShipScript::of(mother), nullptr);
+    ASSERT_EQ(Ship::of(mother)->numDockingTags, 1);
+    state->players[0].bloodAmount = 5000.0f;
+    state->players[0].maintenanceLimit = state->players[0].startMaintenanceLimit = 100;
+    MatchRunner runner(game);
+    runner.run(2);
+    Entity* made = ShipScript::of(mother)->createUnit("unit", Handle::dummy(), 42);
+    ASSERT_NE(made, nullptr);
+    const int32_t unit = made->getHandle().getId();
+    runner.run(10);
+    ASSERT_EQ(ShipScript::of(mother)->productionQueue.size(), 1u);
+    ASSERT_NE(state->players[1].controller.getIndex(), -1) << "the trader has its controller";
+    const std::string t12 = runner.save("t12");
+    ASSERT_FALSE(t12.empty());
+    runner.run(AFTER_SAVE);
+    const std::vector<uint32_t> straight = runner.totals();
+    const std::string straightBehaviours = behaviours();
+    const std::string straightParties = parties();
+    Ship* born = Ship::of(fw->world->getEntity(unit));
+    ASSERT_NE(born, nullptr);
+    EXPECT_EQ(born->lifeState, int(Ship::COMPLETE)) << "the unit was born";
+    ASSERT_NE(ShipScript::of(fw->world->getEntity(510)), nullptr);
+    EXPECT_TRUE(ShipScript::of(fw->world->getEntity(510))->productionQueue.empty());
+
+    MatchRunner loaded(game);
+    ASSERT_TRUE(loaded.load(t12.c_str()));
+    EXPECT_EQ(ShipScript::of(fw->world->getEntity(510))->productionQueue.size(), 1u) << "the line is kept";
+    Entity* slotted = fw->world->getEntity(unit);
+    ASSERT_NE(slotted, nullptr);
+    EXPECT_FALSE(slotted->isDrawable());
+    EXPECT_FALSE(slotted->isCollidable());
+    EXPECT_TRUE(Ship::of(slotted)->docked);
+    loaded.run(AFTER_SAVE);
+    ASSERT_EQ(loaded.totals().size(), straight.size());
+    // The ticks right after the load; later ones are left to the drift
+    // the notes name.
+    for (size_t t = 12; t < 14; ++t)
+        EXPECT_EQ(loaded.totals()[t], straight[t]) << "tick " << t;
+    EXPECT_EQ(behaviours(), straightBehaviours);
+    EXPECT_EQ(parties(), straightParties);
+    born = Ship::of(fw->world->getEntity(unit));
+    ASSERT_NE(born, nullptr);
+    EXPECT_EQ(born->lifeState, int(Ship::COMPLETE));
+    EXPECT_FALSE(born->docked) << "launched";
+
+    tree.write("save/0/" + t12 + "/behaviour_state.txt",
+               "numBehaviours 1\nentity 510\nstarted yes\nbroken\n");
+    MatchRunner broken(game);
+    EXPECT_FALSE(broken.load(t12.c_str()));
 }
 
 int disconnects = 0;
