@@ -14,6 +14,7 @@
 #include "foundation/Timer.h"
 #include "platform/Time.h"
 
+#include "framework/flow/EngineStartup.h"
 #include "framework/input/FilteredInput.h"
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
@@ -24,9 +25,17 @@
 #include "interface/InGameDrawCallbacks.h"
 #include "interface/MGuiInfoCollector.h"
 #include "gui/tests/GuiFixtures.h"
+#include "script/Event.h"
+#include "script/Func.h"
+#include "script/builtins/Builtins.h"
+#include "scriptlib/GameClasses.h"
 #include "session/lua/GameLua.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
+#include "ships/Ship.h"
+#include "world/Entity.h"
+#include "world/EngineClasses.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +190,12 @@ TEST_F(ScreensTest, PlayShowsTheBattleScreenWithItsPanelsRegistered) {
     for (int index : {2, 3, 4, 5, 6, 10, 11, 12, 14, 15, 17, 42, 45, 46, 56, 61, 62, 69, 74, 75, 76, 77, 78})
         EXPECT_TRUE(collector->GetInfoControl(index)) << "control " << index;
     EXPECT_TRUE(gui->GetControl("WeaponInfoFrame"));
+    // Showing the view leaves its closed pages and templates hidden, so
+    // they never catch the mouse over the battle.
+    EXPECT_TRUE(visible("battle_minimap"));
+    for (const char* closed :
+         {"battle_lab", "battle_trade", "WeaponInfoFrame", "battle_ship_tooltip", "battle_order_17"})
+        EXPECT_FALSE(visible(closed)) << closed;
     // Tooltip refreshes with nothing under the mouse leave empty texts.
     gEventReactor.postEvent("UpdateASctiveToolTip");
     gEventReactor.postEvent("UpdateGeneToolTip");
@@ -205,6 +220,102 @@ TEST_F(ScreensTest, PlayShowsTheBattleScreenWithItsPanelsRegistered) {
     }
     fw->messenger->unregisterListener(7);
     EXPECT_TRUE(reported) << alerts();
+}
+
+// The world "first" on the data's own prototypes (the engine's catalog,
+// not the fixture's): its fleet is there after the launch, a ship is picked
+// with the left button on its screen point and a right click on empty space
+// moves it.
+class FirstWorldPlayTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        // The ships' bodies and the world's sky.
+        std::filesystem::copy(std::filesystem::path(VX_SOURCE_DIR) / "data/resources/bodies",
+                              tree.path("data/resources/bodies"), std::filesystem::copy_options::recursive);
+        // The engine's kinds (the sequences) and its catalog of the data's prototypes, as at start-up.
+        registerEngineClasses();
+        installPrototypeCatalog();
+        // The script functions and events the world's sequences call, and
+        // the order tables its ships name.
+        if (Func::getFuncId("AutoSaveGame") < 0)
+            ASSERT_TRUE(Func::init()) << Func::initError();
+        bindEngineFuncs();
+        registerGameFunctions();
+        Event::init();
+        ASSERT_TRUE(game->initPermanentGameTables());
+    }
+    void TearDown() override {
+        ScreensTest::TearDown();
+        unregisterEngineClasses();
+        installPrototypeCatalog();
+    }
+    // Ticks with the interface's steps, as the game loop runs them.
+    struct Steps : TickDriver::Interface {
+        Game* game = nullptr;
+        void flush() override { game->userInterfaceFlush(); }
+        void advance() override { game->userInterfaceAdvance(); }
+    };
+    void play(int n) {
+        Steps steps;
+        steps.game = game;
+        for (int i = 0; i < n; ++i)
+            TickDriver::tick(&steps);
+    }
+    void press(int button) {
+        device.button(button, true);
+        frame();
+        device.button(button, false);
+        frame();
+    }
+};
+
+TEST_F(FirstWorldPlayTest, AShipIsPickedAndMovedWithTheMouse) {
+    clickOn("main_menu_single");
+    clickOn("world_list_play");
+    ASSERT_TRUE(game->playLaunched);
+    play(5);
+    // "first" names no play area yet; the interface collects units only
+    // inside one.
+    MsGUI::MGuiInfoCollector* collector = MsGUI::MGuiInfoCollector::Instance();
+    collector->SetGamePlayArea(MCore::MSmartPtr<MCore::MCollision::MBox>(new MCore::MCollision::MBox(
+        MMath::MVector3(-2500.0f, -1000.0f, -2500.0f), MMath::MVector3(2500.0f, 1000.0f, 2500.0f))));
+    play(1);
+    frame();
+    int own = 0;
+    const int it = fw->world->openIterator(nullptr);
+    while (Entity* e = fw->world->nextEntity(it))
+        own += e->getPlayer() == 0 ? 1 : 0;
+    fw->world->closeIterator(it);
+    ASSERT_GT(own, 0) << "the launched world holds no fleet\n" << tree.read("debug.txt");
+
+    // An own ship shown in the open part of the view, clear of the panels.
+    const MsGUI::MGuiObjectInfo* target = nullptr;
+    for (const auto& kv : collector->GetVisibleObjects()) {
+        const MsGUI::MGuiObjectInfo& o = kv.second;
+        if (o.relation == MsGUI::MGuiObjectInfo::OWN && o.onScreen &&
+            (o.objectClass & MsGUI::MGuiObjectInfo::SHIP) && o.screen[0] > 300 && o.screen[0] < 1000 &&
+            o.screen[1] > 300 && o.screen[1] < 800)
+            target = &o;
+    }
+    ASSERT_TRUE(target) << collector->GetVisibleObjects().size() << " objects collected";
+    const Handle picked = target->handle;
+    // The record's y counts upward, the cursor's downward.
+    cursor.SetPosition(int(target->screen[0]), 1024 - int(target->screen[1]), 0);
+    frame();
+    press(3);
+    ASSERT_EQ(collector->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    EXPECT_TRUE(collector->GetPlayerSelection(0)->getMember(0) == picked);
+
+    cursor.SetPosition(640, 400, 0);
+    frame();
+    press(4);
+    play(3);
+    Handle h = picked;
+    Entity* ship = fw->world->getEntity(h);
+    ASSERT_TRUE(ship);
+    EXPECT_NE(shipOf(ship)->publishedOrder.code, -1) << alerts();
+    EXPECT_EQ(alerts(), "");
 }
 
 // The engine's clock of the lobby tests, moved by their frames.
