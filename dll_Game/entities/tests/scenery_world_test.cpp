@@ -1,4 +1,4 @@
-// The first world's start set with all of its scenery, loaded headless and
+// The first world's start sets with all of its scenery, loaded headless and
 // ticked: every kind reads its lines, and two runs give the same world.
 #include "SceneryFixture.h"
 
@@ -34,11 +34,13 @@ protected:
 
 TEST_F(SceneryWorldTest, TheFirstWorldLoadsWithItsSceneryAndTicks) {
     Group set;
-    ASSERT_TRUE(world->spawnSet(&set, true, "sets/start/first.set", false, -1, nullptr, nullptr, nullptr));
+    // The units and the scenery, which a load places again.
+    for (const char* name : {"sets/start/first.set", "sets/start/scenery.set"})
+        ASSERT_TRUE(world->spawnSet(&set, true, name, false, -1, nullptr, nullptr, nullptr)) << name;
     EXPECT_TRUE(authored::shown().empty()) << authored::shown().front();
     std::map<std::string, int> found = kinds();
     EXPECT_EQ(found["StartPos"], 3);
-    EXPECT_EQ(found["Region"], 4);
+    EXPECT_EQ(found["Region"], 5) << "four and the play area";
     EXPECT_EQ(found["JumpGate"], 1);
     EXPECT_EQ(found["Solid"], 4);
     EXPECT_EQ(found["Prop"], 2);

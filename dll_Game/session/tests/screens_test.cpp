@@ -275,12 +275,12 @@ TEST_F(FirstWorldPlayTest, AShipIsPickedAndMovedWithTheMouse) {
     clickOn("world_list_play");
     ASSERT_TRUE(game->playLaunched);
     play(5);
-    // "first" names no play area yet; the interface collects units only
-    // inside one.
+    // The start sequence names the world's play area; the interface
+    // collects units only inside one.
     MsGUI::MGuiInfoCollector* collector = MsGUI::MGuiInfoCollector::Instance();
-    collector->SetGamePlayArea(MCore::MSmartPtr<MCore::MCollision::MBox>(new MCore::MCollision::MBox(
-        MMath::MVector3(-2500.0f, -1000.0f, -2500.0f), MMath::MVector3(2500.0f, 1000.0f, 2500.0f))));
-    play(1);
+    ASSERT_NE(collector->GetGamePlayArea().get(), nullptr) << "first defines its play area";
+    const float home[3] = {120.0f, 0.0f, -60.0f};
+    EXPECT_TRUE(collector->IsObjectInGamePlayArea(home)) << "the home ark inside it";
     frame();
     int own = 0;
     const int it = fw->world->openIterator(nullptr);
