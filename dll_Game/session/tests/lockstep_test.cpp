@@ -436,6 +436,16 @@ int autosaves(const RunTree& tree) {
     return n;
 }
 
+// The live entities of a prototype.
+int live(const char* proto) {
+    int n = 0;
+    const int it = World::current()->openIterator(nullptr);
+    while (Entity* e = World::current()->nextEntity(it))
+        n += !e->isPrototype() && e->getState() != Entity::DEAD && std::strcmp(e->getProtoName(), proto) == 0;
+    World::current()->closeIterator(it);
+    return n;
+}
+
 // The start sequence of "first" turns the default rules off at once and
 // autosaves after three seconds of play; its progress is in the global
 // variables, so that after a load the sequence the load set starts again
@@ -448,6 +458,7 @@ TEST_F(Lockstep, TheStartSequenceOfFirstGoesOnAfterALoad) {
     runner.run(2);
     EXPECT_FALSE(state->defaultVictoryCheck);
     EXPECT_EQ(startStep(), 1);
+    EXPECT_EQ(live("sequence"), 1);
     const std::string t10 = runner.save("t10");
     ASSERT_FALSE(t10.empty());
     const int saveTick = int(3.0f / fw->tickLength) + 3;
@@ -468,6 +479,8 @@ TEST_F(Lockstep, TheStartSequenceOfFirstGoesOnAfterALoad) {
     int loadedAt = -1;
     for (int i = 0; i < saveTick + 5 && loadedAt < 0; ++i) {
         loaded.step();
+        if (i == 0)
+            EXPECT_EQ(live("sequence"), 1) << "the load set's copy, once";
         if (startStep() == 2)
             loadedAt = loaded.tick();
     }
