@@ -118,6 +118,8 @@ void GameState::initWorldDependentState() {
     allowInitialAISpawn = true;
     currentBackground[0] = 0;
     objectiveText[0] = 0;
+    // The last match's obstacles and viewers name entities that are gone.
+    clearTickLists();
     initAnnouncements();
     nextGeneId = 1;
 }
@@ -175,7 +177,7 @@ void GameState::advance() {
     Action::numErrors = 0;
 }
 
-void GameState::fillTickLists() {
+void GameState::clearTickLists() {
     movingSpheres.clear();
     viewers.clear();
     solids->clear();
@@ -183,6 +185,10 @@ void GameState::fillTickLists() {
     shipGrid.invalidate();
     typeF0Entities->clear();
     type800Entities->clear();
+}
+
+void GameState::fillTickLists() {
+    clearTickLists();
     World* world = World::current();
     if (!world)
         return;

@@ -67,7 +67,8 @@ public:
     // so the saved gene id counter is set again.
     void finishLoad();
     // After the spawns too: the saved units and computer controllers take
-    // back the behaviour they had ("behaviour_state.txt"); false when that
+    // back the behaviour they had ("behaviour_state.txt"), and the next
+    // tick's obstacle and viewer lists are made from them; false when that
     // file is there and broken.
     bool loadBehaviours();
 
@@ -200,7 +201,9 @@ private:
     void acceptTrade(int party, int partner);
     // A command's party indexes the party tables: only 0..255 passes.
     bool commandAllowed(int party) const;
+    void clearTickLists();
     void fillTickLists();
+    bool readBehaviours();
     void initMapLocations();
     void deleteMapLocations();
     void makeWorldDef();

@@ -671,9 +671,19 @@ void GameState::finishLoad() {
     loadedNewEntities.clear();
 }
 
+bool GameState::loadBehaviours() {
+    if (!readBehaviours())
+        return false;
+    // The saved tick ended by listing the obstacles and viewers the next
+    // tick steers and sees by; they come from the restored entities as they
+    // did then, not from what the last match left.
+    fillTickLists();
+    return true;
+}
+
 // Saves written before behaviours were kept have no file: their units start
 // afresh.
-bool GameState::loadBehaviours() {
+bool GameState::readBehaviours() {
     const std::string path = loadedBehaviours;
     loadedBehaviours.clear();
     World* w = World::current();

@@ -760,8 +760,9 @@ void ShipScript::saveDocking(File* file) const {
                     sh->giving});
         for (const Group* g : {&sh->attachedShips, &sh->dockedShips, &sh->invaders})
             putGroup(s, *g);
-        // A unit in its producer's slot sits there docked.
-        putInts(s, {sh->docked, sh->dockedIn});
+        // A unit in its producer's slot sits there docked, held by the
+        // carrier's flight model: the number is what its launch reads.
+        putInts(s, {sh->docked, sh->dockedIn, sh->flightModel});
         file->putLine(s.c_str());
     }
 }
@@ -853,11 +854,13 @@ bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::
             }
             at += 1 + 2 * std::size_t(n);
         }
-        // Older blocks end with the groups.
-        int32_t docked = 0, dockedIn = -1;
+        // Older blocks end with the groups, or with the docking.
+        int32_t docked = 0, dockedIn = -1, flightModel = -1;
         if (l.number(at, docked) && l.number(at + 1, dockedIn)) {
             all.push_back(docked != 0);
             all.push_back(dockedIn);
+            if (l.number(at + 2, flightModel) && flightModel >= 0 && flightModel < 3)
+                all.push_back(flightModel);
         }
         savedShipLinks = all;
         return true;
@@ -894,5 +897,8 @@ void ShipScript::restoreShipLinks() {
         sh->docked = v[at] != 0;
         sh->dockedIn = v[at + 1];
     }
+    // The model's number only: the physics block brought the model back.
+    if (at + 3 <= v.size())
+        sh->flightModel = v[at + 2];
     savedShipLinks.clear();
 }

@@ -308,9 +308,13 @@ std::string behaviours() {
 // match played straight on: the unit is born and launched; a behaviour
 // file that does not read fails the load.
 TEST_F(Lockstep, ALoadedMatchKeepsTheShipsBehaviourAndTheComputerPlayers) {
-    // From the save at tick 12 to the unit's first tick out of its slot.
-    const int AFTER_SAVE = 23;
+    // From the save at tick 12 past the unit's launch (tick 32) and its
+    // flight away from its producer.
+    const int AFTER_SAVE = 60;
     addEntities();
+    // Only the ships: the start sequence's own load is another test's.
+    for (const char* set : {"worlds/first/sets/start/start.set", "worlds/first/sets/load/start.set"})
+        fs::remove(tree.path(set));
     World::catalog.count = [] { return 4; };
     World::catalog.name = [](int i) {
         return i == 0 ? "rock" : i == 1 ? "ship" : i == 2 ? "sequence" : "unit";
@@ -350,11 +354,12 @@ TEST_F(Lockstep, ALoadedMatchKeepsTheShipsBehaviourAndTheComputerPlayers) {
     EXPECT_FALSE(slotted->isDrawable());
     EXPECT_FALSE(slotted->isCollidable());
     EXPECT_TRUE(Ship::of(slotted)->docked);
+    EXPECT_EQ(Ship::of(slotted)->flightModel, 1) << "held by its producer";
     loaded.run(AFTER_SAVE);
     ASSERT_EQ(loaded.totals().size(), straight.size());
-    // The ticks right after the load; later ones are left to the drift
-    // the notes name.
-    for (size_t t = 12; t < 14; ++t)
+    // Every tick after the load: the producer steers by the obstacles the
+    // saved tick listed, and the launched unit flies by its own model.
+    for (size_t t = 12; t < straight.size(); ++t)
         EXPECT_EQ(loaded.totals()[t], straight[t]) << "tick " << t;
     EXPECT_EQ(behaviours(), straightBehaviours);
     EXPECT_EQ(parties(), straightParties);
