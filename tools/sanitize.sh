@@ -22,7 +22,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Tests of windows, GL and sound load system drivers that are unloaded
 # before the leak check, so their leaks cannot be told apart: those tests run
 # without it.
-drivers="Sdl|Splash|GL|GameArt|ScreenText|GuiPixels|BattlePixels|OpenAL|SystemInfoQuery|PlatformFiles.DeleteDirectory"
+drivers="Sdl|Splash|GL|GameArt|ScreenText|GuiPixels|BattlePixels|EffectPixels|OpenAL|SystemInfoQuery|PlatformFiles.DeleteDirectory"
+# The match through the lossy relay waits on the relay's delays in wall time;
+# the checks' slowdown stretches the players past their time-outs. It runs in
+# the plain test run.
+slow="NetMatchProcesses.ThroughALossyRelay"
 run() {
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
@@ -32,6 +36,6 @@ run() {
 }
 ctest=(ctest --test-dir "$out" --output-on-failure -j "${JOBS:-$(nproc)}")
 status=0
-ASAN_OPTIONS="detect_leaks=1" run "${ctest[@]}" -E "CrashHandler|$drivers" "$@" || status=1
-ASAN_OPTIONS="detect_leaks=0" run "${ctest[@]}" -E "CrashHandler" -R "$drivers" "$@" || status=1
+ASAN_OPTIONS="detect_leaks=1" run "${ctest[@]}" -E "CrashHandler|$slow|$drivers" "$@" || status=1
+ASAN_OPTIONS="detect_leaks=0" run "${ctest[@]}" -E "CrashHandler|$slow" -R "$drivers" "$@" || status=1
 exit $status
