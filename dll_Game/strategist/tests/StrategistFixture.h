@@ -204,16 +204,6 @@ protected:
             out.push_back(m);
         return out;
     }
-    // Takes the order messages off a ship and frees them.
-    static void dropOrders(Entity* e) {
-        Message* m = e->getMessages();
-        e->setMessages(nullptr);
-        while (m) {
-            Message* next = m->next;
-            delete m;
-            m = next;
-        }
-    }
 
     World* world = nullptr;
     std::vector<Entity*> controllers;
