@@ -18,16 +18,6 @@ namespace {
 
 Entity* ships[3];
 
-void dropMessages(Entity* e) {
-    Message* m = e->getMessages();
-    e->setMessages(nullptr);
-    while (m) {
-        Message* next = m->next;
-        delete m;
-        m = next;
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -73,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!e)
             continue;
         fuzz::check(e->getPlayer() >= -1 && e->getPlayer() < GameState::MAX_PARTIES, "owners are parties");
-        dropMessages(e);
+        e->freeMessages();
         e->setPlayer(e == ships[2] ? 1 : 0);
     }
     fw->tickLength = tick;

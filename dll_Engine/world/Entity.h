@@ -186,6 +186,8 @@ public:
     int getMessageCount() const { return numMessages; }
     // Frees the messages due up to now.
     void clearMessages();
+    // Frees every message, due or not.
+    void freeMessages();
     // The list as its reader rearranged it (the same messages and copies of
     // them, still in tick order); the entity owns them all.
     void setMessages(Message* head);
@@ -268,7 +270,6 @@ private:
     void deleteEffect(int index);
     void advanceSounds();
     bool tagCollision(Entity* other, const float* from, const float* to, float* hitPoint);
-    void freeMessages();
 
     // What every tick reads comes first, so that it shares few cache lines;
     // the rarely read fields, the large tables and the names sit last.

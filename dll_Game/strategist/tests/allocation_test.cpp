@@ -94,7 +94,9 @@ TEST_F(AllocationTest, AMustFightGoalShortOfStrengthReleasesEveryLaterGoal) {
 TEST_F(AllocationTest, NothingIsReleasedWithoutACutGoal) {
     Goal* held = goal(3.0f, 5.0f, {5});
     goal(2.0f, 50.0f, {});
-    s->goals.erase(std::find(s->goals.begin(), s->goals.end(), s->findGoalOfType(G::ANSWER_HELP_CALL)));
+    Goal* help = s->findGoalOfType(G::ANSWER_HELP_CALL);
+    s->goals.erase(std::find(s->goals.begin(), s->goals.end(), help));
+    delete help;
     s->planGoals();
     EXPECT_EQ(held->squad.units.getSize(), 1);
 }
@@ -176,6 +178,8 @@ TEST_F(AllocationTest, TheDefendedShipAndMothershipsLast) {
 }
 
 TEST_F(AllocationTest, TheFullSortsOrderSurvivesQuickSorts) {
+    for (Goal* g : s->goals)
+        delete g;
     s->goals.clear();
     Goal* a = goal(1.0f, 0.0f, {});
     Goal* b = goal(1.0f, 0.0f, {});

@@ -19,7 +19,7 @@ protected:
         std::vector<int> out;
         for (const Message* m : orders(e))
             out.push_back(m->parameters[1].getInt());
-        e->setMessages(nullptr);
+        e->freeMessages();
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -96,7 +96,7 @@ TEST_F(FleetCareTest, HealingAPatientBelowItsMark) {
     g.execute();
     EXPECT_EQ(g.patient, hurt->getHandle());
     Ship::of(hurt)->hitPoints = 96.0f;
-    worker->setMessages(nullptr);
+    worker->freeMessages();
     g.execute();
     EXPECT_TRUE(g.patient.isDummy());
     EXPECT_TRUE(g.healer.isDummy());

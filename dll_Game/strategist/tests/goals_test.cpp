@@ -286,7 +286,7 @@ TEST_F(GoalTest, ScatterSparesShipsAlreadyMovingUnlessForced) {
     const float dx = m->parameters[2].getFloat() - 100.0f, dz = m->parameters[4].getFloat() - 200.0f;
     EXPECT_LE(std::sqrt(dx * dx + dz * dz), 270.0f + 1e-3f);
     EXPECT_FLOAT_EQ(m->parameters[3].getFloat(), 0.0f);
-    idle->setMessages(nullptr);
+    idle->freeMessages();
     s->scatterShips(&both, centre, 300.0f, true);
     EXPECT_EQ(orders(moving).size(), 1u);
     EXPECT_EQ(orders(idle).size(), 1u);

@@ -74,7 +74,7 @@ TEST_F(ProductionTest, ProducersOfEachMaterial) {
     for (const Case& c : cases) {
         s->producingShips.clear();
         for (Entity* e : {organic, poorMetal, metal})
-            e->setMessages(nullptr);
+            e->freeMessages();
         UnitInfo* u = entry(c.material, c.cost);
         const float resources = s->resources, shipBlood = s->shipBlood;
         EXPECT_EQ(g->orderUnit(u), c.ordered) << c.name;
@@ -109,7 +109,7 @@ TEST_F(ProductionTest, ExactTypesCountOrderedUnitsUntilNothingIsInProduction) {
     EXPECT_EQ(u->ordered, 1) << "reset, then one new order";
     // One unit a turn.
     entry(Ship::ORGANID, 10, 5);
-    p->setMessages(nullptr);
+    p->freeMessages();
     s->producingShips.clear();
     g->produce();
     EXPECT_EQ(orders(p).size(), 1u);
@@ -138,7 +138,7 @@ TEST_F(ProductionTest, FreeStyleWorkersFirstThenTheCheapestFighter) {
         tickTo(c.tick);
         s->productionAllowed = c.allowed;
         s->producingShips.clear();
-        p->setMessages(nullptr);
+        p->freeMessages();
         if (c.ordered == nullptr && c.allowed)
             for (float x : {500.0f, 600.0f})
                 worker->ships.add(ship(OWN, Ship::RESERVOIR, x)->getHandle());
@@ -158,7 +158,7 @@ TEST_F(ProductionTest, FreeStyleWorkersFirstThenTheCheapestFighter) {
     cheap->ships.add(invader->getHandle());
     s->productionAllowed = true;
     s->producingShips.clear();
-    p->setMessages(nullptr);
+    p->freeMessages();
     g->produce();
     EXPECT_EQ(orders(p).size(), 1u);
     EXPECT_EQ(dear->designFlags, 8);

@@ -202,7 +202,7 @@ TEST_F(SquadTest, InjuredFightersFeedOnCarcassesTheThreatAllows) {
     } cases[] = {{100.0f, true}, {150.0f, false}};
     for (const Case& c : cases) {
         Entity* guard = foe(3900.0f, Ship::FIGHTER, c.guard);
-        hungry->setMessages(nullptr);
+        hungry->freeMessages();
         g.squad.orderedThisTick.clear();
         g.squad.flags = 0;
         g.squad.feedInjured();
@@ -274,7 +274,7 @@ TEST_F(SquadTest, TargetsSpreadAndStationsOnlyWhenAlone) {
         for (Entity* f : foes)
             g.squad.enemies.add(f->getHandle());
         for (Entity* e : own)
-            e->setMessages(nullptr);
+            e->freeMessages();
         g.squad.update(true);
         g.squad.orderedThisTick.clear();
         g.squad.assignTargets(g.squad.units, g.squad.enemies, true);
@@ -330,7 +330,7 @@ TEST_F(SquadTest, ACleanserSupportsTheOwnShipUnderHarmfulModifiers) {
     for (const Case& c : cases) {
         sh->heat = c.heat;
         sh->weaponBlocks[cleanser].workTime = c.cooldown;
-        shooter->setMessages(nullptr);
+        shooter->freeMessages();
         g.squad.clearTargetSets();
         g.squad.orderedThisTick.clear();
         g.squad.supportOwn(g.squad.units);

@@ -29,7 +29,7 @@ protected:
             *sender = m[0]->sender;
         for (int i = 0; i < count; ++i)
             out.push_back(m[0]->parameters[i].getInt());
-        e->setMessages(nullptr);
+        e->freeMessages();
         return out;
     }
     static int32_t f(float v) { return strategist::bits(v); }
@@ -82,7 +82,7 @@ TEST_F(OrderTest, EachOrderAsItsWords) {
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0]->parameters[1].getInt(), 24);
     EXPECT_STREQ(reinterpret_cast<const char*>(&m[0]->parameters[2]), "ships/dart");
-    unit->setMessages(nullptr);
+    unit->freeMessages();
     s->orderCreateUnitFromTarget(unit, "rockling", t, 17);
     m = orders(unit);
     ASSERT_EQ(m.size(), 1u);
@@ -91,13 +91,13 @@ TEST_F(OrderTest, EachOrderAsItsWords) {
     EXPECT_STREQ(reinterpret_cast<const char*>(&m[0]->parameters[2]), "rockling");
     EXPECT_EQ(m[0]->parameters[66].getInt(), t.getIndex());
     EXPECT_EQ(m[0]->parameters[67].getInt(), t.getId());
-    unit->setMessages(nullptr);
+    unit->freeMessages();
     // A name longer than the field is cut and ended.
     s->orderCreateUnit(unit, std::string(400, 'x').c_str(), 1);
     m = orders(unit);
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(&m[0]->parameters[2])), 255u);
-    unit->setMessages(nullptr);
+    unit->freeMessages();
     // Extraction comes from nobody.
     s->orderExtractGene(unit, 77, 2);
     Handle sender;

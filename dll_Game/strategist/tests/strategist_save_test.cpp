@@ -81,7 +81,7 @@ protected:
                     for (int k = 0; k < 6; ++k)
                         o << ' ' << m->parameters[k].getInt();
                 }
-                e->setMessages(nullptr);
+                e->freeMessages();
             }
         return o.str();
     }

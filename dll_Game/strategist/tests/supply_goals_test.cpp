@@ -23,7 +23,7 @@ protected:
         std::vector<int> out;
         for (const Message* m : orders(e))
             out.push_back(m->parameters[1].getInt());
-        e->setMessages(nullptr);
+        e->freeMessages();
         return out;
     }
     Strategist* s = nullptr;
