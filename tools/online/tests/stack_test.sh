@@ -40,7 +40,9 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); pr
 python3 -c 'import socket,sys,time; s=socket.socket(); s.bind(("127.0.0.1",int(sys.argv[1]))); s.listen(); time.sleep(60)' "$((port + 2))" &
 holder=$!
 for _ in $(seq 1 50); do (exec 3<>"/dev/tcp/127.0.0.1/$((port + 2))") 2>/dev/null && break; sleep 0.1; done
-check "port taken" 1 "port $((port + 2)) is taken" env VEXTRAL_STACK_BASE="$port" bash "$STACK" start --dir "$DIR" --lobbyd "$LOBBYD"
+# Another test may hold a port of the same block meanwhile: any taken port
+# of the block is a right refusal.
+check "port taken" 1 "is taken" env VEXTRAL_STACK_BASE="$port" bash "$STACK" start --dir "$DIR" --lobbyd "$LOBBYD"
 check "nothing left running" 1 "stopped" bash "$STACK" status --dir "$DIR"
 check "a daemon that does not come up" 1 "lobbyd did not come up.*lobbyd.log" bash "$STACK" start --dir "$DIR" --lobbyd /bin/false
 check "the rest stopped" 1 "stopped" bash "$STACK" status --dir "$DIR"
