@@ -89,6 +89,45 @@ void releaseKeeping(Goal* g, Handle anchor, bool all) {
     }
 }
 
+// A group on its way meets enemies near its centre: it fights them there.
+bool engagedOnTheWay(Goal* g, Squad& squad, float* centre, float radius, bool& moving) {
+    unitsCentre(squad, centre);
+    enemiesNear(g, centre, radius, squad.enemies);
+    if (squad.enemies.getSize() == 0)
+        return false;
+    squad.setArea(centre, radius);
+    squad.update(false);
+    refreshNow(g);
+    moving = false;
+    return true;
+}
+
+// Stragglers are called in, or the group drifts on at its slow speed.
+void keepTogether(Squad& squad, float slowSpeed) {
+    if (slowSpeed == 0.0f)
+        squad.recallStragglers();
+    else
+        squad.driftInArea(squad.units, slowSpeed);
+}
+
+// The fight where the group stands; once it is quiet the group moves on to
+// the point.
+void fightThenMoveOn(Goal* g, Squad& squad, const float* point, float radius, bool& moving) {
+    squad.scanArea();
+    squad.recallStragglers();
+    if (squad.flags & Squad::EMPTY) {
+        g->finished = true;
+        return;
+    }
+    if (squad.flags & Squad::QUIET) {
+        squad.setArea(point, radius);
+        squad.update(false);
+        moving = true;
+        return;
+    }
+    squad.fight();
+}
+
 } // namespace
 
 // ---- destroy an object ----
@@ -297,39 +336,17 @@ void MoveGroupToWithAttackGoal::execute() {
     if (finished || !turn(this))
         return;
     if (flag) {
-        unitsCentre(squad, groupCentre);
-        enemiesNear(this, groupCentre, reactionRadius, squad.enemies);
-        if (squad.enemies.getSize() > 0) {
-            squad.setArea(groupCentre, reactionRadius);
-            squad.update(false);
-            refreshNow(this);
-            flag = false;
+        if (engagedOnTheWay(this, squad, groupCentre, reactionRadius, flag))
             return;
-        }
         squad.update(false);
         if ((squad.flags & Squad::EMPTY) || !(squad.flags & Squad::STRAGGLERS)) {
             finished = true;
             return;
         }
-        if (slowSpeed == 0.0f)
-            squad.recallStragglers();
-        else
-            squad.driftInArea(squad.units, slowSpeed);
+        keepTogether(squad, slowSpeed);
         return;
     }
-    squad.scanArea();
-    squad.recallStragglers();
-    if (squad.flags & Squad::EMPTY) {
-        finished = true;
-        return;
-    }
-    if (squad.flags & Squad::QUIET) {
-        squad.setArea(destination, reactionRadius);
-        squad.update(false);
-        flag = true;
-        return;
-    }
-    squad.fight();
+    fightThenMoveOn(this, squad, destination, reactionRadius, flag);
 }
 
 // ---- patrol ----
@@ -521,15 +538,8 @@ void GroupPatrolRegionsGoal::execute() {
     if (finished || !turn(this))
         return;
     if (flag) {
-        unitsCentre(squad, groupCentre);
-        enemiesNear(this, groupCentre, reactionRadius, squad.enemies);
-        if (squad.enemies.getSize() > 0) {
-            squad.setArea(groupCentre, reactionRadius);
-            squad.update(false);
-            refreshNow(this);
-            flag = false;
+        if (engagedOnTheWay(this, squad, groupCentre, reactionRadius, flag))
             return;
-        }
         squad.update(false);
         if (squad.flags & Squad::EMPTY) {
             finished = true;
@@ -539,25 +549,10 @@ void GroupPatrolRegionsGoal::execute() {
             nextPatrolPoint();
             squad.update(true);
         }
-        if (slowSpeed == 0.0f)
-            squad.recallStragglers();
-        else
-            squad.driftInArea(squad.units, slowSpeed);
+        keepTogether(squad, slowSpeed);
         return;
     }
-    squad.scanArea();
-    squad.recallStragglers();
-    if (squad.flags & Squad::EMPTY) {
-        finished = true;
-        return;
-    }
-    if (squad.flags & Squad::QUIET) {
-        squad.setArea(point, reactionRadius);
-        squad.update(false);
-        flag = true;
-        return;
-    }
-    squad.fight();
+    fightThenMoveOn(this, squad, point, reactionRadius, flag);
 }
 
 // ---- answering help calls ----
