@@ -50,7 +50,8 @@ inline const char COMMON[] =
     "gone = nil\n"
     "function OnGone() gone = 1 end\n"
     "mRegisterEventCallback('server_disconnected', 'OnGone')\n"
-    "mRegisterEventCallback('migration_begin', 'OnGone')\n"
+    "function OnMigrationBegin() gone = 1 end\n"
+    "mRegisterEventCallback('migration_begin', 'OnMigrationBegin')\n"
     "function play()\n"
     "  local s0, r0 = mRunnerBytes()\n"
     "  local played = mRunnerPlay(TICKS, 40000)\n"
@@ -73,6 +74,8 @@ struct Player {
     std::string before;
     // A guest that leaves its slot to watch before the start.
     bool observer = false;
+    // The whole script, in place of the host's or the guest's.
+    std::string script;
 };
 
 // The host waits for the guests by name (in their slots or watching), makes
@@ -171,8 +174,9 @@ inline std::vector<Played> playMatch(const Setup& setup, const std::vector<Playe
         if (!players[i].commands.empty())
             args.insert(args.end(), {"--commands", tree.write("commands.txt", players[i].commands)});
         args.insert(args.end(), players[i].args.begin(), players[i].args.end());
-        const std::string script =
-            i == 0 ? hostScript(setup, guests, players[i].before) : guestScript(setup, players[i]);
+        const std::string script = !players[i].script.empty() ? players[i].script
+                                   : i == 0                   ? hostScript(setup, guests, players[i].before)
+                                                              : guestScript(setup, players[i]);
         if (i + 1 < players.size()) {
             children.push_back(tree.start(args, script));
         } else {

@@ -114,6 +114,7 @@ void ClientSession::requestJoining(const void* joinData, int length, const char*
 
 void ClientSession::requestMigration(const char* sessionId, int tick) {
     lastReceivedRunningId = -1;
+    refusedForHost = false;
     migrationSessionId = sessionId ? sessionId : "";
     migrationTick = tick;
     sendSimple(REQUEST_CHALLENGE);
@@ -379,9 +380,17 @@ ClientSession::granted_t ClientSession::migrationGranted(char*, unsigned) {
             blockrec::write(req, r);
             send(req);
         } else if (b->type == MIGRATION_RESPONSE && b->length >= 8) {
-            hostParticipantId = wire::getInt(b->payload);
+            const int newHost = wire::getInt(b->payload);
             bool accepted = wire::getInt(b->payload + 4) != 0;
             delete b;
+            // Any machine may report a migration with the match's session id.
+            refusedForHost = expectedMigrationHost != -1 && newHost != expectedMigrationHost;
+            if (refusedForHost) {
+                logLine("ClientSession: migration to participant %d refused: %d is the backup host", newHost,
+                        expectedMigrationHost);
+                return REFUSED;
+            }
+            hostParticipantId = newHost;
             if (!accepted)
                 return REFUSED;
             for (DataBlock* h : history) {

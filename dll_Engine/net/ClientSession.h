@@ -30,6 +30,11 @@ public:
     void sendData(DataBlock* block);
     void requestJoining(const void* joinData, int length, const char* password, const char* buildText);
     void requestMigration(const char* sessionId, int tick);
+    // The backup host computed before the loss: a new relay that names
+    // another host is refused (-1 takes any).
+    void expectMigrationHost(int participantId) { expectedMigrationHost = participantId; }
+    // The last refusal of migrationGranted was for a relay of another host.
+    bool migrationRefusedForHost() const { return refusedForHost; }
     void readyForStart();
     // Host only: the start preparation with the initial random seed.
     void beginSession(uint64_t seed);
@@ -104,6 +109,8 @@ private:
     std::deque<DataBlock*> history;
     std::string migrationSessionId;
     int migrationTick = 0;
+    int expectedMigrationHost = -1;
+    bool refusedForHost = false;
     int gameStartTimeout = DEFAULT_GAME_START_TIMEOUT;
     bool isHost;
 };

@@ -178,6 +178,101 @@ void ServerSession::initMigration() {
         entry.second.present = false;
 }
 
+void ServerSession::expectMigration(const std::string& sessionId, const std::set<int>& participantIds) {
+    migrating = true;
+    migrationSessionId = sessionId;
+    migrationRoster = participantIds;
+}
+
+// A re-attaching participant: only one the new host's session knew in the
+// match, with the match's session id, once; anyone else is refused (the
+// report that led it here shows the session id to every machine).
+void ServerSession::registerMigration(Pending& p, DataBlock* request) {
+    blockrec::MigrationRequest r;
+    blockrec::read(*request, r);
+    const int id = r.participantId;
+    auto known = links.find(id);
+    const char* why = !migrating                                      ? "no migration"
+                      : !migrationRoster.count(id)                    ? "not a participant of the match"
+                      : migrationSessionId != r.sessionId             ? "another session"
+                      : known != links.end() && known->second.present ? "already re-attached"
+                                                                      : nullptr;
+    if (why) {
+        logLine("ServerSession: migration request of %d refused (%s)", id, why);
+        DataBlock answer(-1, MIGRATION_RESPONSE, 0, 0, 0, nullptr);
+        blockrec::write(answer, blockrec::MigrationResponse{hostParticipantId, 0});
+        sendData(p.link, &answer, -1);
+        closing.push_back({p.link, 0});
+        return;
+    }
+    if (!getParticipant(id)) {
+        Participant* q = addParticipant(id);
+        q->recordBlock = new DataBlock(-1, PARTICIPANT_INFO, 0, 0, 0, nullptr);
+        wire::putInt(q->recordBlock->payload, id);
+    }
+    removeLink(id);
+    LinkRecord& rec = links[id];
+    rec.link = p.link;
+    rec.admitted = true;
+    rec.present = true;
+    rec.lastRunningId = 0;
+    rec.resumeTick = r.tickCount;
+    rec.receiveTimer.reset();
+    DataBlock answer(-1, MIGRATION_RESPONSE, 0, 0, 0, nullptr);
+    blockrec::write(answer, blockrec::MigrationResponse{hostParticipantId, 1});
+    sendData(rec.link, &answer, -1);
+    blockrec::MigrationChallengeResponse cr;
+    cr.participantId = id;
+    cr.profileId = r.profileId;
+    DataBlock tell(-1, MIGRATION_CHALLENGE_RESPONSE, 0, 0, 0, nullptr);
+    blockrec::write(tell, cr);
+    sendTo(hostParticipantId, &tell);
+}
+
+namespace {
+// What a relay sends in a match, and so what a history may hold.
+bool distributedInMatch(int type) {
+    switch (type) {
+    case END_TURN:
+    case MESSAGE:
+    case CHEAT:
+    case CHAT:
+    case PARTICIPANT_DISCONNECTED:
+    case PARTICIPANT_LEFT_GAME:
+    case POVS_MISMATCH:
+    case POVS_RESET:
+    case POVS_RESET_END:
+    case RESET_RANDOM_SEED:
+    case START_SIGNAL:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+// A re-sent history block: whatever a participant says it received is
+// passed on to the others, so only what a relay sent, in running-id order
+// within one history's reach, during the migration.
+void ServerSession::fileResent(int sender, LinkRecord& record, DataBlock* b) {
+    std::vector<DataBlock*>& kept = record.migrationBlocks;
+    const char* why = !migrating                                                ? "no migration"
+                      : !distributedInMatch(b->type)                            ? "not a relay's block"
+                      : kept.size() >= MAX_RESENT                               ? "more than a history"
+                      : b->runningId < 0                                        ? "no running id"
+                      : !kept.empty() && b->runningId <= kept.back()->runningId ? "out of order"
+                      : !kept.empty() && b->runningId - kept.front()->runningId >= RESENT_ID_SPAN
+                          ? "beyond the history's window"
+                          : nullptr;
+    if (why) {
+        logLine("ServerSession: re-sent %s id %d from %d dropped (%s)", b->typeToString(), b->runningId,
+                sender, why);
+        delete b;
+        return;
+    }
+    kept.push_back(b);
+}
+
 void ServerSession::removeLink(int participantId) {
     auto it = links.find(participantId);
     if (it == links.end())
@@ -242,29 +337,7 @@ void ServerSession::receiveFromNewClients() {
                 sendTo(hostParticipantId, b);
                 moved = true;
             } else if (b->type == MIGRATION_REQUEST && b->length == blockrec::MigrationRequest::SIZE) {
-                int id = wire::getInt(b->payload);
-                if (!getParticipant(id)) {
-                    Participant* q = addParticipant(id);
-                    q->recordBlock = new DataBlock(-1, PARTICIPANT_INFO, 0, 0, 0, nullptr);
-                    wire::putInt(q->recordBlock->payload, id);
-                }
-                removeLink(id);
-                LinkRecord& r = links[id];
-                r.link = p.link;
-                r.admitted = true;
-                r.present = true;
-                r.lastRunningId = 0;
-                r.resumeTick = wire::getInt(b->payload + 4);
-                r.receiveTimer.reset();
-                DataBlock answer(-1, MIGRATION_RESPONSE, 0, 0, 0, nullptr);
-                blockrec::write(answer, blockrec::MigrationResponse{hostParticipantId, 1});
-                sendData(r.link, &answer, -1);
-                blockrec::MigrationChallengeResponse cr;
-                cr.participantId = id;
-                cr.profileId = wire::get32(b->payload + blockrec::MigrationRequest::PROFILE_AT);
-                DataBlock tell(-1, MIGRATION_CHALLENGE_RESPONSE, 0, 0, 0, nullptr);
-                blockrec::write(tell, cr);
-                sendTo(hostParticipantId, &tell);
+                registerMigration(p, b);
                 moved = true;
             } else {
                 logLine("ServerSession: a %s before the join request dropped", b->typeToString());
@@ -337,7 +410,7 @@ void ServerSession::receiveFromOldClients() {
             rec->second.receiveTimer.reset();
             if (b->type & DataBlock::RESEND_FLAG) {
                 b->type &= ~DataBlock::RESEND_FLAG;
-                rec->second.migrationBlocks.push_back(b);
+                fileResent(id, rec->second, b);
                 continue;
             }
             if (b->type != BEAT)
@@ -599,6 +672,12 @@ void ServerSession::relayChat(int sender, DataBlock* b) {
 
 bool ServerSession::acceptEndTurn(int sender, DataBlock* b) {
     Participant* p = getParticipant(sender);
+    // The participants re-attached at different ticks and the resume
+    // announced everything up to its base: their turns up to it are done.
+    if (b->tick <= resumedThrough && p->endTurnQueue.empty()) {
+        p->highestEndTurnTick = std::max(p->highestEndTurnTick, b->tick);
+        return false;
+    }
     const bool first = p->endTurnQueue.empty() && p->highestEndTurnTick == 0;
     const bool next = first ? b->tick >= 0 : b->tick == p->highestEndTurnTick + 1;
     if (!next || b->tick > lastAnnouncedTick + END_TURN_WINDOW || p->endTurnQueue.size() >= END_TURN_WINDOW) {
@@ -679,7 +758,9 @@ void ServerSession::checkPOVsMismatch() {
                 }
                 readyForReset.clear();
                 resetTick = e->tick;
-                DataBlock m(0, POVS_MISMATCH, 0, e->tick, 0, nullptr);
+                // To a participant every machine has: after a migration
+                // participant 0 may be gone, and a block for nobody is dropped.
+                DataBlock m(hostParticipantId, POVS_MISMATCH, 0, e->tick, 0, nullptr);
                 distribute(&m, -1);
                 sendEndTurn(e->tick);
                 a->reportMismatch(*b, e->tick);
@@ -729,6 +810,12 @@ void ServerSession::mergeMigration() {
         resumeBase = std::max(resumeBase, entry.second.resumeTick);
     }
     resumeBase += TickDelay;
+    // The new relay's ids go on from the old one's, for a later migration.
+    if (!merged.empty())
+        nextRunningId = std::max(nextRunningId, merged.rbegin()->first + 1);
+    migrating = false;
+    lastAnnouncedTick = std::max(lastAnnouncedTick, resumeBase);
+    resumedThrough = resumeBase;
     for (auto& entry : participants) {
         int id = entry.first;
         auto it = links.find(id);

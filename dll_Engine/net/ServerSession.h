@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 class DataBlock;
@@ -33,6 +34,10 @@ public:
         // Receives a refused or kicked link is kept for, unless its far end
         // closes it first (having read its last block).
         CLOSING_FRAMES = 100,
+        // Blocks a participant may re-send to a new host, and the span of
+        // running ids they may cover (the relay's gaps: chat to others).
+        MAX_RESENT = 64,
+        RESENT_ID_SPAN = 128,
     };
 
     ServerSession(int hostSettingsSize, int overviewSize, int participantInfoSize, void* hostSettings,
@@ -54,6 +59,9 @@ public:
     bool areTimeoutsEnabled() const { return timeoutsEnabled; }
     void forceChecksumMismatch() { forceMismatch = true; }
     void initMigration();
+    // Who may re-attach to this relay as the new host's: the match's session
+    // id and the participants the new host's session knew in the match.
+    void expectMigration(const std::string& sessionId, const std::set<int>& participantIds);
 
     int getHostParticipantId() const { return hostParticipantId; }
     int getResetTick() const { return resetTick; }
@@ -99,6 +107,8 @@ private:
     void checkPOVsMismatch();
     void resetPOVs();
     void mergeMigration();
+    void registerMigration(Pending& p, DataBlock* request);
+    void fileResent(int sender, LinkRecord& record, DataBlock* block);
     bool allIn(const std::set<int>& ids);
     void sendTo(int participantId, DataBlock* block);
 
@@ -129,5 +139,11 @@ private:
     void retire(int participantId);
     std::vector<Closing> closing;
     std::map<int, int> disconnects;
+    // A migration in progress: who may re-attach.
+    bool migrating = false;
+    std::string migrationSessionId;
+    std::set<int> migrationRoster;
+    // END_TURNs up to this tick were announced by the resume: dropped.
+    int resumedThrough = -1;
     std::vector<int> kicks;
 };

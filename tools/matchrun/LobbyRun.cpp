@@ -44,7 +44,9 @@ Game* lobbyGame = nullptr;
 const LobbyRunOptions* runOptions = nullptr;
 std::unique_ptr<MatchRunner> runner;
 int failures = 0;
-bool changed = false, left = false;
+bool changed = false, left = false, cut = false;
+// The ticks of the options, which the script may move.
+int killAt = -1, cutAt = -1;
 std::string partiesSeen;
 int hostileTick = -1;
 // Turn latency: when the tick now due was first tried, and how long each
@@ -57,7 +59,7 @@ std::vector<double> waits;
 void poll() {
     lobbyGame->netStep();
     gEventReactor.ExecuteAll();
-    clockCount += CLOCK_STEP;
+    clockCount += CLOCK_STEP * runOptions->clockFactor;
     // The peer process gets its turn; the count of polls bounds every wait.
     platform::sleepMillis(1);
 }
@@ -222,7 +224,7 @@ void playFrame() {
     Framework* fw = Framework::framework;
     const int tick = fw->tickCount;
     const LobbyRunOptions& o = *runOptions;
-    if (tick == o.killAt) {
+    if (tick == killAt) {
         std::printf("killed at tick %d\n", tick);
         std::fflush(stdout);
         std::_Exit(3);
@@ -234,6 +236,11 @@ void playFrame() {
         left = true;
         std::printf("left at tick %d\n", tick);
         return;
+    }
+    if (tick == cutAt && fw->session && fw->session->getLink() && !cut) {
+        cut = true;
+        fw->session->setLinkToServer(nullptr);
+        std::printf("cut at tick %d\n", tick);
     }
     if (o.hostile && tick != hostileTick) {
         hostileTick = tick;
@@ -253,7 +260,7 @@ void playFrame() {
     if (fw->session && lobbyGame->gameState == GameFlow::PLAY)
         runner->step();
     gEventReactor.ExecuteAll();
-    clockCount += CLOCK_STEP;
+    clockCount += CLOCK_STEP * o.clockFactor;
     platform::sleepMillis(1);
     if (fw->tickCount != tick)
         waits.push_back(platform::monotonicSeconds() - dueSince);
@@ -279,7 +286,9 @@ int mRunnerPlay(lua_State* L) {
         runner = std::make_unique<MatchRunner>(lobbyGame);
         runner->setCommands(runOptions->commands);
     }
-    for (int i = 0; i < polls && fw->tickCount < until && fw->session && !left; ++i)
+    // Without a network step (the server gone) nothing more comes.
+    for (int i = 0; i < polls && fw->tickCount < until && fw->session && lobbyGame->getNetStep() && !left;
+         ++i)
         playFrame();
     std::fflush(stdout);
     if (left)
@@ -319,6 +328,28 @@ int mRunnerLatency(lua_State* L) {
 int mRunnerTick(lua_State* L) {
     lua_pushnumber(L, Framework::framework ? Framework::framework->tickCount : 0);
     return 1;
+}
+
+// mRunnerSession(): this player's participant id, the host's and the
+// backup host's; nil without a session.
+int mRunnerSession(lua_State* L) {
+    ClientSession* s = Framework::framework ? Framework::framework->session : nullptr;
+    if (!s)
+        return 0;
+    lua_pushnumber(L, s->getMyParticipantId());
+    lua_pushnumber(L, s->getHostParticipantId());
+    lua_pushnumber(L, s->getBackupHostParticipantId());
+    return 3;
+}
+
+// mRunnerKillAt(tick), mRunnerCutAt(tick): as --kill-at and --cut-at.
+int mRunnerKillAt(lua_State* L) {
+    killAt = count(L, 1, -1);
+    return 0;
+}
+int mRunnerCutAt(lua_State* L) {
+    cutAt = count(L, 1, -1);
+    return 0;
 }
 
 // mRunnerJoinVia(address [, password]): joins the game at that address
@@ -409,6 +440,13 @@ const char PRELUDE[] = "if RUNNER_HOST then\n"
                        "  end\n"
                        "end\n";
 
+// Each runner stands for a machine of its own: its bound address is its
+// adapter's, so matches hosted beside each other get their own session ids.
+bool boundAddress(std::vector<std::string>& out) {
+    out.push_back(runOptions ? runOptions->bind : std::string());
+    return true;
+}
+
 void setGlobal(lua_State* L, const char* name, const std::string& value) {
     if (value.empty())
         return;
@@ -434,8 +472,11 @@ int runLobby(const LobbyRunOptions& options) {
         }
         lobbyGame = host.game();
         runOptions = &options;
+        Game::macAddresses = boundAddress;
         lobbyGame->initialRandomSeed = options.seed;
         host.framework()->config->add(CfgVar("netBindAddress", options.bind.c_str()), false);
+        if (options.peerTimeout > 0)
+            host.framework()->config->add(CfgVar("netPeerTimeout", options.peerTimeout), false);
         if (options.clientTimeout > 0)
             host.framework()->config->add(CfgVar("clientTimeout", options.clientTimeout), false);
         lobbyGame->gameSPYInit();
@@ -453,6 +494,11 @@ int runLobby(const LobbyRunOptions& options) {
         GlobalScript.Register("mRunnerJoinVia", mRunnerJoinVia);
         GlobalScript.Register("mRunnerCheat", mRunnerCheat);
         GlobalScript.Register("mRunnerLatency", mRunnerLatency);
+        GlobalScript.Register("mRunnerSession", mRunnerSession);
+        GlobalScript.Register("mRunnerKillAt", mRunnerKillAt);
+        GlobalScript.Register("mRunnerCutAt", mRunnerCutAt);
+        killAt = options.killAt;
+        cutAt = options.cutAt;
         lua_State* L = GlobalScript;
         setGlobal(L, "RUNNER_HOST", options.host);
         setGlobal(L, "RUNNER_JOIN", options.join);

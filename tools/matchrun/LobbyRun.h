@@ -21,6 +21,8 @@ struct LobbyRunOptions {
     std::string via;       // joins the host at this address, found or not
     std::string version;   // the game's version text, empty for this build's
     int clientTimeout = 0; // seconds the host's relay waits for a silent player, 0: the setting
+    int peerTimeout = 0;   // milliseconds of silence before the transport drops a peer, 0: the setting
+    int clockFactor = 1;   // the engine's clock moves this many times 10 ms a poll
     uint64_t seed = 1;
     // The match: this player's commands, and the ticks (-1: none) at which it
     // leaves the game, is killed without a word, or changes its own world
@@ -29,6 +31,8 @@ struct LobbyRunOptions {
     int leaveAt = -1;
     int killAt = -1;
     int changeAt = -1;
+    // The tick at which this player's link to its host is dropped ("discotest").
+    int cutAt = -1;
     // From tick 20 on, one a tick, what a hostile peer sends instead of orders.
     bool hostile = false;
 };

@@ -15,7 +15,8 @@
 //            [--host WORLD | --join KEY|first] [--password TEXT] [--seed N]
 //            [--commands FILE] [--leave-at TICK] [--kill-at TICK]
 //            [--change-at TICK] [--via ADDRESS] [--hostile] [--version TEXT]
-//            [--client-timeout SECONDS]
+//            [--client-timeout SECONDS] [--peer-timeout MS] [--cut-at TICK]
+//            [--clock-factor N]
 //
 // The network mode: the game's online client bound to ADDRESS hosts WORLD
 // as a local-network game or joins the game of that key (or the first open
@@ -33,7 +34,14 @@
 // --hostile it sends, from tick 20 on, what an honest player never does;
 // --version plays as another version of the game; --client-timeout sets
 // how long a hosting relay waits for a silent player (seconds of the
-// engine's clock, which the polls move).
+// engine's clock, which the polls move); --peer-timeout the milliseconds
+// of silence after which the transport counts a peer as gone; at --cut-at
+// the player's link to its host is dropped as the console's "discotest"
+// does; --clock-factor N moves the engine's clock N times 10 ms a poll
+// (every process of a match alike), so the network's waits pass sooner;
+// mRunnerSession() gives this player's participant id, the host's and the
+// backup host's, and mRunnerKillAt(tick) and mRunnerCutAt(tick) do what
+// --kill-at and --cut-at do.
 // mRunnerBytes() gives the transport's bytes sent and received,
 // mRunnerCheat(text) sends a cheat line as the console does, and
 // mRunnerLatency() the median and 99th percentile (ms) of the wall time
@@ -64,7 +72,8 @@ int usage(const char* why) {
                  "       matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME] "
                  "[--host WORLD | --join KEY|first] [--password TEXT] [--seed N]\n"
                  "                [--commands FILE] [--leave-at TICK] [--kill-at TICK] [--change-at TICK] "
-                 "[--via ADDRESS] [--hostile] [--version TEXT] [--client-timeout SECONDS]\n",
+                 "[--via ADDRESS] [--hostile] [--version TEXT] [--client-timeout SECONDS]\n"
+                 "                [--peer-timeout MS] [--cut-at TICK] [--clock-factor N]\n",
                  why);
     return 2;
 }
@@ -127,6 +136,16 @@ int main(int argc, char** argv) {
             if (!number(argv[++i], 1, 1 << 20, seconds))
                 return usage("--client-timeout wants seconds");
             lobby.clientTimeout = int(seconds);
+        } else if ((a == "--peer-timeout" || a == "--clock-factor") && more) {
+            long long n = 0;
+            if (!number(argv[++i], 1, a == "--clock-factor" ? 100 : 1 << 20, n))
+                return usage((a + " wants a count").c_str());
+            (a == "--peer-timeout" ? lobby.peerTimeout : lobby.clockFactor) = int(n);
+        } else if (a == "--cut-at" && more) {
+            long long at = -1;
+            if (!number(argv[++i], 0, 1 << 30, at))
+                return usage("--cut-at wants a tick");
+            lobby.cutAt = int(at);
         } else if ((a == "--leave-at" || a == "--kill-at" || a == "--change-at") && more) {
             long long at = -1;
             if (!number(argv[++i], 0, 1 << 30, at))

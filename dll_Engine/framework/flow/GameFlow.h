@@ -234,6 +234,8 @@ public:
     void refuseJoining(int participantId, int code, const char* reason);
     // The match's session events; false when the link to the relay was lost.
     bool processSessionEvents();
+    // The new host's session events while the others re-attach.
+    void processMigrationEvents();
 
     // ---- state (read and written by the engine and the game module) ----
     int gameState = MENU;

@@ -8,6 +8,7 @@
 #include "foundation/Random.h"
 #include "framework/Framework.h"
 #include "framework/flow/IChecksum.h"
+#include "framework/flow/NetSteps.h"
 #include "framework/flow/PlayerProfile.h"
 #include "framework/lua/EventReactor.h"
 #include "net/BlockRecords.h"
@@ -262,19 +263,24 @@ void NetStepSession::step() {
     ClientSession* s = session();
     if (!s)
         return;
-    const bool backup = s->getBackupHostParticipantId() == s->getMyParticipantId();
+    const int backupHost = s->getBackupHostParticipantId();
+    const bool backup = backupHost == s->getMyParticipantId();
     if (flow.relay)
         flow.relay->receive(false);
     s->receive();
     if (!flow.processSessionEvents()) {
         flow.pause();
-        // The migration steps take over from here once they exist; until
-        // then a lost host ends the session's steps.
-        if (backup || s->getBackupHostParticipantId() != -1)
+        GameFlow& f = flow;
+        if (backup) {
             gEventReactor.postEvent("migration_begin");
-        else
+            f.setNetStepStage(netsteps::newMigrationNegotiate(f));
+        } else if (backupHost == -1) {
             gEventReactor.postEvent("server_disconnected");
-        flow.setNetStepStage(nullptr);
+            f.setNetStepStage(nullptr);
+        } else {
+            gEventReactor.postEvent("migration_begin");
+            f.setNetStepStage(netsteps::newMigrationSearch(f, internet, backupHost));
+        }
         return;
     }
     if (statistics.getTime() > 180.0) {
@@ -293,6 +299,10 @@ void NetStepSession::step() {
     }
 }
 } // namespace
+
+GameFlow::NetStep* netsteps::newSession(GameFlow& flow) {
+    return new NetStepSession(flow);
+}
 
 // ---- members ----
 

@@ -1,0 +1,217 @@
+// Host migration between tools/matchrun processes on 127.75.1-10.x: the
+// host of a running match is killed or leaves, the backup host turns its
+// standby relay into the session's, the others find it and re-attach, and
+// every remaining machine plays on with the same checksum totals as the
+// others, the old host's party gone at one tick everywhere. A guest cut off
+// while its host lives, and a search that finds nobody, end in
+// "server_disconnected". The transport counts a silent peer as gone after
+// one second; every wait is a count of polls of the runner.
+#include "NetMatch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace netmatch;
+
+const std::vector<std::string> QUICK = {"--peer-timeout", "1000"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more = {}) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// The debug texts of the steps and the relay, on the output.
+const char DEBUG_TEXTS[] = "function OnDprint(text) mRunnerPrint('dprint ' .. (text or '')) end\n"
+                           "mRegisterEventCallback('dprint', 'OnDprint')\n";
+
+// A guest that stays through the migration: it reports the migration's
+// begin and end (and whether it is the new host), plays to the last tick,
+// says so and waits until every survivor did.
+std::string survivorScript(int ticks, int survivors, const std::string& started = "") {
+    return std::string(COMMON) + "TICKS = " + std::to_string(ticks) +
+           "\n"
+           "function OnMigrationBegin() mRunnerPrint('migration begins at tick ' .. mRunnerTick()) end\n"
+           "function OnMigrationEnd()\n"
+           "  mRunnerPrint('migration ends at tick ' .. mRunnerTick())\n"
+           "  if mIsGameCreator() then mRunnerPrint('new host') end\n"
+           "end\n"
+           "mRegisterEventCallback('migration_end', 'OnMigrationEnd')\n" +
+           std::string(DEBUG_TEXTS) +
+           "function OnGone() mRunnerPrint('server gone at tick ' .. mRunnerTick()) gone = 1 end\n"
+           "expect('mGetMyInfo() and mGetMyInfo().SLOT and mGetMyInfo().SLOT > 1')\n"
+           "mReadyForStart(1)\n"
+           "expect('started')\n" +
+           started +
+           "if play() == 1 then\n"
+           "  mSendChatMsg('done')\n"
+           "  mRunnerWait('dones >= " +
+           std::to_string(survivors) +
+           "', 20000)\n"
+           "  mRunnerPoll(200)\n"
+           "end\n";
+}
+
+// The host's script with the wait for its guests' word cut short: it does
+// not stay to the end.
+std::string goneHostScript(const Setup& setup, const std::vector<Player>& players) {
+    const std::vector<Player> guests(players.begin() + 1, players.end());
+    return hostScript(setup, guests,
+                      "function play() local r = mRunnerPlay(TICKS, 40000) dones = 100 return r end\n");
+}
+
+// The lines "parties at tick ..." of a run: who plays each party, from
+// tick to tick.
+std::string partyChanges(const std::string& output, int from) {
+    std::string out;
+    size_t at = 0;
+    while ((at = output.find("parties at tick ", at)) != std::string::npos) {
+        const size_t end = output.find('\n', at);
+        if (std::atoi(output.c_str() + at + 16) >= from)
+            out += output.substr(at, end - at) + "\n";
+        at = end;
+    }
+    return out;
+}
+
+struct Migration {
+    std::vector<Played> p;
+    // The survivors' indexes.
+    std::vector<size_t> survivors;
+};
+
+// A match of the host and guests on the world "quartet" (no computer
+// party); args[0] are the host's extra arguments.
+Migration playMigration(const std::string& net, int ticks, const std::vector<std::string>& hostArgs,
+                        int guests, const std::vector<std::string>& guestArgs = {}) {
+    netmatch::Setup setup;
+    setup.net = net;
+    setup.ticks = ticks;
+    setup.computerSlot = 0;
+    const char* names[] = {"Ilse", "Ada", "Bo", "Cy"};
+    const char* orders[] = {"300.0", "900.0", "100.0", "500.0"};
+    std::vector<Player> players;
+    for (int i = 0; i <= guests; ++i)
+        players.emplace_back(names[i], i == 0 ? with(QUICK, hostArgs) : with(QUICK, guestArgs),
+                             move(10 + i, 3 * i, orders[i], orders[(i + 1) % 4]) +
+                                 move(150 + i, 3 * i + 1, orders[(i + 2) % 4], orders[i]));
+    players[0].script = goneHostScript(setup, players);
+    for (int i = 1; i <= guests; ++i)
+        players[size_t(i)].script = survivorScript(ticks, guests);
+    Migration m;
+    m.p = playMatch(setup, players);
+    for (int i = 1; i <= guests; ++i)
+        m.survivors.push_back(size_t(i));
+    return m;
+}
+
+// Every survivor played every tick, with the same totals as the others
+// and, before the loss, as the host; the old host's party left at one tick
+// everywhere after the migration; exactly one survivor is the new host.
+void expectTheMatchWentOn(const Migration& m, int ticks, int lostAt) {
+    const Played& host = m.p[0];
+    int newHosts = 0;
+    for (size_t i : m.survivors) {
+        const Played& s = m.p[i];
+        EXPECT_EQ(s.exitCode, 0) << s.output << s.log;
+        EXPECT_TRUE(s.has("migration begins at tick ")) << s.output;
+        EXPECT_TRUE(s.has("migration ends at tick ")) << s.output;
+        EXPECT_FALSE(s.has("server gone")) << s.output;
+        EXPECT_FALSE(s.has("checksum mismatch")) << s.output;
+        newHosts += s.count("new host\n");
+        ASSERT_EQ(s.ticks.size(), size_t(ticks)) << s.output;
+        for (const auto& t : s.ticks)
+            EXPECT_EQ(t.second, m.p[m.survivors[0]].ticks.at(t.first)) << "tick " << t.first << " of " << i;
+        for (int t = 0; t < lostAt && host.ticks.count(t); ++t)
+            EXPECT_EQ(s.ticks.at(t), host.ticks.at(t)) << "tick " << t;
+        const std::string gone = partyChanges(s.output, lostAt);
+        EXPECT_NE(gone.find("0:h0"), std::string::npos) << s.output;
+        EXPECT_EQ(gone, partyChanges(m.p[m.survivors[0]].output, lostAt));
+    }
+    EXPECT_EQ(newHosts, 1);
+}
+
+TEST(MigrationProcesses, ThreePlayersGoOnWhenTheHostIsKilled) {
+    const int ticks = 220;
+    const Migration m = playMigration("127.75.1", ticks, {"--kill-at", "100"}, 2);
+    EXPECT_EQ(m.p[0].exitCode, 3) << m.p[0].output;
+    EXPECT_TRUE(m.p[0].has("killed at tick 100\n"));
+    expectTheMatchWentOn(m, ticks, 100);
+}
+
+TEST(MigrationProcesses, FourPlayersGoOnWhenTheHostLeaves) {
+    const int ticks = 200;
+    const Migration m = playMigration("127.75.2", ticks, {"--leave-at", "80"}, 3);
+    EXPECT_EQ(m.p[0].exitCode, 0) << m.p[0].output;
+    EXPECT_TRUE(m.p[0].has("left at tick 80\n")) << m.p[0].output;
+    expectTheMatchWentOn(m, ticks, 80);
+}
+
+// The guest cut off (not the backup host) finds only the backup host's
+// standby relay, which does not take it while the host lives: its steps end
+// with the server gone. The host's relay drops it, at one tick everywhere.
+TEST(MigrationProcesses, AGuestCutOffWhileTheHostLivesIsDisconnected) {
+    netmatch::Setup setup;
+    setup.net = "127.75.3";
+    setup.ticks = 200;
+    setup.computerSlot = 0;
+    const std::string cut = std::string(DEBUG_TEXTS) +
+                            "function OnMigrationBegin() mRunnerPrint('migration begins') end\n"
+                            "function OnGone() mRunnerPrint('server gone') gone = 1 end\n"
+                            "local me, host, backup = mRunnerSession()\n"
+                            "if me ~= backup then mRunnerCutAt(60) end\n";
+    std::vector<Player> players = {{"Ilse", QUICK, move(10, 0, "300.0", "900.0")},
+                                   {"Ada", QUICK, move(12, 3, "900.0", "100.0"), cut},
+                                   {"Bo", QUICK, move(14, 6, "100.0", "500.0"), cut}};
+    // The host does not wait for the word of the guest cut off.
+    players[0].before =
+        "function play() local r = mRunnerPlay(TICKS, 40000) dones = dones + 1 return r end\n";
+    const std::vector<Played> p = playMatch(setup, players);
+    ASSERT_EQ(p.size(), 3u);
+    const size_t cutOff = p[1].has("cut at tick 60\n") ? 1 : 2, other = 3 - cutOff;
+    const Played& c = p[cutOff];
+    EXPECT_TRUE(c.has("cut at tick 60\n")) << p[1].output << p[2].output;
+    EXPECT_TRUE(c.has("migration begins")) << c.output;
+    EXPECT_TRUE(c.has("server gone")) << c.output;
+    EXPECT_TRUE(c.has("dprint Link to migration server is closed")) << c.output;
+    EXPECT_LT(c.ticks.size(), size_t(setup.ticks));
+    EXPECT_EQ(p[0].exitCode, 0) << p[0].output << p[0].log;
+    EXPECT_EQ(p[other].exitCode, 0) << p[other].output;
+    EXPECT_EQ(p[0].ticks.size(), size_t(setup.ticks));
+    for (const Played& q : {p[other], c})
+        for (const auto& t : q.ticks)
+            EXPECT_EQ(t.second, p[0].ticks.at(t.first)) << t.first;
+    EXPECT_EQ(partyChanges(p[0].output, 60), partyChanges(p[other].output, 60));
+    EXPECT_NE(partyChanges(p[0].output, 60).find(":h0"), std::string::npos) << p[0].output;
+}
+
+// The host and the backup host are killed at once: the third player's
+// search finds no relay and ends after its seventh dump.
+TEST(MigrationProcesses, ASearchThatFindsNoRelayEndsWithTheServerGone) {
+    netmatch::Setup setup;
+    setup.net = "127.75.4";
+    setup.ticks = 200;
+    setup.computerSlot = 0;
+    const std::vector<std::string> fast = with(QUICK, {"--clock-factor", "4"});
+    std::vector<Player> players = {
+        {"Ilse", with(fast, {"--kill-at", "72"}), ""}, {"Ada", fast, ""}, {"Bo", fast, ""}};
+    players[0].script = goneHostScript(setup, players);
+    const std::string backupDies = "local me, host, backup = mRunnerSession()\n"
+                                   "if me == backup then mRunnerKillAt(70) end\n";
+    players[1].script = survivorScript(setup.ticks, 2, backupDies);
+    players[2].script = survivorScript(setup.ticks, 2, backupDies);
+    const std::vector<Played> p = playMatch(setup, players);
+    ASSERT_EQ(p.size(), 3u);
+    const size_t left = p[1].has("killed at tick 70\n") ? 2 : 1;
+    EXPECT_TRUE(p[3 - left].has("killed at tick 70\n")) << p[1].output << p[2].output;
+    const Played& s = p[left];
+    EXPECT_TRUE(s.has("migration begins at tick ")) << s.output;
+    EXPECT_TRUE(s.has("server gone at tick ")) << s.output;
+    EXPECT_FALSE(s.has("migration ends")) << s.output;
+    EXPECT_EQ(s.count("dprint migration _peer dump end"), 7) << s.output;
+}
+
+} // namespace
