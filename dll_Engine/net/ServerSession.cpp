@@ -674,7 +674,8 @@ bool ServerSession::acceptEndTurn(int sender, DataBlock* b) {
     Participant* p = getParticipant(sender);
     // The participants re-attached at different ticks and the resume
     // announced everything up to its base: their turns up to it are done.
-    if (b->tick <= resumedThrough && p->endTurnQueue.empty()) {
+    if (resumedThrough >= 0 && b->tick <= resumedThrough && b->tick > resumedThrough - END_TURN_WINDOW &&
+        b->tick > p->highestEndTurnTick - 1 && p->endTurnQueue.empty()) {
         p->highestEndTurnTick = std::max(p->highestEndTurnTick, b->tick);
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,20 @@ std::string partyChanges(const std::string& output, int from) {
     return out;
 }
 
+// Orders before and after the loss. The host's ships are 0-2, each guest's
+// three of 3-11 by the slot it got (who joined first): a guest orders the
+// first ship of each guest slot, and only its own take them.
+std::string orders(int i, const char* const* where) {
+    if (i == 0)
+        return move(10, 0, where[0], where[1]) + move(60, 1, where[2], where[3]);
+    std::string before, after;
+    for (int ship = 3; ship <= 9; ship += 3) {
+        before += move(10 + i, ship, where[i], where[(i + 1) % 4]);
+        after += move(150 + i, ship + 1, where[(i + 2) % 4], where[i]);
+    }
+    return before + after;
+}
+
 struct Migration {
     std::vector<Played> p;
     // The survivors' indexes.
@@ -92,12 +107,11 @@ Migration playMigration(const std::string& net, int ticks, const std::vector<std
     setup.ticks = ticks;
     setup.computerSlot = 0;
     const char* names[] = {"Ilse", "Ada", "Bo", "Cy"};
-    const char* orders[] = {"300.0", "900.0", "100.0", "500.0"};
+    const char* where[] = {"300.0", "900.0", "100.0", "500.0"};
     std::vector<Player> players;
     for (int i = 0; i <= guests; ++i)
         players.emplace_back(names[i], i == 0 ? with(QUICK, hostArgs) : with(QUICK, guestArgs),
-                             move(10 + i, 3 * i, orders[i], orders[(i + 1) % 4]) +
-                                 move(150 + i, 3 * i + 1, orders[(i + 2) % 4], orders[i]));
+                             orders(i, where));
     players[0].script = goneHostScript(setup, players);
     for (int i = 1; i <= guests; ++i)
         players[size_t(i)].script = survivorScript(ticks, guests);
@@ -113,6 +127,9 @@ Migration playMigration(const std::string& net, int ticks, const std::vector<std
 // everywhere after the migration; exactly one survivor is the new host.
 void expectTheMatchWentOn(const Migration& m, int ticks, int lostAt) {
     const Played& host = m.p[0];
+    if (getenv("VX_SHOW"))
+        for (const Played& q : m.p)
+            std::cout << "=====\n" << q.output;
     int newHosts = 0;
     for (size_t i : m.survivors) {
         const Played& s = m.p[i];
@@ -159,7 +176,7 @@ TEST(MigrationProcesses, AGuestCutOffWhileTheHostLivesIsDisconnected) {
     setup.ticks = 200;
     setup.computerSlot = 0;
     const std::string cut = std::string(DEBUG_TEXTS) +
-                            "function OnMigrationBegin() mRunnerPrint('migration begins') end\n"
+                            "function OnMigrationBegin() mRunnerPrint('migration begins') gone = 1 end\n"
                             "function OnGone() mRunnerPrint('server gone') gone = 1 end\n"
                             "local me, host, backup = mRunnerSession()\n"
                             "if me ~= backup then mRunnerCutAt(60) end\n";
