@@ -2,6 +2,7 @@
 
 // Loop-back pairs without a socket for the session targets, and the input
 // cut into messages: a selector byte, a 16-bit length and the bytes.
+#include "net/DataBlock.h"
 #include "net/DataLink.h"
 #include "net/OfflineGameSPY.h"
 
@@ -24,6 +25,12 @@ public:
         return true;
     }
 };
+
+// Reads and drops whatever waits on the link.
+inline void drain(DataLink* link) {
+    while (DataBlock* b = link->recvDataBlock())
+        delete b;
+}
 
 struct Reader {
     const uint8_t* data;

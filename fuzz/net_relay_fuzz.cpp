@@ -34,11 +34,6 @@ void grantAll(ClientSession& host) {
     }
     ev->clear();
 }
-
-void drain(DataLink* link) {
-    while (DataBlock* b = link->recvDataBlock())
-        delete b;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -61,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     grantAll(host);
     relay.receive(true);
     check(relay.isAdmitted(1), "the guest is admitted");
-    drain(guest);
+    fuzznet::drain(guest);
 
     fuzznet::Reader in{data, size};
     uint8_t selector;
@@ -81,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         relay.receive((selector & 0x80) == 0);
         host.negotiate();
         grantAll(host);
-        drain(guest);
-        drain(waiting);
+        fuzznet::drain(guest);
+        fuzznet::drain(waiting);
         check(relay.getPendingCount() <= ServerSession::MAX_PENDING, "pending links stay bounded");
         relay.resetParticipantIterator();
         while (Participant* p = relay.getNextParticipant())
