@@ -99,9 +99,9 @@ struct Migration {
 };
 
 // A match of the host and guests on the world "quartet" (no computer
-// party); args[0] are the host's extra arguments.
+// party), with the host's extra arguments and those of the last guest.
 Migration playMigration(const std::string& net, int ticks, const std::vector<std::string>& hostArgs,
-                        int guests, const std::vector<std::string>& guestArgs = {}) {
+                        int guests, const std::vector<std::string>& lastGuestArgs = {}) {
     netmatch::Setup setup;
     setup.net = net;
     setup.ticks = ticks;
@@ -110,7 +110,10 @@ Migration playMigration(const std::string& net, int ticks, const std::vector<std
     const char* where[] = {"300.0", "900.0", "100.0", "500.0"};
     std::vector<Player> players;
     for (int i = 0; i <= guests; ++i)
-        players.emplace_back(names[i], i == 0 ? with(QUICK, hostArgs) : with(QUICK, guestArgs),
+        players.emplace_back(names[i],
+                             with(QUICK, i == 0        ? hostArgs
+                                         : i == guests ? lastGuestArgs
+                                                       : std::vector<std::string>()),
                              orders(i, where));
     players[0].script = goneHostScript(setup, players);
     for (int i = 1; i <= guests; ++i)
@@ -165,6 +168,28 @@ TEST(MigrationProcesses, FourPlayersGoOnWhenTheHostLeaves) {
     EXPECT_EQ(m.p[0].exitCode, 0) << m.p[0].output;
     EXPECT_TRUE(m.p[0].has("left at tick 80\n")) << m.p[0].output;
     expectTheMatchWentOn(m, ticks, 80);
+}
+
+// After the migration a guest changes its world alone: the new host's relay
+// finds it at that tick and asks every machine for the reset, the match
+// goes on to the end, and the unchanged machines agree throughout.
+TEST(MigrationProcesses, AChecksumMismatchAfterTheMigrationIsHandled) {
+    const int ticks = 220;
+    const Migration m = playMigration("127.75.5", ticks, {"--kill-at", "60"}, 3, {"--change-at", "140"});
+    const Played& changer = m.p[3];
+    EXPECT_TRUE(changer.has("changed at tick 140\n")) << changer.output;
+    for (size_t i : m.survivors) {
+        const Played& s = m.p[i];
+        EXPECT_EQ(s.exitCode, 0) << s.output;
+        EXPECT_TRUE(s.has("migration ends at tick ")) << s.output;
+        EXPECT_EQ(s.count("\nchecksum mismatch at tick"), 1) << s.output;
+        EXPECT_TRUE(s.has("checksum mismatch at tick 140\n")) << s.output;
+        EXPECT_EQ(s.ticks.size(), size_t(ticks)) << s.output;
+    }
+    EXPECT_EQ(m.p[1].ticks, m.p[2].ticks);
+    EXPECT_NE(changer.ticks.at(140), m.p[1].ticks.at(140));
+    for (int t = 0; t < 140; ++t)
+        EXPECT_EQ(changer.ticks.at(t), m.p[1].ticks.at(t)) << t;
 }
 
 // The guest cut off (not the backup host) finds only the backup host's
