@@ -4,6 +4,7 @@
 #include "foundation/Config.h"
 #include "foundation/File.h"
 #include "foundation/Log.h"
+#include "foundation/Random.h"
 #include "ships/NameText.h"
 #include "framework/Framework.h"
 #include "framework/lua/EventReactor.h"
@@ -26,6 +27,13 @@
 #include <cstring>
 
 namespace {
+
+// What a burst shows depends on the camera (it moves only the particles
+// in view), so it never draws from the rules' generator.
+Random& drawingRandom() {
+    static Random random(0xb0257);
+    return random;
+}
 
 // A debugging switch of the configuration, read once; a missing key reads
 // as off and is logged once.
@@ -122,6 +130,7 @@ ParticleBurst::~ParticleBurst() {
 }
 
 void ParticleBurst::load(File* file) {
+    const Burst::RandomScope own(&drawingRandom());
     owner = true;
     const char* fileName = file ? file->getName() : "";
     char shapeName[NAME_SIZE] = "";
@@ -212,6 +221,7 @@ int ParticleBurst::room(int live, int v, int t) {
 }
 
 void ParticleBurst::move() {
+    const Burst::RandomScope own(&drawingRandom());
     readFastUpdate();
     const int method = burst.intValue(Burst::TRANSLATION_METHOD);
     if (method == 0 || method == 1) {
@@ -279,6 +289,7 @@ void ParticleBurst::shutDown() {
     if (stopped)
         return;
     stopped = true;
+    const Burst::RandomScope own(&drawingRandom());
     burst.stop((int)particles.size(), particles.data(), particleInfos.data());
 }
 

@@ -15,9 +15,9 @@ class GraphicsObject;
 class IShader;
 class Particle;
 
-// A particle emitter drawn as quads, streaks or ribbons. The emission is
-// simulation (it draws the framework's generator in the tick on every
-// machine); only drawing looks at the camera.
+// A particle emitter drawn as quads, streaks or ribbons. It runs in the
+// tick, but what it does depends on what the camera shows, so it draws from
+// a generator of its own and nothing of the rules reads it.
 class ParticleBurst : public TRecycled<ParticleBurst, Effect> {
 public:
     enum { NAME_SIZE = 256, EVENT_SIZE = 64, MAX_DRAWN = 2000 };

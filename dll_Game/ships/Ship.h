@@ -115,8 +115,13 @@ public:
     // resets its opening state.
     void bindOrgans();
     // After turret aiming: the growth scale, organ values, bays opening and
-    // closing, the frames shown.
+    // closing, the frames shown, the tags the organs activate.
     void updateLooks();
+    // The value of the organ on the tag's bone; -1 when that bone carries none.
+    float organValueOnBone(const Tag* tag) const;
+    // Docking, weapon, effect tags and lights with a positive ActivatesOn n
+    // are active while their organ stands at n sevenths or more.
+    void activateTags();
     // The state of the first object with an animation of that code; 2 none.
     int getGarageState(int code);
     void setBayGraphicsState(int code, int state, float value);
