@@ -178,7 +178,7 @@ void ParticleBurst::load(File* file) {
     pickTechnique(shader, burst.intValue(Burst::BLEND_MODE));
 }
 
-Effect* ParticleBurst::clone(Entity* entity, const CarriedParams* carried) {
+Effect* ParticleBurst::clone(Entity*, const CarriedParams* carried) {
     ParticleBurst* c = new ParticleBurst;
     c->burst = burst;
     c->burst.particles.clear();
@@ -196,11 +196,11 @@ Effect* ParticleBurst::clone(Entity* entity, const CarriedParams* carried) {
     if (onBirthEvent)
         gEventReactor.postEvent(birthEvent, EventData((double)burst.rangeBase(Burst::SIZE)),
                                 EventData((double)burst.rangeBase(Burst::LIFETIME)));
-    if (entity) {
-        c->shape = shape;
-        c->shader = shape ? shape->shader() : shader;
-        pickTechnique(c->shader, burst.intValue(Burst::BLEND_MODE));
-    }
+    // A copy without an entity (a preview, a test) draws with the prototype's
+    // picture too, never as bare white quads.
+    c->shape = shape;
+    c->shader = shape ? shape->shader() : shader;
+    pickTechnique(c->shader, burst.intValue(Burst::BLEND_MODE));
     return c;
 }
 

@@ -101,6 +101,13 @@ TEST(EffectPixels, ABurstGlowsAtItsParticlesThroughTheEffectShader) {
     const int out = int(half * 1.3f) + 1;
     EXPECT_EQ(sum(W / 2 + out, H / 2), 0) << out << " pixels off";
     EXPECT_EQ(sum(W / 2, H / 2 - out), 0);
+    // The picture's alpha rounds the quad: its corners stay dark.
+    const int corner = int(half * 0.85f);
+    EXPECT_LT(sum(W / 2 + corner, H / 2 + corner), 30)
+        << "the quad's corner, " << corner << " pixels each way";
+    EXPECT_LT(sum(W / 2 - corner, H / 2 - corner), 30);
+    EXPECT_GT(sum(W / 2 + int(half * 0.3f), H / 2), sum(W / 2 + int(half * 0.7f), H / 2))
+        << "fading outwards";
     EXPECT_EQ(sum(3, 3), 0) << "nothing in the corners";
     EXPECT_EQ(sum(W - 3, H - 3), 0);
 }
