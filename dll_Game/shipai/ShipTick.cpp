@@ -16,6 +16,8 @@
 namespace {
 
 enum { MOVE_TO_LOCATION_ORDER = 5 };
+// The ship events whose effects a living ship wears from its start.
+enum { JET_EFFECTS = 1, DECORATION_EFFECTS = 10 };
 
 Messenger* messenger() {
     return Framework::framework ? Framework::framework->messenger : nullptr;
@@ -163,11 +165,14 @@ void ShipScript::start() {
             switchOn(stanceAction, false);
         if (ship->technology == Ship::ICE)
             switchOn(ICE_HEAL, true);
+        ship->startTagEffects(DECORATION_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
         if (!ship->docked) {
             ship->setFlightModel(0);
             flightModel = entity->getPhysicsScript();
         }
     }
+    if (ship->category != Ship::STATION && ship->lifeState == Ship::COMPLETE && !ship->isDead)
+        ship->startTagEffects(JET_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
     if (ship->category == Ship::STATION) {
         for (int id : {DOCKING, LAUNCHING, FOLLOWING, HALTING, MOVING, MOVE_TO, CHASE, GUARD_ENTITY,
                        GUARD_POINT, TURNING_ONLY})
@@ -188,6 +193,9 @@ void ShipScript::start() {
         actions[FLIGHT_CONTROL].suspendable = false;
         switchOffMissingUpgrades();
     }
+    // the invasion and harvest bays start shut
+    ship->setBayGraphicsState(ShipLooks::INVADE, ShipLooks::CLOSED, 0.0f);
+    ship->setBayGraphicsState(ShipLooks::HARVEST, ShipLooks::CLOSED, 0.0f);
     selfHandle = entity->getHandle();
 }
 

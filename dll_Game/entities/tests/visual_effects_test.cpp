@@ -10,6 +10,7 @@
 #include "effects/ReplaceShader.h"
 #include "effects/SignalLights.h"
 #include "foundation/File.h"
+#include "graphics/GeomDataManager.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/IShaderManager.h"
 #include "graphics/ITextureManager.h"
@@ -556,6 +557,54 @@ TEST_F(OrganTagsTest, ATurretsMeshTurnsWithItsAimAndItsTagsStay) {
     ASSERT_TRUE(t.tag->transform(after, nullptr, 1));
     for (int k = 0; k < 3; ++k)
         EXPECT_FLOAT_EQ(after[k], before[k]);
+}
+
+} // namespace
+
+namespace {
+
+// A headless machine loads no geometry and no mesh animations, yet the
+// mothership's bay opens and its bay smoke tag appears on the same ticks:
+// the rules read organ values from the body's object names alone.
+TEST_F(OrganTagsTest, AHeadlessMothershipOpensItsBayAndActivatesItsTagsAlike) {
+    ITextureManager* textures = ITextureManager::manager;
+    GeomDataManager* geometry = GeomDataManager::manager;
+    IShaderManager* shaders = IShaderManager::manager;
+    ITextureManager::manager = nullptr;
+    GeomDataManager::manager = nullptr;
+    IShaderManager::manager = nullptr;
+    Entity* e = spawn("ark", nullptr, nullptr, 1.0f, 0);
+    ITextureManager::manager = textures;
+    GeomDataManager::manager = geometry;
+    IShaderManager::manager = shaders;
+    ASSERT_NE(e, nullptr);
+    Ship* s = Ship::of(e);
+    ASSERT_NE(s, nullptr);
+    Body* body = e->getBody();
+    int bay = -1;
+    for (int i = 0; i < body->getNumGraphObjs(); ++i)
+        if (std::string(body->getGraphicsObject(i)->getName()) == "mil_mothership")
+            bay = i;
+    ASSERT_GE(bay, 0) << "the organ's object, named by its file";
+    EXPECT_FALSE(body->getGraphicsObject(bay)->hasAnimCtrl()) << "no mesh animations headless";
+    TagLink* smoke = nullptr;
+    for (int i = 0; i < e->getTagLinkCount(); ++i)
+        if (e->getTagLink(i)->reserved == 1)
+            smoke = e->getTagLink(i);
+    ASSERT_NE(smoke, nullptr) << "the bay's smoke tag";
+    s->updateLooks();
+    EXPECT_EQ(smoke->enabled, 0) << "shut";
+    s->playGarageAnimation(ShipLooks::OPEN, false);
+    std::vector<int> opened;
+    for (int t = 1; t <= 30; ++t) {
+        sim.fw().tickCount += 1;
+        s->updateLooks();
+        if (smoke->enabled && opened.empty())
+            opened.push_back(t);
+    }
+    // 1/7 of a two-second opening at 15 ticks a second: the fifth tick
+    EXPECT_EQ(opened, std::vector<int>{5});
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::OPENED);
 }
 
 } // namespace
