@@ -347,6 +347,9 @@ public:
     float appliedGrowth = -1.0f;
     // How strongly the smoke organs smoke (0..1).
     float smokeValue = 0.0f;
+    // How strongly the smoke bursts at the smoke tags emit: 10 x the value of
+    // the ship's bay, -1 for a ship without one.
+    float smokeStrength = -1.0f;
     // The colour index last put on the hull, -2 none yet.
     int32_t appliedColor = -2;
     bool looksDead = false;

@@ -248,7 +248,7 @@ void Ship::updateLooks() {
             if (hasCode(o, ShipLooks::OPEN)) {
                 if (s.value == 0.0f && s.applied > 0.0f)
                     stopTagEffects(OPEN_EVENT);
-                setSmokeStrength(e, 10.0f * s.value);
+                smokeStrength = 10.0f * s.value;
             }
             s.applied = s.value;
             anyMoved = true;
@@ -256,6 +256,9 @@ void Ship::updateLooks() {
     }
     if (anyMoved)
         activateTags();
+    // smoke started after the bay last moved smokes as strongly
+    if (smokeStrength >= 0.0f)
+        setSmokeStrength(e, smokeStrength);
 }
 
 int Ship::getGarageState(int code) {

@@ -608,3 +608,52 @@ TEST_F(OrganTagsTest, AHeadlessMothershipOpensItsBayAndActivatesItsTagsAlike) {
 }
 
 } // namespace
+
+namespace {
+
+// A mothership in play wears its lights and its bay smoke from its start;
+// the smoke waits for the bay to open.
+TEST_F(OrganTagsTest, AnArkStartsWithItsLightsAndABaySmokeThatWaitsForTheBay) {
+    Entity* e = spawn("ark", nullptr, nullptr, 1.0f, 0);
+    Ship* s = Ship::of(e);
+    ASSERT_NE(s, nullptr);
+    tick(2);
+    SignalLights* lights = nullptr;
+    ParticleBurst* smoke = nullptr;
+    Collection<Effect*>& effects = e->getEffects();
+    for (int i = 0; i < effects.getSize(); ++i) {
+        if (auto* l = dynamic_cast<SignalLights*>(effects[i]))
+            lights = l;
+        if (auto* b = dynamic_cast<ParticleBurst*>(effects[i]))
+            if (b->burst.flagsValue(Burst::TAGS_TYPE) == 4)
+                smoke = b;
+    }
+    ASSERT_NE(lights, nullptr) << "its decoration";
+    EXPECT_EQ(lights->ship, s);
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_FLOAT_EQ(smoke->burst.spawnScale, 0.0f) << "the bay is shut";
+    s->playGarageAnimation(ShipLooks::OPEN, false);
+    tick(40);
+    EXPECT_FLOAT_EQ(smoke->burst.spawnScale, 10.0f) << "wide open";
+}
+
+// A laboratory whose heavy production is already made starts with its
+// garages standing at full value.
+TEST_F(OrganTagsTest, ALaboratoryStartsWithTheGarageOfItsUpgrade) {
+    Entity* e = spawn("hive", nullptr, nullptr, 1.0f, 0);
+    Ship* s = Ship::of(e);
+    ASSERT_NE(s, nullptr);
+    s->upgradeFlags |= Ship::UPGRADE_PRODUCE_HEAVY;
+    tick(1);
+    int garages = 0;
+    for (size_t i = 0; i < s->objectLooks.size(); ++i)
+        if (std::string(e->getBody()->getGraphicsObject(int(i))->getName()).find("garage") !=
+            std::string::npos) {
+            EXPECT_FLOAT_EQ(s->objectLooks[i].value, 1.0f);
+            ++garages;
+        }
+    EXPECT_EQ(garages, 2);
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::CLOSED);
+}
+
+} // namespace
