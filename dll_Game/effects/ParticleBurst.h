@@ -8,6 +8,7 @@
 #include "graphics/view/particles/Burst.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class File;
@@ -46,10 +47,19 @@ public:
     int verticesEach() const;
     int trianglesEach() const;
 
+    // The shape mesh's copy that each particle draws (geometry 2).
+    struct ShapeMesh {
+        std::vector<float> positions;        // x y z
+        std::vector<float> texCoords;        // u v
+        std::vector<unsigned short> indices; // three a triangle
+    };
+    static std::shared_ptr<const ShapeMesh> readShape(GraphicsObject* shape);
+
     std::vector<Particle*> particles;
     std::vector<ParticleInfo> particleInfos;
     int32_t peakCount = 0;
     GraphicsObject* shape = nullptr;
+    std::shared_ptr<const ShapeMesh> shapeMesh;
     IShader* shader = nullptr;
     char name[NAME_SIZE] = {};
     int32_t removedPerSource[Burst::MAX_SOURCES] = {};

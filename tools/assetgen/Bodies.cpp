@@ -343,6 +343,12 @@ void writeAll(Output& out) {
     for (const BodySpec& b : all)
         writeBody(out, b);
 
+    // A small shard that bursts of geometry 2 throw as particles of its shape.
+    const BodySpec shard{"particles", scaled(meshes::sphere(2, 4), 0.5f), "shot.dds", "shot", {}, false,
+                         false};
+    out.write(std::string(BODIES) + "particles/shard.gobj", gobj(shard, "shard", shard.mesh));
+    out.write(std::string(BODIES) + "particles/shard.geomb", shard.mesh.geomb());
+
     // What a body file's "default" entries read: one bone in one sector, no graphics.
     BodySpec fallback;
     const std::string dir = std::string(BODIES) + "default/";

@@ -11,7 +11,10 @@
 #include "effects/SignalLights.h"
 #include "foundation/File.h"
 #include "graphics/GeomDataManager.h"
+#include "graphics/GeometryData.h"
 #include "graphics/GraphicsObject.h"
+#include "graphics/IndexBuffer.h"
+#include "graphics/VertexBuffer.h"
 #include "graphics/IShaderManager.h"
 #include "graphics/ITextureManager.h"
 #include "graphics/body/Body.h"
@@ -654,6 +657,72 @@ TEST_F(OrganTagsTest, ALaboratoryStartsWithTheGarageOfItsUpgrade) {
         }
     EXPECT_EQ(garages, 2);
     EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::CLOSED);
+}
+
+} // namespace
+
+namespace {
+
+// A burst of geometry 2 throws copies of its shape mesh: each particle
+// takes the mesh's vertices and triangles out of the mesh's budget.
+TEST_F(OrganTagsTest, AMeshBurstCopiesItsShapeAndSpendsTheBudgetByIt) {
+    // a chip of eight corners and four triangles
+    std::vector<float> corners, normals, uv;
+    for (int c = 0; c < 8; ++c) {
+        corners.insert(corners.end(), {float(c & 1), float(c >> 1 & 1), float(c >> 2 & 1)});
+        normals.insert(normals.end(), {0, 0, 1});
+        uv.insert(uv.end(), {float(c & 1), float(c >> 1 & 1)});
+    }
+    sim.tree().write("data/resources/bodies/chip.geomb",
+                     makeGeomb(8, {{"pos", corners}, {"nrml", normals}, {"tex0", uv}},
+                               {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6}));
+    sim.tree().write("data/resources/bodies/chip.gobj",
+                     "gobj 10\nchip\n\t../data/resources/bodies/chip.geomb\n-\nshot\n0 0 0 1 1 1\n");
+    auto proto =
+        burstOf(sim, "shape chip\ngeometry 2\nspawnTime -1\nspawnFreq 9000\nlifetime 1 0\nsrcLocation 2\n");
+    ASSERT_NE(proto->shapeMesh, nullptr) << "the chip's mesh read";
+    EXPECT_EQ(proto->verticesEach(), 8);
+    EXPECT_EQ(proto->trianglesEach(), 4);
+    EXPECT_FLOAT_EQ(proto->shapeMesh->texCoords[7], 1.0f);
+    EXPECT_EQ(proto->shapeMesh->indices[11], 6);
+    auto b = running(*proto);
+    EXPECT_EQ(b->shapeMesh, proto->shapeMesh) << "copies share it";
+    for (int i = 0; i < 6; ++i) {
+        b->advance();
+        b->move();
+    }
+    // 8000 / 8 vertices: room for 1000 chips, half of them for the next tick (quads: 1201)
+    EXPECT_EQ(b->particles.size(), 601u);
+    // a shape without geometry draws quads
+    auto flat = burstOf(sim, "shape missing\ngeometry 2\nspawnFreq 1\nsrcLocation 2\n");
+    EXPECT_EQ(flat->shapeMesh, nullptr);
+    EXPECT_EQ(flat->verticesEach(), 4);
+    EXPECT_EQ(flat->trianglesEach(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The burst's kind words are flags of the definition: the blend mode picks
+// the Effect shader's technique, the geometry the shape.
+TEST_F(OrganTagsTest, TheBlendModeAndTheGeometryAreTheDefinitionsFlags) {
+    struct Case {
+        const char* lines;
+        int technique;
+    } cases[] = {
+        {"blendMode 0\n", 0},
+        {"blendMode 1\n", 1},
+        {"blendMode 7\n", 0}, // beyond the shader's two techniques
+    };
+    for (const Case& c : cases) {
+        auto b =
+            burstOf(sim, std::string("shape particles/spark\n") + c.lines + "spawnFreq 1\nsrcLocation 2\n");
+        ASSERT_NE(b->shader, nullptr) << c.lines;
+        EXPECT_EQ(b->shader->currentTechnique, c.technique) << c.lines;
+    }
+    auto ribbon = burstOf(sim, "shape particles/spark\ngeometry 1\nsrcLocation 2\n");
+    EXPECT_EQ(ribbon->burst.flagsValue(Burst::GEOMETRY), 1);
 }
 
 } // namespace

@@ -304,6 +304,13 @@ TEST_F(GameData, ShipsHaveMountsGlowATurretAndTheirOrgans) {
     for (int i = 0; i < scout->getBone(0)->getNumTags(); ++i)
         tags.insert(tagName(scout->getBone(0)->getTag(i)));
     EXPECT_TRUE(tags.count("weapon_left") && tags.count("weapon_right"));
+    // the bursts' small shard: a mesh of few corners, so that many fit the particle mesh
+    std::unique_ptr<GraphicsObject> shard(
+        GraphicsObject::create("../data/resources/bodies/particles/shard.gobj"));
+    ASSERT_NE(shard, nullptr);
+    ASSERT_NE(shard->getReadOnlyGeom(), nullptr);
+    EXPECT_GT(shard->numVertices(), 3);
+    EXPECT_LE(shard->numVertices(), 64);
     AnimationController::loader.clear();
 }
 
