@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/TRecycled.h"
+#include "foundation/math/Quaternion.h"
 #include "graphics/Bounds.h"
 #include "graphics/GeomLOD.h"
 #include "graphics/GeometryData.h"
@@ -67,6 +68,10 @@ public:
     bool isDrawable() const { return drawable; }
     void setDrawable(bool d) { drawable = d; }
     bool isCullable() const { return cullable; }
+    // A turn of the mesh about its bone's origin that only drawing applies
+    // (a turret aiming): the bone and its tags stay where the rules put them.
+    const Quaternion& getRotation() const { return rotation; }
+    void setRotation(const Quaternion& q) { rotation = q; }
     void setCullable(bool c) { cullable = c; }
     bool hasAnimCtrl() const { return animCtrl != nullptr; }
     AnimationController* getAnimCtrl() const { return animCtrl; }
@@ -125,6 +130,7 @@ private:
     char name[NAME_SIZE];
     bool drawable = true;
     bool cullable = true;
+    Quaternion rotation;
     int id = 0;
     Bounds maxBounds;
     Bounds bounds;

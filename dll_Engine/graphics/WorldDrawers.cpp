@@ -73,7 +73,7 @@ void applyBonePose(const GraphicsObject* object, bool absolute) {
         q = inv.mul(q);
     }
     glTranslatef(p[0], p[1], p[2]);
-    rotate(q);
+    rotate(q.mul(object->getRotation()));
     glScalef(s[0], s[1], s[2]);
 }
 

@@ -16,8 +16,9 @@ namespace gl {
 // The mesh through the renderer (mode 4) under bone 0's interpolated pose;
 // absolute false makes that pose relative to the bone's sector.
 void drawObject(GraphicsObject* object, bool absolute);
-// Multiplies the modelview matrix by bone 0's interpolated pose (nothing
-// without bone 0); absolute false as for drawObject.
+// Multiplies the modelview matrix by bone 0's interpolated pose and the
+// object's own rotation (nothing without bone 0); absolute false as for
+// drawObject.
 void applyBonePose(const GraphicsObject* object, bool absolute);
 void drawBoundingBox(Bounds& bounds);
 void drawBoundingBox(GraphicsObject* object, float unused, bool unusedFlag);

@@ -4,11 +4,15 @@
 #include "foundation/Config.h"
 #include "foundation/File.h"
 #include "foundation/Log.h"
+#include "foundation/Random.h"
 #include "ships/NameText.h"
 #include "framework/Framework.h"
 #include "framework/lua/EventReactor.h"
 #include "graphics/Frustum.h"
+#include "graphics/GeometryData.h"
 #include "graphics/GraphicsObject.h"
+#include "graphics/IndexBuffer.h"
+#include "graphics/VertexBuffer.h"
 #include "graphics/IRenderer.h"
 #include "graphics/IShader.h"
 #include "graphics/IShaderManager.h"
@@ -26,6 +30,13 @@
 #include <cstring>
 
 namespace {
+
+// What a burst shows depends on the camera (it moves only the particles
+// in view), so it never draws from the rules' generator.
+Random& drawingRandom() {
+    static Random random(0xb0257);
+    return random;
+}
 
 // A debugging switch of the configuration, read once; a missing key reads
 // as off and is logged once.
@@ -122,6 +133,7 @@ ParticleBurst::~ParticleBurst() {
 }
 
 void ParticleBurst::load(File* file) {
+    const Burst::RandomScope own(&drawingRandom());
     owner = true;
     const char* fileName = file ? file->getName() : "";
     char shapeName[NAME_SIZE] = "";
@@ -150,9 +162,10 @@ void ParticleBurst::load(File* file) {
     if (!shapeName[0])
         return;
     char path[NAME_SIZE + 40];
-    if (burst.intValue(Burst::GEOMETRY) == 2) {
+    if (burst.flagsValue(Burst::GEOMETRY) == 2) {
         std::snprintf(path, sizeof path, "../data/resources/bodies/%s.gobj", shapeName);
         shape = GraphicsObject::create(path);
+        shapeMesh = readShape(shape);
         return;
     }
     if (!IShaderManager::manager)
@@ -166,10 +179,10 @@ void ParticleBurst::load(File* file) {
         if (Parameter* p = shader->getParameter("colorMap"))
             shader->setTexture(p, t);
     }
-    pickTechnique(shader, burst.intValue(Burst::BLEND_MODE));
+    pickTechnique(shader, burst.flagsValue(Burst::BLEND_MODE));
 }
 
-Effect* ParticleBurst::clone(Entity* entity, const CarriedParams* carried) {
+Effect* ParticleBurst::clone(Entity*, const CarriedParams* carried) {
     ParticleBurst* c = new ParticleBurst;
     c->burst = burst;
     c->burst.particles.clear();
@@ -187,21 +200,50 @@ Effect* ParticleBurst::clone(Entity* entity, const CarriedParams* carried) {
     if (onBirthEvent)
         gEventReactor.postEvent(birthEvent, EventData((double)burst.rangeBase(Burst::SIZE)),
                                 EventData((double)burst.rangeBase(Burst::LIFETIME)));
-    if (entity) {
-        c->shape = shape;
-        c->shader = shape ? shape->shader() : shader;
-        pickTechnique(c->shader, burst.intValue(Burst::BLEND_MODE));
-    }
+    // A copy without an entity (a preview, a test) draws with the prototype's
+    // picture too, never as bare white quads.
+    c->shape = shape;
+    c->shapeMesh = shapeMesh;
+    c->shader = shape ? shape->shader() : shader;
+    pickTechnique(c->shader, burst.flagsValue(Burst::BLEND_MODE));
     return c;
 }
 
-// A shape mesh is drawn as its quad until meshes are copied per particle.
+// A shape mesh is copied once a particle; without its geometry (headless)
+// a quad stands in.
 int ParticleBurst::verticesEach() const {
-    return 4;
+    return shapeMesh ? int(shapeMesh->positions.size() / 3) : 4;
 }
 
 int ParticleBurst::trianglesEach() const {
-    return 2;
+    return shapeMesh ? int(shapeMesh->indices.size() / 3) : 2;
+}
+
+// The shape's positions, texture coordinates and triangles, read once from
+// its geometry; none when it has no readable geometry or too much of it.
+std::shared_ptr<const ParticleBurst::ShapeMesh> ParticleBurst::readShape(GraphicsObject* shape) {
+    GeometryData* g = shape ? shape->getReadOnlyGeom() : nullptr;
+    if (!g)
+        return nullptr;
+    VertexBuffer* positions = g->getVertexBuffer(VAREG_POSITION, 3, VATYPE_FLOAT);
+    VertexBuffer* uv = g->getVertexBuffer(VAREG_TEX0, 2, VATYPE_FLOAT);
+    IndexBuffer* triangles = g->getIndexBuffer();
+    const int n = positions ? positions->getNumElements() : 0;
+    const int t = triangles ? triangles->getNumElements() : 0;
+    if (n <= 0 || t <= 0 || n > VERTEX_BUDGET || t > TRIANGLE_BUDGET)
+        return nullptr;
+    auto m = std::make_shared<ShapeMesh>();
+    m->positions.resize(size_t(n) * 3);
+    m->texCoords.assign(size_t(n) * 2, 0.0f);
+    m->indices.resize(size_t(t) * 3);
+    if (!positions->getData(m->positions.data(), 0, n) || !triangles->getData(m->indices.data(), 0, t))
+        return nullptr;
+    if (uv && uv->getNumElements() == n)
+        uv->getData(m->texCoords.data(), 0, n);
+    for (unsigned short i : m->indices)
+        if (i >= n)
+            return nullptr;
+    return m;
 }
 
 int ParticleBurst::room(int live, int v, int t) {
@@ -212,8 +254,9 @@ int ParticleBurst::room(int live, int v, int t) {
 }
 
 void ParticleBurst::move() {
+    const Burst::RandomScope own(&drawingRandom());
     readFastUpdate();
-    const int method = burst.intValue(Burst::TRANSLATION_METHOD);
+    const int method = burst.flagsValue(Burst::TRANSLATION_METHOD);
     if (method == 0 || method == 1) {
         float c[3];
         if (Burst::getPosition(burst.flagsValue(Burst::SRC_LOCATION), 1, burst.params, c, 0))
@@ -262,7 +305,7 @@ void ParticleBurst::move() {
                 bounds.radius = -1.0f;
             else
                 bounds.radius = burst.maxLocRadius +
-                                (burst.intValue(Burst::SIZE_RELATIVE) != 0 ? carrier->getRadius() : 0.0f);
+                                (burst.flagsValue(Burst::SIZE_RELATIVE) != 0 ? carrier->getRadius() : 0.0f);
         }
     }
     peakCount = std::max(peakCount, (int32_t)particles.size());
@@ -279,6 +322,7 @@ void ParticleBurst::shutDown() {
     if (stopped)
         return;
     stopped = true;
+    const Burst::RandomScope own(&drawingRandom());
     burst.stop((int)particles.size(), particles.data(), particleInfos.data());
 }
 
@@ -289,7 +333,7 @@ void ParticleBurst::isVisible(const float* camera) {
             drawn = false;
         } else if (bounds.radius > 0.0f) {
             Bounds b = bounds;
-            if (burst.intValue(Burst::TRANSLATION_METHOD) == Particle::POINT_BOUND) {
+            if (burst.flagsValue(Burst::TRANSLATION_METHOD) == Particle::POINT_BOUND) {
                 float a[3], c[3];
                 Burst::getPosition(burst.flagsValue(Burst::SRC_LOCATION), 0, burst.params, a, 0);
                 Burst::getPosition(burst.flagsValue(Burst::SRC_LOCATION), 1, burst.params, c, 0);
@@ -320,7 +364,7 @@ void ParticleBurst::draw(Camera* camera, ParticleMesh* mesh) {
         Entity* e = Burst::getEntity(Burst::PARENT_ENTITY, first.params);
         partyColour(e ? e->getPlayer() : -1, colour);
     }
-    if (burst.intValue(Burst::GEOMETRY) == 1) {
+    if (burst.flagsValue(Burst::GEOMETRY) == 1) {
         drawRibbons(camera, mesh, colour);
         return;
     }
@@ -333,7 +377,9 @@ void ParticleBurst::draw(Camera* camera, ParticleMesh* mesh) {
     camera->pose.interpPosition(cam);
     camera->interpCoordSystem(right, up, back);
     const float f = timeInTick();
-    const bool streak = burst.intValue(Burst::GEOMETRY) == 3;
+    const bool streak = burst.flagsValue(Burst::GEOMETRY) == 3;
+    const ShapeMesh* mesh3 = burst.flagsValue(Burst::GEOMETRY) == 2 ? shapeMesh.get() : nullptr;
+    const int nv = verticesEach(), ni = 3 * trianglesEach();
     const float spread = burst.floatValue(Burst::SPREAD);
     int written = 0;
     const int groups = std::max(1, burst.sourceCount);
@@ -374,25 +420,33 @@ void ParticleBurst::draw(Camera* camera, ParticleMesh* mesh) {
                 Quaternion q = p.current->orientation;
                 axesOf(q, r, u, z);
             }
-            const float(*corners)[3] = streak ? STREAK : QUAD;
             const float frames = (float)std::max(1, p.texNumFrames);
             const float variants = (float)std::max(1, p.texNumVariants);
             const float frame = std::floor(lerp(p.previous->texOffset, p.current->texOffset, f));
-            ParticleMesh::Vertex* out = vertices + written * 4;
-            for (int c = 0; c < 4; ++c) {
-                const float x = corners[c][0] * size, y = corners[c][1] * size;
-                const float zz = corners[c][2] * (p.stretch ? length : size);
+            ParticleMesh::Vertex* out = vertices + written * nv;
+            for (int c = 0; c < nv; ++c) {
+                const float* corner = mesh3 ? &mesh3->positions[size_t(c) * 3] : (streak ? STREAK : QUAD)[c];
+                const float x = corner[0] * size, y = corner[1] * size;
+                const float zz = corner[2] * (p.stretch ? length : size);
                 for (int k = 0; k < 3; ++k)
                     out[c].position[k] = pos[k] + r[k] * x + u[k] * y + z[k] * zz + back[k] * p.zOffset;
                 out[c].color[0] = first.color == 2 ? p.colorR : colour[0];
                 out[c].color[1] = first.color == 2 ? p.colorG : colour[1];
                 out[c].color[2] = first.color == 2 ? p.colorB : colour[2];
                 out[c].color[3] = opacity;
-                out[c].texCoords[0] = (QUAD_UV[c][0] + frame) / frames;
-                out[c].texCoords[1] = (QUAD_UV[c][1] + p.texVariant) / variants;
+                if (mesh3) {
+                    // meshes keep their own texture coordinates
+                    out[c].texCoords[0] = mesh3->texCoords[size_t(c) * 2];
+                    out[c].texCoords[1] = mesh3->texCoords[size_t(c) * 2 + 1];
+                } else {
+                    out[c].texCoords[0] = (QUAD_UV[c][0] + frame) / frames;
+                    out[c].texCoords[1] = (QUAD_UV[c][1] + p.texVariant) / variants;
+                }
             }
-            for (int k = 0; k < 6; ++k)
-                indices[written * 6 + k] = (unsigned short)(firstVertex + written * 4 + QUAD_INDICES[k]);
+            for (int k = 0; k < ni; ++k)
+                indices[written * ni + k] =
+                    (unsigned short)(firstVertex + written * nv +
+                                     (mesh3 ? mesh3->indices[size_t(k)] : QUAD_INDICES[k]));
             ++written;
         }
     }

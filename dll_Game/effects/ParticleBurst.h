@@ -8,6 +8,7 @@
 #include "graphics/view/particles/Burst.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class File;
@@ -15,9 +16,9 @@ class GraphicsObject;
 class IShader;
 class Particle;
 
-// A particle emitter drawn as quads, streaks or ribbons. The emission is
-// simulation (it draws the framework's generator in the tick on every
-// machine); only drawing looks at the camera.
+// A particle emitter drawn as quads, streaks or ribbons. It runs in the
+// tick, but what it does depends on what the camera shows, so it draws from
+// a generator of its own and nothing of the rules reads it.
 class ParticleBurst : public TRecycled<ParticleBurst, Effect> {
 public:
     enum { NAME_SIZE = 256, EVENT_SIZE = 64, MAX_DRAWN = 2000 };
@@ -46,10 +47,19 @@ public:
     int verticesEach() const;
     int trianglesEach() const;
 
+    // The shape mesh's copy that each particle draws (geometry 2).
+    struct ShapeMesh {
+        std::vector<float> positions;        // x y z
+        std::vector<float> texCoords;        // u v
+        std::vector<unsigned short> indices; // three a triangle
+    };
+    static std::shared_ptr<const ShapeMesh> readShape(GraphicsObject* shape);
+
     std::vector<Particle*> particles;
     std::vector<ParticleInfo> particleInfos;
     int32_t peakCount = 0;
     GraphicsObject* shape = nullptr;
+    std::shared_ptr<const ShapeMesh> shapeMesh;
     IShader* shader = nullptr;
     char name[NAME_SIZE] = {};
     int32_t removedPerSource[Burst::MAX_SOURCES] = {};

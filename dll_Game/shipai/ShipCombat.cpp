@@ -521,6 +521,8 @@ int ShipScript::findLauncher(int weapon, const float* point, Tag* tag, bool exac
     float fallbackDirection[3] = {0.0f, 0.0f, 1.0f};
     for (int m = 0; m < ship->numWeaponTags && m < Ship::MAX_WEAPON_TAGS; ++m) {
         const WeaponTag& l = ship->weaponTags[m];
+        if (!l.active)
+            continue;
         if (!(l.carrier == 3 || type == -1 || l.category == -1 || l.category == type))
             continue;
         if (!(l.user.isDummy() || !resolve(l.user) || l.user == own))

@@ -751,6 +751,8 @@ void ShipScript::explicitAttack(int id) {
         float direction[3], rememberedDirection[3], d[3];
         for (int m = 0; m < ship->numWeaponTags && m < Ship::MAX_WEAPON_TAGS; ++m) {
             const WeaponTag& slot = ship->weaponTags[m];
+            if (!slot.active)
+                continue;
             if (busy ? !(slot.user == block.workTarget) : !slot.user.isDummy() && resolve(slot.user))
                 continue;
             if (!canAim(w, m, aimPoint, targetTag, true, d, nullptr))

@@ -16,6 +16,8 @@
 namespace {
 
 enum { MOVE_TO_LOCATION_ORDER = 5 };
+// The ship events whose effects a living ship wears from its start.
+enum { JET_EFFECTS = 1, PERMANENT_DOCKING_EFFECTS = 5, DECORATION_EFFECTS = 10 };
 
 Messenger* messenger() {
     return Framework::framework ? Framework::framework->messenger : nullptr;
@@ -163,11 +165,14 @@ void ShipScript::start() {
             switchOn(stanceAction, false);
         if (ship->technology == Ship::ICE)
             switchOn(ICE_HEAL, true);
+        ship->startTagEffects(DECORATION_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
         if (!ship->docked) {
             ship->setFlightModel(0);
             flightModel = entity->getPhysicsScript();
         }
     }
+    if (ship->category != Ship::STATION && ship->lifeState == Ship::COMPLETE && !ship->isDead)
+        ship->startTagEffects(JET_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
     if (ship->category == Ship::STATION) {
         for (int id : {DOCKING, LAUNCHING, FOLLOWING, HALTING, MOVING, MOVE_TO, CHASE, GUARD_ENTITY,
                        GUARD_POINT, TURNING_ONLY})
@@ -177,6 +182,7 @@ void ShipScript::start() {
         upgradePrices[2] = 1000.0f;
     } else if (ship->category == Ship::MOTHERSHIP) {
         upgradePrices[0] = 1000.0f;
+        ship->startTagEffects(PERMANENT_DOCKING_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
         switchOn(FLIGHT_CONTROL, true);
         actions[FLIGHT_CONTROL].suspendable = false;
         if (ship->technology == Ship::METAL || ship->technology == Ship::ICE)
@@ -186,8 +192,16 @@ void ShipScript::start() {
         upgradePrices[2] = 1000.0f;
         switchOn(FLIGHT_CONTROL, true);
         actions[FLIGHT_CONTROL].suspendable = false;
+        // the store and the garage of upgrades already made
+        if (ship->upgradeFlags & Ship::UPGRADE_LAB_HARVEST)
+            ship->setBayGraphicsState(ShipLooks::STORAGE, ShipLooks::OPENED, 1.0f);
+        if (ship->upgradeFlags & Ship::UPGRADE_PRODUCE_HEAVY)
+            ship->setBayGraphicsState(ShipLooks::OPEN, ShipLooks::CLOSED, 1.0f);
         switchOffMissingUpgrades();
     }
+    // the invasion and harvest bays start shut
+    ship->setBayGraphicsState(ShipLooks::INVADE, ShipLooks::CLOSED, 0.0f);
+    ship->setBayGraphicsState(ShipLooks::HARVEST, ShipLooks::CLOSED, 0.0f);
     selfHandle = entity->getHandle();
 }
 

@@ -115,8 +115,13 @@ public:
     // resets its opening state.
     void bindOrgans();
     // After turret aiming: the growth scale, organ values, bays opening and
-    // closing, the frames shown.
+    // closing, the frames shown, the tags the organs activate.
     void updateLooks();
+    // The value of the organ on the tag's bone; -1 when that bone carries none.
+    float organValueOnBone(const Tag* tag) const;
+    // Docking, weapon, effect tags and lights with a positive ActivatesOn n
+    // are active while their organ stands at n sevenths or more.
+    void activateTags();
     // The state of the first object with an animation of that code; 2 none.
     int getGarageState(int code);
     void setBayGraphicsState(int code, int state, float value);
@@ -342,6 +347,9 @@ public:
     float appliedGrowth = -1.0f;
     // How strongly the smoke organs smoke (0..1).
     float smokeValue = 0.0f;
+    // How strongly the smoke bursts at the smoke tags emit: 10 x the value of
+    // the ship's bay, -1 for a ship without one.
+    float smokeStrength = -1.0f;
     // The colour index last put on the hull, -2 none yet.
     int32_t appliedColor = -2;
     bool looksDead = false;

@@ -1,3 +1,4 @@
+#include "effects/ParticleBurst.h"
 #include "entities/Weapon.h"
 #include "graphics/AnimationController.h"
 #include "graphics/GraphicsObject.h"
@@ -7,6 +8,9 @@
 #include "graphics/shader/Parameter.h"
 #include "session/GameState.h"
 #include "graphics/body/Body.h"
+#include "graphics/body/Bone.h"
+#include "graphics/body/Tag.h"
+#include "world/TagLink.h"
 #include "ships/Attribute.h"
 #include "ships/Ship.h"
 #include "graphics/physics/SimClock.h"
@@ -74,7 +78,63 @@ void putFleetColour(Body* body, int colour) {
     }
 }
 
+// The ship event whose effects play while a bay stands open.
+const int OPEN_EVENT = 6;
+// The effect tag kind that smoke bursts spawn from.
+const int SMOKE_TAGS = 4;
+
+// A tag that appears at n sevenths of its organ's growth.
+bool reached(int32_t activatesOn, float organ) {
+    return organ >= (float)activatesOn / 7.0f;
+}
+
+// Smoke bursts at the entity's smoke tags smoke as strongly as its bays stand open.
+void setSmokeStrength(Entity* e, float strength) {
+    Collection<Effect*>& effects = e->getEffects();
+    for (int i = 0; i < effects.getSize(); ++i) {
+        ParticleBurst* b = dynamic_cast<ParticleBurst*>(effects[i]);
+        if (b && b->burst.tagSources && b->burst.flagsValue(Burst::TAGS_TYPE) == SMOKE_TAGS)
+            b->burst.spawnScale = strength;
+    }
+}
+
 } // namespace
+
+float Ship::organValueOnBone(const Tag* tag) const {
+    Body* body = entity && tag && tag->getBone() ? entity->getBody() : nullptr;
+    if (!body)
+        return -1.0f;
+    const int bone = tag->getBone()->getId();
+    for (size_t i = 0; i < objectLooks.size(); ++i) {
+        const GraphicsObject* g = body->getGraphicsObject((int)i);
+        if (objectLooks[i].organ >= 0 && g && g->getBoneId(0) == bone)
+            return objectLooks[i].value;
+    }
+    return -1.0f;
+}
+
+void Ship::activateTags() {
+    // Tags on bones that carry no organ keep what they are.
+    auto value = [this](const Tag* t, int32_t n, bool& flag) {
+        if (n <= 0)
+            return;
+        const float v = organValueOnBone(t);
+        if (v >= 0.0f)
+            flag = reached(n, v);
+    };
+    for (int i = 0; i < numDockingTags && i < MAX_DOCKING_TAGS; ++i)
+        value(dockingTags[i].tag, dockingTags[i].activatesOn, dockingTags[i].active);
+    for (int i = 0; i < numWeaponTags && i < MAX_WEAPON_TAGS; ++i)
+        value(weaponTags[i].tag, weaponTags[i].activatesOn, weaponTags[i].active);
+    for (int i = 0; i < numSignalLights && i < MAX_SIGNAL_LIGHTS; ++i)
+        value(signalLights[i].tag, signalLights[i].activatesOn, signalLights[i].on);
+    for (int i = 0; entity && i < entity->getTagLinkCount(); ++i)
+        if (TagLink* l = entity->getTagLink(i)) {
+            bool on = l->enabled != 0;
+            value(l->tag, l->reserved, on);
+            l->enabled = on ? 1 : 0;
+        }
+}
 
 void Ship::setDamagedLook(bool reset) {
     Body* body = getEntity() ? getEntity()->getBody() : nullptr;
@@ -144,6 +204,7 @@ void Ship::updateLooks() {
     }
     const std::vector<ShipLooks::Organ>& table = ShipLooks::table();
     const int now = SimClock::tickCount();
+    bool anyMoved = false;
     for (size_t i = 0; i < objectLooks.size(); ++i) {
         ShipLooks::ObjectState& s = objectLooks[i];
         if (s.organ < 0 || s.organ >= (int)table.size())
@@ -184,9 +245,20 @@ void Ship::updateLooks() {
             if (g && !o.keepVisible)
                 g->setDrawable(s.value != 0.0f);
             showValue(g, s.value);
+            if (hasCode(o, ShipLooks::OPEN)) {
+                if (s.value == 0.0f && s.applied > 0.0f)
+                    stopTagEffects(OPEN_EVENT);
+                smokeStrength = 10.0f * s.value;
+            }
             s.applied = s.value;
+            anyMoved = true;
         }
     }
+    if (anyMoved)
+        activateTags();
+    // smoke started after the bay last moved smokes as strongly
+    if (smokeStrength >= 0.0f)
+        setSmokeStrength(e, smokeStrength);
 }
 
 int Ship::getGarageState(int code) {

@@ -7,6 +7,7 @@
 #include "entities/Weapon.h"
 #include "framework/Framework.h"
 #include "framework/flow/GameFlow.h"
+#include "graphics/GraphicsObject.h"
 #include "graphics/body/Tag.h"
 #include "graphics/particles/CarriedParams.h"
 #include "graphics/physics/SimClock.h"
@@ -176,6 +177,12 @@ void Ship::aimTurrets(float tick) {
         wantedPitch = std::max(t.phiMin, std::min(t.phiMax, wantedPitch));
         t.yaw = toward(t.yaw, wantedYaw, 0.5f * tick);
         t.pitch = toward(t.pitch, wantedPitch, 0.5f * tick);
+        // Only the mesh turns: the muzzles aim through the angles themselves.
+        const float yawAxis[4] = {t.yaw, 0.0f, 1.0f, 0.0f}, pitchAxis[4] = {t.pitch, -1.0f, 0.0f, 0.0f};
+        Quaternion yaw, pitch;
+        yaw.fromAngleAndAxis(yawAxis);
+        pitch.fromAngleAndAxis(pitchAxis);
+        t.object->setRotation(yaw.mul(pitch));
     }
 }
 

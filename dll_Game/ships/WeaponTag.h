@@ -18,5 +18,7 @@ struct WeaponTag {
     // 0 Firepower, 1 Artillery, 2 Disabler, 3 Booster, 4 Force.
     int32_t category = -1;
     bool free = true;
+    // Off while the organ that carries it has not grown far enough.
+    bool active = true;
     Handle user;
 };

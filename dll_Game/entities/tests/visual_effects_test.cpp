@@ -10,10 +10,18 @@
 #include "effects/ReplaceShader.h"
 #include "effects/SignalLights.h"
 #include "foundation/File.h"
+#include "graphics/GeomDataManager.h"
+#include "graphics/GeometryData.h"
 #include "graphics/GraphicsObject.h"
+#include "graphics/IndexBuffer.h"
+#include "graphics/VertexBuffer.h"
 #include "graphics/IShaderManager.h"
 #include "graphics/ITextureManager.h"
 #include "graphics/body/Body.h"
+#include "graphics/body/Bone.h"
+#include "graphics/body/Tag.h"
+#include "entities/FiredWeaponEffect.h"
+#include "world/TagLink.h"
 #include "graphics/view/particles/Particle.h"
 #include "ships/Attribute.h"
 #include "ships/Ship.h"
@@ -386,6 +394,335 @@ TEST_F(ShipLooksTest, SmokeFlickersFromTheLooksOwnGenerator) {
     }
     EXPECT_GT(ShipLooks::looksRandom().getUsage(), own);
     EXPECT_EQ(sim.fw().random->getUsage(), rules);
+}
+
+} // namespace
+
+namespace {
+
+// A ship whose turret bone (1) carries an organ object of that name.
+class OrganTagsTest : public ShipLooksTest {
+protected:
+    Ship* shipWithOrganOnBone(const char* organ, int bone) {
+        Entity* e = spawn("dart", nullptr, nullptr, 1.0f, 0);
+        const std::string gobj = std::string("data/organs/") + organ + ".gobj";
+        sim.tree().write(gobj, std::string("gobj 10\n") + organ +
+                                   "\n\t../data/organs/none.geomb\n-\nship\n"
+                                   "-1 -1 -1 1 1 1\n");
+        sim.tree().write("data/organs/lines.graph", "../" + gobj + "\n1\n" + std::to_string(bone) + "\n");
+        File lines("../data/organs/lines.graph", File::READ, File::TEXT);
+        GraphicsObject* g = GraphicsObject::create(&lines, e->getBody());
+        EXPECT_NE(g, nullptr);
+        if (g)
+            e->getBody()->addGraphicsObject(g);
+        return Ship::of(e);
+    }
+    // The ship's first weapon tag on that bone.
+    int weaponTagOn(Ship* s, int bone) {
+        for (int i = 0; i < s->numWeaponTags; ++i)
+            if (s->weaponTags[i].tag && s->weaponTags[i].tag->getBone()->getId() == bone)
+                return i;
+        return -1;
+    }
+};
+
+TEST_F(OrganTagsTest, TagsAppearWhenTheirOrganHasGrownEnough) {
+    Ship* s = shipWithOrganOnBone("artillery", 1);
+    const int mount = weaponTagOn(s, 1);
+    ASSERT_GE(mount, 0);
+    Entity* e = s->getEntity();
+    TagLink link;
+    link.tag = s->weaponTags[mount].tag;
+    link.tagSet = 4;
+    link.reserved = 7;
+    ASSERT_TRUE(e->addTagLink(link));
+    TagLink* added = e->getTagLink(e->getTagLinkCount() - 1);
+    // a light on the hull's bone, which carries no organ: it stays as it is
+    ASSERT_GT(s->numSignalLights, 0);
+    s->signalLights[0].activatesOn = 7;
+    const int mortar = Attribute::getWeaponIndex("mortar");
+    ASSERT_GE(mortar, 0);
+    struct Case {
+        float level;
+        int32_t activatesOn;
+        bool active;
+    } cases[] = {
+        {3.5f, 7, false}, // the organ at 0.5
+        {4.0f, 4, true},  // 4/7
+        {3.5f, 4, false}, // 0.5 < 4/7
+        {7.0f, 7, true},  // fully grown
+        {0.5f, 1, false}, // 1/14 < 1/7
+    };
+    for (const Case& c : cases) {
+        Attribute& w = s->weaponRecords[mortar];
+        w.present = c.level > 0.0f;
+        w.fixed = false;
+        w.level = c.level;
+        s->weaponTags[mount].activatesOn = c.activatesOn;
+        s->updateLooks();
+        EXPECT_EQ(s->weaponTags[mount].active, c.active) << c.level << " " << c.activatesOn;
+        EXPECT_EQ(s->organValueOnBone(s->weaponTags[mount].tag), std::min(c.level / 7.0f, 1.0f)) << c.level;
+        EXPECT_EQ(added->enabled != 0, c.level >= 7.0f) << c.level;
+        EXPECT_TRUE(s->signalLights[0].on);
+    }
+}
+
+TEST_F(OrganTagsTest, OrganValuesAreReadOnTheTagsBone) {
+    Ship* s = shipWithOrganOnBone("artillery", 1);
+    const int mount = weaponTagOn(s, 1);
+    ASSERT_GE(mount, 0);
+    s->weaponTags[mount].activatesOn = 7;
+    s->updateLooks();
+    EXPECT_FALSE(s->weaponTags[mount].active);
+    EXPECT_EQ(s->organValueOnBone(s->weaponTags[mount].tag), 0.0f);
+    EXPECT_EQ(s->organValueOnBone(s->signalLights[0].tag), -1.0f) << "no organ on the hull's bone";
+}
+
+// A burst smoking at the ship's smoke tags.
+ParticleBurst* smokeOn(SimFramework& sim, Entity* e) {
+    static std::unique_ptr<ParticleBurst> proto;
+    proto =
+        burstOf(sim, "shape spark\nspawnTime -1\nspawnFreq 10\nlifetime 1 0\nsrcLocation 6\ntagsType 4\n");
+    ParticleBurst* b = static_cast<ParticleBurst*>(proto->clone(e, nullptr));
+    e->addEffect(b);
+    return b;
+}
+
+TEST_F(OrganTagsTest, ABaySmokesAsFarAsItIsOpenAndClosingStopsItsEffects) {
+    Ship* s = shipWithOrganOnBone("mil_mothership", 1);
+    ParticleBurst* smoke = smokeOn(sim, s->getEntity());
+    ASSERT_TRUE(smoke->burst.tagSources);
+    s->updateLooks();
+    EXPECT_FLOAT_EQ(smoke->burst.spawnScale, 0.0f) << "a closed bay does not smoke";
+    s->playGarageAnimation(ShipLooks::OPEN, false);
+    for (int t = 0; t < 15; ++t) {
+        sim.fw().tickCount += 1;
+        s->updateLooks();
+    }
+    EXPECT_NEAR(smoke->burst.spawnScale, 5.0f, 1e-3f) << "half open";
+    FiredWeaponEffect running;
+    running.active = false;
+    s->tagEffectRecords[6].push_back(running);
+    s->tagEffectRecords[1].push_back(running);
+    s->playGarageAnimation(ShipLooks::OPEN, true);
+    sim.fw().tickCount += 1;
+    s->updateLooks();
+    EXPECT_EQ(s->tagEffectRecords[6].size(), 1u) << "still closing";
+    for (int t = 0; t < 30; ++t) {
+        sim.fw().tickCount += 1;
+        s->updateLooks();
+    }
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::CLOSED);
+    EXPECT_TRUE(s->tagEffectRecords[6].empty()) << "closed: the open effects stop";
+    EXPECT_EQ(s->tagEffectRecords[1].size(), 1u) << "other events go on";
+    EXPECT_FLOAT_EQ(smoke->burst.spawnScale, 0.0f);
+}
+
+// What a burst does depends on the camera, so it leaves the rules'
+// generator alone whether it is drawn or not.
+TEST_F(OrganTagsTest, BurstsDrawFromTheirOwnGenerator) {
+    auto proto = burstOf(sim, "shape spark\nspawnTime -1\nspawnFreq 20 5\nlifetime 1 0.5\nsize 2 1\n"
+                              "fireDirection 1\nprobability 0.5\nsrcLocation 2\n");
+    auto b = running(*proto);
+    const int32_t rules = sim.fw().random->getUsage();
+    for (int i = 0; i < 10; ++i) {
+        b->drawn = i % 2 == 0;
+        b->advance();
+        b->move();
+    }
+    EXPECT_GT(b->particles.size(), 0u);
+    EXPECT_EQ(sim.fw().random->getUsage(), rules);
+}
+
+TEST_F(OrganTagsTest, ATurretsMeshTurnsWithItsAimAndItsTagsStay) {
+    Ship* s = shipWithOrganOnBone("turret", 1);
+    ASSERT_GT(s->numTurrets, 0);
+    TurretTag& t = s->turrets[0];
+    ASSERT_NE(t.object, nullptr);
+    float before[3];
+    ASSERT_TRUE(t.tag->transform(before, nullptr, 1));
+    t.yaw = 0.5f;
+    t.pitch = 0.25f;
+    t.thetaMin = t.thetaMax = 0.5f;
+    t.phiMin = t.phiMax = 0.25f;
+    s->aimTurrets(0.1f);
+    const float yawAxis[4] = {0.5f, 0, 1, 0}, pitchAxis[4] = {0.25f, -1, 0, 0};
+    Quaternion yaw, pitch;
+    yaw.fromAngleAndAxis(yawAxis);
+    pitch.fromAngleAndAxis(pitchAxis);
+    yaw.mul(pitch);
+    const Quaternion& r = t.object->getRotation();
+    EXPECT_NEAR(r.w, yaw.w, 1e-6f);
+    EXPECT_NEAR(r.x, yaw.x, 1e-6f);
+    EXPECT_NEAR(r.y, yaw.y, 1e-6f);
+    EXPECT_NEAR(r.z, yaw.z, 1e-6f);
+    float after[3];
+    ASSERT_TRUE(t.tag->transform(after, nullptr, 1));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(after[k], before[k]);
+}
+
+} // namespace
+
+namespace {
+
+// A headless machine loads no geometry and no mesh animations, yet the
+// mothership's bay opens and its bay smoke tag appears on the same ticks:
+// the rules read organ values from the body's object names alone.
+TEST_F(OrganTagsTest, AHeadlessMothershipOpensItsBayAndActivatesItsTagsAlike) {
+    ITextureManager* textures = ITextureManager::manager;
+    GeomDataManager* geometry = GeomDataManager::manager;
+    IShaderManager* shaders = IShaderManager::manager;
+    ITextureManager::manager = nullptr;
+    GeomDataManager::manager = nullptr;
+    IShaderManager::manager = nullptr;
+    Entity* e = spawn("ark", nullptr, nullptr, 1.0f, 0);
+    ITextureManager::manager = textures;
+    GeomDataManager::manager = geometry;
+    IShaderManager::manager = shaders;
+    ASSERT_NE(e, nullptr);
+    Ship* s = Ship::of(e);
+    ASSERT_NE(s, nullptr);
+    Body* body = e->getBody();
+    int bay = -1;
+    for (int i = 0; i < body->getNumGraphObjs(); ++i)
+        if (std::string(body->getGraphicsObject(i)->getName()) == "mil_mothership")
+            bay = i;
+    ASSERT_GE(bay, 0) << "the organ's object, named by its file";
+    EXPECT_FALSE(body->getGraphicsObject(bay)->hasAnimCtrl()) << "no mesh animations headless";
+    TagLink* smoke = nullptr;
+    for (int i = 0; i < e->getTagLinkCount(); ++i)
+        if (e->getTagLink(i)->reserved == 1)
+            smoke = e->getTagLink(i);
+    ASSERT_NE(smoke, nullptr) << "the bay's smoke tag";
+    s->updateLooks();
+    EXPECT_EQ(smoke->enabled, 0) << "shut";
+    s->playGarageAnimation(ShipLooks::OPEN, false);
+    std::vector<int> opened;
+    for (int t = 1; t <= 30; ++t) {
+        sim.fw().tickCount += 1;
+        s->updateLooks();
+        if (smoke->enabled && opened.empty())
+            opened.push_back(t);
+    }
+    // 1/7 of a two-second opening at 15 ticks a second: the fifth tick
+    EXPECT_EQ(opened, std::vector<int>{5});
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::OPENED);
+}
+
+} // namespace
+
+namespace {
+
+// A mothership in play wears its lights and its bay smoke from its start;
+// the smoke waits for the bay to open.
+TEST_F(OrganTagsTest, AnArkStartsWithItsLightsAndABaySmokeThatWaitsForTheBay) {
+    Entity* e = spawn("ark", nullptr, nullptr, 1.0f, 0);
+    Ship* s = Ship::of(e);
+    ASSERT_NE(s, nullptr);
+    tick(2);
+    SignalLights* lights = nullptr;
+    ParticleBurst* smoke = nullptr;
+    Collection<Effect*>& effects = e->getEffects();
+    for (int i = 0; i < effects.getSize(); ++i) {
+        if (auto* l = dynamic_cast<SignalLights*>(effects[i]))
+            lights = l;
+        if (auto* b = dynamic_cast<ParticleBurst*>(effects[i]))
+            if (b->burst.flagsValue(Burst::TAGS_TYPE) == 4)
+                smoke = b;
+    }
+    ASSERT_NE(lights, nullptr) << "its decoration";
+    EXPECT_EQ(lights->ship, s);
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_FLOAT_EQ(smoke->burst.spawnScale, 0.0f) << "the bay is shut";
+    s->playGarageAnimation(ShipLooks::OPEN, false);
+    tick(40);
+    EXPECT_FLOAT_EQ(smoke->burst.spawnScale, 10.0f) << "wide open";
+}
+
+// A laboratory whose heavy production is already made starts with its
+// garages standing at full value.
+TEST_F(OrganTagsTest, ALaboratoryStartsWithTheGarageOfItsUpgrade) {
+    Entity* e = spawn("hive", nullptr, nullptr, 1.0f, 0);
+    Ship* s = Ship::of(e);
+    ASSERT_NE(s, nullptr);
+    s->upgradeFlags |= Ship::UPGRADE_PRODUCE_HEAVY;
+    tick(1);
+    int garages = 0;
+    for (size_t i = 0; i < s->objectLooks.size(); ++i)
+        if (std::string(e->getBody()->getGraphicsObject(int(i))->getName()).find("garage") !=
+            std::string::npos) {
+            EXPECT_FLOAT_EQ(s->objectLooks[i].value, 1.0f);
+            ++garages;
+        }
+    EXPECT_EQ(garages, 2);
+    EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::CLOSED);
+}
+
+} // namespace
+
+namespace {
+
+// A burst of geometry 2 throws copies of its shape mesh: each particle
+// takes the mesh's vertices and triangles out of the mesh's budget.
+TEST_F(OrganTagsTest, AMeshBurstCopiesItsShapeAndSpendsTheBudgetByIt) {
+    // a chip of eight corners and four triangles
+    std::vector<float> corners, normals, uv;
+    for (int c = 0; c < 8; ++c) {
+        corners.insert(corners.end(), {float(c & 1), float(c >> 1 & 1), float(c >> 2 & 1)});
+        normals.insert(normals.end(), {0, 0, 1});
+        uv.insert(uv.end(), {float(c & 1), float(c >> 1 & 1)});
+    }
+    sim.tree().write("data/resources/bodies/chip.geomb",
+                     makeGeomb(8, {{"pos", corners}, {"nrml", normals}, {"tex0", uv}},
+                               {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6}));
+    sim.tree().write("data/resources/bodies/chip.gobj",
+                     "gobj 10\nchip\n\t../data/resources/bodies/chip.geomb\n-\nshot\n0 0 0 1 1 1\n");
+    auto proto =
+        burstOf(sim, "shape chip\ngeometry 2\nspawnTime -1\nspawnFreq 9000\nlifetime 1 0\nsrcLocation 2\n");
+    ASSERT_NE(proto->shapeMesh, nullptr) << "the chip's mesh read";
+    EXPECT_EQ(proto->verticesEach(), 8);
+    EXPECT_EQ(proto->trianglesEach(), 4);
+    EXPECT_FLOAT_EQ(proto->shapeMesh->texCoords[7], 1.0f);
+    EXPECT_EQ(proto->shapeMesh->indices[11], 6);
+    auto b = running(*proto);
+    EXPECT_EQ(b->shapeMesh, proto->shapeMesh) << "copies share it";
+    for (int i = 0; i < 6; ++i) {
+        b->advance();
+        b->move();
+    }
+    // 8000 / 8 vertices: room for 1000 chips, half of them for the next tick (quads: 1201)
+    EXPECT_EQ(b->particles.size(), 601u);
+    // a shape without geometry draws quads
+    auto flat = burstOf(sim, "shape missing\ngeometry 2\nspawnFreq 1\nsrcLocation 2\n");
+    EXPECT_EQ(flat->shapeMesh, nullptr);
+    EXPECT_EQ(flat->verticesEach(), 4);
+    EXPECT_EQ(flat->trianglesEach(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The burst's kind words are flags of the definition: the blend mode picks
+// the Effect shader's technique, the geometry the shape.
+TEST_F(OrganTagsTest, TheBlendModeAndTheGeometryAreTheDefinitionsFlags) {
+    struct Case {
+        const char* lines;
+        int technique;
+    } cases[] = {
+        {"blendMode 0\n", 0},
+        {"blendMode 1\n", 1},
+        {"blendMode 7\n", 0}, // beyond the shader's two techniques
+    };
+    for (const Case& c : cases) {
+        auto b =
+            burstOf(sim, std::string("shape particles/spark\n") + c.lines + "spawnFreq 1\nsrcLocation 2\n");
+        ASSERT_NE(b->shader, nullptr) << c.lines;
+        EXPECT_EQ(b->shader->currentTechnique, c.technique) << c.lines;
+    }
+    auto ribbon = burstOf(sim, "shape particles/spark\ngeometry 1\nsrcLocation 2\n");
+    EXPECT_EQ(ribbon->burst.flagsValue(Burst::GEOMETRY), 1);
 }
 
 } // namespace

@@ -101,8 +101,87 @@ TEST(EffectPixels, ABurstGlowsAtItsParticlesThroughTheEffectShader) {
     const int out = int(half * 1.3f) + 1;
     EXPECT_EQ(sum(W / 2 + out, H / 2), 0) << out << " pixels off";
     EXPECT_EQ(sum(W / 2, H / 2 - out), 0);
+    // The picture's alpha rounds the quad: its corners stay dark.
+    const int corner = int(half * 0.85f);
+    EXPECT_LT(sum(W / 2 + corner, H / 2 + corner), 30)
+        << "the quad's corner, " << corner << " pixels each way";
+    EXPECT_LT(sum(W / 2 - corner, H / 2 - corner), 30);
+    EXPECT_GT(sum(W / 2 + int(half * 0.3f), H / 2), sum(W / 2 + int(half * 0.7f), H / 2))
+        << "fading outwards";
     EXPECT_EQ(sum(3, 3), 0) << "nothing in the corners";
     EXPECT_EQ(sum(W - 3, H - 3), 0);
+}
+
+// A burst of geometry 2 draws its shard's silhouette, not a quad: lit at
+// the heart, dark in the corners of the square around it.
+TEST(EffectPixels, AShardBurstDrawsItsMeshNotASquare) {
+    SimFramework sim;
+    sim.fw().config->add(CfgVar("dbgDrawEffects", 1), true);
+    TestWindow tw;
+    if (!tw.window)
+        GTEST_SKIP() << "no GL display: " << SDL_GetError();
+    std::unique_ptr<GLRenderer> renderer(rendererOn(tw, sim.fw(), W, H));
+    ASSERT_NE(renderer, nullptr);
+    namespace fs = std::filesystem;
+    for (const char* d : {"resources", "shaders"})
+        fs::create_directory_symlink(fs::path(VX_SOURCE_DIR) / "data" / d,
+                                     fs::path(sim.tree().path("data")) / d);
+    // One still shard at the origin, large.
+    sim.tree().write("data/shards.eff", "shape particles/shard\ngeometry 2\nspawnTime -1\nspawnFreq 15\n"
+                                        "lifetime 100 0\nsrcLocation 2\nsize 8 0\n}\n");
+    File file("../data/shards.eff", File::READ, File::TEXT);
+    std::unique_ptr<ParticleBurst> proto(
+        static_cast<ParticleBurst*>(static_cast<Effect*>(ParticleBurst::create(&file))));
+    ASSERT_NE(proto, nullptr);
+    ASSERT_NE(proto->shapeMesh, nullptr) << "the shard's mesh";
+    std::unique_ptr<ParticleBurst> burst(static_cast<ParticleBurst*>(proto->clone(nullptr, nullptr)));
+    ASSERT_NE(burst->shader, nullptr) << "the shard's own shader";
+    for (int t = 0; t < 3; ++t) {
+        burst->advance();
+        burst->move();
+    }
+    ASSERT_FALSE(burst->particles.empty());
+    Camera camera;
+    camera.setNearFar(1.0f, 1000.0f);
+    camera.setAspect(float(W) / float(H));
+    const float eye[3] = {0, 0, 40};
+    const Quaternion ahead;
+    camera.set(camera.getFOV(), eye, &ahead);
+    burst->bounds.radius = -1.0f;
+    burst->isVisible(eye);
+    renderer->beginFrame(true, true, true);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(camera.getLeft(), camera.getRight(), camera.getBottom(), camera.getTop(), camera.getNear(),
+              camera.getFar());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(-eye[0], -eye[1], -eye[2]);
+    {
+        ParticleMesh mesh;
+        mesh.beginDrawing();
+        burst->draw(&camera, &mesh);
+        mesh.endDrawing();
+    }
+    renderer->endFrame();
+    Image* img = renderer->grabScreen();
+    ASSERT_NE(img, nullptr);
+    saveArtefact(*img, "effect_shards.png");
+    auto sum = [&](int x, int y) {
+        const uint8_t* p = img->getData() + (size_t(y) * W + x) * 4;
+        return p[0] + p[1] + p[2];
+    };
+    // the shard's radius of 0.5 times the size, in pixels
+    const float radius = 4.0f * camera.getNear() / (40.0f * camera.getTop()) * float(H) / 2.0f;
+    ASSERT_GT(radius, 6.0f);
+    EXPECT_GT(sum(W / 2, H / 2), 30) << "the shard's heart";
+    const int corner = int(radius * 0.85f);
+    EXPECT_EQ(sum(W / 2 + corner, H / 2 + corner), 0)
+        << "a square's corner, " << corner << " pixels each way";
+    EXPECT_EQ(sum(W / 2 - corner, H / 2 - corner), 0);
+    EXPECT_EQ(sum(W / 2 + int(radius * 1.3f), H / 2), 0) << "nothing beyond it";
 }
 
 } // namespace

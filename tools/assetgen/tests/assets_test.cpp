@@ -249,25 +249,53 @@ std::string tagName(const Tag* tag) {
     return text.substr(0, text.find(' '));
 }
 
-TEST_F(GameData, ShipsHaveMountsGlowAndATurningTurret) {
-    for (const char* ship : {"scout", "cruiser", "hauler"}) {
-        const std::string folder = std::string("../data/resources/bodies/") + ship;
-        std::unique_ptr<Body> b(Body::loadBody(folder.c_str(), (std::string(ship) + ".body").c_str(), true));
-        ASSERT_NE(b, nullptr) << ship;
-        ASSERT_EQ(b->getNumBones(), 2) << ship;
+// Each hull: its mount, engine glow, a turret bone carrying the turret's
+// mesh, its tag and a muzzle, and organs of the organ table on bones of
+// their own with the animations the game shows their values by.
+TEST_F(GameData, ShipsHaveMountsGlowATurretAndTheirOrgans) {
+    struct Case {
+        const char* ship;
+        std::vector<std::string> objects; // after the hull and the turret
+        int animations;                   // of the first organ
+    } cases[] = {
+        {"scout", {}, 0},
+        {"cruiser", {"artillery"}, 1},
+        {"ark", {"mil_mothership"}, 1},
+        {"hive", {"def_laboratory_garage_left", "def_laboratory_garage_right"}, 2},
+        {"hauler", {"mehur"}, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = std::string("../data/resources/bodies/") + c.ship;
+        std::unique_ptr<Body> b(
+            Body::loadBody(folder.c_str(), (std::string(c.ship) + ".body").c_str(), true));
+        ASSERT_NE(b, nullptr) << c.ship;
+        ASSERT_EQ(b->getNumBones(), 2 + int(c.objects.size())) << c.ship;
         EXPECT_EQ(b->getNumPhysicsSectors(), 1);
-        EXPECT_EQ(b->getNumGraphObjs(), 1) << ship;
+        ASSERT_EQ(b->getNumGraphObjs(), 2 + int(c.objects.size())) << c.ship;
+        EXPECT_STREQ(b->getGraphicsObject(0)->getName(), c.ship);
+        EXPECT_STREQ(b->getGraphicsObject(1)->getName(), "turret");
+        EXPECT_EQ(b->getGraphicsObject(1)->getBoneId(0), 1);
         Bone* root = b->getBone(0);
         ASSERT_NE(root, nullptr);
         std::set<std::string> tags;
         for (int i = 0; i < root->getNumTags(); ++i)
             tags.insert(tagName(root->getTag(i)));
-        EXPECT_TRUE(tags.count("turret") && tags.count("engine_glow")) << ship;
+        EXPECT_TRUE(tags.count("mount") && tags.count("engine_glow")) << c.ship;
         Bone* turret = b->getBone(1);
         ASSERT_NE(turret, nullptr);
         EXPECT_EQ(turret->getParent(), root);
-        ASSERT_EQ(turret->getNumTags(), 1);
-        EXPECT_EQ(tagName(turret->getTag(0)), "weapon_turret");
+        ASSERT_EQ(turret->getNumTags(), 2);
+        EXPECT_EQ(tagName(turret->getTag(0)), "turret");
+        EXPECT_EQ(tagName(turret->getTag(1)), "weapon_turret");
+        for (size_t k = 0; k < c.objects.size(); ++k) {
+            GraphicsObject* g = b->getGraphicsObject(2 + int(k));
+            EXPECT_EQ(g->getName(), c.objects[k]) << c.ship;
+            EXPECT_EQ(g->getBoneId(0), 2 + int(k)) << c.ship;
+            ASSERT_TRUE(g->hasAnimCtrl()) << c.objects[k];
+            if (k == 0)
+                EXPECT_EQ(g->getAnimCtrl()->getNumAnimations(), c.animations) << c.ship;
+            EXPECT_EQ(b->getBone(2 + int(k))->getParent(), root);
+        }
     }
     std::unique_ptr<Body> scout(Body::loadBody("../data/resources/bodies/scout", "scout.body", true));
     ASSERT_NE(scout, nullptr);
@@ -276,6 +304,14 @@ TEST_F(GameData, ShipsHaveMountsGlowAndATurningTurret) {
     for (int i = 0; i < scout->getBone(0)->getNumTags(); ++i)
         tags.insert(tagName(scout->getBone(0)->getTag(i)));
     EXPECT_TRUE(tags.count("weapon_left") && tags.count("weapon_right"));
+    // the bursts' small shard: a mesh of few corners, so that many fit the particle mesh
+    std::unique_ptr<GraphicsObject> shard(
+        GraphicsObject::create("../data/resources/bodies/particles/shard.gobj"));
+    ASSERT_NE(shard, nullptr);
+    ASSERT_NE(shard->getReadOnlyGeom(), nullptr);
+    EXPECT_GT(shard->numVertices(), 3);
+    EXPECT_LE(shard->numVertices(), 64);
+    AnimationController::loader.clear();
 }
 
 TEST_F(GameData, EveryBodyLoads) {
@@ -289,15 +325,18 @@ TEST_F(GameData, EveryBodyLoads) {
         std::unique_ptr<Body> b(
             Body::loadBody(("../" + p.parent_path().string()).c_str(), p.filename().c_str(), true));
         ASSERT_NE(b, nullptr) << rel;
-        ASSERT_EQ(b->getNumGraphObjs(), 1) << rel;
+        ASSERT_GE(b->getNumGraphObjs(), 1) << rel;
         EXPECT_GT(b->getRadius(), 0.0f) << rel;
-        // Its object found its mesh, texture and shader.
-        GraphicsObject* g = b->getGraphicsObject(0);
-        ASSERT_NE(g->getReadOnlyGeom(), nullptr) << rel;
-        EXPECT_EQ(g->numIndices(), g->getReadOnlyGeom()->numIndices()) << rel;
-        EXPECT_GT(g->numIndices(), 0) << rel;
-        EXPECT_NE(ITextureManager::manager->getResourceByIndex(g->getTexHandle().getIndex()), nullptr) << rel;
-        EXPECT_NE(g->shader(), nullptr) << rel;
+        // Its objects found their meshes, textures and shaders.
+        for (int i = 0; i < b->getNumGraphObjs(); ++i) {
+            GraphicsObject* g = b->getGraphicsObject(i);
+            ASSERT_NE(g->getReadOnlyGeom(), nullptr) << rel << " " << i;
+            EXPECT_EQ(g->numIndices(), g->getReadOnlyGeom()->numIndices()) << rel;
+            EXPECT_GT(g->numIndices(), 0) << rel;
+            EXPECT_NE(ITextureManager::manager->getResourceByIndex(g->getTexHandle().getIndex()), nullptr)
+                << rel;
+            EXPECT_NE(g->shader(), nullptr) << rel;
+        }
     }
 }
 

@@ -188,11 +188,27 @@ int Burst::load(File* file, LoadType type) {
     return read;
 }
 
+namespace {
+Random* scopedRandom = nullptr;
+}
+
+Random& Burst::random() {
+    return scopedRandom ? *scopedRandom : *Framework::framework->random;
+}
+
+Burst::RandomScope::RandomScope(Random* generator) : saved(scopedRandom) {
+    scopedRandom = generator;
+}
+
+Burst::RandomScope::~RandomScope() {
+    scopedRandom = saved;
+}
+
 float Burst::sample(const Field& field) {
     const float base = field.range.valueMin, spread = field.range.valueMax;
     if (spread == 0.0f)
         return base;
-    return coarse(base + Framework::framework->random->genFloat(-spread));
+    return coarse(base + random().genFloat(-spread));
 }
 
 float Burst::coarse(float v) {
@@ -311,7 +327,7 @@ bool Burst::getDirection(int kind, bool invert, int state, const CarriedParams& 
         std::memcpy(out, params.inheritedDirection, sizeof params.inheritedDirection);
         break;
     case RANDOM_DIRECTION:
-        Framework::framework->random->genVec(-1.0f, out);
+        random().genVec(-1.0f, out);
         break;
     case TO_CAMERA:
         break;
@@ -443,7 +459,7 @@ void Burst::advance(Particle** lastPerSource) {
     elapsed += dt;
 
     int n;
-    const float spawnTime = floatValue(SPAWN_TIME), spawnFreq = floatValue(SPAWN_FREQ);
+    const float spawnTime = floatValue(SPAWN_TIME), spawnFreq = floatValue(SPAWN_FREQ) * spawnScale;
     if (spawnTime != 0.0f) {
         const float c = dt * spawnFreq + spawnCarry;
         n = spawnCount(c);
@@ -461,7 +477,7 @@ void Burst::advance(Particle** lastPerSource) {
     }
     sourceCount = countSources();
 
-    Random& random = *Framework::framework->random;
+    Random& generator = random();
     const float probability = floatValue(PROBABILITY);
     for (int i = 0; i < sourceCount; ++i) {
         if (!sourceMaySpawn(i))
@@ -471,7 +487,7 @@ void Burst::advance(Particle** lastPerSource) {
         if (elapsed - dt < delays[i] && delays[i] < elapsed)
             spawnCarry = 1.0f;
         for (int k = 0; k < n; ++k) {
-            if (probability < 1.0f && random.genFloat(1.0f) > probability)
+            if (probability < 1.0f && generator.genFloat(1.0f) > probability)
                 continue;
             Particle* p = new Particle();
             particles.push_back(p);

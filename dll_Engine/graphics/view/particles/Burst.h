@@ -11,7 +11,9 @@
 //
 // Carrier particles become weapon shots, so all of this is simulation: every
 // random number comes from the framework's Random in a fixed order and all
-// arithmetic is float, so that every machine computes the same bits.
+// arithmetic is float, so that every machine computes the same bits. An
+// emitter that is only looked at (its particles depend on what the camera
+// shows) draws from a generator of its own inside a RandomScope.
 
 #include "foundation/Field.h"
 #include "foundation/TRecycled.h"
@@ -169,6 +171,20 @@ public:
     static bool getDirection(int kind, bool invert, int state, const CarriedParams& params,
                              const float* position, const float* velocity, float* out, int tagIndex);
 
+    // The generator emitters and particles draw from now.
+    static Random& random();
+    // While it lives, emitters and particles draw from the given generator.
+    class RandomScope {
+    public:
+        explicit RandomScope(Random* generator);
+        ~RandomScope();
+        RandomScope(const RandomScope&) = delete;
+        RandomScope& operator=(const RandomScope&) = delete;
+
+    private:
+        Random* saved;
+    };
+
     // A sample of a range parameter: base, or base plus a draw within the
     // spread with the two lowest bits cleared.
     static float sample(const Field& field);
@@ -201,6 +217,8 @@ public:
     char errorText[ERROR_TEXT_SIZE];
     int32_t ownerWord;
     uint8_t ownerData[256];
+    // Scales "spawnFreq": how strongly a looked-at emitter emits.
+    float spawnScale = 1.0f;
 
 private:
     bool spatialParamsValid() const;

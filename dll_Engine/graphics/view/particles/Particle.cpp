@@ -20,7 +20,7 @@ float tick() {
     return Framework::framework->getTickLength();
 }
 Random& generator() {
-    return *Framework::framework->random;
+    return Burst::random();
 }
 
 void copy3(float* out, const float* in) {
