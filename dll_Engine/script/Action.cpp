@@ -74,10 +74,32 @@ bool isVoid(const Func* f) {
 // the block's size; worked out once a function.
 struct Layout {
     bool ready = false;
+    // Every argument is plain bytes: a call's frame needs no destroying.
+    bool destroysNothing = false;
     int32_t offsets[Func::MAX_PARAMS] = {};
     int32_t size = 0;
 };
 Layout layouts[Func::COUNT];
+
+// Whether destroying a value of the type at that collection level does nothing.
+bool destroysNothing(int typeId, int c) {
+    const Type* t = Type::getType(typeId);
+    return c <= 0 && (!t || t->destroysNothing());
+}
+
+// The same for every value of a structure, as Type::destroyStructure visits them.
+bool destroysNothing(const ParamInfo* info, int n) {
+    for (int i = 0; i < n; ++i) {
+        const ParamInfo& p = info[i];
+        if (!destroysNothing(p.typeId, p.collection))
+            return false;
+        if (p.late)
+            for (int j = 0; j < p.lateCount && j < ParamInfo::MAX_LATE; ++j)
+                if (!destroysNothing(p.lateParams[j].typeId, p.lateParams[j].collection))
+                    return false;
+    }
+    return true;
+}
 
 const Layout& layoutOf(int funcId) {
     Layout& l = layouts[funcId];
@@ -86,6 +108,7 @@ const Layout& layoutOf(int funcId) {
         for (int i = 0; i < f->paramCount; ++i)
             l.offsets[i] = place(Type::calcStructureSize(f->params, i), f->params[i].collection);
         l.size = Type::calcStructureSize(f->params, f->paramCount);
+        l.destroysNothing = destroysNothing(f->params, f->paramCount);
         l.ready = true;
     }
     return l;
@@ -391,7 +414,8 @@ bool Action::evaluateExpression(int* position, void* destination, EvalMode mode,
                 sequence->deactivateAction(id);
         }
         sp = args;
-        Type::destroyStructure(f->params, f->paramCount, stack + args);
+        if (!layout.destroysNothing)
+            Type::destroyStructure(f->params, f->paramCount, stack + args);
         return true;
     }
 
