@@ -355,7 +355,19 @@ bool Action::evaluateExpression(int* position, void* destination, EvalMode mode,
         skip(position);
         return true;
     }
+    return evaluateNode(position, destination, info != nullptr, info ? info->typeId : -1,
+                        info ? info->collection : 0);
+}
 
+bool Action::evaluateAs(int* position, void* destination, int typeId, int collection) {
+    if (!code || *position + 8 > codeSize) {
+        *position += 8;
+        return false;
+    }
+    return evaluateNode(position, destination, true, typeId, collection);
+}
+
+bool Action::evaluateNode(int* position, void* destination, bool typed, int typeId, int c) {
     const int kind = code[*position / 4];
     const int operand = code[*position / 4 + 1];
     *position += 8;
@@ -422,8 +434,6 @@ bool Action::evaluateExpression(int* position, void* destination, EvalMode mode,
     // A copy of a value: a variable, a constant, a late sub-parameter or a
     // field of the source wait's event data.
     const void* from = nullptr;
-    int typeId = info ? info->typeId : -1;
-    int c = info ? info->collection : 0;
     switch (kind) {
     case GLOBAL:
     case LOCAL:
@@ -455,7 +465,7 @@ bool Action::evaluateExpression(int* position, void* destination, EvalMode mode,
         abandon("bad code");
         return false;
     }
-    if (!info && (kind == PARAMETER || kind == EVENT_DATA))
+    if (!typed && (kind == PARAMETER || kind == EVENT_DATA))
         return true; // no type to make a value of
     if (destination) {
         if (from)
@@ -493,7 +503,7 @@ void Action::startUp() {
     Variable* result = resultVariable();
     // What the value is expected to be, and the type it is made with on the
     // frame (a function's own result type, a value node's type).
-    ParamInfo expected;
+    int expectedType = -1, expectedCollection = 0;
     int valueType = -1, valueCollection = 0;
     if (func) {
         valueType = func->returnType;
@@ -502,23 +512,23 @@ void Action::startUp() {
         getExpressionType(&valueType, &valueCollection);
     }
     if (result) {
-        expected.typeId = result->getTypeId();
-        expected.collection = result->getCollection();
+        expectedType = result->getTypeId();
+        expectedCollection = result->getCollection();
     } else if (code && codeSize >= 8 && (code[0] == PARAMETER || code[0] == EVENT_DATA)) {
-        getExpressionType(&expected.typeId, &expected.collection);
+        getExpressionType(&expectedType, &expectedCollection);
     } else {
-        expected.typeId = valueType;
-        expected.collection = valueCollection;
+        expectedType = valueType;
+        expectedCollection = valueCollection;
     }
     if (code && codeSize >= 8 && (code[0] == PARAMETER || code[0] == EVENT_DATA)) {
-        valueType = expected.typeId;
-        valueCollection = expected.collection;
+        valueType = expectedType;
+        valueCollection = expectedCollection;
     }
     if (locals && func)
         Type::initStructure(func->locals, func->localCount, locals);
 
     int pos = 0;
-    bool ok = code && evaluateExpression(&pos, nullptr, EVALUATE, &expected);
+    bool ok = code && evaluateAs(&pos, nullptr, expectedType, expectedCollection);
     const bool hasValue =
         ok && !(valueType == Type::VOID && valueCollection == 0) && (valueType >= 0 || valueCollection > 0);
     if (hasValue) {

@@ -106,6 +106,12 @@ private:
     void convertOperandsForRuntime(int* position);
     int convertParamIdToOffset(int* position, int offset, int* paramNumber, const ParamInfo* info);
     void skip(int* position) const;
+    // evaluateExpression with EVALUATE for a value expected of that type
+    // (only a late parameter needs the whole ParamInfo).
+    bool evaluateAs(int* position, void* destination, int typeId, int collection);
+    // The node at position, once the code is known to hold it; typed: a type
+    // is expected.
+    bool evaluateNode(int* position, void* destination, bool typed, int typeId, int c);
     Variable* resultVariable() const;
     // Finishes the action after a failed evaluation.
     void abandon(const char* why);
