@@ -139,8 +139,8 @@ Action::Action(int id, int thenAction, int nextAction, int eventSource, int resu
                int codeSize, int32_t* code, Sequence* sequence, VariableList* constants, const char* text,
                const char* label)
     : id(id), thenAction(thenAction), nextAction(nextAction), eventSource(eventSource), resultVar(resultVar),
-      resultIsLocal(resultIsLocal), constants(constants), codeSize(codeSize), code(code),
-      text(text ? text : ""), label(label ? label : ""), sequence(sequence) {}
+      codeSize(codeSize), resultIsLocal(resultIsLocal), constants(constants), code(code), sequence(sequence),
+      text(text ? text : ""), label(label ? label : "") {}
 
 Action::~Action() {
     int f = topFunction();

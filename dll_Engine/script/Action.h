@@ -75,29 +75,32 @@ public:
     // compiler also writes it to the log.
     static std::string compileError;
 
+    // The fields a tick reads, packed: numbers, flags, then pointers.
     int32_t id;
     int32_t thenAction;
     int32_t nextAction;
     int32_t eventSource;
     int32_t resultVar;
-    bool resultIsLocal;
-    VariableList* constants;
     int32_t codeSize;
-    int32_t* code;
+    // Where the action stands in its sequence's active list while active.
+    int32_t activeSlot = -1;
+    int32_t paramsSize = 0;
+    bool resultIsLocal;
     bool invalid = false;
-    std::string text;
-    std::string label;
-    Sequence* sequence;
-    void* eventData = nullptr;
     bool shuttingDown = false;
     bool starting = false;
     bool active = false;
-    // Where the action stands in its sequence's active list while active.
-    int32_t activeSlot = -1;
     bool prepared = false;
+    VariableList* constants;
+    int32_t* code;
+    Sequence* sequence;
+    void* eventData = nullptr;
     void* params = nullptr;
-    int32_t paramsSize = 0;
     void* locals = nullptr;
+    // Last: the texts are for saving and messages; the fields above are what
+    // every tick reads.
+    std::string text;
+    std::string label;
 
 private:
     Action(const Action&) = delete;
