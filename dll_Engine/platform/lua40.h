@@ -42,6 +42,10 @@ extern "C" {
 #include <lua5.1/lua.h>
 }
 
+// Lua 5.1's numbers of the types that hot paths check through lua40_rawtype,
+// taken before the names are renumbered below.
+enum { LUA51_TSTRING = LUA_TSTRING, LUA51_TTABLE = LUA_TTABLE, LUA51_TFUNCTION = LUA_TFUNCTION };
+
 // Lua 5.1 result codes are replaced by the 4.0 ones.
 #undef LUA_ERRRUN
 #undef LUA_ERRSYNTAX
@@ -171,6 +175,11 @@ void lua_setgcthreshold(lua_State* L, int newthreshold);
 
 // Values read the 4.0 way (no boolean).
 int lua40_type(lua_State* L, int index);
+// The 5.1 type number, one library call: for checks against LUA51_T* that
+// the 4.0 renumbering would answer the same way (a string, table or function).
+inline int lua40_rawtype(lua_State* L, int index) {
+    return (lua_type)(L, index);
+}
 const char* lua40_typename(lua_State* L, int type);
 int lua40_isnumber(lua_State* L, int index);
 lua_Number lua40_tonumber(lua_State* L, int index);

@@ -74,10 +74,32 @@ bool isVoid(const Func* f) {
 // the block's size; worked out once a function.
 struct Layout {
     bool ready = false;
+    // Every argument is plain bytes: a call's frame needs no destroying.
+    bool destroysNothing = false;
     int32_t offsets[Func::MAX_PARAMS] = {};
     int32_t size = 0;
 };
 Layout layouts[Func::COUNT];
+
+// Whether destroying a value of the type at that collection level does nothing.
+bool destroysNothing(int typeId, int c) {
+    const Type* t = Type::getType(typeId);
+    return c <= 0 && (!t || t->destroysNothing());
+}
+
+// The same for every value of a structure, as Type::destroyStructure visits them.
+bool destroysNothing(const ParamInfo* info, int n) {
+    for (int i = 0; i < n; ++i) {
+        const ParamInfo& p = info[i];
+        if (!destroysNothing(p.typeId, p.collection))
+            return false;
+        if (p.late)
+            for (int j = 0; j < p.lateCount && j < ParamInfo::MAX_LATE; ++j)
+                if (!destroysNothing(p.lateParams[j].typeId, p.lateParams[j].collection))
+                    return false;
+    }
+    return true;
+}
 
 const Layout& layoutOf(int funcId) {
     Layout& l = layouts[funcId];
@@ -86,6 +108,7 @@ const Layout& layoutOf(int funcId) {
         for (int i = 0; i < f->paramCount; ++i)
             l.offsets[i] = place(Type::calcStructureSize(f->params, i), f->params[i].collection);
         l.size = Type::calcStructureSize(f->params, f->paramCount);
+        l.destroysNothing = destroysNothing(f->params, f->paramCount);
         l.ready = true;
     }
     return l;
@@ -116,8 +139,8 @@ Action::Action(int id, int thenAction, int nextAction, int eventSource, int resu
                int codeSize, int32_t* code, Sequence* sequence, VariableList* constants, const char* text,
                const char* label)
     : id(id), thenAction(thenAction), nextAction(nextAction), eventSource(eventSource), resultVar(resultVar),
-      resultIsLocal(resultIsLocal), constants(constants), codeSize(codeSize), code(code),
-      text(text ? text : ""), label(label ? label : ""), sequence(sequence) {}
+      codeSize(codeSize), resultIsLocal(resultIsLocal), constants(constants), code(code), sequence(sequence),
+      text(text ? text : ""), label(label ? label : "") {}
 
 Action::~Action() {
     int f = topFunction();
@@ -332,7 +355,19 @@ bool Action::evaluateExpression(int* position, void* destination, EvalMode mode,
         skip(position);
         return true;
     }
+    return evaluateNode(position, destination, info != nullptr, info ? info->typeId : -1,
+                        info ? info->collection : 0);
+}
 
+bool Action::evaluateAs(int* position, void* destination, int typeId, int collection) {
+    if (!code || *position + 8 > codeSize) {
+        *position += 8;
+        return false;
+    }
+    return evaluateNode(position, destination, true, typeId, collection);
+}
+
+bool Action::evaluateNode(int* position, void* destination, bool typed, int typeId, int c) {
     const int kind = code[*position / 4];
     const int operand = code[*position / 4 + 1];
     *position += 8;
@@ -391,15 +426,14 @@ bool Action::evaluateExpression(int* position, void* destination, EvalMode mode,
                 sequence->deactivateAction(id);
         }
         sp = args;
-        Type::destroyStructure(f->params, f->paramCount, stack + args);
+        if (!layout.destroysNothing)
+            Type::destroyStructure(f->params, f->paramCount, stack + args);
         return true;
     }
 
     // A copy of a value: a variable, a constant, a late sub-parameter or a
     // field of the source wait's event data.
     const void* from = nullptr;
-    int typeId = info ? info->typeId : -1;
-    int c = info ? info->collection : 0;
     switch (kind) {
     case GLOBAL:
     case LOCAL:
@@ -431,7 +465,7 @@ bool Action::evaluateExpression(int* position, void* destination, EvalMode mode,
         abandon("bad code");
         return false;
     }
-    if (!info && (kind == PARAMETER || kind == EVENT_DATA))
+    if (!typed && (kind == PARAMETER || kind == EVENT_DATA))
         return true; // no type to make a value of
     if (destination) {
         if (from)
@@ -469,7 +503,7 @@ void Action::startUp() {
     Variable* result = resultVariable();
     // What the value is expected to be, and the type it is made with on the
     // frame (a function's own result type, a value node's type).
-    ParamInfo expected;
+    int expectedType = -1, expectedCollection = 0;
     int valueType = -1, valueCollection = 0;
     if (func) {
         valueType = func->returnType;
@@ -478,23 +512,23 @@ void Action::startUp() {
         getExpressionType(&valueType, &valueCollection);
     }
     if (result) {
-        expected.typeId = result->getTypeId();
-        expected.collection = result->getCollection();
+        expectedType = result->getTypeId();
+        expectedCollection = result->getCollection();
     } else if (code && codeSize >= 8 && (code[0] == PARAMETER || code[0] == EVENT_DATA)) {
-        getExpressionType(&expected.typeId, &expected.collection);
+        getExpressionType(&expectedType, &expectedCollection);
     } else {
-        expected.typeId = valueType;
-        expected.collection = valueCollection;
+        expectedType = valueType;
+        expectedCollection = valueCollection;
     }
     if (code && codeSize >= 8 && (code[0] == PARAMETER || code[0] == EVENT_DATA)) {
-        valueType = expected.typeId;
-        valueCollection = expected.collection;
+        valueType = expectedType;
+        valueCollection = expectedCollection;
     }
     if (locals && func)
         Type::initStructure(func->locals, func->localCount, locals);
 
     int pos = 0;
-    bool ok = code && evaluateExpression(&pos, nullptr, EVALUATE, &expected);
+    bool ok = code && evaluateAs(&pos, nullptr, expectedType, expectedCollection);
     const bool hasValue =
         ok && !(valueType == Type::VOID && valueCollection == 0) && (valueType >= 0 || valueCollection > 0);
     if (hasValue) {

@@ -75,29 +75,32 @@ public:
     // compiler also writes it to the log.
     static std::string compileError;
 
+    // The fields a tick reads, packed: numbers, flags, then pointers.
     int32_t id;
     int32_t thenAction;
     int32_t nextAction;
     int32_t eventSource;
     int32_t resultVar;
-    bool resultIsLocal;
-    VariableList* constants;
     int32_t codeSize;
-    int32_t* code;
+    // Where the action stands in its sequence's active list while active.
+    int32_t activeSlot = -1;
+    int32_t paramsSize = 0;
+    bool resultIsLocal;
     bool invalid = false;
-    std::string text;
-    std::string label;
-    Sequence* sequence;
-    void* eventData = nullptr;
     bool shuttingDown = false;
     bool starting = false;
     bool active = false;
-    // Where the action stands in its sequence's active list while active.
-    int32_t activeSlot = -1;
     bool prepared = false;
+    VariableList* constants;
+    int32_t* code;
+    Sequence* sequence;
+    void* eventData = nullptr;
     void* params = nullptr;
-    int32_t paramsSize = 0;
     void* locals = nullptr;
+    // Last: the texts are for saving and messages; the fields above are what
+    // every tick reads.
+    std::string text;
+    std::string label;
 
 private:
     Action(const Action&) = delete;
@@ -106,6 +109,12 @@ private:
     void convertOperandsForRuntime(int* position);
     int convertParamIdToOffset(int* position, int offset, int* paramNumber, const ParamInfo* info);
     void skip(int* position) const;
+    // evaluateExpression with EVALUATE for a value expected of that type
+    // (only a late parameter needs the whole ParamInfo).
+    bool evaluateAs(int* position, void* destination, int typeId, int collection);
+    // The node at position, once the code is known to hold it; typed: a type
+    // is expected.
+    bool evaluateNode(int* position, void* destination, bool typed, int typeId, int c);
     Variable* resultVariable() const;
     // Finishes the action after a failed evaluation.
     void abandon(const char* why);

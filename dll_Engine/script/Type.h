@@ -89,6 +89,10 @@ public:
     virtual void* newValue(void* where) = 0;
     // Destroys a value; frees its memory when release is set.
     virtual void deleteValue(void* value, bool release) = 0;
+    // Whether deleteValue(value, false) does nothing (the value is plain
+    // bytes), so that a block of such values needs no destroying. A type
+    // whose deleteValue does more answers false.
+    virtual bool destroysNothing() const { return false; }
     virtual void initValue(void* value) = 0;
     virtual void assignValue(void* value, const void* source) = 0;
     virtual bool valueEqual(const void* a, const void* b) = 0;

@@ -586,6 +586,9 @@ void Entity::stopAllSounds() {
 }
 
 void Entity::advanceSounds() {
+    // Most entities play nothing: no list to rebuild.
+    if (this->sounds.getSize() == 0)
+        return;
     SoundManager* sm = soundManager();
     if (!sm) {
         this->sounds.clear();

@@ -88,7 +88,7 @@ uint64_t compiledSlot(uint64_t serial, int argc) {
 // Pushes the cache table of L, making it when absent (a new state).
 void pushHandlerCache(lua_State* L) {
     lua40_getcache(L);
-    if (lua_istable(L, -1))
+    if (lua40_rawtype(L, -1) == LUA51_TTABLE)
         return;
     lua_pop(L, 1);
     lua_createtable(L, ARG_COUNT, 0);
@@ -100,8 +100,13 @@ void pushHandlerCache(lua_State* L) {
     lua40_setcache(L);
 }
 
-// Pushes slot of the table at the absolute index cache.
+// Pushes slot of the table at the absolute index cache. An int key is the
+// same key as the number: the shorter call while the slot fits one.
 void getSlot(lua_State* L, int cache, uint64_t slot) {
+    if (slot <= (uint64_t)INT32_MAX) {
+        lua_rawgeti(L, cache, (int)slot);
+        return;
+    }
     lua_pushnumber(L, (double)slot);
     lua_rawget(L, cache);
 }
@@ -175,7 +180,7 @@ bool callDirectly(lua_State* L, const std::string& function, uint64_t serial,
     pushHandlerCache(L);
     const int cache = top + 1;
     getSlot(L, cache, nameSlot(serial));
-    if (lua_type(L, -1) != LUA_TSTRING) {
+    if (lua40_rawtype(L, -1) != LUA51_TSTRING) {
         lua_pop(L, 1);
         lua_pushstring(L, function.c_str());
         lua_pushvalue(L, -1);
@@ -184,7 +189,7 @@ bool callDirectly(lua_State* L, const std::string& function, uint64_t serial,
     // Setting the argument globals cannot change it: the name is none of
     // theirs and the table has no tag methods.
     lua_rawget(L, LUA_GLOBALSINDEX);
-    if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1)) {
+    if (lua40_rawtype(L, -1) != LUA51_TFUNCTION || lua_iscfunction(L, -1)) {
         lua_settop(L, top);
         return false;
     }
@@ -223,7 +228,7 @@ void runCallText(lua_State* L, const std::string& function, uint64_t serial,
     pushHandlerCache(L);
     const int cache = lua_gettop(L);
     getSlot(L, cache, compiledSlot(serial, argc));
-    if (!lua_isfunction(L, -1)) {
+    if (lua40_rawtype(L, -1) != LUA51_TFUNCTION) {
         lua_pop(L, 1);
         std::string text = callText(function, argc);
         const bool binary = !text.empty() && text[0] == LUA_SIGNATURE[0];

@@ -345,6 +345,7 @@ void Body::removePhysicsConfig() {
         delete s;
     sectors.clear();
     mainPose = nullptr;
+    mainPoseOnly = false;
     sectorCount = 0;
 }
 
@@ -376,8 +377,11 @@ void Body::move() {
 }
 
 void Body::advance() {
-    for (PhysicsSector* s : sectors)
-        s->advance();
+    if (mainPoseOnly)
+        mainPose->advance();
+    else
+        for (PhysicsSector* s : sectors)
+            s->advance();
     for (Bone* b : bones)
         b->advance();
 }
@@ -396,9 +400,7 @@ PhysicsSector* Body::getPhysicsSector(int index) const {
     return nullptr;
 }
 
-TickPhysicsObject* Body::getPhysicsObject(int index) const {
-    if (index == 0)
-        return mainPose;
+TickPhysicsObject* Body::sectorPose(int index) const {
     const PhysicsSector* s = getPhysicsSector(index);
     return s ? s->getPose() : nullptr;
 }
@@ -406,6 +408,7 @@ TickPhysicsObject* Body::getPhysicsObject(int index) const {
 void Body::findMainPose() {
     const PhysicsSector* s = getPhysicsSector(0);
     mainPose = s ? s->getPose() : nullptr;
+    mainPoseOnly = mainPose && sectors.size() == 1;
 }
 
 GraphicsObject* Body::getGraphicsObject(int position) const {

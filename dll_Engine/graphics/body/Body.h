@@ -68,7 +68,7 @@ public:
 
     Bone* getBone(int id) const;
     PhysicsSector* getPhysicsSector(int index) const;
-    TickPhysicsObject* getPhysicsObject(int index) const;
+    TickPhysicsObject* getPhysicsObject(int index) const { return index == 0 ? mainPose : sectorPose(index); }
     GraphicsObject* getGraphicsObject(int position) const;
     SkeletalAnimation* getSkelAnim(int position) const;
     int getSkelAnimId(const char* name) const;
@@ -102,10 +102,14 @@ private:
     // found again whenever the sectors change. It and the lists a tick walks
     // share the first cache line.
     TickPhysicsObject* mainPose = nullptr;
+    // The one sector is the main pose's: the advance goes to it without
+    // reading the sector list.
+    bool mainPoseOnly = false;
     std::vector<Bone*> bones;
     std::vector<PhysicsSector*> sectors;
     std::vector<SkeletalAnimation*> animations;
     void findMainPose();
+    TickPhysicsObject* sectorPose(int index) const;
     bool graphicsLoaded = false;
     int nextGraphicsId = 0;
     float radius = 1.0f;

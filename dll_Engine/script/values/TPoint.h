@@ -12,6 +12,7 @@ public:
     void toString(const void* value, char* text, bool full) override;
     void* newValue(void* where) override;
     void deleteValue(void* value, bool release) override;
+    bool destroysNothing() const override { return true; }
     void initValue(void* value) override;
     void assignValue(void* value, const void* source) override;
     bool valueEqual(const void* a, const void* b) override;
