@@ -39,12 +39,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -220,6 +222,92 @@ TEST_F(ScreensTest, PlayShowsTheBattleScreenWithItsPanelsRegistered) {
     }
     fw->messenger->unregisterListener(7);
     EXPECT_TRUE(reported) << alerts();
+}
+
+// The requests the scripts and the interface post open and close the
+// in-game pages and fill their labels; none shows a closed template.
+TEST_F(ScreensTest, TheInGamePagesFollowTheirShowAndHideRequests) {
+    clickOn("main_menu_single");
+    clickOn("world_list_play");
+    ASSERT_TRUE(game->playLaunched);
+    gEventReactor.ExecuteAll();
+    tick(3);
+    MsGUI::MGuiInfoCollector* collector = MsGUI::MGuiInfoCollector::Instance();
+    auto post = [](const char* event, std::vector<EventData> args) {
+        switch (args.size()) {
+        case 0:
+            gEventReactor.postEvent(event);
+            break;
+        case 1:
+            gEventReactor.postEvent(event, args[0]);
+            break;
+        default:
+            gEventReactor.postEvent(event, args[0], args[1]);
+            break;
+        }
+        gEventReactor.ExecuteAll();
+    };
+    const struct {
+        const char* event;
+        std::vector<EventData> args;
+        const char* control;
+        bool shown;
+    } cases[] = {
+        {"SHOW_LABORATORY", {EventData(1)}, "battle_lab", true},
+        {"SHOW_LABORATORY", {EventData(1)}, "lab_pool", true},
+        {"SHOW_LABORATORY", {}, "battle_lab", false},
+        {"SHOW_TRADING", {EventData(1)}, "battle_trade", true},
+        {"SHOW_TRADING", {}, "battle_trade", false},
+        {"SHOW_DIPLOMACY_ROOM", {EventData(1)}, "diplomacy_room", true},
+        {"SHOW_DIPLOMACY_ROOM", {EventData(1)}, "diplomacy_answers", false},
+        {"SHOW_DIPLOMACY_ANSWER_BUTTONS", {EventData(1)}, "diplomacy_yes", true},
+        {"SHOW_DIPLOMACY_ROOM", {}, "diplomacy_answers", false},
+        {"SHOW_DIPLOMACY_ROOM", {}, "diplomacy_room", false},
+        {"SHOW_HUD", {}, "battle_bar", false},
+        {"SHOW_HUD", {}, "battle_minimap", false},
+        {"SHOW_HUD", {EventData(1), EventData(1)}, "battle_bar", true},
+        {"SHOW_HUD", {EventData(1), EventData(1)}, "battle_minimap", true},
+        {"SHOW_BATTLEVIEW", {}, "battle_view", false},
+        {"SHOW_BATTLEVIEW", {EventData(1)}, "battle_view", true},
+        {"RenderNonPlayerShip", {}, "battle_inspect", true},
+        {"StopRenderNonPlayerShip", {}, "battle_inspect", false},
+        {"SHOW_LOADING_SCREEN", {EventData(1)}, "battle_loading", true},
+        {"SHOW_LOADING_SCREEN", {}, "battle_loading", false},
+        // No menu is open in the interface: the frame shows without products.
+        {"EACTIVATE_PRODUCE_MENU", {}, "produce_menu", true},
+        {"EACTIVATE_PRODUCE_MENU", {}, "produce_button_1", false},
+        {"ECLOSE_PRODUCE_MENU", {}, "produce_menu", false},
+    };
+    for (const auto& c : cases) {
+        post(c.event, c.args);
+        EXPECT_EQ(visible(c.control), c.shown) << c.event << "(" << c.args.size() << ") " << c.control;
+        for (const char* closed :
+             {"WeaponInfoFrame", "battle_order_17", "battle_ship_tooltip", "battle_group_1"})
+            EXPECT_FALSE(visible(closed)) << closed << " after " << c.event;
+        for (int index :
+             {MsGUI::EMPTY_GENE_SLOT_TEMPLATE, MsGUI::TRADE_GENE_TEMPLATE, MsGUI::GENE_ICON_TEMPLATE})
+            EXPECT_FALSE(gui->GetVisible(collector->GetInfoControl(index)->GetID()))
+                << index << " after " << c.event;
+    }
+
+    // Texts: the speaker's title, each side's blood and offer in a trade.
+    post("SHOW_DIPLOMACY_ROOM_TITLE", {EventData(1), EventData("hail the rim")});
+    EXPECT_EQ(caption("diplomacy_title"), "hail the rim");
+    post("SHOW_DIPLOMACY_ROOM_TITLE", {EventData(0)});
+    EXPECT_EQ(caption("diplomacy_title"), "");
+    post("BLOOD_AMOUNT_CHANGED", {EventData(0), EventData(512.75)});
+    post("BLOOD_AMOUNT_CHANGED", {EventData(1), EventData(20.0)});
+    post("BLOOD_VALUE_CHANGED", {});
+    EXPECT_EQ(caption("trade_our_blood"), "blood 512");
+    EXPECT_EQ(caption("trade_their_blood"), "blood 20");
+    EXPECT_EQ(caption("trade_our_offer"), "offer 0");
+
+    // The diplomat list: one row for each party the interface lists.
+    post("UpdateDiplomatList", {EventData(2)});
+    const size_t met = std::min<size_t>(collector->GetPlayerNames().size(), 8);
+    for (size_t k = 1; k <= 8; ++k)
+        EXPECT_EQ(visible(("diplomat_" + std::to_string(k)).c_str()), k <= met) << "row " << k;
+    EXPECT_EQ(alerts(), "");
 }
 
 // The world "first" on the data's own prototypes (the engine's catalog,
