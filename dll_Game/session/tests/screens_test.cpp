@@ -5,6 +5,7 @@
 // hosted through the screens on 127.74.64.1 and joined by a tools/matchrun
 // guest, up to the start signal on both.
 #include "FakeInputDevice.h"
+#include "SdlTestEvents.h"
 #include "FlowFixture.h"
 #include "LuaChecks.h"
 #include "PlayerTree.h"
@@ -14,6 +15,7 @@
 #include "foundation/Timer.h"
 #include "platform/Time.h"
 
+#include "drivers/SdlInputDevice.h"
 #include "framework/flow/EngineStartup.h"
 #include "framework/input/FilteredInput.h"
 #include "framework/lua/EventReactor.h"
@@ -23,12 +25,15 @@
 #include "gui/MGUIInterface.h"
 #include "gui/MGraphicElement.h"
 #include "interface/InGameDrawCallbacks.h"
+#include "graphics/view/PolarCamera.h"
+#include "interface/MCameraManager.h"
 #include "interface/MGuiInfoCollector.h"
 #include "gui/tests/GuiFixtures.h"
 #include "script/Event.h"
 #include "script/Func.h"
 #include "script/builtins/Builtins.h"
 #include "scriptlib/GameClasses.h"
+#include "session/GameState.h"
 #include "session/lua/GameLua.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
@@ -41,6 +46,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -89,8 +95,11 @@ protected:
         FlowTest::TearDown();
     }
 
+    // What the window system hands the input device before a frame.
+    virtual void pump() {}
     void frame() {
         ++fw->frameCount;
+        pump();
         game->processInput(1.0f / 64);
         gEventReactor.ExecuteAll();
     }
@@ -356,6 +365,33 @@ protected:
         device.button(button, false);
         frame();
     }
+    // An own ship shown in the open part of the view, clear of the panels;
+    // with a prototype name, only a ship of that prototype.
+    const MsGUI::MGuiObjectInfo* ownShipOnScreen(const char* proto = nullptr) {
+        const MsGUI::MGuiObjectInfo* found = nullptr;
+        for (const auto& kv : MsGUI::MGuiInfoCollector::Instance()->GetVisibleObjects()) {
+            const MsGUI::MGuiObjectInfo& o = kv.second;
+            Handle h = o.handle;
+            Entity* e = fw->world->getEntity(h);
+            // Any own ship well inside the view, or the named one clear of
+            // the bars at the bottom and the lists at the right.
+            const bool open =
+                proto ? o.screen[0] > 20 && o.screen[0] < 1020 && o.screen[1] > 264 && o.screen[1] < 860
+                      : o.screen[0] > 300 && o.screen[0] < 1000 && o.screen[1] > 300 && o.screen[1] < 800;
+            if (o.relation == MsGUI::MGuiObjectInfo::OWN && o.onScreen && open &&
+                (o.objectClass & (MsGUI::MGuiObjectInfo::SHIP | MsGUI::MGuiObjectInfo::MOTHERSHIP)) && e &&
+                (!proto || std::string(e->getProtoName()) == proto))
+                found = &o;
+        }
+        return found;
+    }
+    // A left click on the object's screen point: the record's y counts
+    // upward, the cursor's downward.
+    void clickOnObject(const MsGUI::MGuiObjectInfo& o) {
+        cursor.SetPosition(int(o.screen[0]), 1024 - int(o.screen[1]), 0);
+        frame();
+        press(3);
+    }
 };
 
 TEST_F(FirstWorldPlayTest, AShipIsPickedAndMovedWithTheMouse) {
@@ -377,21 +413,10 @@ TEST_F(FirstWorldPlayTest, AShipIsPickedAndMovedWithTheMouse) {
     fw->world->closeIterator(it);
     ASSERT_GT(own, 0) << "the launched world holds no fleet\n" << tree.read("debug.txt");
 
-    // An own ship shown in the open part of the view, clear of the panels.
-    const MsGUI::MGuiObjectInfo* target = nullptr;
-    for (const auto& kv : collector->GetVisibleObjects()) {
-        const MsGUI::MGuiObjectInfo& o = kv.second;
-        if (o.relation == MsGUI::MGuiObjectInfo::OWN && o.onScreen &&
-            (o.objectClass & MsGUI::MGuiObjectInfo::SHIP) && o.screen[0] > 300 && o.screen[0] < 1000 &&
-            o.screen[1] > 300 && o.screen[1] < 800)
-            target = &o;
-    }
+    const MsGUI::MGuiObjectInfo* target = ownShipOnScreen();
     ASSERT_TRUE(target) << collector->GetVisibleObjects().size() << " objects collected";
     const Handle picked = target->handle;
-    // The record's y counts upward, the cursor's downward.
-    cursor.SetPosition(int(target->screen[0]), 1024 - int(target->screen[1]), 0);
-    frame();
-    press(3);
+    clickOnObject(*target);
     ASSERT_EQ(collector->GetPlayerSelection(0)->getSize(), 1) << alerts();
     EXPECT_TRUE(collector->GetPlayerSelection(0)->getMember(0) == picked);
 
@@ -403,6 +428,194 @@ TEST_F(FirstWorldPlayTest, AShipIsPickedAndMovedWithTheMouse) {
     Entity* ship = fw->world->getEntity(h);
     ASSERT_TRUE(ship);
     EXPECT_NE(shipOf(ship)->publishedOrder.code, -1) << alerts();
+    EXPECT_EQ(alerts(), "");
+}
+
+// The home hive picked with the mouse shows its order panel from its order
+// files; its produce button opens the production menu with the hive's
+// products, a product's button makes one, and the selection stored in a
+// group gets the group's button until the group empties.
+TEST_F(FirstWorldPlayTest, TheHivesProductionMenuMakesAShipAndTheSelectionIsStoredInAGroup) {
+    clickOn("main_menu_single");
+    clickOn("world_list_play");
+    ASSERT_TRUE(game->playLaunched);
+    play(5);
+    frame();
+    MsGUI::MGuiInfoCollector* collector = MsGUI::MGuiInfoCollector::Instance();
+    const MsGUI::MGuiObjectInfo* hive = ownShipOnScreen("hive");
+    ASSERT_TRUE(hive) << "the home hive is not on the screen";
+    const Handle picked = hive->handle;
+    clickOnObject(*hive);
+    ASSERT_EQ(collector->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    EXPECT_TRUE(collector->GetPlayerSelection(0)->getMember(0) == picked);
+    play(1);
+    frame();
+    for (int button : {MsGUI::STOP_ORDER_BUTTON, MsGUI::MOVE_ORDER_BUTTON, MsGUI::PRODUCE_ORDER_BUTTON})
+        EXPECT_TRUE(visible(("battle_order_" + std::to_string(button)).c_str())) << "button " << button;
+
+    clickOn("battle_order_21");
+    ASSERT_TRUE(visible("produce_menu"));
+    // The hive makes darts, lancers, wardens and menders.
+    EXPECT_TRUE(visible("produce_button_1"));
+    EXPECT_TRUE(visible("produce_button_4"));
+    EXPECT_FALSE(visible("produce_button_5"));
+    EXPECT_NE(caption("produce_description"), "");
+    auto darts = [&] {
+        int n = 0;
+        const int it = fw->world->openIterator(nullptr);
+        while (Entity* e = fw->world->nextEntity(it))
+            n += e->getPlayer() == 0 && std::string(e->getProtoName()) == "dart" ? 1 : 0;
+        fw->world->closeIterator(it);
+        return n;
+    };
+    const int before = darts();
+    clickOn("produce_button_1");
+    for (int i = 0; i < 40 && darts() == before; ++i)
+        play(1);
+    EXPECT_EQ(darts(), before + 1) << alerts() << caption("match_announce");
+    clickOn("produce_close");
+    EXPECT_FALSE(visible("produce_menu"));
+
+    // A right click on the first group's slot stores the selection there.
+    EXPECT_FALSE(visible("battle_group_1"));
+    MBaseControl* slot = gui->GetControl("battle_group_slot_1");
+    ASSERT_TRUE(slot);
+    MPoint at;
+    gui->GetAbsolutePosition(slot->GetID(), &at);
+    cursor.SetPosition(at.x + 10, at.y + 10, 0);
+    frame();
+    press(4);
+    EXPECT_TRUE(visible("battle_group_1")) << alerts();
+    gEventReactor.postEvent("HideSelectionButton", EventData(1));
+    gEventReactor.ExecuteAll();
+    EXPECT_FALSE(visible("battle_group_1"));
+    EXPECT_EQ(alerts(), "");
+}
+
+// The same match played with SDL's own mouse events: pushed into SDL's
+// queue, pumped into the SDL input device as the platform's window loop
+// does, read by the game flow's input step. A drag over an own ship selects
+// it, a right click on open space moves it, the wheel zooms the camera and
+// the mouse at the screen's left edge pans it.
+class FirstWorldSdlPlayTest : public FirstWorldPlayTest {
+protected:
+    void SetUp() override {
+        FirstWorldPlayTest::SetUp();
+        ASSERT_TRUE(sdl.initialize()) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        sdlInput.init();
+        game->input = &sdlInput;
+        globalCursor = &sdlCursor;
+    }
+    void TearDown() override {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        FirstWorldPlayTest::TearDown();
+    }
+    void pump() override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            sdl.feed(e);
+    }
+    void push(SDL_Event e) { SDL_PushEvent(&e); }
+    // A button pressed and released on two frames.
+    void sdlPress(Uint8 button) {
+        push(buttonEvent(button, true));
+        frame();
+        push(buttonEvent(button, false));
+        frame();
+    }
+    void cursorAt(int& x, int& y) {
+        int wheel = 0;
+        sdlCursor.GetExactPosition(x, y, wheel);
+    }
+    void cameraAt(float* p) { MCameraManager::Instance()->GetCurrentCamera()->pose.getPosition(p, 1); }
+
+    SdlInputDevice sdl{0, false};
+    FilteredInput sdlInput{&sdl, nullptr};
+    MCursor sdlCursor{&sdlInput};
+};
+
+TEST_F(FirstWorldSdlPlayTest, ADragSelectsARightClickMovesTheWheelZoomsAndTheEdgePans) {
+    // The menus' clicks come through SDL too.
+    for (const char* button : {"main_menu_single", "world_list_play"}) {
+        MBaseControl* c = gui->GetControl(button);
+        ASSERT_TRUE(c) << button;
+        MPoint at;
+        gui->GetAbsolutePosition(c->GetID(), &at);
+        sdlCursor.SetPosition(at.x + c->GetWidth() / 2, at.y + 10, 0);
+        frame();
+        sdlPress(SDL_BUTTON_LEFT);
+        ASSERT_EQ(alerts(), "") << button;
+    }
+    ASSERT_TRUE(game->playLaunched);
+    play(5);
+    frame();
+    MsGUI::MGuiInfoCollector* collector = MsGUI::MGuiInfoCollector::Instance();
+    const MsGUI::MGuiObjectInfo* target = ownShipOnScreen();
+    ASSERT_TRUE(target) << collector->GetVisibleObjects().size() << " objects collected";
+    const Handle picked = target->handle;
+    const int shipX = int(target->screen[0]), shipY = 1024 - int(target->screen[1]);
+
+    // The drag: pressed up and left of the ship, moved by the mouse past it.
+    sdlCursor.SetPosition(shipX - 40, shipY - 40, 0);
+    frame();
+    push(buttonEvent(SDL_BUTTON_LEFT, true));
+    frame();
+    for (int i = 0; i < 4; ++i) {
+        push(motionEvent(12, 12));
+        frame();
+    }
+    int x = 0, y = 0;
+    cursorAt(x, y);
+    ASSERT_GT(x, shipX + 5) << "the drag ends past the ship";
+    ASSERT_GT(y, shipY + 5);
+    push(buttonEvent(SDL_BUTTON_LEFT, false));
+    frame();
+    play(1);
+    ASSERT_GE(collector->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    bool selected = false;
+    for (int i = 0; i < collector->GetPlayerSelection(0)->getSize(); ++i)
+        selected = selected || collector->GetPlayerSelection(0)->getMember(i) == picked;
+    EXPECT_TRUE(selected);
+
+    // A right click on open space: the ship gets its order.
+    sdlCursor.SetPosition(640, 400, 0);
+    frame();
+    sdlPress(SDL_BUTTON_RIGHT);
+    play(3);
+    Handle h = picked;
+    Entity* ship = fw->world->getEntity(h);
+    ASSERT_TRUE(ship);
+    EXPECT_NE(shipOf(ship)->publishedOrder.code, -1) << alerts();
+
+    // The mouse at the left edge pans the camera sideways, once its
+    // opening travel has ended.
+    play(16);
+    float before[3], after[3];
+    cameraAt(before);
+    sdlCursor.SetPosition(300, 500, 0);
+    frame();
+    for (int i = 0; i < 6; ++i) {
+        push(motionEvent(-200, 0));
+        frame();
+        play(1);
+    }
+    cursorAt(x, y);
+    EXPECT_LT(x, 5);
+    cameraAt(after);
+    EXPECT_GT(std::fabs(after[0] - before[0]) + std::fabs(after[2] - before[2]), 0.5f)
+        << "the edge left the camera where it was";
+    // The wheel zooms the camera, now free, along its view.
+    cameraAt(before);
+    push(wheelEvent(-1));
+    frame();
+    play(8);
+    cameraAt(after);
+    EXPECT_GT(std::fabs(after[0] - before[0]) + std::fabs(after[1] - before[1]) +
+                  std::fabs(after[2] - before[2]),
+              0.5f)
+        << "the wheel left the camera where it was";
+
     EXPECT_EQ(alerts(), "");
 }
 
