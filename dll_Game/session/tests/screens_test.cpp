@@ -4,6 +4,7 @@
 // and the match running again from the save's tick; a local-network game
 // hosted through the screens on 127.74.64.1 and joined by a tools/matchrun
 // guest, up to the start signal on both.
+#include "../../../plugins/renderer_gl/tests/GLTestWindow.h"
 #include "FakeInputDevice.h"
 #include "SdlTestEvents.h"
 #include "FlowFixture.h"
@@ -17,6 +18,7 @@
 
 #include "drivers/SdlInputDevice.h"
 #include "framework/flow/EngineStartup.h"
+#include "graphics/FontManager.h"
 #include "framework/input/FilteredInput.h"
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
@@ -51,6 +53,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -616,6 +619,103 @@ TEST_F(FirstWorldSdlPlayTest, ADragSelectsARightClickMovesTheWheelZoomsAndTheEdg
               0.5f)
         << "the wheel left the camera where it was";
 
+    EXPECT_EQ(alerts(), "");
+}
+
+// The played screen drawn through the GL renderer on a hidden 1280 x 1024
+// window: with an own ship selected by SDL's mouse events, the grabbed frame
+// shows the battle bar, the minimap with its frame and the order buttons of
+// the selection.
+class FirstWorldGLPlayTest : public FirstWorldSdlPlayTest {
+protected:
+    void SetUp() override {
+        FirstWorldSdlPlayTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!tw.window)
+            GTEST_SKIP() << "no GL display: " << SDL_GetError();
+        namespace fs = std::filesystem;
+        for (const char* folder : {"data/resources/fonts", "data/resources/textures"})
+            fs::copy(fs::path(VX_SOURCE_DIR) / folder, tree.path(folder), fs::copy_options::recursive);
+        renderer.reset(rendererOn(tw, *fw, 1280, 1024));
+        ASSERT_NE(renderer, nullptr);
+        // The GL sink and the build's fonts in place of the recording ones.
+        sink.reset();
+        fonts.reset();
+        FontManager::init();
+    }
+    void TearDown() override {
+        gui->KillGUI();
+        gui->CollectGarbage();
+        if (MsGUI::MGuiInfoCollector* c = MsGUI::MGuiInfoCollector::Existing())
+            c->ReleaseResources();
+        if (renderer) {
+            FontManager::shutdown();
+            fw->renderer = nullptr;
+            renderer.reset();
+        }
+        FirstWorldSdlPlayTest::TearDown();
+    }
+    Image* drawn() {
+        renderer->beginFrame(true, true, true);
+        gui->DrawGUI();
+        renderer->endFrame();
+        return renderer->grabScreen();
+    }
+    // The distinct colours inside a control's rectangle, sampled every 4 units.
+    size_t colours(const Image& img, const char* name) {
+        MBaseControl* c = gui->GetControl(name);
+        if (!c)
+            return 0;
+        MPoint at;
+        gui->GetAbsolutePosition(c->GetID(), &at);
+        std::set<int> seen;
+        for (int y = at.y + 1; y < at.y + c->GetHeight() - 1; y += 4)
+            for (int x = at.x + 1; x < at.x + c->GetWidth() - 1; x += 4) {
+                const Rgb p = pixelAt(img, x, y);
+                seen.insert((p.r << 16) | (p.g << 8) | p.b);
+            }
+        return seen.size();
+    }
+
+    TestWindow tw;
+    std::unique_ptr<GLRenderer> renderer;
+};
+
+TEST_F(FirstWorldGLPlayTest, TheGrabbedFrameShowsTheBattleScreenOfTheSelection) {
+    for (const char* button : {"main_menu_single", "world_list_play"}) {
+        MBaseControl* c = gui->GetControl(button);
+        ASSERT_TRUE(c) << button;
+        MPoint at;
+        gui->GetAbsolutePosition(c->GetID(), &at);
+        sdlCursor.SetPosition(at.x + c->GetWidth() / 2, at.y + 10, 0);
+        frame();
+        sdlPress(SDL_BUTTON_LEFT);
+    }
+    ASSERT_TRUE(game->playLaunched);
+    play(5);
+    frame();
+    const MsGUI::MGuiObjectInfo* target = ownShipOnScreen();
+    ASSERT_TRUE(target);
+    sdlCursor.SetPosition(int(target->screen[0]), 1024 - int(target->screen[1]), 0);
+    frame();
+    sdlPress(SDL_BUTTON_LEFT);
+    ASSERT_EQ(MsGUI::MGuiInfoCollector::Instance()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    play(1);
+    frame();
+    ASSERT_TRUE(visible("battle_order_18"));
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    saveArtefact(*img, "first_battle_screen.png");
+    // The move button's face, the bar's shade, and more than one colour in
+    // the minimap (its frame over the map) and in the blood label's text.
+    MBaseControl* move = gui->GetControl("battle_order_18");
+    MPoint at;
+    gui->GetAbsolutePosition(move->GetID(), &at);
+    const Rgb face = pixelAt(*img, at.x + move->GetWidth() / 2, at.y + move->GetHeight() / 2);
+    EXPECT_GT(face.b, face.r + 20) << face.r << "," << face.g << "," << face.b;
+    EXPECT_GT(colours(*img, "battle_minimap"), 2u);
+    EXPECT_GT(colours(*img, "battle_blood"), 1u);
     EXPECT_EQ(alerts(), "");
 }
 
