@@ -328,8 +328,13 @@ TEST_F(ScreensTest, TheInGamePagesFollowTheirShowAndHideRequests) {
 // moves it.
 class FirstWorldPlayTest : public ScreensTest {
 protected:
+    // Before the catalog loads the ships' icons and bodies.
+    virtual void prepare() {}
     void SetUp() override {
         ScreensTest::SetUp();
+        prepare();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         // The ships' bodies and the world's sky.
         std::filesystem::copy(std::filesystem::path(VX_SOURCE_DIR) / "data/resources/bodies",
                               tree.path("data/resources/bodies"), std::filesystem::copy_options::recursive);
@@ -379,7 +384,7 @@ protected:
             // Any own ship well inside the view, or the named one clear of
             // the bars at the bottom and the lists at the right.
             const bool open =
-                proto ? o.screen[0] > 20 && o.screen[0] < 1020 && o.screen[1] > 264 && o.screen[1] < 860
+                proto ? o.screen[0] > 20 && o.screen[0] < 990 && o.screen[1] > 264 && o.screen[1] < 860
                       : o.screen[0] > 300 && o.screen[0] < 1000 && o.screen[1] > 300 && o.screen[1] < 800;
             if (o.relation == MsGUI::MGuiObjectInfo::OWN && o.onScreen && open &&
                 (o.objectClass & (MsGUI::MGuiObjectInfo::SHIP | MsGUI::MGuiObjectInfo::MOTHERSHIP)) && e &&
@@ -504,6 +509,8 @@ class FirstWorldSdlPlayTest : public FirstWorldPlayTest {
 protected:
     void SetUp() override {
         FirstWorldPlayTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         ASSERT_TRUE(sdl.initialize()) << SDL_GetError();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         sdlInput.init();
@@ -628,10 +635,7 @@ TEST_F(FirstWorldSdlPlayTest, ADragSelectsARightClickMovesTheWheelZoomsAndTheEdg
 // the selection.
 class FirstWorldGLPlayTest : public FirstWorldSdlPlayTest {
 protected:
-    void SetUp() override {
-        FirstWorldSdlPlayTest::SetUp();
-        if (HasFatalFailure())
-            return;
+    void prepare() override {
         if (!tw.window)
             GTEST_SKIP() << "no GL display: " << SDL_GetError();
         namespace fs = std::filesystem;
@@ -707,8 +711,8 @@ TEST_F(FirstWorldGLPlayTest, TheGrabbedFrameShowsTheBattleScreenOfTheSelection) 
     Image* img = drawn();
     ASSERT_TRUE(img);
     saveArtefact(*img, "first_battle_screen.png");
-    // The move button's face, the bar's shade, and more than one colour in
-    // the minimap (its frame over the map) and in the blood label's text.
+    // The move button's face, and more than one colour in the minimap (its
+    // frame over the map) and the blood label (its text).
     MBaseControl* move = gui->GetControl("battle_order_18");
     MPoint at;
     gui->GetAbsolutePosition(move->GetID(), &at);
