@@ -712,7 +712,8 @@ TEST_F(FirstWorldGLPlayTest, TheGrabbedFrameShowsTheBattleScreenOfTheSelection) 
     ASSERT_TRUE(img);
     saveArtefact(*img, "first_battle_screen.png");
     // The move button's face, and more than one colour in the minimap (its
-    // frame over the map) and the blood label (its text).
+    // frame over the map), the blood label (its text) and the fleet panel
+    // (the ships' icons with their hit-point bars).
     MBaseControl* move = gui->GetControl("battle_order_18");
     MPoint at;
     gui->GetAbsolutePosition(move->GetID(), &at);
@@ -720,6 +721,7 @@ TEST_F(FirstWorldGLPlayTest, TheGrabbedFrameShowsTheBattleScreenOfTheSelection) 
     EXPECT_GT(face.b, face.r + 20) << face.r << "," << face.g << "," << face.b;
     EXPECT_GT(colours(*img, "battle_minimap"), 2u);
     EXPECT_GT(colours(*img, "battle_blood"), 1u);
+    EXPECT_GT(colours(*img, "battle_fleet"), 2u);
     EXPECT_EQ(alerts(), "");
 }
 
