@@ -29,6 +29,7 @@
 #include "interface/InGameDrawCallbacks.h"
 #include "graphics/view/PolarCamera.h"
 #include "interface/MCameraManager.h"
+#include "interface/MGameOrderDispatcher.h"
 #include "interface/MGuiInfoCollector.h"
 #include "gui/tests/GuiFixtures.h"
 #include "script/Event.h"
@@ -597,6 +598,23 @@ TEST_F(FirstWorldSdlPlayTest, ADragSelectsARightClickMovesTheWheelZoomsAndTheEdg
     Entity* ship = fw->world->getEntity(h);
     ASSERT_TRUE(ship);
     EXPECT_NE(shipOf(ship)->publishedOrder.code, -1) << alerts();
+
+    // The move button, then a click on the ground: a new order.
+    const int32_t firstOrderTick = shipOf(ship)->publishedOrder.tick;
+    MBaseControl* move = gui->GetControl("battle_order_18");
+    ASSERT_TRUE(move && gui->GetVisible(move->GetID()));
+    MPoint at;
+    gui->GetAbsolutePosition(move->GetID(), &at);
+    sdlCursor.SetPosition(at.x + move->GetWidth() / 2, at.y + move->GetHeight() / 2, 0);
+    frame();
+    sdlPress(SDL_BUTTON_LEFT);
+    EXPECT_EQ(MsGUI::MGameOrderDispatcher::Instance()->GetOrderState(), 1) << "the move button sets the move";
+    sdlCursor.SetPosition(560, 480, 0);
+    frame();
+    sdlPress(SDL_BUTTON_LEFT);
+    play(3);
+    EXPECT_GT(shipOf(ship)->publishedOrder.tick, firstOrderTick) << alerts();
+    EXPECT_EQ(MsGUI::MGameOrderDispatcher::Instance()->GetOrderState(), 0);
 
     // The mouse at the left edge pans the camera sideways, once its
     // opening travel has ended.
