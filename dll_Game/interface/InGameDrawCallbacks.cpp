@@ -74,11 +74,12 @@ Ship* shipOf(Entity* e) {
 }
 
 // The element's rectangle in GUI space (y down).
+// The element's rectangle where the GUI pass draws it: its parent's origin
+// is already the pass's translation, so only the control's own place counts
+// (the absolute one would put a nested control's picture off by its
+// parent's offset).
 MRectangle rectOf(const MGraphicElement* e) {
-    const MMath::MVector4 d = e->GetDimesion();
-    MRectangle r;
-    r.SetRectWithPoints(int(d.z), int(d.w), int(d.x), int(d.y));
-    return r;
+    return e->m_ControlRect;
 }
 
 // An untextured rectangle in GL space.

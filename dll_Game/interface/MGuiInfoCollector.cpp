@@ -305,9 +305,12 @@ int MGuiInfoCollector::SetInfoControlID(int index, int controlId) {
     if (!validControl(index))
         return 0;
     MGUIInterface* gui = MGUIInterface::Existing();
-    const bool found = gui && gui->GetControl(controlId);
-    m_infoControls[index] = found ? controlId : -1;
-    return found ? 1 : 0;
+    MBaseControl* control = gui ? gui->GetControl(controlId) : nullptr;
+    m_infoControls[index] = control ? controlId : -1;
+    // The battle view is the screen whose edges pan the camera.
+    if (control && index == MAIN_GAME_SCREEN)
+        gui->SetMainScreenControl(control);
+    return control ? 1 : 0;
 }
 
 MBaseControl* MGuiInfoCollector::GetInfoControl(int index) const {

@@ -147,6 +147,30 @@ Picture attributeIcon(uint32_t seed, float r, float g, float b) {
     return p;
 }
 
+// A ship's icon sheet for the fleet panel: 174 x 60, the normal icon in the
+// left half and the selected one, lighter and framed, in the right.
+Picture shipIconSheet(uint32_t seed, float r, float g, float b) {
+    const Picture icon = attributeIcon(seed, r, g, b);
+    const int w = 174, h = 60, half = w / 2;
+    Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool selected = x >= half;
+            const int lx = selected ? x - half : x;
+            // The icon stretched over the half, sampled nearest.
+            const int sx = std::min(31, lx * 32 / half), sy = std::min(31, y * 32 / h);
+            const float* c = icon.at(sx, sy);
+            const bool frame = selected && (lx < 3 || lx >= half - 3 || y < 3 || y >= h - 3);
+            if (frame) {
+                p.set(x, y, 0.95f, 0.9f, 0.4f, 1.0f);
+                continue;
+            }
+            const float lift = selected ? 0.25f : 0.0f;
+            p.set(x, y, clamp01(c[0] + lift), clamp01(c[1] + lift), clamp01(c[2] + lift), c[3]);
+        }
+    return p;
+}
+
 struct IconSpec {
     const char* name;
     float r, g, b;
@@ -258,7 +282,7 @@ void writeAll(Output& out) {
                   encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
     for (const IconSpec& i : SHIP_ICONS)
         out.write(t + "gui/ship_icons/" + i.name + ".dds",
-                  encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
+                  encodeDds(shipIconSheet(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
     // The minimap symbols of the solids.
     for (const IconSpec& i : SOLID_ICONS)
         out.write(t + "interface/icons/" + i.name + ".dds",

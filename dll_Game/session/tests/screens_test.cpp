@@ -4,7 +4,9 @@
 // and the match running again from the save's tick; a local-network game
 // hosted through the screens on 127.74.64.1 and joined by a tools/matchrun
 // guest, up to the start signal on both.
+#include "../../../plugins/renderer_gl/tests/GLTestWindow.h"
 #include "FakeInputDevice.h"
+#include "SdlTestEvents.h"
 #include "FlowFixture.h"
 #include "LuaChecks.h"
 #include "PlayerTree.h"
@@ -14,7 +16,9 @@
 #include "foundation/Timer.h"
 #include "platform/Time.h"
 
+#include "drivers/SdlInputDevice.h"
 #include "framework/flow/EngineStartup.h"
+#include "graphics/FontManager.h"
 #include "framework/input/FilteredInput.h"
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
@@ -23,12 +27,16 @@
 #include "gui/MGUIInterface.h"
 #include "gui/MGraphicElement.h"
 #include "interface/InGameDrawCallbacks.h"
+#include "graphics/view/PolarCamera.h"
+#include "interface/MCameraManager.h"
+#include "interface/MGameOrderDispatcher.h"
 #include "interface/MGuiInfoCollector.h"
 #include "gui/tests/GuiFixtures.h"
 #include "script/Event.h"
 #include "script/Func.h"
 #include "script/builtins/Builtins.h"
 #include "scriptlib/GameClasses.h"
+#include "session/GameState.h"
 #include "session/lua/GameLua.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
@@ -39,12 +47,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,8 +99,11 @@ protected:
         FlowTest::TearDown();
     }
 
+    // What the window system hands the input device before a frame.
+    virtual void pump() {}
     void frame() {
         ++fw->frameCount;
+        pump();
         game->processInput(1.0f / 64);
         gEventReactor.ExecuteAll();
     }
@@ -222,14 +237,105 @@ TEST_F(ScreensTest, PlayShowsTheBattleScreenWithItsPanelsRegistered) {
     EXPECT_TRUE(reported) << alerts();
 }
 
+// The requests the scripts and the interface post open and close the
+// in-game pages and fill their labels; none shows a closed template.
+TEST_F(ScreensTest, TheInGamePagesFollowTheirShowAndHideRequests) {
+    clickOn("main_menu_single");
+    clickOn("world_list_play");
+    ASSERT_TRUE(game->playLaunched);
+    gEventReactor.ExecuteAll();
+    tick(3);
+    MsGUI::MGuiInfoCollector* collector = MsGUI::MGuiInfoCollector::Instance();
+    auto post = [](const char* event, std::vector<EventData> args) {
+        switch (args.size()) {
+        case 0:
+            gEventReactor.postEvent(event);
+            break;
+        case 1:
+            gEventReactor.postEvent(event, args[0]);
+            break;
+        default:
+            gEventReactor.postEvent(event, args[0], args[1]);
+            break;
+        }
+        gEventReactor.ExecuteAll();
+    };
+    const struct {
+        const char* event;
+        std::vector<EventData> args;
+        const char* control;
+        bool shown;
+    } cases[] = {
+        {"SHOW_LABORATORY", {EventData(1)}, "battle_lab", true},
+        {"SHOW_LABORATORY", {EventData(1)}, "lab_pool", true},
+        {"SHOW_LABORATORY", {}, "battle_lab", false},
+        {"SHOW_TRADING", {EventData(1)}, "battle_trade", true},
+        {"SHOW_TRADING", {}, "battle_trade", false},
+        {"SHOW_DIPLOMACY_ROOM", {EventData(1)}, "diplomacy_room", true},
+        {"SHOW_DIPLOMACY_ROOM", {EventData(1)}, "diplomacy_answers", false},
+        {"SHOW_DIPLOMACY_ANSWER_BUTTONS", {EventData(1)}, "diplomacy_yes", true},
+        {"SHOW_DIPLOMACY_ROOM", {}, "diplomacy_answers", false},
+        {"SHOW_DIPLOMACY_ROOM", {}, "diplomacy_room", false},
+        {"SHOW_HUD", {}, "battle_bar", false},
+        {"SHOW_HUD", {}, "battle_minimap", false},
+        {"SHOW_HUD", {EventData(1), EventData(1)}, "battle_bar", true},
+        {"SHOW_HUD", {EventData(1), EventData(1)}, "battle_minimap", true},
+        {"SHOW_BATTLEVIEW", {}, "battle_view", false},
+        {"SHOW_BATTLEVIEW", {EventData(1)}, "battle_view", true},
+        {"RenderNonPlayerShip", {}, "battle_inspect", true},
+        {"StopRenderNonPlayerShip", {}, "battle_inspect", false},
+        {"SHOW_LOADING_SCREEN", {EventData(1)}, "battle_loading", true},
+        {"SHOW_LOADING_SCREEN", {}, "battle_loading", false},
+        // No menu is open in the interface: the frame shows without products.
+        {"EACTIVATE_PRODUCE_MENU", {}, "produce_menu", true},
+        {"EACTIVATE_PRODUCE_MENU", {}, "produce_button_1", false},
+        {"ECLOSE_PRODUCE_MENU", {}, "produce_menu", false},
+    };
+    for (const auto& c : cases) {
+        post(c.event, c.args);
+        EXPECT_EQ(visible(c.control), c.shown) << c.event << "(" << c.args.size() << ") " << c.control;
+        for (const char* closed :
+             {"WeaponInfoFrame", "battle_order_17", "battle_ship_tooltip", "battle_group_1"})
+            EXPECT_FALSE(visible(closed)) << closed << " after " << c.event;
+        for (int index :
+             {MsGUI::EMPTY_GENE_SLOT_TEMPLATE, MsGUI::TRADE_GENE_TEMPLATE, MsGUI::GENE_ICON_TEMPLATE})
+            EXPECT_FALSE(gui->GetVisible(collector->GetInfoControl(index)->GetID()))
+                << index << " after " << c.event;
+    }
+
+    // Texts: the speaker's title, each side's blood and offer in a trade.
+    post("SHOW_DIPLOMACY_ROOM_TITLE", {EventData(1), EventData("hail the rim")});
+    EXPECT_EQ(caption("diplomacy_title"), "hail the rim");
+    post("SHOW_DIPLOMACY_ROOM_TITLE", {EventData(0)});
+    EXPECT_EQ(caption("diplomacy_title"), "");
+    post("BLOOD_AMOUNT_CHANGED", {EventData(0), EventData(512.75)});
+    post("BLOOD_AMOUNT_CHANGED", {EventData(1), EventData(20.0)});
+    post("BLOOD_VALUE_CHANGED", {});
+    EXPECT_EQ(caption("trade_our_blood"), "blood 512");
+    EXPECT_EQ(caption("trade_their_blood"), "blood 20");
+    EXPECT_EQ(caption("trade_our_offer"), "offer 0");
+
+    // The diplomat list: one row for each party the interface lists.
+    post("UpdateDiplomatList", {EventData(2)});
+    const size_t met = std::min<size_t>(collector->GetPlayerNames().size(), 8);
+    for (size_t k = 1; k <= 8; ++k)
+        EXPECT_EQ(visible(("diplomat_" + std::to_string(k)).c_str()), k <= met) << "row " << k;
+    EXPECT_EQ(alerts(), "");
+}
+
 // The world "first" on the data's own prototypes (the engine's catalog,
 // not the fixture's): its fleet is there after the launch, a ship is picked
 // with the left button on its screen point and a right click on empty space
 // moves it.
 class FirstWorldPlayTest : public ScreensTest {
 protected:
+    // Before the catalog loads the ships' icons and bodies.
+    virtual void prepare() {}
     void SetUp() override {
         ScreensTest::SetUp();
+        prepare();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         // The ships' bodies and the world's sky.
         std::filesystem::copy(std::filesystem::path(VX_SOURCE_DIR) / "data/resources/bodies",
                               tree.path("data/resources/bodies"), std::filesystem::copy_options::recursive);
@@ -268,6 +374,33 @@ protected:
         device.button(button, false);
         frame();
     }
+    // An own ship shown in the open part of the view, clear of the panels;
+    // with a prototype name, only a ship of that prototype.
+    const MsGUI::MGuiObjectInfo* ownShipOnScreen(const char* proto = nullptr) {
+        const MsGUI::MGuiObjectInfo* found = nullptr;
+        for (const auto& kv : MsGUI::MGuiInfoCollector::Instance()->GetVisibleObjects()) {
+            const MsGUI::MGuiObjectInfo& o = kv.second;
+            Handle h = o.handle;
+            Entity* e = fw->world->getEntity(h);
+            // Any own ship well inside the view, or the named one clear of
+            // the bars at the bottom and the lists at the right.
+            const bool open =
+                proto ? o.screen[0] > 20 && o.screen[0] < 990 && o.screen[1] > 264 && o.screen[1] < 860
+                      : o.screen[0] > 300 && o.screen[0] < 1000 && o.screen[1] > 300 && o.screen[1] < 800;
+            if (o.relation == MsGUI::MGuiObjectInfo::OWN && o.onScreen && open &&
+                (o.objectClass & (MsGUI::MGuiObjectInfo::SHIP | MsGUI::MGuiObjectInfo::MOTHERSHIP)) && e &&
+                (!proto || std::string(e->getProtoName()) == proto))
+                found = &o;
+        }
+        return found;
+    }
+    // A left click on the object's screen point: the record's y counts
+    // upward, the cursor's downward.
+    void clickOnObject(const MsGUI::MGuiObjectInfo& o) {
+        cursor.SetPosition(int(o.screen[0]), 1024 - int(o.screen[1]), 0);
+        frame();
+        press(3);
+    }
 };
 
 TEST_F(FirstWorldPlayTest, AShipIsPickedAndMovedWithTheMouse) {
@@ -289,21 +422,10 @@ TEST_F(FirstWorldPlayTest, AShipIsPickedAndMovedWithTheMouse) {
     fw->world->closeIterator(it);
     ASSERT_GT(own, 0) << "the launched world holds no fleet\n" << tree.read("debug.txt");
 
-    // An own ship shown in the open part of the view, clear of the panels.
-    const MsGUI::MGuiObjectInfo* target = nullptr;
-    for (const auto& kv : collector->GetVisibleObjects()) {
-        const MsGUI::MGuiObjectInfo& o = kv.second;
-        if (o.relation == MsGUI::MGuiObjectInfo::OWN && o.onScreen &&
-            (o.objectClass & MsGUI::MGuiObjectInfo::SHIP) && o.screen[0] > 300 && o.screen[0] < 1000 &&
-            o.screen[1] > 300 && o.screen[1] < 800)
-            target = &o;
-    }
+    const MsGUI::MGuiObjectInfo* target = ownShipOnScreen();
     ASSERT_TRUE(target) << collector->GetVisibleObjects().size() << " objects collected";
     const Handle picked = target->handle;
-    // The record's y counts upward, the cursor's downward.
-    cursor.SetPosition(int(target->screen[0]), 1024 - int(target->screen[1]), 0);
-    frame();
-    press(3);
+    clickOnObject(*target);
     ASSERT_EQ(collector->GetPlayerSelection(0)->getSize(), 1) << alerts();
     EXPECT_TRUE(collector->GetPlayerSelection(0)->getMember(0) == picked);
 
@@ -315,6 +437,309 @@ TEST_F(FirstWorldPlayTest, AShipIsPickedAndMovedWithTheMouse) {
     Entity* ship = fw->world->getEntity(h);
     ASSERT_TRUE(ship);
     EXPECT_NE(shipOf(ship)->publishedOrder.code, -1) << alerts();
+    EXPECT_EQ(alerts(), "");
+}
+
+// The home hive picked with the mouse shows its order panel from its order
+// files; its produce button opens the production menu with the hive's
+// products, a product's button makes one, and the selection stored in a
+// group gets the group's button until the group empties.
+TEST_F(FirstWorldPlayTest, TheHivesProductionMenuMakesAShipAndTheSelectionIsStoredInAGroup) {
+    clickOn("main_menu_single");
+    clickOn("world_list_play");
+    ASSERT_TRUE(game->playLaunched);
+    play(5);
+    frame();
+    MsGUI::MGuiInfoCollector* collector = MsGUI::MGuiInfoCollector::Instance();
+    const MsGUI::MGuiObjectInfo* hive = ownShipOnScreen("hive");
+    ASSERT_TRUE(hive) << "the home hive is not on the screen";
+    const Handle picked = hive->handle;
+    clickOnObject(*hive);
+    ASSERT_EQ(collector->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    EXPECT_TRUE(collector->GetPlayerSelection(0)->getMember(0) == picked);
+    play(1);
+    frame();
+    for (int button : {MsGUI::STOP_ORDER_BUTTON, MsGUI::MOVE_ORDER_BUTTON, MsGUI::PRODUCE_ORDER_BUTTON})
+        EXPECT_TRUE(visible(("battle_order_" + std::to_string(button)).c_str())) << "button " << button;
+
+    clickOn("battle_order_21");
+    ASSERT_TRUE(visible("produce_menu"));
+    // The hive makes darts, lancers, wardens and menders.
+    EXPECT_TRUE(visible("produce_button_1"));
+    EXPECT_TRUE(visible("produce_button_4"));
+    EXPECT_FALSE(visible("produce_button_5"));
+    EXPECT_NE(caption("produce_description"), "");
+    auto darts = [&] {
+        int n = 0;
+        const int it = fw->world->openIterator(nullptr);
+        while (Entity* e = fw->world->nextEntity(it))
+            n += e->getPlayer() == 0 && std::string(e->getProtoName()) == "dart" ? 1 : 0;
+        fw->world->closeIterator(it);
+        return n;
+    };
+    const int before = darts();
+    clickOn("produce_button_1");
+    for (int i = 0; i < 40 && darts() == before; ++i)
+        play(1);
+    EXPECT_EQ(darts(), before + 1) << alerts() << caption("match_announce");
+    clickOn("produce_close");
+    EXPECT_FALSE(visible("produce_menu"));
+
+    // A right click on the first group's slot stores the selection there.
+    EXPECT_FALSE(visible("battle_group_1"));
+    MBaseControl* slot = gui->GetControl("battle_group_slot_1");
+    ASSERT_TRUE(slot);
+    MPoint at;
+    gui->GetAbsolutePosition(slot->GetID(), &at);
+    cursor.SetPosition(at.x + 10, at.y + 10, 0);
+    frame();
+    press(4);
+    EXPECT_TRUE(visible("battle_group_1")) << alerts();
+    gEventReactor.postEvent("HideSelectionButton", EventData(1));
+    gEventReactor.ExecuteAll();
+    EXPECT_FALSE(visible("battle_group_1"));
+    EXPECT_EQ(alerts(), "");
+}
+
+// The same match played with SDL's own mouse events: pushed into SDL's
+// queue, pumped into the SDL input device as the platform's window loop
+// does, read by the game flow's input step. A drag over an own ship selects
+// it, a right click on open space moves it, the wheel zooms the camera and
+// the mouse at the screen's left edge pans it.
+class FirstWorldSdlPlayTest : public FirstWorldPlayTest {
+protected:
+    void SetUp() override {
+        FirstWorldPlayTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(sdl.initialize()) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        sdlInput.init();
+        game->input = &sdlInput;
+        globalCursor = &sdlCursor;
+    }
+    void TearDown() override {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        FirstWorldPlayTest::TearDown();
+    }
+    void pump() override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            sdl.feed(e);
+    }
+    void push(SDL_Event e) { SDL_PushEvent(&e); }
+    // A button pressed and released on two frames.
+    void sdlPress(Uint8 button) {
+        push(buttonEvent(button, true));
+        frame();
+        push(buttonEvent(button, false));
+        frame();
+    }
+    void cursorAt(int& x, int& y) {
+        int wheel = 0;
+        sdlCursor.GetExactPosition(x, y, wheel);
+    }
+    void cameraAt(float* p) { MCameraManager::Instance()->GetCurrentCamera()->pose.getPosition(p, 1); }
+
+    SdlInputDevice sdl{0, false};
+    FilteredInput sdlInput{&sdl, nullptr};
+    MCursor sdlCursor{&sdlInput};
+};
+
+TEST_F(FirstWorldSdlPlayTest, ADragSelectsARightClickMovesTheWheelZoomsAndTheEdgePans) {
+    // The menus' clicks come through SDL too.
+    for (const char* button : {"main_menu_single", "world_list_play"}) {
+        MBaseControl* c = gui->GetControl(button);
+        ASSERT_TRUE(c) << button;
+        MPoint at;
+        gui->GetAbsolutePosition(c->GetID(), &at);
+        sdlCursor.SetPosition(at.x + c->GetWidth() / 2, at.y + 10, 0);
+        frame();
+        sdlPress(SDL_BUTTON_LEFT);
+        ASSERT_EQ(alerts(), "") << button;
+    }
+    ASSERT_TRUE(game->playLaunched);
+    play(5);
+    frame();
+    MsGUI::MGuiInfoCollector* collector = MsGUI::MGuiInfoCollector::Instance();
+    const MsGUI::MGuiObjectInfo* target = ownShipOnScreen();
+    ASSERT_TRUE(target) << collector->GetVisibleObjects().size() << " objects collected";
+    const Handle picked = target->handle;
+    const int shipX = int(target->screen[0]), shipY = 1024 - int(target->screen[1]);
+
+    // The drag: pressed up and left of the ship, moved by the mouse past it.
+    sdlCursor.SetPosition(shipX - 40, shipY - 40, 0);
+    frame();
+    push(buttonEvent(SDL_BUTTON_LEFT, true));
+    frame();
+    for (int i = 0; i < 4; ++i) {
+        push(motionEvent(12, 12));
+        frame();
+    }
+    int x = 0, y = 0;
+    cursorAt(x, y);
+    ASSERT_GT(x, shipX + 5) << "the drag ends past the ship";
+    ASSERT_GT(y, shipY + 5);
+    push(buttonEvent(SDL_BUTTON_LEFT, false));
+    frame();
+    play(1);
+    ASSERT_GE(collector->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    bool selected = false;
+    for (int i = 0; i < collector->GetPlayerSelection(0)->getSize(); ++i)
+        selected = selected || collector->GetPlayerSelection(0)->getMember(i) == picked;
+    EXPECT_TRUE(selected);
+
+    // A right click on open space: the ship gets its order.
+    sdlCursor.SetPosition(640, 400, 0);
+    frame();
+    sdlPress(SDL_BUTTON_RIGHT);
+    play(3);
+    Handle h = picked;
+    Entity* ship = fw->world->getEntity(h);
+    ASSERT_TRUE(ship);
+    EXPECT_NE(shipOf(ship)->publishedOrder.code, -1) << alerts();
+
+    // The move button, then a click on the ground: a new order.
+    const int32_t firstOrderTick = shipOf(ship)->publishedOrder.tick;
+    MBaseControl* move = gui->GetControl("battle_order_18");
+    ASSERT_TRUE(move && gui->GetVisible(move->GetID()));
+    MPoint at;
+    gui->GetAbsolutePosition(move->GetID(), &at);
+    sdlCursor.SetPosition(at.x + move->GetWidth() / 2, at.y + move->GetHeight() / 2, 0);
+    frame();
+    sdlPress(SDL_BUTTON_LEFT);
+    EXPECT_EQ(MsGUI::MGameOrderDispatcher::Instance()->GetOrderState(), 1) << "the move button sets the move";
+    sdlCursor.SetPosition(560, 480, 0);
+    frame();
+    sdlPress(SDL_BUTTON_LEFT);
+    play(3);
+    EXPECT_GT(shipOf(ship)->publishedOrder.tick, firstOrderTick) << alerts();
+    EXPECT_EQ(MsGUI::MGameOrderDispatcher::Instance()->GetOrderState(), 0);
+
+    // The mouse at the left edge pans the camera sideways, once its
+    // opening travel has ended.
+    play(16);
+    float before[3], after[3];
+    cameraAt(before);
+    sdlCursor.SetPosition(300, 500, 0);
+    frame();
+    for (int i = 0; i < 6; ++i) {
+        push(motionEvent(-200, 0));
+        frame();
+        play(1);
+    }
+    cursorAt(x, y);
+    EXPECT_LT(x, 5);
+    cameraAt(after);
+    EXPECT_GT(std::fabs(after[0] - before[0]) + std::fabs(after[2] - before[2]), 0.5f)
+        << "the edge left the camera where it was";
+    // The wheel zooms the camera, now free, along its view.
+    cameraAt(before);
+    push(wheelEvent(-1));
+    frame();
+    play(8);
+    cameraAt(after);
+    EXPECT_GT(std::fabs(after[0] - before[0]) + std::fabs(after[1] - before[1]) +
+                  std::fabs(after[2] - before[2]),
+              0.5f)
+        << "the wheel left the camera where it was";
+
+    EXPECT_EQ(alerts(), "");
+}
+
+// The played screen drawn through the GL renderer on a hidden 1280 x 1024
+// window: with an own ship selected by SDL's mouse events, the grabbed frame
+// shows the battle bar, the minimap with its frame and the order buttons of
+// the selection.
+class FirstWorldGLPlayTest : public FirstWorldSdlPlayTest {
+protected:
+    void prepare() override {
+        if (!tw.window)
+            GTEST_SKIP() << "no GL display: " << SDL_GetError();
+        namespace fs = std::filesystem;
+        for (const char* folder : {"data/resources/fonts", "data/resources/textures"})
+            fs::copy(fs::path(VX_SOURCE_DIR) / folder, tree.path(folder), fs::copy_options::recursive);
+        renderer.reset(rendererOn(tw, *fw, 1280, 1024));
+        ASSERT_NE(renderer, nullptr);
+        // The GL sink and the build's fonts in place of the recording ones.
+        sink.reset();
+        fonts.reset();
+        FontManager::init();
+    }
+    void TearDown() override {
+        gui->KillGUI();
+        gui->CollectGarbage();
+        if (MsGUI::MGuiInfoCollector* c = MsGUI::MGuiInfoCollector::Existing())
+            c->ReleaseResources();
+        if (renderer) {
+            FontManager::shutdown();
+            fw->renderer = nullptr;
+            renderer.reset();
+        }
+        FirstWorldSdlPlayTest::TearDown();
+    }
+    Image* drawn() {
+        renderer->beginFrame(true, true, true);
+        gui->DrawGUI();
+        renderer->endFrame();
+        return renderer->grabScreen();
+    }
+    // The distinct colours inside a control's rectangle, sampled every 4 units.
+    size_t colours(const Image& img, const char* name) {
+        MBaseControl* c = gui->GetControl(name);
+        if (!c)
+            return 0;
+        MPoint at;
+        gui->GetAbsolutePosition(c->GetID(), &at);
+        std::set<int> seen;
+        for (int y = at.y + 1; y < at.y + c->GetHeight() - 1; y += 4)
+            for (int x = at.x + 1; x < at.x + c->GetWidth() - 1; x += 4) {
+                const Rgb p = pixelAt(img, x, y);
+                seen.insert((p.r << 16) | (p.g << 8) | p.b);
+            }
+        return seen.size();
+    }
+
+    TestWindow tw;
+    std::unique_ptr<GLRenderer> renderer;
+};
+
+TEST_F(FirstWorldGLPlayTest, TheGrabbedFrameShowsTheBattleScreenOfTheSelection) {
+    for (const char* button : {"main_menu_single", "world_list_play"}) {
+        MBaseControl* c = gui->GetControl(button);
+        ASSERT_TRUE(c) << button;
+        MPoint at;
+        gui->GetAbsolutePosition(c->GetID(), &at);
+        sdlCursor.SetPosition(at.x + c->GetWidth() / 2, at.y + 10, 0);
+        frame();
+        sdlPress(SDL_BUTTON_LEFT);
+    }
+    ASSERT_TRUE(game->playLaunched);
+    play(5);
+    frame();
+    const MsGUI::MGuiObjectInfo* target = ownShipOnScreen();
+    ASSERT_TRUE(target);
+    sdlCursor.SetPosition(int(target->screen[0]), 1024 - int(target->screen[1]), 0);
+    frame();
+    sdlPress(SDL_BUTTON_LEFT);
+    ASSERT_EQ(MsGUI::MGuiInfoCollector::Instance()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    play(1);
+    frame();
+    ASSERT_TRUE(visible("battle_order_18"));
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    saveArtefact(*img, "first_battle_screen.png");
+    // The move button's face, and more than one colour in the minimap (its
+    // frame over the map), the blood label (its text) and the fleet panel
+    // (the ships' icons with their hit-point bars).
+    MBaseControl* move = gui->GetControl("battle_order_18");
+    MPoint at;
+    gui->GetAbsolutePosition(move->GetID(), &at);
+    const Rgb face = pixelAt(*img, at.x + move->GetWidth() / 2, at.y + move->GetHeight() / 2);
+    EXPECT_GT(face.b, face.r + 20) << face.r << "," << face.g << "," << face.b;
+    EXPECT_GT(colours(*img, "battle_minimap"), 2u);
+    EXPECT_GT(colours(*img, "battle_blood"), 1u);
+    EXPECT_GT(colours(*img, "battle_fleet"), 2u);
     EXPECT_EQ(alerts(), "");
 }
 
