@@ -696,6 +696,8 @@ private:
     };
     std::vector<int32_t> savedShip;
     std::vector<int32_t> savedShipLife;
+    // Hit points, their maximum and the blood carried, exactly.
+    std::vector<int32_t> savedShipHealth;
     // Five words an upgrade entry.
     std::vector<int32_t> savedUpgrades;
     SavedPublished savedPublished[2];

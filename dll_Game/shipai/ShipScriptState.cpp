@@ -280,6 +280,12 @@ void ShipScript::saveLife(File* file) const {
                 sh->readyTick,
                 sh->upgradeFlags});
     file->putLine(s.c_str());
+    // The set's instance lines keep the hit points as a whole percent and
+    // the blood to two decimals: a save in the middle of a fight needs them
+    // exactly.
+    s = "\t\tshipHealth";
+    putInts(s, {bits(sh->hitPoints), bits(sh->maxHitPoints), bits(sh->additionalBlood)});
+    file->putLine(s.c_str());
     for (const Ship::UpgradeEntry& u : sh->upgradeQueue) {
         s = "\t\tupgrade";
         putInts(s, {bits(u.duration), bits(u.elapsed), u.type, bits(u.price), bits(u.remaining)});
@@ -334,6 +340,10 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
     }
     if (key == "shipLife" && l.numbers(31, v)) {
         savedShipLife = v;
+        return true;
+    }
+    if (key == "shipHealth" && l.numbers(3, v)) {
+        savedShipHealth = v;
         return true;
     }
     if (key == "upgrade" && l.numbers(5, v)) {
@@ -672,7 +682,13 @@ void ShipScript::restoreShipLife() {
         }
         sh->queuedUpgrades = int32_t(sh->upgradeQueue.size());
     }
+    if (sh && savedShipHealth.size() == 3) {
+        sh->hitPoints = real(savedShipHealth[0]);
+        sh->maxHitPoints = real(savedShipHealth[1]);
+        sh->additionalBlood = real(savedShipHealth[2]);
+    }
     savedShipLife.clear();
+    savedShipHealth.clear();
     savedUpgrades.clear();
 }
 

@@ -186,6 +186,10 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     sh->energy = 55.0f;
     sh->invasionProgress = 0.5f;
     sh->lastHitParty = 1;
+    // Exactly, not as the set's whole percent and two decimals.
+    sh->maxHitPoints = 330.0f;
+    sh->hitPoints = 165.37f;
+    sh->additionalBlood = 12.345f;
     Ship::UpgradeEntry u;
     u.duration = 60.0f;
     u.elapsed = 12.0f;
@@ -216,7 +220,11 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     sh->invasionProgress = 0.0f;
     sh->lastHitParty = -1;
     sh->upgradeQueue.clear();
+    sh->hitPoints = sh->maxHitPoints = sh->additionalBlood = 0.0f;
     copy->start();
+    EXPECT_EQ(sh->hitPoints, 165.37f);
+    EXPECT_EQ(sh->maxHitPoints, 330.0f);
+    EXPECT_EQ(sh->additionalBlood, 12.345f);
     EXPECT_FLOAT_EQ(sh->energy, 55.0f);
     EXPECT_FLOAT_EQ(sh->invasionProgress, 0.5f);
     EXPECT_EQ(sh->lastHitParty, 1);
