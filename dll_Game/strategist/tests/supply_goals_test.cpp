@@ -18,14 +18,6 @@ protected:
         ShipScript::deadShips().clear();
     }
     void TearDown() override { ShipScript::deadShips().clear(); }
-    // The order codes a ship received, oldest first; the messages are taken.
-    std::vector<int> codes(Entity* e) {
-        std::vector<int> out;
-        for (const Message* m : orders(e))
-            out.push_back(m->parameters[1].getInt());
-        e->freeMessages();
-        return out;
-    }
     Strategist* s = nullptr;
 };
 
@@ -290,16 +282,16 @@ TEST_F(SupplyGoalTest, MothershipsAndWorkersSentToCollect) {
         g->execute();
         EXPECT_EQ(g->collectors().getSize(), c.parked) << c.name;
         EXPECT_FALSE(g->collectors().isMember(full->getHandle())) << c.name;
-        EXPECT_TRUE(codes(full).empty()) << c.name;
+        EXPECT_TRUE(orderCodes(full).empty()) << c.name;
         if (c.parked) {
             EXPECT_TRUE(g->collectors().isMember(empty1->getHandle())) << "one a turn, the first";
-            std::vector<int> got = codes(empty1);
+            std::vector<int> got = orderCodes(empty1);
             std::sort(got.begin(), got.end());
             EXPECT_EQ(got, (std::vector<int>{22, 23})) << "HoldPosition and HoldFire";
         }
-        EXPECT_TRUE(codes(empty2).empty()) << c.name;
+        EXPECT_TRUE(orderCodes(empty2).empty()) << c.name;
         // Idle workers store whatever the target says.
-        EXPECT_EQ(codes(carrying), (std::vector<int>{20})) << c.name;
+        EXPECT_EQ(orderCodes(carrying), (std::vector<int>{20})) << c.name;
         EXPECT_TRUE(g->sentWorkers().isMember(carrying->getHandle())) << c.name;
         if (c.parked) {
             // Filled up while parked: back to the motherships at the next review.
