@@ -304,7 +304,7 @@ Handle HealFleetGoal::findBloodSource(const float* point) {
         if (s->category == Ship::MOTHERSHIP && strategist->resources > 3000.0f && d < dm) {
             dm = d;
             mother = e->getHandle();
-        } else if (s->category == Ship::STATION && s->blood > 0.0f && d < ds) {
+        } else if (s->category == Ship::STATION && strategist::bloodToTake(s) > 0.0f && d < ds) {
             ds = d;
             station = e->getHandle();
         }

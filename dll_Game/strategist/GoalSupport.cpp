@@ -257,4 +257,8 @@ void handGene(Strategist* s, Entity* ship, const Gene* gene, float& budget, DNA*
     }
 }
 
+float bloodToTake(const Ship* s) {
+    return s ? s->blood + s->additionalBlood : 0.0f;
+}
+
 } // namespace strategist
