@@ -327,4 +327,43 @@ TEST_F(SupplyGoalTest, ACarcassNearestWithSomethingLeft) {
     EXPECT_EQ(g->findCarcass(at, 15000.0f, true), far->getHandle());
 }
 
+TEST_F(SupplyGoalTest, IdleWorkersHarvestASafeCarcassAndComeBackWhenDone) {
+    auto* g = new CollectResourcesGoal(s, 0);
+    s->appendGoal(g);
+    s->myTurn = true;
+    s->harvestTarget = 0.0f; // no station harvest: only the idle workers' round
+    Entity* carcass = ship(ENEMY, Ship::FIGHTER, 2000.0f);
+    Ship::of(carcass)->isDead = true;
+    Ship::of(carcass)->additionalBlood = 30.0f;
+    ShipScript::deadShips().add(carcass->getHandle());
+    struct Case {
+        const char* name;
+        bool guarded;
+        std::vector<int> orders;
+    } cases[] = {{"safe: it goes", false, {19}}, {"a hostile beside it: the worker waits", true, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.guarded)
+            ship(OWN, Ship::FIGHTER, 1900.0f, 10.0f);
+        Entity* worker = ship(OWN, Ship::RESERVOIR, 0.0f);
+        s->workerShips.clear();
+        g->sentWorkers().clear();
+        s->workerShips.add(worker->getHandle());
+        g->execute();
+        EXPECT_EQ(orderCodes(worker), c.orders);
+        EXPECT_EQ(g->sentWorkers().isMember(worker->getHandle()), !c.orders.empty());
+        EXPECT_EQ(s->workerShips.isMember(worker->getHandle()), c.orders.empty());
+        if (c.orders.empty())
+            continue;
+        // Harvesting it is a collector; with no order left it is idle again.
+        Ship::of(worker)->publishedOrder.code = 19;
+        g->reviewShips();
+        EXPECT_TRUE(g->collectors().isMember(worker->getHandle()));
+        Ship::of(worker)->publishedOrder.code = -1;
+        g->reviewShips();
+        EXPECT_FALSE(g->collectors().isMember(worker->getHandle()));
+        EXPECT_TRUE(s->workerShips.isMember(worker->getHandle()));
+    }
+}
+
 } // namespace
