@@ -2,6 +2,7 @@
 // headless: the raiders produce and collect, the sentries man their outpost, the drifters' convoys reach
 // their station, and two runs give the same checksums.
 #include "MatchHost.h"
+#include "MatchTree.h"
 #include "RunTree.h"
 
 #include "session/Game.h"
@@ -20,32 +21,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 enum { PLAYER = 0, TRADER = 1, RAIDERS = 2, SENTRIES = 3 };
 // A trade record's states from the convoy at its station on.
 enum { DOCKING = 2, LEAVING = 5 };
-
-// The run tree: the worlds copied (a match writes its saves and outposts
-// beside them), the data's art and objects read where they are.
-void prepare(RunTree& tree) {
-    const fs::path source(VX_SOURCE_DIR);
-    fs::copy(source / "worlds", tree.path("worlds"), fs::copy_options::recursive);
-    fs::create_directories(tree.path("data"));
-    for (const auto& e : fs::directory_iterator(source / "data")) {
-        const fs::path to = tree.path("data/" + e.path().filename().string());
-        if (e.is_directory())
-            fs::create_directory_symlink(e.path(), to);
-        else
-            fs::copy_file(e.path(), to);
-    }
-}
 
 Strategist* strategistOf(int party) {
     GameState* gs = GameState::current();
@@ -136,7 +119,7 @@ TEST(FirstMatch, TheComputerPartiesMakeTheirEconomyGoAndPlayAlikeTwice) {
     Seen seen;
     for (int run = 0; run < 2; ++run) {
         RunTree tree;
-        prepare(tree);
+        prepareMatchTree(VX_SOURCE_DIR, tree.root());
         MatchHost host;
         ASSERT_TRUE(host.open()) << host.error();
         ASSERT_TRUE(host.host("first")) << host.error();
