@@ -6,6 +6,8 @@
 #include "framework/lua/EventReactor.h"
 #include "session/Game.h"
 #include "session/GameChecksum.h"
+#include "session/GameState.h"
+#include "strategist/Strategist.h"
 #include "net/Session.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
@@ -178,4 +180,66 @@ bool MatchRunner::replay(const char* name) {
     if (!game->replayChecksum)
         game->replayChecksum = game->createEmptyChecksum();
     return game->launchReplay(name);
+}
+
+uint64_t MatchRunner::digest() const {
+    uint64_t h = 14695981039346656037ull;
+    for (uint32_t total : checksums)
+        for (int b = 0; b < 4; ++b) {
+            h ^= (total >> (8 * b)) & 0xFFu;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+bool MatchRunner::computerPartiesOnly(std::string* error) {
+    GameState* state = GameState::current();
+    World* world = World::current();
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!state || !world)
+        return fail("no match");
+    if (state->activePlayer != -1)
+        return fail("the local user plays party " + std::to_string(state->activePlayer));
+    // The computer players come at the activation tick.
+    const bool controlled =
+        Framework::framework && Framework::framework->tickCount > GameState::ACTIVATION_TICK;
+    int count = 0;
+    for (int i = 0; i < GameState::MAX_PARTIES; ++i) {
+        if (!state->takesPart(i))
+            continue;
+        Player& p = state->players[i];
+        Entity* controller = world->getEntity(p.controller);
+        const Strategist* s =
+            controller ? dynamic_cast<const Strategist*>(controller->getAIScript()) : nullptr;
+        if (p.state != Player::COMPUTER || p.passive ||
+            (controlled && (!s || s->mode != Strategist::STRATEGIST)))
+            return fail("party " + std::to_string(i) + " is not a computer party playing as a Strategist");
+        ++count;
+    }
+    return count > 0 || fail("no party takes part");
+}
+
+int MatchRunner::winner() {
+    GameState* state = GameState::current();
+    if (!state)
+        return NO_WINNER;
+    int counted = 0, undecided = 0, won = NO_WINNER;
+    for (int i = 0; i < GameState::MAX_PARTIES; ++i) {
+        const Player& p = state->players[i];
+        // The parties the victory rules count: shown ones still in the match.
+        if (!state->takesPart(i) || p.passive || p.lifeStatus != 0 || state->worldPartyType(i) != 0)
+            continue;
+        ++counted;
+        if (p.victoryStatus == Player::VICTORIOUS)
+            won = i;
+        else if (p.victoryStatus == Player::UNDECIDED)
+            ++undecided;
+    }
+    if (won != NO_WINNER || (counted > 0 && undecided == 0))
+        return won;
+    return PLAYING;
 }

@@ -15,6 +15,8 @@
 #include "session/Game.h"
 #include "session/GameFramework.h"
 #include "session/GameState.h"
+#include "net/HostSettings.h"
+#include "session/Party.h"
 #include "session/VersionInfo.h"
 #include "ships/Attribute.h"
 #include "world/EngineClasses.h"
@@ -87,6 +89,14 @@ bool MatchHost::host(const char* world) {
     if (!world || !game_->HostSinglePlayerGame(world)) {
         error_ = std::string("cannot host the world ") + (world ? world : "");
         return false;
+    }
+    // As the lobby's host does: a computer slot whose party has a fixed
+    // faction plays it (a computer slot's faction is otherwise drawn).
+    for (int slot = 0; slot < game_->GetWorldMaxPlayers(); ++slot) {
+        const Party* party = game_->getParty(slot);
+        if (party && game_->getSlotInfos()[slot].state == HostSettings::SLOT_COMPUTER &&
+            party->factionConstraint == 2)
+            game_->RequestChangeSlotData(slot, 2, party->faction);
     }
     game_->initialRandomSeed = options.seed;
     if (!game_->launchPlay()) {

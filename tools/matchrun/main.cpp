@@ -11,6 +11,17 @@
 // and play goes on from its tick. Play stops before tick N (default 100). Each
 // tick prints "tick <n> <total>"; a save prints "saved <folder>".
 //
+//   matchrun --computer --world NAME [--root DIR] [--ticks N] [--seed N]
+//            [--save-at TICK NAME] [--load FOLDER]
+//
+// The computer mode: every party of the world that takes part is a computer
+// party playing as a "Strategist" and the local user plays none (a world of
+// computer slots only, such as "duel" or "melee"; any other is refused). Play
+// stops before tick N (default 100) or once the victory rules decided the
+// match; the last line is "end digest <16 hex digits> winner <party or -1>
+// last <tick>": the hash of every tick's total, the party that won (-1: none
+// yet or none at all) and the last tick played.
+//
 //   matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME]
 //            [--host WORLD | --join KEY|first] [--password TEXT] [--seed N]
 //            [--commands FILE] [--leave-at TICK] [--kill-at TICK]
@@ -43,6 +54,7 @@
 #include "MatchHost.h"
 
 #include "framework/Framework.h"
+#include "session/GameState.h"
 #include "session/MatchRunner.h"
 
 #include <cerrno>
@@ -61,6 +73,8 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "matchrun: %s\nusage: matchrun --world NAME [--root DIR] [--commands FILE] [--ticks N] "
                  "[--seed N] [--save-at TICK NAME] [--load FOLDER]\n"
+                 "       matchrun --computer --world NAME [--root DIR] [--ticks N] [--seed N] "
+                 "[--save-at TICK NAME] [--load FOLDER]\n"
                  "       matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME] "
                  "[--host WORLD | --join KEY|first] [--password TEXT] [--seed N]\n"
                  "                [--commands FILE] [--leave-at TICK] [--kill-at TICK] [--change-at TICK] "
@@ -89,9 +103,12 @@ bool readFile(const std::string& path, std::string& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Whole lines: the engine's messages on stderr never land inside a tick line.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string root = ".", world, commandsFile, saveName, loadFolder;
     long long ticks = 100, seed = 1, saveAt = -1;
     LobbyRunOptions lobby;
+    bool computer = false;
     // The options that take one text.
     const std::pair<const char*, std::string*> texts[] = {{"--root", &root},
                                                           {"--world", &world},
@@ -116,6 +133,8 @@ int main(int argc, char** argv) {
             *text = argv[++i];
         else if (a == "--hostile")
             lobby.hostile = true;
+        else if (a == "--computer")
+            computer = true;
         else if (a == "--ticks" && more) {
             if (!number(argv[++i], 0, 1 << 30, ticks))
                 return usage("--ticks wants a count");
@@ -141,6 +160,8 @@ int main(int argc, char** argv) {
         }
     }
     const bool network = !lobby.bind.empty();
+    if (computer && (network || !commandsFile.empty()))
+        return usage("--computer plays without --bind or --commands");
     if (network) {
         if (lobby.scriptName.empty())
             return usage("--bind wants a --script");
@@ -192,6 +213,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "matchrun: cannot load the save %s\n", loadFolder.c_str());
         return 1;
     }
+    // Checked at the start and once the computer players are made.
+    auto computerOnly = [&world]() {
+        std::string why;
+        if (MatchRunner::computerPartiesOnly(&why))
+            return true;
+        std::fprintf(stderr, "matchrun: %s is no match of computer parties: %s\n", world.c_str(),
+                     why.c_str());
+        return false;
+    };
+    if (computer && !computerOnly())
+        return 1;
+    int winner = MatchRunner::NO_WINNER;
     while (runner.tick() < ticks) {
         const int tick = runner.tick();
         if (tick == saveAt) {
@@ -208,7 +241,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("tick %d %u\n", tick, runner.totals()[size_t(tick)]);
+        if (computer && tick == GameState::ACTIVATION_TICK + 1 && !computerOnly())
+            return 1;
+        if (computer && (winner = MatchRunner::winner()) != MatchRunner::PLAYING)
+            break;
     }
+    if (computer)
+        std::printf("end digest %016llx winner %d last %d\n", (unsigned long long)runner.digest(),
+                    winner == MatchRunner::PLAYING ? -1 : winner, runner.tick() - 1);
     std::fflush(stdout);
     return 0;
 }

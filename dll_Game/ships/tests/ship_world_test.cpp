@@ -3,6 +3,7 @@
 // death take their course, and the same ticks give the same ships twice.
 #include "AuthoredFixture.h"
 
+#include "foundation/Random.h"
 #include "framework/Framework.h"
 #include "graphics/memory/MemoryRenderer.h"
 #include "ships/DNA.h"
@@ -85,6 +86,9 @@ protected:
     // hit and a few bleed.
     std::vector<std::string> play(int ticks) {
         sim.fw().tickCount = 0;
+        // As a match's launch does: the shots' bursts draw from it.
+        if (sim.fw().random)
+            sim.fw().random->setSeed(1);
         Group start;
         EXPECT_TRUE(
             world->spawnSet(&start, true, "sets/start/first.set", false, -1, nullptr, nullptr, nullptr));

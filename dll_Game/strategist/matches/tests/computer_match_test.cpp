@@ -1,0 +1,192 @@
+// Headless matches of computer parties on the worlds "duel" and "melee": each
+// party makes war on the others through its start sequence's objectives, the
+// fleets meet and lose ships, and the match is played in lock-step: played
+// again from its start in the same process or played by tools/matchrun in
+// fresh processes, it gives the same checksum totals tick by tick.
+#include "ChildProcess.h"
+#include "MatchHost.h"
+#include "RunTree.h"
+
+#include "framework/Framework.h"
+#include "session/Game.h"
+#include "session/GameState.h"
+#include "session/MatchRunner.h"
+#include "ships/Ship.h"
+#include "strategist/Goal.h"
+#include "strategist/Strategist.h"
+#include "world/Entity.h"
+#include "world/Filter.h"
+#include "world/Group.h"
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum { TICKS = 6000 };
+
+struct World_ {
+    const char* name;
+    int parties;
+};
+const World_ WORLDS[] = {{"duel", 2}, {"melee", 4}};
+
+// What a match of our own ships reads, bodies included (the shots fly from
+// them and hit them).
+void copyData(const RunTree& tree) {
+    const fs::path source(VX_SOURCE_DIR);
+    fs::copy(source / "worlds", tree.path("worlds"), fs::copy_options::recursive);
+    for (const char* d : {"factions", "texts", "objects", "resources/bodies"}) {
+        fs::create_directories(tree.path(std::string("data/") + d));
+        fs::copy(source / "data" / d, tree.path(std::string("data/") + d), fs::copy_options::recursive);
+    }
+    for (const char* f : {"Demo.cfg", "playerColors.txt"})
+        fs::copy_file(source / "data" / f, tree.path(std::string("data/") + f));
+}
+
+std::vector<Entity*> ships() {
+    struct Ships : Filter {
+        bool test(Entity* e) override { return e && (e->getType() & 1u) && !e->isPrototype(); }
+    } filter;
+    Group all;
+    World::current()->fillGroup(&all, &filter);
+    std::vector<Entity*> out;
+    for (int i = 0; i < all.getSize(); ++i) {
+        Handle h = all.getMember(i);
+        out.push_back(World::current()->getEntity(h));
+    }
+    return out;
+}
+
+// The computer player of a party.
+Strategist* strategistOf(int party) {
+    Entity* e = World::current()->getEntity(GameState::current()->players[party].controller);
+    return e ? dynamic_cast<Strategist*>(e->getAIScript()) : nullptr;
+}
+
+class ComputerMatch : public ::testing::TestWithParam<World_> {
+protected:
+    void SetUp() override {
+        copyData(tree);
+        ASSERT_TRUE(host.open()) << host.error();
+        ASSERT_TRUE(host.host(GetParam().name)) << host.error();
+    }
+
+    RunTree tree;
+    MatchHost host;
+};
+
+TEST_P(ComputerMatch, TheFleetsFightAndTheMatchPlaysAgainAlike) {
+    const World_ w = GetParam();
+    std::string why;
+    ASSERT_TRUE(MatchRunner::computerPartiesOnly(&why)) << why;
+    MatchRunner runner(host.game());
+    const std::string start = runner.save("start");
+    ASSERT_FALSE(start.empty());
+    runner.run(GameState::ACTIVATION_TICK + 60);
+    EXPECT_TRUE(MatchRunner::computerPartiesOnly(&why)) << why;
+    // The start sequence gave each party its wars.
+    for (int p = 0; p < w.parties; ++p) {
+        Strategist* s = strategistOf(p);
+        ASSERT_NE(s, nullptr) << p;
+        int wars = 0;
+        for (Goal* g : s->goals)
+            wars += g && g->type == Goal::DESTROY_PARTY;
+        EXPECT_EQ(wars, w.parties - 1) << "party " << p;
+    }
+    // Each party's first fleet, by ship.
+    std::map<int, std::vector<Handle>> fleets;
+    for (Entity* e : ships())
+        fleets[e->getPlayer()].push_back(e->getHandle());
+    runner.run(TICKS - runner.tick());
+    const std::vector<uint32_t> straight = runner.totals();
+    ASSERT_EQ(straight.size(), size_t(TICKS));
+
+    // Every party lost ships of its first fleet to another one.
+    for (int p = 0; p < w.parties; ++p) {
+        int lost = 0;
+        for (Handle& h : fleets[p]) {
+            Entity* e = World::current()->getEntity(h);
+            Ship* s = e ? Ship::of(e) : nullptr;
+            lost += !s || s->isDead;
+        }
+        EXPECT_GT(lost, 0) << w.name << " party " << p << " of " << fleets[p].size();
+    }
+
+    // Played again from its start in this process.
+    MatchRunner again(host.game());
+    ASSERT_TRUE(again.load(start.c_str()));
+    again.run(TICKS);
+    EXPECT_EQ(again.totals(), straight);
+}
+
+// The tick lines of a matchrun output, and its end line.
+std::string tickLines(const std::string& output, std::string* end = nullptr) {
+    std::istringstream lines(output);
+    std::string line, out;
+    while (std::getline(lines, line))
+        if (line.rfind("tick ", 0) == 0)
+            out += line + "\n";
+        else if (end && line.rfind("end ", 0) == 0)
+            *end = line;
+    return out;
+}
+
+TEST_P(ComputerMatch, TwoFreshProcessesPlayTheSameMatchAsThisOne) {
+    const World_ w = GetParam();
+    MatchRunner runner(host.game());
+    runner.run(TICKS);
+    auto matchrun = [&](std::vector<std::string> more) {
+        std::vector<std::string> argv = {VX_MATCHRUN, "--computer", "--root",  tree.root(),
+                                         "--world",   w.name,       "--ticks", std::to_string(TICKS)};
+        argv.insert(argv.end(), more.begin(), more.end());
+        return runProgram(argv, tree.root());
+    };
+    const ChildResult a = matchrun({});
+    const ChildResult b = matchrun({});
+    ASSERT_EQ(a.exitCode, 0) << a.output;
+    ASSERT_EQ(b.exitCode, 0) << b.output;
+    std::string endA, endB;
+    const std::string linesA = tickLines(a.output, &endA);
+    EXPECT_EQ(tickLines(b.output, &endB), linesA);
+    EXPECT_EQ(endB, endA);
+    // The runner stops at the match's end; up to there this process agrees.
+    int last = -1, winner = -2;
+    char digest[17] = {};
+    ASSERT_EQ(std::sscanf(endA.c_str(), "end digest %16s winner %d last %d", digest, &winner, &last), 3)
+        << endA;
+    std::string mine;
+    for (int t = 0; t <= last; ++t)
+        mine += "tick " + std::to_string(t) + " " + std::to_string(runner.totals()[size_t(t)]) + "\n";
+    EXPECT_EQ(linesA, mine);
+    if (winner >= 0) {
+        EXPECT_LT(last, TICKS - 1) << "a decided match ends there";
+    }
+}
+
+TEST(ComputerMatchRunner, AWorldWithAHumanPartyIsRefused) {
+    RunTree tree;
+    copyData(tree);
+    const ChildResult r = runProgram(
+        {VX_MATCHRUN, "--computer", "--root", tree.root(), "--world", "first", "--ticks", "20"}, tree.root());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("no match of computer parties"), std::string::npos) << r.output;
+    EXPECT_EQ(
+        runProgram({VX_MATCHRUN, "--computer", "--world", "duel", "--commands", "x"}, tree.root()).exitCode,
+        2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, ComputerMatch, ::testing::ValuesIn(WORLDS),
+                         [](const ::testing::TestParamInfo<World_>& i) { return std::string(i.param.name); });
+
+} // namespace
