@@ -1,5 +1,6 @@
 // A single-player match of the world "first" against its computer parties,
-// headless: the raiders produce and collect, the sentries man their outpost, the drifters' convoys reach
+// headless: the raiders produce, collect and attack the human's idle ships,
+// the sentries man their outpost, the drifters' convoys reach
 // their station, and two runs give the same checksums.
 #include "MatchHost.h"
 #include "MatchTree.h"
@@ -70,6 +71,7 @@ struct Seen {
     bool collected = false;
     bool produced = false;
     bool shipmentArrived = false;
+    bool attacked = false;
     int raiderShipsAtStart = -1;
     std::string log;
 
@@ -96,6 +98,11 @@ struct Seen {
             collected = collected || (s && s->category == Ship::RESERVOIR && s->additionalBlood > 0.0f);
         }
         produced = produced || ships > raiderShipsAtStart;
+        // The human's idle ships hit.
+        for (int i = 0; i < gs->players[PLAYER].shipsList.getSize(); ++i) {
+            Ship* s = strategist::shipOf(gs->players[PLAYER].shipsList[i]);
+            attacked = attacked || (s && s->lastDamageTick > 0);
+        }
         for (TradeRecord* r : trade ? trade->records : std::vector<TradeRecord*>())
             shipmentArrived =
                 shipmentArrived || (r->state >= DOCKING && r->state <= LEAVING) || convoyAt(r, 60.0f);
@@ -135,6 +142,7 @@ TEST(FirstMatch, TheComputerPartiesMakeTheirEconomyGoAndPlayAlikeTwice) {
     EXPECT_TRUE(seen.collected) << seen.log;
     EXPECT_TRUE(seen.produced) << seen.log;
     EXPECT_TRUE(seen.shipmentArrived) << seen.log;
+    EXPECT_TRUE(seen.attacked) << "the raiders attack well within 15 minutes" << seen.log;
     ASSERT_EQ(runs[0].size(), std::size_t(ticks));
     EXPECT_TRUE(runs[0] == runs[1]) << "two runs of one seed play alike";
 }
