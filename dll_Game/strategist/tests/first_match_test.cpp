@@ -7,6 +7,7 @@
 #include "RunTree.h"
 
 #include "session/Game.h"
+#include "framework/flow/EngineStartup.h"
 #include "session/GameState.h"
 #include "session/MatchRunner.h"
 #include "session/Player.h"
@@ -127,6 +128,8 @@ TEST(FirstMatch, TheComputerPartiesMakeTheirEconomyGoAndPlayAlikeTwice) {
     for (int run = 0; run < 2; ++run) {
         RunTree tree;
         prepareMatchTree(VX_SOURCE_DIR, tree.root());
+        // Tests before this one in the process may have left a catalog of their own.
+        installPrototypeCatalog();
         MatchHost host;
         ASSERT_TRUE(host.open()) << host.error();
         ASSERT_TRUE(host.host("first")) << host.error();

@@ -7,6 +7,7 @@
 #include "MatchTree.h"
 #include "RunTree.h"
 
+#include "framework/flow/EngineStartup.h"
 #include "session/GameState.h"
 #include "session/MatchRunner.h"
 #include "session/Player.h"
@@ -77,6 +78,8 @@ TEST_P(EconomyMatch, EveryPartyHarvestsProducesUpgradesAndLosesShips) {
     const Economy w = GetParam();
     RunTree tree;
     prepareMatchTree(VX_SOURCE_DIR, tree.root());
+    // Tests before this one in the process may have left a catalog of their own.
+    installPrototypeCatalog();
     MatchHost host;
     ASSERT_TRUE(host.open()) << host.error();
     ASSERT_TRUE(host.host(w.world)) << host.error();
