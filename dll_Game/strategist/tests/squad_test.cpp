@@ -2,13 +2,17 @@
 // recall and the goal loop.
 #include "StrategistFixture.h"
 
+#include "graphics/body/Body.h"
+#include "graphics/physics/TickPhysicsObject.h"
 #include "shipai/ShipScript.h"
 #include "strategist/RegionWatch.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -552,6 +556,267 @@ TEST_F(SquadTest, HelpGoesToFriendsUnderAttackOnly) {
     EXPECT_EQ(g.partyInNeed, int(FRIEND));
     EXPECT_TRUE(g.squad.enemies.contains(attacker->getHandle()));
     EXPECT_FALSE(g.squad.enemies.contains(friendly->getHandle()));
+}
+
+} // namespace
+
+// ---- special weapons, invasions, cover and the sidestep ----
+
+namespace {
+
+// Special weapons (fired by the player's kind, type 2) that the passes tell
+// apart by their effects; every one reaches 1000.
+class SupportTest : public SquadTest {
+protected:
+    void SetUp() override {
+        SquadTest::SetUp();
+        writeArsenal();
+        const std::map<std::string, std::string> special = {
+            {"weaponType", "2"},        {"targetType", "1"},          {"category", "3"},
+            {"maxRange", "1000"},       {"applicableToEnemy", "yes"}, {"applicableToFriend", "yes"},
+            {"applicableToSelf", "yes"}};
+        const std::pair<const char*, std::pair<const char*, const char*>> kinds[] = {
+            {"mending", {"effectOnHP", "32"}},
+            {"soothing", {"effectOnBehavior", "2"}},
+            {"boosting", {"effectOnDamage", "4"}},
+            {"shielding", {"effectOnWeapons", "1"}},
+            {"blinding", {"effectOnHP", "1"}}};
+        for (const auto& k : kinds) {
+            std::map<std::string, std::string> fields = special;
+            fields[k.second.first] = k.second.second;
+            write(std::string("data/objects/weapons/") + k.first + ".wpn",
+                  weaponFile("laser", k.first, fields));
+        }
+        loadTables();
+    }
+    // Gives the ship the weapon, cooled and ready.
+    int arm(Entity* e, const char* weapon) {
+        const int w = Attribute::getWeaponIndex(weapon);
+        EXPECT_GE(w, 0) << weapon;
+        Ship* sh = Ship::of(e);
+        sh->weaponRecords[w].present = 1;
+        sh->weaponBlocks[w] = *Attribute::getWeapon(w);
+        sh->weaponBlocks[w].resetLevels();
+        sh->weaponBlocks[w].levelAndModify(1.0f);
+        return w;
+    }
+    // The target of each special-weapon order the ship holds (-1 for one
+    // without a target), and its slot.
+    static std::vector<std::pair<int, int>> specials(Entity* e) {
+        std::vector<std::pair<int, int>> out;
+        for (const Message* m : orders(e)) {
+            const int code = m->parameters[1].getInt();
+            if (code == 15)
+                out.push_back({m->parameters[4].getInt(), m->parameters[2].getInt()});
+            else if (code == 17)
+                out.push_back({-1, m->parameters[2].getInt()});
+        }
+        return out;
+    }
+    static int invaded(Entity* e) {
+        for (const Message* m : orders(e))
+            if (m->parameters[1].getInt() == 26)
+                return m->parameters[3].getInt();
+        return -1;
+    }
+    void pass(Goal& g) {
+        g.squad.update(true);
+        g.squad.orderedThisTick.clear();
+        g.squad.useSpecialWeapons(g.squad.units, g.squad.enemies, true);
+    }
+};
+
+TEST_F(SupportTest, HealingBehaviourAndDamagePassesChooseTheirTargets) {
+    Goal g(s, Goal::DESTROY_PARTY, false);
+    g.unitEndurance = 0.5f;
+    // Healing: the injured own ship, not the whole one.
+    Entity* medic = unit(g, 0.0f);
+    const int mending = arm(medic, "mending");
+    Entity* hurt = unit(g, 100.0f, 20.0f);
+    Entity* whole = unit(g, 200.0f);
+    pass(g);
+    EXPECT_EQ(specials(medic), (std::vector<std::pair<int, int>>{{hurt->getHandle().getId(), mending}}));
+    EXPECT_TRUE(g.squad.healTargets.contains(hurt->getHandle()));
+    EXPECT_FALSE(g.squad.healTargets.contains(whole->getHandle()));
+
+    // Behaviour: the strongest enemy, an invading one before any other.
+    Goal b(s, Goal::DESTROY_PARTY, false);
+    Entity* calmer = unit(b, 0.0f);
+    const int soothing = arm(calmer, "soothing");
+    Entity* weak = foe(300.0f, Ship::FIGHTER, 10.0f);
+    Entity* strong = foe(400.0f, Ship::FIGHTER, 50.0f);
+    for (Entity* f : {weak, strong})
+        b.squad.enemies.add(f->getHandle());
+    pass(b);
+    EXPECT_EQ(specials(calmer), (std::vector<std::pair<int, int>>{{strong->getHandle().getId(), soothing}}));
+    calmer->freeMessages();
+    Ship::of(weak)->invading = true;
+    keepStrengths();
+    pass(b);
+    EXPECT_EQ(specials(calmer), (std::vector<std::pair<int, int>>{{weak->getHandle().getId(), soothing}}))
+        << "an invader counts a thousand times";
+
+    // Damage: an own ship hit in the last 150 ticks; one hit before that is left.
+    Goal d(s, Goal::DESTROY_PARTY, false);
+    Entity* booster = unit(d, 0.0f);
+    const int boosting = arm(booster, "boosting");
+    Entity* late = unit(d, 100.0f);
+    Entity* early = unit(d, 200.0f);
+    tickTo(1000);
+    keepStrengths();
+    Ship::of(booster)->lastDamageTick = -1000;
+    Ship::of(early)->lastDamageTick = 1000 - 151;
+    Ship::of(late)->lastDamageTick = 1000 - 150;
+    pass(d);
+    EXPECT_EQ(specials(booster), (std::vector<std::pair<int, int>>{{late->getHandle().getId(), boosting}}));
+
+    // A weapon still cooling down or too hot is not used.
+    booster->freeMessages();
+    Ship::of(booster)->weaponBlocks[boosting].workTime = 1.0f;
+    pass(d);
+    EXPECT_TRUE(specials(booster).empty());
+}
+
+TEST_F(SupportTest, TheOtherSpecialsClaimTheBestRatedEnemyAndPassStationsAmongOthers) {
+    Goal g(s, Goal::DESTROY_PARTY, false);
+    Entity* shooter = unit(g, 0.0f);
+    const int blinding = arm(shooter, "blinding");
+    Entity* station = foe(300.0f, Ship::STATION);
+    Entity* fighter = foe(350.0f);
+    for (Entity* f : {station, fighter})
+        g.squad.enemies.add(f->getHandle());
+    pass(g);
+    EXPECT_EQ(specials(shooter),
+              (std::vector<std::pair<int, int>>{{fighter->getHandle().getId(), blinding}}));
+    EXPECT_EQ(Ship::of(fighter)->specialClaimSlot, blinding) << "claimed";
+    EXPECT_EQ(Ship::of(shooter)->lastSpecialSlot, blinding);
+    EXPECT_EQ(Ship::of(shooter)->lastSpecialTick, now());
+    // Claimed, the fighter is no target of a second weapon; the station
+    // alone is.
+    Entity* second = unit(g, 50.0f);
+    arm(second, "blinding");
+    shooter->freeMessages();
+    g.squad.enemies.remove(fighter->getHandle(), true);
+    pass(g);
+    EXPECT_EQ(specials(second).size() + specials(shooter).size(), 1u);
+}
+
+TEST_F(SupportTest, InvadersTakeStationsFirstThenFightersThenReservoirs) {
+    Goal g(s, Goal::DESTROY_PARTY, false);
+    Entity* invader = unit(g, 0.0f);
+    Ship* inv = Ship::of(invader);
+    inv->abilityRecords[Attribute::INVASION].effectiveValue = 3.0f;
+    inv->readyTick = -1;
+    match->players[OWN].state = Player::COMPUTER;
+    match->players[OWN].maintenanceLimit = 100;
+    inv->maintenance = 1;
+    Entity* reservoir = foe(300.0f, Ship::RESERVOIR);
+    Entity* fighter = foe(350.0f);
+    Entity* station = foe(400.0f, Ship::STATION);
+    struct Case {
+        std::vector<Entity*> foes;
+        Entity* taken;
+        const char* why;
+    } cases[] = {{{reservoir, fighter, station}, station, "a station first"},
+                 {{reservoir, fighter}, fighter, "then a fighter"},
+                 {{reservoir}, reservoir, "then a reservoir"}};
+    for (const Case& c : cases) {
+        invader->freeMessages();
+        g.squad.enemies.clear();
+        for (Entity* f : c.foes)
+            g.squad.enemies.add(f->getHandle());
+        pass(g);
+        EXPECT_EQ(invaded(invader), c.taken->getHandle().getId()) << c.why;
+    }
+    // Without maintenance room only a station is taken; an equal invasion
+    // ability holds the enemy off.
+    g.squad.enemies.clear();
+    g.squad.enemies.add(fighter->getHandle());
+    match->players[OWN].maintenanceLimit = 0;
+    invader->freeMessages();
+    pass(g);
+    EXPECT_EQ(invaded(invader), -1) << "no room";
+    match->players[OWN].maintenanceLimit = 100;
+    Ship::of(fighter)->abilityRecords[Attribute::INVASION].effectiveValue = 3.0f;
+    pass(g);
+    EXPECT_EQ(invaded(invader), -1) << "as able as the invader";
+}
+
+TEST_F(SupportTest, AStationSoothesTheThreatInItsReachOnly) {
+    Goal g(s, Goal::DEFEND_BASE, false);
+    Entity* station = ship(OWN, Ship::STATION, 0.0f);
+    g.squad.units.add(station->getHandle());
+    const int soothing = arm(station, "soothing");
+    Entity* far = foe(1500.0f);
+    Entity* near = foe(600.0f);
+    Group threats;
+    threats.add(far->getHandle());
+    g.squad.update(true);
+    g.squad.protectStations(g.squad.units, threats);
+    EXPECT_TRUE(specials(station).empty()) << "out of reach";
+    threats.add(near->getHandle());
+    g.squad.orderedThisTick.clear();
+    g.squad.protectStations(g.squad.units, threats);
+    EXPECT_EQ(specials(station), (std::vector<std::pair<int, int>>{{near->getHandle().getId(), soothing}}));
+    EXPECT_TRUE(g.squad.behaviourTargets.contains(near->getHandle()));
+}
+
+TEST_F(SupportTest, AShieldCoversAShipWithAShotCloseAndOtherwiseItSidesteps) {
+    Goal g(s, Goal::DESTROY_PARTY, false);
+    Entity* shield = unit(g, 0.0f);
+    const int shielding = arm(shield, "shielding");
+    Entity* target = unit(g, 100.0f);
+    // Another ship stands for the shot: only its place is read.
+    Entity* shot = foe(2000.0f);
+    Ship::of(target)->incomingProjectiles.add(shot->getHandle());
+    g.squad.update(true);
+    g.squad.defendAgainstProjectiles(g.squad.units, g.squad.units);
+    EXPECT_TRUE(specials(shield).empty()) << "the shot is still far";
+    // Within the ship's radius and 500 of it.
+    TickPhysicsObject* po = shot->getBody()->getPhysicsObject(0);
+    const float closer[3] = {500.0f, 0.0f, 0.0f}, none[3] = {0.0f, 0.0f, 0.0f};
+    const Quaternion level;
+    po->set(closer, none, &level, none, 1.0f);
+    g.squad.orderedThisTick.clear();
+    g.squad.defendAgainstProjectiles(g.squad.units, g.squad.units);
+    EXPECT_EQ(specials(shield), (std::vector<std::pair<int, int>>{{target->getHandle().getId(), shielding}}));
+
+    // Without a usable shield a quiet squad steps aside, across the shot's
+    // path.
+    Goal q(s, Goal::DESTROY_PARTY, false);
+    Entity* dodger = unit(q, 0.0f, 100.0f, 300.0f);
+    ASSERT_TRUE(dodger->setAiScript("ShipScript", nullptr));
+    Ship::of(dodger)->incomingProjectiles.add(shot->getHandle());
+    const float from[3] = {400.0f, 0.0f, 300.0f}, to[3] = {300.0f, 0.0f, 300.0f};
+    po->set(from, none, &level, none, 1.0f);
+    po->positionUpdate(to);
+    po->advance();
+    q.squad.update(true);
+    q.squad.flags |= Squad::QUIET;
+    q.squad.orderedThisTick.clear();
+    q.squad.dodgeProjectiles(q.squad.units);
+    // The point it was going to, queued, and the side step given at once.
+    std::vector<std::array<float, 3>> queued, now;
+    for (const Message* m : orders(dodger))
+        if (m->parameters[1].getInt() == MOVE)
+            (m->type == 4 ? queued : now)
+                .push_back(
+                    {m->parameters[2].getFloat(), m->parameters[3].getFloat(), m->parameters[4].getFloat()});
+    ASSERT_EQ(queued.size(), 1u);
+    ASSERT_EQ(now.size(), 1u);
+    // Across the shot's path (along x), so along z, by (1000 - distance) / 4.
+    EXPECT_NEAR(now[0][0], 0.0f, 0.01f);
+    EXPECT_NEAR(std::fabs(now[0][2] - 300.0f), (1000.0f - 400.0f) / 4.0f, 0.5f);
+    EXPECT_TRUE(q.squad.orderedThisTick.contains(dodger->getHandle()));
+    // A shot a thousand away or more is no reason to move.
+    dodger->freeMessages();
+    const float remote[3] = {1300.0f, 0.0f, 300.0f}, nearer[3] = {1200.0f, 0.0f, 300.0f};
+    po->set(remote, none, &level, none, 1.0f);
+    po->positionUpdate(nearer);
+    po->advance();
+    q.squad.orderedThisTick.clear();
+    q.squad.dodgeProjectiles(q.squad.units);
+    EXPECT_TRUE(orders(dodger).empty());
 }
 
 } // namespace
