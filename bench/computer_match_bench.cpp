@@ -4,7 +4,7 @@
 // about each party's fleet, so every run of one N is the same match.
 //   ComputerMatchRate/N: match ticks a second over ticks 100 to 3,100.
 //   ComputerMatchTicks/N: the median, 99th percentile and worst tick (ms)
-//   over 1,000 ticks of N live ships.
+//   over 1,000 ticks of N live ships (VX_BENCH_TICKS sets another count).
 // The world is "duel" (VX_BENCH_WORLD names another).
 #include "MatchHost.h"
 #include "MatchTree.h"
@@ -146,9 +146,11 @@ void ComputerMatchTicks(benchmark::State& bs) {
         }
         while (m.runner->tick() < 100)
             m.runner->step();
+        const char* given = std::getenv("VX_BENCH_TICKS");
+        const int ticks = given && std::atoi(given) > 0 ? std::atoi(given) : 1000;
         std::vector<double> steps;
         const double t0 = platform::monotonicSeconds();
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < ticks; ++i) {
             const double s0 = platform::monotonicSeconds();
             m.runner->step();
             steps.push_back(platform::monotonicSeconds() - s0);
