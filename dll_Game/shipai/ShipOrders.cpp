@@ -896,8 +896,9 @@ void ShipScript::harvestOrder() {
         return;
     }
     const bool always = t->category == Ship::MOTHERSHIP || t->category == Ship::LABORATORY;
+    // A station and a carcass hold their blood as additional blood.
     const bool empty =
-        t->blood <= 0.0f &&
+        t->blood <= 0.0f && t->additionalBlood <= 0.0f &&
         (!t->isDead || (t->genes->getSize() == 0 && (!t->inventory || t->inventory->getSize() == 0)));
     if (!always && empty) {
         announce(GM_CANNOT_HARVEST_NO_RESOURCES_ON_TARGET);

@@ -5,6 +5,7 @@
 #include "framework/Framework.h"
 #include "graphics/physics/SimClock.h"
 #include "ships/AIRequest.h"
+#include "ships/DNA.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/Message.h"
@@ -134,6 +135,7 @@ void ShipScript::start() {
         return;
     }
     resetBehaviour();
+    ship->requestedGenes->clear();
     ship->openSpace = true;
     // Carrier: the ship sits in the ship it is docked in.
     if (ship->docked && ship->dockedIn >= 0) {

@@ -331,6 +331,7 @@ void ShipScript::receiveGene(int geneId, int source) {
         if (!ship->genes->addGene(copy.get()))
             return;
         ++ship->transitCount;
+        ship->strikeOffRequested(copy.get());
         owner->IncStatField(Player::MSTAT_GENES_PRODUCED, 1);
         owner->IncStatField(Player::MSTAT_BLOOD_ON_GENES, price);
         return;
@@ -368,6 +369,7 @@ void ShipScript::receiveGene(int geneId, int source) {
         }
     }
     ship->genes->addGene(g.get());
+    ship->strikeOffRequested(g.get());
     owner->genePool->removeGeneById(geneId);
 }
 

@@ -38,7 +38,8 @@ Ship* Ship::of(Entity* e) {
 }
 
 Ship::Ship(Entity* owner)
-    : TRecycled(owner), genes(new DNA(-1)), modifierStates(new ModifierState[Attribute::MAX_MODIFIERS]) {
+    : TRecycled(owner), genes(new DNA(-1)), requestedGenes(new DNA(-1)),
+      modifierStates(new ModifierState[Attribute::MAX_MODIFIERS]) {
     Attribute::cloneWeapons(weaponBlocks);
 }
 
@@ -46,6 +47,7 @@ Ship::~Ship() {
     stopTagEffects(-1);
     delete genes;
     delete inventory;
+    delete requestedGenes;
     delete[] modifierStates;
 }
 
@@ -62,6 +64,7 @@ SpecificEntity* Ship::clone(Entity* newEntity) {
         copy->inventory = new DNA(-1);
         copy->inventory->set(inventory);
     }
+    copy->requestedGenes->set(requestedGenes);
     copy->copyDefinition(*this);
     copy->rebindTags();
     for (int i = 0; i < NUM_ABILITIES; ++i)

@@ -257,6 +257,14 @@ public:
     OrderPanel orderPanels[MAX_PANELS];
     int32_t numOrderPanels = 0;
     DNA* inventory = nullptr; // owned
+    // The genes the computer player asked for this ship; each is struck
+    // off as a matching gene arrives.
+    DNA* requestedGenes; // owned
+    // Strikes the first requested gene of the gene's type, index and whole
+    // level off the list.
+    void strikeOffRequested(const Gene* gene);
+    // The design's genes that the ship lacks become its requested genes.
+    void requestDesign(const DNA* design);
     Attribute abilityRecords[NUM_ABILITIES];
     Attribute weaponRecords[Attribute::MAX_WEAPONS];
 

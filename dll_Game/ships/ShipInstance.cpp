@@ -8,6 +8,7 @@
 #include "session/GameState.h"
 #include "session/Player.h"
 #include "ships/DNA.h"
+#include "ships/Gene.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"
@@ -109,6 +110,7 @@ int Ship::initInstance(const TextBuffer* in) {
         genes->clear();
         if (inventory)
             inventory->clear();
+        requestedGenes->clear();
         shipments.clear();
         canCarryGoods = false;
         upgradeFlags = 0;
@@ -119,7 +121,7 @@ int Ship::initInstance(const TextBuffer* in) {
         float blood = 0.0f, tradeBlood = -1.0f;
         int tradeGenes = 0, tradeItems = 0, tradeShips = 0;
         bool yes = false;
-        DNA readGenes(-1), readInventory(-1);
+        DNA readGenes(-1), readInventory(-1), readRequested(-1);
         bool haveInventory = false;
         std::vector<Shipment> readShipments;
         int n = in->getNumLines();
@@ -203,6 +205,10 @@ int Ship::initInstance(const TextBuffer* in) {
                 return i;
             haveInventory = true;
         }
+        if (i < n && std::strncmp(line(i), "numRequestedGenes", 17) == 0) {
+            if (!readGeneBlock(in, i, "numRequestedGenes", &readRequested, &i))
+                return i;
+        }
         if (i < n)
             return i;
 
@@ -235,6 +241,7 @@ int Ship::initInstance(const TextBuffer* in) {
                 inventory = new DNA(-1);
             *inventory = readInventory;
         }
+        *requestedGenes = readRequested;
         if (isOrganic)
             updateAttributes(true);
         applyHitPoints(true, percent);
@@ -295,6 +302,27 @@ void Ship::formInstanceParams(TextBuffer* out) {
     }
     if (inventory && inventory->getSize() > 0)
         writeGeneBlock(out, "numInventoryGenes", inventory);
+    if (requestedGenes->getSize() > 0)
+        writeGeneBlock(out, "numRequestedGenes", requestedGenes);
+}
+
+void Ship::requestDesign(const DNA* design) {
+    requestedGenes->clear();
+    for (int i = 0; design && i < design->getSize(); ++i)
+        requestedGenes->addGene(new Gene(*design->getGene(i)));
+    requestedGenes->deleteGenesByDnaDescription(genes);
+}
+
+void Ship::strikeOffRequested(const Gene* gene) {
+    if (!gene)
+        return;
+    for (int i = 0; i < requestedGenes->getSize(); ++i) {
+        const Gene* g = requestedGenes->getGene(i);
+        if (g->type == gene->type && g->index == gene->index && int(g->level) == int(gene->level)) {
+            requestedGenes->removeGene(i);
+            return;
+        }
+    }
 }
 
 int Ship::getDisplayHP() const {

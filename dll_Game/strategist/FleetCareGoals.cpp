@@ -2,6 +2,8 @@
 // genes, their healing and their upgrades.
 #include "strategist/Goals.h"
 
+#include "foundation/Random.h"
+#include "framework/Framework.h"
 #include "graphics/physics/SimClock.h"
 #include "session/GameState.h"
 #include "session/Player.h"
@@ -29,6 +31,10 @@ enum {
     STABLE = 2,
     SELL_AFTER_TICKS = 80
 };
+
+Random* generator() {
+    return Framework::framework ? Framework::framework->random : nullptr;
+}
 
 float matchSeconds() {
     return float(strategist::tick()) * SimClock::tickLength();
@@ -95,10 +101,41 @@ void GeneticEngineerGoal::copyStrongerGenes() {
 }
 
 void GeneticEngineerGoal::planGenes() {
-    // The gene sets of the party's ships are asked for by the ship's
-    // requested genes, which ships do not keep yet; the go-ahead for
-    // production stands.
+    Player* p = strategist->player();
+    const bool late = matchSeconds() > 10.0f;
+    for (int i = 0; p && i < p->shipsList.getSize(); ++i) {
+        Entity* e = resolve(p->shipsList[i]);
+        Ship* s = e ? Ship::of(e) : nullptr;
+        if (!s)
+            continue;
+        if (s->category == Ship::RESERVOIR)
+            requestGenes(e, 2);
+        else if (late && (s->category == Ship::FIGHTER || s->category == Ship::MOTHERSHIP))
+            requestGenes(e, 8);
+        else if (late && s->category == Ship::LABORATORY)
+            requestGenes(e, 0x60);
+    }
+    for (int i = 0; late && i < strategist->stations.getSize(); ++i) {
+        Entity* e = resolve(strategist->stations.getMember(i));
+        Ship* s = e ? Ship::of(e) : nullptr;
+        if (s && s->genes && s->genes->hasRoom())
+            requestGenes(e, 0x18);
+    }
     strategist->productionAllowed = true;
+}
+
+void GeneticEngineerGoal::requestGenes(Entity* e, int flags) {
+    Ship* s = e ? Ship::of(e) : nullptr;
+    if (!s || s->technology == Ship::METAL || s->technology == Ship::STONE || s->technology == Ship::ICE)
+        return;
+    if (s->requestedGenes->getSize() == 0) {
+        DNA* d = strategist::designGeneSet(strategist->genePool, e, flags, generator());
+        s->requestDesign(d);
+        delete d;
+    }
+    float budget = strategist->resources;
+    for (int k = 0; k < s->requestedGenes->getSize(); ++k)
+        strategist::handGene(strategist, e, s->requestedGenes->getGene(k), budget, nullptr);
 }
 
 void GeneticEngineerGoal::improveGenes() {
@@ -118,7 +155,9 @@ void GeneticEngineerGoal::improveGenes() {
                 continue;
             if (Gene* better = strategist->findStrongerPoolGene(g)) {
                 strategist->orderExtractGene(e, g->id, 2);
-                if (!full)
+                if (full)
+                    s->requestedGenes->addGene(new Gene(*better));
+                else
                     strategist->orderReceiveGene(e, better, -1);
             } else if (Gene* print = strategist->findStrongerBlueprint(g)) {
                 const float price = float(print->calcValueInBlood());
@@ -126,7 +165,9 @@ void GeneticEngineerGoal::improveGenes() {
                     continue;
                 budget -= price;
                 strategist->orderExtractGene(e, g->id, 2);
-                if (!full)
+                if (full)
+                    s->requestedGenes->addGene(new Gene(*print));
+                else
                     strategist->orderReceiveBlueprint(e, print, -1);
             }
         }
@@ -263,7 +304,7 @@ Handle HealFleetGoal::findBloodSource(const float* point) {
         if (s->category == Ship::MOTHERSHIP && strategist->resources > 3000.0f && d < dm) {
             dm = d;
             mother = e->getHandle();
-        } else if (s->category == Ship::STATION && s->blood > 0.0f && d < ds) {
+        } else if (s->category == Ship::STATION && strategist::bloodToTake(s) > 0.0f && d < ds) {
             ds = d;
             station = e->getHandle();
         }

@@ -243,4 +243,22 @@ DNA* designGeneSet(const DNA* pool, Entity* shipEntity, int flags, Random* rando
     return d;
 }
 
+void handGene(Strategist* s, Entity* ship, const Gene* gene, float& budget, DNA* handed) {
+    if (Gene* p = s->findPoolGene(gene)) {
+        if (handed)
+            handed->addGene(new Gene(*p));
+        s->orderReceiveGene(ship, p, -1);
+    } else if (Gene* q = s->findBlueprint(gene)) {
+        const float price = float(q->calcValueInBlood());
+        if (price <= budget) {
+            s->orderReceiveBlueprint(ship, q, -1);
+            budget -= price;
+        }
+    }
+}
+
+float bloodToTake(const Ship* s) {
+    return s ? s->blood + s->additionalBlood : 0.0f;
+}
+
 } // namespace strategist

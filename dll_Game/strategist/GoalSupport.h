@@ -13,8 +13,10 @@
 
 class DNA;
 class Entity;
+class Gene;
 class Goal;
 class Random;
+class Ship;
 class Strategist;
 class UnitInfo;
 
@@ -51,6 +53,14 @@ Handle harvestTargetOf(Entity* ship);
 // flags (1 invasion, 2 harvesting twice, 4 stealth, 8 weapons, 0x10
 // perception twice, 0x20 crippler, 0x40 de-crippler). The caller owns it.
 DNA* designGeneSet(const DNA* pool, Entity* ship, int flags, Random* random);
+
+// The blood a harvester can take from a ship: a station and a carcass hold
+// it as the ship's additional blood, a worker carries its own.
+float bloodToTake(const Ship* s);
+
+// Hands a gene to a ship: a pool gene like it for nothing (a copy noted in
+// handed, when given), else a blueprint like it that the budget pays for.
+void handGene(Strategist* s, Entity* ship, const Gene* gene, float& budget, DNA* handed);
 
 // The first words of each event of an id due now, copied.
 std::vector<std::vector<int32_t>> eventsOf(int id, int words);

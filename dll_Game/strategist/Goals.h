@@ -280,6 +280,9 @@ private:
     // when asked; the first idle one, else the last busy one.
     Entity* producerAmong(UnitInfo* entry, bool mothershipsOnly);
     bool maintenanceAllows(UnitInfo* entry);
+    // The free style: each reserved ship gets a design of its own through
+    // its requested genes.
+    void equipFreely(UnitInfo* entry, float& budget);
     void bookProducer(Entity* producer, UnitInfo* entry);
 };
 
@@ -299,6 +302,9 @@ public:
     void sellOldGenes();
     void copyStrongerGenes();
     void planGenes();
+    // A design of the flags for the ship, unless it still waits for one,
+    // and the genes it waits for handed to it.
+    void requestGenes(Entity* ship, int flags);
     void improveGenes();
 };
 

@@ -282,7 +282,7 @@ void CollectResourcesGoal::execute() {
             ++i;
             continue;
         }
-        if (w->blood > 0.0f) {
+        if (strategist::bloodToTake(w) > 0.0f) {
             s->orderStore(e);
             moveMember(s->workerShips, sentWorkers(), h);
             continue;
@@ -339,7 +339,7 @@ void CollectResourcesGoal::reviewShips() {
             moveMember(col, s->workerShips, h);
             continue;
         }
-        if (c->category == Ship::RESERVOIR && !(c->blood > 0.0f)) {
+        if (c->category == Ship::RESERVOIR && !(strategist::bloodToTake(c) > 0.0f)) {
             const Handle t = strategist::harvestTargetOf(e);
             Entity* te = resolve(t);
             Ship* ts = te ? Ship::of(te) : nullptr;
@@ -368,13 +368,13 @@ Handle CollectResourcesGoal::choosePreferredStation() {
     Strategist* s = strategist;
     const int party = s->party();
     Ship* p = nullptr;
-    if (ownShip(s->preferredStation, party, &p) && (p->blood > 0.0f || p->isDead))
+    if (ownShip(s->preferredStation, party, &p) && (strategist::bloodToTake(p) > 0.0f || p->isDead))
         return s->preferredStation;
     Group& sources = bloodSources();
     for (int i = 0; i < sources.getSize();) {
         const Handle h = sources.getMember(i);
         Ship* b = shipOf(h);
-        if (!b || !(b->blood > 0.0f) || b->isDead) {
+        if (!b || !(strategist::bloodToTake(b) > 0.0f) || b->isDead) {
             sources.remove(h, true);
             continue;
         }
@@ -384,7 +384,7 @@ Handle CollectResourcesGoal::choosePreferredStation() {
     for (int i = 0; i < s->stations.getSize(); ++i) {
         const Handle h = s->stations.getMember(i);
         Ship* b = shipOf(h);
-        if (b && b->blood > 0.0f) {
+        if (b && strategist::bloodToTake(b) > 0.0f) {
             strategist::addOnce(sources, h);
             s->preferredStation = h;
             return h;
@@ -413,7 +413,7 @@ Handle CollectResourcesGoal::findCarcass(const float* point, float radius, bool 
         const float dist = strategist::distance(at, point);
         if (dist > bestDistance)
             continue;
-        const bool empty = !(d->blood > 0.0f) && (!d->genes || d->genes->getSize() == 0) &&
+        const bool empty = !(strategist::bloodToTake(d) > 0.0f) && (!d->genes || d->genes->getSize() == 0) &&
                            (!d->inventory || d->inventory->getSize() == 0);
         if (empty)
             continue;

@@ -136,16 +136,7 @@ void ProduceUnitsGoal::watchProducers() {
 }
 
 void ProduceUnitsGoal::handGene(Entity* ship, const Gene* gene, float& budget) {
-    if (Gene* p = strategist->findPoolGene(gene)) {
-        handedGenes().addGene(new Gene(*p));
-        strategist->orderReceiveGene(ship, p, -1);
-    } else if (Gene* q = strategist->findBlueprint(gene)) {
-        const float price = float(q->calcValueInBlood());
-        if (price <= budget) {
-            strategist->orderReceiveBlueprint(ship, q, -1);
-            budget -= price;
-        }
-    }
+    strategist::handGene(strategist, ship, gene, budget, &handedGenes());
 }
 
 void ProduceUnitsGoal::equipNewShips() {
@@ -153,17 +144,7 @@ void ProduceUnitsGoal::equipNewShips() {
     handedGenes().clear();
     for (UnitInfo* u : strategist->unitTypes) {
         if (style == NO_CONSTRAINTS) {
-            // The new ships' own designs need the ship's requested genes,
-            // which ships do not keep yet: a reserved ship waits as it is.
-            strategist->productionAllowed = u->reserved.getSize() == 0;
-            for (int i = 0; i < u->reserved.getSize();) {
-                Ship* s = shipOf(u->reserved.getMember(i));
-                if (!s || s->isDead || (s->genes && u->dna && *s->genes == *u->dna) || dnaFull(s->genes)) {
-                    u->reserved.remove(u->reserved.getMember(i), true);
-                    continue;
-                }
-                ++i;
-            }
+            equipFreely(u, budget);
             continue;
         }
         for (int i = 0; i < u->reserved.getSize();) {
@@ -182,6 +163,38 @@ void ProduceUnitsGoal::equipNewShips() {
             }
             ++i;
         }
+    }
+}
+
+void ProduceUnitsGoal::equipFreely(UnitInfo* u, float& budget) {
+    if (u->reserved.getSize() == 0) {
+        strategist->productionAllowed = true;
+        return;
+    }
+    strategist->productionAllowed = false;
+    for (int i = 0; i < u->reserved.getSize();) {
+        const Handle h = u->reserved.getMember(i);
+        Entity* e = resolve(h);
+        Ship* s = e ? Ship::of(e) : nullptr;
+        if (!s) {
+            u->reserved.remove(h, true);
+            continue;
+        }
+        if (s->requestedGenes->getSize() == 0) {
+            // The ship's own design: the entry's design follows it.
+            DNA* d = strategist::designGeneSet(strategist->genePool, e, u->designFlags, generator());
+            delete u->dna;
+            u->dna = d;
+            u->designFlags = DESIGN_DONE;
+            s->requestDesign(d);
+        }
+        if (s->isDead || (s->genes && u->dna && *s->genes == *u->dna) || dnaFull(s->genes)) {
+            u->reserved.remove(h, true);
+            continue;
+        }
+        for (int k = 0; k < s->requestedGenes->getSize(); ++k)
+            handGene(e, s->requestedGenes->getGene(k), budget);
+        ++i;
     }
 }
 

@@ -78,7 +78,7 @@ TEST_F(AuthoredShipsTest, EveryOrderAndShipLoads) {
     EXPECT_TRUE(shown().empty()) << shown().front();
     Ship* hive = Ship::of(world->getPrototype("hive", false));
     ASSERT_EQ(hive->numOrderPanels, 3);
-    EXPECT_EQ(hive->orderPanels[1].buttonCount, 5);
+    EXPECT_EQ(hive->orderPanels[1].buttonCount, 6) << "the builder among its units";
     Ship* ark = Ship::of(world->getPrototype("ark", false));
     EXPECT_FLOAT_EQ(ark->poolCapacity, 1000.0f);
     Ship* cruiserBody = Ship::of(world->getPrototype("warden", false));

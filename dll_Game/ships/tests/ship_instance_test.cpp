@@ -81,6 +81,9 @@ TEST_F(ShipInstanceTest, InstanceLinesWriteAndReadBackForEachCategory) {
         a->canCarryGoods = true;
         for (int g = 0; g < c.genes; ++g)
             a->genes->addGene(new Gene(ATTRIBUTE_WEAPON, 0, 1 + g));
+        // the genes the computer player asked for go with the ship
+        for (int g = 0; g < c.genes; ++g)
+            a->requestedGenes->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::HARVESTING, 2 + g));
         if (c.category == Ship::STATION) {
             a->maxTradeGenes = 3;
             Ship::Shipment s;
@@ -103,6 +106,7 @@ TEST_F(ShipInstanceTest, InstanceLinesWriteAndReadBackForEachCategory) {
         EXPECT_EQ(b->upgradeFlags, c.upgrades);
         EXPECT_TRUE(b->canCarryGoods);
         EXPECT_EQ(b->genes->getSize(), c.genes);
+        EXPECT_EQ(b->requestedGenes->getSize(), c.genes);
         EXPECT_FLOAT_EQ(b->hitPoints, a->hitPoints);
         if (c.category == Ship::STATION) {
             EXPECT_EQ(b->maxTradeGenes, 3);
@@ -204,6 +208,12 @@ TEST_F(ShipInstanceTest, ABadLineReportsItsIndexAndNothingIsApplied) {
     Ship* s = ship();
     EXPECT_EQ(s->initInstance(&badInventory), 9);
     EXPECT_EQ(s->genes->getSize(), 0);
+    std::vector<std::string> requested = good;
+    requested.push_back("numRequestedGenes 2");
+    requested.push_back("gene a Harvesting 1");
+    TextBuffer badRequested = lines(requested);
+    EXPECT_EQ(s->initInstance(&badRequested), 9);
+    EXPECT_EQ(s->requestedGenes->getSize(), 0);
     // the local user's ships are never docked
     match->activePlayer = 0;
     TextBuffer in = lines(good);

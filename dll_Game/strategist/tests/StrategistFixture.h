@@ -204,6 +204,14 @@ protected:
             out.push_back(m);
         return out;
     }
+    // The order codes a ship received, oldest first; the messages are taken.
+    static std::vector<int> orderCodes(Entity* e) {
+        std::vector<int> out;
+        for (const Message* m : orders(e))
+            out.push_back(m->parameters[1].getInt());
+        e->freeMessages();
+        return out;
+    }
 
     World* world = nullptr;
     std::vector<Entity*> controllers;

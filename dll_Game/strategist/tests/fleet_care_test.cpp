@@ -143,4 +143,41 @@ TEST_F(FleetCareTest, PoolGenesAreSoldEightyTicksAfterTheyCame) {
     EXPECT_TRUE(p.genePool->contains(fresh));
 }
 
+TEST_F(FleetCareTest, StealingCopiesTheStrongerGenesOfOpenPools) {
+    GeneticEngineerGoal g(s, 2);
+    auto pool = [&](int party, int level) {
+        auto* gene = new Gene(ATTRIBUTE_ABILITY, Attribute::ARMOR, level);
+        gene->state = Gene::STABLE;
+        match->players[party].genePool->addGene(gene);
+    };
+    pool(OWN, 1);
+    struct Case {
+        const char* name;
+        int party;
+        int state;
+        int attitude;
+        bool copied;
+    } cases[] = {
+        {"a human's pool", ENEMY, Player::HUMAN, Player::HOSTILE, true},
+        {"a hostile computer's pool", ENEMY, Player::COMPUTER, Player::HOSTILE, false},
+        {"a friendly computer's pool", FRIEND, Player::COMPUTER, Player::FRIENDLY, true},
+        {"a closed slot", FRIEND, Player::CLOSED, Player::FRIENDLY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int q : {ENEMY, FRIEND})
+            match->players[q].genePool->clear();
+        match->players[OWN].blueprints->clear();
+        match->players[c.party].state = c.state;
+        match->players[c.party].attitude[OWN] = c.attitude;
+        pool(c.party, 3);
+        pool(c.party, 1); // not stronger
+        g.execute();
+        ASSERT_EQ(match->players[OWN].blueprints->getSize(), c.copied ? 1 : 0);
+        if (c.copied)
+            EXPECT_EQ(int(match->players[OWN].blueprints->getGene(0)->level), 3);
+        match->players[c.party].state = Player::CLOSED;
+    }
+}
+
 } // namespace

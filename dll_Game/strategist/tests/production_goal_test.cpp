@@ -182,4 +182,61 @@ TEST_F(ProductionTest, ProductionStartedBooksTheShipAndItsUpgrades) {
     EXPECT_EQ(s->pendingUpgrades[0].flags, int(Ship::UPGRADE_LAB_HARVEST));
 }
 
+TEST_F(ProductionTest, CarversTakeTheNearestFreeRockAndResumeUnitsLeftInCreation) {
+    UnitInfo* stone = entry(Ship::STONE, 0);
+    auto carver = [&](float x) {
+        Entity* e = producer(Ship::BUILDER, Ship::STONE, x);
+        Ship::of(e)->hitPoints = 100.0f;
+        s->carrierShips.add(e->getHandle());
+        return e;
+    };
+    auto solid = [&](float x, float scale) {
+        Entity* r = rock(x, false);
+        r->setInstScaling(scale);
+        match->solids->add(r->getHandle());
+        return r;
+    };
+    Entity* nearRock = solid(300.0f, 3.0f);
+    Entity* farRock = solid(900.0f, 3.0f);
+    Entity* small = solid(100.0f, 0.5f);
+    Entity* hard = solid(150.0f, 3.0f);
+    Solid::of(hard)->carvable = false;
+    Entity* taken = solid(200.0f, 3.0f);
+    Solid::of(taken)->carvingShip = nearRock->getHandle();
+    struct Case {
+        const char* name;
+        Entity* rock;
+    } cases[] = {{"the nearest carvable rock larger than the unit, carved by nobody", nearRock},
+                 {"a rock sent to is not taken twice", farRock},
+                 {"no rock left", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entity* e = carver(0.0f);
+        const bool ordered = g->orderUnit(stone);
+        EXPECT_EQ(ordered, c.rock != nullptr);
+        EXPECT_EQ(orderCodes(e), c.rock ? std::vector<int>{31} : std::vector<int>{});
+        if (!c.rock)
+            continue;
+        EXPECT_TRUE(g->carvingTargets().isMember(c.rock->getHandle()));
+        EXPECT_FALSE(s->carrierShips.isMember(e->getHandle())) << "the carver is busy";
+        EXPECT_TRUE(s->producingShips.isMember(e->getHandle()));
+    }
+    for (Entity* r : {small, hard, taken})
+        EXPECT_FALSE(g->carvingTargets().isMember(r->getHandle()));
+    // A unit left in creation gets the next free carver, which carves it on.
+    s->carrierShips.clear();
+    Entity* unfinished = ship(OWN, Ship::FIGHTER, 50.0f);
+    Ship::of(unfinished)->technology = Ship::STONE;
+    Ship::of(unfinished)->lifeState = Ship::BEING_CREATED;
+    stone->ships.add(unfinished->getHandle());
+    Entity* free = carver(60.0f);
+    g->resumeCarving();
+    EXPECT_EQ(orderCodes(free), (std::vector<int>{31}));
+    EXPECT_FALSE(s->carrierShips.isMember(free->getHandle()));
+    Ship::of(unfinished)->lifeState = Ship::COMPLETE;
+    Entity* idle = carver(70.0f);
+    g->resumeCarving();
+    EXPECT_TRUE(orderCodes(idle).empty()) << "a finished unit needs no carver";
+}
+
 } // namespace

@@ -18,14 +18,6 @@ protected:
         ShipScript::deadShips().clear();
     }
     void TearDown() override { ShipScript::deadShips().clear(); }
-    // The order codes a ship received, oldest first; the messages are taken.
-    std::vector<int> codes(Entity* e) {
-        std::vector<int> out;
-        for (const Message* m : orders(e))
-            out.push_back(m->parameters[1].getInt());
-        e->freeMessages();
-        return out;
-    }
     Strategist* s = nullptr;
 };
 
@@ -290,16 +282,16 @@ TEST_F(SupplyGoalTest, MothershipsAndWorkersSentToCollect) {
         g->execute();
         EXPECT_EQ(g->collectors().getSize(), c.parked) << c.name;
         EXPECT_FALSE(g->collectors().isMember(full->getHandle())) << c.name;
-        EXPECT_TRUE(codes(full).empty()) << c.name;
+        EXPECT_TRUE(orderCodes(full).empty()) << c.name;
         if (c.parked) {
             EXPECT_TRUE(g->collectors().isMember(empty1->getHandle())) << "one a turn, the first";
-            std::vector<int> got = codes(empty1);
+            std::vector<int> got = orderCodes(empty1);
             std::sort(got.begin(), got.end());
             EXPECT_EQ(got, (std::vector<int>{22, 23})) << "HoldPosition and HoldFire";
         }
-        EXPECT_TRUE(codes(empty2).empty()) << c.name;
+        EXPECT_TRUE(orderCodes(empty2).empty()) << c.name;
         // Idle workers store whatever the target says.
-        EXPECT_EQ(codes(carrying), (std::vector<int>{20})) << c.name;
+        EXPECT_EQ(orderCodes(carrying), (std::vector<int>{20})) << c.name;
         EXPECT_TRUE(g->sentWorkers().isMember(carrying->getHandle())) << c.name;
         if (c.parked) {
             // Filled up while parked: back to the motherships at the next review.
@@ -333,6 +325,45 @@ TEST_F(SupplyGoalTest, ACarcassNearestWithSomethingLeft) {
     // A hostile of the dead ship's party beside it makes it unsafe.
     ship(OWN, Ship::FIGHTER, -300.0f, 10.0f);
     EXPECT_EQ(g->findCarcass(at, 15000.0f, true), far->getHandle());
+}
+
+TEST_F(SupplyGoalTest, IdleWorkersHarvestASafeCarcassAndComeBackWhenDone) {
+    auto* g = new CollectResourcesGoal(s, 0);
+    s->appendGoal(g);
+    s->myTurn = true;
+    s->harvestTarget = 0.0f; // no station harvest: only the idle workers' round
+    Entity* carcass = ship(ENEMY, Ship::FIGHTER, 2000.0f);
+    Ship::of(carcass)->isDead = true;
+    Ship::of(carcass)->additionalBlood = 30.0f;
+    ShipScript::deadShips().add(carcass->getHandle());
+    struct Case {
+        const char* name;
+        bool guarded;
+        std::vector<int> orders;
+    } cases[] = {{"safe: it goes", false, {19}}, {"a hostile beside it: the worker waits", true, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.guarded)
+            ship(OWN, Ship::FIGHTER, 1900.0f, 10.0f);
+        Entity* worker = ship(OWN, Ship::RESERVOIR, 0.0f);
+        s->workerShips.clear();
+        g->sentWorkers().clear();
+        s->workerShips.add(worker->getHandle());
+        g->execute();
+        EXPECT_EQ(orderCodes(worker), c.orders);
+        EXPECT_EQ(g->sentWorkers().isMember(worker->getHandle()), !c.orders.empty());
+        EXPECT_EQ(s->workerShips.isMember(worker->getHandle()), c.orders.empty());
+        if (c.orders.empty())
+            continue;
+        // Harvesting it is a collector; with no order left it is idle again.
+        Ship::of(worker)->publishedOrder.code = 19;
+        g->reviewShips();
+        EXPECT_TRUE(g->collectors().isMember(worker->getHandle()));
+        Ship::of(worker)->publishedOrder.code = -1;
+        g->reviewShips();
+        EXPECT_FALSE(g->collectors().isMember(worker->getHandle()));
+        EXPECT_TRUE(s->workerShips.isMember(worker->getHandle()));
+    }
 }
 
 } // namespace

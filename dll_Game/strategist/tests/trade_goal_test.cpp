@@ -3,6 +3,7 @@
 #include "StrategistFixture.h"
 
 #include "ships/Gene.h"
+#include "shipai/ShipScript.h"
 #include "strategist/TradeRecord.h"
 
 namespace {
@@ -23,6 +24,26 @@ protected:
             r->convoy.add(e->getHandle());
         r->spawned = true;
         return r;
+    }
+    // A convoy ship with its behaviour, which knows who attacked it.
+    Entity* behaving(float x) {
+        EntityParams params;
+        params.type = EntityType::SHIP;
+        params.specificClass = "Ship";
+        params.aiScriptClass = "ShipScript";
+        params.bodyPath = "../data/bodies/ship";
+        params.player = OWN;
+        params.acceptsMessages = true;
+        const float at[3] = {x, 0.0f, 0.0f};
+        params.position = at;
+        SpecificParams specific;
+        Entity* e = world->createEntity(&params, &specific);
+        EXPECT_NE(e, nullptr);
+        if (e) {
+            Ship::of(e)->category = Ship::FIGHTER;
+            match->players[OWN].shipsList.add(e->getHandle());
+        }
+        return e;
     }
     Strategist* s = nullptr;
     Entity* station = nullptr;
@@ -133,6 +154,58 @@ TEST_F(TradeTest, AConvoyComesInDocksAndLeaves) {
     EXPECT_EQ(r->state, 9) << "idle in space: gone";
     g->execute();
     EXPECT_TRUE(g->records.empty());
+}
+
+TEST_F(TradeTest, AnAttackedConvoyDefendsItselfOnlyWhenArmed) {
+    writeArsenal();
+    loadTables();
+    const int laser = Attribute::getWeaponIndex("laser");
+    ASSERT_GE(laser, 0);
+    struct Case {
+        const char* name;
+        bool armed;
+        int attacker;
+        int state;
+    } cases[] = {
+        {"armed, by a hostile: it defends", true, ENEMY, 7},
+        {"unarmed: it flies on", false, ENEMY, 1},
+        {"armed, hit by a friend: it flies on", true, FRIEND, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entity* attacker = ship(c.attacker, Ship::FIGHTER, 500.0f);
+        Entity* escort = behaving(2000.0f);
+        Entity* carrier = behaving(2050.0f);
+        Ship::of(carrier)->inventory = new DNA(-1);
+        Ship::of(carrier)->inventory->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::ARMOR, 1));
+        if (c.armed)
+            Ship::of(escort)->weaponRecords[laser].present = 1;
+        for (Entity* e : {escort, carrier}) {
+            Ship::of(e)->lastDamageTick = now();
+            ShipScript::of(e)->lastAttacker = attacker->getHandle();
+        }
+        TradeRecord* r = convoy({escort, carrier});
+        r->appeared = true;
+        r->state = 1;
+        r->timer = 5.0f;
+        g->records = {r};
+        g->started = true;
+        g->execute();
+        EXPECT_EQ(r->state, c.state);
+        if (c.state == 7) {
+            Goal* d = s->findGoal(r->defenceGoal);
+            ASSERT_NE(d, nullptr) << "the convoy's defence";
+            EXPECT_TRUE(d->squad.units.isMember(escort->getHandle()));
+            EXPECT_FALSE(d->squad.units.isMember(carrier->getHandle())) << "the goods stay out of the fight";
+            EXPECT_TRUE(d->alwaysEngaged);
+            Handle region = r->defenceRegion;
+            EXPECT_NE(world->getEntity(region), nullptr);
+            s->removeGoal(r->defenceGoal);
+        }
+        for (TradeRecord* old : g->records)
+            delete old;
+        g->records.clear();
+    }
 }
 
 } // namespace

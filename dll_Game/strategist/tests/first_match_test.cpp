@@ -1,0 +1,153 @@
+// A single-player match of the world "first" against its computer parties,
+// headless: the raiders produce, collect and attack the human's idle ships,
+// the sentries man their outpost, the drifters' convoys reach
+// their station, and two runs give the same checksums.
+#include "MatchHost.h"
+#include "MatchTree.h"
+#include "RunTree.h"
+
+#include "session/Game.h"
+#include "framework/flow/EngineStartup.h"
+#include "session/GameState.h"
+#include "session/MatchRunner.h"
+#include "session/Player.h"
+#include "ships/Ship.h"
+#include "strategist/Goals.h"
+#include "strategist/OutpostBlueprint.h"
+#include "strategist/Strategist.h"
+#include "strategist/StrategistCommon.h"
+#include "strategist/TradeRecord.h"
+#include "world/Entity.h"
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum { PLAYER = 0, TRADER = 1, RAIDERS = 2, SENTRIES = 3 };
+// A trade record's states from the convoy at its station on.
+enum { DOCKING = 2, LEAVING = 5 };
+
+Strategist* strategistOf(int party) {
+    GameState* gs = GameState::current();
+    World* w = World::current();
+    Handle h = gs ? gs->players[party].controller : Handle();
+    Entity* e = w ? w->getEntity(h) : nullptr;
+    return e ? dynamic_cast<Strategist*>(e->getAIScript()) : nullptr;
+}
+
+template <class T> T* goalOf(Strategist* s) {
+    for (Goal* g : s ? s->goals : std::vector<Goal*>())
+        if (T* t = dynamic_cast<T*>(g))
+            return t;
+    return nullptr;
+}
+
+// A ship of the convoy within reach of its station.
+bool convoyAt(TradeRecord* r, float reach) {
+    World* w = World::current();
+    Handle lh = r->leader;
+    Entity* leader = w ? w->getEntity(lh) : nullptr;
+    if (!leader)
+        return false;
+    float l[3];
+    leader->getPosition(l, 0);
+    for (int i = 0; i < r->convoy.getSize(); ++i)
+        if (Entity* e = r->convoy.getEntity(i)) {
+            float at[3];
+            e->getPosition(at, 0);
+            if (strategist::distance(at, l) <= reach)
+                return true;
+        }
+    return false;
+}
+
+// What the computer parties have done so far.
+struct Seen {
+    bool outpostManned = false;
+    bool collected = false;
+    bool produced = false;
+    bool shipmentArrived = false;
+    bool attacked = false;
+    int raiderShipsAtStart = -1;
+    std::string log;
+
+    void look(int tick) {
+        GameState* gs = GameState::current();
+        Strategist* raiders = strategistOf(RAIDERS);
+        Strategist* sentries = strategistOf(SENTRIES);
+        TradeGoal* trade = goalOf<TradeGoal>(strategistOf(TRADER));
+        if (!gs || !raiders)
+            return;
+        const Player& party = gs->players[RAIDERS];
+        const int ships = party.shipsList.getSize();
+        if (raiderShipsAtStart < 0)
+            raiderShipsAtStart = ships;
+        if (sentries)
+            for (OutpostBlueprint* b : sentries->outpostBlueprints)
+                for (Goal* g : sentries->goals)
+                    outpostManned =
+                        outpostManned || (g->serial == b->goalSerial && dynamic_cast<DefendRegionGoal*>(g) &&
+                                          g->squad.units.getSize() > 0);
+        // A worker harvesting or bringing its blood home.
+        for (int i = 0; i < ships; ++i) {
+            Ship* s = strategist::shipOf(party.shipsList[i]);
+            collected = collected || (s && s->category == Ship::RESERVOIR && s->additionalBlood > 0.0f);
+        }
+        produced = produced || ships > raiderShipsAtStart;
+        // The human's idle ships hit.
+        for (int i = 0; i < gs->players[PLAYER].shipsList.getSize(); ++i) {
+            Ship* s = strategist::shipOf(gs->players[PLAYER].shipsList[i]);
+            attacked = attacked || (s && s->lastDamageTick > 0);
+        }
+        for (TradeRecord* r : trade ? trade->records : std::vector<TradeRecord*>())
+            shipmentArrived =
+                shipmentArrived || (r->state >= DOCKING && r->state <= LEAVING) || convoyAt(r, 60.0f);
+        if (tick % 1000 == 0) {
+            char line[200];
+            std::snprintf(
+                line, sizeof line,
+                "tick %d: raiders %d ships, %.0f blood, %d goals; sentries %d outposts; %d convoys\n", tick,
+                ships, double(party.bloodAmount), int(raiders->goals.size()),
+                sentries ? int(sentries->outpostBlueprints.size()) : -1,
+                trade ? int(trade->records.size()) : -1);
+            log += line;
+        }
+    }
+};
+
+TEST(FirstMatch, TheComputerPartiesMakeTheirEconomyGoAndPlayAlikeTwice) {
+    // The first shipment comes two minutes in and takes its time to cross.
+    const int ticks = 6000;
+    std::vector<uint32_t> runs[2];
+    Seen seen;
+    for (int run = 0; run < 2; ++run) {
+        RunTree tree;
+        prepareMatchTree(VX_SOURCE_DIR, tree.root());
+        // Tests before this one in the process may have left a catalog of their own.
+        installPrototypeCatalog();
+        MatchHost host;
+        ASSERT_TRUE(host.open()) << host.error();
+        ASSERT_TRUE(host.host("first")) << host.error();
+        MatchRunner runner(host.game());
+        for (int t = 0; t < ticks; ++t) {
+            runner.step();
+            if (run == 0)
+                seen.look(runner.tick());
+        }
+        runs[run] = runner.totals();
+    }
+    EXPECT_TRUE(seen.outpostManned) << seen.log;
+    EXPECT_TRUE(seen.collected) << seen.log;
+    EXPECT_TRUE(seen.produced) << seen.log;
+    EXPECT_TRUE(seen.shipmentArrived) << seen.log;
+    EXPECT_TRUE(seen.attacked) << "the raiders attack well within 15 minutes" << seen.log;
+    ASSERT_EQ(runs[0].size(), std::size_t(ticks));
+    EXPECT_TRUE(runs[0] == runs[1]) << "two runs of one seed play alike";
+}
+
+} // namespace
