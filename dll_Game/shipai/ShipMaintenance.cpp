@@ -181,9 +181,9 @@ void ShipScript::refund(int technology, float price) {
         if (Player* p = playerOf(entity->getPlayer()))
             p->bloodAmount += price;
     } else if (technology == Ship::METAL || technology == Ship::ICE) {
-        s.energy += price;
-        if (s.energy > s.maxEnergy)
-            s.energy = s.maxEnergy;
+        s.pool += price;
+        if (s.pool > s.poolCapacity)
+            s.pool = s.poolCapacity;
     }
 }
 

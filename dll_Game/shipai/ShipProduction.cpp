@@ -115,7 +115,7 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
     const float price = float(int32_t(protoShip->calcValueInBlood()));
     const bool energyPaid = s.technology == Ship::METAL || s.technology == Ship::ICE;
     const bool stone = s.technology == Ship::STONE;
-    if (energyPaid && price > s.energy) {
+    if (energyPaid && price > s.pool) {
         tell(party, GM_CANNOT_PRODUCE_SHIP_LACK_ENERGY);
         return nullptr;
     }
@@ -135,14 +135,14 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
         player->bloodAmount -= price;
         paid = price;
     } else if (energyPaid) {
-        s.energy -= price;
+        s.pool -= price;
         paid = price;
     }
     // A failure after payment gives back what this call took and started.
     auto undo = [&] {
         if (paid > 0.0f) {
             if (energyPaid)
-                s.energy += paid;
+                s.pool += paid;
             else if (player)
                 player->bloodAmount += paid;
         }
@@ -529,14 +529,14 @@ void ShipScript::collectEnergy(int id) {
         return;
     a.starting = false;
     Ship& s = *ship;
-    if (s.energy >= s.maxEnergy) {
-        s.energy = s.maxEnergy;
+    if (s.pool >= s.poolCapacity) {
+        s.pool = s.poolCapacity;
         return;
     }
     const int now = SimClock::tickCount();
     const bool quiet = float(now - s.lastFireTick) * tickLength() > 1.0f || s.lastFireTick > now;
     if (halted && !s.producing && currentOrder && currentOrder->code == -1 && quiet)
-        s.energy += s.energyRate * tickLength();
+        s.pool += s.poolRefill * tickLength();
 }
 
 void ShipScript::dropCargo() {

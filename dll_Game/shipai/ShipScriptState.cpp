@@ -248,9 +248,9 @@ void ShipScript::saveLife(File* file) const {
     if (!sh)
         return;
     s = "\t\tshipLife";
-    putInts(s, {bits(sh->energy),
-                bits(sh->maxEnergy),
-                bits(sh->energyRate),
+    putInts(s, {bits(sh->pool),
+                bits(sh->poolCapacity),
+                bits(sh->poolRefill),
                 sh->producing,
                 sh->inProduction,
                 sh->isCarcass,
@@ -643,9 +643,9 @@ void ShipScript::restoreShipLife() {
     Ship* sh = ship;
     if (sh && savedShipLife.size() == 31) {
         const std::vector<int32_t>& v = savedShipLife;
-        sh->energy = real(v[0]);
-        sh->maxEnergy = real(v[1]);
-        sh->energyRate = real(v[2]);
+        sh->pool = real(v[0]);
+        sh->poolCapacity = real(v[1]);
+        sh->poolRefill = real(v[2]);
         bool* flags[] = {&sh->producing, &sh->inProduction, &sh->isCarcass, &sh->isCargo,
                          &sh->spent,     &sh->destroyed,    &sh->noDrop,    &sh->staysAlive,
                          &sh->storage,   &sh->isConsumed,   &sh->invaded};

@@ -249,6 +249,8 @@ public:
     int32_t productCount = 0;
     float materialFactor = 0.0f;
     float iceValue = 0.0f;
+    // A metal or ice mothership's energy: producers of those materials pay
+    // from it; ship behaviour refills it up to the capacity.
     float poolCapacity = 0.0f;
     float poolRefill = 0.0f;
     float pool = 0.0f;
@@ -479,10 +481,6 @@ public:
         float remaining = 0.0f;
     };
     std::vector<UpgradeEntry> upgradeQueue;
-    // Metal and ice producers pay with energy.
-    float energy = 0.0f;
-    float maxEnergy = 0.0f;
-    float energyRate = 0.0f;
     // A producer with units in its line; a unit sitting in its producer.
     bool producing = false;
     bool inProduction = false;

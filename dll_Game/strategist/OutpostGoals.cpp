@@ -240,10 +240,10 @@ void CollectResourcesGoal::execute() {
                 continue;
             }
             if (!busy(h) && (m->technology == Ship::METAL || m->technology == Ship::ICE) &&
-                m->energy < m->maxEnergy) {
+                m->pool < m->poolCapacity) {
                 s->orderHoldFire(e, -1);
                 s->orderHoldPosition(e, -1);
-                s->harvestInUse += m->energyRate;
+                s->harvestInUse += m->poolRefill;
                 moveMember(s->motherships, collectors(), h);
                 break;
             }
@@ -331,7 +331,7 @@ void CollectResourcesGoal::reviewShips() {
             col.remove(h, true);
             continue;
         }
-        if (c->category == Ship::MOTHERSHIP && c->energy == c->maxEnergy) {
+        if (c->category == Ship::MOTHERSHIP && c->pool == c->poolCapacity) {
             moveMember(col, s->motherships, h);
             continue;
         }
@@ -351,7 +351,7 @@ void CollectResourcesGoal::reviewShips() {
                     s->orderHarvest(e, carcass, -1);
             }
         }
-        s->harvestInUse += c->category == Ship::MOTHERSHIP ? c->energyRate : c->bloodTransferRate;
+        s->harvestInUse += c->category == Ship::MOTHERSHIP ? c->poolRefill : c->bloodTransferRate;
         if (c->isUnderAttack() && !strategist::findGoalByObject(h, s->goals)) {
             auto* d = new DefendObjectGoal(s, h, 800.0f, true, 1);
             d->unitEndurance = 0.0f;

@@ -221,7 +221,7 @@ Entity* ProduceUnitsGoal::producerAmong(UnitInfo* entry, bool mothershipsOnly) {
         if (mothershipsOnly) {
             if (s->category != Ship::MOTHERSHIP)
                 continue;
-            if ((s->technology == Ship::METAL || s->technology == Ship::ICE) && s->energy < entry->cost)
+            if ((s->technology == Ship::METAL || s->technology == Ship::ICE) && s->pool < entry->cost)
                 continue;
         }
         if (strategist::upgrading(strategist, e->getHandle()))

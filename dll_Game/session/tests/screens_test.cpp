@@ -464,10 +464,10 @@ TEST_F(FirstWorldPlayTest, TheHivesProductionMenuMakesAShipAndTheSelectionIsStor
 
     clickOn("battle_order_21");
     ASSERT_TRUE(visible("produce_menu"));
-    // The hive makes darts, lancers, wardens and menders.
+    // The hive makes darts, lancers, wardens, menders and shapers.
     EXPECT_TRUE(visible("produce_button_1"));
-    EXPECT_TRUE(visible("produce_button_4"));
-    EXPECT_FALSE(visible("produce_button_5"));
+    EXPECT_TRUE(visible("produce_button_5"));
+    EXPECT_FALSE(visible("produce_button_6"));
     EXPECT_NE(caption("produce_description"), "");
     auto darts = [&] {
         int n = 0;

@@ -183,7 +183,7 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     s->decayTimer = 4.25f;
     s->deadSerial = 9;
     s->birthValue = 321;
-    sh->energy = 55.0f;
+    sh->pool = 55.0f;
     sh->invasionProgress = 0.5f;
     sh->lastHitParty = 1;
     // Exactly, not as the set's whole percent and two decimals.
@@ -216,7 +216,7 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     EXPECT_FLOAT_EQ(copy->decayTimer, 4.25f);
     EXPECT_EQ(copy->deadSerial, 9);
     EXPECT_EQ(copy->birthValue, 321);
-    sh->energy = 0.0f;
+    sh->pool = 0.0f;
     sh->invasionProgress = 0.0f;
     sh->lastHitParty = -1;
     sh->upgradeQueue.clear();
@@ -225,7 +225,7 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     EXPECT_EQ(sh->hitPoints, 165.37f);
     EXPECT_EQ(sh->maxHitPoints, 330.0f);
     EXPECT_EQ(sh->additionalBlood, 12.345f);
-    EXPECT_FLOAT_EQ(sh->energy, 55.0f);
+    EXPECT_FLOAT_EQ(sh->pool, 55.0f);
     EXPECT_FLOAT_EQ(sh->invasionProgress, 0.5f);
     EXPECT_EQ(sh->lastHitParty, 1);
     ASSERT_EQ(sh->upgradeQueue.size(), 1u);

@@ -80,14 +80,14 @@ TEST_F(ShipProductionTest, ProductionIsRefusedOnEachGround) {
         Ship* sh = shipOf(s);
         owner().maintenance = c.maintenance;
         owner().bloodAmount = c.blood;
-        sh->energy = sh->maxEnergy = c.energy;
+        sh->pool = sh->poolCapacity = c.energy;
         s->productionQueue.assign(std::size_t(c.queued), S::ProductionEntry());
         if (!c.slot)
             sh->numDockingTags = 0;
         boxes().clear();
         EXPECT_EQ(s->createUnit("unit", Handle::dummy(), 7), nullptr) << c.what;
         EXPECT_FLOAT_EQ(owner().bloodAmount, c.blood) << c.what << ": nothing paid";
-        EXPECT_FLOAT_EQ(sh->energy, c.energy) << c.what;
+        EXPECT_FLOAT_EQ(sh->pool, c.energy) << c.what;
         EXPECT_FALSE(sh->producing) << c.what;
         EXPECT_FALSE(s->productionEffectStarted) << c.what;
         EXPECT_EQ(s->productionQueue.size(), std::size_t(c.queued)) << c.what;
@@ -100,9 +100,9 @@ TEST_F(ShipProductionTest, EachTechnologyPaysFromWhereItMay) {
     ASSERT_NE(organid->createUnit("unit", Handle::dummy(), 1), nullptr);
     EXPECT_FLOAT_EQ(owner().bloodAmount, 4900.0f);
     S* metal = producer(Ship::STATION, Ship::METAL);
-    shipOf(metal)->energy = shipOf(metal)->maxEnergy = 150.0f;
+    shipOf(metal)->pool = shipOf(metal)->poolCapacity = 150.0f;
     ASSERT_NE(metal->createUnit("unit", Handle::dummy(), 2), nullptr);
-    EXPECT_FLOAT_EQ(shipOf(metal)->energy, 50.0f);
+    EXPECT_FLOAT_EQ(shipOf(metal)->pool, 50.0f);
     EXPECT_FLOAT_EQ(owner().bloodAmount, 4900.0f);
     S* stone = producer(Ship::BUILDER, Ship::STONE);
     Entity* carved = stone->createUnit("unit", Handle::dummy(), 3);
@@ -228,9 +228,9 @@ TEST_F(ShipProductionTest, EnergyIsCollectedOnlyWhileIdleHaltedAndQuiet) {
     S* s = producer(Ship::MOTHERSHIP, Ship::METAL);
     s->start();
     Ship* sh = shipOf(s);
-    sh->maxEnergy = 1000.0f;
-    sh->energy = 0.0f;
-    sh->energyRate = 15.0f;
+    sh->poolCapacity = 1000.0f;
+    sh->pool = 0.0f;
+    sh->poolRefill = 15.0f;
     ASSERT_TRUE(s->action(S::COLLECT_ENERGY).active);
     struct Case {
         const char* what;
@@ -246,16 +246,16 @@ TEST_F(ShipProductionTest, EnergyIsCollectedOnlyWhileIdleHaltedAndQuiet) {
         {"shot a moment ago", true, false, 10, false},
     };
     for (const Case& c : cases) {
-        sh->energy = 0.0f;
+        sh->pool = 0.0f;
         sh->producing = c.producing;
         sh->lastFireTick = sim.fw().tickCount - c.firedTicksAgo;
         s->halted = c.halted;
         s->think();
-        EXPECT_EQ(sh->energy > 0.0f, c.grows) << c.what;
+        EXPECT_EQ(sh->pool > 0.0f, c.grows) << c.what;
     }
-    sh->energy = 2000.0f;
+    sh->pool = 2000.0f;
     s->think();
-    EXPECT_FLOAT_EQ(sh->energy, 1000.0f) << "capped at the maximum";
+    EXPECT_FLOAT_EQ(sh->pool, 1000.0f) << "capped at the maximum";
 }
 
 TEST_F(ShipProductionTest, AnAbortedCloneRefundsItsPriceAndAVanishedOneEndsTheCloning) {

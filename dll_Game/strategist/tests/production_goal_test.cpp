@@ -55,9 +55,9 @@ protected:
 TEST_F(ProductionTest, ProducersOfEachMaterial) {
     Entity* organic = producer(Ship::FIGHTER, Ship::ORGANID, 0);
     Entity* poorMetal = producer(Ship::MOTHERSHIP, Ship::METAL, 100);
-    Ship::of(poorMetal)->energy = 10.0f;
+    Ship::of(poorMetal)->pool = 10.0f;
     Entity* metal = producer(Ship::MOTHERSHIP, Ship::METAL, 200);
-    Ship::of(metal)->energy = 100.0f;
+    Ship::of(metal)->pool = 100.0f;
     struct Case {
         const char* name;
         int material;

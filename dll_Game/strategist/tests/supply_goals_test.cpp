@@ -266,13 +266,13 @@ TEST_F(SupplyGoalTest, MothershipsAndWorkersSentToCollect) {
         s->harvestTarget = c.target;
         Entity* full = ship(OWN, Ship::MOTHERSHIP, 0.0f);
         Ship::of(full)->technology = Ship::METAL;
-        Ship::of(full)->energy = Ship::of(full)->maxEnergy = 10.0f;
+        Ship::of(full)->pool = Ship::of(full)->poolCapacity = 10.0f;
         Entity* empty1 = ship(OWN, Ship::MOTHERSHIP, 100.0f);
         Entity* empty2 = ship(OWN, Ship::MOTHERSHIP, 200.0f);
         for (Entity* e : {empty1, empty2}) {
             Ship::of(e)->technology = Ship::ICE;
-            Ship::of(e)->maxEnergy = 10.0f;
-            Ship::of(e)->energyRate = 2.0f;
+            Ship::of(e)->poolCapacity = 10.0f;
+            Ship::of(e)->poolRefill = 2.0f;
         }
         Entity* carrying = ship(OWN, Ship::RESERVOIR, 300.0f);
         Ship::of(carrying)->blood = 5.0f;
@@ -295,7 +295,7 @@ TEST_F(SupplyGoalTest, MothershipsAndWorkersSentToCollect) {
         EXPECT_TRUE(g->sentWorkers().isMember(carrying->getHandle())) << c.name;
         if (c.parked) {
             // Filled up while parked: back to the motherships at the next review.
-            Ship::of(empty1)->energy = 10.0f;
+            Ship::of(empty1)->pool = 10.0f;
             g->reviewShips();
             EXPECT_TRUE(s->motherships.isMember(empty1->getHandle()));
             EXPECT_FALSE(g->collectors().isMember(empty1->getHandle()));
