@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace platform {
+class XmppLink;
 class NetHost;
 class DatagramReceiver;
 struct NetEvent;
@@ -35,10 +36,80 @@ class GameSPY::Internal {
 public:
     // The chat client: a think object the online service fills. The
     // account client is the service's (net/OnlineService.h).
+    // The chat client: the XMPP server's rooms, one connection of the
+    // player's account. The rooms' users and their global keys are kept
+    // only for joined rooms and within the bounds below: they come from
+    // other machines.
     class ChatClient : public ThinkObject {
     public:
-        void think() override {}
+        enum {
+            MAX_KEYS = 64,
+            MAX_KEY_LENGTH = 64,
+            MAX_VALUE_LENGTH = 256,
+            MAX_USERS = 4096,
+            MAX_NICK = 127,
+            MAX_RETRIES = 10
+        };
+        ChatClient();
+        ~ChatClient() override;
+        void think() override;
+
+        void setNames(const char* game, const char* secret, const char* versionText);
+        int roomKind(const char* name) const;
+        const std::string& roomName(int kind) const;
+        void connect(const std::string& email, const std::string& password, const std::string& nick);
+        void disconnect();
+        void reconnect();
+        bool isConnected() const;
+        void join(const char* room);
+        void part(const char* room, const char* reason);
+        // type 0 message, 1 action.
+        void send(const char* target, const char* nick, const char* text, int type);
+        void listUsers(const char* room);
+        void setGlobalKeys(const char** keys, const char** values, int count);
+        void watchGlobalKeys(const char** keys, int count);
+        int getGlobalKeys(const char* nick, const char** keys, const char** values, int count);
+        void gameStartSignal(const char* message);
+
+        // The nick after a refusal of type (1 in use, 6 not acceptable),
+        // counting retries; empty when there are no more.
+        std::string nextNick(int type, const std::string& offered);
+        // The nick with the characters a room refuses replaced.
+        static std::string fixNick(const std::string& nick);
+
+        GameSPY* owner = nullptr;
+        Internal* in = nullptr;
         std::string gameName, secretKey, version;
+        std::string rooms[3];
+        std::string email, password, nick;
+        int nickRetries = 0;
+        bool connected = false;
+        // Logged in, claiming the nick in the title room.
+        bool claiming = false;
+        std::unique_ptr<platform::XmppLink> link;
+        std::string currentNick;
+        std::map<std::string, std::map<std::string, std::string>> globalKeys;
+        // Automatic matching.
+        int autoMatchMax = 0, autoMatchStatus = 5;
+        double statusTime = 0;
+        std::string autoMatchMessage;
+
+        struct Room {
+            // joined: in the room on the server; entered: the player asked.
+            bool joining = false, joined = false, entered = false;
+            std::set<std::string> users;
+        } room[3];
+        std::map<std::string, std::string> myKeys;
+        std::set<std::string> watched;
+
+    private:
+        void fail(inetres_t result);
+        void sendPresence(int kind, bool join);
+        void leaveAll();
+        void handleStanzas();
+        void forgetUnseen(const std::string& nick);
+        std::string roomJid(int kind) const;
+        int kindOfJid(const std::string& bare) const;
     };
 
     struct Credentials {
@@ -93,6 +164,9 @@ public:
     uint32_t myProfileId = 0;
     ChatClient chatClient;
     Credentials credentials;
+    // The address and port the STUN server saw this socket at; 0 unknown.
+    uint32_t publicIp = 0;
+    uint16_t publicPort = 0;
     // 0 not registered, 1 on the internet, 2 on the local network.
     int reportState = 0;
     uint16_t port = 0;

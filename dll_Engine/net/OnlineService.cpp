@@ -26,18 +26,17 @@ GameSPY::ProfileLoader profileLoader = nullptr;
 }
 using platform::XmppLink;
 
-namespace {
-const char* const NS = "urn:vextral:lobby";
-
-std::string lower(std::string s) {
+std::string onlinetext::lower(std::string s) {
     for (char& c : s)
         c = char(std::tolower((unsigned char)c));
     return s;
 }
 
-std::string text(const char* s) {
-    return s ? s : "";
-}
+using onlinetext::lower;
+using onlinetext::text;
+
+namespace {
+const char* const NS = "urn:vextral:lobby";
 
 // The failure of a link that is not online.
 inetres_t linkFailure(const XmppLink& link) {

@@ -43,6 +43,14 @@ enum : int {
 
 class OnlineService;
 
+namespace onlinetext {
+// ASCII letters lowered: addresses and room names compare without case.
+std::string lower(std::string s);
+inline std::string text(const char* s) {
+    return s ? s : "";
+}
+} // namespace onlinetext
+
 // One connection to the account service: anonymous for lookups until a
 // login. The wrapper has one; account operations make temporary ones,
 // which sit in the think list while they live.
