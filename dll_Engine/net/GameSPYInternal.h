@@ -167,6 +167,37 @@ public:
     // The address and port the STUN server saw this socket at; 0 unknown.
     uint32_t publicIp = 0;
     uint16_t publicPort = 0;
+
+    // The internet list (under the mutex): the report item built by the
+    // report pump, waiting for Think to publish it; a retraction due; the
+    // discovery's request and its answer.
+    bool reportDirty = false, itemReady = false, retractDue = false;
+    std::string reportItem;
+    int publishes = 0;
+    bool internetQueryDue = false, internetListed = false;
+    std::string discoveryFilter;
+    struct InternetGame {
+        std::map<std::string, std::string> keys;
+        std::string host, publicAddress, privateAddress;
+        uint16_t port = 0;
+    };
+    std::vector<InternetGame> internetGames;
+    // The host addresses of the last list, by "public ip:port", for cookies.
+    std::map<std::string, std::string> hostOf;
+    // The STUN binding of the transport socket: wanted, tries so far, when
+    // the last one left, its transaction.
+    bool stunWanted = false;
+    int stunTries = 0;
+    double stunSent = 0;
+    uint8_t stunTransaction[12] = {};
+    // Asks Think for the socket's public address unless it is known.
+    void wantStun();
+    // The report item from the game's server keys (under the mutex).
+    void buildReportItem();
+    // A NAT negotiation datagram that reached the router.
+    void onPunch(uint32_t ip, uint16_t port, const uint8_t* data, size_t length);
+    // Handles a STUN datagram that reached the router.
+    void onStun(uint32_t ip, uint16_t port, const uint8_t* data, size_t length);
     // 0 not registered, 1 on the internet, 2 on the local network.
     int reportState = 0;
     uint16_t port = 0;

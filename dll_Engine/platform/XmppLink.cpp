@@ -40,7 +40,7 @@ void fillReply(xmpp_stanza_t* iq, const std::string& ns, XmppLink::Reply& r) {
         const char* name = xmpp_stanza_get_name(c);
         if (!name)
             continue;
-        if (std::strcmp(name, "profile") == 0 && r.items.size() < 1024) {
+        if ((std::strcmp(name, "profile") == 0 || std::strcmp(name, "game") == 0) && r.items.size() < 1024) {
             r.items.emplace_back();
             attributes(c, r.items.back());
         } else if (std::strcmp(name, "data") == 0) {
