@@ -1,8 +1,10 @@
-// A datagram as the router and the STUN client read it: what passes the
+// A datagram as the router, the STUN client and the NAT negotiation read it: what passes the
 // router's test reads, its attributes inside the message; what reads
 // writes back as a response that reads the same.
 #include "FuzzSupport.h"
 #include "net/OnlineServiceStun.h"
+
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stun::Message m;
@@ -14,6 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stun::Message again;
         fuzz::check(stun::read(back.data(), back.size(), again) && again.mapped == m.mapped,
                     "a written response reads back");
+    }
+    // As a punch datagram: only the exact size with the prefix reads, and
+    // what reads writes back the same.
+    int kind = 0;
+    int32_t cookie = 0;
+    if (punch::read(data, size, kind, cookie)) {
+        const std::vector<uint8_t> back = punch::make(kind, cookie);
+        fuzz::check(size == punch::SIZE && std::equal(back.begin(), back.end(), data), "a punch writes back");
     }
     return 0;
 }

@@ -167,6 +167,8 @@ void GameSPY::Internal::pumpThread() {
 void GameSPY::Think() {
     Internal& in = *internal;
     in.pumpTransport();
+    in.pumpNegotiations();
+    in.pumpDetection();
     {
         AutoMutex lock(in.mutex);
         if (in.reportState != 0)
@@ -282,11 +284,6 @@ unsigned GameSPY::getLocalIP() {
             return i.address;
     return 0;
 }
-
-// NAT detection and negotiation come with internet play.
-void GameSPY::startNatDetection() {}
-void GameSPY::NNCallback(int) {}
-void GameSPY::sendCookie(int, const char*, int) {}
 
 GameSPY* GameSPY::noBackend() {
     static OfflineGameSPY offline;

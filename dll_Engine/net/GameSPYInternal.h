@@ -2,6 +2,7 @@
 
 #include "foundation/Mutex.h"
 #include "net/GameSPY.h"
+#include "net/OnlineServiceStun.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -24,6 +25,8 @@ struct NetEvent;
 
 class TransportHandle;
 class OnlineService;
+// Ends a connecting handle's NAT negotiation: result 0 connects to ip:port.
+void finishNegotiation(TransportHandle* handle, int result, uint32_t ip, uint16_t port);
 // The accounts, storage and HTTP side of a wrapper with a service.
 OnlineService* createOnlineService(GameSPY* owner, GameSPY::Internal* internal);
 void destroyOnlineService(OnlineService* service);
@@ -182,8 +185,47 @@ public:
         uint16_t port = 0;
     };
     std::vector<InternetGame> internetGames;
-    // The host addresses of the last list, by "public ip:port", for cookies.
-    std::map<std::string, std::string> hostOf;
+    // The hosts of the last list, by "public ip:port", for cookies.
+    struct ListedHost {
+        std::string jid;
+        uint32_t privateIp = 0;
+    };
+    std::map<std::string, ListedHost> hostOf;
+
+    // NAT negotiations by cookie. The connecting side (a handle) asked for
+    // a game: only that game's addresses may answer it. The answering side
+    // probes the addresses the joiner gave through the component.
+    struct Negotiation {
+        TransportHandle* handle = nullptr;
+        bool answering = false;
+        uint32_t hostIp = 0, hostPrivateIp = 0;
+        std::vector<std::pair<uint32_t, uint16_t>> targets;
+        // Connecting: 0 the relay pending, 1 relayed, 2 the host is not listed, 3 failed.
+        int relay = 0;
+        double deadline = 0, relayDeadline = 0, lastProbe = 0;
+    };
+    enum { MAX_NEGOTIATIONS = 16 };
+    std::map<int32_t, Negotiation> negotiations;
+    // Cookies for the component to relay: (cookie, host address).
+    std::vector<std::pair<int32_t, std::string>> cookiesOut;
+    // What the component relayed for each cookie: the joiner's addresses.
+    std::map<int32_t, std::vector<std::pair<uint32_t, uint16_t>>> cookieOffers;
+    int32_t startNegotiation(TransportHandle* handle, uint32_t ip, uint16_t natPort, int timeout);
+    void cancelNegotiation(int32_t cookie);
+    void pumpNegotiations();
+    // The relay's answer for a cookie we sent.
+    void relayAnswered(int32_t cookie, int relay);
+
+    // NAT detection: the four behaviour tests against the STUN server.
+    struct Detection {
+        bool active = false;
+        double start = 0, lastSend = 0;
+        int sends = 0;
+        uint8_t transaction[4][12] = {};
+        bool answered[4] = {};
+        stun::Endpoint mapped[4], other;
+        bool hasOther = false;
+    } detection;
     // The STUN binding of the transport socket: wanted, tries so far, when
     // the last one left, its transaction.
     bool stunWanted = false;
@@ -196,6 +238,9 @@ public:
     void buildReportItem();
     // A NAT negotiation datagram that reached the router.
     void onPunch(uint32_t ip, uint16_t port, const uint8_t* data, size_t length);
+    void pumpDetection();
+    // A detection test's answer (under the mutex); false when it is none.
+    bool detectionAnswer(const stun::Message& m);
     // Handles a STUN datagram that reached the router.
     void onStun(uint32_t ip, uint16_t port, const uint8_t* data, size_t length);
     // 0 not registered, 1 on the internet, 2 on the local network.

@@ -158,6 +158,8 @@ public:
     bool gamesPresence = false;
     int listRequest = -1;
     std::vector<int> sentRequests;
+    // Cookie requests waiting for the component: request -> cookie.
+    std::map<int, int32_t> cookieRequests;
     // Where the STUN server is ("onlineStun", VEXTRAL_STUN).
     uint32_t stunIp = 0;
     uint16_t stunPort = 0;

@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <random>
 
@@ -51,7 +52,11 @@ void GameSPY::Internal::onStun(uint32_t, uint16_t, const uint8_t* data, size_t l
     if (!stun::read(data, length, m) || m.type != stun::BINDING_RESPONSE || !m.hasMapped)
         return;
     AutoMutex lock(mutex);
-    if (std::memcmp(m.transaction, stunTransaction, sizeof stunTransaction) != 0 || !stunWanted)
+    const bool plainTest = detection.active && std::memcmp(m.transaction, detection.transaction[0], 12) == 0;
+    if (detectionAnswer(m) && !plainTest)
+        return;
+    if (!plainTest &&
+        (std::memcmp(m.transaction, stunTransaction, sizeof stunTransaction) != 0 || !stunWanted))
         return;
     stunWanted = false;
     if (publicIp != m.mapped.ip || publicPort != m.mapped.port) {
@@ -63,11 +68,10 @@ void GameSPY::Internal::onStun(uint32_t, uint16_t, const uint8_t* data, size_t l
     }
 }
 
-void GameSPY::Internal::onPunch(uint32_t, uint16_t, const uint8_t*, size_t) {}
-
 void OnlineService::pumpGames() {
     GameSPY::Internal& g = *in;
     bool wanted, publish = false, retract = false, list = false;
+    std::vector<std::pair<int32_t, std::string>> cookies;
     std::string item;
     {
         AutoMutex lock(g.mutex);
@@ -86,7 +90,8 @@ void OnlineService::pumpGames() {
         }
         const bool stunSettled = !g.stunWanted || g.stunTries >= STUN_TRIES || !stunIp || !g.host;
         wanted = g.reportState == 1 || g.retractDue || g.internetQueryDue || listRequest >= 0 ||
-                 (g.discoveryActive && g.discoveryInternet);
+                 (g.discoveryActive && g.discoveryInternet) || !g.cookiesOut.empty() ||
+                 !cookieRequests.empty();
         if (!wanted && !gamesLink)
             return;
         const bool online = gamesLink && gamesLink->state() == XmppLink::ONLINE && gamesPresence;
@@ -103,6 +108,8 @@ void OnlineService::pumpGames() {
             list = true;
             g.internetQueryDue = false;
         }
+        if (online)
+            cookies.swap(g.cookiesOut);
     }
     if (!gamesLink || gamesLink->state() == XmppLink::FAILED || gamesLink->state() == XmppLink::CLOSED) {
         if (gamesLink && listRequest >= 0) {
@@ -114,6 +121,9 @@ void OnlineService::pumpGames() {
         }
         gamesLink.reset();
         gamesPresence = false;
+        for (const auto& c : cookieRequests)
+            g.relayAnswered(c.second, 3);
+        cookieRequests.clear();
         if (!wanted)
             return;
         gamesLink = XmppLink::login(settings.xmppHost, settings.xmppPort, settings.anonymousDomain(), "");
@@ -147,6 +157,54 @@ void OnlineService::pumpGames() {
             gamesLink->request(settings.lobbyJid(), LOBBY_NS, "game-retract", {}, nullptr, true));
     if (list)
         listRequest = gamesLink->request(settings.lobbyJid(), LOBBY_NS, "game-list", {}, nullptr, false);
+    for (const auto& c : cookies) {
+        const uint32_t ip = g.publicIp ? g.publicIp : localIp;
+        const unsigned port = g.publicIp ? g.publicPort : unsigned(g.port);
+        const int n =
+            gamesLink->request(settings.lobbyJid(), LOBBY_NS, "cookie",
+                               {{"host", c.second},
+                                {"cookie", std::to_string(c.first)},
+                                {"public", platform::formatIpv4(ip) + ":" + std::to_string(port)},
+                                {"private", platform::formatIpv4(localIp) + ":" + std::to_string(g.port)}},
+                               nullptr, true);
+        cookieRequests[n] = c.first;
+    }
+    for (auto it = cookieRequests.begin(); it != cookieRequests.end();) {
+        const XmppLink::Reply* r = gamesLink->reply(it->first);
+        if (r && !r->done) {
+            ++it;
+            continue;
+        }
+        const std::string code = r ? attr(r->attrs, "code") : std::string();
+        g.relayAnswered(it->second, r && !r->error && code == "ok" ? 1 : code == "not-found" ? 2 : 3);
+        gamesLink->forget(it->first);
+        it = cookieRequests.erase(it);
+    }
+    // Cookies the component relays from joiners of our game.
+    for (const XmppLink::Stanza& s : gamesLink->takeStanzas()) {
+        if (s.presence || s.payload != "cookie" || s.from != settings.lobbyJid())
+            continue;
+        char* end = nullptr;
+        const long long value = std::strtoll(attr(s.attrs, "cookie").c_str(), &end, 10);
+        if (!end || *end || value < INT32_MIN || value > INT32_MAX)
+            continue;
+        std::vector<std::pair<uint32_t, uint16_t>> targets;
+        for (const char* key : {"public", "private"}) {
+            uint32_t ip = 0;
+            uint16_t port = 0;
+            if (splitAddress(attr(s.attrs, key), ip, port))
+                targets.emplace_back(ip, port);
+        }
+        if (targets.empty())
+            continue;
+        {
+            AutoMutex lock(g.mutex);
+            if (g.reportState != 1 || g.cookieOffers.size() >= GameSPY::Internal::MAX_NEGOTIATIONS)
+                continue;
+            g.cookieOffers[int32_t(value)] = targets;
+        }
+        owner->NNCallback(int(value));
+    }
     for (auto it = sentRequests.begin(); it != sentRequests.end();) {
         const XmppLink::Reply* r = gamesLink->reply(*it);
         if (r && !r->done) {
@@ -163,7 +221,7 @@ void OnlineService::pumpGames() {
         const XmppLink::Reply* r = gamesLink->reply(listRequest);
         if (!r || r->done) {
             std::vector<GameSPY::Internal::InternetGame> games;
-            std::map<std::string, std::string> hosts;
+            std::map<std::string, GameSPY::Internal::ListedHost> hosts;
             if (r && !r->error)
                 for (const auto& item : r->items) {
                     if (games.size() >= MAX_LISTED)
@@ -181,7 +239,7 @@ void OnlineService::pumpGames() {
                         if (!kv.first.empty() && kv.first[0] != '_' && kv.first.size() <= 64 &&
                             kv.second.size() <= MAX_VALUE)
                             game.keys[kv.first] = kv.second;
-                    hosts[game.publicAddress + ":" + std::to_string(game.port)] = game.host;
+                    hosts[game.publicAddress + ":" + std::to_string(game.port)] = {game.host, privateIp};
                     games.push_back(std::move(game));
                 }
             gamesLink->forget(listRequest);

@@ -171,3 +171,30 @@ bool classify(const Tests& t, GameSPY::NatRecord& r) {
 }
 
 } // namespace stun
+
+namespace punch {
+
+namespace {
+const uint8_t PREFIX[6] = {0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2};
+}
+
+std::vector<uint8_t> make(int kind, int32_t cookie) {
+    std::vector<uint8_t> out(PREFIX, PREFIX + 6);
+    out.push_back(uint8_t(kind));
+    const uint32_t c = uint32_t(cookie);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(c >> shift));
+    return out;
+}
+
+bool read(const uint8_t* data, size_t length, int& kind, int32_t& cookie) {
+    if (!data || length != SIZE || std::memcmp(data, PREFIX, 6) != 0 ||
+        (data[6] != PROBE && data[6] != ANSWER))
+        return false;
+    kind = data[6];
+    cookie =
+        int32_t((uint32_t(data[7]) << 24) | (uint32_t(data[8]) << 16) | (uint32_t(data[9]) << 8) | data[10]);
+    return true;
+}
+
+} // namespace punch

@@ -62,3 +62,11 @@ struct Tests {
 bool classify(const Tests& t, GameSPY::NatRecord& record);
 
 } // namespace stun
+
+// The NAT negotiation's punch datagrams on the transport socket: the NAT
+// prefix, a kind (1 probe, 2 answer) and the cookie, 11 bytes exactly.
+namespace punch {
+enum { PROBE = 1, ANSWER = 2, SIZE = 11 };
+std::vector<uint8_t> make(int kind, int32_t cookie);
+bool read(const uint8_t* data, size_t length, int& kind, int32_t& cookie);
+} // namespace punch

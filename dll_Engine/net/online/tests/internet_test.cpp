@@ -15,17 +15,11 @@ using onlinetest::OnlineTest;
 
 namespace {
 
-GameSPY::Settings on(const char* address) {
-    GameSPY::Settings s;
-    s.bindAddress = address;
-    return s;
-}
-
 // A host reporting a few keys from a table the test changes.
 class HostSpy : public OfflineGameSPY {
 public:
     explicit HostSpy(const char* address)
-        : OfflineGameSPY("vextral", "secret", 7000, 1, "1.0.0", 1318, on(address)) {}
+        : OfflineGameSPY("vextral", "secret", 7000, 1, "1.0.0", 1318, onlinetest::boundTo(address)) {}
     ~HostSpy() override { unregisterGame(); }
     void reportKeyList(int kind, KeyBuffer* buffer) override {
         if (kind == 0)
@@ -50,7 +44,7 @@ public:
 class BrowserSpy : public OfflineGameSPY {
 public:
     explicit BrowserSpy(const char* address)
-        : OfflineGameSPY("vextral", "secret", 7000, 1, "1.0.0", 1318, on(address)) {}
+        : OfflineGameSPY("vextral", "secret", 7000, 1, "1.0.0", 1318, onlinetest::boundTo(address)) {}
     void idle(int) override { Think(); }
     void onDiscoveryCleared() override { pending.clear(); }
     void onServerFound(const char*, GameServer& server) override {
