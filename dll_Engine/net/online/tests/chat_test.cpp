@@ -140,6 +140,20 @@ TEST_F(OnlineChat, ThreePlayersTalkInTheRoomsAndToEachOther) {
     ASSERT_TRUE(pumpUntil(
         [&] { return a.has("entered " + title) && b.has("entered " + title) && c.has("entered " + title); }));
 
+    // Everyone sees everyone before the talking starts.
+    ASSERT_TRUE(pumpUntil([&] {
+        for (ChatSpy* s : {&a, &b, &c}) {
+            s->events.clear();
+            s->inetChatListUsers(title.c_str());
+        }
+        for (int i = 0; i < 20; ++i) {
+            for (auto& s : spies)
+                s->Think();
+            usleep(1000);
+        }
+        return a.has("users 0 " + title + " ann bob cy") && b.has("users 0 " + title + " ann bob cy") &&
+               c.has("users 0 " + title + " ann bob cy");
+    }));
     a.inetChatSendMsg(title.c_str(), nullptr, "hello all");
     a.inetChatSendAction(title.c_str(), nullptr, "waves");
     a.inetChatSendMsg(nullptr, "bob", "psst");
