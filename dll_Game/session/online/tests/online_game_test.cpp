@@ -9,6 +9,7 @@
 #include "framework/Framework.h"
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
+#include "net/OfflineGameSPY.h"
 #include "session/GameSpyClient.h"
 #include "session/OnlineProfile.h"
 #include "session/lua/GameLua.h"
@@ -16,7 +17,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -89,6 +93,84 @@ TEST_F(OnlineGame, ThePatchCheckAndADownloadFromLua) {
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), "70000/70000");
     std::remove("online_game_dl.bin");
+}
+
+TEST_F(OnlineGame, TheLobbyChatFromLua) {
+    luachecks::run("test_chat_connect('" + freshEmail("chat") + "')");
+    luachecks::run(
+        "function on_connected(r) chat_events.connected = r end "
+        "function on_entered(r) chat_events.entered = r end "
+        "function on_users(r, room, list) chat_events.users_room = room; chat_events.users = list end");
+    gEventReactor.registerHandler("inet_chat_connected", "on_connected");
+    gEventReactor.registerHandler("inet_chat_channel_entered", "on_entered");
+    gEventReactor.registerHandler("inet_chat_userlist", "on_users");
+    auto pumpUntil = [this](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            game->gameSpy->Think();
+            gEventReactor.ExecuteAll();
+            usleep(2000);
+        }
+        return done();
+    };
+    ASSERT_TRUE(pumpUntil([this] { return game->gameSpy->isChatConnected(); }));
+    gEventReactor.ExecuteAll();
+    luachecks::run("test_chat_connected()");
+    ASSERT_TRUE(pumpUntil([] { return luachecks::number("chat_events.users and 1 or 0") == 1; }));
+    luachecks::run("test_chat_listed()");
+    EXPECT_EQ(luachecks::alerts(), "");
+}
+
+namespace {
+// A host in migration on the internet list, bound to its own address.
+class MigratingHost : public OfflineGameSPY {
+public:
+    MigratingHost() : OfflineGameSPY("vextral", "secret", 7000, 1, "1.0.0", 1318, settings()) {}
+    ~MigratingHost() override { unregisterGame(); }
+    static Settings settings() {
+        Settings s;
+        s.bindAddress = "127.76.5.1";
+        return s;
+    }
+    void reportKeyList(int kind, KeyBuffer* buffer) override {
+        if (kind == 0)
+            for (int key : {1, 5, 6, 11})
+                buffer->Add(key);
+    }
+    void reportServerKey(int key, QueryBuffer* buffer) override {
+        buffer->Add(key == 1 ? "moving on" : key == 5 ? "crossing" : key == 6 ? "online" : "migration");
+    }
+    void idle(int) override { Think(); }
+};
+} // namespace
+
+// The migration search on the internet (kind 3) lists a game in migration
+// and drops it when its host is gone; the normal search never lists it.
+TEST_F(OnlineGame, TheInternetMigrationSearchFindsAHostAndLosesIt) {
+    auto host = std::make_unique<MigratingHost>();
+    ASSERT_EQ(host->registerGame(true), IRES_OK);
+    auto listed = [this] {
+        std::list<GameFlow::GameServerInfo> games;
+        game->getListOfGameServers(games);
+        for (const auto& g : games)
+            if (std::string(g.hostName) == "moving on")
+                return true;
+        return false;
+    };
+    // Each search starts a few seconds after its request: bounded passes.
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 6000 && !done(); ++i) {
+            if (host)
+                host->Think();
+            game->gameSpy->Think();
+            usleep(2000);
+        }
+        return done();
+    };
+    game->searchForGames(SFG_MIGRATION_INTERNET);
+    ASSERT_TRUE(pumpUntil(listed));
+    host.reset();
+    EXPECT_TRUE(pumpUntil([&] { return !listed(); })) << "its host went";
+    game->searchForGames(SFG_NONE);
 }
 
 TEST_F(OnlineGame, TheOnlineProfileLoadsAndSavesWithoutItsPassword) {
