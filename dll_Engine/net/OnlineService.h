@@ -33,6 +33,17 @@ struct ServiceSettings {
     // The component; empty: "lobby." and the domain.
     std::string lobby;
     std::string lobbyJid() const { return lobby.empty() ? "lobby." + domain : lobby; }
+    // The statistics web host ("onlineStatsHttp", VEXTRAL_STATS_HTTP); empty:
+    // the service's HTTP host.
+    std::string statsHttp;
+    std::string rankingPage() const {
+        return (statsHttp.empty() ? http : statsHttp) + "/helmora/web/top100.csv";
+    }
+    // Seconds an automatic match may stay in status 2 or 4 before it is
+    // started again ("onlineAutoMatchRestart"), and between status requests
+    // ("onlineAutoMatchPoll").
+    double autoMatchRestart = 15;
+    double autoMatchPoll = 0.5;
 };
 
 // The account service's results of our component beyond the mapped ones.
@@ -42,6 +53,7 @@ enum : int {
 };
 
 class OnlineService;
+class AutoMatchClient;
 
 // One connection to the account service: anonymous for lookups until a
 // login. The wrapper has one; account operations make temporary ones,
@@ -141,6 +153,8 @@ public:
     // The temporary clients alive now.
     std::vector<AccountClient*> temporaries;
     int nextLocalId = 1;
+    // The automatic-matching search (net/OnlineAutoMatch.cpp).
+    std::unique_ptr<AutoMatchClient> autoMatch;
 };
 
 // Reads a patch file ("version=", "mandatory=", "fileid=", "url=" lines):

@@ -3,6 +3,9 @@
 // sender address is the XMPP server's stamp, so it is the only identity it
 // trusts: an account owns the profiles it made, and every write and every
 // private view is for the owner alone; public views are for anyone.
+#include "AutoMatch.h"
+#include "Db.h"
+#include "Ranking.h"
 #include "Request.h"
 
 #include <libpq-fe.h>
@@ -24,6 +27,8 @@ using lobbyd::Request;
 struct Settings {
     std::string host, componentJid, secret, domain, database;
     unsigned short port = 0;
+    // The further modules' keys (ranking_page, rank_test_matches, ...).
+    std::map<std::string, std::string> more;
 };
 
 volatile std::sig_atomic_t stopping = 0;
@@ -52,13 +57,17 @@ bool readSettings(const char* path, Settings& s) {
             s.domain = value;
         else if (key == "database")
             s.database = value;
+        else
+            s.more[key] = value;
     }
     return !s.host.empty() && s.port && !s.componentJid.empty() && !s.secret.empty() && !s.database.empty();
 }
 
 class Lobby {
 public:
-    Lobby(const Settings& s, PGconn* db) : settings(s), db(db) {}
+    Lobby(const Settings& s, PGconn* db)
+        : ranking(db, moreOf(s, "ranking_page"), moreOf(s, "rank_test_matches") == "1"), automatch(db),
+          settings(s), db(db) {}
 
     // The answer's attributes and children, built by a handler.
     struct Answer {
@@ -87,32 +96,29 @@ public:
         else if (r.op == "storage-set")
             storageSet(r, a);
         else
-            a.code = "bad-request";
+            handleModules(r, a);
     }
 
-private:
-    struct Result {
-        PGresult* res;
-        explicit Result(PGresult* r) : res(r) {}
-        ~Result() { PQclear(res); }
-        bool ok() const {
-            const ExecStatusType t = PQresultStatus(res);
-            return t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK;
-        }
-        int rows() const { return PQntuples(res); }
-        std::string at(int row, int col) const { return PQgetvalue(res, row, col); }
-    };
+    lobbyd::Ranking ranking;
+    lobbyd::AutoMatch automatch;
 
+private:
+    using Result = lobbyd::Result;
     PGresult* exec(const char* sql, const std::vector<std::string>& params) {
-        std::vector<const char*> values;
-        for (const std::string& p : params)
-            values.push_back(p.c_str());
-        PGresult* res =
-            PQexecParams(db, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-        const ExecStatusType t = PQresultStatus(res);
-        if (t != PGRES_COMMAND_OK && t != PGRES_TUPLES_OK)
-            std::fprintf(stderr, "lobbyd: database: %s", PQerrorMessage(db));
-        return res;
+        return lobbyd::exec(db, sql, params);
+    }
+
+    static std::string moreOf(const Settings& s, const char* key) {
+        auto it = s.more.find(key);
+        return it == s.more.end() ? std::string() : it->second;
+    }
+
+    void handleModules(const Request& r, Answer& a) {
+        lobbyd::Reply reply;
+        if (!ranking.handle(r, reply) && !automatch.handle(r, reply))
+            reply.code = "bad-request";
+        a.code = reply.code;
+        a.attrs = reply.attrs;
     }
 
     static std::string arg(const Request& r, const char* name) {
