@@ -126,3 +126,25 @@ TEST_F(OnlineGame, TheOnlineProfileLoadsAndSavesWithoutItsPassword) {
     // Nothing with the password went into the run tree's profiles.
     EXPECT_FALSE(std::ifstream("../users/" + std::to_string(id) + ".profile").good());
 }
+
+TEST_F(OnlineGame, ATestMatchOfTheLoggedInProfileShowsOnTheRankingPage) {
+    const std::string email = freshEmail("rank");
+    GameSPY* spy = game->gameSpy;
+    const std::string nick = "ace" + std::to_string(getpid());
+    ASSERT_EQ(spy->inetCreateAccount(email.c_str(), "pw-rank", nick.c_str()), IRES_OK);
+    ASSERT_EQ(spy->inetConnectPM(email.c_str(), "pw-rank", nick.c_str()), IRES_OK);
+    std::vector<GameSPY::ProfileInfo> p;
+    ASSERT_EQ(spy->inetGetProfiles(email.c_str(), p, false), IRES_OK);
+    ASSERT_EQ(game->setMyProfileId(p[0].profileId, "pw-rank"), IRES_OK);
+    ASSERT_TRUE(hostAndLaunch("first"));
+    luachecks::run("test_ranking_page('" + std::to_string(p[0].profileId) + "', '" + nick + "')");
+    EXPECT_EQ(luachecks::alerts(), "");
+}
+
+TEST_F(OnlineGame, ASinglePlayerMatchKeepsNoStatisticsRecord) {
+    ASSERT_TRUE(hostAndLaunch("first"));
+    game->beginGameStats();
+    EXPECT_EQ(game->getOnlineClient()->statistics, nullptr) << "no session, not public, one party";
+    game->updateGameStats(true);
+    game->endGameStats();
+}
