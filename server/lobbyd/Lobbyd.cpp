@@ -12,6 +12,7 @@
 #include <strophe.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -351,6 +352,7 @@ struct Component {
     PGconn* db = nullptr;
     Lobby* lobby = nullptr;
     xmpp_ctx_t* ctx = nullptr;
+    bool connected = false;
 };
 
 int onIq(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
@@ -409,11 +411,11 @@ int onIq(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
 void onConnection(xmpp_conn_t*, xmpp_conn_event_t status, int, xmpp_stream_error_t*, void* user) {
     Component& c = *static_cast<Component*>(user);
     if (status == XMPP_CONN_CONNECT) {
+        c.connected = true;
         std::printf("lobbyd: ready as %s\n", c.settings.componentJid.c_str());
         std::fflush(stdout);
-    } else {
+    } else if (c.connected) {
         std::fprintf(stderr, "lobbyd: disconnected from the XMPP server\n");
-        xmpp_stop(c.ctx);
     }
 }
 
@@ -425,13 +427,16 @@ void onSignal(int) {
 
 int main(int argc, char** argv) {
     const char* config = nullptr;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--config") == 0)
+    bool standby = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc)
             config = argv[i + 1];
+        else if (std::strcmp(argv[i], "--standby") == 0)
+            standby = true;
     Component c;
     if (!config || !readSettings(config, c.settings)) {
-        std::fprintf(stderr, "usage: vextral-lobbyd --config FILE (xmpp_host, component_port, component_jid, "
-                             "component_secret, domain, database)\n");
+        std::fprintf(stderr, "usage: vextral-lobbyd --config FILE [--standby] (xmpp_host, component_port, "
+                             "component_jid, component_secret, domain, database)\n");
         return 2;
     }
     std::signal(SIGTERM, onSignal);
@@ -446,38 +451,55 @@ int main(int argc, char** argv) {
     xmpp_initialize();
     c.ctx = xmpp_ctx_new(nullptr,
                          std::getenv("LOBBYD_DEBUG") ? xmpp_get_default_logger(XMPP_LEVEL_DEBUG) : nullptr);
-    xmpp_conn_t* conn = xmpp_conn_new(c.ctx);
-    xmpp_conn_set_jid(conn, c.settings.componentJid.c_str());
-    xmpp_conn_set_pass(conn, c.settings.secret.c_str());
-    xmpp_conn_set_flags(conn, XMPP_CONN_FLAG_DISABLE_SM);
-    xmpp_handler_add(conn, onIq, nullptr, "iq", nullptr, &c);
-    // libstrophe 0.12.2 counts every received stanza in a state that only
-    // client connections make; a component connection would crash on its
-    // first stanza. A client connection's state is lent to it.
-    xmpp_conn_t* donor = xmpp_conn_new(c.ctx);
-    xmpp_conn_set_jid(donor, "donor@localhost");
-    xmpp_connect_client(
-        donor, "127.0.0.1", 1, [](xmpp_conn_t*, xmpp_conn_event_t, int, xmpp_stream_error_t*, void*) {},
-        nullptr);
-    for (int i = 0; i < 50 && (xmpp_conn_is_connecting(donor) || xmpp_conn_is_connected(donor)); ++i)
-        xmpp_run_once(c.ctx, 10);
-    if (xmpp_sm_state_t* sm = xmpp_conn_get_sm_state(donor))
-        xmpp_conn_set_sm_state(conn, sm);
-    xmpp_conn_release(donor);
-    if (xmpp_connect_component(conn, c.settings.host.c_str(), c.settings.port, onConnection, &c) !=
-        XMPP_EOK) {
-        std::fprintf(stderr, "lobbyd: cannot connect to %s:%u\n", c.settings.host.c_str(), c.settings.port);
-        return 1;
-    }
+    // A standby (--standby) keeps trying while another process holds the
+    // component's address, and takes over when it goes: all state is in the
+    // database.
     int rc = 0;
-    while (!stopping) {
-        xmpp_run_once(c.ctx, 100);
-        if (!xmpp_conn_is_connecting(conn) && !xmpp_conn_is_connected(conn)) {
+    bool waiting = false;
+    do {
+        xmpp_conn_t* conn = xmpp_conn_new(c.ctx);
+        xmpp_conn_set_jid(conn, c.settings.componentJid.c_str());
+        xmpp_conn_set_pass(conn, c.settings.secret.c_str());
+        xmpp_conn_set_flags(conn, XMPP_CONN_FLAG_DISABLE_SM);
+        xmpp_handler_add(conn, onIq, nullptr, "iq", nullptr, &c);
+        // libstrophe 0.12.2 counts every received stanza in a state that only
+        // client connections make; a component connection would crash on its
+        // first stanza. A client connection's state is lent to it.
+        xmpp_conn_t* donor = xmpp_conn_new(c.ctx);
+        xmpp_conn_set_jid(donor, "donor@localhost");
+        xmpp_connect_client(
+            donor, "127.0.0.1", 1, [](xmpp_conn_t*, xmpp_conn_event_t, int, xmpp_stream_error_t*, void*) {},
+            nullptr);
+        for (int i = 0; i < 50 && (xmpp_conn_is_connecting(donor) || xmpp_conn_is_connected(donor)); ++i)
+            xmpp_run_once(c.ctx, 10);
+        if (xmpp_sm_state_t* sm = xmpp_conn_get_sm_state(donor))
+            xmpp_conn_set_sm_state(conn, sm);
+        xmpp_conn_release(donor);
+        c.connected = false;
+        if (xmpp_connect_component(conn, c.settings.host.c_str(), c.settings.port, onConnection, &c) !=
+            XMPP_EOK) {
+            std::fprintf(stderr, "lobbyd: cannot connect to %s:%u\n", c.settings.host.c_str(),
+                         c.settings.port);
             rc = 1;
-            break;
+        } else {
+            rc = 0;
+            while (!stopping) {
+                xmpp_run_once(c.ctx, 100);
+                if (!xmpp_conn_is_connecting(conn) && !xmpp_conn_is_connected(conn)) {
+                    rc = 1;
+                    break;
+                }
+            }
         }
-    }
-    xmpp_conn_release(conn);
+        xmpp_conn_release(conn);
+        if (standby && !stopping) {
+            if (!waiting && !c.connected)
+                std::fprintf(stderr, "lobbyd: standing by for %s\n", c.settings.componentJid.c_str());
+            waiting = !c.connected;
+            for (int i = 0; i < 10 && !stopping; ++i)
+                usleep(100 * 1000);
+        }
+    } while (standby && !stopping);
     xmpp_ctx_free(c.ctx);
     xmpp_shutdown();
     PQfinish(c.db);
