@@ -35,8 +35,16 @@ int AutoMatchClient::rate(const GameSPY::GameServer& server, int maxPlayers) {
     return value[0] && !*end && v == maxPlayers ? 1 : 0;
 }
 
+platform::XmppLink* AutoMatchClient::link() const {
+    if (service.account.isLoggedIn())
+        return service.account.getLink();
+    // Logged in by the profile's password alone (the menus' login).
+    auto it = service.profileLinks.find(service.in->myProfileId);
+    return it == service.profileLinks.end() ? nullptr : it->second.get();
+}
+
 void AutoMatchClient::send(const char* op, const std::map<std::string, std::string>& args) {
-    platform::XmppLink* link = service.account.getLink();
+    platform::XmppLink* link = this->link();
     if (pending >= 0 && link)
         link->forget(pending);
     pending = link ? link->request(service.settings.lobbyJid(), NS, op, args, nullptr, true) : -1;
@@ -48,7 +56,8 @@ void AutoMatchClient::start(int players, const char* text) {
     if (text)
         message = text;
     maxPlayers = players;
-    if (!service.account.isLoggedIn() || !service.account.getLink())
+    platform::XmppLink* l = link();
+    if (!l || l->state() != platform::XmppLink::ONLINE)
         return;
     isRunning = true;
     send("automatch-start", {{"max", std::to_string(players)}});
@@ -59,7 +68,7 @@ void AutoMatchClient::stop() {
     if (!isRunning)
         return;
     isRunning = false;
-    platform::XmppLink* link = service.account.getLink();
+    platform::XmppLink* link = this->link();
     if (link) {
         if (pending >= 0)
             link->forget(pending);
@@ -117,7 +126,7 @@ void AutoMatchClient::answered(const std::map<std::string, std::string>& attrs) 
 }
 
 void AutoMatchClient::think() {
-    platform::XmppLink* link = service.account.getLink();
+    platform::XmppLink* link = this->link();
     if (!isRunning || !link)
         return;
     if (link->state() != platform::XmppLink::ONLINE) {

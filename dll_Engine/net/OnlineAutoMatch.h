@@ -6,6 +6,9 @@
 #include <string>
 
 class OnlineService;
+namespace platform {
+class XmppLink;
+}
 
 // The automatic-matching search of the logged-in account: the queue lives
 // in the service, which the search asks for its status every poll period.
@@ -32,6 +35,8 @@ public:
     static int rate(const GameSPY::GameServer& server, int maxPlayers);
 
 private:
+    // The logged-in connection the search speaks through.
+    platform::XmppLink* link() const;
     void send(const char* op, const std::map<std::string, std::string>& args);
     void setStatus(int status);
     void answered(const std::map<std::string, std::string>& attrs);
