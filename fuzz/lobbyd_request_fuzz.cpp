@@ -1,6 +1,7 @@
 // vextral-lobbyd's request reader: any stanza text read as a request, every
 // argument bounded; a request's stored-data text read and written back.
 #include "FuzzSupport.h"
+#include "Games.h"
 #include "Request.h"
 
 #include <strophe.h>
@@ -22,6 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             long long n = 0;
             if (lobbyd::numberArg(r, "id", 1, 4294967295LL, n))
                 fuzz::check(n >= 1 && n <= 4294967295LL, "id in range");
+            // As a published game: report keys only, bounded, numeric addresses.
+            lobbyd::GameItem item;
+            if (lobbyd::readGameItem(r, item, why)) {
+                fuzz::check(item.keys.size() <= 11, "report keys only");
+                for (const auto& kv : item.keys)
+                    fuzz::check(kv.second.size() <= 256, "values bounded");
+                fuzz::check(item.publicAddress.size() <= 21 && item.privateAddress.size() <= 21,
+                            "numeric addresses");
+                lobbyd::GameList list;
+                fuzz::check(list.publish(item) && list.games().size() == 1, "an item is listed");
+            }
         }
         xmpp_stanza_release(s);
     }

@@ -70,7 +70,10 @@ GameSPY::Settings GameSPY::Settings::fromConfiguration() {
 }
 
 GameSPY::Internal::Internal(GameSPY* owner, int distributionId)
-    : owner(owner), distributionId(distributionId) {}
+    : owner(owner), distributionId(distributionId) {
+    chatClient.owner = owner;
+    chatClient.in = this;
+}
 
 GameSPY::Internal::~Internal() {
     // Links the game module still holds outlive the socket: they go quiet.
@@ -91,9 +94,7 @@ GameSPY::GameSPY(const char* gameName, const char* secretKey, int port, int prod
                  const char* versionText, int distributionId, const Settings& settings)
     : internal(new Internal(this, distributionId)) {
     Internal& in = *internal;
-    in.chatClient.gameName = gameName ? gameName : "";
-    in.chatClient.secretKey = secretKey ? secretKey : "";
-    in.chatClient.version = versionText ? versionText : "";
+    in.chatClient.setNames(gameName, secretKey, versionText);
     in.port = uint16_t(port);
     in.productId = productId;
     in.version = versionText ? versionText : "";
@@ -166,6 +167,8 @@ void GameSPY::Internal::pumpThread() {
 void GameSPY::Think() {
     Internal& in = *internal;
     in.pumpTransport();
+    in.pumpNegotiations();
+    in.pumpDetection();
     {
         AutoMutex lock(in.mutex);
         if (in.reportState != 0)
@@ -281,11 +284,6 @@ unsigned GameSPY::getLocalIP() {
             return i.address;
     return 0;
 }
-
-// NAT detection and negotiation come with internet play.
-void GameSPY::startNatDetection() {}
-void GameSPY::NNCallback(int) {}
-void GameSPY::sendCookie(int, const char*, int) {}
 
 GameSPY* GameSPY::noBackend() {
     static OfflineGameSPY offline;

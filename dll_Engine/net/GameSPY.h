@@ -360,6 +360,37 @@ public:
     void stopGameDiscovery();
     bool isPublicDiscovery() const;
 
+    // ---- the chat lobby ----
+    // Every operation but connect, disconnect, reconnect and
+    // isChatConnected does nothing until the chat is connected; results
+    // arrive through the chat event operations.
+    void inetChatConnect(const char* email, const char* password, const char* nick);
+    void inetChatDisconnect();
+    void inetChatReconnect();
+    bool isChatConnected() const;
+    void inetChatJoin(const char* room);
+    void inetChatPart(const char* room, const char* reason);
+    // To the player nick when given, else to target (a room of the game or
+    // a player's nick).
+    void inetChatSendMsg(const char* target, const char* nick, const char* text);
+    void inetChatSendAction(const char* target, const char* nick, const char* text);
+    // Raw commands are not passed to the chat server.
+    void inetChatSendRaw(const char* text);
+    void inetChatListUsers(const char* room);
+    void inetSetGlobalKeys(const char** keys, const char** values, int count);
+    void inetWatchGlobalKeys(const char** keys, int count);
+    // Up to count stored keys of nick in key order; the texts stay valid
+    // until that nick's keys change.
+    int inetGetGlobalKeys(const char* nick, const char** keys, const char** values, int count);
+    void inetGameStartSignal(const char* message);
+    // The kind of a room name: 0 the title room, 1 the group room, 2 the
+    // staging room, -1 none of them (or null), -2 a player's nick.
+    int chatRoomKind(const char* name) const;
+    // The name of a room kind, "#unknown" for another.
+    const char* chatRoomName(int kind) const;
+    // The nick the chat uses now (after refusals, not the asked one).
+    const char* chatNick() const;
+
     // ---- NAT and addresses ----
     void startNatDetection();
     void NNCallback(int cookie);

@@ -2,6 +2,7 @@
 
 #include "foundation/Mutex.h"
 #include "net/GameSPY.h"
+#include "net/OnlineServiceStun.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <vector>
 
 namespace platform {
+class XmppLink;
 class NetHost;
 class DatagramReceiver;
 struct NetEvent;
@@ -23,6 +25,8 @@ struct NetEvent;
 
 class TransportHandle;
 class OnlineService;
+// Ends a connecting handle's NAT negotiation: result 0 connects to ip:port.
+void finishNegotiation(TransportHandle* handle, int result, uint32_t ip, uint16_t port);
 // The accounts, storage and HTTP side of a wrapper with a service.
 OnlineService* createOnlineService(GameSPY* owner, GameSPY::Internal* internal);
 void destroyOnlineService(OnlineService* service);
@@ -35,10 +39,80 @@ class GameSPY::Internal {
 public:
     // The chat client: a think object the online service fills. The
     // account client is the service's (net/OnlineService.h).
+    // The chat client: the XMPP server's rooms, one connection of the
+    // player's account. The rooms' users and their global keys are kept
+    // only for joined rooms and within the bounds below: they come from
+    // other machines.
     class ChatClient : public ThinkObject {
     public:
-        void think() override {}
+        enum {
+            MAX_KEYS = 64,
+            MAX_KEY_LENGTH = 64,
+            MAX_VALUE_LENGTH = 256,
+            MAX_USERS = 4096,
+            MAX_NICK = 127,
+            MAX_RETRIES = 10
+        };
+        ChatClient();
+        ~ChatClient() override;
+        void think() override;
+
+        void setNames(const char* game, const char* secret, const char* versionText);
+        int roomKind(const char* name) const;
+        const std::string& roomName(int kind) const;
+        void connect(const std::string& email, const std::string& password, const std::string& nick);
+        void disconnect();
+        void reconnect();
+        bool isConnected() const;
+        void join(const char* room);
+        void part(const char* room, const char* reason);
+        // type 0 message, 1 action.
+        void send(const char* target, const char* nick, const char* text, int type);
+        void listUsers(const char* room);
+        void setGlobalKeys(const char** keys, const char** values, int count);
+        void watchGlobalKeys(const char** keys, int count);
+        int getGlobalKeys(const char* nick, const char** keys, const char** values, int count);
+        void gameStartSignal(const char* message);
+
+        // The nick after a refusal of type (1 in use, 6 not acceptable),
+        // counting retries; empty when there are no more.
+        std::string nextNick(int type, const std::string& offered);
+        // The nick with the characters a room refuses replaced.
+        static std::string fixNick(const std::string& nick);
+
+        GameSPY* owner = nullptr;
+        Internal* in = nullptr;
         std::string gameName, secretKey, version;
+        std::string rooms[3];
+        std::string email, password, nick;
+        int nickRetries = 0;
+        bool connected = false;
+        // Logged in, claiming the nick in the title room.
+        bool claiming = false;
+        std::unique_ptr<platform::XmppLink> link;
+        std::string currentNick;
+        std::map<std::string, std::map<std::string, std::string>> globalKeys;
+        // Automatic matching.
+        int autoMatchMax = 0, autoMatchStatus = 5;
+        double statusTime = 0;
+        std::string autoMatchMessage;
+
+        struct Room {
+            // joined: in the room on the server; entered: the player asked.
+            bool joining = false, joined = false, entered = false;
+            std::set<std::string> users;
+        } room[3];
+        std::map<std::string, std::string> myKeys;
+        std::set<std::string> watched;
+
+    private:
+        void fail(inetres_t result);
+        void sendPresence(int kind, bool join);
+        void leaveAll();
+        void handleStanzas();
+        void forgetUnseen(const std::string& nick);
+        std::string roomJid(int kind) const;
+        int kindOfJid(const std::string& bare) const;
     };
 
     struct Credentials {
@@ -93,6 +167,82 @@ public:
     uint32_t myProfileId = 0;
     ChatClient chatClient;
     Credentials credentials;
+    // The address and port the STUN server saw this socket at; 0 unknown.
+    uint32_t publicIp = 0;
+    uint16_t publicPort = 0;
+
+    // The internet list (under the mutex): the report item built by the
+    // report pump, waiting for Think to publish it; a retraction due; the
+    // discovery's request and its answer.
+    bool reportDirty = false, itemReady = false, retractDue = false;
+    std::string reportItem;
+    int publishes = 0;
+    bool internetQueryDue = false, internetListed = false;
+    std::string discoveryFilter;
+    struct InternetGame {
+        std::map<std::string, std::string> keys;
+        std::string host, publicAddress, privateAddress;
+        uint16_t port = 0;
+    };
+    std::vector<InternetGame> internetGames;
+    // The hosts of the last list, by "public ip:port", for cookies.
+    struct ListedHost {
+        std::string jid;
+        uint32_t privateIp = 0;
+    };
+    std::map<std::string, ListedHost> hostOf;
+
+    // NAT negotiations by cookie. The connecting side (a handle) asked for
+    // a game: only that game's addresses may answer it. The answering side
+    // probes the addresses the joiner gave through the component.
+    struct Negotiation {
+        TransportHandle* handle = nullptr;
+        bool answering = false;
+        uint32_t hostIp = 0, hostPrivateIp = 0;
+        std::vector<std::pair<uint32_t, uint16_t>> targets;
+        // Connecting: 0 the relay pending, 1 relayed, 2 the host is not listed, 3 failed.
+        int relay = 0;
+        double deadline = 0, relayDeadline = 0, lastProbe = 0;
+    };
+    enum { MAX_NEGOTIATIONS = 16 };
+    std::map<int32_t, Negotiation> negotiations;
+    // Cookies for the component to relay: (cookie, host address).
+    std::vector<std::pair<int32_t, std::string>> cookiesOut;
+    // What the component relayed for each cookie: the joiner's addresses.
+    std::map<int32_t, std::vector<std::pair<uint32_t, uint16_t>>> cookieOffers;
+    int32_t startNegotiation(TransportHandle* handle, uint32_t ip, uint16_t natPort, int timeout);
+    void cancelNegotiation(int32_t cookie);
+    void pumpNegotiations();
+    // The relay's answer for a cookie we sent.
+    void relayAnswered(int32_t cookie, int relay);
+
+    // NAT detection: the four behaviour tests against the STUN server.
+    struct Detection {
+        bool active = false;
+        double start = 0, lastSend = 0;
+        int sends = 0;
+        uint8_t transaction[4][12] = {};
+        bool answered[4] = {};
+        stun::Endpoint mapped[4], other;
+        bool hasOther = false;
+    } detection;
+    // The STUN binding of the transport socket: wanted, tries so far, when
+    // the last one left, its transaction.
+    bool stunWanted = false;
+    int stunTries = 0;
+    double stunSent = 0;
+    uint8_t stunTransaction[12] = {};
+    // Asks Think for the socket's public address unless it is known.
+    void wantStun();
+    // The report item from the game's server keys (under the mutex).
+    void buildReportItem();
+    // A NAT negotiation datagram that reached the router.
+    void onPunch(uint32_t ip, uint16_t port, const uint8_t* data, size_t length);
+    void pumpDetection();
+    // A detection test's answer (under the mutex); false when it is none.
+    bool detectionAnswer(const stun::Message& m);
+    // Handles a STUN datagram that reached the router.
+    void onStun(uint32_t ip, uint16_t port, const uint8_t* data, size_t length);
     // 0 not registered, 1 on the internet, 2 on the local network.
     int reportState = 0;
     uint16_t port = 0;

@@ -3,7 +3,10 @@
 // to host, the game not up) past the restart time starts the search again.
 #include "net/OnlineAutoMatch.h"
 
+#include "foundation/AutoMutex.h"
+#include "net/GameSPYInternal.h"
 #include "net/OnlineService.h"
+#include "platform/NetTransport.h"
 #include "platform/Time.h"
 #include "platform/XmppLink.h"
 
@@ -90,9 +93,16 @@ void AutoMatchClient::setStatus(int status) {
     } else if (status == 4) {
         // Chosen to host: the game starts here, with no registered game;
         // the matched players get this address from the service.
-        const GameSPY::Settings& s = service.in->settings;
-        const std::string address =
-            s.bindAddress.empty() ? std::string() : s.bindAddress + ":" + std::to_string(service.in->port);
+        // The address the STUN server saw when known, else the bound one.
+        GameSPY::Internal& in = *service.in;
+        std::string address;
+        {
+            AutoMutex lock(in.mutex);
+            if (in.publicIp)
+                address = platform::formatIpv4(in.publicIp) + ":" + std::to_string(in.publicPort);
+        }
+        if (address.empty() && !in.settings.bindAddress.empty())
+            address = in.settings.bindAddress + ":" + std::to_string(in.port);
         send("automatch-hosting", {{"address", address}});
         owner->onGameStarted(message.c_str(), nullptr);
     } else if (status == 5) {
@@ -114,7 +124,11 @@ void AutoMatchClient::answered(const std::map<std::string, std::string>& attrs) 
                                                    {"gametype", "online"},
                                                    {"gamemode", "openwaiting"},
                                                    {"hostjid", attrOf(attrs, "host")}};
-        GameSPY::GameServer server(keys, ip, ip, service.in->port, false, message.c_str());
+        // A host in a local range is on this network: joined directly, as
+        // a local game is; any other through NAT negotiation.
+        uint32_t hostIp = 0;
+        const bool local = platform::parseIpv4(ip.c_str(), hostIp) && reportwire::isLocalNetwork(hostIp);
+        GameSPY::GameServer server(keys, ip, ip, service.in->port, local, message.c_str());
         if (!rate(server, maxPlayers)) {
             setStatus(0);
             return;

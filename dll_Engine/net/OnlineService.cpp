@@ -11,6 +11,7 @@
 #include "foundation/FileServer.h"
 #include "platform/AccountName.h"
 #include "platform/HttpFetch.h"
+#include "platform/NetTransport.h"
 #include "platform/Time.h"
 #include "platform/XmppLink.h"
 
@@ -27,18 +28,17 @@ GameSPY::ProfileLoader profileLoader = nullptr;
 }
 using platform::XmppLink;
 
-namespace {
-const char* const NS = "urn:vextral:lobby";
-
-std::string lower(std::string s) {
+std::string onlinetext::lower(std::string s) {
     for (char& c : s)
         c = char(std::tolower((unsigned char)c));
     return s;
 }
 
-std::string text(const char* s) {
-    return s ? s : "";
-}
+using onlinetext::lower;
+using onlinetext::text;
+
+namespace {
+const char* const NS = "urn:vextral:lobby";
 
 // The failure of a link that is not online.
 inetres_t linkFailure(const XmppLink& link) {
@@ -86,6 +86,8 @@ ServiceSettings ServiceSettings::fromConfiguration() {
             s.autoMatchRestart = v->getFloat();
         if (CfgVar* v = config->get("onlineAutoMatchPoll"); v && v->getFloat() > 0)
             s.autoMatchPoll = v->getFloat();
+        if (CfgVar* v = config->get("onlineStun"))
+            s.stun = v->getString();
     }
     if (const char* v = std::getenv("VEXTRAL_XMPP_HOST"))
         s.xmppHost = v;
@@ -97,6 +99,8 @@ ServiceSettings ServiceSettings::fromConfiguration() {
         s.http = v;
     if (const char* v = std::getenv("VEXTRAL_LOBBY_JID"))
         s.lobby = v;
+    if (const char* v = std::getenv("VEXTRAL_STUN"))
+        s.stun = v;
     if (const char* v = std::getenv("VEXTRAL_WAIT_SECONDS"); v && std::atof(v) > 0)
         s.waitSeconds = std::atof(v);
     if (const char* v = std::getenv("VEXTRAL_STATS_HTTP"))
@@ -118,11 +122,17 @@ OnlineService::OnlineService(GameSPY* owner, GameSPY::Internal* internal)
     : owner(owner), in(internal), settings(ServiceSettings::fromConfiguration()), account(*this, false) {
     in->thinkList.insert(&account);
     pumper.service = this;
+    gamesPump.service = this;
+    in->thinkList.insert(&gamesPump);
+    const size_t colon = settings.stun.rfind(':');
+    if (colon != std::string::npos && platform::parseIpv4(settings.stun.substr(0, colon).c_str(), stunIp))
+        stunPort = uint16_t(std::atoi(settings.stun.c_str() + colon + 1));
 }
 
 OnlineService::~OnlineService() {
     in->thinkList.erase(&account);
     in->thinkList.erase(&pumper);
+    in->thinkList.erase(&gamesPump);
 }
 
 void OnlineService::pump(int milliseconds) {

@@ -14,9 +14,9 @@ class HttpFetch;
 } // namespace platform
 
 // Where the online service is: the configuration's "onlineXmppHost",
-// "onlineXmppPort", "onlineDomain", "onlineHttp", "onlineWaitSeconds" and
-// "onlineMaxDownload", each overridden by the environment's
-// VEXTRAL_XMPP_HOST, VEXTRAL_XMPP_PORT, VEXTRAL_XMPP_DOMAIN, VEXTRAL_HTTP,
+// "onlineXmppPort", "onlineDomain", "onlineHttp", "onlineWaitSeconds",
+// "onlineMaxDownload" and "onlineStun", each overridden by the environment's
+// VEXTRAL_XMPP_HOST, VEXTRAL_XMPP_PORT, VEXTRAL_XMPP_DOMAIN, VEXTRAL_HTTP, VEXTRAL_STUN,
 // VEXTRAL_LOBBY_JID, VEXTRAL_WAIT_SECONDS (the stack's env file). The defaults are the ports
 // of the persistent local stack (tools/online/stack.sh --persist).
 struct ServiceSettings {
@@ -28,6 +28,8 @@ struct ServiceSettings {
     double waitSeconds = 20;
     // The largest download.
     double maxDownload = 256.0 * 1024 * 1024;
+    // The STUN server, "host:port".
+    std::string stun = "127.0.0.1:47224";
     static ServiceSettings fromConfiguration();
     std::string anonymousDomain() const { return "anon." + domain; }
     // The component; empty: "lobby." and the domain.
@@ -54,6 +56,14 @@ enum : int {
 
 class OnlineService;
 class AutoMatchClient;
+
+namespace onlinetext {
+// ASCII letters lowered: addresses and room names compare without case.
+std::string lower(std::string s);
+inline std::string text(const char* s) {
+    return s ? s : "";
+}
+} // namespace onlinetext
 
 // One connection to the account service: anonymous for lookups until a
 // login. The wrapper has one; account operations make temporary ones,
@@ -148,6 +158,24 @@ public:
     // Logged-in connections of profiles of other accounts.
     std::map<uint32_t, std::unique_ptr<platform::XmppLink>> profileLinks;
     std::vector<std::unique_ptr<platform::HttpFetch>> usageReports;
+    // The internet list's connection (anonymous): publishes, retracts and
+    // lists games; its presence at the component keeps a hosted game
+    // listed. Pumped by Think.
+    void pumpGames();
+    struct GamesPump : GameSPY::ThinkObject {
+        OnlineService* service = nullptr;
+        void think() override { service->pumpGames(); }
+    } gamesPump;
+    std::unique_ptr<platform::XmppLink> gamesLink;
+    bool gamesPresence = false;
+    int listRequest = -1;
+    std::vector<int> sentRequests;
+    // Cookie requests waiting for the component: request -> cookie.
+    std::map<int, int32_t> cookieRequests;
+    // Where the STUN server is ("onlineStun", VEXTRAL_STUN).
+    uint32_t stunIp = 0;
+    uint16_t stunPort = 0;
+
     // Requests sent to the component (the tests read it).
     int requestsSent = 0;
     // The temporary clients alive now.
@@ -155,6 +183,24 @@ public:
     int nextLocalId = 1;
     // The automatic-matching search (net/OnlineAutoMatch.cpp).
     std::unique_ptr<AutoMatchClient> autoMatch;
+};
+
+// A discovery filter: comparisons of a key with a 'text' or a number
+// (=, !=, <, >, <=, >=) joined by "and"; empty matches every game.
+class GameFilter {
+public:
+    // false when the text is not such a filter (it then matches nothing).
+    bool parse(const std::string& text);
+    bool matches(const std::map<std::string, std::string>& keys) const;
+
+private:
+    struct Clause {
+        std::string key, op, value;
+        bool number = false;
+        double numberValue = 0;
+    };
+    std::vector<Clause> clauses;
+    bool valid = false;
 };
 
 // Reads a patch file ("version=", "mandatory=", "fileid=", "url=" lines):

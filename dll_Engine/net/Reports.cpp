@@ -4,6 +4,8 @@
 
 #include "foundation/AutoMutex.h"
 #include "net/GameSPYInternal.h"
+#include "net/OnlineService.h"
+#include "net/OnlineServiceStun.h"
 #include "net/WireBytes.h"
 #include "platform/NetTransport.h"
 #include "platform/Time.h"
@@ -195,23 +197,39 @@ void GameSPY::KeyBuffer::Add(int key) {
 
 inetres_t GameSPY::registerGame(bool internet) {
     Internal& in = *internal;
+    {
+        AutoMutex lock(in.mutex);
+        if (in.reportState != 0)
+            return IRES_OK;
+    }
+    if (internet) {
+        const inetres_t available = backendAvailable();
+        if (available != IRES_OK)
+            return available;
+    }
     AutoMutex lock(in.mutex);
     if (in.reportState != 0)
         return IRES_OK;
-    // The internet master list comes with the online service.
-    if (internet) {
-        const inetres_t available = backendAvailable();
-        return available != IRES_OK ? available : IRES_QR2INIT;
-    }
-    if (!in.host)
+    if (!in.host || (internet && !in.service))
         return IRES_QR2INIT;
-    in.reportState = 2;
+    in.reportState = internet ? 1 : 2;
+    if (internet) {
+        // The master list learns of the game from Think, once the socket's
+        // public address is known (or could not be learnt).
+        in.reportDirty = true;
+        in.itemReady = false;
+        in.retractDue = false;
+        in.wantStun();
+    }
     return IRES_OK;
 }
 
 void GameSPY::unregisterGame() {
     AutoMutex lock(internal->mutex);
+    if (internal->reportState == 1)
+        internal->retractDue = true;
     internal->reportState = 0;
+    internal->reportDirty = internal->itemReady = false;
     internal->pendingQueries.clear();
     internal->outgoingAnswers.clear();
 }
@@ -239,8 +257,40 @@ std::string GameSPY::keyName(int key) {
     return it == keyNames().end() ? std::string() : it->second;
 }
 
-// Local-network browsers ask again at each update: nothing to tell.
-void GameSPY::signalStateChanged() {}
+// Local-network browsers ask again at each update; the internet list gets
+// the report again (changes before it goes make one).
+void GameSPY::signalStateChanged() {
+    AutoMutex lock(internal->mutex);
+    if (internal->reportState == 1)
+        internal->reportDirty = true;
+}
+
+void GameSPY::Internal::wantStun() {
+    if (publicIp || stunWanted)
+        return;
+    stunWanted = true;
+    stunTries = 0;
+    stunSent = 0;
+}
+
+void GameSPY::Internal::buildReportItem() {
+    std::vector<int> keys;
+    KeyBuffer list(&keys);
+    owner->reportKeyList(0, &list);
+    std::string text;
+    for (int key : keys) {
+        const std::string name = GameSPY::keyName(key);
+        if (name.empty())
+            continue;
+        std::string value;
+        QueryBuffer buffer(&value);
+        owner->reportServerKey(key, &buffer);
+        GameSPY::pushKeyVal(text, name.c_str(), value.c_str());
+    }
+    reportItem = text;
+    itemReady = true;
+    reportDirty = false;
+}
 
 bool GameSPY::Internal::mayAnswer(uint32_t ip, double now) {
     bool local = reportwire::isLocalNetwork(ip);
@@ -285,12 +335,20 @@ bool GameSPY::Internal::routeDatagram(uint32_t ip, uint16_t fromPort, const uint
         }
         return true;
     }
-    if (length >= sizeof NAT_MAGIC && std::memcmp(data, NAT_MAGIC, sizeof NAT_MAGIC) == 0)
-        return true; // NAT negotiation comes with internet play
+    if (length >= sizeof NAT_MAGIC && std::memcmp(data, NAT_MAGIC, sizeof NAT_MAGIC) == 0) {
+        onPunch(ip, fromPort, data, length);
+        return true;
+    }
+    if (stun::isStun(data, length)) {
+        onStun(ip, fromPort, data, length);
+        return true;
+    }
     return false;
 }
 
 void GameSPY::Internal::pumpReport() {
+    if (reportState == 1 && reportDirty)
+        buildReportItem();
     std::vector<Datagram> queries;
     queries.swap(pendingQueries);
     const uint32_t self = owner->getLocalIP();
@@ -333,6 +391,8 @@ void GameSPY::Internal::sendReportAnswers() {
 
 // ---- discovery ----
 
+void thinkInternetDiscovery(GameSPY& spy, GameSPY::Internal& in);
+
 bool GameSPY::startGameDiscovery(bool internet) {
     Internal& in = *internal;
     AutoMutex lock(in.mutex);
@@ -340,17 +400,19 @@ bool GameSPY::startGameDiscovery(bool internet) {
         return true;
     in.discoveryActive = false;
     in.answers.clear();
-    // Internet discovery needs the master list of the online service.
-    if (internet || !in.host)
+    in.internetQueryDue = in.internetListed = false;
+    if (internet ? !in.service : !in.host)
         return false;
     in.discoveryActive = true;
-    in.discoveryInternet = false;
+    in.discoveryInternet = internet;
     in.needsUpdate = true;
     in.updating = false;
+    if (internet)
+        in.wantStun();
     return true;
 }
 
-void GameSPY::updateGameDiscovery(const char*) {
+void GameSPY::updateGameDiscovery(const char* filter) {
     Internal& in = *internal;
     {
         AutoMutex lock(in.mutex);
@@ -362,9 +424,16 @@ void GameSPY::updateGameDiscovery(const char*) {
     onDiscoveryCleared();
     const std::string keys = getDiscoveryKeys();
     AutoMutex lock(in.mutex);
+    in.updating = true;
+    if (in.discoveryInternet) {
+        // Think asks the list; thinkGameDiscovery hands its answer out.
+        in.discoveryFilter = filter ? filter : "";
+        in.internetQueryDue = true;
+        in.internetListed = false;
+        return;
+    }
     in.discoveryKeys = keys;
     ++in.discoveryInstance;
-    in.updating = true;
     in.queryDue = true;
     in.updateStart = platform::monotonicSeconds();
 }
@@ -397,18 +466,24 @@ void GameSPY::thinkGameDiscovery() {
     Internal& in = *internal;
     std::vector<Internal::Answer> answers;
     bool complete = false;
+    bool internetMode = false;
     {
         AutoMutex lock(in.mutex);
         if (!in.discoveryActive)
             return;
+        internetMode = in.discoveryInternet;
         answers.swap(in.answers);
         // The update ends when its window has passed since the query left.
-        if (in.updating && !in.queryDue &&
+        if (!internetMode && in.updating && !in.queryDue &&
             platform::monotonicSeconds() - in.updateStart >= in.settings.discoveryWindow / 1000.0) {
             in.updating = false;
             in.needsUpdate = true;
             complete = true;
         }
+    }
+    if (internetMode) {
+        thinkInternetDiscovery(*this, in);
+        return;
     }
     for (const Internal::Answer& a : answers) {
         std::map<std::string, std::string> keys;
@@ -427,8 +502,44 @@ void GameSPY::thinkGameDiscovery() {
         onDiscoveryComplete();
 }
 
+// Hands out the internet list's answer once it is in.
+void thinkInternetDiscovery(GameSPY& spy, GameSPY::Internal& in) {
+    using Internal = GameSPY::Internal;
+    std::vector<Internal::InternetGame> games;
+    std::string filterText;
+    uint32_t mine = 0;
+    {
+        AutoMutex lock(in.mutex);
+        if (!in.updating || !in.internetListed)
+            return;
+        games.swap(in.internetGames);
+        filterText = in.discoveryFilter;
+        in.internetListed = false;
+        in.updating = false;
+        in.needsUpdate = true;
+        mine = in.publicIp;
+    }
+    GameFilter filter;
+    filter.parse(filterText);
+    for (const Internal::InternetGame& g : games) {
+        if (!filter.matches(g.keys))
+            continue;
+        uint32_t ip = 0;
+        platform::parseIpv4(g.publicAddress.c_str(), ip);
+        char address[64];
+        std::snprintf(address, sizeof address, "%s-%s:%u", g.privateAddress.c_str(), g.publicAddress.c_str(),
+                      unsigned(g.port));
+        // Behind the same public address: the private one reaches it.
+        GameSPY::GameServer server(g.keys, g.publicAddress, g.privateAddress, g.port, mine != 0 && ip == mine,
+                                   "");
+        spy.onServerFound(address, server);
+    }
+    spy.onDiscoveryComplete();
+}
+
 void GameSPY::stopGameDiscovery() {
     AutoMutex lock(internal->mutex);
+    internal->internetQueryDue = internal->internetListed = false;
     internal->discoveryActive = false;
     internal->updating = false;
     internal->queryDue = false;

@@ -25,7 +25,7 @@ const unsigned char EMPTY[1] = {0};
 // closes; what arrives after that is not heard.
 class TransportHandle : public GameSPY::Connection::Handle {
 public:
-    enum State { UNCONNECTED, CONNECTING, PENDING, LINKED, CLOSING, CLOSED };
+    enum State { UNCONNECTED, NEGOTIATING, CONNECTING, PENDING, LINKED, CLOSING, CLOSED };
 
     TransportHandle(GameSPY::Internal* in, platform::NetPeer* peer, State state)
         : in(in), peer(peer), state(state) {
@@ -34,6 +34,8 @@ public:
             in->host->setPeerData(peer, this);
     }
     ~TransportHandle() override {
+        if (in && cookie != -1)
+            in->cancelNegotiation(cookie);
         if (in) {
             in->handles.erase(this);
             if (peer) {
@@ -46,20 +48,50 @@ public:
     void setListener(GameSPY::Connection* l) override { listener = l; }
 
     int connect(const char* address, const unsigned char*, int, int timeout, GameSPY::Connection* l,
-                unsigned short) override {
+                unsigned short natPort) override {
         listener = l;
         uint32_t ip = 0;
         if (!in || !in->host || state != UNCONNECTED || !platform::parseIpv4(address, ip))
             return GameSPY::GT2AddressError;
-        peer = in->host->connect(ip, in->port, 2);
+        connectTimeout = timeout;
+        if (natPort != 0) {
+            // The negotiation says where to connect; it ends in natDone.
+            state = NEGOTIATING;
+            cookie = in->startNegotiation(this, ip, natPort, timeout);
+            return GameSPY::GT2Success;
+        }
+        return start(ip, in->port) ? GameSPY::GT2Success : GameSPY::GT2OutOfMemory;
+    }
+
+    // The negotiation's end: 0 and the address to connect to, or why not.
+    void natDone(int result, uint32_t ip, uint16_t port) {
+        cookie = -1;
+        if (state != NEGOTIATING)
+            return;
+        state = UNCONNECTED;
+        using C = GameSPY::Connection;
+        if (result == 0) {
+            if (!start(ip, port)) {
+                state = CLOSED;
+                tell(C::CR_NAT_CONNECT_FAILED);
+            }
+            return;
+        }
+        state = CLOSED;
+        tell(result >= 1 && result <= 5 ? C::CR_Type(4 + result) : C::CR_NAT_OTHER);
+    }
+
+    bool start(uint32_t ip, uint16_t port) {
+        const int timeout = connectTimeout;
+        peer = in->host->connect(ip, port, 2);
         if (!peer)
-            return GameSPY::GT2OutOfMemory;
+            return false;
         in->host->setPeerData(peer, this);
         in->host->setPeerTimeout(peer, uint32_t(in->settings.peerTimeout));
         deadline =
             platform::monotonicSeconds() + (timeout > 0 ? timeout : in->settings.connectTimeout) / 1000.0;
         state = CONNECTING;
-        return GameSPY::GT2Success;
+        return true;
     }
 
     bool accept() override {
@@ -232,10 +264,18 @@ private:
     GameSPY::Connection* listener = nullptr;
     double deadline = 0;
     bool transportUp = false;
+    int connectTimeout = 0;
+    // The running negotiation's cookie, -1 without one.
+    int32_t cookie = -1;
 };
 
 void detachTransportHandle(TransportHandle* handle) {
     handle->detach();
+}
+
+void finishNegotiation(TransportHandle* handle, int result, uint32_t ip, uint16_t port) {
+    if (handle)
+        handle->natDone(result, ip, port);
 }
 
 // One end of an in-process pair: what it sends arrives at once at the other.

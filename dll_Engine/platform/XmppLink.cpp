@@ -40,7 +40,7 @@ void fillReply(xmpp_stanza_t* iq, const std::string& ns, XmppLink::Reply& r) {
         const char* name = xmpp_stanza_get_name(c);
         if (!name)
             continue;
-        if (std::strcmp(name, "profile") == 0 && r.items.size() < 1024) {
+        if ((std::strcmp(name, "profile") == 0 || std::strcmp(name, "game") == 0) && r.items.size() < 1024) {
             r.items.emplace_back();
             attributes(c, r.items.back());
         } else if (std::strcmp(name, "data") == 0) {
@@ -50,6 +50,113 @@ void fillReply(xmpp_stanza_t* iq, const std::string& ns, XmppLink::Reply& r) {
             }
         }
     }
+}
+std::string cut(const char* text, size_t max) {
+    if (!text)
+        return std::string();
+    const size_t n = strnlen(text, max);
+    return std::string(text, n);
+}
+
+std::string attribute(xmpp_stanza_t* s, const char* name, size_t max) {
+    return cut(xmpp_stanza_get_attribute(s, name), max);
+}
+
+std::string childText(xmpp_stanza_t* s, const char* name) {
+    xmpp_stanza_t* c = xmpp_stanza_get_child_by_name(s, name);
+    if (!c)
+        return std::string();
+    char* text = xmpp_stanza_get_text(c);
+    std::string out = cut(text, XmppLink::MAX_TEXT);
+    if (text)
+        xmpp_free(xmpp_stanza_get_context(c), text);
+    return out;
+}
+
+const char* const MUC = "http://jabber.org/protocol/muc";
+const char* const MUC_USER = "http://jabber.org/protocol/muc#user";
+
+bool fillStanza(xmpp_stanza_t* s, const std::string& ns, XmppLink::Stanza& out) {
+    const char* name = xmpp_stanza_get_name(s);
+    if (!name)
+        return false;
+    out = XmppLink::Stanza();
+    if (std::strcmp(name, "presence") == 0)
+        out.presence = true;
+    else if (std::strcmp(name, "message") != 0)
+        return false;
+    out.from = attribute(s, "from", 3071);
+    out.to = attribute(s, "to", 3071);
+    out.type = attribute(s, "type", 32);
+    out.body = childText(s, "body");
+    out.status = childText(s, "status");
+    if (xmpp_stanza_t* e = xmpp_stanza_get_child_by_name(s, "error"))
+        for (xmpp_stanza_t* c = xmpp_stanza_get_children(e); c; c = xmpp_stanza_get_next(c))
+            if (const char* n = xmpp_stanza_get_name(c); n && std::strcmp(n, "text") != 0) {
+                out.error = cut(n, 64);
+                break;
+            }
+    if (xmpp_stanza_t* x = xmpp_stanza_get_child_by_name_and_ns(s, "x", MUC_USER)) {
+        for (xmpp_stanza_t* c = xmpp_stanza_get_children(x); c && out.codes.size() < 16;
+             c = xmpp_stanza_get_next(c)) {
+            const char* n = xmpp_stanza_get_name(c);
+            if (n && std::strcmp(n, "status") == 0)
+                out.codes.push_back(std::atoi(attribute(c, "code", 8).c_str()));
+        }
+    }
+    for (xmpp_stanza_t* c = xmpp_stanza_get_children(s); c; c = xmpp_stanza_get_next(c)) {
+        const char* cns = xmpp_stanza_get_ns(c);
+        const char* cname = xmpp_stanza_get_name(c);
+        if (!cns || !cname || ns != cns)
+            continue;
+        out.payload = cut(cname, 64);
+        const int count = xmpp_stanza_get_attribute_count(c);
+        if (count > 0 && count <= 64) {
+            std::vector<const char*> a(size_t(count) * 2);
+            const int n = xmpp_stanza_get_attributes(c, a.data(), int(a.size()));
+            for (int i = 0; i + 1 < n && out.attrs.size() < XmppLink::MAX_ATTRS; i += 2)
+                if (a[i] && a[i + 1] && std::strcmp(a[i], "xmlns") != 0)
+                    out.attrs[cut(a[i], 64)] = cut(a[i + 1], XmppLink::MAX_TEXT);
+        }
+        for (xmpp_stanza_t* k = xmpp_stanza_get_children(c); k && out.pairs.size() < XmppLink::MAX_PAIRS;
+             k = xmpp_stanza_get_next(k)) {
+            const char* kn = xmpp_stanza_get_name(k);
+            const char* key = xmpp_stanza_get_attribute(k, "n");
+            if (kn && key && std::strcmp(kn, "k") == 0)
+                out.pairs.emplace_back(cut(key, 256), attribute(k, "v", XmppLink::MAX_TEXT));
+        }
+        break;
+    }
+    return true;
+}
+
+// Reads one stanza's text in a context of its own and hands it to fill.
+template <class Fill> bool parseText(const char* xml, Fill fill) {
+    std::call_once(initialised, [] { xmpp_initialize(); });
+    xmpp_ctx_t* ctx = xmpp_ctx_new(nullptr, nullptr);
+    xmpp_stanza_t* s = xml ? xmpp_stanza_new_from_string(ctx, xml) : nullptr;
+    bool ok = false;
+    if (s) {
+        ok = fill(s);
+        xmpp_stanza_release(s);
+    }
+    xmpp_ctx_free(ctx);
+    return ok;
+}
+
+xmpp_stanza_t* textChild(xmpp_ctx_t* ctx, const char* name, const std::string& text) {
+    xmpp_stanza_t* c = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_name(c, name);
+    xmpp_stanza_t* t = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_text(t, text.c_str());
+    xmpp_stanza_add_child(c, t);
+    xmpp_stanza_release(t);
+    return c;
+}
+
+void adopt(xmpp_stanza_t* parent, xmpp_stanza_t* child) {
+    xmpp_stanza_add_child(parent, child);
+    xmpp_stanza_release(child);
 }
 } // namespace
 
@@ -63,6 +170,19 @@ struct XmppLink::Impl {
     int nextId = 1;
     std::map<int, Reply> replies;
     std::map<std::string, std::pair<int, std::string>> pending; // id -> (number, namespace)
+    std::string stanzaNs;
+    std::vector<Stanza> inbox;
+
+    static int onStanza(xmpp_conn_t*, xmpp_stanza_t* stanza, void* user) {
+        Impl& in = *static_cast<Impl*>(user);
+        // A peer that floods us loses what we cannot keep up with.
+        if (in.inbox.size() >= 4096)
+            return 1;
+        Stanza s;
+        if (fillStanza(stanza, in.stanzaNs, s))
+            in.inbox.push_back(std::move(s));
+        return 1;
+    }
 
     static int onIq(xmpp_conn_t*, xmpp_stanza_t* stanza, void* user) {
         Impl& in = *static_cast<Impl*>(user);
@@ -77,6 +197,10 @@ struct XmppLink::Impl {
         fillReply(stanza, it->second.second, r);
         in.pending.erase(it);
         return 1;
+    }
+    // libstrophe keeps one handler per function and user data.
+    static int onPresence(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
+        return onStanza(conn, stanza, user);
     }
 
     static int onRegistered(xmpp_conn_t*, xmpp_stanza_t* stanza, void* user) {
@@ -283,6 +407,68 @@ void XmppLink::presence(const std::string& show, const std::string& status) {
     xmpp_stanza_release(p);
 }
 
+void XmppLink::collectStanzas(const std::string& ns) {
+    if (!impl->stanzaNs.empty())
+        return;
+    impl->stanzaNs = ns;
+    xmpp_handler_add(impl->conn, Impl::onStanza, nullptr, "message", nullptr, impl.get());
+    xmpp_handler_add(impl->conn, Impl::onPresence, nullptr, "presence", nullptr, impl.get());
+}
+
+std::vector<XmppLink::Stanza> XmppLink::takeStanzas() {
+    std::vector<Stanza> out;
+    out.swap(impl->inbox);
+    return out;
+}
+
+void XmppLink::send(const Stanza& s, const std::string& ns) {
+    if (linkState != ONLINE)
+        return;
+    xmpp_ctx_t* ctx = impl->ctx;
+    xmpp_stanza_t* st =
+        s.presence ? xmpp_presence_new(ctx) : xmpp_message_new(ctx, nullptr, nullptr, nullptr);
+    if (!s.to.empty())
+        xmpp_stanza_set_to(st, s.to.c_str());
+    if (!s.type.empty())
+        xmpp_stanza_set_type(st, s.type.c_str());
+    if (!s.body.empty())
+        adopt(st, textChild(ctx, "body", s.body));
+    if (!s.status.empty())
+        adopt(st, textChild(ctx, "status", s.status));
+    if (s.join) {
+        xmpp_stanza_t* x = xmpp_stanza_new(ctx);
+        xmpp_stanza_set_name(x, "x");
+        xmpp_stanza_set_ns(x, MUC);
+        xmpp_stanza_t* h = xmpp_stanza_new(ctx);
+        xmpp_stanza_set_name(h, "history");
+        xmpp_stanza_set_attribute(h, "maxstanzas", "0");
+        adopt(x, h);
+        adopt(st, x);
+    }
+    if (!s.payload.empty()) {
+        xmpp_stanza_t* p = xmpp_stanza_new(ctx);
+        xmpp_stanza_set_name(p, s.payload.c_str());
+        xmpp_stanza_set_ns(p, ns.c_str());
+        for (const auto& kv : s.attrs)
+            xmpp_stanza_set_attribute(p, kv.first.c_str(), kv.second.c_str());
+        for (const auto& kv : s.pairs) {
+            xmpp_stanza_t* k = xmpp_stanza_new(ctx);
+            xmpp_stanza_set_name(k, "k");
+            xmpp_stanza_set_attribute(k, "n", kv.first.c_str());
+            xmpp_stanza_set_attribute(k, "v", kv.second.c_str());
+            adopt(p, k);
+        }
+        adopt(st, p);
+    }
+    xmpp_send(impl->conn, st);
+    xmpp_stanza_release(st);
+}
+
+bool XmppLink::readStanzaText(const char* xml, const std::string& ns, Stanza& out) {
+    out = Stanza();
+    return parseText(xml, [&](xmpp_stanza_t* s) { return fillStanza(s, ns, out); });
+}
+
 void XmppLink::close() {
     if (linkState == ONLINE || linkState == CONNECTING) {
         linkState = CLOSED;
@@ -295,21 +481,14 @@ void XmppLink::poll(int milliseconds) {
 }
 
 bool XmppLink::readReplyText(const char* xml, const std::string& ns, Reply& out) {
-    std::call_once(initialised, [] { xmpp_initialize(); });
     out = Reply();
-    xmpp_ctx_t* ctx = xmpp_ctx_new(nullptr, nullptr);
-    xmpp_stanza_t* s = xml ? xmpp_stanza_new_from_string(ctx, xml) : nullptr;
-    bool ok = false;
-    if (s) {
+    return parseText(xml, [&](xmpp_stanza_t* s) {
         const char* name = xmpp_stanza_get_name(s);
-        if (name && std::strcmp(name, "iq") == 0) {
-            fillReply(s, ns, out);
-            ok = true;
-        }
-        xmpp_stanza_release(s);
-    }
-    xmpp_ctx_free(ctx);
-    return ok;
+        if (!name || std::strcmp(name, "iq") != 0)
+            return false;
+        fillReply(s, ns, out);
+        return true;
+    });
 }
 
 } // namespace platform

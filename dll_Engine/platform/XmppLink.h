@@ -58,6 +58,34 @@ public:
 
     // Available presence with a status text (empty: none).
     void presence(const std::string& show, const std::string& status);
+
+    // A message or presence stanza, read with bounds: the body and status
+    // are cut to MAX_TEXT bytes, the payload (our namespace's first child)
+    // keeps at most MAX_PAIRS pairs and MAX_ATTRS attributes.
+    enum { MAX_TEXT = 4096, MAX_PAIRS = 64, MAX_ATTRS = 16 };
+    struct Stanza {
+        bool presence = false;
+        std::string to, from, type, body, status;
+        // The error condition of an error stanza ("conflict").
+        std::string error;
+        // Room status codes (110 is our own presence).
+        std::vector<int> codes;
+        // Join a room: the room protocol's element, no history.
+        bool join = false;
+        // Our namespace's element: its name (empty: none), attributes and
+        // <k n='' v=''/> children.
+        std::string payload;
+        std::map<std::string, std::string> attrs;
+        std::vector<std::pair<std::string, std::string>> pairs;
+    };
+    // Sends a message or presence stanza; the payload in namespace ns.
+    void send(const Stanza& stanza, const std::string& ns);
+    // The message and presence stanzas that arrived since the last call.
+    std::vector<Stanza> takeStanzas();
+    // Collects message and presence stanzas carrying payloads in ns.
+    void collectStanzas(const std::string& ns);
+    // Reads a message or presence stanza's text; false when it is neither.
+    static bool readStanzaText(const char* xml, const std::string& ns, Stanza& out);
     void close();
     // Moves the stream on, waiting up to the milliseconds for input.
     void poll(int milliseconds = 0);

@@ -5,6 +5,7 @@
 // private view is for the owner alone; public views are for anyone.
 #include "AutoMatch.h"
 #include "Db.h"
+#include "Games.h"
 #include "Ranking.h"
 #include "Request.h"
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,10 @@ public:
         std::string code = "ok";
         std::map<std::string, std::string> attrs;
         std::vector<std::map<std::string, std::string>> profiles;
+        std::vector<std::map<std::string, std::string>> games;
+        // A message to relay: (to, attributes of its <cookie/>).
+        std::string relayTo;
+        std::map<std::string, std::string> relay;
         std::string data;
         bool hasData = false;
     };
@@ -96,12 +102,85 @@ public:
             storageGet(r, a);
         else if (r.op == "storage-set")
             storageSet(r, a);
+        else if (r.op == "game-publish")
+            gamePublish(r, a);
+        else if (r.op == "game-retract")
+            list.retract(r.from);
+        else if (r.op == "game-list")
+            gameList(a);
+        else if (r.op == "cookie")
+            cookie(r, a);
         else
             handleModules(r, a);
     }
 
     lobbyd::Ranking ranking;
     lobbyd::AutoMatch automatch;
+
+    // A host's presence went: so does its game. Only an address whose
+    // presence we have may publish, so no game outlives its host.
+    void hostGone(const std::string& host) {
+        list.retract(host);
+        present.erase(host);
+    }
+    void hostHere(const std::string& host) {
+        if (present.size() < 65536)
+            present.insert(host);
+    }
+
+private:
+    // The internet list lives here only: a restarted component starts
+    // empty, and hosts publish again at their next change.
+    lobbyd::GameList list;
+    std::set<std::string> present;
+
+    void gamePublish(const Request& r, Answer& a) {
+        lobbyd::GameItem item;
+        std::string why;
+        if (!present.count(r.from)) {
+            a.code = "forbidden";
+            a.attrs["why"] = "no presence";
+            return;
+        }
+        if (!lobbyd::readGameItem(r, item, why)) {
+            a.code = "bad-request";
+            a.attrs["why"] = why;
+            return;
+        }
+        if (!list.publish(item))
+            a.code = "server-error";
+    }
+
+    void gameList(Answer& a) {
+        for (const auto& g : list.games()) {
+            std::map<std::string, std::string> attrs = g.second.keys;
+            attrs["_host"] = g.second.host;
+            attrs["_public"] = g.second.publicAddress;
+            attrs["_private"] = g.second.privateAddress;
+            a.games.push_back(attrs);
+        }
+    }
+
+    // A joiner's NAT cookie goes to a listed host only, with the joiner's
+    // addresses as it declares them; the host checks them itself.
+    void cookie(const Request& r, Answer& a) {
+        auto host = r.args.find("host");
+        long long value = 0;
+        if (host == r.args.end() || !lobbyd::numberArg(r, "cookie", -2147483648ll, 2147483647ll, value)) {
+            a.code = "bad-request";
+            return;
+        }
+        if (!list.games().count(host->second)) {
+            a.code = "not-found";
+            return;
+        }
+        a.relayTo = host->second;
+        a.relay["cookie"] = std::to_string(value);
+        a.relay["from"] = r.from;
+        for (const char* key : {"public", "private"})
+            if (auto it = r.args.find(key); it != r.args.end())
+                a.relay[key] = it->second;
+    }
 
 private:
     using Result = lobbyd::Result;
@@ -383,14 +462,15 @@ int onIq(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
     xmpp_stanza_set_attribute(q, "code", a.code.c_str());
     for (const auto& kv : a.attrs)
         xmpp_stanza_set_attribute(q, kv.first.c_str(), kv.second.c_str());
-    for (const auto& p : a.profiles) {
-        xmpp_stanza_t* child = xmpp_stanza_new(c.ctx);
-        xmpp_stanza_set_name(child, "profile");
-        for (const auto& kv : p)
-            xmpp_stanza_set_attribute(child, kv.first.c_str(), kv.second.c_str());
-        xmpp_stanza_add_child(q, child);
-        xmpp_stanza_release(child);
-    }
+    for (const auto* list : {&a.profiles, &a.games})
+        for (const auto& p : *list) {
+            xmpp_stanza_t* child = xmpp_stanza_new(c.ctx);
+            xmpp_stanza_set_name(child, list == &a.games ? "game" : "profile");
+            for (const auto& kv : p)
+                xmpp_stanza_set_attribute(child, kv.first.c_str(), kv.second.c_str());
+            xmpp_stanza_add_child(q, child);
+            xmpp_stanza_release(child);
+        }
     if (a.hasData) {
         xmpp_stanza_t* d = xmpp_stanza_new(c.ctx);
         xmpp_stanza_set_name(d, "data");
@@ -405,6 +485,30 @@ int onIq(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
     xmpp_stanza_release(q);
     xmpp_send(conn, reply);
     xmpp_stanza_release(reply);
+    if (!a.relayTo.empty()) {
+        xmpp_stanza_t* m = xmpp_message_new(c.ctx, nullptr, a.relayTo.c_str(), nullptr);
+        xmpp_stanza_set_from(m, c.settings.componentJid.c_str());
+        xmpp_stanza_t* k = xmpp_stanza_new(c.ctx);
+        xmpp_stanza_set_name(k, "cookie");
+        xmpp_stanza_set_ns(k, lobbyd::NAMESPACE);
+        for (const auto& kv : a.relay)
+            xmpp_stanza_set_attribute(k, kv.first.c_str(), kv.second.c_str());
+        xmpp_stanza_add_child(m, k);
+        xmpp_stanza_release(k);
+        xmpp_send(conn, m);
+        xmpp_stanza_release(m);
+    }
+    return 1;
+}
+
+int onPresence(xmpp_conn_t*, xmpp_stanza_t* stanza, void* user) {
+    Component& c = *static_cast<Component*>(user);
+    const char* type = xmpp_stanza_get_type(stanza);
+    const char* from = xmpp_stanza_get_from(stanza);
+    if (from && type && (std::strcmp(type, "unavailable") == 0 || std::strcmp(type, "error") == 0))
+        c.lobby->hostGone(from);
+    else if (from && !type)
+        c.lobby->hostHere(from);
     return 1;
 }
 
@@ -462,6 +566,7 @@ int main(int argc, char** argv) {
         xmpp_conn_set_pass(conn, c.settings.secret.c_str());
         xmpp_conn_set_flags(conn, XMPP_CONN_FLAG_DISABLE_SM);
         xmpp_handler_add(conn, onIq, nullptr, "iq", nullptr, &c);
+        xmpp_handler_add(conn, onPresence, nullptr, "presence", nullptr, &c);
         // libstrophe 0.12.2 counts every received stanza in a state that only
         // client connections make; a component connection would crash on its
         // first stanza. A client connection's state is lent to it.

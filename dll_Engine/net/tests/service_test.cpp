@@ -48,7 +48,7 @@ TEST(Service, AccessorsAndThinkList) {
     spy.unregisterThinkObject(&counter);
     spy.Think();
     EXPECT_EQ(counter.n, 1);
-    EXPECT_EQ(spy.internals()->thinkList.size(), 2u) << "the account and chat clients";
+    EXPECT_EQ(spy.internals()->thinkList.size(), 3u) << "the account and chat clients and the internet list";
 }
 
 TEST(Service, WrappersOnTheSameAddressDoNotShareIt) {

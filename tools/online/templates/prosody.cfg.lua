@@ -22,3 +22,10 @@ VirtualHost "anon.@DOMAIN@"
     allow_registration = false
 Component "lobby.@DOMAIN@"
     component_secret = "@COMPONENT_SECRET@"
+-- The chat lobby's rooms: made on first entry, no history, no locking.
+Component "rooms.@DOMAIN@" "muc"
+    restrict_room_creation = false
+    muc_room_locking = false
+    muc_room_default_history_length = 0
+    muc_tombstones = false
+    muc_room_default_public = true

@@ -238,7 +238,7 @@ TEST_F(GameFlowNetTest, AGuestsJoinTimesOutAndBeatsEveryThreeSeconds) {
     nettest::TestSpy host("127.73.21.1");
     host.listen(true);
     const char data[1] = {1};
-    flow->joinGame("127.73.21.1", 1, const_cast<char*>(data), 7000, "");
+    flow->joinGame("127.73.21.1", 1, const_cast<char*>(data), 0, "");
     EXPECT_STREQ(flow->getNetStepName(), "NetStepConnecting");
     for (int i = 0; i < 3000 && std::string(flow->getNetStepName()) == "NetStepConnecting"; ++i)
         frame({&host});
@@ -271,7 +271,7 @@ TEST_F(GameFlowNetTest, ARefusedGuestGoesBackToIdle) {
     useSpy("127.73.22.2");
     nettest::TestSpy host("127.73.22.1");
     host.listen(true);
-    flow->joinGame("127.73.22.1", 0, nullptr, 7000, "");
+    flow->joinGame("127.73.22.1", 0, nullptr, 0, "");
     for (int i = 0; i < 3000 && std::string(flow->getNetStepName()) != "NetStepJoining"; ++i)
         frame({&host});
     ASSERT_EQ(host.incoming.size(), 1u);
@@ -332,7 +332,7 @@ TEST_F(GameFlowNetTest, AGuestReachesTheLobbyGetsChatAndLosesItsHost) {
     useSpy("127.73.23.2");
     auto host = std::make_unique<BareHost>("127.73.23.1");
     host->settings.worldVersion = 12;
-    flow->joinGame("127.73.23.1", 0, nullptr, 7000, "");
+    flow->joinGame("127.73.23.1", 0, nullptr, 0, "");
     for (int i = 0; i < 3000 && posted.empty(); ++i) {
         host->frame();
         frame();
@@ -450,7 +450,7 @@ int guestEngine(const char* address) {
         FlowSpy spy(address, flowPointer);
         flow->gameSpy = &spy;
         if (GameFlowNetTest::initFlow(flow)) {
-            flow->joinGame(START_HOST, 0, nullptr, 7000, "");
+            flow->joinGame(START_HOST, 0, nullptr, 0, "");
             int frames = 0;
             for (; frames < 5000 && std::string(flow->getNetStepName()) != "NetStepSession"; ++frames) {
                 flow->netStep();
@@ -553,7 +553,7 @@ TEST_F(GameFlowNetTest, AGuestThatCannotConnectIsRefusedOrTimesOut) {
         host.policy = c.policy;
         host.listen(true);
         posted.clear();
-        flow->joinGame(hostAddress.c_str(), 0, nullptr, 7000, "");
+        flow->joinGame(hostAddress.c_str(), 0, nullptr, 0, "");
         EXPECT_FLOAT_EQ(flow->getNetStepTimeout(), 15.0f);
         for (int i = 0; i < 3000 && host.attemptIPs.empty(); ++i)
             frame({&host});
@@ -579,7 +579,7 @@ TEST_F(GameFlowNetTest, AGuestBeatsInEveryStepFromJoiningToTheMatch) {
     useSpy("127.73.28.2");
     auto host = std::make_unique<nettest::TestSpy>("127.73.28.1");
     host->listen(true);
-    flow->joinGame("127.73.28.1", 0, nullptr, 7000, "");
+    flow->joinGame("127.73.28.1", 0, nullptr, 0, "");
     for (int i = 0; i < 3000 && host->incoming.empty(); ++i)
         frame({host.get()});
     ASSERT_EQ(host->incoming.size(), 1u);

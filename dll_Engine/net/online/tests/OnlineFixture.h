@@ -48,6 +48,13 @@ inline std::string freshEmail(const char* who) {
     return std::string(who) + "." + std::to_string(getpid()) + "." + std::to_string(++n) + "@example.org";
 }
 
+// Transport settings bound to one address (port as the wrapper is given).
+inline GameSPY::Settings boundTo(const char* address) {
+    GameSPY::Settings s;
+    s.bindAddress = address;
+    return s;
+}
+
 // A wrapper on the service; its transport on an ephemeral loopback port.
 class OnlineSpy : public OfflineGameSPY {
 public:

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -89,6 +90,31 @@ TEST_F(OnlineGame, ThePatchCheckAndADownloadFromLua) {
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), "70000/70000");
     std::remove("online_game_dl.bin");
+}
+
+TEST_F(OnlineGame, TheLobbyChatFromLua) {
+    luachecks::run("test_chat_connect('" + freshEmail("chat") + "')");
+    luachecks::run(
+        "function on_connected(r) chat_events.connected = r end "
+        "function on_entered(r) chat_events.entered = r end "
+        "function on_users(r, room, list) chat_events.users_room = room; chat_events.users = list end");
+    gEventReactor.registerHandler("inet_chat_connected", "on_connected");
+    gEventReactor.registerHandler("inet_chat_channel_entered", "on_entered");
+    gEventReactor.registerHandler("inet_chat_userlist", "on_users");
+    auto pumpUntil = [this](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            game->gameSpy->Think();
+            gEventReactor.ExecuteAll();
+            usleep(2000);
+        }
+        return done();
+    };
+    ASSERT_TRUE(pumpUntil([this] { return game->gameSpy->isChatConnected(); }));
+    gEventReactor.ExecuteAll();
+    luachecks::run("test_chat_connected()");
+    ASSERT_TRUE(pumpUntil([] { return luachecks::number("chat_events.users and 1 or 0") == 1; }));
+    luachecks::run("test_chat_listed()");
+    EXPECT_EQ(luachecks::alerts(), "");
 }
 
 TEST_F(OnlineGame, TheOnlineProfileLoadsAndSavesWithoutItsPassword) {

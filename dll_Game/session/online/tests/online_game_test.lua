@@ -68,3 +68,44 @@ function test_ranking_page(id, nick)
   eq(found.IMAGE, "-", "no image: a placeholder, never an empty field")
   eq(type(found.RATING), "string", "fields are texts")
 end
+
+function test_chat_connect(email)
+  checkErrors({
+    {"mInetChatConnect", {n = 2, email, "pw"}, "mInetChatConnect: invalid argument count; expected: email, pass, profileName"},
+    {"mInetConnectPM", {n = 0}, "mInetChatConnect: invalid argument count; expected: email, pass, profileName"},
+    {"mInetChatJoinChannel", {n = 0}, "mInetChatJoinChannel: invalid argument count; expected: channel"},
+    {"mInetChatPartChannel", {n = 1, "#x"}, "mInetChatPartChannel: invalid argument count; expected: channel, reason"},
+    {"mInetChatChannelMessage", {n = 1, "#x"}, "mInetChatChannelMessage: invalid argument count; expected: channel, messageText"},
+    {"mInetChatChannelAction", {n = 1, "#x"}, "mInetChatChannelAction: invalid argument count; expected: channel, actionText"},
+    {"mInetChatPrivateMessage", {n = 1, "x"}, "mInetChatPrivateMessage: invalid argument count; expected: user, messageText"},
+    {"mInetChatRawMessage", {n = 0}, "mInetChatRawMessage: invalid argument count; expected: rawText"},
+    {"mInetChatListUsers", {n = 0}, "mInetChatListUsers: invalid argument count; expected: channel"},
+    {"mInetSetGlobalKeys", {n = 0}, "mInetSetGlobalKeys: invalid argument count; expected: keys"},
+    {"mInetGetGlobalKeys", {n = 0}, "mInetGetGlobalKeys: invalid argument count; expected: nick"},
+    {"mInetWatchGlobalKeys", {n = 0}, "mInetWatchGlobalKeys: invalid argument count; expected: keys"},
+  })
+  eq(mInetChatIsConnected(), nil, "not connected yet")
+  eq(mInetCreateAccount(email, "pw-chat", "chatter"), IRES_OK, "account made")
+  chat_events = {}
+  mInetChatConnect(email, "pw-chat", "chatter")
+end
+
+function test_chat_connected()
+  eq(mInetChatIsConnected(), 1, "connected")
+  eq(chat_events.connected, 0, "inet_chat_connected with IRES_OK")
+  mInetChatJoinChannel("#gsp!VEXTRAL")
+  mInetWatchGlobalKeys({"status", 5, "rank"})
+  mInetSetGlobalKeys({status = "away", [3] = "three"})
+  mInetSetGlobalKeys({})
+  eq(next(mInetGetGlobalKeys("nobody")), nil, "no keys of a stranger")
+  mInetChatRawMessage("QUIT")
+  mInetChatListUsers("#GSP!vextral")
+end
+
+function test_chat_listed()
+  eq(chat_events.entered, "#GSP!vextral", "the title room entered")
+  eq(chat_events.users_room, "#GSP!vextral", "its users listed")
+  eq(chat_events.users[1], "chatter", "with this player")
+  mInetChatDisconnect()
+  eq(mInetChatIsConnected(), nil, "disconnected")
+end

@@ -1,0 +1,341 @@
+// The internet list: a hosted game's report published through our
+// component, retracted when the host stops and dropped by the component
+// when the host's connection goes; discovery reads the list. The public
+// address is what the STUN server saw of the transport socket.
+#include "foundation/AutoMutex.h"
+#include "foundation/Console.h"
+#include "net/GameSPYInternal.h"
+#include "net/OnlineService.h"
+#include "net/OnlineServiceStun.h"
+#include "platform/NetTransport.h"
+#include "platform/Time.h"
+#include "platform/XmppLink.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <climits>
+#include <cstring>
+#include <random>
+
+using platform::XmppLink;
+
+namespace {
+const char* const LOBBY_NS = "urn:vextral:lobby";
+// STUN binding: tries and the wait between them.
+const int STUN_TRIES = 5;
+const double STUN_RETRY = 0.25;
+// What the client takes from the list: other machines wrote it.
+const size_t MAX_LISTED = 256;
+const size_t MAX_VALUE = 256;
+
+std::string attr(const std::map<std::string, std::string>& m, const char* key) {
+    auto it = m.find(key);
+    return it == m.end() ? std::string() : it->second;
+}
+
+// "a.b.c.d:port" into its parts; false when it is not one.
+bool splitAddress(const std::string& text, uint32_t& ip, uint16_t& port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || text.size() > 21)
+        return false;
+    char* end = nullptr;
+    const long p = std::strtol(text.c_str() + colon + 1, &end, 10);
+    if (*end || p <= 0 || p > 65535)
+        return false;
+    port = uint16_t(p);
+    return platform::parseIpv4(text.substr(0, colon).c_str(), ip);
+}
+} // namespace
+
+void GameSPY::Internal::onStun(uint32_t, uint16_t, const uint8_t* data, size_t length) {
+    stun::Message m;
+    if (!stun::read(data, length, m) || m.type != stun::BINDING_RESPONSE || !m.hasMapped)
+        return;
+    AutoMutex lock(mutex);
+    const bool plainTest = detection.active && std::memcmp(m.transaction, detection.transaction[0], 12) == 0;
+    if (detectionAnswer(m) && !plainTest)
+        return;
+    if (!plainTest &&
+        (std::memcmp(m.transaction, stunTransaction, sizeof stunTransaction) != 0 || !stunWanted))
+        return;
+    stunWanted = false;
+    if (publicIp != m.mapped.ip || publicPort != m.mapped.port) {
+        publicIp = m.mapped.ip;
+        publicPort = m.mapped.port;
+        // The list shows the address the world sees.
+        if (reportState == 1)
+            reportDirty = true;
+    }
+}
+
+void OnlineService::pumpGames() {
+    GameSPY::Internal& g = *in;
+    bool wanted, publish = false, retract = false, list = false;
+    std::vector<std::pair<int32_t, std::string>> cookies;
+    std::string item;
+    {
+        AutoMutex lock(g.mutex);
+        // The binding of the transport socket, tried a few times.
+        const double now = platform::monotonicSeconds();
+        if (g.stunWanted && g.host && stunIp && g.stunTries < STUN_TRIES && now - g.stunSent >= STUN_RETRY) {
+            if (g.stunTries == 0) {
+                std::random_device random;
+                for (uint8_t& b : g.stunTransaction)
+                    b = uint8_t(random());
+            }
+            ++g.stunTries;
+            g.stunSent = now;
+            const std::vector<uint8_t> request = stun::bindingRequest(g.stunTransaction, false, false);
+            g.host->sendDatagram(stunIp, stunPort, request.data(), request.size());
+        }
+        const bool stunSettled = !g.stunWanted || g.stunTries >= STUN_TRIES || !stunIp || !g.host;
+        wanted = g.reportState == 1 || g.retractDue || g.internetQueryDue || listRequest >= 0 ||
+                 (g.discoveryActive && g.discoveryInternet) || !g.cookiesOut.empty() ||
+                 !cookieRequests.empty();
+        if (!wanted && !gamesLink)
+            return;
+        const bool online = gamesLink && gamesLink->state() == XmppLink::ONLINE && gamesPresence;
+        if (online && g.itemReady && stunSettled) {
+            publish = true;
+            item = g.reportItem;
+            g.itemReady = false;
+        }
+        if (online && g.retractDue) {
+            retract = true;
+            g.retractDue = false;
+        }
+        if (online && g.internetQueryDue && listRequest < 0) {
+            list = true;
+            g.internetQueryDue = false;
+        }
+        if (online)
+            cookies.swap(g.cookiesOut);
+    }
+    if (!gamesLink || gamesLink->state() == XmppLink::FAILED || gamesLink->state() == XmppLink::CLOSED) {
+        if (gamesLink && listRequest >= 0) {
+            // The list cannot come: the update ends empty.
+            AutoMutex lock(g.mutex);
+            g.internetGames.clear();
+            g.internetListed = true;
+            listRequest = -1;
+        }
+        gamesLink.reset();
+        gamesPresence = false;
+        for (const auto& c : cookieRequests)
+            g.relayAnswered(c.second, 3);
+        cookieRequests.clear();
+        if (!wanted)
+            return;
+        gamesLink = XmppLink::login(settings.xmppHost, settings.xmppPort, settings.anonymousDomain(), "");
+        gamesLink->collectStanzas(LOBBY_NS);
+        sentRequests.clear();
+    }
+    gamesLink->poll();
+    if (gamesLink->state() != XmppLink::ONLINE)
+        return;
+    if (!gamesPresence) {
+        // The component learns of our going from this presence.
+        XmppLink::Stanza p;
+        p.presence = true;
+        p.to = settings.lobbyJid();
+        gamesLink->send(p, LOBBY_NS);
+        gamesPresence = true;
+    }
+    const uint32_t localIp = owner->getLocalIP();
+    if (publish) {
+        const uint32_t ip = g.publicIp ? g.publicIp : localIp;
+        const unsigned port = g.publicIp ? g.publicPort : unsigned(g.port);
+        const std::string address = platform::formatIpv4(ip) + ":" + std::to_string(port);
+        sentRequests.push_back(gamesLink->request(
+            settings.lobbyJid(), LOBBY_NS, "game-publish",
+            {{"public", address}, {"private", platform::formatIpv4(localIp)}}, &item, true));
+        AutoMutex lock(g.mutex);
+        ++g.publishes;
+    }
+    if (retract)
+        sentRequests.push_back(
+            gamesLink->request(settings.lobbyJid(), LOBBY_NS, "game-retract", {}, nullptr, true));
+    if (list)
+        listRequest = gamesLink->request(settings.lobbyJid(), LOBBY_NS, "game-list", {}, nullptr, false);
+    for (const auto& c : cookies) {
+        const uint32_t ip = g.publicIp ? g.publicIp : localIp;
+        const unsigned port = g.publicIp ? g.publicPort : unsigned(g.port);
+        const int n =
+            gamesLink->request(settings.lobbyJid(), LOBBY_NS, "cookie",
+                               {{"host", c.second},
+                                {"cookie", std::to_string(c.first)},
+                                {"public", platform::formatIpv4(ip) + ":" + std::to_string(port)},
+                                {"private", platform::formatIpv4(localIp) + ":" + std::to_string(g.port)}},
+                               nullptr, true);
+        cookieRequests[n] = c.first;
+    }
+    for (auto it = cookieRequests.begin(); it != cookieRequests.end();) {
+        const XmppLink::Reply* r = gamesLink->reply(it->first);
+        if (r && !r->done) {
+            ++it;
+            continue;
+        }
+        const std::string code = r ? attr(r->attrs, "code") : std::string();
+        g.relayAnswered(it->second, r && !r->error && code == "ok" ? 1 : code == "not-found" ? 2 : 3);
+        gamesLink->forget(it->first);
+        it = cookieRequests.erase(it);
+    }
+    // Cookies the component relays from joiners of our game.
+    for (const XmppLink::Stanza& s : gamesLink->takeStanzas()) {
+        if (s.presence || s.payload != "cookie" || s.from != settings.lobbyJid())
+            continue;
+        char* end = nullptr;
+        const long long value = std::strtoll(attr(s.attrs, "cookie").c_str(), &end, 10);
+        if (!end || *end || value < INT32_MIN || value > INT32_MAX)
+            continue;
+        std::vector<std::pair<uint32_t, uint16_t>> targets;
+        for (const char* key : {"public", "private"}) {
+            uint32_t ip = 0;
+            uint16_t port = 0;
+            if (splitAddress(attr(s.attrs, key), ip, port))
+                targets.emplace_back(ip, port);
+        }
+        if (targets.empty())
+            continue;
+        {
+            AutoMutex lock(g.mutex);
+            if (g.reportState != 1 || g.cookieOffers.size() >= GameSPY::Internal::MAX_NEGOTIATIONS)
+                continue;
+            g.cookieOffers[int32_t(value)] = targets;
+        }
+        owner->NNCallback(int(value));
+    }
+    for (auto it = sentRequests.begin(); it != sentRequests.end();) {
+        const XmppLink::Reply* r = gamesLink->reply(*it);
+        if (r && !r->done) {
+            ++it;
+            continue;
+        }
+        if (r && (r->error || attr(r->attrs, "code") != "ok"))
+            Console::errorf("The internet list refused a request: %s %s", r->condition.c_str(),
+                            attr(r->attrs, "why").c_str());
+        gamesLink->forget(*it);
+        it = sentRequests.erase(it);
+    }
+    if (listRequest >= 0) {
+        const XmppLink::Reply* r = gamesLink->reply(listRequest);
+        if (!r || r->done) {
+            std::vector<GameSPY::Internal::InternetGame> games;
+            std::map<std::string, GameSPY::Internal::ListedHost> hosts;
+            if (r && !r->error)
+                for (const auto& item : r->items) {
+                    if (games.size() >= MAX_LISTED)
+                        break;
+                    GameSPY::Internal::InternetGame game;
+                    uint32_t ip = 0, privateIp = 0;
+                    if (!splitAddress(attr(item, "_public"), ip, game.port))
+                        continue;
+                    game.publicAddress = platform::formatIpv4(ip);
+                    const std::string priv = attr(item, "_private");
+                    if (!priv.empty() && platform::parseIpv4(priv.c_str(), privateIp))
+                        game.privateAddress = platform::formatIpv4(privateIp);
+                    game.host = attr(item, "_host").substr(0, 3071);
+                    for (const auto& kv : item)
+                        if (!kv.first.empty() && kv.first[0] != '_' && kv.first.size() <= 64 &&
+                            kv.second.size() <= MAX_VALUE)
+                            game.keys[kv.first] = kv.second;
+                    hosts[game.publicAddress + ":" + std::to_string(game.port)] = {game.host, privateIp};
+                    games.push_back(std::move(game));
+                }
+            gamesLink->forget(listRequest);
+            listRequest = -1;
+            AutoMutex lock(g.mutex);
+            g.internetGames.swap(games);
+            g.hostOf.swap(hosts);
+            g.internetListed = true;
+        }
+    }
+}
+
+// ---- filters ----
+
+bool GameFilter::parse(const std::string& text) {
+    clauses.clear();
+    valid = false;
+    size_t i = 0;
+    auto space = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+    };
+    space();
+    if (i == text.size()) {
+        valid = true;
+        return true;
+    }
+    while (true) {
+        Clause c;
+        space();
+        while (i < text.size() && (std::isalnum((unsigned char)text[i]) || text[i] == '_'))
+            c.key += text[i++];
+        space();
+        while (i < text.size() && std::strchr("=!<>", text[i]) && c.op.size() < 2)
+            c.op += text[i++];
+        space();
+        if (c.key.empty() ||
+            (c.op != "=" && c.op != "!=" && c.op != "<" && c.op != ">" && c.op != "<=" && c.op != ">="))
+            return false;
+        if (i < text.size() && text[i] == '\'') {
+            const size_t end = text.find('\'', i + 1);
+            if (end == std::string::npos)
+                return false;
+            c.value = text.substr(i + 1, end - i - 1);
+            i = end + 1;
+        } else {
+            const size_t start = i;
+            while (i < text.size() &&
+                   (std::isdigit((unsigned char)text[i]) || text[i] == '-' || text[i] == '.'))
+                ++i;
+            c.value = text.substr(start, i - start);
+            char* end = nullptr;
+            c.numberValue = std::strtod(c.value.c_str(), &end);
+            if (c.value.empty() || *end)
+                return false;
+            c.number = true;
+        }
+        clauses.push_back(c);
+        if (clauses.size() > 32)
+            return false;
+        space();
+        if (i == text.size())
+            break;
+        if (text.compare(i, 3, "and") != 0 || (i + 3 < text.size() && text[i + 3] != ' '))
+            return false;
+        i += 3;
+    }
+    valid = true;
+    return true;
+}
+
+bool GameFilter::matches(const std::map<std::string, std::string>& keys) const {
+    if (!valid)
+        return false;
+    for (const Clause& c : clauses) {
+        auto it = keys.find(c.key);
+        const std::string value = it == keys.end() ? std::string() : it->second;
+        int order;
+        if (c.number) {
+            char* end = nullptr;
+            const double v = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end)
+                return false;
+            order = v < c.numberValue ? -1 : v > c.numberValue ? 1 : 0;
+        } else {
+            order = value.compare(c.value);
+            order = order < 0 ? -1 : order > 0 ? 1 : 0;
+        }
+        const bool ok = c.op == "="    ? order == 0
+                        : c.op == "!=" ? order != 0
+                        : c.op == "<"  ? order < 0
+                        : c.op == ">"  ? order > 0
+                        : c.op == "<=" ? order <= 0
+                                       : order >= 0;
+        if (!ok)
+            return false;
+    }
+    return true;
+}

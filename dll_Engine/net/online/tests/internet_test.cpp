@@ -1,0 +1,238 @@
+// Internet hosting and discovery against the stack: a host on the master
+// list, found by two others, its change seen, its end and its death seen.
+#include "OnlineFixture.h"
+
+#include "foundation/AutoMutex.h"
+#include "net/GameSPYInternal.h"
+#include "platform/XmppLink.h"
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/wait.h>
+
+using onlinetest::OnlineTest;
+
+namespace {
+
+// A host reporting a few keys from a table the test changes.
+class HostSpy : public OfflineGameSPY {
+public:
+    explicit HostSpy(const char* address)
+        : OfflineGameSPY("vextral", "secret", 7000, 1, "1.0.0", 1318, onlinetest::boundTo(address)) {}
+    ~HostSpy() override { unregisterGame(); }
+    void reportKeyList(int kind, KeyBuffer* buffer) override {
+        if (kind == 0)
+            for (int key : {1, 5, 6, 8, 10, 11, 19})
+                buffer->Add(key);
+    }
+    void reportServerKey(int key, QueryBuffer* buffer) override {
+        AutoMutex lock(valuesLock);
+        buffer->Add(values[key].c_str());
+    }
+    void idle(int) override { Think(); }
+    void set(int key, const std::string& value) {
+        AutoMutex lock(valuesLock);
+        values[key] = value;
+    }
+    Mutex valuesLock;
+    std::map<int, std::string> values = {{1, "Ann's game"}, {5, "first"},        {6, "online"}, {8, "1"},
+                                         {10, "4"},         {11, "openwaiting"}, {19, "0"}};
+};
+
+// A browser keeping what its last completed update found.
+class BrowserSpy : public OfflineGameSPY {
+public:
+    explicit BrowserSpy(const char* address)
+        : OfflineGameSPY("vextral", "secret", 7000, 1, "1.0.0", 1318, onlinetest::boundTo(address)) {}
+    void idle(int) override { Think(); }
+    void onDiscoveryCleared() override { pending.clear(); }
+    void onServerFound(const char*, GameServer& server) override {
+        pending[server.getServerKey("hostname", "")] = server;
+    }
+    void onDiscoveryComplete() override {
+        found = pending;
+        ++updates;
+    }
+    std::map<std::string, GameServer> pending, found;
+    int updates = 0;
+};
+
+class OnlineInternet : public OnlineTest {
+protected:
+    // One update of every browser with the filter, pumping everything.
+    bool update(std::vector<BrowserSpy*> browsers, const char* filter, std::vector<GameSPY*> others) {
+        std::vector<int> before;
+        for (BrowserSpy* b : browsers) {
+            EXPECT_TRUE(b->startGameDiscovery(true));
+            b->updateGameDiscovery(filter);
+            before.push_back(b->updates);
+        }
+        for (int i = 0; i < 3000; ++i) {
+            bool done = true;
+            for (size_t k = 0; k < browsers.size(); ++k) {
+                browsers[k]->Think();
+                browsers[k]->thinkGameDiscovery();
+                done = done && browsers[k]->updates > before[k];
+            }
+            if (done)
+                return true;
+            for (GameSPY* o : others)
+                o->Think();
+            usleep(2000);
+        }
+        return false;
+    }
+    // Pumps the host until its report has gone out n times.
+    bool published(HostSpy& host, int n) {
+        for (int i = 0; i < 3000; ++i) {
+            host.Think();
+            AutoMutex lock(host.internals()->mutex);
+            if (host.internals()->publishes >= n && !host.internals()->itemReady)
+                return true;
+            usleep(2000);
+        }
+        return false;
+    }
+    // Updates until found() holds, within a bound of updates.
+    bool until(BrowserSpy& b, const char* filter, std::vector<GameSPY*> others,
+               const std::function<bool()>& found) {
+        for (int i = 0; i < 40; ++i) {
+            if (!update({&b}, filter, others))
+                return false;
+            if (found())
+                return true;
+        }
+        return false;
+    }
+};
+
+const char* const NORMAL = "gamemode != 'migration'";
+
+} // namespace
+
+TEST_F(OnlineInternet, AHostIsListedSeenChangedAndRetracted) {
+    HostSpy host("127.76.1.1");
+    BrowserSpy a("127.76.1.2"), b("127.76.1.3");
+    ASSERT_EQ(host.registerGame(true), IRES_OK);
+    EXPECT_EQ(host.registerGame(true), IRES_OK) << "a second registration";
+    EXPECT_TRUE(host.isPublic());
+    ASSERT_TRUE(published(host, 1));
+    {
+        AutoMutex lock(host.internals()->mutex);
+        EXPECT_EQ(host.internals()->publicIp, 0x7F4C0101u) << "the STUN server's answer";
+        EXPECT_EQ(host.internals()->publicPort, 7000);
+    }
+
+    ASSERT_TRUE(until(a, NORMAL, {&host, &b}, [&] { return a.found.count("Ann's game") > 0; }));
+    ASSERT_TRUE(until(b, NORMAL, {&host, &a}, [&] { return b.found.count("Ann's game") > 0; }));
+    const GameSPY::GameServer& s = a.found["Ann's game"];
+    // The public address is what the STUN server saw: the host's own on loopback.
+    EXPECT_STREQ(s.getPublicAddress(), "127.76.1.1");
+    EXPECT_STREQ(s.getPrivateAddress(), "127.76.1.1");
+    EXPECT_EQ(s.getQueryPort(), 7000);
+    EXPECT_FALSE(s.isLocalLAN()) << "another public address";
+    EXPECT_STREQ(s.getServerKey("mapname", ""), "first");
+    EXPECT_STREQ(s.getServerKey("gamemode", ""), "openwaiting");
+
+    // Two changes before the next publication make one.
+    host.set(8, "2");
+    host.signalStateChanged();
+    host.signalStateChanged();
+    ASSERT_TRUE(published(host, 2));
+    EXPECT_EQ(host.internals()->publishes, 2);
+    ASSERT_TRUE(until(b, NORMAL, {&host}, [&] {
+        return b.found.count("Ann's game") &&
+               std::string(b.found["Ann's game"].getServerKey("numplayers", "")) == "2";
+    }));
+
+    // The migration search does not list a normal game.
+    ASSERT_TRUE(update({&a}, "gamemode = 'migration'", {&host}));
+    EXPECT_EQ(a.found.count("Ann's game"), 0u);
+
+    host.unregisterGame();
+    EXPECT_FALSE(host.isRegistered());
+    ASSERT_TRUE(until(a, NORMAL, {&host}, [&] { return a.found.count("Ann's game") == 0; }));
+}
+
+TEST_F(OnlineInternet, AKilledHostLeavesTheList) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HostSpy host("127.76.1.4");
+        host.set(1, "doomed");
+        if (host.registerGame(true) != IRES_OK)
+            _exit(3);
+        for (;;) {
+            host.Think();
+            usleep(5000);
+        }
+    }
+    BrowserSpy a("127.76.1.5");
+    const bool listed = until(a, NORMAL, {}, [&] { return a.found.count("doomed") > 0; });
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(until(a, NORMAL, {}, [&] { return a.found.count("doomed") == 0; }))
+        << "the host's connection went, so did its game";
+}
+
+TEST_F(OnlineInternet, TwoPlayersBehindOnePublicAddressSeeEachOtherAsLocal) {
+    HostSpy host("127.76.1.6");
+    BrowserSpy a("127.76.1.7");
+    host.set(1, "neighbour");
+    ASSERT_EQ(host.registerGame(true), IRES_OK);
+    ASSERT_TRUE(published(host, 1));
+    ASSERT_TRUE(until(a, NORMAL, {&host}, [&] { return a.found.count("neighbour") > 0; }));
+    EXPECT_FALSE(a.found["neighbour"].isLocalLAN());
+    // The browser's own public address made equal to the host's.
+    {
+        AutoMutex lock(a.internals()->mutex);
+        a.internals()->publicIp = 0x7F4C0106u;
+    }
+    ASSERT_TRUE(update({&a}, NORMAL, {&host}));
+    ASSERT_EQ(a.found.count("neighbour"), 1u);
+    EXPECT_TRUE(a.found["neighbour"].isLocalLAN());
+}
+
+TEST_F(OnlineInternet, TheComponentRefusesItemsThatAreNoReports) {
+    onlinetest::OnlineSpy spy;
+    OnlineService& service = spy.service();
+    auto link = platform::XmppLink::login(service.settings.xmppHost, service.settings.xmppPort,
+                                          service.settings.anonymousDomain(), "");
+    ASSERT_EQ(service.waitOnline(*link), IRES_OK);
+    const std::map<std::string, std::string> report = {{"public", "1.2.3.4:7000"}};
+    const std::string item = "\\hostname\\mine";
+    int n =
+        link->request(service.settings.lobbyJid(), "urn:vextral:lobby", "game-publish", report, &item, true);
+    while (!link->reply(n)->done)
+        link->poll(5);
+    EXPECT_EQ(link->reply(n)->attrs.at("code"), "forbidden") << "no presence, no game";
+    link->forget(n);
+    platform::XmppLink::Stanza presence;
+    presence.presence = true;
+    presence.to = service.settings.lobbyJid();
+    link->send(presence, "urn:vextral:lobby");
+    const struct {
+        std::map<std::string, std::string> args;
+        std::string data;
+        std::string code;
+    } cases[] = {
+        {{{"public", "1.2.3.4:7000"}}, "\\hostname\\mine", "ok"},
+        {{{"public", "1.2.3.4:7000"}}, "\\evil\\1", "bad-request"},
+        {{{"public", "1.2.3.4:7000"}}, "\\hostname\\" + std::string(300, 'x'), "bad-request"},
+        {{{"public", "1.2.3.4"}}, "\\hostname\\x", "bad-request"},
+        {{{"public", "1.2.3.400:7000"}}, "\\hostname\\x", "bad-request"},
+        {{{"public", "1.2.3.4:7000"}, {"private", "host.example"}}, "\\hostname\\x", "bad-request"},
+        {{{"public", "1.2.3.4:7000"}}, "not a report", "bad-request"},
+    };
+    for (const auto& c : cases) {
+        n = link->request(service.settings.lobbyJid(), "urn:vextral:lobby", "game-publish", c.args, &c.data,
+                          true);
+        while (!link->reply(n)->done)
+            link->poll(5);
+        EXPECT_EQ(link->reply(n)->attrs.at("code"), c.code) << c.data.substr(0, 40);
+        link->forget(n);
+    }
+}

@@ -1,0 +1,77 @@
+#include "Games.h"
+
+#include <cstdio>
+#include <set>
+
+namespace lobbyd {
+
+namespace {
+const size_t MAX_REPORT = 4096;
+const size_t MAX_VALUE = 256;
+
+// The report keys a game item may carry.
+const std::set<std::string>& reportKeys() {
+    static const std::set<std::string> keys = {"hostname",   "gamever",    "mapname",    "gametype",
+                                               "numplayers", "numteams",   "maxplayers", "gamemode",
+                                               "password",   "mapversion", "sessionid"};
+    return keys;
+}
+
+// "a.b.c.d" or, with a port, "a.b.c.d:port"; the numbers in range.
+bool isAddress(const std::string& text, bool withPort) {
+    if (text.size() > 21)
+        return false;
+    unsigned a, b, c, d, p = 0;
+    char tail = 0;
+    const int n = withPort ? std::sscanf(text.c_str(), "%3u.%3u.%3u.%3u:%5u%c", &a, &b, &c, &d, &p, &tail)
+                           : std::sscanf(text.c_str(), "%3u.%3u.%3u.%3u%c", &a, &b, &c, &d, &tail);
+    return n == (withPort ? 5 : 4) && a < 256 && b < 256 && c < 256 && d < 256 && p < 65536 &&
+           (!withPort || p > 0);
+}
+} // namespace
+
+bool readGameItem(const Request& r, GameItem& out, std::string& why) {
+    out = GameItem();
+    out.host = r.from;
+    if (r.data.size() > MAX_REPORT) {
+        why = "report too long";
+        return false;
+    }
+    if (!readStorageText(r.data, out.keys)) {
+        why = "not a report";
+        return false;
+    }
+    for (const auto& kv : out.keys)
+        if (!reportKeys().count(kv.first) || kv.second.size() > MAX_VALUE) {
+            why = "not a report key: " + kv.first.substr(0, 32);
+            return false;
+        }
+    auto pub = r.args.find("public");
+    if (pub == r.args.end() || !isAddress(pub->second, true)) {
+        why = "no public address";
+        return false;
+    }
+    out.publicAddress = pub->second;
+    auto priv = r.args.find("private");
+    if (priv != r.args.end() && !priv->second.empty()) {
+        if (!isAddress(priv->second, false)) {
+            why = "bad private address";
+            return false;
+        }
+        out.privateAddress = priv->second;
+    }
+    return true;
+}
+
+bool GameList::publish(const GameItem& item) {
+    if (!byHost.count(item.host) && byHost.size() >= MAX_GAMES)
+        return false;
+    byHost[item.host] = item;
+    return true;
+}
+
+void GameList::retract(const std::string& host) {
+    byHost.erase(host);
+}
+
+} // namespace lobbyd
