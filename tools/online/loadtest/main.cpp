@@ -1,12 +1,13 @@
 // The online service under load: N simulated players on the game's own
 // XMPP client code, against a running stack (its env file). Each registers
-// an account, logs in and makes its profile; then, for the set time, every
-// player sends requests at a set rate, one in ten hosts and publishes a
+// an account, logs in, makes its profile and joins the title room; then, for
+// the set time, every player chats in the room every --chat seconds, sends
+// requests at a set rate, one in ten hosts and publishes a
 // changing state that another player watches, all list profiles, and some
 // ask for automatic matches. Prints the percentiles of every latency, the
 // errors, and the CPU time and memory of prosody, lobbyd and PostgreSQL.
 //
-//   loadtest --env D/env --pids D/pids [--clients 200] [--seconds 30] [--rate 1]
+//   loadtest --env D/env --pids D/pids [--clients 200] [--seconds 30] [--rate 1] [--chat 10]
 #include "platform/AccountName.h"
 #include "platform/Time.h"
 #include "platform/XmppLink.h"
@@ -73,6 +74,12 @@ struct Player {
     int watcher = -1;
     // The host this player watches, and the value it waits for.
     int watching = -1;
+    // The title room: when the join went out, whether it is in, the
+    // messages out and when each left.
+    double joinSent = 0, nextChat = 0;
+    bool inRoom = false;
+    int chatSeq = 0;
+    std::map<int, double> chatsOut;
 };
 
 // CPU seconds (user + system) and resident kilobytes of a process and its
@@ -152,7 +159,7 @@ std::map<std::string, int> readPids(const std::string& path) {
 int main(int argc, char** argv) {
     std::string envPath, pidsPath;
     int clients = 200;
-    double seconds = 30, rate = 1;
+    double seconds = 30, rate = 1, chatEvery = 10;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--env")
@@ -165,11 +172,14 @@ int main(int argc, char** argv) {
             seconds = std::atof(v.c_str());
         else if (a == "--rate")
             rate = std::atof(v.c_str());
+        else if (a == "--chat")
+            chatEvery = std::atof(v.c_str());
     }
     // Bounded in count and in time, whatever is asked.
     clients = std::max(2, std::min(clients, 1000));
     seconds = std::max(1.0, std::min(seconds, 600.0));
     rate = std::max(0.1, std::min(rate, 20.0));
+    chatEvery = std::max(0.5, std::min(chatEvery, 600.0));
     std::map<std::string, std::string> env = readEnv(envPath);
     if (env.empty()) {
         std::fprintf(stderr, "usage: loadtest --env STACK/env --pids STACK/pids [--clients N] [--seconds S] "
@@ -181,7 +191,8 @@ int main(int argc, char** argv) {
     const std::string lobby = env.count("VEXTRAL_LOBBY_JID") ? env["VEXTRAL_LOBBY_JID"] : "lobby." + domain;
     std::mt19937 random(12345);
     std::vector<Player> players(static_cast<size_t>(clients));
-    Samples login, message, publish, visible, list, matched, registration;
+    Samples login, message, publish, visible, list, matched, registration, roomJoin, chat;
+    const std::string room = "gsp!vextral@rooms." + domain;
     const double hardEnd = platform::monotonicSeconds() + seconds + 120;
 
     // Accounts, a bounded number of registrations at a time.
@@ -256,7 +267,38 @@ int main(int argc, char** argv) {
                 }
                 continue;
             }
+            // The room: our own presence says we are in; our own messages
+            // coming back give the round trip.
             if (p.ready)
+                for (const XmppLink::Stanza& st : p.link->takeStanzas()) {
+                    const std::string self = room + "/" + p.nick;
+                    if (st.from != self)
+                        continue;
+                    if (st.presence && !p.inRoom && st.type != "error" && st.type != "unavailable") {
+                        p.inRoom = true;
+                        roomJoin.add(now - p.joinSent);
+                    } else if (st.presence && st.type == "error") {
+                        ++roomJoin.errors;
+                    } else if (!st.presence && st.type == "groupchat") {
+                        const int seq = std::atoi(st.body.c_str() + std::min<size_t>(st.body.size(), 3));
+                        auto out = p.chatsOut.find(seq);
+                        if (out != p.chatsOut.end()) {
+                            if (running)
+                                chat.add(now - out->second);
+                            p.chatsOut.erase(out);
+                        }
+                    }
+                }
+            if (running && p.inRoom && now >= p.nextChat) {
+                p.nextChat = now + chatEvery;
+                XmppLink::Stanza m;
+                m.type = "groupchat";
+                m.to = room;
+                m.body = "lt " + std::to_string(++p.chatSeq) + " hello from " + p.nick;
+                p.chatsOut[p.chatSeq] = now;
+                p.link->send(m, "urn:vextral:chat");
+            }
+            if (p.ready && p.inRoom)
                 ++readyCount;
             if (p.pending >= 0) {
                 const XmppLink::Reply* r = p.link->reply(p.pending);
@@ -283,6 +325,13 @@ int main(int argc, char** argv) {
                     if (ok) {
                         p.profile = attrs["id"];
                         p.ready = true;
+                        p.link->collectStanzas("urn:vextral:chat");
+                        XmppLink::Stanza join;
+                        join.presence = true;
+                        join.join = true;
+                        join.to = room + "/" + p.nick;
+                        p.link->send(join, "urn:vextral:chat");
+                        p.joinSent = now;
                     } else {
                         ++login.errors;
                     }
@@ -345,7 +394,7 @@ int main(int argc, char** argv) {
                 send(p, MESSAGE, "storage-get", {{"id", p.profile}, {"type", "1"}, {"index", "0"}}, nullptr);
             }
         }
-        if (!running && readyCount + login.errors >= clients) {
+        if (!running && readyCount + login.errors + roomJoin.errors >= clients) {
             running = true;
             runStart = now;
             for (Player& p : players) {
@@ -353,6 +402,7 @@ int main(int argc, char** argv) {
                 p.nextList = now + double(random() % 5000) / 1000.0;
                 p.nextPublish = now + double(random() % 2000) / 1000.0;
                 p.nextAuto = now + double(random() % 1000) / 1000.0;
+                p.nextChat = now + double(random() % int(chatEvery * 1000)) / 1000.0;
                 if (p.host)
                     p.watcher = (p.index + 1 + int(random() % (players.size() - 1))) % clients;
             }
@@ -366,12 +416,17 @@ int main(int argc, char** argv) {
         usleep(200);
     }
     const bool finished = runEnd > 0;
-    std::printf("clients %d, run %.1f s, rate %.1f requests/s each, cores %ld%s\n", clients,
-                finished ? runEnd - runStart : 0.0, rate, sysconf(_SC_NPROCESSORS_ONLN),
+    int unanswered = 0;
+    for (const Player& p : players)
+        unanswered += int(p.chatsOut.size());
+    chat.errors += unanswered > clients ? unanswered - clients : 0;
+    std::printf("clients %d, run %.1f s, rate %.1f requests/s and a message every %.0f s each, cores %ld%s\n",
+                clients, finished ? runEnd - runStart : 0.0, rate, chatEvery, sysconf(_SC_NPROCESSORS_ONLN),
                 finished ? "" : " (did not finish)");
     std::printf("%-26s %8s %8s %8s %8s %7s\n", "latency (ms)", "count", "p50", "p95", "p99", "errors");
     const std::pair<const char*, Samples*> rows[] = {
         {"registration", &registration},   {"login", &login},
+        {"room join", &roomJoin},          {"chat round trip", &chat},
         {"request round trip", &message},  {"publish (write)", &publish},
         {"publish-to-visible", &visible},  {"list (profile search)", &list},
         {"automatch to matched", &matched}};
