@@ -23,6 +23,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -444,6 +445,13 @@ int main(int argc, char** argv) {
         std::printf("%-26s %10.2f %10.1f\n", kv.first.c_str(), now.cpu - before[kv.first].cpu,
                     double(now.rssKb) / 1024.0);
     }
+    // The tool's own share: a saturated generator inflates every figure.
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    std::printf("%-26s %10.2f %10.1f\n", "loadtest (this tool, whole run)",
+                double(self.ru_utime.tv_sec + self.ru_stime.tv_sec) +
+                    double(self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6,
+                double(self.ru_maxrss) / 1024.0);
     for (Player& p : players)
         p.link->close();
     return errors == 0 && finished ? 0 : 1;

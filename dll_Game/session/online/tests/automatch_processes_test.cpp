@@ -49,7 +49,7 @@ std::string script(const std::string& who) {
            "expect('role')\n"
            "mRunnerPrint(role)\n"
            "if strsub(role, 1, 4) == 'host' then\n"
-           "  if not mHostMultiPlayerGame('crossing', {}) then mRunnerFail('hosting') end\n"
+           "  if not mHostMultiPlayerGame('crossing', {AUTOMATCHING = 1}) then mRunnerFail('hosting') end\n"
            "  expect(\"slot(2) and slot(2).NAME ~= '' and 1\")\n"
            "  mRunnerPrint('host sees ' .. slot(2).NAME)\n"
            "  mRunnerPoll(300)\n"

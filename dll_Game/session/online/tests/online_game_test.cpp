@@ -9,7 +9,9 @@
 #include "framework/Framework.h"
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
+#include "framework/flow/CreateGameParams.h"
 #include "session/GameSpyClient.h"
+#include "session/GameState.h"
 #include "session/OnlineProfile.h"
 #include "session/lua/GameLua.h"
 
@@ -173,4 +175,51 @@ TEST_F(OnlineGame, ASinglePlayerMatchKeepsNoStatisticsRecord) {
     EXPECT_EQ(game->getOnlineClient()->statistics, nullptr) << "no session, not public, one party";
     game->updateGameStats(true);
     game->endGameStats();
+}
+
+namespace {
+// Two human parties on two teams (or one), the host's own and a guest.
+void twoHumans(GameState* state, Game* game, int secondTeam) {
+    for (Player& p : state->players)
+        p.state = Player::CLOSED;
+    for (int n : {0, 1}) {
+        Player& p = state->players[n];
+        p.state = Player::HUMAN;
+        p.passive = false;
+        p.team = n == 0 ? 1 : secondTeam;
+        p.nofParticipants = 1;
+        p.participants[0] = n == 0 ? game->getMyParticipantId() : 7;
+        p.stats.assign(Player::MSTAT_COUNT, 0);
+    }
+}
+} // namespace
+
+TEST_F(OnlineGame, OnlyAPublicMatchOfTwoTeamsKeepsAStatisticsRecord) {
+    GameSpyClient* client = game->getOnlineClient();
+    const struct {
+        const char* what;
+        int gameType, secondTeam;
+        bool counts;
+    } cases[] = {
+        {"an internet game of two teams", 17, 2, true},
+        {"an internet game of one team", 17, 1, false},
+        {"a local-network game", 1, 2, false},
+    };
+    for (const auto& c : cases) {
+        CreateGameParams params;
+        params.setWorldName("crossing");
+        params.gameType = c.gameType;
+        ASSERT_TRUE(game->HostMultiPlayerGame(params)) << c.what;
+        twoHumans(state, game, c.secondTeam);
+        game->beginGameStats();
+        EXPECT_EQ(client->statistics != nullptr, c.counts) << c.what;
+        if (client->statistics) {
+            game->updateGameStats(true);
+            EXPECT_EQ(client->statistics->lastResult, IRES_OK) << c.what;
+            EXPECT_FALSE(client->statistics->ranked) << "the guest never proved its profile";
+        }
+        game->endGameStats();
+        EXPECT_EQ(client->statistics, nullptr) << c.what;
+        game->resetNetwork();
+    }
 }
