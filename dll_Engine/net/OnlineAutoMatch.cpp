@@ -39,11 +39,7 @@ int AutoMatchClient::rate(const GameSPY::GameServer& server, int maxPlayers) {
 }
 
 platform::XmppLink* AutoMatchClient::link() const {
-    if (service.account.isLoggedIn())
-        return service.account.getLink();
-    // Logged in by the profile's password alone (the menus' login).
-    auto it = service.profileLinks.find(service.in->myProfileId);
-    return it == service.profileLinks.end() ? nullptr : it->second.get();
+    return service.myLink();
 }
 
 void AutoMatchClient::send(const char* op, const std::map<std::string, std::string>& args) {

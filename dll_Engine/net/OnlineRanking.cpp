@@ -8,6 +8,17 @@
 #include <random>
 #include <string>
 
+platform::XmppLink* OnlineService::myLink() {
+    platform::XmppLink* link = nullptr;
+    if (account.isLoggedIn()) {
+        link = account.getLink();
+    } else {
+        auto it = profileLinks.find(in->myProfileId);
+        link = it == profileLinks.end() ? nullptr : it->second.get();
+    }
+    return link && link->state() == platform::XmppLink::ONLINE ? link : nullptr;
+}
+
 void GameSPY::GameMatch::Snapshot(const char* text, bool final) {
     OnlineService* s = owner ? owner->internals()->service : nullptr;
     if (!s) {
@@ -21,7 +32,7 @@ void GameSPY::GameMatch::Snapshot(const char* text, bool final) {
             token += HEX[device() % 16];
     }
     // The host's own account sends it, so the service knows whose match it is.
-    platform::XmppLink* link = s->account.isLoggedIn() ? s->account.getLink() : nullptr;
+    platform::XmppLink* link = s->myLink();
     if (!link) {
         s->openStatistics();
         link = s->statistics.get();
@@ -68,11 +79,12 @@ inetres_t GameSPY::inetGetJoinProof(uint32_t profileId, const char* challenge, s
     OnlineService* s = internal->service;
     if (!s)
         return IRES_NO_BACKEND;
-    if (!s->account.isLoggedIn())
+    platform::XmppLink* link = s->myLink();
+    if (!link)
         return IRES_NOT_CONNECTED;
     std::map<std::string, std::string> a;
     const inetres_t r =
-        quietCall(*s, s->account.getLink(), "join-proof",
+        quietCall(*s, link, "join-proof",
                   {{"id", std::to_string(profileId)}, {"challenge", challenge ? challenge : ""}}, true, a);
     if (r != IRES_OK)
         return r;
@@ -86,7 +98,7 @@ inetres_t GameSPY::inetCheckJoinProof(uint32_t profileId, const char* challenge,
     OnlineService* s = internal->service;
     if (!s)
         return IRES_NO_BACKEND;
-    platform::XmppLink* link = s->account.isLoggedIn() ? s->account.getLink() : s->statistics.get();
+    platform::XmppLink* link = s->myLink() ? s->myLink() : s->statistics.get();
     std::map<std::string, std::string> a;
     const inetres_t r = quietCall(*s, link, "check-proof",
                                   {{"id", std::to_string(profileId)},

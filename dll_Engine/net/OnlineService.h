@@ -183,6 +183,9 @@ public:
     int nextLocalId = 1;
     // The automatic-matching search (net/OnlineAutoMatch.cpp).
     std::unique_ptr<AutoMatchClient> autoMatch;
+    // The logged-in connection of this player: the account's login, else
+    // the login of my profile id (the menus'); null when neither is online.
+    platform::XmppLink* myLink();
 };
 
 // A discovery filter: comparisons of a key with a 'text' or a number

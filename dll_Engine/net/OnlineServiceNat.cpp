@@ -174,7 +174,9 @@ void GameSPY::NNCallback(int cookie) {
 void GameSPY::sendCookie(int cookie, const char* ip, int port) {
     Internal& in = *internal;
     AutoMutex lock(in.mutex);
-    if (!in.discoveryActive || !in.discoveryInternet || !ip)
+    // The browser's last list names the hosts; a join usually stops the
+    // search first, so the list counts, not a running search.
+    if (!ip || (in.hostOf.empty() && !(in.discoveryActive && in.discoveryInternet)))
         return;
     auto it = in.hostOf.find(std::string(ip) + ":" + std::to_string(port));
     if (it == in.hostOf.end()) {

@@ -130,10 +130,10 @@ TEST_F(OnlineNat, EachFailedNegotiationClosesWithItsReason) {
     ASSERT_TRUE(pump({&joiner}, [&] { return joiner.log.size() >= 2; }));
     EXPECT_EQ(joiner.log.back(), "closed 7");
     // Without a browser the cookie cannot go: the relay's time-out (result 2, reason 6).
-    joiner.stopGameDiscovery();
-    joiner.connect("127.76.2.3", EMPTY, 0, 400, 7000);
-    ASSERT_TRUE(pump({&joiner}, [&] { return joiner.log.size() >= 3; }));
-    EXPECT_EQ(joiner.log.back(), "closed 6");
+    Player stranger("127.76.2.8");
+    stranger.connect("127.76.2.3", EMPTY, 0, 400, 7000);
+    ASSERT_TRUE(pump({&stranger}, [&] { return !stranger.log.empty(); }));
+    EXPECT_EQ(stranger.log.back(), "closed 6");
 }
 
 TEST_F(OnlineNat, OnlyTheAskedGamesAddressSaysWhereToConnect) {

@@ -10,6 +10,7 @@
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
 #include "framework/flow/CreateGameParams.h"
+#include "net/OfflineGameSPY.h"
 #include "session/GameSpyClient.h"
 #include "session/GameState.h"
 #include "session/OnlineProfile.h"
@@ -19,7 +20,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -119,6 +122,59 @@ TEST_F(OnlineGame, TheLobbyChatFromLua) {
     EXPECT_EQ(luachecks::alerts(), "");
 }
 
+namespace {
+// A host in migration on the internet list, bound to its own address.
+class MigratingHost : public OfflineGameSPY {
+public:
+    MigratingHost() : OfflineGameSPY("vextral", "secret", 7000, 1, "1.0.0", 1318, settings()) {}
+    ~MigratingHost() override { unregisterGame(); }
+    static Settings settings() {
+        Settings s;
+        s.bindAddress = "127.76.5.1";
+        return s;
+    }
+    void reportKeyList(int kind, KeyBuffer* buffer) override {
+        if (kind == 0)
+            for (int key : {1, 5, 6, 11})
+                buffer->Add(key);
+    }
+    void reportServerKey(int key, QueryBuffer* buffer) override {
+        buffer->Add(key == 1 ? "moving on" : key == 5 ? "crossing" : key == 6 ? "online" : "migration");
+    }
+    void idle(int) override { Think(); }
+};
+} // namespace
+
+// The migration search on the internet (kind 3) lists a game in migration
+// and drops it when its host is gone; the normal search never lists it.
+TEST_F(OnlineGame, TheInternetMigrationSearchFindsAHostAndLosesIt) {
+    auto host = std::make_unique<MigratingHost>();
+    ASSERT_EQ(host->registerGame(true), IRES_OK);
+    auto listed = [this] {
+        std::list<GameFlow::GameServerInfo> games;
+        game->getListOfGameServers(games);
+        for (const auto& g : games)
+            if (std::string(g.hostName) == "moving on")
+                return true;
+        return false;
+    };
+    // Each search starts a few seconds after its request: bounded passes.
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 6000 && !done(); ++i) {
+            if (host)
+                host->Think();
+            game->gameSpy->Think();
+            usleep(2000);
+        }
+        return done();
+    };
+    game->searchForGames(SFG_MIGRATION_INTERNET);
+    ASSERT_TRUE(pumpUntil(listed));
+    host.reset();
+    EXPECT_TRUE(pumpUntil([&] { return !listed(); })) << "its host went";
+    game->searchForGames(SFG_NONE);
+}
+
 TEST_F(OnlineGame, TheOnlineProfileLoadsAndSavesWithoutItsPassword) {
     const std::string email = freshEmail("prof");
     GameSPY* spy = game->gameSpy;
@@ -195,6 +251,10 @@ void twoHumans(GameState* state, Game* game, int secondTeam) {
 } // namespace
 
 TEST_F(OnlineGame, OnlyAPublicMatchOfTwoTeamsKeepsAStatisticsRecord) {
+    // Hosting needs the game's port: an address of this test's own.
+    game->gameSPYCleanup();
+    fw->config->add(CfgVar("netBindAddress", "127.77.2.1"), false);
+    game->gameSPYInit();
     GameSpyClient* client = game->getOnlineClient();
     const struct {
         const char* what;

@@ -17,6 +17,7 @@
 #include "session/lua/GameLua.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -46,7 +47,7 @@ protected:
         fonts.reset(new guitest::FixedFontManager());
         sink.reset(new guitest::RecordingSink());
         gui = MGUIInterface::Instance();
-        fw->config->add(CfgVar("netBindAddress", "127.0.0.1"), false);
+        fw->config->add(CfgVar("netBindAddress", bindAddress), false);
         game->gameSPYInit();
         game->initLuaStuff();
         GlobalScript.Register("_ALERT", luachecks::recordAlert);
@@ -82,6 +83,16 @@ protected:
         luachecks::run(std::string(function) + "()");
         ASSERT_EQ(luachecks::alerts(), "") << function;
     }
+    // Pumps the service and the events until done (a bound on passes).
+    bool pumpUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            game->gameSpy->Think();
+            gEventReactor.ExecuteAll();
+            usleep(2000);
+        }
+        return done();
+    }
+    const char* bindAddress = "127.0.0.1";
     bool started = false;
     std::unique_ptr<guitest::FixedFontManager> fonts;
     std::unique_ptr<guitest::RecordingSink> sink;
@@ -158,4 +169,37 @@ TEST_F(OnlineScreens, TheRankingScreenShowsTheTopOfThePage) {
     EXPECT_EQ(caption("ranking_status"), "The ranking cannot be fetched from the online service.");
     EXPECT_FALSE(visible("ranking_row_1"));
     unsetenv("VEXTRAL_STATS_HTTP");
+}
+
+namespace {
+class OnlineLobbyScreen : public OnlineScreens {
+protected:
+    void SetUp() override {
+        bindAddress = "127.76.3.1";
+        OnlineScreens::SetUp();
+    }
+};
+} // namespace
+
+TEST_F(OnlineLobbyScreen, TheLobbyChatsShowsUsersAndTestsTheRouter) {
+    press("Online_Show");
+    const std::string email = "lobby." + std::to_string(getpid()) + "@example.org";
+    type("online_email", email);
+    type("online_password", "pw-lobby");
+    type("online_nick", "lobbyist");
+    press("Online_CreateAccount");
+    press("Chat_Show");
+    ASSERT_TRUE(visible("chat_frame"));
+    ASSERT_TRUE(pumpUntil([&] { return caption("chat_users").find("lobbyist") != std::string::npos; }));
+    EXPECT_EQ(caption("chat_status"), "In the lobby.");
+    type("chat_input", "hello there");
+    press("Chat_Send");
+    ASSERT_TRUE(
+        pumpUntil([&] { return caption("chat_log").find("lobbyist: hello there") != std::string::npos; }));
+    EXPECT_EQ(caption("chat_input"), "");
+    press("Chat_RouterTest");
+    ASSERT_TRUE(pumpUntil([&] { return caption("chat_status").rfind("Router:", 0) == 0; }));
+    EXPECT_EQ(caption("chat_status"), "Router: no_nat");
+    press("Chat_Leave");
+    EXPECT_TRUE(visible("online_frame"));
 }

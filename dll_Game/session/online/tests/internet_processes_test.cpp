@@ -1,0 +1,77 @@
+// An internet game between two tools/matchrun processes on 127.76.4.x and
+// the stack the "online" fixture starts: the host registers on the master
+// list, the guest finds it in its internet list and joins through the NAT
+// negotiation to the host's lobby.
+#include "PlayerTree.h"
+#include "RunTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool useStack() {
+    std::ifstream in(std::string(VX_ONLINE_DIR) + "/env");
+    std::string line;
+    bool any = false;
+    while (std::getline(in, line))
+        if (line.find('=') != std::string::npos) {
+            setenv(line.substr(0, line.find('=')).c_str(), line.substr(line.find('=') + 1).c_str(), 1);
+            any = true;
+        }
+    return any;
+}
+
+const char COMMON[] =
+    "function OnRefused(why) mRunnerPrint('refused ' .. (why or '')) end\n"
+    "mRegisterEventCallback('joingame_refused', 'OnRefused')\n"
+    "function OnLate() mRunnerPrint('join timed out') end\n"
+    "mRegisterEventCallback('joingame_timeout', 'OnLate')\n"
+    // An internet session is for logged-in profiles.
+    "function login(email, nick)\n"
+    "  mInetCreateAccount(email, 'pw', nick)\n"
+    "  local info = mInetGetProfileInfo(email, 'pw', nick)\n"
+    "  if type(info) ~= 'table' or mSetMyProfileID(info.ID, 'pw') ~= IRES_OK then mRunnerFail('login') end\n"
+    "end\n"
+    "function slot(i) local s = mGetSlotInfo() return s and s.PLAYERS[i] end\n"
+    "function expect(what, polls) if not mRunnerWait(what, polls or 6000) then "
+    "mRunnerFail(what) end end\n";
+
+} // namespace
+
+TEST(OnlineProcesses, AnInternetGameIsListedAndJoinedThroughTheNegotiation) {
+    if (!useStack())
+        GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR;
+    const std::string tag = std::to_string(getpid());
+    const std::string host =
+        std::string(COMMON) + "login('ilse." + tag + "@example.org', 'Ilse')\n" +
+        "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
+        "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
+        "mRunnerPrint('host sees Ada')\n"
+        "mRunnerPoll(300)\n";
+    const std::string guest = std::string(COMMON) + "login('ada." + tag + "@example.org', 'Ada')\n" +
+                              "mSearchForGames(SFG_INET)\n"
+                              "key = '127.76.4.1-127.76.4.1:7000'\n"
+                              "expect('Runner_FirstGame(key)')\n"
+                              "mRunnerPrint('listed on the internet')\n"
+                              "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
+                              "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
+                              "mRunnerPrint('joined')\n"
+                              "mSearchForGames(SFG_NONE)\n";
+    PlayerTree hostTree, guestTree;
+    const std::unique_ptr<RunningChild> hosting =
+        hostTree.start({"--bind", "127.76.4.1", "--name", "Ilse"}, host);
+    ASSERT_TRUE(hosting->started());
+    const ChildResult r = guestTree.run({"--bind", "127.76.4.2", "--name", "Ada"}, guest);
+    const ChildResult h = hosting->finish();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(h.exitCode, 0) << h.output;
+    for (const char* line : {"listed on the internet", "joined"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    EXPECT_NE(h.output.find("host sees Ada"), std::string::npos) << h.output;
+}
