@@ -97,3 +97,41 @@ TEST(RankedProcesses, AMatchOfTwoTeamsIsRatedAndBothAreOnThePage) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_NE(h.output.substr(at, h.output.find('\n', at) - at).find(" 0-1"), std::string::npos) << h.output;
 }
+
+TEST(RankedProcesses, AJoinerTheServiceDoesNotConfirmIsRefused) {
+    if (!useStack())
+        GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR;
+    const std::string tag = std::to_string(getpid());
+    const std::string host =
+        std::string(COMMON) + "login('stale-host." + tag + "@example.org', 'Host" + tag +
+        "')\n"
+        "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
+        "mRunnerPoll(3000)\n";
+    // The guest's profile goes after its login: the id it names is nobody's.
+    const std::string guest = std::string(COMMON) + "email = 'stale-guest." + tag +
+                              "@example.org'\n"
+                              "login(email, 'Stale" +
+                              tag +
+                              "')\n"
+                              "if mInetDeleteProfile(email, 'pw', 'Stale" +
+                              tag +
+                              "') ~= IRES_OK then mRunnerFail('delete') end\n"
+                              "mSearchForGames(SFG_INTERNET)\n"
+                              "key = '127.77.3.11-127.77.3.11:7000'\n"
+                              "expect('Runner_FirstGame(key)')\n"
+                              "refusal = nil\n"
+                              "function OnRefused(why) refusal = why or '' end\n"
+                              "mRegisterEventCallback('joingame_refused', 'OnRefused')\n"
+                              "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
+                              "expect('refusal')\n"
+                              "mRunnerPrint('refused: ' .. refusal)\n";
+    PlayerTree hostTree, guestTree;
+    const std::unique_ptr<RunningChild> hosting =
+        hostTree.start({"--bind", "127.77.3.11", "--name", "Ilse"}, host);
+    ASSERT_TRUE(hosting->started());
+    const ChildResult g = guestTree.run({"--bind", "127.77.3.12", "--name", "Ada"}, guest);
+    hosting->finish();
+    EXPECT_EQ(g.exitCode, 0) << g.output;
+    EXPECT_NE(g.output.find("refused: the online service does not confirm this profile"), std::string::npos)
+        << g.output;
+}
