@@ -168,6 +168,7 @@ public:
     } gamesPump;
     std::unique_ptr<platform::XmppLink> gamesLink;
     bool gamesPresence = false;
+    double lastLinkAttempt = -1e9;
     int listRequest = -1;
     std::vector<int> sentRequests;
     // Cookie requests waiting for the component: request -> cookie.

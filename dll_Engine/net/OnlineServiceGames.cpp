@@ -27,6 +27,8 @@ const double STUN_RETRY = 0.25;
 // What the client takes from the list: other machines wrote it.
 const size_t MAX_LISTED = 256;
 const size_t MAX_VALUE = 256;
+// Seconds between attempts to reach the list's service.
+const double LINK_RETRY = 2.0;
 
 std::string attr(const std::map<std::string, std::string>& m, const char* key) {
     auto it = m.find(key);
@@ -112,20 +114,27 @@ void OnlineService::pumpGames() {
             cookies.swap(g.cookiesOut);
     }
     if (!gamesLink || gamesLink->state() == XmppLink::FAILED || gamesLink->state() == XmppLink::CLOSED) {
-        if (gamesLink && listRequest >= 0) {
+        const bool lost = gamesLink != nullptr;
+        {
             // The list cannot come: the update ends empty.
             AutoMutex lock(g.mutex);
-            g.internetGames.clear();
-            g.internetListed = true;
-            listRequest = -1;
+            if (lost && (listRequest >= 0 || g.internetQueryDue)) {
+                g.internetGames.clear();
+                g.internetListed = true;
+                g.internetQueryDue = false;
+            }
         }
+        listRequest = -1;
         gamesLink.reset();
         gamesPresence = false;
         for (const auto& c : cookieRequests)
             g.relayAnswered(c.second, 3);
         cookieRequests.clear();
-        if (!wanted)
+        // A service that is not there is asked again only now and then.
+        const double now = platform::monotonicSeconds();
+        if (!wanted || now - lastLinkAttempt < LINK_RETRY)
             return;
+        lastLinkAttempt = now;
         gamesLink = XmppLink::login(settings.xmppHost, settings.xmppPort, settings.anonymousDomain(), "");
         gamesLink->collectStanzas(LOBBY_NS);
         sentRequests.clear();

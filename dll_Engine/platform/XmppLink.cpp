@@ -2,6 +2,7 @@
 
 #include <strophe.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -282,6 +283,10 @@ struct XmppLink::Impl {
 
 XmppLink::XmppLink() : impl(new Impl) {
     std::call_once(initialised, [] { xmpp_initialize(); });
+    // libstrophe writes with send(..., 0): a server that closed the stream
+    // would end the whole game with SIGPIPE instead of a dropped link.
+    static std::once_flag pipes;
+    std::call_once(pipes, [] { std::signal(SIGPIPE, SIG_IGN); });
     impl->owner = this;
     impl->ctx = xmpp_ctx_new(nullptr, std::getenv("VX_XMPP_DEBUG") ? xmpp_get_default_logger(XMPP_LEVEL_DEBUG)
                                                                    : nullptr);

@@ -544,6 +544,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::signal(SIGTERM, onSignal);
+    // A closed server stream ends the run with its message, not SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, onSignal);
     c.db = PQconnectdb(c.settings.database.c_str());
     if (PQstatus(c.db) != CONNECTION_OK) {
