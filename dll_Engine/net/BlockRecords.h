@@ -28,6 +28,10 @@ struct JoinRequest {
         BUILD_AT = 1092,
         BUILD_SIZE = 128,
         PROFILE_AT = 1329,
+        // The service's proof of the profile for the host's challenge, in
+        // the bytes after the profile id.
+        PROOF_AT = 1333,
+        PROOF_SIZE = 33,
         SIZE = 1366
     };
     int32_t participantId = -1;

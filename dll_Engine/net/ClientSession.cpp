@@ -225,8 +225,17 @@ ClientSession::granted_t ClientSession::joiningGranted(char* reason, unsigned si
                 result = REFUSED;
             }
         } else if (b->type == CHALLENGE) {
-            wire::put32(joinRequest.payload + blockrec::JoinRequest::PROFILE_AT,
-                        service ? service->getMyProfileId() : 0);
+            const uint32_t profile = service ? service->getMyProfileId() : 0;
+            wire::put32(joinRequest.payload + blockrec::JoinRequest::PROFILE_AT, profile);
+            // A host on the internet asks the service who we are: our proof
+            // for its challenge goes with the request.
+            blockrec::Challenge c;
+            std::string proof;
+            if (service && profile && blockrec::read(*b, c) && c.challenge[0] &&
+                std::memchr(c.challenge, 0, sizeof c.challenge))
+                service->inetGetJoinProof(profile, c.challenge, proof);
+            wire::putText(joinRequest.payload + blockrec::JoinRequest::PROOF_AT,
+                          blockrec::JoinRequest::PROOF_SIZE, proof.c_str());
             send(joinRequest);
         }
         delete b;

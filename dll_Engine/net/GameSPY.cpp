@@ -289,6 +289,3 @@ GameSPY* GameSPY::noBackend() {
     static OfflineGameSPY offline;
     return &offline;
 }
-
-void GameSPY::startAutoMatch(int, const char*) {}
-void GameSPY::stopAutoMatch() {}

@@ -219,10 +219,17 @@ public:
         // Sends a snapshot report text, intermediate or final.
         void Snapshot(const char* text, bool final);
         const std::map<int, std::string>& players() const { return playerNames; }
+        // A test match's record: the service keeps it out of the ranking.
+        bool test = false;
+        // The service's result of the last snapshot, and whether it counted.
+        inetres_t lastResult = IRES_OK;
+        bool ranked = false;
 
     private:
         GameSPY* owner;
         std::map<int, std::string> playerNames, teamNames;
+        // The match's name with the service, made at the first snapshot.
+        std::string token;
     };
 
     // Download progress: (bytes of the whole transfer, bytes so far, user).
@@ -441,6 +448,13 @@ public:
     // ---- service areas the online service fills in ----
     virtual void startAutoMatch(int count, const char* text);
     virtual void stopAutoMatch();
+    // The last automatic-matching status (5 before the first start).
+    int getAutoMatchStatus() const;
+
+    // A joiner's proof, issued by the service, that it is the profile it
+    // names, for the host's challenge; and the host's check of one.
+    inetres_t inetGetJoinProof(uint32_t profileId, const char* challenge, std::string& proof);
+    inetres_t inetCheckJoinProof(uint32_t profileId, const char* challenge, const char* proof);
     // Logs the online profile in and makes it "my profile".
     virtual inetres_t setMyProfileId(unsigned long id, const char* password);
     // Opens a view of a profile's stored data; empty when it cannot be opened.

@@ -3,6 +3,7 @@
 // to the static files (platform/HttpFetch). Every wait pumps the links and
 // the game's main loop, and ends within the service's time-out.
 #include "net/OnlineService.h"
+#include "net/OnlineAutoMatch.h"
 
 #include "foundation/Config.h"
 #include "foundation/Console.h"
@@ -79,6 +80,12 @@ ServiceSettings ServiceSettings::fromConfiguration() {
             s.waitSeconds = v->getFloat();
         if (CfgVar* v = config->get("onlineMaxDownload"); v && v->getFloat() > 0)
             s.maxDownload = v->getFloat();
+        if (CfgVar* v = config->get("onlineStatsHttp"))
+            s.statsHttp = v->getString();
+        if (CfgVar* v = config->get("onlineAutoMatchRestart"); v && v->getFloat() > 0)
+            s.autoMatchRestart = v->getFloat();
+        if (CfgVar* v = config->get("onlineAutoMatchPoll"); v && v->getFloat() > 0)
+            s.autoMatchPoll = v->getFloat();
         if (CfgVar* v = config->get("onlineStun"))
             s.stun = v->getString();
     }
@@ -96,6 +103,8 @@ ServiceSettings ServiceSettings::fromConfiguration() {
         s.stun = v;
     if (const char* v = std::getenv("VEXTRAL_WAIT_SECONDS"); v && std::atof(v) > 0)
         s.waitSeconds = std::atof(v);
+    if (const char* v = std::getenv("VEXTRAL_STATS_HTTP"))
+        s.statsHttp = v;
     return s;
 }
 
@@ -1054,6 +1063,3 @@ void GameSPY::GameMatch::AddPlayer(int index, const char* name) {
 void GameSPY::GameMatch::AddTeam(int index, const char* name) {
     teamNames[index] = text(name);
 }
-
-// Ratings from snapshots come with ranked matches; the service keeps none yet.
-void GameSPY::GameMatch::Snapshot(const char*, bool) {}

@@ -35,6 +35,17 @@ struct ServiceSettings {
     // The component; empty: "lobby." and the domain.
     std::string lobby;
     std::string lobbyJid() const { return lobby.empty() ? "lobby." + domain : lobby; }
+    // The statistics web host ("onlineStatsHttp", VEXTRAL_STATS_HTTP); empty:
+    // the service's HTTP host.
+    std::string statsHttp;
+    std::string rankingPage() const {
+        return (statsHttp.empty() ? http : statsHttp) + "/helmora/web/top100.csv";
+    }
+    // Seconds an automatic match may stay in status 2 or 4 before it is
+    // started again ("onlineAutoMatchRestart"), and between status requests
+    // ("onlineAutoMatchPoll").
+    double autoMatchRestart = 15;
+    double autoMatchPoll = 0.5;
 };
 
 // The account service's results of our component beyond the mapped ones.
@@ -44,6 +55,7 @@ enum : int {
 };
 
 class OnlineService;
+class AutoMatchClient;
 
 namespace onlinetext {
 // ASCII letters lowered: addresses and room names compare without case.
@@ -170,6 +182,11 @@ public:
     // The temporary clients alive now.
     std::vector<AccountClient*> temporaries;
     int nextLocalId = 1;
+    // The automatic-matching search (net/OnlineAutoMatch.cpp).
+    std::unique_ptr<AutoMatchClient> autoMatch;
+    // The logged-in connection of this player: the account's login, else
+    // the login of my profile id (the menus'); null when neither is online.
+    platform::XmppLink* myLink();
 };
 
 // A discovery filter: comparisons of a key with a 'text' or a number

@@ -15,6 +15,7 @@
 #include "world/World.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -320,6 +321,9 @@ void ServerSession::receiveFromNewClients() {
             if (b->type == REQUEST_CHALLENGE) {
                 blockrec::Challenge c;
                 std::memcpy(c.token, p.token, sizeof c.token);
+                // An internet game's joiners prove their profile for this.
+                if (service && service->isPublic())
+                    std::snprintf(c.challenge, sizeof c.challenge, "%s", service->getProfileChallenge());
                 DataBlock answer(-1, CHALLENGE, 0, 0, 0, nullptr);
                 blockrec::write(answer, c);
                 answer.runningId = 0;

@@ -201,11 +201,15 @@ public:
     void queuedSaveTaken(bool ok) override;
     void initLuaStuff() override;
     HostSettings* getHostSettings() override { return &hostSettings; }
-    // A match without a session does not count for the ranking; the online
-    // service's statistics record is not there yet, so nothing is sent.
-    void beginGameStats() override {}
-    void updateGameStats(bool) override {}
-    void endGameStats() override {}
+    // The ranked match's statistics record with the online service: made
+    // when play starts, a snapshot every few minutes and at the end, freed
+    // after it; only for a match that counts.
+    void beginGameStats() override;
+    void updateGameStats(bool final) override;
+    void endGameStats() override;
+    // One final snapshot through a record of its own, whatever the match
+    // (the service keeps it as a test match).
+    void fakeGameStats();
     bool IsGameCreator() override;
     // The ranked match's snapshot pairs of the human parties, appended to text.
     void getGameSnapshot(std::string& text);
@@ -220,6 +224,8 @@ public:
     void gameSPYCleanup();
 
 private:
+    // Whether the match counts for the ranking, evaluated at every call.
+    bool isGameValidForRanking();
     void initMenus();
     void loadGlobalTexts();
     void spawnStartingFleet(int party);

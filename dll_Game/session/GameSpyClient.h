@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -55,6 +56,9 @@ public:
     // SEARCH_DELAY seconds later.
     void searchForGames(int kind);
     int getDiscoveryState() const { return discoveryState; }
+
+    // The ranked match's statistics record; null when no ranked match runs.
+    std::unique_ptr<GameMatch> statistics;
 
     // Fills a found-game record from a server's report.
     static void fillServerInfo(GameFlow::GameServerInfo& info, const char* key, const GameServer& server);

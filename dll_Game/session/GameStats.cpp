@@ -6,6 +6,7 @@
 #include "net/ClientSession.h"
 #include "net/GameSPY.h"
 #include "net/ServerSession.h"
+#include "session/GameSpyClient.h"
 #include "session/GameState.h"
 #include "session/ParticipantInfo.h"
 #include "session/WorldDef.h"
@@ -63,4 +64,51 @@ void Game::getGameSnapshot(std::string& text) {
         GameSPY::pushPlayerKeyVal(text, "status", n, status);
     }
     GameSPY::pushKeyVal(text, "numplayers", written);
+}
+
+bool Game::isGameValidForRanking() {
+    Framework* fw = Framework::framework;
+    GameState* state = GameState::current();
+    if (!fw || !fw->session || !IsGameCreator() || !gameSpy || !gameSpy->isPublic() || !state)
+        return false;
+    int humans = 0;
+    int firstTeam = 0;
+    bool twoTeams = false;
+    for (const Player& p : state->players) {
+        if (p.state != Player::HUMAN || p.passive)
+            continue;
+        if (humans++ == 0)
+            firstTeam = p.team;
+        else if (p.team != firstTeam)
+            twoTeams = true;
+    }
+    return humans >= 2 && twoTeams;
+}
+
+void Game::beginGameStats() {
+    if (!onlineClient || !isGameValidForRanking())
+        return;
+    onlineClient->statistics.reset(new GameSPY::GameMatch(onlineClient));
+}
+
+void Game::updateGameStats(bool final) {
+    if (!onlineClient || !onlineClient->statistics || !isGameValidForRanking())
+        return;
+    std::string text;
+    getGameSnapshot(text);
+    onlineClient->statistics->Snapshot(text.c_str(), final);
+}
+
+void Game::endGameStats() {
+    if (onlineClient && isGameValidForRanking())
+        onlineClient->statistics.reset();
+}
+
+void Game::fakeGameStats() {
+    GameSPY* spy = gameSpy ? gameSpy : GameSPY::noBackend();
+    GameSPY::GameMatch record(spy);
+    record.test = true;
+    std::string text;
+    getGameSnapshot(text);
+    record.Snapshot(text.c_str(), true);
 }

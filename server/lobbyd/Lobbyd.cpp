@@ -3,13 +3,17 @@
 // sender address is the XMPP server's stamp, so it is the only identity it
 // trusts: an account owns the profiles it made, and every write and every
 // private view is for the owner alone; public views are for anyone.
+#include "AutoMatch.h"
+#include "Db.h"
 #include "Games.h"
+#include "Ranking.h"
 #include "Request.h"
 
 #include <libpq-fe.h>
 #include <strophe.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +30,8 @@ using lobbyd::Request;
 struct Settings {
     std::string host, componentJid, secret, domain, database;
     unsigned short port = 0;
+    // The further modules' keys (ranking_page, rank_test_matches, ...).
+    std::map<std::string, std::string> more;
 };
 
 volatile std::sig_atomic_t stopping = 0;
@@ -54,13 +60,17 @@ bool readSettings(const char* path, Settings& s) {
             s.domain = value;
         else if (key == "database")
             s.database = value;
+        else
+            s.more[key] = value;
     }
     return !s.host.empty() && s.port && !s.componentJid.empty() && !s.secret.empty() && !s.database.empty();
 }
 
 class Lobby {
 public:
-    Lobby(const Settings& s, PGconn* db) : settings(s), db(db) {}
+    Lobby(const Settings& s, PGconn* db)
+        : ranking(db, moreOf(s, "ranking_page"), moreOf(s, "rank_test_matches") == "1"), automatch(db),
+          settings(s), db(db) {}
 
     // The answer's attributes and children, built by a handler.
     struct Answer {
@@ -101,8 +111,11 @@ public:
         else if (r.op == "cookie")
             cookie(r, a);
         else
-            a.code = "bad-request";
+            handleModules(r, a);
     }
+
+    lobbyd::Ranking ranking;
+    lobbyd::AutoMatch automatch;
 
     // A host's presence went: so does its game. Only an address whose
     // presence we have may publish, so no game outlives its host.
@@ -169,28 +182,23 @@ private:
                 a.relay[key] = it->second;
     }
 
-    struct Result {
-        PGresult* res;
-        explicit Result(PGresult* r) : res(r) {}
-        ~Result() { PQclear(res); }
-        bool ok() const {
-            const ExecStatusType t = PQresultStatus(res);
-            return t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK;
-        }
-        int rows() const { return PQntuples(res); }
-        std::string at(int row, int col) const { return PQgetvalue(res, row, col); }
-    };
-
+private:
+    using Result = lobbyd::Result;
     PGresult* exec(const char* sql, const std::vector<std::string>& params) {
-        std::vector<const char*> values;
-        for (const std::string& p : params)
-            values.push_back(p.c_str());
-        PGresult* res =
-            PQexecParams(db, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-        const ExecStatusType t = PQresultStatus(res);
-        if (t != PGRES_COMMAND_OK && t != PGRES_TUPLES_OK)
-            std::fprintf(stderr, "lobbyd: database: %s", PQerrorMessage(db));
-        return res;
+        return lobbyd::exec(db, sql, params);
+    }
+
+    static std::string moreOf(const Settings& s, const char* key) {
+        auto it = s.more.find(key);
+        return it == s.more.end() ? std::string() : it->second;
+    }
+
+    void handleModules(const Request& r, Answer& a) {
+        lobbyd::Reply reply;
+        if (!ranking.handle(r, reply) && !automatch.handle(r, reply))
+            reply.code = "bad-request";
+        a.code = reply.code;
+        a.attrs = reply.attrs;
     }
 
     static std::string arg(const Request& r, const char* name) {
@@ -423,6 +431,7 @@ struct Component {
     PGconn* db = nullptr;
     Lobby* lobby = nullptr;
     xmpp_ctx_t* ctx = nullptr;
+    bool connected = false;
 };
 
 int onIq(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
@@ -506,11 +515,11 @@ int onPresence(xmpp_conn_t*, xmpp_stanza_t* stanza, void* user) {
 void onConnection(xmpp_conn_t*, xmpp_conn_event_t status, int, xmpp_stream_error_t*, void* user) {
     Component& c = *static_cast<Component*>(user);
     if (status == XMPP_CONN_CONNECT) {
+        c.connected = true;
         std::printf("lobbyd: ready as %s\n", c.settings.componentJid.c_str());
         std::fflush(stdout);
-    } else {
+    } else if (c.connected) {
         std::fprintf(stderr, "lobbyd: disconnected from the XMPP server\n");
-        xmpp_stop(c.ctx);
     }
 }
 
@@ -522,13 +531,16 @@ void onSignal(int) {
 
 int main(int argc, char** argv) {
     const char* config = nullptr;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--config") == 0)
+    bool standby = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc)
             config = argv[i + 1];
+        else if (std::strcmp(argv[i], "--standby") == 0)
+            standby = true;
     Component c;
     if (!config || !readSettings(config, c.settings)) {
-        std::fprintf(stderr, "usage: vextral-lobbyd --config FILE (xmpp_host, component_port, component_jid, "
-                             "component_secret, domain, database)\n");
+        std::fprintf(stderr, "usage: vextral-lobbyd --config FILE [--standby] (xmpp_host, component_port, "
+                             "component_jid, component_secret, domain, database)\n");
         return 2;
     }
     std::signal(SIGTERM, onSignal);
@@ -545,39 +557,56 @@ int main(int argc, char** argv) {
     xmpp_initialize();
     c.ctx = xmpp_ctx_new(nullptr,
                          std::getenv("LOBBYD_DEBUG") ? xmpp_get_default_logger(XMPP_LEVEL_DEBUG) : nullptr);
-    xmpp_conn_t* conn = xmpp_conn_new(c.ctx);
-    xmpp_conn_set_jid(conn, c.settings.componentJid.c_str());
-    xmpp_conn_set_pass(conn, c.settings.secret.c_str());
-    xmpp_conn_set_flags(conn, XMPP_CONN_FLAG_DISABLE_SM);
-    xmpp_handler_add(conn, onIq, nullptr, "iq", nullptr, &c);
-    xmpp_handler_add(conn, onPresence, nullptr, "presence", nullptr, &c);
-    // libstrophe 0.12.2 counts every received stanza in a state that only
-    // client connections make; a component connection would crash on its
-    // first stanza. A client connection's state is lent to it.
-    xmpp_conn_t* donor = xmpp_conn_new(c.ctx);
-    xmpp_conn_set_jid(donor, "donor@localhost");
-    xmpp_connect_client(
-        donor, "127.0.0.1", 1, [](xmpp_conn_t*, xmpp_conn_event_t, int, xmpp_stream_error_t*, void*) {},
-        nullptr);
-    for (int i = 0; i < 50 && (xmpp_conn_is_connecting(donor) || xmpp_conn_is_connected(donor)); ++i)
-        xmpp_run_once(c.ctx, 10);
-    if (xmpp_sm_state_t* sm = xmpp_conn_get_sm_state(donor))
-        xmpp_conn_set_sm_state(conn, sm);
-    xmpp_conn_release(donor);
-    if (xmpp_connect_component(conn, c.settings.host.c_str(), c.settings.port, onConnection, &c) !=
-        XMPP_EOK) {
-        std::fprintf(stderr, "lobbyd: cannot connect to %s:%u\n", c.settings.host.c_str(), c.settings.port);
-        return 1;
-    }
+    // A standby (--standby) keeps trying while another process holds the
+    // component's address, and takes over when it goes: all state is in the
+    // database.
     int rc = 0;
-    while (!stopping) {
-        xmpp_run_once(c.ctx, 100);
-        if (!xmpp_conn_is_connecting(conn) && !xmpp_conn_is_connected(conn)) {
+    bool waiting = false;
+    do {
+        xmpp_conn_t* conn = xmpp_conn_new(c.ctx);
+        xmpp_conn_set_jid(conn, c.settings.componentJid.c_str());
+        xmpp_conn_set_pass(conn, c.settings.secret.c_str());
+        xmpp_conn_set_flags(conn, XMPP_CONN_FLAG_DISABLE_SM);
+        xmpp_handler_add(conn, onIq, nullptr, "iq", nullptr, &c);
+        xmpp_handler_add(conn, onPresence, nullptr, "presence", nullptr, &c);
+        // libstrophe 0.12.2 counts every received stanza in a state that only
+        // client connections make; a component connection would crash on its
+        // first stanza. A client connection's state is lent to it.
+        xmpp_conn_t* donor = xmpp_conn_new(c.ctx);
+        xmpp_conn_set_jid(donor, "donor@localhost");
+        xmpp_connect_client(
+            donor, "127.0.0.1", 1, [](xmpp_conn_t*, xmpp_conn_event_t, int, xmpp_stream_error_t*, void*) {},
+            nullptr);
+        for (int i = 0; i < 50 && (xmpp_conn_is_connecting(donor) || xmpp_conn_is_connected(donor)); ++i)
+            xmpp_run_once(c.ctx, 10);
+        if (xmpp_sm_state_t* sm = xmpp_conn_get_sm_state(donor))
+            xmpp_conn_set_sm_state(conn, sm);
+        xmpp_conn_release(donor);
+        c.connected = false;
+        if (xmpp_connect_component(conn, c.settings.host.c_str(), c.settings.port, onConnection, &c) !=
+            XMPP_EOK) {
+            std::fprintf(stderr, "lobbyd: cannot connect to %s:%u\n", c.settings.host.c_str(),
+                         c.settings.port);
             rc = 1;
-            break;
+        } else {
+            rc = 0;
+            while (!stopping) {
+                xmpp_run_once(c.ctx, 100);
+                if (!xmpp_conn_is_connecting(conn) && !xmpp_conn_is_connected(conn)) {
+                    rc = 1;
+                    break;
+                }
+            }
         }
-    }
-    xmpp_conn_release(conn);
+        xmpp_conn_release(conn);
+        if (standby && !stopping) {
+            if (!waiting && !c.connected)
+                std::fprintf(stderr, "lobbyd: standing by for %s\n", c.settings.componentJid.c_str());
+            waiting = !c.connected;
+            for (int i = 0; i < 10 && !stopping; ++i)
+                usleep(100 * 1000);
+        }
+    } while (standby && !stopping);
     xmpp_ctx_free(c.ctx);
     xmpp_shutdown();
     PQfinish(c.db);

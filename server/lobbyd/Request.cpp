@@ -2,6 +2,7 @@
 
 #include "platform/AccountName.h"
 
+#include <openssl/rand.h>
 #include <strophe.h>
 
 #include <cctype>
@@ -84,15 +85,32 @@ bool readRequest(xmpp_stanza_t* iq, Request& out, std::string& why) {
 
 bool numberArg(const Request& r, const char* name, long long lo, long long hi, long long& out) {
     auto it = r.args.find(name);
-    if (it == r.args.end() || it->second.empty() || it->second.size() > 12)
+    return it != r.args.end() && it->second.size() <= 12 && numberText(it->second, lo, hi, out);
+}
+
+bool numberText(const std::string& text, long long lo, long long hi, long long& out) {
+    if (text.empty() || text.size() > 20)
         return false;
     char* end = nullptr;
     errno = 0;
-    const long long v = std::strtoll(it->second.c_str(), &end, 10);
+    const long long v = std::strtoll(text.c_str(), &end, 10);
     if (errno || *end || v < lo || v > hi)
         return false;
     out = v;
     return true;
+}
+
+std::string randomHex(int bytes) {
+    unsigned char raw[64];
+    if (bytes <= 0 || bytes > 64 || RAND_bytes(raw, bytes) != 1)
+        return std::string();
+    static const char HEX[] = "0123456789abcdef";
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+        out += HEX[raw[i] >> 4];
+        out += HEX[raw[i] & 15];
+    }
+    return out;
 }
 
 bool readStorageText(const std::string& text, std::map<std::string, std::string>& out) {

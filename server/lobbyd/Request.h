@@ -26,6 +26,11 @@ bool readRequest(_xmpp_stanza_t* iq, Request& out, std::string& why);
 
 // A number argument within [lo, hi]; false when absent or out of range.
 bool numberArg(const Request& r, const char* name, long long lo, long long hi, long long& out);
+// The same for a decimal text of at most 20 characters.
+bool numberText(const std::string& text, long long lo, long long hi, long long& out);
+
+// Random bytes as lower-case hex digits; empty when there is no randomness.
+std::string randomHex(int bytes);
 
 // The stored-data text: "\key\value..." with ^b for a backslash and ^e for
 // a caret. false when the text is broken.

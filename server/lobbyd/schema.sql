@@ -29,3 +29,63 @@ create table if not exists storage (
     value text not null,
     primary key (profile, type, idx, key)
 );
+-- Ranked matches: one row a match the host's game names, owned by the
+-- account that sent its first snapshot; one final snapshot each.
+create table if not exists matches (
+    token text primary key,
+    owner text not null,
+    challenge text not null default '',
+    fake boolean not null default false,
+    final boolean not null default false,
+    ranked boolean not null default false,
+    created timestamptz not null default now()
+);
+create table if not exists snapshots (
+    id bigserial primary key,
+    match text not null references matches (token) on delete cascade,
+    final boolean not null,
+    body text not null,
+    received timestamptz not null default now()
+);
+-- A joiner's proof that it is the profile it names, for one host challenge.
+create table if not exists join_proofs (
+    challenge text not null,
+    profile bigint not null references profiles (id) on delete cascade,
+    proof text not null,
+    created timestamptz not null default now(),
+    primary key (challenge, profile)
+);
+-- Each ranked profile's standing and totals.
+create table if not exists ratings (
+    profile bigint primary key references profiles (id) on delete cascade,
+    rating integer not null default 1500,
+    wins bigint not null default 0,
+    losses bigint not null default 0,
+    matches bigint not null default 0,
+    score bigint not null default 0,
+    total_time bigint not null default 0,
+    max_time bigint not null default 0,
+    kills bigint not null default 0,
+    deaths bigint not null default 0,
+    gdamage bigint not null default 0,
+    tdamage bigint not null default 0,
+    hdamage bigint not null default 0
+);
+create index if not exists ratings_order on ratings (rating desc, wins desc, profile);
+-- The automatic-matching queue: one row a searching client (its full
+-- address). Any lobbyd process may run a matching pass: it claims waiting
+-- rows with "for update skip locked", so a standby takes over at once.
+-- Status 2 waiting, 3 matched (waiting for the host), 4 chosen to host,
+-- 5 the host's game is up (address set).
+create table if not exists automatch (
+    jid text primary key,
+    account text not null,
+    maxplayers integer not null,
+    status integer not null default 2,
+    grp text,
+    host text,
+    address text not null default '',
+    queued timestamptz not null default now(),
+    seen timestamptz not null default now()
+);
+create index if not exists automatch_waiting on automatch (maxplayers, queued) where grp is null;

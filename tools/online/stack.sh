@@ -4,14 +4,15 @@
 # into the stack's folder, on a block of free ports of 127.0.0.1 (and
 # 127.0.0.2 for STUN's second address).
 #
-#   stack.sh start|stop|status --dir D [--persist] [--lobbyd PATH]
+#   stack.sh start|stop|status --dir D [--persist] [--lobbyd PATH] [--test-matches]
 #
 # start writes D/env (the addresses the game and the tests read) and stops
 # again, naming the daemon and its log, when one does not come up within 20
 # seconds. stop ends only the processes start recorded in D/pids. Run as
 # root, every daemon runs as its own unprivileged user. Without --persist a
 # start begins from an empty folder; with it the stored accounts and data of
-# an earlier start stay (the ports are picked again).
+# an earlier start stay (the ports are picked again). --test-matches lets
+# the game's one-off test snapshots count for the ranking (test stacks only).
 set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -31,11 +32,13 @@ shift || true
 DIR=""
 PERSIST=0
 LOBBYD="${VEXTRAL_LOBBYD:-}"
+TEST_MATCHES=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --dir) DIR="$2"; shift 2 ;;
     --persist) PERSIST=1; shift ;;
     --lobbyd) LOBBYD="$2"; shift 2 ;;
+    --test-matches) TEST_MATCHES=1; shift ;;
     *) echo "stack.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -203,7 +206,8 @@ fill() { # template out
     -e "s|@XMPP_PORT@|$XMPP_PORT|g" -e "s|@COMPONENT_PORT@|$COMPONENT_PORT|g" \
     -e "s|@HTTP_PORT@|$HTTP_PORT|g" -e "s|@STUN_PORT@|$STUN_PORT|g" -e "s|@STUN_ALT_PORT@|$STUN_ALT_PORT|g" \
     -e "s|@PG_PORT@|$PG_PORT|g" -e "s|@PG_PASSWORD@|$PG_PASSWORD|g" \
-    -e "s|@COMPONENT_SECRET@|$COMPONENT_SECRET|g" "$HERE/templates/$1" >"$2"
+    -e "s|@COMPONENT_SECRET@|$COMPONENT_SECRET|g" -e "s|@TEST_MATCHES@|$TEST_MATCHES|g" \
+    "$HERE/templates/$1" >"$2"
 }
 
 secret() { head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
@@ -274,6 +278,9 @@ start() {
   mkdir -p "$RUN/prosody/data" "$RUN/nginx/tmp" "$RUN/coturn" "$RUN/lobbyd" "$RUN/www/vextral/patch" "$RUN/pgsock"
   [ -f "$RUN/www/vextral/available" ] || echo 1 >"$RUN/www/vextral/available"
   [ -f "$RUN/www/vextral/web/top100.csv" ] || { mkdir -p "$RUN/www/vextral/web"; : >"$RUN/www/vextral/web/top100.csv"; }
+  # The ranking page: lobbyd writes it whole and renames it into place.
+  mkdir -p "$RUN/www/helmora/web"
+  [ -f "$RUN/www/helmora/web/top100.csv" ] || : >"$RUN/www/helmora/web/top100.csv"
   fill prosody.cfg.lua "$RUN/prosody/prosody.cfg.lua"
   fill nginx.conf "$RUN/nginx/nginx.conf"
   fill turnserver.conf "$RUN/coturn/turnserver.conf"
@@ -284,6 +291,7 @@ start() {
   own turnserver "$RUN/coturn"
   own vextral-lobbyd "$RUN/lobbyd"
   chmod -R a+rX "$RUN/www"
+  own vextral-lobbyd "$RUN/www/helmora/web"
   own postgres "$RUN/pgsock"
 
   # PostgreSQL: a cluster of our own with a password-only user for lobbyd.

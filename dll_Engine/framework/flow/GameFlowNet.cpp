@@ -464,6 +464,14 @@ void GameFlow::processNegotiationEvents() {
                 refuseJoining(id, 7, "GameSPY profile needed; this is online game session");
                 break;
             }
+            // The profile id is the joiner's word: the service confirms it.
+            if (gameSpy && gameSpy->isPublic() &&
+                (!terminatedField(p + JR::PROOF_AT, JR::PROOF_SIZE) ||
+                 gameSpy->inetCheckJoinProof(profile, gameSpy->getProfileChallenge(),
+                                             reinterpret_cast<const char*>(p + JR::PROOF_AT)) != IRES_OK)) {
+                refuseJoining(id, 7, "the online service does not confirm this profile");
+                break;
+            }
             if (std::strcmp(build, getBuildNumber()) != 0) {
                 refuseJoining(id, 4, "incorrect version");
                 break;

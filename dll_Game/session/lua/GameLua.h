@@ -2,6 +2,7 @@
 
 #include "platform/lua40.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -76,6 +77,13 @@ void registerConstants(LuaScript& script);
 void registerMatchFunctions(LuaScript& script);
 // The online service's account, profile, patch and download functions.
 void registerOnlineServiceFunctions(LuaScript& script);
+// mInetGetRankingTable and mFakeGameStats.
+void registerRankingFunctions(LuaScript& script);
+// The ranking page's rows: lines of more than 7 ";" fields (empty fields
+// vanish), the first 8 kept: pid, rating, wins, losses, score, level,
+// image, nick.
+using RankingRow = std::array<std::string, 8>;
+std::vector<RankingRow> readRankingPage(const char* text);
 // Forgets the last activated group and its tick (a new play, tests).
 void resetSelectionTiming();
 

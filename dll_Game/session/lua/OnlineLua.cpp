@@ -333,6 +333,7 @@ const Function FUNCTIONS[] = {
 
 void registerOnlineServiceFunctions(LuaScript& script) {
     registerAll(script, FUNCTIONS);
+    registerRankingFunctions(script);
 }
 
 } // namespace gamelua

@@ -5,6 +5,7 @@
 #include "FlowFixture.h"
 
 #include "session/GameState.h"
+#include "session/lua/GameLua.h"
 
 #include <gtest/gtest.h>
 
@@ -52,4 +53,23 @@ TEST_F(FlowTest, TheRankingSnapshotListsTheHumanPartiesByTheirIndex) {
                         "\\pid_3\\0\\team_3\\2\\faction_3\\drifters\\time_3\\10\\ping_3\\-1"
                         "\\kills_3\\0\\deaths_3\\0\\gdamage_3\\0\\tdamage_3\\0\\hdamage_3\\0\\status_3\\D"
                         "\\numplayers\\2");
+}
+
+TEST(RankingPage, RowsAreLinesOfMoreThanSevenFields) {
+    const auto rows = gamelua::readRankingPage("10001;1516;3;1;420;3;captain;ace\r\n"
+                                               "\r\n\r\n"
+                                               "10002;;1490;1;2;100;1;-;bo;extra\n"
+                                               "10003;1500;0;0;0;1;seven\r\n"
+                                               "10004;1480;0;1;0;1;-;cut");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0], "10001");
+    EXPECT_EQ(rows[0][6], "captain");
+    EXPECT_EQ(rows[0][7], "ace");
+    // The empty field vanishes and the later ones move forward.
+    EXPECT_EQ(rows[1][1], "1490");
+    EXPECT_EQ(rows[1][7], "bo");
+    // The line of seven fields is skipped; a last line without its end counts.
+    EXPECT_EQ(rows[2][0], "10004");
+    EXPECT_EQ(rows[2][7], "cut");
+    EXPECT_TRUE(gamelua::readRankingPage("").empty());
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The stack script's cases: start, status, a second start, stop, status
-# after the stop, and a start on a port already taken.
+# The stack script's cases: start, status, a second start, a standby lobbyd
+# taking over, stop, status after the stop, and a start on a port already taken.
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 STACK="$HERE/../stack.sh"
@@ -33,6 +33,19 @@ check "start" 0 "stack.sh: up in" bash "$STACK" start --dir "$DIR" --lobbyd "$LO
 check "status" 0 "lobbyd running" bash "$STACK" status --dir "$DIR"
 check "env written" 0 "VEXTRAL_XMPP_PORT=" cat "$DIR/env"
 check "second start refused" 1 "already running" bash "$STACK" start --dir "$DIR" --lobbyd "$LOBBYD"
+# A standby lobbyd waits while the stack's holds the component, and takes
+# over when it goes.
+RUN="$DIR"; [ -f "$DIR/run" ] && RUN="$(cat "$DIR/run")"
+drop=(); [ "$(id -u)" -eq 0 ] && drop=(setpriv --reuid=vextral-lobbyd --regid="$(id -g vextral-lobbyd)" --clear-groups --)
+standby_log="$DIR/standby.log"
+"${drop[@]}" timeout 120 "$LOBBYD" --config "$RUN/lobbyd/lobbyd.conf" --standby >"$standby_log" 2>&1 &
+standby=$!
+waitlog() { for _ in $(seq 1 100); do grep -q "$1" "$standby_log" && return 0; sleep 0.1; done; return 1; }
+check "standby waits" 0 "" waitlog "standing by"
+check "standby not ready yet" 1 "" grep -q "lobbyd: ready" "$standby_log"
+kill "$(awk '$1 == "lobbyd" {print $2}' "$DIR/pids")"
+check "standby takes over" 0 "" waitlog "lobbyd: ready"
+kill "$standby"; wait "$standby" 2>/dev/null
 check "stop" 0 "stopped" bash "$STACK" stop --dir "$DIR"
 check "status after stop" 1 "stopped" bash "$STACK" status --dir "$DIR"
 # A taken port: something listens on the block asked for.

@@ -58,12 +58,14 @@ inline GameSPY::Settings boundTo(const char* address) {
 // A wrapper on the service; its transport on an ephemeral loopback port.
 class OnlineSpy : public OfflineGameSPY {
 public:
-    static Settings transport() {
+    static Settings transport(const char* address = "127.0.0.1") {
         Settings s;
-        s.bindAddress = "127.0.0.1";
+        s.bindAddress = address;
         return s;
     }
     OnlineSpy() : OfflineGameSPY("vextral", "secret", 0, 1, "1.0.0", 1318, transport()) {}
+    OnlineSpy(const char* address, int port)
+        : OfflineGameSPY("vextral", "secret", port, 1, "1.0.0", 1318, transport(address)) {}
     void onAccountDisconnected(int code, const char* reason) override {
         disconnects.push_back(std::to_string(code) + " " + reason);
     }

@@ -9,8 +9,10 @@
 #include "framework/Framework.h"
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
+#include "framework/flow/CreateGameParams.h"
 #include "net/OfflineGameSPY.h"
 #include "session/GameSpyClient.h"
+#include "session/GameState.h"
 #include "session/OnlineProfile.h"
 #include "session/lua/GameLua.h"
 
@@ -207,4 +209,77 @@ TEST_F(OnlineGame, TheOnlineProfileLoadsAndSavesWithoutItsPassword) {
     EXPECT_FALSE(again->save()) << "an invalid profile saves nothing";
     // Nothing with the password went into the run tree's profiles.
     EXPECT_FALSE(std::ifstream("../users/" + std::to_string(id) + ".profile").good());
+}
+
+TEST_F(OnlineGame, ATestMatchOfTheLoggedInProfileShowsOnTheRankingPage) {
+    const std::string email = freshEmail("rank");
+    GameSPY* spy = game->gameSpy;
+    const std::string nick = "ace" + std::to_string(getpid());
+    ASSERT_EQ(spy->inetCreateAccount(email.c_str(), "pw-rank", nick.c_str()), IRES_OK);
+    ASSERT_EQ(spy->inetConnectPM(email.c_str(), "pw-rank", nick.c_str()), IRES_OK);
+    std::vector<GameSPY::ProfileInfo> p;
+    ASSERT_EQ(spy->inetGetProfiles(email.c_str(), p, false), IRES_OK);
+    ASSERT_EQ(game->setMyProfileId(p[0].profileId, "pw-rank"), IRES_OK);
+    ASSERT_TRUE(hostAndLaunch("first"));
+    luachecks::run("test_ranking_page('" + std::to_string(p[0].profileId) + "', '" + nick + "')");
+    EXPECT_EQ(luachecks::alerts(), "");
+}
+
+TEST_F(OnlineGame, ASinglePlayerMatchKeepsNoStatisticsRecord) {
+    ASSERT_TRUE(hostAndLaunch("first"));
+    game->beginGameStats();
+    EXPECT_EQ(game->getOnlineClient()->statistics, nullptr) << "no session, not public, one party";
+    game->updateGameStats(true);
+    game->endGameStats();
+}
+
+namespace {
+// Two human parties on two teams (or one), the host's own and a guest.
+void twoHumans(GameState* state, Game* game, int secondTeam) {
+    for (Player& p : state->players)
+        p.state = Player::CLOSED;
+    for (int n : {0, 1}) {
+        Player& p = state->players[n];
+        p.state = Player::HUMAN;
+        p.passive = false;
+        p.team = n == 0 ? 1 : secondTeam;
+        p.nofParticipants = 1;
+        p.participants[0] = n == 0 ? game->getMyParticipantId() : 7;
+        p.stats.assign(Player::MSTAT_COUNT, 0);
+    }
+}
+} // namespace
+
+TEST_F(OnlineGame, OnlyAPublicMatchOfTwoTeamsKeepsAStatisticsRecord) {
+    // Hosting needs the game's port: an address of this test's own.
+    game->gameSPYCleanup();
+    fw->config->add(CfgVar("netBindAddress", "127.77.2.1"), false);
+    game->gameSPYInit();
+    GameSpyClient* client = game->getOnlineClient();
+    const struct {
+        const char* what;
+        int gameType, secondTeam;
+        bool counts;
+    } cases[] = {
+        {"an internet game of two teams", 17, 2, true},
+        {"an internet game of one team", 17, 1, false},
+        {"a local-network game", 1, 2, false},
+    };
+    for (const auto& c : cases) {
+        CreateGameParams params;
+        params.setWorldName("crossing");
+        params.gameType = c.gameType;
+        ASSERT_TRUE(game->HostMultiPlayerGame(params)) << c.what;
+        twoHumans(state, game, c.secondTeam);
+        game->beginGameStats();
+        EXPECT_EQ(client->statistics != nullptr, c.counts) << c.what;
+        if (client->statistics) {
+            game->updateGameStats(true);
+            EXPECT_EQ(client->statistics->lastResult, IRES_OK) << c.what;
+            EXPECT_FALSE(client->statistics->ranked) << "the guest never proved its profile";
+        }
+        game->endGameStats();
+        EXPECT_EQ(client->statistics, nullptr) << c.what;
+        game->resetNetwork();
+    }
 }

@@ -46,6 +46,29 @@ function test_patch_and_download(http)
   eq(mGetURL(http .. "/online_game.bin", "/etc/online_game_dl.bin", "dl_progress"), IRES_BAD_PARAMETER, "outside the game")
 end
 
+-- The ranking page after a test match of the logged-in profile (the test
+-- stack counts test matches).
+function test_ranking_page(id, nick)
+  local results = {mFakeGameStats()}
+  eq(getn(results), 0, "mFakeGameStats returns nothing")
+  local rows = mInetGetRankingTable()
+  if type(rows) ~= "table" then
+    fail("no ranking table")
+    return
+  end
+  local found = nil
+  for i = 1, getn(rows) do
+    if rows[i].PID == id then found = rows[i] end
+  end
+  if not found then
+    fail("profile " .. id .. " is not on the page")
+    return
+  end
+  eq(found.NICK, nick, "the nick")
+  eq(found.IMAGE, "-", "no image: a placeholder, never an empty field")
+  eq(type(found.RATING), "string", "fields are texts")
+end
+
 function test_chat_connect(email)
   checkErrors({
     {"mInetChatConnect", {n = 2, email, "pw"}, "mInetChatConnect: invalid argument count; expected: email, pass, profileName"},

@@ -142,6 +142,35 @@ TEST_F(OnlineScreens, AnAccountIsMadeLoggedInAndEditedThroughTheScreens) {
     EXPECT_EQ(caption("online_home"), "http://ace.example.org/");
 }
 
+TEST_F(OnlineScreens, TheRankingScreenShowsTheTopOfThePage) {
+    const std::string www = std::getenv("VEXTRAL_WWW") ? std::getenv("VEXTRAL_WWW") : "";
+    // A page of its own, served beside the stack's (which other tests change).
+    const std::string folder = "ranking_screen." + std::to_string(getpid());
+    std::filesystem::create_directories(www + "/" + folder + "/helmora/web");
+    std::string page;
+    for (int i = 1; i <= 12; ++i)
+        page += std::to_string(10000 + i) + ";" + std::to_string(1600 - i) + ";" + std::to_string(20 - i) +
+                ";1;500;3;-;pilot" + std::to_string(i) + "\r\n";
+    std::ofstream(www + "/" + folder + "/helmora/web/top100.csv") << page;
+    std::system(("chmod -R a+rX '" + www + "/" + folder + "'").c_str());
+    setenv("VEXTRAL_STATS_HTTP", (std::string(std::getenv("VEXTRAL_HTTP")) + "/" + folder).c_str(), 1);
+    press("Online_Show");
+    press("Ranking_Show");
+    EXPECT_TRUE(visible("ranking_frame"));
+    EXPECT_EQ(caption("ranking_status"), "");
+    EXPECT_EQ(caption("ranking_row_1"), "1.  pilot1  1599  19-1  level 3");
+    EXPECT_TRUE(visible("ranking_row_10"));
+    luachecks::run("Ranking_Page(1)");
+    EXPECT_EQ(caption("ranking_row_1"), "11.  pilot11  1589  9-1  level 3");
+    EXPECT_FALSE(visible("ranking_row_3"));
+    // No page: the screen says so.
+    setenv("VEXTRAL_STATS_HTTP", "http://127.77.0.1:1", 1);
+    press("Ranking_Show");
+    EXPECT_EQ(caption("ranking_status"), "The ranking cannot be fetched from the online service.");
+    EXPECT_FALSE(visible("ranking_row_1"));
+    unsetenv("VEXTRAL_STATS_HTTP");
+}
+
 namespace {
 class OnlineLobbyScreen : public OnlineScreens {
 protected:

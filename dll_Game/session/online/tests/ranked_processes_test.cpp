@@ -1,0 +1,137 @@
+// A ranked match between two tools/matchrun processes on 127.77.3.x against
+// the stack: an internet game of two teams, the guest joining with the
+// service's proof of its profile, played past thirty seconds until the
+// host gives up; the final snapshot counts for both, and the host reads
+// the ranking page with both on it. Every wait is a count of polls.
+#include "PlayerTree.h"
+#include "RunTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool useStack() {
+    std::ifstream in(std::string(VX_ONLINE_DIR) + "/env");
+    std::string line;
+    bool any = false;
+    while (std::getline(in, line))
+        if (line.find('=') != std::string::npos) {
+            setenv(line.substr(0, line.find('=')).c_str(), line.substr(line.find('=') + 1).c_str(), 1);
+            any = true;
+        }
+    return any;
+}
+
+const char COMMON[] =
+    "function OnRefused(why) mRunnerPrint('refused ' .. (why or '')) end\n"
+    "mRegisterEventCallback('joingame_refused', 'OnRefused')\n"
+    "started = nil\n"
+    "function OnStart() started = 1 end\n"
+    "mRegisterEventCallback('LAUNCH_PLAY_FINAL', 'OnStart')\n"
+    "function login(email, nick)\n"
+    "  mInetCreateAccount(email, 'pw', nick)\n"
+    "  local info = mInetGetProfileInfo(email, 'pw', nick)\n"
+    "  if type(info) ~= 'table' or mSetMyProfileID(info.ID, 'pw') ~= IRES_OK then mRunnerFail('login') end\n"
+    "  return info.ID\n"
+    "end\n"
+    "function slot(i) local s = mGetSlotInfo() return s and s.PLAYERS[i] end\n"
+    "function expect(what, polls) if not mRunnerWait(what, polls or 6000) then "
+    "mRunnerFail(what) end end\n";
+
+} // namespace
+
+TEST(RankedProcesses, AMatchOfTwoTeamsIsRatedAndBothAreOnThePage) {
+    if (!useStack())
+        GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR;
+    const std::string tag = std::to_string(getpid());
+    const std::string host =
+        std::string(COMMON) + "me = login('rank-host." + tag + "@example.org', 'Hostrank" + tag + "')\n" +
+        "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
+        "expect(\"slot(2) and slot(2).NAME == 'Ada' and slot(2).TEAM == 2 and slot(2).READY\")\n"
+        "mSignalLaunchPlay()\n"
+        "expect('started')\n"
+        "if mRunnerPlay(600) ~= 1 then mRunnerFail('play') end\n"
+        "mSignalEndGame()\n"
+        "mRunnerPoll(50)\n"
+        "local rows = mInetGetRankingTable()\n"
+        "if type(rows) ~= 'table' then mRunnerFail('no page') rows = {} end\n"
+        "for i = 1, getn(rows) do\n"
+        "  if strfind(rows[i].NICK, '" +
+        tag +
+        "', 1, 1) then mRunnerPrint('ranked ' .. rows[i].NICK .. ' ' .. rows[i].RATING .. ' ' .. "
+        "rows[i].WINS .. '-' .. rows[i].LOSSES) end\n"
+        "end\n";
+    const std::string guest = std::string(COMMON) + "login('rank-guest." + tag + "@example.org', 'Guestrank" +
+                              tag +
+                              "')\n"
+                              "mSearchForGames(SFG_INTERNET)\n"
+                              "key = '127.77.3.1-127.77.3.1:7000'\n"
+                              "expect('Runner_FirstGame(key)')\n"
+                              "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
+                              "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
+                              "mSearchForGames(SFG_NONE)\n"
+                              "mRequestChangeSlotData(2, CHANGESLOT_TEAM, 2)\n"
+                              "expect('slot(2).TEAM == 2')\n"
+                              "mReadyForStart(1)\n"
+                              "expect('started')\n"
+                              "mRunnerPlay(600)\n"
+                              "mRunnerPoll(100)\n";
+    PlayerTree hostTree, guestTree;
+    const std::unique_ptr<RunningChild> hosting =
+        hostTree.start({"--bind", "127.77.3.1", "--name", "Ilse"}, host);
+    ASSERT_TRUE(hosting->started());
+    const ChildResult g = guestTree.run({"--bind", "127.77.3.2", "--name", "Ada"}, guest);
+    const ChildResult h = hosting->finish();
+    EXPECT_EQ(h.exitCode, 0) << h.output;
+    EXPECT_EQ(g.exitCode, 0) << g.output;
+    // The host gave up: its loss is counted; both are on the page, with
+    // the ratings their results give.
+    EXPECT_NE(h.output.find("ranked Hostrank" + tag + " "), std::string::npos) << h.output;
+    EXPECT_NE(h.output.find("ranked Guestrank" + tag + " "), std::string::npos) << h.output;
+    const size_t at = h.output.find("ranked Hostrank" + tag + " ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(h.output.substr(at, h.output.find('\n', at) - at).find(" 0-1"), std::string::npos) << h.output;
+}
+
+TEST(RankedProcesses, AJoinerTheServiceDoesNotConfirmIsRefused) {
+    if (!useStack())
+        GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR;
+    const std::string tag = std::to_string(getpid());
+    const std::string host =
+        std::string(COMMON) + "login('stale-host." + tag + "@example.org', 'Host" + tag +
+        "')\n"
+        "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
+        "mRunnerPoll(3000)\n";
+    // The guest's profile goes after its login: the id it names is nobody's.
+    const std::string guest = std::string(COMMON) + "email = 'stale-guest." + tag +
+                              "@example.org'\n"
+                              "login(email, 'Stale" +
+                              tag +
+                              "')\n"
+                              "if mInetDeleteProfile(email, 'pw', 'Stale" +
+                              tag +
+                              "') ~= IRES_OK then mRunnerFail('delete') end\n"
+                              "mSearchForGames(SFG_INTERNET)\n"
+                              "key = '127.77.3.11-127.77.3.11:7000'\n"
+                              "expect('Runner_FirstGame(key)')\n"
+                              "refusal = nil\n"
+                              "function OnRefused(why) refusal = why or '' end\n"
+                              "mRegisterEventCallback('joingame_refused', 'OnRefused')\n"
+                              "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
+                              "expect('refusal')\n"
+                              "mRunnerPrint('refused: ' .. refusal)\n";
+    PlayerTree hostTree, guestTree;
+    const std::unique_ptr<RunningChild> hosting =
+        hostTree.start({"--bind", "127.77.3.11", "--name", "Ilse"}, host);
+    ASSERT_TRUE(hosting->started());
+    const ChildResult g = guestTree.run({"--bind", "127.77.3.12", "--name", "Ada"}, guest);
+    hosting->finish();
+    EXPECT_EQ(g.exitCode, 0) << g.output;
+    EXPECT_NE(g.output.find("refused: the online service does not confirm this profile"), std::string::npos)
+        << g.output;
+}
