@@ -62,6 +62,8 @@ GameFlow::GameServerInfo game(const char* key, int mode, const char* session, co
     GameFlow::GameServerInfo::setText(info.sessionId, session);
     GameFlow::GameServerInfo::setText(info.publicAddress, address);
     info.gameMode = mode;
+    // Found on the local network: joined straight, without a negotiation.
+    info.local = true;
     info.queryPort = 7000;
     return info;
 }
