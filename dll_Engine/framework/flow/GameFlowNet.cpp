@@ -364,6 +364,12 @@ bool GameFlow::initHost(const CreateGameParams& params) {
 
 void GameFlow::initGuest(const char* address, int joinDataLength, void* joinData, unsigned short port,
                          const char* password) {
+    // A guest's record of the game it joins: one reached through a
+    // negotiation (a NAT port) is on the internet, so that its migration
+    // searches there and a backup host reports there; nothing of a game
+    // this machine hosted before stays.
+    hostedParams = CreateGameParams();
+    hostedParams.gameType = port != 0 ? 0x11 : 0x01;
     static const unsigned char empty[1] = {0};
     GameSPY::Connection* c = gameSpy && address ? gameSpy->connect(address, empty, 0, 0, port) : nullptr;
     DataLink* link = dynamic_cast<DataLink*>(c);

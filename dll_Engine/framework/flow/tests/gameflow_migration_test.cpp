@@ -227,3 +227,17 @@ TEST_F(FlowMigration, TheNewHostWaitsItsTwentySecondsBeforeItResumes) {
     EXPECT_EQ(count("migration_end"), 1);
     EXPECT_EQ(count("server_disconnected"), 0);
 }
+
+// A guest's session searches for the backup host where it found the game: a
+// game joined through a negotiation is on the internet, one joined straight
+// on the local network, whatever this machine hosted before.
+TEST_F(FlowMigration, AGuestKnowsWhetherItJoinedAnInternetGame) {
+    player("127.75.30.1");
+    CreateGameParams hosted;
+    hosted.gameType = 0x11;
+    flow->hostedParams = hosted;
+    flow->joinGame("127.75.30.2", 0, nullptr, 0, "");
+    EXPECT_EQ(flow->hostedParams.gameType, 0x01) << "joined on the local network";
+    flow->joinGame("127.75.30.2", 0, nullptr, 7000, "");
+    EXPECT_EQ(flow->hostedParams.gameType, 0x11) << "joined through a negotiation";
+}
