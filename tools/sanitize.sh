@@ -26,7 +26,8 @@ drivers="Sdl|Splash|GL|GameArt|ScreenText|GuiPixels|BattlePixels|EffectPixels|Op
 # The match through the lossy relay waits on the relay's delays in wall time;
 # the checks' slowdown stretches the players past their time-outs. It runs in
 # the plain test run.
-slow="NetMatchProcesses.ThroughALossyRelay"
+# The short load run waits on its clients in wall time too.
+slow="NetMatchProcesses.ThroughALossyRelay|online_load_short"
 run() {
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb-run -a -s "-screen 0 1280x1024x24" "$@"

@@ -4,7 +4,8 @@
 #
 #   tools/online/loadtest.sh [--clients 200] [--seconds 30] [--rate 1]
 #
-# A measurement, never a test: its figures go into the notes.
+# Its figures are a measurement, for the notes; the online tests run a
+# short one that fails only on errors.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
