@@ -3,6 +3,7 @@
 #include "FlowFixture.h"
 
 #include "LuaChecks.h"
+#include "StackEnv.h"
 
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
@@ -28,15 +29,7 @@
 
 namespace {
 
-std::map<std::string, std::string> stackEnv() {
-    std::map<std::string, std::string> env;
-    std::ifstream in(std::string(VX_ONLINE_DIR) + "/env");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find('=') != std::string::npos)
-            env[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
-    return env;
-}
+using stacktest::stackEnv;
 
 std::string freshEmail(const char* who) {
     static std::atomic<int> n{0};

@@ -4,6 +4,7 @@
 #include "FlowFixture.h"
 
 #include "LuaChecks.h"
+#include "StackEnv.h"
 
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
@@ -30,11 +31,7 @@ using namespace MsGUI;
 class OnlineScreens : public FlowTest {
 protected:
     void SetUp() override {
-        std::ifstream in(std::string(VX_ONLINE_DIR) + "/env");
-        std::string line;
-        while (std::getline(in, line))
-            if (line.find('=') != std::string::npos)
-                setenv(line.substr(0, line.find('=')).c_str(), line.substr(line.find('=') + 1).c_str(), 1);
+        stacktest::useStack();
         if (!std::getenv("VEXTRAL_XMPP_PORT"))
             GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR;
         FlowTest::SetUp();
