@@ -22,7 +22,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Tests of windows, GL and sound load system drivers that are unloaded
 # before the leak check, so their leaks cannot be told apart: those tests run
 # without it.
-drivers="Sdl|Splash|GL|GameArt|ScreenText|GuiPixels|BattlePixels|EffectPixels|OpenAL|SystemInfoQuery|PlatformFiles.DeleteDirectory"
+drivers="Sdl|Splash|GL|GameArt|ScreenText|GuiPixels|BattlePixels|EffectPixels|ShipLookPixels|OpenAL|SystemInfoQuery|PlatformFiles.DeleteDirectory"
 # The match through the lossy relay waits on the relay's delays in wall time;
 # the checks' slowdown stretches the players past their time-outs. It runs in
 # the plain test run.

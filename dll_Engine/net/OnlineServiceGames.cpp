@@ -193,9 +193,11 @@ void OnlineService::pumpGames() {
     for (const XmppLink::Stanza& s : gamesLink->takeStanzas()) {
         if (s.presence || s.payload != "cookie" || s.from != settings.lobbyJid())
             continue;
+        // The text outlives the parse: the end pointer points into it.
+        const std::string text = attr(s.attrs, "cookie");
         char* end = nullptr;
-        const long long value = std::strtoll(attr(s.attrs, "cookie").c_str(), &end, 10);
-        if (!end || *end || value < INT32_MIN || value > INT32_MAX)
+        const long long value = std::strtoll(text.c_str(), &end, 10);
+        if (text.empty() || !end || *end || value < INT32_MIN || value > INT32_MAX)
             continue;
         std::vector<std::pair<uint32_t, uint16_t>> targets;
         for (const char* key : {"public", "private"}) {

@@ -92,7 +92,7 @@ void GeneticEngineerGoal::copyStrongerGenes() {
             for (int k = 0; g && k < other.genePool->getSize(); ++k) {
                 Gene* o = other.genePool->getGene(k);
                 if (o && o->strongestThen(g)) {
-                    own->addBlueprint(new Gene(*o));
+                    own->addBlueprint(o); // takes a copy
                     break;
                 }
             }

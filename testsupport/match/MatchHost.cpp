@@ -6,6 +6,7 @@
 #include "framework/flow/PlayerProfile.h"
 #include "framework/lua/EventReactor.h"
 #include "framework/sound/SilentSoundManager.h"
+#include "gui/MGameEvent.h"
 #include "graphics/memory/MemoryRenderer.h"
 #include "script/Event.h"
 #include "script/Func.h"
@@ -107,7 +108,14 @@ bool MatchHost::host(const char* world) {
 }
 
 MatchHost::~MatchHost() {
-    // The game flow deletes the renderer and the sound manager with itself.
+    // The world goes first, as at the end of a play: its bodies give their
+    // buffers back to the renderer's managers, which the game flow deletes
+    // with itself (the sound manager too).
+    if (framework_ && framework_->world) {
+        MsGUI::MGameEvent::Instance()->Initialize(nullptr);
+        delete framework_->world;
+        framework_->world = nullptr;
+    }
     delete game_;
     gEventReactor.ClearAll();
     // A launch caches the world's files for the process.
