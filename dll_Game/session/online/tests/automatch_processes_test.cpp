@@ -5,6 +5,7 @@
 // mJoinGame("automatching"). Every wait is a count of polls of the runner.
 #include "PlayerTree.h"
 #include "RunTree.h"
+#include "StackEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,7 @@
 
 namespace {
 
-bool useStack() {
-    std::ifstream in(std::string(VX_ONLINE_DIR) + "/env");
-    std::string line;
-    bool any = false;
-    while (std::getline(in, line))
-        if (line.find('=') != std::string::npos) {
-            setenv(line.substr(0, line.find('=')).c_str(), line.substr(line.find('=') + 1).c_str(), 1);
-            any = true;
-        }
-    return any;
-}
+using onlineruns::useStack;
 
 std::string script(const std::string& who) {
     const std::string email = who + ".am" + std::to_string(getpid()) + "@example.org";

@@ -5,6 +5,7 @@
 // the ranking page with both on it. Every wait is a count of polls.
 #include "PlayerTree.h"
 #include "RunTree.h"
+#include "StackEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,7 @@
 
 namespace {
 
-bool useStack() {
-    std::ifstream in(std::string(VX_ONLINE_DIR) + "/env");
-    std::string line;
-    bool any = false;
-    while (std::getline(in, line))
-        if (line.find('=') != std::string::npos) {
-            setenv(line.substr(0, line.find('=')).c_str(), line.substr(line.find('=') + 1).c_str(), 1);
-            any = true;
-        }
-    return any;
-}
+using onlineruns::useStack;
 
 const char COMMON[] =
     "function OnRefused(why) mRunnerPrint('refused ' .. (why or '')) end\n"

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the online process tests share: a stack's addresses and the Lua a
+// runner logs in with.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace onlineruns {
+
+// The addresses a started stack wrote into dir/env, set in this process's
+// environment for the runners it starts; false when there are none.
+inline bool useStack(const std::string& dir = VX_ONLINE_DIR) {
+    std::ifstream in(dir + "/env");
+    std::string line;
+    bool any = false;
+    while (std::getline(in, line))
+        if (line.find('=') != std::string::npos) {
+            setenv(line.substr(0, line.find('=')).c_str(), line.substr(line.find('=') + 1).c_str(), 1);
+            any = true;
+        }
+    return any;
+}
+
+// login(email, nick) with a profile of its own, slot(i) and expect(what [, polls]).
+constexpr const char LOGIN[] =
+    "function login(email, nick)\n"
+    "  mInetCreateAccount(email, 'pw', nick)\n"
+    "  local info = mInetGetProfileInfo(email, 'pw', nick)\n"
+    "  if type(info) ~= 'table' or mSetMyProfileID(info.ID, 'pw') ~= IRES_OK then mRunnerFail('login') end\n"
+    "end\n"
+    "function slot(i) local s = mGetSlotInfo() return s and s.PLAYERS[i] end\n"
+    "function expect(what, polls) if not mRunnerWait(what, polls or 6000) then "
+    "mRunnerFail(what) end end\n";
+
+} // namespace onlineruns
