@@ -30,8 +30,10 @@ public:
     // matchrun in its network mode with the script and these arguments.
     ChildResult run(const std::vector<std::string>& more, const std::string& script) {
         tree.write("script.lua", script);
-        std::vector<std::string> argv = {VX_MATCHRUN, "--root", tree.root(), "--script",
-                                         tree.path("script.lua")};
+        std::vector<std::string> argv = prefix;
+        const std::vector<std::string> own = {VX_MATCHRUN, "--root", tree.root(), "--script",
+                                              tree.path("script.lua")};
+        argv.insert(argv.end(), own.begin(), own.end());
         argv.insert(argv.end(), more.begin(), more.end());
         return runProgram(argv, tree.root(), {"XDG_CONFIG_HOME=" + tree.root()});
     }
@@ -44,6 +46,8 @@ public:
     std::string read(const std::string& name) const { return tree.read(name); }
     // The player's log.
     std::string log() const { return read("debug.txt"); }
+    // A command matchrun runs under (a network namespace's "ip netns exec").
+    std::vector<std::string> prefix;
 
     // The same run in a child process beside the test; its output is the
     // child's.

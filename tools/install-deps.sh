@@ -22,6 +22,8 @@ PACKAGES=(
   # the online service on loopback (tools/online/stack.sh) and its clients
   prosody coturn nginx-light postgresql
   libstrophe-dev libcurl4-openssl-dev libpq-dev libssl-dev
+  # the online test behind a NAT of network namespaces
+  iproute2 nftables
   # sanitizer and fuzz builds: clang, its sanitizer and libFuzzer runtimes, the symbolizer
   clang libclang-rt-14-dev llvm
   # the instruction counts of tools/bench.sh --instructions

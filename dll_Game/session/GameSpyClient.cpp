@@ -49,9 +49,10 @@ const char* codeText(int value, const char* const* names, int count, const char*
     return value >= 0 && value < count ? names[value] : other;
 }
 
+// Addresses are held in host order, the first part in the high byte.
 std::string ipText(unsigned ip) {
     char out[16];
-    std::snprintf(out, sizeof out, "%u.%u.%u.%u", ip & 0xFF, (ip >> 8) & 0xFF, (ip >> 16) & 0xFF, ip >> 24);
+    std::snprintf(out, sizeof out, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF);
     return out;
 }
 

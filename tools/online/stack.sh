@@ -2,7 +2,8 @@
 # The online service on loopback: prosody (XMPP), PostgreSQL, nginx (static
 # files), coturn (STUN) and vextral-lobbyd, each from a configuration written
 # into the stack's folder, on a block of free ports of 127.0.0.1 (and
-# 127.0.0.2 for STUN's second address).
+# 127.0.0.2 for STUN's second address; VEXTRAL_STACK_HOST and
+# VEXTRAL_STACK_HOST2 name others, as in a test's network namespace).
 #
 #   stack.sh start|stop|status --dir D [--persist] [--lobbyd PATH] [--test-matches]
 #
@@ -17,8 +18,8 @@ set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
-HOST=127.0.0.1
-HOST2=127.0.0.2
+HOST=${VEXTRAL_STACK_HOST:-127.0.0.1}
+HOST2=${VEXTRAL_STACK_HOST2:-127.0.0.2}
 DOMAIN=vextral.test
 READY_SECONDS=20
 # The ports the game's service settings default to (xmpp, component, http,
@@ -305,6 +306,10 @@ start() {
     as_user postgres "$pgbin/initdb" -D "$RUN/pg" -U vextral --pwfile="$RUN/pgpw" --auth-local=scram-sha-256 \
       --auth-host=scram-sha-256 -E UTF8 >"$pglog" 2>&1 || fail postgresql "$pglog"
     rm -f "$RUN/pgpw"
+    # initdb lets in loopback only; another address of the stack is let in with the password too.
+    if [ "$HOST" != 127.0.0.1 ]; then
+      echo "host all all $HOST/32 scram-sha-256" >>"$RUN/pg/pg_hba.conf"
+    fi
   fi
   : >>"$pglog"; own postgres "$pglog"
   launch postgresql postgres "$pglog" "$pgbin/postgres" -D "$RUN/pg" -h "$HOST" -p "$PG_PORT" \

@@ -310,7 +310,7 @@ TEST_F(OnlineClient, TheOfflineProfileAndTheServicesEvents) {
     std::strcpy(nat.brand, "acme");
     nat.natType = 3;
     nat.promiscuity = 9;
-    nat.mappings[1].publicIp = 0x0403020Au;
+    nat.mappings[1].publicIp = 0x0A020304u;
     nat.mappings[1].publicPort = 7001;
     client->onNatDetected(true, nat);
     gEventReactor.ExecuteAll();

@@ -18,7 +18,7 @@
 
 namespace {
 
-using stacktest::useStack;
+using onlineruns::useStack;
 
 std::string script(const std::string& who) {
     const std::string email = who + ".am" + std::to_string(getpid()) + "@example.org";

@@ -16,22 +16,13 @@
 
 namespace {
 
-using stacktest::useStack;
+using onlineruns::useStack;
 
-const char COMMON[] =
-    "function OnRefused(why) mRunnerPrint('refused ' .. (why or '')) end\n"
-    "mRegisterEventCallback('joingame_refused', 'OnRefused')\n"
-    "function OnLate() mRunnerPrint('join timed out') end\n"
-    "mRegisterEventCallback('joingame_timeout', 'OnLate')\n"
-    // An internet session is for logged-in profiles.
-    "function login(email, nick)\n"
-    "  mInetCreateAccount(email, 'pw', nick)\n"
-    "  local info = mInetGetProfileInfo(email, 'pw', nick)\n"
-    "  if type(info) ~= 'table' or mSetMyProfileID(info.ID, 'pw') ~= IRES_OK then mRunnerFail('login') end\n"
-    "end\n"
-    "function slot(i) local s = mGetSlotInfo() return s and s.PLAYERS[i] end\n"
-    "function expect(what, polls) if not mRunnerWait(what, polls or 6000) then "
-    "mRunnerFail(what) end end\n";
+// An internet session is for logged-in profiles (onlineruns::LOGIN).
+const char COMMON[] = "function OnRefused(why) mRunnerPrint('refused ' .. (why or '')) end\n"
+                      "mRegisterEventCallback('joingame_refused', 'OnRefused')\n"
+                      "function OnLate() mRunnerPrint('join timed out') end\n"
+                      "mRegisterEventCallback('joingame_timeout', 'OnLate')\n";
 
 } // namespace
 
@@ -40,12 +31,13 @@ TEST(OnlineProcesses, AnInternetGameIsListedAndJoinedThroughTheNegotiation) {
         GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR;
     const std::string tag = std::to_string(getpid());
     const std::string host =
-        std::string(COMMON) + "login('ilse." + tag + "@example.org', 'Ilse')\n" +
+        std::string(COMMON) + onlineruns::LOGIN + "login('ilse." + tag + "@example.org', 'Ilse')\n" +
         "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
         "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
         "mRunnerPrint('host sees Ada')\n"
         "mRunnerPoll(300)\n";
-    const std::string guest = std::string(COMMON) + "login('ada." + tag + "@example.org', 'Ada')\n" +
+    const std::string guest = std::string(COMMON) + onlineruns::LOGIN + "login('ada." + tag +
+                              "@example.org', 'Ada')\n" +
                               "mSearchForGames(SFG_INET)\n"
                               "key = '127.76.4.1-127.76.4.1:7000'\n"
                               "expect('Runner_FirstGame(key)')\n"

@@ -29,7 +29,7 @@
 
 namespace {
 
-using stacktest::stackEnv;
+using onlineruns::stackEnv;
 
 std::string freshEmail(const char* who) {
     static std::atomic<int> n{0};

@@ -31,7 +31,7 @@ using namespace MsGUI;
 class OnlineScreens : public FlowTest {
 protected:
     void SetUp() override {
-        stacktest::useStack();
+        onlineruns::useStack();
         if (!std::getenv("VEXTRAL_XMPP_PORT"))
             GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR;
         FlowTest::SetUp();

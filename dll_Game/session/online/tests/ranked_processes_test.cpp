@@ -16,7 +16,7 @@
 
 namespace {
 
-using stacktest::useStack;
+using onlineruns::useStack;
 
 const char COMMON[] =
     "function OnRefused(why) mRunnerPrint('refused ' .. (why or '')) end\n"

@@ -1,0 +1,180 @@
+// An internet game behind a real NAT: network namespaces of the test's own
+// (an "internet" with a stack of its own and a guest, a router masquerading
+// through nftables, a home network with the host), made and removed by the
+// test. The host tests its router, registers on the master list from behind
+// the NAT, and the guest joins it through the negotiation. Needs root, ip
+// and nft; skipped otherwise.
+#include "PlayerTree.h"
+#include "StackEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The full path of a tool on PATH; empty when there is none.
+std::string where(const char* tool) {
+    std::string path;
+    if (FILE* pipe = popen(("command -v " + std::string(tool) + " 2>/dev/null").c_str(), "r")) {
+        char buffer[512];
+        if (fgets(buffer, sizeof buffer, pipe))
+            path = buffer;
+        pclose(pipe);
+    }
+    while (!path.empty() && (path.back() == '\n' || path.back() == ' '))
+        path.pop_back();
+    return path;
+}
+
+// Runs a command; a failure carries what it wrote.
+bool sh(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run: " << command;
+        return false;
+    }
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    const bool ok = pclose(pipe) == 0;
+    if (!ok)
+        ADD_FAILURE() << "failed: " << command << "\n" << output;
+    return ok;
+}
+
+// The three namespaces and the stack; everything goes with the object, also
+// when the test fails half way.
+class NatNetwork {
+public:
+    // The internet's addresses: the stack's two, the guest's, the router's.
+    static constexpr const char* STACK = "198.18.0.1";
+    static constexpr const char* STACK2 = "198.18.0.2";
+    static constexpr const char* GUEST = "198.18.0.3";
+    static constexpr const char* ROUTER = "198.18.0.254";
+    static constexpr const char* HOME = "192.168.77.2";
+
+    NatNetwork()
+        : tag(std::to_string(getpid())), wan("vxnat-" + tag + "-w"), router("vxnat-" + tag + "-r"),
+          home("vxnat-" + tag + "-h") {
+        char dirTemplate[] = "/tmp/vxnat-stack.XXXXXX";
+        if (mkdtemp(dirTemplate))
+            dir = dirTemplate;
+    }
+    ~NatNetwork() {
+        if (stackStarted)
+            std::system(("bash " + script() + " stop --dir " + dir + " >/dev/null 2>&1").c_str());
+        for (const std::string* ns : {&home, &router, &wan}) {
+            // What is left in a namespace of ours was started by this test.
+            std::system(("ip netns pids " + *ns + " 2>/dev/null | xargs -r kill -KILL").c_str());
+            std::system(("ip netns del " + *ns + " 2>/dev/null").c_str());
+        }
+        if (!dir.empty())
+            std::system(("rm -rf " + dir).c_str());
+    }
+
+    // False when this machine cannot make network namespaces at all.
+    bool canMake() { return std::system(("ip netns add " + wan + " 2>/dev/null").c_str()) == 0; }
+
+    bool build() {
+        const std::string w = "ip -n " + wan + " ", r = "ip -n " + router + " ", h = "ip -n " + home + " ";
+        const std::string nft = "ip netns exec " + router + " nft ";
+        return sh("ip netns add " + router) && sh("ip netns add " + home) && sh(w + "link set lo up") &&
+               sh(r + "link set lo up") && sh(h + "link set lo up") &&
+               sh(r + "link add rw type veth peer name wr netns " + wan) &&
+               sh(r + "link add rh type veth peer name hr netns " + home) &&
+               sh(w + "addr add " + STACK + "/24 dev wr") && sh(w + "addr add " + STACK2 + "/24 dev wr") &&
+               sh(w + "addr add " + GUEST + "/24 dev wr") && sh(w + "link set wr up") &&
+               sh(r + "addr add " + ROUTER + "/24 dev rw") && sh(r + "link set rw up") &&
+               sh(r + "addr add 192.168.77.1/24 dev rh") && sh(r + "link set rh up") &&
+               sh(h + "addr add " + HOME + "/24 dev hr") && sh(h + "link set hr up") &&
+               sh(h + "route add default via 192.168.77.1") &&
+               sh("ip netns exec " + router + " sysctl -qw net.ipv4.ip_forward=1") &&
+               sh(nft + "add table ip nat") &&
+               sh(nft + "'add chain ip nat post { type nat hook postrouting priority 100; }'") &&
+               sh(nft + "add rule ip nat post oifname rw masquerade");
+    }
+
+    // The stack in the internet's namespace; its addresses into this
+    // process's environment for the players.
+    bool startStack() {
+        stackStarted = true;
+        if (!sh("ip netns exec " + wan + " env VEXTRAL_STACK_HOST=" + STACK +
+                " VEXTRAL_STACK_HOST2=" + STACK2 + " VEXTRAL_STACK_LIFETIME=300 bash " + script() +
+                " start --dir " + dir + " --lobbyd " + VX_LOBBYD))
+            return false;
+        return onlineruns::useStack(dir);
+    }
+
+    std::vector<std::string> in(const std::string& ns) const { return {where("ip"), "netns", "exec", ns}; }
+
+    const std::string tag, wan, router, home;
+
+private:
+    static std::string script() { return std::string(VX_SOURCE_DIR) + "/tools/online/stack.sh"; }
+    std::string dir;
+    bool stackStarted = false;
+};
+
+} // namespace
+
+TEST(OnlineBehindNat, TheRouterTestSeesTheNatAndAGuestJoinsThroughTheNegotiation) {
+    if (geteuid() != 0 || where("ip").empty() || where("nft").empty())
+        GTEST_SKIP() << "needs root, ip and nft for network namespaces with a NAT";
+    NatNetwork net;
+    if (!net.canMake())
+        GTEST_SKIP() << "this machine makes no network namespaces";
+    ASSERT_TRUE(net.build());
+    ASSERT_TRUE(net.startStack());
+
+    const std::string host =
+        std::string(onlineruns::LOGIN) + "login('hana." + net.tag + "@example.org', 'Hana')\n" +
+        "function OnNat(a, b)\n"
+        "  local t = type(a) == 'table' and a or b\n"
+        "  local m = t and t.MAPPINGS and t.MAPPINGS[1]\n"
+        "  mRunnerPrint('nat ' .. tostring(t and t.NATTYPE) .. ' ' .. tostring(m and m.PUBLICIP))\n"
+        "  NAT_DONE = 1\n"
+        "end\n"
+        "mRegisterEventCallback('nat_detection_completed', 'OnNat')\n"
+        "mStartNatDetection()\n"
+        "expect('NAT_DONE')\n"
+        "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
+        "expect(\"slot(2) and slot(2).NAME == 'Gus' and 1\", 12000)\n"
+        "mRunnerPrint('host sees Gus')\n"
+        "mRunnerPoll(300)\n";
+    const std::string guest = std::string(onlineruns::LOGIN) + "login('gus." + net.tag +
+                              "@example.org', 'Gus')\n" +
+                              "mSearchForGames(SFG_INET)\n"
+                              "expect('Runner_FirstGame()', 12000)\n"
+                              "key = Runner_FirstGame()\n"
+                              "mRunnerPrint('listed ' .. key)\n"
+                              "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
+                              "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
+                              "mRunnerPrint('joined')\n"
+                              "mSearchForGames(SFG_NONE)\n";
+    PlayerTree hostTree, guestTree;
+    hostTree.prefix = net.in(net.home);
+    guestTree.prefix = net.in(net.wan);
+    const std::unique_ptr<RunningChild> hosting =
+        hostTree.start({"--bind", NatNetwork::HOME, "--name", "Hana"}, host);
+    ASSERT_TRUE(hosting->started());
+    const ChildResult g = guestTree.run({"--bind", NatNetwork::GUEST, "--name", "Gus"}, guest);
+    const ChildResult h = hosting->finish();
+    EXPECT_EQ(g.exitCode, 0) << g.output << guestTree.log();
+    EXPECT_EQ(h.exitCode, 0) << h.output << hostTree.log();
+    // The router test sees the router's public address, so a NAT of some kind.
+    EXPECT_NE(h.output.find(std::string(" ") + NatNetwork::ROUTER), std::string::npos) << h.output;
+    EXPECT_EQ(h.output.find("nat no_nat"), std::string::npos) << h.output;
+    EXPECT_EQ(h.output.find("nat nil"), std::string::npos) << h.output;
+    // Listed by its home and public addresses, joined through the router.
+    const std::string listed = std::string("listed ") + NatNetwork::HOME + "-" + NatNetwork::ROUTER + ":";
+    EXPECT_NE(g.output.find(listed), std::string::npos) << g.output;
+    EXPECT_NE(g.output.find("joined"), std::string::npos) << g.output;
+    EXPECT_NE(h.output.find("host sees Gus"), std::string::npos) << h.output;
+}
