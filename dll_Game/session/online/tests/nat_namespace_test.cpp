@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -77,6 +78,12 @@ public:
         }
         if (!dir.empty())
             std::system(("rm -rf " + dir).c_str());
+        // The other tests of this process see the shared stack again.
+        for (const auto& kv : replaced)
+            if (kv.second.first)
+                setenv(kv.first.c_str(), kv.second.second.c_str(), 1);
+            else
+                unsetenv(kv.first.c_str());
     }
 
     // False when this machine cannot make network namespaces at all.
@@ -109,6 +116,10 @@ public:
                 " VEXTRAL_STACK_HOST2=" + STACK2 + " VEXTRAL_STACK_LIFETIME=300 bash " + script() +
                 " start --dir " + dir + " --lobbyd " + VX_LOBBYD))
             return false;
+        for (const auto& kv : onlineruns::stackEnv(dir)) {
+            const char* old = std::getenv(kv.first.c_str());
+            replaced.emplace(kv.first, std::make_pair(old != nullptr, std::string(old ? old : "")));
+        }
         return onlineruns::useStack(dir);
     }
 
@@ -120,6 +131,8 @@ private:
     static std::string script() { return std::string(VX_SOURCE_DIR) + "/tools/online/stack.sh"; }
     std::string dir;
     bool stackStarted = false;
+    // The variables the stack's addresses replaced: whether each was set, and to what.
+    std::map<std::string, std::pair<bool, std::string>> replaced;
 };
 
 } // namespace
