@@ -22,6 +22,42 @@ namespace {
 
 const int W = 320, H = 240;
 
+// The generated art and the shaders of the repository, in the run tree.
+void linkArt(SimFramework& sim) {
+    namespace fs = std::filesystem;
+    for (const char* d : {"resources", "shaders"})
+        fs::create_directory_symlink(fs::path(VX_SOURCE_DIR) / "data" / d,
+                                     fs::path(sim.tree().path("data")) / d);
+}
+
+// The burst alone on black through the camera at eye; the grabbed frame.
+Image* drawFrame(GLRenderer& renderer, Camera& camera, const float eye[3], ParticleBurst& burst) {
+    renderer.beginFrame(true, true, true);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(camera.getLeft(), camera.getRight(), camera.getBottom(), camera.getTop(), camera.getNear(),
+              camera.getFar());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(-eye[0], -eye[1], -eye[2]);
+    {
+        ParticleMesh mesh;
+        mesh.beginDrawing();
+        burst.draw(&camera, &mesh);
+        mesh.endDrawing();
+    }
+    renderer.endFrame();
+    return renderer.grabScreen();
+}
+
+// The sum of a pixel's three colours.
+int brightness(const Image& img, int x, int y) {
+    const uint8_t* p = img.getData() + (size_t(y) * W + x) * 4;
+    return p[0] + p[1] + p[2];
+}
+
 TEST(EffectPixels, ABurstGlowsAtItsParticlesThroughTheEffectShader) {
     SimFramework sim;
     // the game's configuration draws the effects
@@ -31,11 +67,7 @@ TEST(EffectPixels, ABurstGlowsAtItsParticlesThroughTheEffectShader) {
         GTEST_SKIP() << "no GL display: " << SDL_GetError();
     std::unique_ptr<GLRenderer> renderer(rendererOn(tw, sim.fw(), W, H));
     ASSERT_NE(renderer, nullptr);
-    namespace fs = std::filesystem;
-    // the generated art and the shaders of the repository
-    for (const char* d : {"resources", "shaders"})
-        fs::create_directory_symlink(fs::path(VX_SOURCE_DIR) / "data" / d,
-                                     fs::path(sim.tree().path("data")) / d);
+    linkArt(sim);
     // A still glow at the origin that lives long (a few particles).
     sim.tree().write("data/cloud.eff", "shape particles/glow\nspawnTime -1\nspawnFreq 15\nlifetime 100 0\n"
                                        "srcLocation 2\nsize 3 0\n}\n");
@@ -69,30 +101,10 @@ TEST(EffectPixels, ABurstGlowsAtItsParticlesThroughTheEffectShader) {
     burst->isVisible(eye);
     ASSERT_TRUE(burst->drawn);
 
-    renderer->beginFrame(true, true, true);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(camera.getLeft(), camera.getRight(), camera.getBottom(), camera.getTop(), camera.getNear(),
-              camera.getFar());
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(-eye[0], -eye[1], -eye[2]);
-    {
-        ParticleMesh mesh;
-        mesh.beginDrawing();
-        burst->draw(&camera, &mesh);
-        mesh.endDrawing();
-    }
-    renderer->endFrame();
-    Image* img = renderer->grabScreen();
+    Image* img = drawFrame(*renderer, camera, eye, *burst);
     ASSERT_NE(img, nullptr);
     saveArtefact(*img, "effect_burst.png");
-    auto sum = [&](int x, int y) {
-        const uint8_t* p = img->getData() + (size_t(y) * W + x) * 4;
-        return p[0] + p[1] + p[2];
-    };
+    auto sum = [&](int x, int y) { return brightness(*img, x, y); };
     // The quad of size 3 at 40 units covers half of this many pixels each way.
     const float half = 1.5f * camera.getNear() / (40.0f * camera.getTop()) * float(H) / 2.0f;
     ASSERT_GT(half, 4.0f);
@@ -122,10 +134,7 @@ TEST(EffectPixels, AShardBurstDrawsItsMeshNotASquare) {
         GTEST_SKIP() << "no GL display: " << SDL_GetError();
     std::unique_ptr<GLRenderer> renderer(rendererOn(tw, sim.fw(), W, H));
     ASSERT_NE(renderer, nullptr);
-    namespace fs = std::filesystem;
-    for (const char* d : {"resources", "shaders"})
-        fs::create_directory_symlink(fs::path(VX_SOURCE_DIR) / "data" / d,
-                                     fs::path(sim.tree().path("data")) / d);
+    linkArt(sim);
     // One still shard at the origin, large.
     sim.tree().write("data/shards.eff", "shape particles/shard\ngeometry 2\nspawnTime -1\nspawnFreq 15\n"
                                         "lifetime 100 0\nsrcLocation 2\nsize 8 0\n}\n");
@@ -149,30 +158,10 @@ TEST(EffectPixels, AShardBurstDrawsItsMeshNotASquare) {
     camera.set(camera.getFOV(), eye, &ahead);
     burst->bounds.radius = -1.0f;
     burst->isVisible(eye);
-    renderer->beginFrame(true, true, true);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(camera.getLeft(), camera.getRight(), camera.getBottom(), camera.getTop(), camera.getNear(),
-              camera.getFar());
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(-eye[0], -eye[1], -eye[2]);
-    {
-        ParticleMesh mesh;
-        mesh.beginDrawing();
-        burst->draw(&camera, &mesh);
-        mesh.endDrawing();
-    }
-    renderer->endFrame();
-    Image* img = renderer->grabScreen();
+    Image* img = drawFrame(*renderer, camera, eye, *burst);
     ASSERT_NE(img, nullptr);
     saveArtefact(*img, "effect_shards.png");
-    auto sum = [&](int x, int y) {
-        const uint8_t* p = img->getData() + (size_t(y) * W + x) * 4;
-        return p[0] + p[1] + p[2];
-    };
+    auto sum = [&](int x, int y) { return brightness(*img, x, y); };
     // the shard's radius of 0.5 times the size, in pixels
     const float radius = 4.0f * camera.getNear() / (40.0f * camera.getTop()) * float(H) / 2.0f;
     ASSERT_GT(radius, 6.0f);
