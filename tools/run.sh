@@ -47,8 +47,12 @@ if [ "$online" = 1 ]; then
   service="${XDG_DATA_HOME:-$HOME/.local/share}/vextral/service"
   # A second player on one machine shares the service the first one started.
   if ! bash tools/online/stack.sh status --dir "$service" >/dev/null 2>&1; then
-    bash tools/online/stack.sh start --dir "$service" --persist
-    trap 'bash tools/online/stack.sh stop --dir "$service" >/dev/null' EXIT
+    # A player's service lives as long as the game: the stack's safety net
+    # of a few minutes is for test stacks (0 turns it off).
+    VEXTRAL_STACK_LIFETIME=0 bash tools/online/stack.sh start --dir "$service" --persist
+    # The game runs from another folder: the stop names the script in full.
+    stack="$(pwd)/tools/online/stack.sh"
+    trap 'bash "$stack" stop --dir "$service" >/dev/null' EXIT
   fi
   set -a
   . "$service/env"

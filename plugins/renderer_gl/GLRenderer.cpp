@@ -8,6 +8,7 @@
 #include "graphics/Light.h"
 #include "graphics/VertexBuffer.h"
 #include "graphics/WorldDrawers.h"
+#include "graphics/view/Camera.h"
 #include "shader/GLFxShader.h"
 #include "shader/GLStreamMap.h"
 
@@ -138,7 +139,17 @@ void GLRenderer::bindTexture(int unit, ITexture* texture) {
     glActiveTexture(GL_TEXTURE0);
 }
 
-void GLRenderer::setCamera(Camera*) {
+void GLRenderer::setCamera(Camera* camera) {
+    // The engine loaded the camera's modelview; the projection is the
+    // camera's frustum over its near-plane extents. Without a camera the
+    // current projection stays.
+    if (camera) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(camera->getLeft(), camera->getRight(), camera->getBottom(), camera->getTop(),
+                  camera->getNear(), camera->getFar());
+        glMatrixMode(GL_MODELVIEW);
+    }
     // The planes of projection x modelview, normals inward.
     float p[16], m[16], c[16];
     glGetFloatv(GL_PROJECTION_MATRIX, p);

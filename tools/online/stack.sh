@@ -25,7 +25,8 @@ READY_SECONDS=20
 # The ports the game's service settings default to (xmpp, component, http,
 # database, stun, stun's other port).
 PERSIST_BASE=47220
-# A safety net: no daemon of a stack outlives this many seconds.
+# A safety net: no daemon of a stack outlives this many seconds (0: no limit,
+# as for the service tools/run.sh starts for a player).
 LIFETIME=${VEXTRAL_STACK_LIFETIME:-900}
 
 cmd="${1:-}"

@@ -23,6 +23,7 @@
 #include "framework/lua/EventReactor.h"
 #include "framework/lua/LuaScript.h"
 #include "gui/MBaseControl.h"
+#include "gui/MControlDescription.h"
 #include "gui/MCursor.h"
 #include "gui/MGUIInterface.h"
 #include "gui/MGraphicElement.h"
@@ -740,6 +741,9 @@ TEST_F(FirstWorldGLPlayTest, TheGrabbedFrameShowsTheBattleScreenOfTheSelection) 
     EXPECT_GT(colours(*img, "battle_minimap"), 2u);
     EXPECT_GT(colours(*img, "battle_blood"), 1u);
     EXPECT_GT(colours(*img, "battle_fleet"), 2u);
+    // The world through the game camera: the sky's many shades, not a black
+    // view with the selection's bracket.
+    EXPECT_GT(colours(*img, "battle_view"), 100u);
     EXPECT_EQ(alerts(), "");
 }
 
@@ -808,8 +812,10 @@ TEST_F(LobbyScreensTest, AGameHostedThroughTheScreensIsJoinedAndBothStart) {
     EXPECT_TRUE(shows("mp_host_cheats", "not allowed"));
     clickOn("mp_host_cheats");
     EXPECT_FALSE(shows("mp_host_cheats", "not allowed"));
+    gui->SetValue(gui->GetControl("mp_host_name")->GetID(), "Dusk at the crossing");
     clickOn("mp_host_start");
     ASSERT_TRUE(visible("lobby_frame")) << alerts();
+    EXPECT_STREQ(game->GetSessionName(), "Dusk at the crossing") << "the typed name, not the player's";
     EXPECT_EQ(luachecks::number("mGetHostOptions().ALLOWCHEATS"), 1);
     EXPECT_TRUE(visible("lobby_start")) << "the host starts";
     EXPECT_TRUE(shows("lobby_slot_1", "Ilse")) << caption("lobby_slot_1");
@@ -899,6 +905,48 @@ TEST_F(ScreensTest, TheOnlineMenuSaysSoWhenThereIsNoService) {
         << "every call answers so";
     clickOn("online_back");
     EXPECT_TRUE(visible("main_menu_frame"));
+}
+
+// An edit box lays its text out on one endless line: a field of the screens
+// that took the centred default put its text far outside the box, seen only
+// while the caret scrolled it in. Each field also belongs to its own screen.
+TEST_F(ScreensTest, EveryTextFieldShowsItsTextInsideItsBoxOnItsScreen) {
+    GlobalScript.DoString("Online_Build() Chat_Build() MpList_Build() MpHost_Build() Lobby_Build()");
+    ASSERT_EQ(alerts(), "");
+    const struct {
+        const char* field;
+        const char* frame;
+    } fields[] = {
+        {"online_email", "online_frame"},      {"online_password", "online_frame"},
+        {"online_nick", "online_frame"},       {"online_home", "online_frame"},
+        {"chat_input", "chat_frame"},          {"chat_key", "chat_frame"},
+        {"mp_list_password", "mp_list_frame"}, {"mp_host_name", "mp_host_frame"},
+        {"mp_host_password", "mp_host_frame"}, {"lobby_chat_entry", "lobby_frame"},
+    };
+    for (const auto& f : fields) {
+        MBaseControl* c = gui->GetControl(f.field);
+        ASSERT_NE(c, nullptr) << f.field;
+        EXPECT_EQ(gui->GetParent(c->GetID()), gui->GetControl(f.frame)->GetID()) << f.field;
+        gui->SetValue(c->GetID(), "pilot");
+        const MRectangle box = c->GetControlDescription()->m_Rect;
+        const MRectangle text = c->GetTextRect();
+        EXPECT_GE(text.left, box.left) << f.field;
+        EXPECT_LE(text.right, box.right) << f.field;
+        EXPECT_GE(text.top, box.top) << f.field;
+        EXPECT_LE(text.bottom, box.bottom) << f.field;
+    }
+    // Logs and lists break their lines with the layout's own line break.
+    GlobalScript.DoString("Chat_Add('Ada: one') Chat_Add('Bo: two')");
+    EXPECT_EQ(gui->GetControl("chat_log")->GetTextSettings().m_Lines.getNumLines(), 2);
+}
+
+TEST_F(ScreensTest, TheGameListSaysWhichNetworkItLists) {
+    GlobalScript.DoString("MpList_Show(nil, SFG_INET)");
+    EXPECT_EQ(caption("mp_list_title"), "Internet games");
+    clickOn("mp_list_back");
+    clickOn("main_menu_multi");
+    EXPECT_EQ(caption("mp_list_title"), "Games on the local network");
+    EXPECT_EQ(alerts(), "");
 }
 
 TEST_F(ScreensTest, QuitEndsTheGame) {

@@ -86,14 +86,14 @@ protected:
         return h;
     }
 
-    // A frame begun with the camera's projection and the scene displayed
-    // through it, for the test to look at before it ends the frame.
+    // A frame begun under the GUI's flat projection, as the game's screens
+    // draw, and the scene displayed through the camera, for the test to look
+    // at before it ends the frame: the scene's projection is the camera's.
     void beginScene(Scene3DSpace* scene, Camera& camera, bool backgroundLights) {
         renderer->beginFrame(true, true, true);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glFrustum(camera.getLeft(), camera.getRight(), camera.getBottom(), camera.getTop(), camera.getNear(),
-                  camera.getFar());
+        glOrtho(0, 1280, 0, 1024, -1, 1);
         scene->display(0, &camera, backgroundLights, -1, 0, 0, W, H);
     }
     // The grabbed frame, also saved as a picture beside the binaries.
