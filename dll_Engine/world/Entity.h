@@ -298,9 +298,6 @@ private:
     int32_t numMessages;
     Message* messages;
     Body* body;
-    // The body's main pose (its first sector's), which every phase reads:
-    // one hop fewer. A body keeps its sectors for its whole life.
-    TickPhysicsObject* pose = nullptr;
     SpecificEntity* specific;
     // In the first cache line, with the state and the body: the world's
     // phase checks and its admission of new entities read nothing else.
@@ -314,6 +311,9 @@ private:
     // Counted among the world's live entities (an entity killed in the tick
     // it was made in never was).
     bool countedLive = false;
+    // The body's main pose (its first sector's), which every phase reads:
+    // one hop fewer. A body keeps its sectors for its whole life.
+    TickPhysicsObject* pose = nullptr;
     AIScript* aiScript;
     PhysicsScript* physicsScript;
     MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> detailSkin;
