@@ -131,7 +131,7 @@ Entity::Entity(const Entity& proto) : Entity() {
             source.body->loadGraphics();
             source.setInstScaling(1.0f);
         }
-        body = new Body(*proto.body);
+        setBody(new Body(*proto.body));
     }
     // Tag pointers move to the tag of the same number on the same bone of
     // the new body.
@@ -211,7 +211,7 @@ Entity::~Entity() {
     delete physicsScript;
     physicsScript = nullptr;
     delete body;
-    body = nullptr;
+    setBody(nullptr);
     if (MOcTree* tree = octree()) {
         if (detailSkin)
             tree->RemoveBody(detailSkin);
@@ -292,6 +292,11 @@ Entity* Entity::clone(const Handle& h, int newPlayer, const float* position, con
     return e;
 }
 
+void Entity::setBody(Body* b) {
+    body = b;
+    pose = b ? b->getPhysicsObject(0) : nullptr;
+}
+
 bool Entity::loadBody(bool loadGraphics) {
     // The body file is the folder's last element plus ".body".
     char folder[PATH_SIZE];
@@ -307,7 +312,7 @@ bool Entity::loadBody(bool loadGraphics) {
         return false;
     char file[PATH_SIZE + 8];
     std::snprintf(file, sizeof file, "%s.body", last);
-    body = Body::loadBody(folder, file, loadGraphics);
+    setBody(Body::loadBody(folder, file, loadGraphics));
     return body != nullptr;
 }
 
@@ -424,10 +429,6 @@ bool Entity::addCollisionTag(const CollisionTag& tag) {
 // ---- motion queries ----
 
 namespace {
-TickPhysicsObject* mainObject(Body* body) {
-    return body ? body->getPhysicsObject(0) : nullptr;
-}
-
 // A missing record yields zeros.
 void recordVector(const TickPhysicsObject* po, int s, float* out, void (PhysicsObject::*get)(float*) const) {
     const PhysicsObject* r = po->getRecord(s);
@@ -439,55 +440,55 @@ void recordVector(const TickPhysicsObject* po, int s, float* out, void (PhysicsO
 } // namespace
 
 void Entity::getPosition(float* out, int s) const {
-    TickPhysicsObject* po = mainObject(body);
+    TickPhysicsObject* po = pose;
     if (!out || !po || s < 0 || s > 2)
         return;
     recordVector(po, s, out, &PhysicsObject::getPosition);
 }
 
 void Entity::getVelocity(float* out, int s) const {
-    TickPhysicsObject* po = mainObject(body);
+    TickPhysicsObject* po = pose;
     if (!out || !po || s < 0 || s > 2)
         return;
     recordVector(po, s, out, &PhysicsObject::getVelocity);
 }
 
 void Entity::getRotation(float* out, int s) const {
-    TickPhysicsObject* po = mainObject(body);
+    TickPhysicsObject* po = pose;
     if (!out || !po || s < 0 || s > 2)
         return;
     recordVector(po, s, out, &PhysicsObject::getRotation);
 }
 
 const Quaternion* Entity::getOrientation(int s) const {
-    TickPhysicsObject* po = mainObject(body);
+    TickPhysicsObject* po = pose;
     if (!po)
         return nullptr;
     return &po->getOrientation(s == 0 || s == 2 ? s : 1);
 }
 
 void Entity::interpPosition(float* out) const {
-    if (TickPhysicsObject* po = mainObject(body); po && out)
+    if (TickPhysicsObject* po = pose; po && out)
         po->interpPosition(out);
 }
 
 void Entity::interpVelocity(float* out) const {
-    if (TickPhysicsObject* po = mainObject(body); po && out)
+    if (TickPhysicsObject* po = pose; po && out)
         po->interpVelocity(out);
 }
 
 void Entity::interpRotation(float* out) const {
-    if (TickPhysicsObject* po = mainObject(body); po && out)
+    if (TickPhysicsObject* po = pose; po && out)
         po->interpRotation(out);
 }
 
 void Entity::interpOrientation(float* out) const {
-    if (TickPhysicsObject* po = mainObject(body); po && out)
+    if (TickPhysicsObject* po = pose; po && out)
         po->interpOrientation(out);
 }
 
 Quaternion Entity::interpOrientation() const {
-    TickPhysicsObject* po = mainObject(body);
+    TickPhysicsObject* po = pose;
     return po ? po->interpOrientation() : Quaternion();
 }
 
@@ -586,9 +587,6 @@ void Entity::stopAllSounds() {
 }
 
 void Entity::advanceSounds() {
-    // Most entities play nothing: no list to rebuild.
-    if (this->sounds.getSize() == 0)
-        return;
     SoundManager* sm = soundManager();
     if (!sm) {
         this->sounds.clear();
@@ -692,6 +690,9 @@ int Entity::getNumMessages(int ticksAhead) const {
 }
 
 void Entity::clearMessages() {
+    // Most entities hold no message: no clock to read.
+    if (!messages)
+        return;
     const int now = SimClock::tickCount();
     while (messages && messages->tickNo <= now) {
         Message* m = messages;
@@ -725,7 +726,7 @@ int Entity::pollEvent(int eventId, void* a, void* b) {
 // ---- per-tick steps ----
 
 void Entity::defaultMotion() {
-    TickPhysicsObject* po = mainObject(body);
+    TickPhysicsObject* po = pose;
     if (!po)
         return;
     const PhysicsObject* cur = po->getRecord(1);
@@ -753,9 +754,9 @@ void Entity::defaultMotion() {
 void Entity::move() {
     if (!body)
         return;
-    World* w = World::current();
+    World* w = hasTrajectory() ? World::current() : nullptr;
     // The link may outlive the trajectory: only a resolving one places us.
-    Entity* path = hasTrajectory() && w ? w->getEntity(trajectory) : nullptr;
+    Entity* path = w ? w->getEntity(trajectory) : nullptr;
     if (path && followTrajectory)
         followTrajectory(path, this, trajectoryOffset, trajectoryOrientation);
     else if (physicsScript)
@@ -778,7 +779,7 @@ void Entity::moveSpecific() {
         else
             ++i;
     }
-    TickPhysicsObject* po = mainObject(body);
+    TickPhysicsObject* po = pose;
     if (!po)
         return;
     float p[3];
@@ -787,13 +788,13 @@ void Entity::moveSpecific() {
     MOcTree* tree = octree();
     // Both skins follow the body's next state; a skin that moved is entered
     // into the octree again.
-    for (MCollisionSkin* skin : {detailSkin.get(), coarseSkin.get()}) {
-        if (!skin)
+    for (const MSmartPtr<MCollisionSkin>* skin : {&detailSkin, &coarseSkin}) {
+        if (!*skin)
             continue;
-        skin->SetTransform(q, MVector3(p));
-        skin->Update();
-        if (tree && skin->IsMoved(tree))
-            tree->AddUpdatedBody(MSmartPtr<MCollisionSkin>(skin));
+        (*skin)->SetTransform(q, MVector3(p));
+        (*skin)->Update();
+        if (tree && (*skin)->IsMoved(tree))
+            tree->AddUpdatedBody(*skin);
     }
 }
 
@@ -826,36 +827,16 @@ void Entity::advance() {
         body->advance();
     if (specific)
         specific->advance();
-    advanceSounds();
+    // Most entities play nothing: no list to rebuild.
+    if (this->sounds.getSize() != 0)
+        advanceSounds();
 }
 
-void Entity::prefetch(int stage, bool skins) const {
-    switch (stage) {
-    case 0:
-        // The fields every phase reads sit together at the front.
-        for (const char* p = reinterpret_cast<const char*>(this);
-             p <= reinterpret_cast<const char*>(&nextEffectNumber); p += 64)
-            __builtin_prefetch(p);
-        break;
-    case 1:
-        if (skins) {
-            if (detailSkin)
-                detailSkin->Prefetch(0);
-            if (coarseSkin)
-                coarseSkin->Prefetch(0);
-        }
-        __builtin_prefetch(specific);
-        __builtin_prefetch(body);
-        break;
-    default:
-        if (skins) {
-            if (detailSkin)
-                detailSkin->Prefetch(1);
-            if (coarseSkin)
-                coarseSkin->Prefetch(1);
-        }
-        break;
-    }
+void Entity::prefetchSkins(int part) const {
+    if (detailSkin)
+        detailSkin->Prefetch(part);
+    if (coarseSkin)
+        coarseSkin->Prefetch(part);
 }
 
 void Entity::display() {

@@ -40,6 +40,7 @@ class PhysicsScript;
 class AIScript;
 class SpecificEntity;
 class TextBuffer;
+class TickPhysicsObject;
 class World;
 struct EntityParams;
 struct SpecificParams;
@@ -201,8 +202,22 @@ public:
     // Asks the memory for what the tick will read of this entity, a few
     // entities ahead of the one at work: stage 0 its own fields, 1 its skins
     // and body, 2 the skins' parts (each stage reads what the one before asked
-    // for). Changes nothing.
-    void prefetch(int stage, bool skins) const;
+    // for). Changes nothing. Inline: the phases ask for every entity.
+    template <int stage, bool skins> void prefetch() const {
+        if constexpr (stage == 0) {
+            // The fields every phase reads sit together at the front.
+            for (const char* p = reinterpret_cast<const char*>(this);
+                 p <= reinterpret_cast<const char*>(&nextEffectNumber); p += 64)
+                __builtin_prefetch(p);
+        } else {
+            if constexpr (skins)
+                prefetchSkins(stage - 1);
+            if constexpr (stage == 1) {
+                __builtin_prefetch(specific);
+                __builtin_prefetch(body);
+            }
+        }
+    }
     void display();
 
     // ---- scaling and collision ----
@@ -259,6 +274,7 @@ private:
                   const char* newInstanceName, const TextBuffer* instanceParams);
 
     bool loadBody(bool loadGraphics);
+    void setBody(Body* b);
     void initBodyPosition(const float* position, const Quaternion* orientation, const float* velocity,
                           const float* rotation);
     void buildSkins(const Entity& proto);
@@ -269,6 +285,7 @@ private:
     void defaultMotion();
     void deleteEffect(int index);
     void advanceSounds();
+    void prefetchSkins(int part) const;
     bool tagCollision(Entity* other, const float* from, const float* to, float* hitPoint);
 
     // What every tick reads comes first, so that it shares few cache lines;
@@ -294,6 +311,9 @@ private:
     // Counted among the world's live entities (an entity killed in the tick
     // it was made in never was).
     bool countedLive = false;
+    // The body's main pose (its first sector's), which every phase reads:
+    // one hop fewer. A body keeps its sectors for its whole life.
+    TickPhysicsObject* pose = nullptr;
     AIScript* aiScript;
     PhysicsScript* physicsScript;
     MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> detailSkin;

@@ -86,13 +86,17 @@ const char* withoutPath(const char* name) {
 const std::size_t PREFETCH_AHEAD[3] = {8, 4, 2};
 // The last stage asks only for the skins' parts, which only the skins' update
 // reads (their advance is put off until then).
-template <class At> void prefetchAhead(std::size_t at, std::size_t size, bool skins, bool parts, At entity) {
-    for (int stage = 0; stage < (parts ? 3 : 2); ++stage) {
-        const std::size_t k = at + PREFETCH_AHEAD[stage];
-        if (k < size)
-            if (const Entity* e = entity(k))
-                e->prefetch(stage, skins);
-    }
+template <bool skins, bool parts, class At> void prefetchAhead(std::size_t at, std::size_t size, At entity) {
+    if (at + PREFETCH_AHEAD[0] < size)
+        if (const Entity* e = entity(at + PREFETCH_AHEAD[0]))
+            e->prefetch<0, skins>();
+    if (at + PREFETCH_AHEAD[1] < size)
+        if (const Entity* e = entity(at + PREFETCH_AHEAD[1]))
+            e->prefetch<1, skins>();
+    if constexpr (parts)
+        if (at + PREFETCH_AHEAD[2] < size)
+            if (const Entity* e = entity(at + PREFETCH_AHEAD[2]))
+                e->prefetch<2, skins>();
 }
 
 void setFlushing(int on) {
@@ -236,12 +240,13 @@ void World::place(Entity* e, int slot) {
     ids[std::size_t(slot)] = e->getHandle().getId();
     e->inWorldMap = false;
     e->countedLive = false;
+    admissionDue = true;
     // An explicit id never lets the free id hand it out again.
     if (e->getHandle().getId() >= freeId)
         freeId = e->getHandle().getId() + 1;
 }
 
-Entity* World::getEntity(Handle& h) {
+Entity* World::lookUp(Handle& h) {
     if (h.getId() < 0)
         return nullptr;
     if (h.getIndex() == -1) {
@@ -560,39 +565,34 @@ void World::setIterator(int n, const Handle& h) {
 
 // ---- tick ----
 
-void World::work(Phase phase, Entity* e) {
+template <int phase> void World::work(Entity* e) {
     if (e->getState() == Entity::NEW)
         return;
-    switch (phase) {
-    case MOVE:
+    if constexpr (phase == MOVE) {
         if (e->hasBody())
             e->move();
-        break;
-    case MOVE_SPECIFIC:
+    } else if constexpr (phase == MOVE_SPECIFIC) {
         if (e->hasBody())
             e->moveSpecific();
-        break;
-    case DETECT:
+    } else if constexpr (phase == DETECT) {
         if (e->hasBody() && e->isCollidable() && e->getSpecific()) {
             ++detectCount;
             e->getSpecific()->detect();
         }
-        break;
-    case BEHAVE:
+    } else {
         e->behave();
-        break;
     }
 }
 
-double World::runPhase(Phase phase, double budget, bool timed) {
+template <int phase> double World::runPhase(double budget, bool timed) {
     std::size_t& cursor = cursors[phase];
     int done = 0;
     while (cursor < updateOrder.size()) {
         Entity* e = updateOrder[cursor].second;
         ++cursor;
-        prefetchAhead(cursor - 1, updateOrder.size(), phase == MOVE_SPECIFIC, phase == MOVE_SPECIFIC,
-                      [this](std::size_t k) { return updateOrder[k].second; });
-        work(phase, e);
+        prefetchAhead<phase == MOVE_SPECIFIC, phase == MOVE_SPECIFIC>(
+            cursor - 1, updateOrder.size(), [this](std::size_t k) { return updateOrder[k].second; });
+        work<phase>(e);
         if (timed && ++done % 10 == 0) {
             const double now = platform::monotonicSeconds();
             budget -= now - phaseStart;
@@ -610,28 +610,28 @@ double World::runPhase(Phase phase, double budget, bool timed) {
 }
 
 double World::move(double budget) {
-    return runPhase(MOVE, budget, true);
+    return runPhase<MOVE>(budget, true);
 }
 double World::moveSpecific(double budget) {
-    return runPhase(MOVE_SPECIFIC, budget, true);
+    return runPhase<MOVE_SPECIFIC>(budget, true);
 }
 double World::detect(double budget) {
-    return runPhase(DETECT, budget, true);
+    return runPhase<DETECT>(budget, true);
 }
 double World::behave(double budget) {
-    return runPhase(BEHAVE, budget, true);
+    return runPhase<BEHAVE>(budget, true);
 }
 void World::flushMove() {
-    runPhase(MOVE, 0, false);
+    runPhase<MOVE>(0, false);
 }
 void World::flushMoveSpecific() {
-    runPhase(MOVE_SPECIFIC, 0, false);
+    runPhase<MOVE_SPECIFIC>(0, false);
 }
 void World::flushDetect() {
-    runPhase(DETECT, 0, false);
+    runPhase<DETECT>(0, false);
 }
 void World::flushBehave() {
-    runPhase(BEHAVE, 0, false);
+    runPhase<BEHAVE>(0, false);
 }
 
 void World::update(double budget) {
@@ -659,6 +659,10 @@ void World::flush() {
 }
 
 void World::admitNewEntities() {
+    // Only a placed entity or one kept new waits for admission.
+    if (!admissionDue)
+        return;
+    admissionDue = false;
     bool changed = false;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         Entity* e = slots[i];
@@ -683,6 +687,7 @@ void World::keepNew(Entity* e) {
     if (!e || e->getState() != Entity::LIVE)
         return;
     e->setState(Entity::NEW);
+    admissionDue = true;
     if (e->countedLive) {
         e->countedLive = false;
         --count;
@@ -729,7 +734,7 @@ void World::advance() {
     if (count > peakCount)
         peakCount = count;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        prefetchAhead(i, slots.size(), true, false, [this](std::size_t k) { return slots[k]; });
+        prefetchAhead<true, false>(i, slots.size(), [this](std::size_t k) { return slots[k]; });
         if (slots[i])
             slots[i]->advance();
     }

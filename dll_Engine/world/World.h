@@ -96,7 +96,13 @@ public:
     Entity* duplicateEntity(Entity* e);
     // Null for a stale or null handle; a handle (-1, id) is found by id and
     // gets its index written.
-    Entity* getEntity(Handle& h);
+    Entity* getEntity(Handle& h) {
+        // Inline for a handle with its index, as nearly every one has.
+        const int i = h.getIndex(), id = h.getId();
+        if (id >= 0 && i >= 0 && i < int(slots.size()) && slots[std::size_t(i)] && ids[std::size_t(i)] == id)
+            return slots[std::size_t(i)];
+        return lookUp(h);
+    }
     Entity* getEntity(int id);
     void loadHandle(Handle* h, const char* text);
     void repairHandleArray();
@@ -226,6 +232,7 @@ private:
     };
     enum Phase { MOVE = 0, MOVE_SPECIFIC = 1, DETECT = 2, BEHAVE = 3 };
 
+    Entity* lookUp(Handle& h);
     int findRoom(int start) const;
     // Whether the slot findRoom gave is within the limit; logs a refusal.
     bool roomFor(int slot, const char* what) const;
@@ -235,8 +242,8 @@ private:
     bool validIterator(int n) const { return n >= 0 && n < NUM_ITERATORS && iterators[n].inUse; }
     int findPrototypeIndex(const char* name) const;
     void purgePrototypes();
-    double runPhase(Phase phase, double budget, bool timed);
-    void work(Phase phase, Entity* e);
+    template <int phase> double runPhase(double budget, bool timed);
+    template <int phase> void work(Entity* e);
 
     double phaseStart;
     double protoClockBase;
@@ -264,4 +271,6 @@ private:
     Group* lastSpawnedGroup;
     int32_t idLookups;
     bool ownerChanged;
+    // An entity was placed or kept new since the last admission.
+    bool admissionDue = false;
 };

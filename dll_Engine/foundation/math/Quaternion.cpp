@@ -41,6 +41,15 @@ bool isSeparator(char c) {
 Quaternion::Quaternion(float rx, float ry, float rz) {
     const float v[3] = {rx, ry, rz};
     const float g = vectorLength(v);
+    if (g == 0) {
+        // No turn, as most entities make each tick: cos 0 and sin 0 exactly,
+        // without the library.
+        w = 1.0f;
+        x = 0.0f * rx;
+        y = 0.0f * ry;
+        z = 0.0f * rz;
+        return;
+    }
     w = std::cos(g / 2);
     const float s = std::sin(g / 2);
     if (g <= EPS) {

@@ -138,6 +138,7 @@ Body::Body(const Body& other) : TRecycled() {
     boneCount = other.boneCount;
     for (const Bone* b : other.bones)
         bones.push_back(new Bone(&other, this, *b));
+    findSoleBone();
     collisionCount = other.collisionCount;
     std::memcpy(folder, other.folder, sizeof folder);
     std::memcpy(name, other.name, sizeof name);
@@ -180,7 +181,7 @@ bool Body::loadSkeleton(const char* dir, const char* file) {
     const int slots = std::atoi(line);
     boneCount = slots > 0 ? slots : 0;
     std::vector<std::string> item;
-    return readSlots(f, slots, "bone", [&] {
+    const bool read = readSlots(f, slots, "bone", [&] {
         // id, parent id, parent tag, pose, tag count
         if (!takeLines(f, item, 5))
             return false;
@@ -202,6 +203,8 @@ bool Body::loadSkeleton(const char* dir, const char* file) {
         bones.push_back(bone);
         return true;
     });
+    findSoleBone();
+    return read;
 }
 
 bool Body::loadPhysicsConfig(const char* dir, const char* file) {
@@ -335,6 +338,7 @@ void Body::removeSkeleton() {
     for (Bone* b : bones)
         delete b;
     bones.clear();
+    soleBone = nullptr;
     boneCount = 0;
 }
 
@@ -372,8 +376,11 @@ void Body::removeAllAnimations() {
 void Body::move() {
     for (SkeletalAnimation* a : animations)
         a->update();
-    for (Bone* b : bones)
-        b->move();
+    if (soleBone)
+        soleBone->move();
+    else
+        for (Bone* b : bones)
+            b->move();
 }
 
 void Body::advance() {
@@ -382,8 +389,11 @@ void Body::advance() {
     else
         for (PhysicsSector* s : sectors)
             s->advance();
-    for (Bone* b : bones)
-        b->advance();
+    if (soleBone)
+        soleBone->advance();
+    else
+        for (Bone* b : bones)
+            b->advance();
 }
 
 Bone* Body::getBone(int id) const {

@@ -105,10 +105,14 @@ private:
     // The one sector is the main pose's: the advance goes to it without
     // reading the sector list.
     bool mainPoseOnly = false;
+    // The one bone of a one-bone body, else null: move and advance reach it
+    // without reading the bone list.
+    Bone* soleBone = nullptr;
     std::vector<Bone*> bones;
     std::vector<PhysicsSector*> sectors;
     std::vector<SkeletalAnimation*> animations;
     void findMainPose();
+    void findSoleBone() { soleBone = bones.size() == 1 ? bones[0] : nullptr; }
     TickPhysicsObject* sectorPose(int index) const;
     bool graphicsLoaded = false;
     int nextGraphicsId = 0;

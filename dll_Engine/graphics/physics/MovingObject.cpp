@@ -41,18 +41,6 @@ void MovingObject::set(const float* p, const float* v, const Quaternion* q, cons
     copy3(rotation, w);
 }
 
-void MovingObject::getPosition(float* out) const {
-    copy3(out, position);
-}
-
-void MovingObject::getVelocity(float* out) const {
-    copy3(out, velocity);
-}
-
-void MovingObject::getRotation(float* out) const {
-    copy3(out, rotation);
-}
-
 void MovingObject::getOrientation(float* out) const {
     orientation.toAngleAndAxis(out);
 }

@@ -24,9 +24,9 @@ public:
     void set(const float* position, const float* velocity, const Quaternion* orientation,
              const float* rotation);
 
-    void getPosition(float* out) const;
-    void getVelocity(float* out) const;
-    void getRotation(float* out) const;
+    void getPosition(float* out) const { copyOut(out, position); }
+    void getVelocity(float* out) const { copyOut(out, velocity); }
+    void getRotation(float* out) const { copyOut(out, rotation); }
     const Quaternion& getOrientation() const { return orientation; }
     // out[0] the angle in radians, out[1..3] the unit axis.
     void getOrientation(float* out) const;
@@ -47,6 +47,10 @@ public:
     float rotation[3];
 
 protected:
+    static void copyOut(float* out, const float* in) {
+        for (int i = 0; i < 3; ++i)
+            out[i] = in[i];
+    }
     // orientation := R(dt * rotation) * base orientation.
     void turnBy(float dt, const MovingObject& base);
 };

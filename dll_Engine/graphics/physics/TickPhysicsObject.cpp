@@ -134,13 +134,6 @@ void TickPhysicsObject::set(const TickPhysicsObject* other) {
         *rec(i) = *other->rec(i);
 }
 
-void TickPhysicsObject::advance() {
-    // Two advances leave every record a copy of the next one; from then on
-    // only the records' turn counts, so five owed rotate as two do.
-    if (++owed == 5)
-        owed = 2;
-}
-
 void TickPhysicsObject::settle() const {
     for (; owed > 0; --owed) {
         const uint8_t oldPrevious = slot[PREVIOUS];
@@ -181,31 +174,6 @@ void TickPhysicsObject::rotAccelerationUpdate(const float* alpha) {
 
 void TickPhysicsObject::resolveForces(int count, const float (*arms)[3], const float (*forces)[3]) {
     rec(NEXT)->resolveForces(count, arms, forces, SimClock::tickLength(), rec(CURRENT));
-}
-
-PhysicsObject* TickPhysicsObject::getRecord(int record) const {
-    return record >= 0 && record < 3 ? rec(record) : nullptr;
-}
-
-void TickPhysicsObject::getPosition(float* out, int record) const {
-    if (const PhysicsObject* r = getRecord(record))
-        r->getPosition(out);
-}
-
-void TickPhysicsObject::getVelocity(float* out, int record) const {
-    if (const PhysicsObject* r = getRecord(record))
-        r->getVelocity(out);
-}
-
-void TickPhysicsObject::getRotation(float* out, int record) const {
-    if (const PhysicsObject* r = getRecord(record))
-        r->getRotation(out);
-}
-
-const Quaternion& TickPhysicsObject::getOrientation(int record) const {
-    if (record == PREVIOUS || record == NEXT)
-        return rec(record)->orientation;
-    return rec(CURRENT)->orientation;
 }
 
 float TickPhysicsObject::getMass(int record) const {

@@ -48,7 +48,12 @@ public:
     // Each record := the other's record of the same number.
     void set(const TickPhysicsObject* other);
 
-    void advance();
+    void advance() {
+        // Two advances leave every record a copy of the next one; from then on
+        // only the records' turn counts, so five owed rotate as two do.
+        if (++owed == 5)
+            owed = 2;
+    }
 
     // Updates of the next record over one tick from the current record.
     void positionUpdate(const float* p);
@@ -60,15 +65,27 @@ public:
     void rotAccelerationUpdate(const float* alpha);
     void resolveForces(int count, const float (*arms)[3], const float (*forces)[3]);
 
-    // Record queries; a record other than 0, 1 or 2 writes nothing.
-    void getPosition(float* out, int record) const;
-    void getVelocity(float* out, int record) const;
-    void getRotation(float* out, int record) const;
+    // Record queries; a record other than 0, 1 or 2 writes nothing. Inline:
+    // every phase of a tick reads them for every entity.
+    void getPosition(float* out, int record) const {
+        if (const PhysicsObject* r = getRecord(record))
+            r->getPosition(out);
+    }
+    void getVelocity(float* out, int record) const {
+        if (const PhysicsObject* r = getRecord(record))
+            r->getVelocity(out);
+    }
+    void getRotation(float* out, int record) const {
+        if (const PhysicsObject* r = getRecord(record))
+            r->getRotation(out);
+    }
     // 0 previous, 2 next, anything else the current record.
-    const Quaternion& getOrientation(int record) const;
+    const Quaternion& getOrientation(int record) const {
+        return rec(record == PREVIOUS || record == NEXT ? record : CURRENT)->orientation;
+    }
     float getMass(int record) const;
     // The record itself (0, 1 or 2), or null.
-    PhysicsObject* getRecord(int record) const;
+    PhysicsObject* getRecord(int record) const { return record >= 0 && record < 3 ? rec(record) : nullptr; }
 
     // Between the previous and the current record by the time in tick.
     void interpPosition(float* out) const;

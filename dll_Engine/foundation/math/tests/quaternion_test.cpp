@@ -39,6 +39,13 @@ TEST(QuaternionTest, ConstructionAndBasicOperations) {
     // A small rotation vector keeps s . (x, y, z).
     const Quaternion tiny(1e-7f, 0.0f, 0.0f);
     EXPECT_FLOAT_EQ(std::sin(5e-8f) * 1e-7f, tiny.x);
+    // No turn: exactly the identity, each zero keeping its sign (lock-step
+    // states compare bits).
+    const Quaternion still(-0.0f, 0.0f, -0.0f);
+    EXPECT_EQ(bits(1.0f), bits(still.w));
+    EXPECT_EQ(bits(-0.0f), bits(still.x));
+    EXPECT_EQ(bits(0.0f), bits(still.y));
+    EXPECT_EQ(bits(-0.0f), bits(still.z));
 
     float v[4];
     Quaternion().getValue(v);
