@@ -1,6 +1,7 @@
 #include "Games.h"
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 namespace lobbyd {
@@ -59,6 +60,26 @@ bool readGameItem(const Request& r, GameItem& out, std::string& why) {
             return false;
         }
         out.privateAddress = priv->second;
+    }
+    return true;
+}
+
+bool readNodeItemIds(xmpp_stanza_t* iq, std::vector<std::string>& ids) {
+    ids.clear();
+    const char* type = xmpp_stanza_get_type(iq);
+    xmpp_stanza_t* p =
+        type && std::strcmp(type, "result") == 0
+            ? xmpp_stanza_get_child_by_name_and_ns(iq, "pubsub", "http://jabber.org/protocol/pubsub")
+            : nullptr;
+    xmpp_stanza_t* items = p ? xmpp_stanza_get_child_by_name(p, "items") : nullptr;
+    if (!items)
+        return false;
+    for (xmpp_stanza_t* c = xmpp_stanza_get_children(items); c && ids.size() < GameList::MAX_GAMES;
+         c = xmpp_stanza_get_next(c)) {
+        const char* name = xmpp_stanza_get_name(c);
+        const char* id = xmpp_stanza_get_attribute(c, "id");
+        if (name && id && std::strcmp(name, "item") == 0 && *id && strnlen(id, 3072) < 3072)
+            ids.push_back(id);
     }
     return true;
 }

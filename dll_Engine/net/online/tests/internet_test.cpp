@@ -94,14 +94,18 @@ protected:
         }
         return false;
     }
-    // Updates until found() holds, within a bound of updates.
+    // Updates until found() holds, within a bound of updates; an update is
+    // answered from the followed node, so the others are pumped between.
     bool until(BrowserSpy& b, const char* filter, std::vector<GameSPY*> others,
                const std::function<bool()>& found) {
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 1500; ++i) {
             if (!update({&b}, filter, others))
                 return false;
             if (found())
                 return true;
+            for (GameSPY* o : others)
+                o->Think();
+            usleep(2000);
         }
         return false;
     }
