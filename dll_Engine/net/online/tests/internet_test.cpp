@@ -7,6 +7,8 @@
 #include "platform/XmppLink.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sys/wait.h>
@@ -239,4 +241,108 @@ TEST_F(OnlineInternet, TheComponentRefusesItemsThatAreNoReports) {
         EXPECT_EQ(link->reply(n)->attrs.at("code"), c.code) << c.data.substr(0, 40);
         link->forget(n);
     }
+}
+
+TEST_F(OnlineInternet, AFollowerSeesANewHostAndARetractionWithoutAsking) {
+    BrowserSpy a("127.76.1.8");
+    ASSERT_TRUE(update({&a}, NORMAL, {}));
+    OnlineService& followed = *a.internals()->service;
+    auto listed = [&] {
+        for (const auto& kv : followed.nodeGames)
+            if (kv.second.keys.count("hostname") && kv.second.keys.at("hostname") == "newcomer")
+                return true;
+        return false;
+    };
+    HostSpy host("127.76.1.9");
+    host.set(1, "newcomer");
+    ASSERT_EQ(host.registerGame(true), IRES_OK);
+    // Pumped, never updated: the node's events bring the change.
+    auto pumpUntil = [&](bool want) {
+        for (int i = 0; i < 3000; ++i) {
+            a.Think();
+            host.Think();
+            if (listed() == want)
+                return true;
+            usleep(2000);
+        }
+        return false;
+    };
+    ASSERT_TRUE(pumpUntil(true)) << "a new host";
+    host.unregisterGame();
+    ASSERT_TRUE(pumpUntil(false)) << "its retraction";
+    {
+        AutoMutex lock(a.internals()->mutex);
+        EXPECT_EQ(a.internals()->nodeReads, 1) << "the node was read once and followed since";
+    }
+    // The next update hands out what the events left.
+    ASSERT_TRUE(update({&a}, NORMAL, {}));
+    EXPECT_EQ(a.found.count("newcomer"), 0u);
+}
+
+namespace {
+// A stack of the test's own (the shared one's component must not stop under
+// the other tests), on addresses of its own.
+class OnlineInternetRestart : public OnlineInternet {
+protected:
+    void SetUp() override {
+        dir = "/tmp/vx-restart-stack." + std::to_string(getpid());
+        ASSERT_TRUE(stack("start", "VEXTRAL_STACK_HOST=127.76.20.1 VEXTRAL_STACK_HOST2=127.76.20.2 "
+                                   "VEXTRAL_STACK_LIFETIME=300 "))
+            << "a stack of its own";
+        std::ifstream in(dir + "/env");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find('=') != std::string::npos)
+                setenv(line.substr(0, line.find('=')).c_str(), line.substr(line.find('=') + 1).c_str(), 1);
+        unsetenv("VEXTRAL_LOBBY_JID");
+        unsetenv("VEXTRAL_WAIT_SECONDS");
+    }
+    void TearDown() override {
+        stack("stop");
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    bool stack(const std::string& command, const std::string& env = "") {
+        const std::string cmd = env + "bash " VX_SOURCE_DIR "/tools/online/stack.sh " + command + " --dir " +
+                                dir + " --lobbyd " VX_LOBBYD " >/dev/null";
+        return std::system(cmd.c_str()) == 0;
+    }
+    std::string dir;
+};
+} // namespace
+
+// The node keeps its items while the component is away; the restarted one
+// asks each item's host to publish again: a host still there does and is
+// vouched for again, one that went meanwhile bounces and leaves the list.
+TEST_F(OnlineInternetRestart, TheRestartedComponentKeepsTheHostsThatAnswerAndDropsTheGone) {
+    BrowserSpy follower("127.76.1.10");
+    HostSpy stays("127.76.1.11");
+    auto leaves = std::make_unique<HostSpy>("127.76.1.12");
+    stays.set(1, "stays");
+    leaves->set(1, "leaves");
+    ASSERT_EQ(stays.registerGame(true), IRES_OK);
+    ASSERT_EQ(leaves->registerGame(true), IRES_OK);
+    ASSERT_TRUE(published(stays, 1));
+    ASSERT_TRUE(published(*leaves, 1));
+    ASSERT_TRUE(until(follower, NORMAL, {&stays, leaves.get()},
+                      [&] { return follower.found.count("stays") && follower.found.count("leaves"); }));
+
+    ASSERT_TRUE(stack("stop-lobbyd"));
+    // Its connection goes while no component hears of it.
+    leaves.reset();
+    ASSERT_TRUE(update({&follower}, NORMAL, {&stays}));
+    EXPECT_EQ(follower.found.count("leaves"), 1u) << "the node keeps what no one retracted";
+    ASSERT_TRUE(stack("start-lobbyd"));
+
+    ASSERT_TRUE(until(follower, NORMAL, {&stays}, [&] { return follower.found.count("leaves") == 0; }))
+        << "the gone host's item is retracted";
+    EXPECT_EQ(follower.found.count("stays"), 1u);
+    // The host that answered is vouched for: its change is taken.
+    const int before = stays.internals()->publishes;
+    stays.set(8, "3");
+    stays.signalStateChanged();
+    ASSERT_TRUE(published(stays, before + 1));
+    ASSERT_TRUE(until(follower, NORMAL, {&stays}, [&] {
+        return follower.found.count("stays") &&
+               std::string(follower.found["stays"].getServerKey("numplayers", "")) == "3";
+    }));
 }
