@@ -1,6 +1,6 @@
 // vextral-lobbyd's request reader: any stanza text read as a request, every
 // argument bounded; a request's stored-data text read and written back; the
-// games node's items answer read for its hosts' addresses.
+// games node's items and subscriptions answers read for their addresses.
 #include "FuzzSupport.h"
 #include "Games.h"
 #include "Request.h"
@@ -39,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<std::string> hosts;
         if (lobbyd::readNodeItemIds(s, hosts)) {
             fuzz::check(hosts.size() <= lobbyd::GameList::MAX_GAMES, "at most MAX_GAMES hosts");
+            for (const std::string& h : hosts)
+                fuzz::check(!h.empty() && h.size() < 3072, "an address bounded");
+        }
+        if (lobbyd::readNodeSubscribers(s, hosts)) {
+            fuzz::check(hosts.size() <= lobbyd::MAX_SUBSCRIBERS, "at most MAX_SUBSCRIBERS followers");
             for (const std::string& h : hosts)
                 fuzz::check(!h.empty() && h.size() < 3072, "an address bounded");
         }

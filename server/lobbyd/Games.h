@@ -26,6 +26,10 @@ bool readGameItem(const Request& r, GameItem& out, std::string& why);
 // (<iq><pubsub><items><item id=''/>...), at most GameList::MAX_GAMES, each
 // at most 3071 bytes; false when the stanza is no such answer.
 bool readNodeItemIds(xmpp_stanza_t* iq, std::vector<std::string>& ids);
+// The subscribers' addresses of a node's subscriptions answer (owner's
+// <subscriptions><subscription jid=''/>...), at most MAX_SUBSCRIBERS.
+enum { MAX_SUBSCRIBERS = 65536 };
+bool readNodeSubscribers(xmpp_stanza_t* iq, std::vector<std::string>& jids);
 
 // The internet list: one game per host address; a host replaces or
 // retracts only its own, and its game goes with its presence.

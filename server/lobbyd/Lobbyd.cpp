@@ -145,10 +145,19 @@ public:
                 unvouched.insert(h).second)
                 change(NodeChange::ASK_AGAIN, h);
     }
+    // The node's followers when we (re)start: those that went while no
+    // component heard of it are found by a message that bounces.
+    void subscribersFound(const std::vector<std::string>& jids) {
+        for (const std::string& j : jids)
+            if (!present.count(j) && !unvouched.count(j) && !list.games().count(j))
+                change(NodeChange::ASK_AGAIN, j);
+    }
     // A stanza to the address came back: no one is there.
     void bounced(const std::string& host) {
         if (unvouched.count(host) || list.games().count(host))
             hostGone(host);
+        else
+            change(NodeChange::UNSUBSCRIBE, host);
     }
 
 private:
@@ -546,6 +555,16 @@ void sendChanges(Component& c, xmpp_conn_t* conn) {
     }
 }
 
+// The node's followers, read after its items.
+int onNodeSubscribers(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
+    Component& c = *static_cast<Component*>(user);
+    std::vector<std::string> jids;
+    if (lobbyd::readNodeSubscribers(stanza, jids))
+        c.lobby->subscribersFound(jids);
+    sendChanges(c, conn);
+    return 0;
+}
+
 // The node's items, read once we are connected: they may be an earlier run's.
 int onNodeItems(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
     Component& c = *static_cast<Component*>(user);
@@ -555,6 +574,11 @@ int onNodeItems(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
     else
         std::fprintf(stderr, "lobbyd: cannot read the games node\n");
     sendChanges(c, conn);
+    xmpp_stanza_t* p = nullptr;
+    xmpp_stanza_t* iq = gamesIq(c, "get", "games-subscribers", p, PUBSUB_OWNER);
+    xmpp_stanza_set_attribute(element(c.ctx, p, "subscriptions"), "node", GAMES_NODE);
+    xmpp_id_handler_add(conn, onNodeSubscribers, "games-subscribers", &c);
+    sendAndRelease(conn, iq);
     std::printf("lobbyd: ready as %s\n", c.settings.componentJid.c_str());
     std::fflush(stdout);
     return 0;

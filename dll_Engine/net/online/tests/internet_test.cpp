@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sys/wait.h>
 
@@ -326,7 +327,13 @@ TEST_F(OnlineInternetRestart, TheRestartedComponentKeepsTheHostsThatAnswerAndDro
     ASSERT_TRUE(until(follower, NORMAL, {&stays, leaves.get()},
                       [&] { return follower.found.count("stays") && follower.found.count("leaves"); }));
 
+    // Another follower, gone while the component is away.
+    auto gone = std::make_unique<BrowserSpy>("127.76.1.13");
+    ASSERT_TRUE(update({gone.get()}, NORMAL, {}));
+    const std::string goneJid = gone->internals()->service->gamesLink->boundJid();
+    const std::string followerJid = follower.internals()->service->gamesLink->boundJid();
     ASSERT_TRUE(stack("stop-lobbyd"));
+    gone.reset();
     // Its connection goes while no component hears of it.
     leaves.reset();
     ASSERT_TRUE(update({&follower}, NORMAL, {&stays}));
@@ -336,6 +343,20 @@ TEST_F(OnlineInternetRestart, TheRestartedComponentKeepsTheHostsThatAnswerAndDro
     ASSERT_TRUE(until(follower, NORMAL, {&stays}, [&] { return follower.found.count("leaves") == 0; }))
         << "the gone host's item is retracted";
     EXPECT_EQ(follower.found.count("stays"), 1u);
+    // The server's record of the node's followers (prosody's node store).
+    auto followers = [&] {
+        std::ifstream in(dir + "/prosody/data/games%2evextral%2etest/pubsub_nodes/games.dat");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    bool dropped = false;
+    for (int i = 0; i < 3000 && !dropped; ++i) {
+        stays.Think();
+        follower.Think();
+        dropped = followers().find(goneJid) == std::string::npos;
+        usleep(2000);
+    }
+    EXPECT_TRUE(dropped) << "the follower that went is followed no more";
+    EXPECT_NE(followers().find(followerJid), std::string::npos) << "the one still there is";
     // The host that answered is vouched for: its change is taken.
     const int before = stays.internals()->publishes;
     stays.set(8, "3");
