@@ -294,14 +294,31 @@ protected:
         std::string line;
         while (std::getline(in, line))
             if (line.find('=') != std::string::npos)
-                setenv(line.substr(0, line.find('=')).c_str(), line.substr(line.find('=') + 1).c_str(), 1);
-        unsetenv("VEXTRAL_LOBBY_JID");
-        unsetenv("VEXTRAL_WAIT_SECONDS");
+                setVariable(line.substr(0, line.find('=')), line.substr(line.find('=') + 1).c_str());
+        setVariable("VEXTRAL_LOBBY_JID", nullptr);
+        setVariable("VEXTRAL_WAIT_SECONDS", nullptr);
     }
+    // The environment goes back to the other tests of the process.
     void TearDown() override {
         stack("stop");
         std::system(("rm -rf '" + dir + "'").c_str());
+        for (const auto& kv : saved)
+            if (kv.second.first)
+                setenv(kv.first.c_str(), kv.second.second.c_str(), 1);
+            else
+                unsetenv(kv.first.c_str());
     }
+    void setVariable(const std::string& name, const char* value) {
+        if (!saved.count(name)) {
+            const char* old = std::getenv(name.c_str());
+            saved[name] = {old != nullptr, old ? old : ""};
+        }
+        if (value)
+            setenv(name.c_str(), value, 1);
+        else
+            unsetenv(name.c_str());
+    }
+    std::map<std::string, std::pair<bool, std::string>> saved;
     bool stack(const std::string& command, const std::string& env = "") {
         const std::string cmd = env + "bash " VX_SOURCE_DIR "/tools/online/stack.sh " + command + " --dir " +
                                 dir + " --lobbyd " VX_LOBBYD " >/dev/null";
