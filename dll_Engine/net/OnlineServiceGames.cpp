@@ -243,9 +243,11 @@ void OnlineService::pumpGames() {
             continue;
         if (s.payload == "again") {
             AutoMutex lock(g.mutex);
-            if (g.reportState == 1 && !g.reportItem.empty())
+            // Hosting: the item goes again (one not built yet goes anyway);
+            // not hosting: whatever the node still holds of ours goes.
+            if (g.reportState == 1 && !g.reportItem.empty() && !g.reportDirty)
                 g.itemReady = true;
-            else
+            else if (g.reportState != 1)
                 g.retractDue = true;
             continue;
         }
