@@ -8,7 +8,8 @@
 
 // One XMPP client stream (libstrophe), pumped by poll() from the main
 // thread: a login with a password (SCRAM) or anonymous, or an in-band
-// registration; request/reply iqs to a component in one namespace; presence.
+// registration; request/reply iqs to a component in one namespace; a
+// publish-subscribe node's items, subscription and events; presence.
 namespace platform {
 
 class XmppLink {
