@@ -1,5 +1,6 @@
 // vextral-lobbyd's request reader: any stanza text read as a request, every
-// argument bounded; a request's stored-data text read and written back.
+// argument bounded; a request's stored-data text read and written back; the
+// games node's items and subscriptions answers read for their addresses.
 #include "FuzzSupport.h"
 #include "Games.h"
 #include "Request.h"
@@ -34,6 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 lobbyd::GameList list;
                 fuzz::check(list.publish(item) && list.games().size() == 1, "an item is listed");
             }
+        }
+        std::vector<std::string> hosts;
+        if (lobbyd::readNodeItemIds(s, hosts)) {
+            fuzz::check(hosts.size() <= lobbyd::GameList::MAX_GAMES, "at most MAX_GAMES hosts");
+            for (const std::string& h : hosts)
+                fuzz::check(!h.empty() && h.size() < 3072, "an address bounded");
+        }
+        if (lobbyd::readNodeSubscribers(s, hosts)) {
+            fuzz::check(hosts.size() <= lobbyd::MAX_SUBSCRIBERS, "at most MAX_SUBSCRIBERS followers");
+            for (const std::string& h : hosts)
+                fuzz::check(!h.empty() && h.size() < 3072, "an address bounded");
         }
         xmpp_stanza_release(s);
     }

@@ -177,6 +177,8 @@ public:
     bool reportDirty = false, itemReady = false, retractDue = false;
     std::string reportItem;
     int publishes = 0;
+    // Times discovery read the whole node (the tests read it).
+    int nodeReads = 0;
     bool internetQueryDue = false, internetListed = false;
     std::string discoveryFilter;
     struct InternetGame {

@@ -35,6 +35,8 @@ struct ServiceSettings {
     // The component; empty: "lobby." and the domain.
     std::string lobby;
     std::string lobbyJid() const { return lobby.empty() ? "lobby." + domain : lobby; }
+    // The publish-subscribe service of the internet list's node.
+    std::string gamesJid() const { return "games." + domain; }
     // The statistics web host ("onlineStatsHttp", VEXTRAL_STATS_HTTP); empty:
     // the service's HTTP host.
     std::string statsHttp;
@@ -158,10 +160,18 @@ public:
     // Logged-in connections of profiles of other accounts.
     std::map<uint32_t, std::unique_ptr<platform::XmppLink>> profileLinks;
     std::vector<std::unique_ptr<platform::HttpFetch>> usageReports;
-    // The internet list's connection (anonymous): publishes, retracts and
-    // lists games; its presence at the component keeps a hosted game
-    // listed. Pumped by Think.
+    // The internet list's connection (anonymous): publishes and retracts
+    // through the component, which keeps the list's node; its presence at
+    // the component keeps a hosted game listed. Discovery reads the node
+    // once and follows its events. Pumped by Think.
     void pumpGames();
+    void pumpFollowing();
+    // One of the node's items as a listed game: its host is the item's id;
+    // false when its addresses are no addresses. Bounded: other machines
+    // wrote it.
+    static bool readListedGame(const std::string& id, const std::map<std::string, std::string>& attrs,
+                               const std::vector<std::pair<std::string, std::string>>& keys,
+                               GameSPY::Internal::InternetGame& game, uint32_t& privateIp);
     struct GamesPump : GameSPY::ThinkObject {
         OnlineService* service = nullptr;
         void think() override { service->pumpGames(); }
@@ -169,8 +179,12 @@ public:
     std::unique_ptr<platform::XmppLink> gamesLink;
     bool gamesPresence = false;
     double lastLinkAttempt = -1e9;
-    int listRequest = -1;
     std::vector<int> sentRequests;
+    // The node as followed: its games by item id; the requests that start
+    // following it; following once both are answered.
+    std::map<std::string, GameSPY::Internal::InternetGame> nodeGames;
+    int subscribeRequest = -1, itemsRequest = -1;
+    bool following = false;
     // Cookie requests waiting for the component: request -> cookie.
     std::map<int, int32_t> cookieRequests;
     // Where the STUN server is ("onlineStun", VEXTRAL_STUN).

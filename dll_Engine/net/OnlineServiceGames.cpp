@@ -21,6 +21,8 @@ using platform::XmppLink;
 
 namespace {
 const char* const LOBBY_NS = "urn:vextral:lobby";
+// The internet list's node at the games service.
+const char* const GAMES_NODE = "games";
 // STUN binding: tries and the wait between them.
 const int STUN_TRIES = 5;
 const double STUN_RETRY = 0.25;
@@ -70,9 +72,28 @@ void GameSPY::Internal::onStun(uint32_t, uint16_t, const uint8_t* data, size_t l
     }
 }
 
+bool OnlineService::readListedGame(const std::string& id, const std::map<std::string, std::string>& attrs,
+                                   const std::vector<std::pair<std::string, std::string>>& keys,
+                                   GameSPY::Internal::InternetGame& game, uint32_t& privateIp) {
+    game = GameSPY::Internal::InternetGame();
+    privateIp = 0;
+    uint32_t ip = 0;
+    if (id.empty() || !splitAddress(attr(attrs, "public"), ip, game.port))
+        return false;
+    game.publicAddress = platform::formatIpv4(ip);
+    const std::string priv = attr(attrs, "private");
+    if (!priv.empty() && platform::parseIpv4(priv.c_str(), privateIp))
+        game.privateAddress = platform::formatIpv4(privateIp);
+    game.host = id.substr(0, 3071);
+    for (const auto& kv : keys)
+        if (!kv.first.empty() && kv.first.size() <= 64 && kv.second.size() <= MAX_VALUE)
+            game.keys[kv.first] = kv.second;
+    return true;
+}
+
 void OnlineService::pumpGames() {
     GameSPY::Internal& g = *in;
-    bool wanted, publish = false, retract = false, list = false;
+    bool wanted, publish = false, retract = false, follow = false;
     std::vector<std::pair<int32_t, std::string>> cookies;
     std::string item;
     {
@@ -91,9 +112,9 @@ void OnlineService::pumpGames() {
             g.host->sendDatagram(stunIp, stunPort, request.data(), request.size());
         }
         const bool stunSettled = !g.stunWanted || g.stunTries >= STUN_TRIES || !stunIp || !g.host;
-        wanted = g.reportState == 1 || g.retractDue || g.internetQueryDue || listRequest >= 0 ||
-                 (g.discoveryActive && g.discoveryInternet) || !g.cookiesOut.empty() ||
-                 !cookieRequests.empty();
+        follow = g.discoveryActive && g.discoveryInternet;
+        wanted = g.reportState == 1 || g.retractDue || g.internetQueryDue || follow || following ||
+                 !g.cookiesOut.empty() || !cookieRequests.empty();
         if (!wanted && !gamesLink)
             return;
         const bool online = gamesLink && gamesLink->state() == XmppLink::ONLINE && gamesPresence;
@@ -106,10 +127,6 @@ void OnlineService::pumpGames() {
             retract = true;
             g.retractDue = false;
         }
-        if (online && g.internetQueryDue && listRequest < 0) {
-            list = true;
-            g.internetQueryDue = false;
-        }
         if (online)
             cookies.swap(g.cookiesOut);
     }
@@ -118,15 +135,17 @@ void OnlineService::pumpGames() {
         {
             // The list cannot come: the update ends empty.
             AutoMutex lock(g.mutex);
-            if (lost && (listRequest >= 0 || g.internetQueryDue)) {
+            if (lost && g.internetQueryDue) {
                 g.internetGames.clear();
                 g.internetListed = true;
                 g.internetQueryDue = false;
             }
         }
-        listRequest = -1;
         gamesLink.reset();
         gamesPresence = false;
+        following = false;
+        subscribeRequest = itemsRequest = -1;
+        nodeGames.clear();
         for (const auto& c : cookieRequests)
             g.relayAnswered(c.second, 3);
         cookieRequests.clear();
@@ -164,8 +183,22 @@ void OnlineService::pumpGames() {
     if (retract)
         sentRequests.push_back(
             gamesLink->request(settings.lobbyJid(), LOBBY_NS, "game-retract", {}, nullptr, true));
-    if (list)
-        listRequest = gamesLink->request(settings.lobbyJid(), LOBBY_NS, "game-list", {}, nullptr, false);
+    // Discovery follows the node: subscribed first, so that no change
+    // between the read and the subscription is missed; a discovery that
+    // ended follows it no more.
+    if (follow && !following && subscribeRequest < 0 && itemsRequest < 0) {
+        subscribeRequest =
+            gamesLink->nodeRequest(settings.gamesJid(), GAMES_NODE, XmppLink::NODE_SUBSCRIBE, LOBBY_NS);
+        itemsRequest =
+            gamesLink->nodeRequest(settings.gamesJid(), GAMES_NODE, XmppLink::NODE_ITEMS, LOBBY_NS);
+        AutoMutex lock(g.mutex);
+        ++g.nodeReads;
+    } else if (!follow && following) {
+        sentRequests.push_back(
+            gamesLink->nodeRequest(settings.gamesJid(), GAMES_NODE, XmppLink::NODE_UNSUBSCRIBE, LOBBY_NS));
+        following = false;
+        nodeGames.clear();
+    }
     for (const auto& c : cookies) {
         const uint32_t ip = g.publicIp ? g.publicIp : localIp;
         const unsigned port = g.publicIp ? g.publicPort : unsigned(g.port);
@@ -189,9 +222,36 @@ void OnlineService::pumpGames() {
         gamesLink->forget(it->first);
         it = cookieRequests.erase(it);
     }
-    // Cookies the component relays from joiners of our game.
+    // The node's changes, then cookies the component relays from joiners of
+    // our game, and its asking us to publish again (it has restarted).
     for (const XmppLink::Stanza& s : gamesLink->takeStanzas()) {
-        if (s.presence || s.payload != "cookie" || s.from != settings.lobbyJid())
+        if (!s.presence && s.from == settings.gamesJid() && s.node == GAMES_NODE) {
+            if (!following && itemsRequest < 0)
+                continue;
+            for (const XmppLink::NodeItem& ni : s.nodeItems) {
+                GameSPY::Internal::InternetGame game;
+                uint32_t privateIp = 0;
+                if (ni.retracted)
+                    nodeGames.erase(ni.id);
+                else if (readListedGame(ni.id, ni.attrs, ni.pairs, game, privateIp) &&
+                         (nodeGames.count(ni.id) || nodeGames.size() < MAX_LISTED))
+                    nodeGames[ni.id] = std::move(game);
+            }
+            continue;
+        }
+        if (s.presence || s.from != settings.lobbyJid())
+            continue;
+        if (s.payload == "again") {
+            AutoMutex lock(g.mutex);
+            // Hosting: the item goes again (one not built yet goes anyway);
+            // not hosting: whatever the node still holds of ours goes.
+            if (g.reportState == 1 && !g.reportItem.empty() && !g.reportDirty)
+                g.itemReady = true;
+            else if (g.reportState != 1)
+                g.retractDue = true;
+            continue;
+        }
+        if (s.payload != "cookie")
             continue;
         // The text outlives the parse: the end pointer points into it.
         const std::string text = attr(s.attrs, "cookie");
@@ -222,45 +282,70 @@ void OnlineService::pumpGames() {
             ++it;
             continue;
         }
-        if (r && (r->error || attr(r->attrs, "code") != "ok"))
-            Console::errorf("The internet list refused a request: %s %s", r->condition.c_str(),
-                            attr(r->attrs, "why").c_str());
+        if (r && !r->error && attr(r->attrs, "code") != "ok" && !attr(r->attrs, "code").empty())
+            Console::errorf("The internet list refused a request: %s", attr(r->attrs, "why").c_str());
+        else if (r && r->error)
+            Console::errorf("The internet list refused a request: %s", r->condition.c_str());
         gamesLink->forget(*it);
         it = sentRequests.erase(it);
     }
-    if (listRequest >= 0) {
-        const XmppLink::Reply* r = gamesLink->reply(listRequest);
-        if (!r || r->done) {
-            std::vector<GameSPY::Internal::InternetGame> games;
-            std::map<std::string, GameSPY::Internal::ListedHost> hosts;
-            if (r && !r->error)
-                for (const auto& item : r->items) {
-                    if (games.size() >= MAX_LISTED)
-                        break;
-                    GameSPY::Internal::InternetGame game;
-                    uint32_t ip = 0, privateIp = 0;
-                    if (!splitAddress(attr(item, "_public"), ip, game.port))
-                        continue;
-                    game.publicAddress = platform::formatIpv4(ip);
-                    const std::string priv = attr(item, "_private");
-                    if (!priv.empty() && platform::parseIpv4(priv.c_str(), privateIp))
-                        game.privateAddress = platform::formatIpv4(privateIp);
-                    game.host = attr(item, "_host").substr(0, 3071);
-                    for (const auto& kv : item)
-                        if (!kv.first.empty() && kv.first[0] != '_' && kv.first.size() <= 64 &&
-                            kv.second.size() <= MAX_VALUE)
-                            game.keys[kv.first] = kv.second;
-                    hosts[game.publicAddress + ":" + std::to_string(game.port)] = {game.host, privateIp};
-                    games.push_back(std::move(game));
-                }
-            gamesLink->forget(listRequest);
-            listRequest = -1;
+    pumpFollowing();
+}
+
+// The answers that start following the node; then each update is answered
+// from what the node's events keep.
+void OnlineService::pumpFollowing() {
+    GameSPY::Internal& g = *in;
+    const XmppLink::Reply* sub = subscribeRequest >= 0 ? gamesLink->reply(subscribeRequest) : nullptr;
+    const XmppLink::Reply* items = itemsRequest >= 0 ? gamesLink->reply(itemsRequest) : nullptr;
+    if (subscribeRequest >= 0 && itemsRequest >= 0 && (!sub || sub->done) && (!items || items->done)) {
+        const bool ok = sub && !sub->error && items && !items->error;
+        if (ok) {
+            nodeGames.clear();
+            for (const XmppLink::NodeItem& ni : items->nodeItems) {
+                GameSPY::Internal::InternetGame game;
+                uint32_t privateIp = 0;
+                if (nodeGames.size() < MAX_LISTED &&
+                    readListedGame(ni.id, ni.attrs, ni.pairs, game, privateIp))
+                    nodeGames[ni.id] = std::move(game);
+            }
+        } else {
+            // No node (the component never made it) or no service: this
+            // update ends empty, the next one tries again.
+            Console::errorf("The internet list cannot be read: %s", sub && sub->error ? sub->condition.c_str()
+                                                                    : items ? items->condition.c_str()
+                                                                            : "");
+            nodeGames.clear();
             AutoMutex lock(g.mutex);
-            g.internetGames.swap(games);
-            g.hostOf.swap(hosts);
-            g.internetListed = true;
+            if (g.internetQueryDue) {
+                g.internetGames.clear();
+                g.internetListed = true;
+                g.internetQueryDue = false;
+            }
         }
+        gamesLink->forget(subscribeRequest);
+        gamesLink->forget(itemsRequest);
+        subscribeRequest = itemsRequest = -1;
+        following = ok;
     }
+    if (!following)
+        return;
+    AutoMutex lock(g.mutex);
+    if (!g.internetQueryDue)
+        return;
+    std::vector<GameSPY::Internal::InternetGame> games;
+    std::map<std::string, GameSPY::Internal::ListedHost> hosts;
+    for (const auto& kv : nodeGames) {
+        uint32_t privateIp = 0;
+        if (!kv.second.privateAddress.empty())
+            platform::parseIpv4(kv.second.privateAddress.c_str(), privateIp);
+        hosts[kv.second.publicAddress + ":" + std::to_string(kv.second.port)] = {kv.second.host, privateIp};
+        games.push_back(kv.second);
+    }
+    g.internetGames.swap(games);
+    g.hostOf.swap(hosts);
+    g.internetListed = true;
+    g.internetQueryDue = false;
 }
 
 // ---- filters ----

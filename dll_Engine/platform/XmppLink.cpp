@@ -12,6 +12,11 @@ namespace platform {
 namespace {
 std::once_flag initialised;
 
+const char* const PUBSUB = "http://jabber.org/protocol/pubsub";
+const char* const PUBSUB_EVENT = "http://jabber.org/protocol/pubsub#event";
+
+void readNodeItems(xmpp_stanza_t* items, const std::string& ns, std::vector<XmppLink::NodeItem>& out);
+
 void fillReply(xmpp_stanza_t* iq, const std::string& ns, XmppLink::Reply& r) {
     r.done = true;
     const char* type = xmpp_stanza_get_type(iq);
@@ -23,6 +28,9 @@ void fillReply(xmpp_stanza_t* iq, const std::string& ns, XmppLink::Reply& r) {
                     r.condition = n;
         return;
     }
+    if (xmpp_stanza_t* p = xmpp_stanza_get_child_by_name_and_ns(iq, "pubsub", PUBSUB))
+        if (xmpp_stanza_t* items = xmpp_stanza_get_child_by_name(p, "items"))
+            readNodeItems(items, ns, r.nodeItems);
     xmpp_stanza_t* q = xmpp_stanza_get_child_by_name_and_ns(iq, "q", ns.c_str());
     if (!q)
         return;
@@ -77,6 +85,26 @@ std::string childText(xmpp_stanza_t* s, const char* name) {
 const char* const MUC = "http://jabber.org/protocol/muc";
 const char* const MUC_USER = "http://jabber.org/protocol/muc#user";
 
+// Our payload's attributes and <k n='' v=''/> children, bounded.
+void readPayload(xmpp_stanza_t* c, std::map<std::string, std::string>& attrs,
+                 std::vector<std::pair<std::string, std::string>>& pairs) {
+    const int count = xmpp_stanza_get_attribute_count(c);
+    if (count > 0 && count <= 64) {
+        std::vector<const char*> a(size_t(count) * 2);
+        const int n = xmpp_stanza_get_attributes(c, a.data(), int(a.size()));
+        for (int i = 0; i + 1 < n && attrs.size() < XmppLink::MAX_ATTRS; i += 2)
+            if (a[i] && a[i + 1] && std::strcmp(a[i], "xmlns") != 0)
+                attrs[cut(a[i], 64)] = cut(a[i + 1], XmppLink::MAX_TEXT);
+    }
+    for (xmpp_stanza_t* k = xmpp_stanza_get_children(c); k && pairs.size() < XmppLink::MAX_PAIRS;
+         k = xmpp_stanza_get_next(k)) {
+        const char* kn = xmpp_stanza_get_name(k);
+        const char* key = xmpp_stanza_get_attribute(k, "n");
+        if (kn && key && std::strcmp(kn, "k") == 0)
+            pairs.emplace_back(cut(key, 256), attribute(k, "v", XmppLink::MAX_TEXT));
+    }
+}
+
 bool fillStanza(xmpp_stanza_t* s, const std::string& ns, XmppLink::Stanza& out) {
     const char* name = xmpp_stanza_get_name(s);
     if (!name)
@@ -111,24 +139,39 @@ bool fillStanza(xmpp_stanza_t* s, const std::string& ns, XmppLink::Stanza& out) 
         if (!cns || !cname || ns != cns)
             continue;
         out.payload = cut(cname, 64);
-        const int count = xmpp_stanza_get_attribute_count(c);
-        if (count > 0 && count <= 64) {
-            std::vector<const char*> a(size_t(count) * 2);
-            const int n = xmpp_stanza_get_attributes(c, a.data(), int(a.size()));
-            for (int i = 0; i + 1 < n && out.attrs.size() < XmppLink::MAX_ATTRS; i += 2)
-                if (a[i] && a[i + 1] && std::strcmp(a[i], "xmlns") != 0)
-                    out.attrs[cut(a[i], 64)] = cut(a[i + 1], XmppLink::MAX_TEXT);
-        }
-        for (xmpp_stanza_t* k = xmpp_stanza_get_children(c); k && out.pairs.size() < XmppLink::MAX_PAIRS;
-             k = xmpp_stanza_get_next(k)) {
-            const char* kn = xmpp_stanza_get_name(k);
-            const char* key = xmpp_stanza_get_attribute(k, "n");
-            if (kn && key && std::strcmp(kn, "k") == 0)
-                out.pairs.emplace_back(cut(key, 256), attribute(k, "v", XmppLink::MAX_TEXT));
-        }
+        readPayload(c, out.attrs, out.pairs);
         break;
     }
+    if (xmpp_stanza_t* e = xmpp_stanza_get_child_by_name_and_ns(s, "event", PUBSUB_EVENT))
+        if (xmpp_stanza_t* items = xmpp_stanza_get_child_by_name(e, "items")) {
+            out.node = attribute(items, "node", 256);
+            readNodeItems(items, ns, out.nodeItems);
+        }
     return true;
+}
+
+// <item id=''><payload/></item> and <retract id=''/> children, at most
+// MAX_NODE_ITEMS; an item without our payload is kept without one.
+void readNodeItems(xmpp_stanza_t* items, const std::string& ns, std::vector<XmppLink::NodeItem>& out) {
+    for (xmpp_stanza_t* c = xmpp_stanza_get_children(items); c && out.size() < XmppLink::MAX_NODE_ITEMS;
+         c = xmpp_stanza_get_next(c)) {
+        const char* name = xmpp_stanza_get_name(c);
+        const char* id = xmpp_stanza_get_attribute(c, "id");
+        if (!name || !id || (std::strcmp(name, "item") && std::strcmp(name, "retract")))
+            continue;
+        XmppLink::NodeItem item;
+        item.id = cut(id, 3071);
+        item.retracted = std::strcmp(name, "retract") == 0;
+        if (!item.retracted)
+            for (xmpp_stanza_t* p = xmpp_stanza_get_children(c); p; p = xmpp_stanza_get_next(p)) {
+                const char* pns = xmpp_stanza_get_ns(p);
+                if (pns && ns == pns && xmpp_stanza_get_name(p)) {
+                    readPayload(p, item.attrs, item.pairs);
+                    break;
+                }
+            }
+        out.push_back(std::move(item));
+    }
 }
 
 // Reads one stanza's text in a context of its own and hands it to fill.
@@ -369,6 +412,33 @@ int XmppLink::request(const std::string& to, const std::string& ns, const std::s
     }
     xmpp_stanza_add_child(iq, q);
     xmpp_stanza_release(q);
+    impl->pending[id] = {number, ns};
+    impl->replies[number] = Reply();
+    xmpp_send(impl->conn, iq);
+    xmpp_stanza_release(iq);
+    return number;
+}
+
+int XmppLink::nodeRequest(const std::string& service, const std::string& node, NodeAsk ask,
+                          const std::string& ns) {
+    if (linkState != ONLINE)
+        return -1;
+    const int number = impl->nextId++;
+    const std::string id = "vx" + std::to_string(number);
+    xmpp_stanza_t* iq = xmpp_iq_new(impl->ctx, ask == NODE_ITEMS ? "get" : "set", id.c_str());
+    xmpp_stanza_set_to(iq, service.c_str());
+    xmpp_stanza_t* p = xmpp_stanza_new(impl->ctx);
+    xmpp_stanza_set_name(p, "pubsub");
+    xmpp_stanza_set_ns(p, PUBSUB);
+    xmpp_stanza_t* c = xmpp_stanza_new(impl->ctx);
+    xmpp_stanza_set_name(c, ask == NODE_ITEMS       ? "items"
+                            : ask == NODE_SUBSCRIBE ? "subscribe"
+                                                    : "unsubscribe");
+    xmpp_stanza_set_attribute(c, "node", node.c_str());
+    if (ask != NODE_ITEMS)
+        xmpp_stanza_set_attribute(c, "jid", boundJid().c_str());
+    adopt(p, c);
+    adopt(iq, p);
     impl->pending[id] = {number, ns};
     impl->replies[number] = Reply();
     xmpp_send(impl->conn, iq);

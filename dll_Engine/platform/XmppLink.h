@@ -8,7 +8,8 @@
 
 // One XMPP client stream (libstrophe), pumped by poll() from the main
 // thread: a login with a password (SCRAM) or anonymous, or an in-band
-// registration; request/reply iqs to a component in one namespace; presence.
+// registration; request/reply iqs to a component in one namespace; a
+// publish-subscribe node's items, subscription and events; presence.
 namespace platform {
 
 class XmppLink {
@@ -17,6 +18,17 @@ public:
     // Why a stream ended: the address could not be reached, the server
     // refused the login, or an open stream closed.
     enum Failure { NONE, UNREACHABLE, REFUSED, DROPPED };
+
+    // One item of a publish-subscribe node: its id and our namespace's
+    // payload (attributes and <k n='' v=''/> pairs, bounded as a stanza's),
+    // or its retraction.
+    struct NodeItem {
+        std::string id;
+        bool retracted = false;
+        std::map<std::string, std::string> attrs;
+        std::vector<std::pair<std::string, std::string>> pairs;
+    };
+    enum { MAX_NODE_ITEMS = 1024 };
 
     // The reply of one request: pending until done.
     struct Reply {
@@ -28,6 +40,8 @@ public:
         std::map<std::string, std::string> attrs;
         std::vector<std::map<std::string, std::string>> items;
         std::string data;
+        // A node's items (an items request's answer).
+        std::vector<NodeItem> nodeItems;
     };
 
     // Logs in as jid ("node@domain") with the password; a jid without a
@@ -53,6 +67,11 @@ public:
     // reply is reply(number) until forget(number). -1 when not online.
     int request(const std::string& to, const std::string& ns, const std::string& op,
                 const std::map<std::string, std::string>& args, const std::string* data, bool set);
+    // Asks a publish-subscribe service about a node: its items, or to
+    // subscribe or unsubscribe the bound address. The reply as a request's;
+    // the items' payloads are read in namespace ns.
+    enum NodeAsk { NODE_ITEMS, NODE_SUBSCRIBE, NODE_UNSUBSCRIBE };
+    int nodeRequest(const std::string& service, const std::string& node, NodeAsk ask, const std::string& ns);
     const Reply* reply(int number) const;
     void forget(int number);
 
@@ -77,6 +96,9 @@ public:
         std::string payload;
         std::map<std::string, std::string> attrs;
         std::vector<std::pair<std::string, std::string>> pairs;
+        // A node's event: its name and the items published or retracted.
+        std::string node;
+        std::vector<NodeItem> nodeItems;
     };
     // Sends a message or presence stanza; the payload in namespace ns.
     void send(const Stanza& stanza, const std::string& ns);

@@ -1,6 +1,7 @@
 #include "Games.h"
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 namespace lobbyd {
@@ -61,6 +62,40 @@ bool readGameItem(const Request& r, GameItem& out, std::string& why) {
         out.privateAddress = priv->second;
     }
     return true;
+}
+
+namespace {
+// The values of attribute attr of the <child/> elements in the result iq's
+// <pubsub xmlns=ns><container>, each 1..3071 bytes, at most max of them.
+bool readNodeList(xmpp_stanza_t* iq, const char* ns, const char* container, const char* child,
+                  const char* attr, size_t max, std::vector<std::string>& out) {
+    out.clear();
+    const char* type = xmpp_stanza_get_type(iq);
+    xmpp_stanza_t* p = type && std::strcmp(type, "result") == 0
+                           ? xmpp_stanza_get_child_by_name_and_ns(iq, "pubsub", ns)
+                           : nullptr;
+    xmpp_stanza_t* list = p ? xmpp_stanza_get_child_by_name(p, container) : nullptr;
+    if (!list)
+        return false;
+    for (xmpp_stanza_t* c = xmpp_stanza_get_children(list); c && out.size() < max;
+         c = xmpp_stanza_get_next(c)) {
+        const char* name = xmpp_stanza_get_name(c);
+        const char* value = xmpp_stanza_get_attribute(c, attr);
+        if (name && value && std::strcmp(name, child) == 0 && *value && strnlen(value, 3072) < 3072)
+            out.push_back(value);
+    }
+    return true;
+}
+} // namespace
+
+bool readNodeItemIds(xmpp_stanza_t* iq, std::vector<std::string>& ids) {
+    return readNodeList(iq, "http://jabber.org/protocol/pubsub", "items", "item", "id", GameList::MAX_GAMES,
+                        ids);
+}
+
+bool readNodeSubscribers(xmpp_stanza_t* iq, std::vector<std::string>& jids) {
+    return readNodeList(iq, "http://jabber.org/protocol/pubsub#owner", "subscriptions", "subscription", "jid",
+                        MAX_SUBSCRIBERS, jids);
 }
 
 bool GameList::publish(const GameItem& item) {

@@ -77,7 +77,6 @@ public:
         std::string code = "ok";
         std::map<std::string, std::string> attrs;
         std::vector<std::map<std::string, std::string>> profiles;
-        std::vector<std::map<std::string, std::string>> games;
         // A message to relay: (to, attributes of its <cookie/>).
         std::string relayTo;
         std::map<std::string, std::string> relay;
@@ -105,9 +104,7 @@ public:
         else if (r.op == "game-publish")
             gamePublish(r, a);
         else if (r.op == "game-retract")
-            list.retract(r.from);
-        else if (r.op == "game-list")
-            gameList(a);
+            retractGame(r.from);
         else if (r.op == "cookie")
             cookie(r, a);
         else
@@ -117,26 +114,78 @@ public:
     lobbyd::Ranking ranking;
     lobbyd::AutoMatch automatch;
 
+    // A change of the games node for the component to send: an item
+    // published (or retracted) for its host, a follower's subscription
+    // dropped, a former host asked to publish again.
+    struct NodeChange {
+        enum Kind { PUBLISH, RETRACT, UNSUBSCRIBE, ASK_AGAIN } kind;
+        lobbyd::GameItem item;
+    };
+    std::vector<NodeChange> changes;
+
     // A host's presence went: so does its game. Only an address whose
-    // presence we have may publish, so no game outlives its host.
+    // presence we have may publish, so no game outlives its host. Whoever
+    // followed the node from that address follows it no more.
     void hostGone(const std::string& host) {
-        list.retract(host);
+        retractGame(host);
         present.erase(host);
+        change(NodeChange::UNSUBSCRIBE, host);
     }
     void hostHere(const std::string& host) {
         if (present.size() < 65536)
             present.insert(host);
     }
 
+    // The node's items when we (re)start: kept from a run before ours, so
+    // their hosts' presence went to that run. Each host is asked to publish
+    // again; its answer vouches for it, a bounce or its going retracts it.
+    void nodeItemsFound(const std::vector<std::string>& hosts) {
+        for (const std::string& h : hosts)
+            if (!list.games().count(h) && unvouched.size() < lobbyd::GameList::MAX_GAMES &&
+                unvouched.insert(h).second)
+                change(NodeChange::ASK_AGAIN, h);
+    }
+    // The node's followers when we (re)start: those that went while no
+    // component heard of it are found by a message that bounces.
+    void subscribersFound(const std::vector<std::string>& jids) {
+        for (const std::string& j : jids)
+            if (!present.count(j) && !unvouched.count(j) && !list.games().count(j))
+                change(NodeChange::ASK_AGAIN, j);
+    }
+    // A stanza to the address came back: no one is there.
+    void bounced(const std::string& host) {
+        if (unvouched.count(host) || list.games().count(host))
+            hostGone(host);
+        else
+            change(NodeChange::UNSUBSCRIBE, host);
+    }
+
 private:
-    // The internet list lives here only: a restarted component starts
-    // empty, and hosts publish again at their next change.
+    // What we vouch for of the games node: the items we published for hosts
+    // whose presence we have. Items of a run before ours wait in unvouched.
     lobbyd::GameList list;
-    std::set<std::string> present;
+    std::set<std::string> present, unvouched;
+
+    void change(NodeChange::Kind kind, const std::string& host) {
+        lobbyd::GameItem item;
+        item.host = host;
+        changes.push_back({kind, item});
+    }
+
+    void retractGame(const std::string& host) {
+        if (!list.games().count(host) && !unvouched.erase(host))
+            return;
+        list.retract(host);
+        change(NodeChange::RETRACT, host);
+    }
 
     void gamePublish(const Request& r, Answer& a) {
         lobbyd::GameItem item;
         std::string why;
+        // An earlier run's host answering: its request shows it is there,
+        // and the server still tells us when it goes.
+        if (unvouched.count(r.from))
+            hostHere(r.from);
         if (!present.count(r.from)) {
             a.code = "forbidden";
             a.attrs["why"] = "no presence";
@@ -147,18 +196,12 @@ private:
             a.attrs["why"] = why;
             return;
         }
-        if (!list.publish(item))
+        if (!list.publish(item)) {
             a.code = "server-error";
-    }
-
-    void gameList(Answer& a) {
-        for (const auto& g : list.games()) {
-            std::map<std::string, std::string> attrs = g.second.keys;
-            attrs["_host"] = g.second.host;
-            attrs["_public"] = g.second.publicAddress;
-            attrs["_private"] = g.second.privateAddress;
-            a.games.push_back(attrs);
+            return;
         }
+        unvouched.erase(r.from);
+        changes.push_back({NodeChange::PUBLISH, item});
     }
 
     // A joiner's NAT cookie goes to a listed host only, with the joiner's
@@ -170,7 +213,7 @@ private:
             a.code = "bad-request";
             return;
         }
-        if (!list.games().count(host->second)) {
+        if (!list.games().count(host->second) && !unvouched.count(host->second)) {
             a.code = "not-found";
             return;
         }
@@ -432,13 +475,163 @@ struct Component {
     Lobby* lobby = nullptr;
     xmpp_ctx_t* ctx = nullptr;
     bool connected = false;
+    // The publish-subscribe service holding the internet list's node.
+    std::string games;
+    unsigned nextId = 0;
 };
+
+const char* const PUBSUB = "http://jabber.org/protocol/pubsub";
+const char* const PUBSUB_OWNER = "http://jabber.org/protocol/pubsub#owner";
+const char* const GAMES_NODE = "games";
+
+xmpp_stanza_t* element(xmpp_ctx_t* ctx, xmpp_stanza_t* parent, const char* name, const char* ns = nullptr) {
+    xmpp_stanza_t* e = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_name(e, name);
+    if (ns)
+        xmpp_stanza_set_ns(e, ns);
+    xmpp_stanza_add_child(parent, e);
+    xmpp_stanza_release(e);
+    return e;
+}
+
+// An iq of ours to the games service; its pubsub element is returned.
+xmpp_stanza_t* gamesIq(Component& c, const char* type, const std::string& id, xmpp_stanza_t*& pubsub,
+                       const char* ns = PUBSUB) {
+    xmpp_stanza_t* iq = xmpp_iq_new(c.ctx, type, id.c_str());
+    xmpp_stanza_set_to(iq, c.games.c_str());
+    xmpp_stanza_set_from(iq, c.settings.componentJid.c_str());
+    pubsub = element(c.ctx, iq, "pubsub", ns);
+    return iq;
+}
+
+void sendAndRelease(xmpp_conn_t* conn, xmpp_stanza_t* s) {
+    xmpp_send(conn, s);
+    xmpp_stanza_release(s);
+}
+
+// The list's changes go out to the node (or to the former host asked).
+void sendChanges(Component& c, xmpp_conn_t* conn) {
+    std::vector<Lobby::NodeChange> changes;
+    changes.swap(c.lobby->changes);
+    for (const Lobby::NodeChange& ch : changes) {
+        const char* host = ch.item.host.c_str();
+        if (ch.kind == Lobby::NodeChange::ASK_AGAIN) {
+            xmpp_stanza_t* m = xmpp_message_new(c.ctx, nullptr, host, nullptr);
+            xmpp_stanza_set_from(m, c.settings.componentJid.c_str());
+            element(c.ctx, m, "again", lobbyd::NAMESPACE);
+            sendAndRelease(conn, m);
+            continue;
+        }
+        const bool unsubscribe = ch.kind == Lobby::NodeChange::UNSUBSCRIBE;
+        const std::string id = std::string(unsubscribe ? "unsub" : "node") + std::to_string(++c.nextId);
+        xmpp_stanza_t* p = nullptr;
+        xmpp_stanza_t* iq = gamesIq(c, "set", id, p, unsubscribe ? PUBSUB_OWNER : PUBSUB);
+        if (unsubscribe) {
+            xmpp_stanza_t* subs = element(c.ctx, p, "subscriptions");
+            xmpp_stanza_set_attribute(subs, "node", GAMES_NODE);
+            xmpp_stanza_t* sub = element(c.ctx, subs, "subscription");
+            xmpp_stanza_set_attribute(sub, "jid", host);
+            xmpp_stanza_set_attribute(sub, "subscription", "none");
+        } else {
+            const bool publish = ch.kind == Lobby::NodeChange::PUBLISH;
+            xmpp_stanza_t* op = element(c.ctx, p, publish ? "publish" : "retract");
+            xmpp_stanza_set_attribute(op, "node", GAMES_NODE);
+            if (!publish)
+                xmpp_stanza_set_attribute(op, "notify", "1");
+            xmpp_stanza_t* item = element(c.ctx, op, "item");
+            xmpp_stanza_set_attribute(item, "id", host);
+            if (publish) {
+                xmpp_stanza_t* g = element(c.ctx, item, "game", lobbyd::NAMESPACE);
+                xmpp_stanza_set_attribute(g, "public", ch.item.publicAddress.c_str());
+                xmpp_stanza_set_attribute(g, "private", ch.item.privateAddress.c_str());
+                for (const auto& kv : ch.item.keys) {
+                    xmpp_stanza_t* k = element(c.ctx, g, "k");
+                    xmpp_stanza_set_attribute(k, "n", kv.first.c_str());
+                    xmpp_stanza_set_attribute(k, "v", kv.second.c_str());
+                }
+            }
+        }
+        sendAndRelease(conn, iq);
+    }
+}
+
+// The node's followers, read after its items.
+int onNodeSubscribers(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
+    Component& c = *static_cast<Component*>(user);
+    std::vector<std::string> jids;
+    if (lobbyd::readNodeSubscribers(stanza, jids))
+        c.lobby->subscribersFound(jids);
+    sendChanges(c, conn);
+    return 0;
+}
+
+// The node's items, read once we are connected: they may be an earlier run's.
+int onNodeItems(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
+    Component& c = *static_cast<Component*>(user);
+    std::vector<std::string> hosts;
+    if (lobbyd::readNodeItemIds(stanza, hosts))
+        c.lobby->nodeItemsFound(hosts);
+    else
+        std::fprintf(stderr, "lobbyd: cannot read the games node\n");
+    sendChanges(c, conn);
+    xmpp_stanza_t* p = nullptr;
+    xmpp_stanza_t* iq = gamesIq(c, "get", "games-subscribers", p, PUBSUB_OWNER);
+    xmpp_stanza_set_attribute(element(c.ctx, p, "subscriptions"), "node", GAMES_NODE);
+    xmpp_id_handler_add(conn, onNodeSubscribers, "games-subscribers", &c);
+    sendAndRelease(conn, iq);
+    std::printf("lobbyd: ready as %s\n", c.settings.componentJid.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+// The node is made once (a conflict: it is there); then its items are read.
+int onNodeMade(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
+    Component& c = *static_cast<Component*>(user);
+    const char* type = xmpp_stanza_get_type(stanza);
+    xmpp_stanza_t* e = xmpp_stanza_get_child_by_name(stanza, "error");
+    if (type && std::strcmp(type, "result") != 0 && !(e && xmpp_stanza_get_child_by_name(e, "conflict")))
+        std::fprintf(stderr, "lobbyd: cannot make the games node on %s\n", c.games.c_str());
+    xmpp_stanza_t* p = nullptr;
+    xmpp_stanza_t* iq = gamesIq(c, "get", "games-items", p);
+    xmpp_stanza_set_attribute(element(c.ctx, p, "items"), "node", GAMES_NODE);
+    xmpp_id_handler_add(conn, onNodeItems, "games-items", &c);
+    sendAndRelease(conn, iq);
+    return 0;
+}
+
+void makeNode(Component& c, xmpp_conn_t* conn) {
+    xmpp_stanza_t* p = nullptr;
+    xmpp_stanza_t* iq = gamesIq(c, "set", "games-create", p);
+    xmpp_stanza_set_attribute(element(c.ctx, p, "create"), "node", GAMES_NODE);
+    xmpp_stanza_t* x = element(c.ctx, element(c.ctx, p, "configure"), "x", "jabber:x:data");
+    xmpp_stanza_set_type(x, "submit");
+    const std::pair<const char*, const char*> fields[] = {
+        {"FORM_TYPE", "http://jabber.org/protocol/pubsub#node_config"},
+        {"pubsub#max_items", "1024"},
+        {"pubsub#persist_items", "1"},
+        {"pubsub#notify_retract", "1"},
+        {"pubsub#access_model", "open"},
+        {"pubsub#publish_model", "publishers"}};
+    for (const auto& f : fields) {
+        xmpp_stanza_t* field = element(c.ctx, x, "field");
+        xmpp_stanza_set_attribute(field, "var", f.first);
+        xmpp_stanza_t* text = xmpp_stanza_new(c.ctx);
+        xmpp_stanza_set_text(text, f.second);
+        xmpp_stanza_add_child(element(c.ctx, field, "value"), text);
+        xmpp_stanza_release(text);
+    }
+    xmpp_id_handler_add(conn, onNodeMade, "games-create", &c);
+    sendAndRelease(conn, iq);
+}
 
 int onIq(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
     Component& c = *static_cast<Component*>(user);
     Request r;
     std::string why;
     const char* type = xmpp_stanza_get_type(stanza);
+    const char* sid = xmpp_stanza_get_id(stanza);
+    if (type && std::strcmp(type, "error") == 0 && sid && std::strncmp(sid, "node", 4) == 0)
+        std::fprintf(stderr, "lobbyd: the games node refused %s\n", sid);
     if (!type || (std::strcmp(type, "get") && std::strcmp(type, "set")))
         return 1;
     const bool ours = lobbyd::readRequest(stanza, r, why);
@@ -462,15 +655,14 @@ int onIq(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
     xmpp_stanza_set_attribute(q, "code", a.code.c_str());
     for (const auto& kv : a.attrs)
         xmpp_stanza_set_attribute(q, kv.first.c_str(), kv.second.c_str());
-    for (const auto* list : {&a.profiles, &a.games})
-        for (const auto& p : *list) {
-            xmpp_stanza_t* child = xmpp_stanza_new(c.ctx);
-            xmpp_stanza_set_name(child, list == &a.games ? "game" : "profile");
-            for (const auto& kv : p)
-                xmpp_stanza_set_attribute(child, kv.first.c_str(), kv.second.c_str());
-            xmpp_stanza_add_child(q, child);
-            xmpp_stanza_release(child);
-        }
+    for (const auto& p : a.profiles) {
+        xmpp_stanza_t* child = xmpp_stanza_new(c.ctx);
+        xmpp_stanza_set_name(child, "profile");
+        for (const auto& kv : p)
+            xmpp_stanza_set_attribute(child, kv.first.c_str(), kv.second.c_str());
+        xmpp_stanza_add_child(q, child);
+        xmpp_stanza_release(child);
+    }
     if (a.hasData) {
         xmpp_stanza_t* d = xmpp_stanza_new(c.ctx);
         xmpp_stanza_set_name(d, "data");
@@ -498,10 +690,11 @@ int onIq(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
         xmpp_send(conn, m);
         xmpp_stanza_release(m);
     }
+    sendChanges(c, conn);
     return 1;
 }
 
-int onPresence(xmpp_conn_t*, xmpp_stanza_t* stanza, void* user) {
+int onPresence(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
     Component& c = *static_cast<Component*>(user);
     const char* type = xmpp_stanza_get_type(stanza);
     const char* from = xmpp_stanza_get_from(stanza);
@@ -509,15 +702,27 @@ int onPresence(xmpp_conn_t*, xmpp_stanza_t* stanza, void* user) {
         c.lobby->hostGone(from);
     else if (from && !type)
         c.lobby->hostHere(from);
+    sendChanges(c, conn);
     return 1;
 }
 
-void onConnection(xmpp_conn_t*, xmpp_conn_event_t status, int, xmpp_stream_error_t*, void* user) {
+// A message that came back: its address has no one.
+int onMessage(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* user) {
+    Component& c = *static_cast<Component*>(user);
+    const char* type = xmpp_stanza_get_type(stanza);
+    const char* from = xmpp_stanza_get_from(stanza);
+    if (from && type && std::strcmp(type, "error") == 0)
+        c.lobby->bounced(from);
+    sendChanges(c, conn);
+    return 1;
+}
+
+void onConnection(xmpp_conn_t* conn, xmpp_conn_event_t status, int, xmpp_stream_error_t*, void* user) {
     Component& c = *static_cast<Component*>(user);
     if (status == XMPP_CONN_CONNECT) {
         c.connected = true;
-        std::printf("lobbyd: ready as %s\n", c.settings.componentJid.c_str());
-        std::fflush(stdout);
+        // Ready once the node is there and its items are asked after.
+        makeNode(c, conn);
     } else if (c.connected) {
         std::fprintf(stderr, "lobbyd: disconnected from the XMPP server\n");
     }
@@ -553,6 +758,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     Lobby lobby(c.settings, c.db);
+    auto games = c.settings.more.find("games_service");
+    c.games = games != c.settings.more.end() ? games->second : "games." + c.settings.domain;
     c.lobby = &lobby;
     xmpp_initialize();
     c.ctx = xmpp_ctx_new(nullptr,
@@ -569,6 +776,7 @@ int main(int argc, char** argv) {
         xmpp_conn_set_flags(conn, XMPP_CONN_FLAG_DISABLE_SM);
         xmpp_handler_add(conn, onIq, nullptr, "iq", nullptr, &c);
         xmpp_handler_add(conn, onPresence, nullptr, "presence", nullptr, &c);
+        xmpp_handler_add(conn, onMessage, nullptr, "message", nullptr, &c);
         // libstrophe 0.12.2 counts every received stanza in a state that only
         // client connections make; a component connection would crash on its
         // first stanza. A client connection's state is lent to it.

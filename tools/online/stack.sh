@@ -6,8 +6,10 @@
 # VEXTRAL_STACK_HOST2 name others, as in a test's network namespace).
 #
 #   stack.sh start|stop|status --dir D [--persist] [--lobbyd PATH] [--test-matches]
+#   stack.sh stop-lobbyd|start-lobbyd --dir D [--lobbyd PATH]
 #
-# start writes D/env (the addresses the game and the tests read) and stops
+# stop-lobbyd and start-lobbyd restart the component alone while the servers
+# stay up. start writes D/env (the addresses the game and the tests read) and stops
 # again, naming the daemon and its log, when one does not come up within 20
 # seconds. stop ends only the processes start recorded in D/pids. Run as
 # root, every daemon runs as its own unprivileged user. Without --persist a
@@ -357,6 +359,36 @@ EOF
   echo "stack.sh: up in $DIR (xmpp $XMPP_PORT, http $HTTP_PORT, stun $STUN_PORT)"
 }
 
+# The component alone: its recorded process ends, or a new one starts in the
+# running stack's folder and is ready when its log says so once more.
+stop_lobbyd() {
+  [ -f "$PIDS" ] || { echo "stack.sh: no stack in $DIR" >&2; exit 1; }
+  local pid
+  pid="$(awk '$1 == "lobbyd" { p = $2 } END { print p }' "$PIDS")"
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  awk '$1 != "lobbyd"' "$PIDS" >"$PIDS.new" && mv "$PIDS.new" "$PIDS"
+  echo "lobbyd stopped"
+}
+
+ready_again() { [ "$(grep -c "lobbyd: ready" "$1" || true)" -gt "$2" ]; }
+
+start_lobbyd() {
+  [ -f "$PIDS" ] || { echo "stack.sh: no stack in $DIR" >&2; exit 1; }
+  RUN="$DIR"
+  if [ -f "$DIR/run" ]; then RUN="$(cat "$DIR/run")"; fi
+  if is_root && [ -x "$RUN/lobbyd/vextral-lobbyd" ]; then LOBBYD="$RUN/lobbyd/vextral-lobbyd"; fi
+  [ -n "$LOBBYD" ] || LOBBYD="$ROOT/build/server/lobbyd/vextral-lobbyd"
+  local llog="$RUN/lobbyd/lobbyd.log" before
+  before="$(grep -c "lobbyd: ready" "$llog" || true)"
+  launch lobbyd vextral-lobbyd "$llog" "$LOBBYD" --config "$RUN/lobbyd/lobbyd.conf"
+  wait_for lobbyd "$llog" ready_again "$llog" "$before"
+  echo "lobbyd started"
+}
+
 status() {
   if [ ! -f "$PIDS" ]; then echo "stopped"; return 1; fi
   local name pid bad=0
@@ -370,5 +402,7 @@ case "$cmd" in
   start) start ;;
   stop) stop_all; rm -f "$DIR/env"; remove_run; echo "stopped" ;;
   status) status ;;
+  stop-lobbyd) stop_lobbyd ;;
+  start-lobbyd) start_lobbyd ;;
   *) echo "stack.sh: unknown command $cmd" >&2; exit 2 ;;
 esac

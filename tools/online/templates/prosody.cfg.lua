@@ -22,6 +22,12 @@ VirtualHost "anon.@DOMAIN@"
     allow_registration = false
 Component "lobby.@DOMAIN@"
     component_secret = "@COMPONENT_SECRET@"
+-- The internet game list: one node, written only by the lobby component
+-- (owner here), read and followed by everyone.
+Component "games.@DOMAIN@" "pubsub"
+    admins = { "lobby.@DOMAIN@" }
+    pubsub_max_items = 1024
+    expose_publisher = false
 -- The chat lobby's rooms: made on first entry, no history, no locking.
 Component "rooms.@DOMAIN@" "muc"
     restrict_room_creation = false

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The stack script's cases: start, status, a second start, a standby lobbyd
-# taking over, stop, status after the stop, and a start on a port already taken.
+# taking over, the component restarted alone, stop, status after the stop,
+# and a start on a port already taken.
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 STACK="$HERE/../stack.sh"
@@ -46,6 +47,11 @@ check "standby not ready yet" 1 "" grep -q "lobbyd: ready" "$standby_log"
 kill "$(awk '$1 == "lobbyd" {print $2}' "$DIR/pids")"
 check "standby takes over" 0 "" waitlog "lobbyd: ready"
 kill "$standby"; wait "$standby" 2>/dev/null
+# The component alone, stopped and started while the servers stay up.
+check "component started again" 0 "lobbyd started" bash "$STACK" start-lobbyd --dir "$DIR" --lobbyd "$LOBBYD"
+check "component stopped alone" 0 "lobbyd stopped" bash "$STACK" stop-lobbyd --dir "$DIR"
+check "the servers stay" 0 "prosody running" bash "$STACK" status --dir "$DIR"
+check "component started once more" 0 "lobbyd started" bash "$STACK" start-lobbyd --dir "$DIR" --lobbyd "$LOBBYD"
 check "stop" 0 "stopped" bash "$STACK" stop --dir "$DIR"
 check "status after stop" 1 "stopped" bash "$STACK" status --dir "$DIR"
 # A taken port: something listens on the block asked for.

@@ -7,7 +7,10 @@
 #include "platform/XmppLink.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sys/wait.h>
 
@@ -94,14 +97,18 @@ protected:
         }
         return false;
     }
-    // Updates until found() holds, within a bound of updates.
+    // Updates until found() holds, within a bound of updates; an update is
+    // answered from the followed node, so the others are pumped between.
     bool until(BrowserSpy& b, const char* filter, std::vector<GameSPY*> others,
                const std::function<bool()>& found) {
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 1500; ++i) {
             if (!update({&b}, filter, others))
                 return false;
             if (found())
                 return true;
+            for (GameSPY* o : others)
+                o->Think();
+            usleep(2000);
         }
         return false;
     }
@@ -235,4 +242,145 @@ TEST_F(OnlineInternet, TheComponentRefusesItemsThatAreNoReports) {
         EXPECT_EQ(link->reply(n)->attrs.at("code"), c.code) << c.data.substr(0, 40);
         link->forget(n);
     }
+}
+
+TEST_F(OnlineInternet, AFollowerSeesANewHostAndARetractionWithoutAsking) {
+    BrowserSpy a("127.76.1.8");
+    ASSERT_TRUE(update({&a}, NORMAL, {}));
+    OnlineService& followed = *a.internals()->service;
+    auto listed = [&] {
+        for (const auto& kv : followed.nodeGames)
+            if (kv.second.keys.count("hostname") && kv.second.keys.at("hostname") == "newcomer")
+                return true;
+        return false;
+    };
+    HostSpy host("127.76.1.9");
+    host.set(1, "newcomer");
+    ASSERT_EQ(host.registerGame(true), IRES_OK);
+    // Pumped, never updated: the node's events bring the change.
+    auto pumpUntil = [&](bool want) {
+        for (int i = 0; i < 3000; ++i) {
+            a.Think();
+            host.Think();
+            if (listed() == want)
+                return true;
+            usleep(2000);
+        }
+        return false;
+    };
+    ASSERT_TRUE(pumpUntil(true)) << "a new host";
+    host.unregisterGame();
+    ASSERT_TRUE(pumpUntil(false)) << "its retraction";
+    {
+        AutoMutex lock(a.internals()->mutex);
+        EXPECT_EQ(a.internals()->nodeReads, 1) << "the node was read once and followed since";
+    }
+    // The next update hands out what the events left.
+    ASSERT_TRUE(update({&a}, NORMAL, {}));
+    EXPECT_EQ(a.found.count("newcomer"), 0u);
+}
+
+namespace {
+// A stack of the test's own (the shared one's component must not stop under
+// the other tests), on addresses of its own.
+class OnlineInternetRestart : public OnlineInternet {
+protected:
+    void SetUp() override {
+        dir = "/tmp/vx-restart-stack." + std::to_string(getpid());
+        ASSERT_TRUE(stack("start", "VEXTRAL_STACK_HOST=127.76.20.1 VEXTRAL_STACK_HOST2=127.76.20.2 "
+                                   "VEXTRAL_STACK_LIFETIME=300 "))
+            << "a stack of its own";
+        std::ifstream in(dir + "/env");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find('=') != std::string::npos)
+                setVariable(line.substr(0, line.find('=')), line.substr(line.find('=') + 1).c_str());
+        setVariable("VEXTRAL_LOBBY_JID", nullptr);
+        setVariable("VEXTRAL_WAIT_SECONDS", nullptr);
+    }
+    // The environment goes back to the other tests of the process.
+    void TearDown() override {
+        stack("stop");
+        std::system(("rm -rf '" + dir + "'").c_str());
+        for (const auto& kv : saved)
+            if (kv.second.first)
+                setenv(kv.first.c_str(), kv.second.second.c_str(), 1);
+            else
+                unsetenv(kv.first.c_str());
+    }
+    void setVariable(const std::string& name, const char* value) {
+        if (!saved.count(name)) {
+            const char* old = std::getenv(name.c_str());
+            saved[name] = {old != nullptr, old ? old : ""};
+        }
+        if (value)
+            setenv(name.c_str(), value, 1);
+        else
+            unsetenv(name.c_str());
+    }
+    std::map<std::string, std::pair<bool, std::string>> saved;
+    bool stack(const std::string& command, const std::string& env = "") {
+        const std::string cmd = env + "bash " VX_SOURCE_DIR "/tools/online/stack.sh " + command + " --dir " +
+                                dir + " --lobbyd " VX_LOBBYD " >/dev/null";
+        return std::system(cmd.c_str()) == 0;
+    }
+    std::string dir;
+};
+} // namespace
+
+// The node keeps its items while the component is away; the restarted one
+// asks each item's host to publish again: a host still there does and is
+// vouched for again, one that went meanwhile bounces and leaves the list.
+TEST_F(OnlineInternetRestart, TheRestartedComponentKeepsTheHostsThatAnswerAndDropsTheGone) {
+    BrowserSpy follower("127.76.1.10");
+    HostSpy stays("127.76.1.11");
+    auto leaves = std::make_unique<HostSpy>("127.76.1.12");
+    stays.set(1, "stays");
+    leaves->set(1, "leaves");
+    ASSERT_EQ(stays.registerGame(true), IRES_OK);
+    ASSERT_EQ(leaves->registerGame(true), IRES_OK);
+    ASSERT_TRUE(published(stays, 1));
+    ASSERT_TRUE(published(*leaves, 1));
+    ASSERT_TRUE(until(follower, NORMAL, {&stays, leaves.get()},
+                      [&] { return follower.found.count("stays") && follower.found.count("leaves"); }));
+
+    // Another follower, gone while the component is away.
+    auto gone = std::make_unique<BrowserSpy>("127.76.1.13");
+    ASSERT_TRUE(update({gone.get()}, NORMAL, {}));
+    const std::string goneJid = gone->internals()->service->gamesLink->boundJid();
+    const std::string followerJid = follower.internals()->service->gamesLink->boundJid();
+    ASSERT_TRUE(stack("stop-lobbyd"));
+    gone.reset();
+    // Its connection goes while no component hears of it.
+    leaves.reset();
+    ASSERT_TRUE(update({&follower}, NORMAL, {&stays}));
+    EXPECT_EQ(follower.found.count("leaves"), 1u) << "the node keeps what no one retracted";
+    ASSERT_TRUE(stack("start-lobbyd"));
+
+    ASSERT_TRUE(until(follower, NORMAL, {&stays}, [&] { return follower.found.count("leaves") == 0; }))
+        << "the gone host's item is retracted";
+    EXPECT_EQ(follower.found.count("stays"), 1u);
+    // The server's record of the node's followers (prosody's node store).
+    auto followers = [&] {
+        std::ifstream in(dir + "/prosody/data/games%2evextral%2etest/pubsub_nodes/games.dat");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    bool dropped = false;
+    for (int i = 0; i < 3000 && !dropped; ++i) {
+        stays.Think();
+        follower.Think();
+        dropped = followers().find(goneJid) == std::string::npos;
+        usleep(2000);
+    }
+    EXPECT_TRUE(dropped) << "the follower that went is followed no more";
+    EXPECT_NE(followers().find(followerJid), std::string::npos) << "the one still there is";
+    // The host that answered is vouched for: its change is taken.
+    const int before = stays.internals()->publishes;
+    stays.set(8, "3");
+    stays.signalStateChanged();
+    ASSERT_TRUE(published(stays, before + 1));
+    ASSERT_TRUE(until(follower, NORMAL, {&stays}, [&] {
+        return follower.found.count("stays") &&
+               std::string(follower.found["stays"].getServerKey("numplayers", "")) == "3";
+    }));
 }

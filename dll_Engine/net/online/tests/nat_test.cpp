@@ -90,13 +90,17 @@ protected:
     void listed(Player& host, Player& joiner) {
         host.listen(true);
         ASSERT_EQ(host.registerGame(true), IRES_OK);
-        for (int i = 0; i < 40; ++i) {
+        // An update is answered from the followed node: the host is pumped
+        // between updates until its item has come.
+        for (int i = 0; i < 1500; ++i) {
             ASSERT_TRUE(joiner.startGameDiscovery(true));
             const int before = joiner.updates;
             joiner.updateGameDiscovery("gamemode != 'migration'");
             ASSERT_TRUE(pump({&host, &joiner}, [&] { return joiner.updates > before; }));
             if (std::find(joiner.found.begin(), joiner.found.end(), host.name) != joiner.found.end())
                 return;
+            host.Think();
+            usleep(2000);
         }
         FAIL() << "the host never showed in the list";
     }
