@@ -27,6 +27,7 @@ void MOcTreeSkins::Init(float minX, float minZ, float maxX, float maxZ, float ce
             n = (int)std::min<double>(MAX_COLUMNS, std::max(1.0, std::floor((double)extent / cellSize)));
         origin[a] = lo[a];
         columns[a] = n;
+        lastColumn[a] = (float)(n - 1);
         cell[a] = n > 1 ? extent / (float)n : 1.0f;
         inverse[a] = n > 1 ? (float)n / extent : 0.0f;
     }
@@ -43,12 +44,12 @@ inline int MOcTreeSkins::ColumnLow(int axis, float v) const {
     const float c = (v - origin[axis]) * inverse[axis];
     if (!(c >= 1.0f))
         return 0;
-    return c >= (float)(columns[axis] - 1) ? columns[axis] - 1 : (int)c;
+    return c >= lastColumn[axis] ? columns[axis] - 1 : (int)c;
 }
 
 inline int MOcTreeSkins::ColumnHigh(int axis, float v) const {
     const float c = (v - origin[axis]) * inverse[axis];
-    if (!(c < (float)(columns[axis] - 1)))
+    if (!(c < lastColumn[axis]))
         return columns[axis] - 1;
     return c < 1.0f ? 0 : (int)c;
 }
@@ -68,11 +69,11 @@ void MOcTreeSkins::List(uint32_t s, const Bounds& b) {
     Slot& slot = slots[s];
     const Listed listed = {slot.key,
                            s,
-                           {slot.col[0], slot.col[1]},
-                           {b.lo[0], b.lo[1]},
-                           {b.hi[0], b.hi[1]},
+                           (uint32_t)slot.col[1] << 16 | slot.col[0],
                            {b.sphereLo[0], b.sphereLo[1]},
                            {b.sphereHi[0], b.sphereHi[1]},
+                           {b.lo[0], b.lo[1]},
+                           {b.hi[0], b.hi[1]},
                            (uint32_t)slot.skin->GetCSType()};
     for (int z = slot.col[1]; z <= slot.colEnd[1]; ++z)
         for (int x = slot.col[0]; x <= slot.colEnd[0]; ++x)
@@ -179,28 +180,58 @@ void MOcTreeSkins::GatherCell(int x, int z, int64_t after, uint32_t mark, unsign
     }
 }
 
-void MOcTreeSkins::GatherRect(const Bounds& r, bool sphere, int64_t after, std::vector<Ordered>& out,
-                              unsigned mask) {
+template <bool SPHERE>
+void MOcTreeSkins::GatherRectOf(const Bounds& r, int64_t after, std::vector<Ordered>& out, unsigned mask) {
     int c0[2], c1[2];
     Columns(r, c0, c1);
     const size_t start = out.size();
-    for (int z = c0[1]; z <= c1[1]; ++z)
-        for (int x = c0[0]; x <= c1[0]; ++x)
-            for (const Listed& l : cells[(size_t)z * (size_t)columns[0] + (size_t)x]) {
-                if (!(l.kind & mask))
+    const bool everyKind = (mask & (CS_DETAIL | CS_COARSE)) == (CS_DETAIL | CS_COARSE);
+    // Kept at hand: the writes to out could otherwise be taken to change r.
+    const float rLo0 = r.lo[0], rLo1 = r.lo[1], rHi0 = r.hi[0], rHi1 = r.hi[1];
+    for (int z = c0[1]; z <= c1[1]; ++z) {
+        const std::vector<Listed>* row = &cells[(size_t)z * (size_t)columns[0]];
+        for (int x = c0[0]; x <= c1[0]; ++x) {
+            const uint32_t keep = (z == c0[1] ? 0u : 0xffff0000u) | (x == c0[0] ? 0u : 0xffffu);
+            const uint32_t want = ((uint32_t)z << 16 | (uint32_t)x) & keep;
+            for (const Listed& l : row[x]) {
+                if (!everyKind && !(l.kind & mask))
                     continue;
-                // Once: from the first column both ranges share.
-                if (std::max<int>(l.col[0], c0[0]) != x || std::max<int>(l.col[1], c0[1]) != z)
+                // Once: from the first column both ranges share (a skin
+                // listed here starts at or before this column).
+                if ((l.first & keep) != want)
                     continue;
                 // Apart (a rectangle that is not a number meets everything).
-                const float* lo = sphere ? l.sphereLo : l.lo;
-                const float* hi = sphere ? l.sphereHi : l.hi;
-                if (hi[0] < r.lo[0] || lo[0] > r.hi[0] || hi[1] < r.lo[1] || lo[1] > r.hi[1])
+                const float* lo = SPHERE ? l.sphereLo : l.lo;
+                const float* hi = SPHERE ? l.sphereHi : l.hi;
+                if (hi[0] < rLo0 || lo[0] > rHi0 || hi[1] < rLo1 || lo[1] > rHi1)
                     continue;
                 if ((int64_t)l.key > after)
                     out.push_back(Ordered(l.key, l.slot));
             }
-    std::sort(out.begin() + (std::ptrdiff_t)start, out.end(), byKey);
+        }
+    }
+    // Keys are unique within a leaf. A query gathers a few: by insertion.
+    Ordered* first = out.data() + start;
+    Ordered* last = out.data() + out.size();
+    if (last - first > 16) {
+        std::sort(first, last, [](const Ordered& a, const Ordered& b) { return a.first < b.first; });
+        return;
+    }
+    for (Ordered* i = first + (first != last ? 1 : 0); i < last; ++i) {
+        const Ordered v = *i;
+        Ordered* j = i;
+        for (; j > first && v.first < (j - 1)->first; --j)
+            *j = *(j - 1);
+        *j = v;
+    }
+}
+
+void MOcTreeSkins::GatherRect(const Bounds& r, bool sphere, int64_t after, std::vector<Ordered>& out,
+                              unsigned mask) {
+    if (sphere)
+        GatherRectOf<true>(r, after, out, mask);
+    else
+        GatherRectOf<false>(r, after, out, mask);
 }
 
 void MOcTreeSkins::GatherLine(const float o[2], const float d[2], float t0, float t1, int64_t after,

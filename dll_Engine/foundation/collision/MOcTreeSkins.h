@@ -79,21 +79,25 @@ private:
     int ColumnHigh(int axis, float v) const;
     void Unlist(uint32_t slot);
     void GatherCell(int x, int z, int64_t after, uint32_t mark, unsigned mask, std::vector<Ordered>& out);
+    template <bool SPHERE>
+    void GatherRectOf(const Bounds& r, int64_t after, std::vector<Ordered>& out, unsigned mask);
 
     // A skin listed in a column: its key and slot, the first column of its
-    // range (so that a rectangle takes it from one column only) and its
-    // bounds and kind (so that a query passes over it without looking at it).
+    // range (z above x, so that a rectangle takes it from one column only)
+    // and its bounds and kind (so that a query passes over it without
+    // looking at it).
     struct Listed {
         uint32_t key, slot;
-        uint16_t col[2];
-        float lo[2], hi[2];
+        uint32_t first;
         float sphereLo[2], sphereHi[2];
+        float lo[2], hi[2];
         uint32_t kind;
     };
     void List(uint32_t slot, const Bounds& b);
 
     float origin[2] = {0, 0}, cell[2] = {1, 1}, inverse[2] = {1, 1};
     int columns[2] = {1, 1};
+    float lastColumn[2] = {0, 0}; // columns - 1
     std::vector<Slot> slots;
     std::vector<uint32_t> freeSlots;
     std::vector<Ordered> order;

@@ -22,6 +22,12 @@ public:
     int Intersect(const MRay& ray, MMath::MVector3& hit, float& dist) const final;
     int Intersect(const MSegment& seg, MMath::MVector3& hit, float& dist) const final;
     int Overlap(const MVolume* other) const final;
+    // Two spheres meet (touching counts); inline for the octree's walk.
+    static int SpheresOverlap(const MSphere& a, const MSphere& b) {
+        const float r = a.radius + b.radius;
+        const MMath::MVector3 d = a.GetPosition() - b.GetPosition();
+        return r * r >= d.LengthSqr() ? 1 : 0;
+    }
     int PointIn(const MMath::MVector3& p) const override;
     void SetScale(const MMath::MVector3& s) override;
     void Render(_COLOR c) override;
