@@ -9,7 +9,9 @@ class MSphere;
 
 // An oriented box: its corners in its own frame relative to its position.
 // The default box is empty and ready to grow.
-class MBox : public MVolume {
+// Starts a cache line, so that the poses, scale, offset and own fields a
+// tick moves and reads take two or three lines however it was allocated.
+class alignas(64) MBox : public MVolume {
 public:
     MBox();
     MBox(const MMath::MVector3& min, const MMath::MVector3& max);

@@ -6,7 +6,9 @@ namespace MCore {
 namespace MCollision {
 
 // A sphere; only the x component of the scale counts.
-class MSphere : public MVolume {
+// Starts a cache line, so that the poses, scale, offset and own fields a
+// tick moves and reads take two or three lines however it was allocated.
+class alignas(64) MSphere : public MVolume {
 public:
     MSphere();
     explicit MSphere(float r);
