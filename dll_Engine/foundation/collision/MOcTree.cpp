@@ -824,8 +824,14 @@ bool MOcTree::WalkWithin(Query& q, MOcTreeNode** pending, size_t& top) {
     if (q.sphereCells && std::memcmp(&c, &q.centre, sizeof c) == 0 &&
         std::memcmp(&radius, &q.radius, sizeof radius) == 0)
         return true;
-    levels = 0;
-    for (MOcTreeNode* n = leaf; n; n = n->parent)
+    PushLaterSiblings(leaf, pending, top);
+    return true;
+}
+
+void MOcTree::PushLaterSiblings(MOcTreeNode* leaf, MOcTreeNode** pending, size_t& top) {
+    MOcTreeNode* path[4];
+    size_t levels = 0;
+    for (MOcTreeNode* n = leaf; n && levels < 4; n = n->parent)
         path[levels++] = n;
     std::reverse(path, path + levels);
     for (size_t level = 1; level < levels; ++level) {
@@ -836,6 +842,62 @@ bool MOcTree::WalkWithin(Query& q, MOcTreeNode** pending, size_t& top) {
         while (n-- > 0 && siblings[n] != path[level])
             pending[top++] = siblings[n];
     }
+}
+
+bool MOcTree::WalkAcross(Query& q, MOcTreeNode** pending, size_t& top) {
+    if (leafGrid.empty() || !(root->aligned || root->box->IsAligned()))
+        return false;
+    const MVector3 c = q.centre;
+    const float radius = q.radius;
+    // More than the sphere by a unit: a leaf left out is far from meeting it.
+    const float reach = std::fabs(radius) * 1.001f + 1.0f;
+    if (!(reach < FAR_AWAY))
+        return false;
+    int from[2], to[2];
+    for (int a = 0; a < 2; ++a) {
+        const float v = a == 0 ? c.x : c.z;
+        const float lo = (v - reach - gridLo[a]) * gridInverse[a];
+        const float hi = (v + reach - gridLo[a]) * gridInverse[a];
+        const float last = (float)(gridColumns[a] - 1);
+        from[a] = lo >= 1.0f ? (lo < last ? (int)lo : gridColumns[a] - 1) : 0;
+        to[a] = hi >= 1.0f ? (hi < last ? (int)hi : gridColumns[a] - 1) : 0;
+    }
+    // The walk reaches a leaf when the root's test and the tests of every
+    // cell on the way down pass (each as the walk tests it), and takes the
+    // leaves in their list's order.
+    const MBox& box = *root->box;
+    root->stamp = q.stamp;
+    if (!MBox::AlignedSphereOverlap(c, radius, box.GetMin(), box.GetMax()))
+        return true;
+    MOcTreeNode* near[64];
+    size_t n = 0;
+    for (int z = from[1]; z <= to[1]; ++z)
+        for (int x = from[0]; x <= to[0]; ++x) {
+            MOcTreeNode* leaf = leafGrid[(size_t)z * (size_t)gridColumns[0] + (size_t)x];
+            size_t i = n++;
+            for (; i > 0 && near[i - 1]->leafIndex > leaf->leafIndex; --i)
+                near[i] = near[i - 1];
+            near[i] = leaf;
+        }
+    for (size_t i = 0; i < n; ++i) {
+        MOcTreeNode* leaf = near[i];
+        bool reached = MBox::AlignedSphereOverlap(c, radius, leaf->lo, leaf->hi) != 0;
+        for (const MOcTreeNode* up = leaf->parent; reached && up != root; up = up->parent)
+            reached = MBox::AlignedSphereOverlap(c, radius, up->lo, up->hi) != 0;
+        if (!reached)
+            continue;
+        for (MOcTreeNode* up = leaf; up; up = up->parent)
+            up->stamp = q.stamp;
+        WalkLeaf(leaf, q);
+        if (!root)
+            return true;
+        // A callback moved the sphere: the whole walk goes on from here.
+        if (!(q.sphereCells && std::memcmp(&c, &q.centre, sizeof c) == 0 &&
+              std::memcmp(&radius, &q.radius, sizeof radius) == 0)) {
+            PushLaterSiblings(leaf, pending, top);
+            return true;
+        }
+    }
     return true;
 }
 
@@ -845,8 +907,9 @@ void MOcTree::Walk(MOcTreeNode* start, Query& q) {
     // walk would look at it when called.
     MOcTreeNode* pending[8 * 4 + 1];
     size_t top = 0;
-    // A sphere well inside one leaf meets no other: that leaf alone.
-    if (!(start == root && q.sphereCells && WalkWithin(q, pending, top)))
+    // A sphere well inside one leaf meets no other: that leaf alone; else
+    // the leaves of the grid near it.
+    if (!(start == root && q.sphereCells && (WalkWithin(q, pending, top) || WalkAcross(q, pending, top))))
         pending[top++] = start;
     while (top > 0) {
         MOcTreeNode* node = pending[--top];

@@ -125,6 +125,12 @@ private:
     // tile the area as a regular grid (null otherwise): a guess that
     // WellInside then checks.
     MOcTreeNode* LeafAt(float x, float z) const;
+    // A sphere query over the grid's leaves near the sphere, each reached
+    // as the whole walk reaches it and in the walk's order; when a callback
+    // moves the sphere, the cells the walk would still test go onto
+    // pending. Whether it did.
+    bool WalkAcross(Query& q, MOcTreeNode** pending, size_t& top);
+    static void PushLaterSiblings(MOcTreeNode* leaf, MOcTreeNode** pending, size_t& top);
     void ListLeafGrid();
     void WalkLeaf(MOcTreeNode* leaf, Query& q);
     void ScanLeaf(MOcTreeNode* leaf, Query& q, int64_t after);
