@@ -9,7 +9,9 @@ class MSphere;
 
 // An oriented box: its corners in its own frame relative to its position.
 // The default box is empty and ready to grow.
-class MBox : public MVolume {
+// Starts a cache line, so that the poses, scale, offset and own fields a
+// tick moves and reads take two or three lines however it was allocated.
+class alignas(64) MBox : public MVolume {
 public:
     MBox();
     MBox(const MMath::MVector3& min, const MMath::MVector3& max);
@@ -51,11 +53,22 @@ public:
         return r * r >= s ? 1 : 0;
     }
     // Whether the box is not turned and sits at the origin.
+    // By the bits, as every walk asks it of the root: zeros of either sign
+    // and a w of exactly one.
     bool IsAligned() const {
         const MVolumeTickFrame::Pose& next = frame.pose[MVolumeTickFrame::NEXT];
         const MMath::MQuat& q = next.orientation;
         const MMath::MVector3& p = next.position;
-        return q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1 && p.x == 0 && p.y == 0 && p.z == 0;
+        const float zeros[6] = {q.x, q.y, q.z, p.x, p.y, p.z};
+        uint32_t any = 0;
+        for (float z : zeros) {
+            uint32_t u;
+            std::memcpy(&u, &z, sizeof u);
+            any |= u;
+        }
+        uint32_t w;
+        std::memcpy(&w, &q.w, sizeof w);
+        return (any & 0x7fffffffu) == 0 && w == 0x3f800000u;
     }
     // Oriented boxes by separating axes, with a slack of one unit.
     static int BoxOverlap(const MBox& a, const MBox& b);

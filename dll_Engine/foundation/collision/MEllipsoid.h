@@ -7,7 +7,9 @@ namespace MCollision {
 
 // An ellipsoid whose axes are those of its orientation. It overlaps nothing;
 // it answers point, ray and segment tests.
-class MEllipsoid : public MVolume {
+// Starts a cache line, so that the poses, scale, offset and own fields a
+// tick moves and reads take two or three lines however it was allocated.
+class alignas(64) MEllipsoid : public MVolume {
 public:
     MEllipsoid();
     explicit MEllipsoid(const MMath::MVector3& r);

@@ -127,6 +127,9 @@ struct MOcTree::Query {
     bool sphereOnly = false;
     MVector3 centre;
     float radius = 0;
+    // A sphere's overlap query: the probe, tested against the skins'
+    // bounding spheres directly.
+    const MSphere* probe = nullptr;
     Scratch* scratch = nullptr;
     size_t settled = 0;
     MOcTreeNode* leaf = nullptr; // the leaf being walked by its index
@@ -139,6 +142,7 @@ struct MOcTree::Query {
         shape = ALL;
         sphereCells = false;
         sphereOnly = false;
+        probe = nullptr;
         switch (kind) {
         case OVERLAP: {
             float r;
@@ -153,6 +157,7 @@ struct MOcTree::Query {
                 radius = s->GetRadius();
                 sphereCells = std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
                 sphereOnly = true;
+                probe = s;
                 break;
             }
             case MBV_BOX: {
@@ -216,6 +221,12 @@ struct MOcTree::Query {
 
     // Finds the shape again; whether it changed.
     bool Reshape(float boxRadius) {
+        // A probe at the same place and of the same size has the same shape.
+        if (probe && std::memcmp(&centre, &probe->GetPosition(), sizeof centre) == 0) {
+            const float r = probe->GetRadius();
+            if (std::memcmp(&radius, &r, sizeof r) == 0)
+                return false;
+        }
         const Shape oldShape = shape;
         float old[7];
         std::memcpy(old, area, sizeof(area));
@@ -250,6 +261,11 @@ struct MOcTree::Query {
     }
 
     int overlapTest(const MCollisionSkin* skin) const {
+        if (probe) {
+            // MSphere::Overlap against the skin's sphere, without its calls.
+            const MSphere* s = skin->Sphere();
+            return s ? MSphere::SpheresOverlap(*probe, *s) : 0;
+        }
         // The common volumes by their own (final) tests.
         switch (volume->GetType()) {
         case MBV_SPHERE:
@@ -329,6 +345,7 @@ MOcTree::MOcTree(MSmartPtr<MBox> b, unsigned d)
     root = new MOcTreeNode(bounds, this, nullptr);
     root->AddChildren(depth);
     ListLeaves(root);
+    ListLeafGrid();
     touched.assign(leaves.size(), 0);
     scratch.emplace_back(new Scratch);
     scratch[0]->walked.reserve(leaves.size());
@@ -357,6 +374,59 @@ void MOcTree::ListLeaves(MOcTreeNode* node) {
         node->skins.Init(0, 0, 0, 0, CELL_SIZE);
 }
 
+void MOcTree::ListLeafGrid() {
+    leafGrid.clear();
+    if (leaves.size() < 2)
+        return;
+    std::vector<float> lo[2];
+    float hi[2] = {-FAR_AWAY, -FAR_AWAY};
+    for (const MOcTreeNode* leaf : leaves) {
+        // Every cell below the root is aligned, or there is no grid.
+        for (const MOcTreeNode* n = leaf; n->parent; n = n->parent)
+            if (!n->aligned)
+                return;
+        for (int a = 0; a < 2; ++a) {
+            lo[a].push_back(leaf->lo[2 * a]);
+            hi[a] = std::max(hi[a], leaf->hi[2 * a]);
+        }
+    }
+    for (int a = 0; a < 2; ++a) {
+        std::sort(lo[a].begin(), lo[a].end());
+        lo[a].erase(std::unique(lo[a].begin(), lo[a].end()), lo[a].end());
+        gridColumns[a] = (int)lo[a].size();
+        gridLo[a] = lo[a][0];
+        const float extent = hi[a] - gridLo[a];
+        if (!(extent > 0))
+            return;
+        gridInverse[a] = (float)gridColumns[a] / extent;
+    }
+    if ((size_t)gridColumns[0] * (size_t)gridColumns[1] != leaves.size())
+        return;
+    std::vector<MOcTreeNode*> grid(leaves.size(), nullptr);
+    for (MOcTreeNode* leaf : leaves) {
+        size_t at[2];
+        for (int a = 0; a < 2; ++a)
+            at[a] = (size_t)(std::lower_bound(lo[a].begin(), lo[a].end(), leaf->lo[2 * a]) - lo[a].begin());
+        MOcTreeNode*& cell = grid[at[1] * (size_t)gridColumns[0] + at[0]];
+        if (cell)
+            return;
+        cell = leaf;
+    }
+    leafGrid.swap(grid);
+}
+
+MOcTreeNode* MOcTree::LeafAt(float x, float z) const {
+    if (leafGrid.empty())
+        return nullptr;
+    const float v[2] = {(x - gridLo[0]) * gridInverse[0], (z - gridLo[1]) * gridInverse[1]};
+    int at[2];
+    for (int a = 0; a < 2; ++a) {
+        // Outside, or not a number: the border column (WellInside says no).
+        at[a] = v[a] >= 1.0f ? (v[a] < (float)(gridColumns[a] - 1) ? (int)v[a] : gridColumns[a] - 1) : 0;
+    }
+    return leafGrid[(size_t)at[1] * (size_t)gridColumns[0] + (size_t)at[0]];
+}
+
 void MOcTree::DropRoot() {
     // The skins forget the leaves before the leaves go.
     for (MOcTreeNode* leaf : leaves)
@@ -370,6 +440,7 @@ void MOcTree::DropRoot() {
                 }
         }
     leaves.clear();
+    leafGrid.clear();
     ++version;
     delete root;
     root = nullptr;
@@ -667,7 +738,16 @@ void MOcTree::WalkLeaf(MOcTreeNode* leaf, Query& q) {
             continue;
         skin->queryStamp = q.stamp;
         const uint64_t before = version;
-        const bool calledBack = q.test(skin, quiet);
+        bool calledBack;
+        if (q.probe) {
+            // A sphere's overlap query, the common case, without the switch.
+            if (!q.overlapTest(skin))
+                continue;
+            q.overlap(MSmartPtr<MCollisionSkin>(skin), q.user);
+            calledBack = true;
+        } else {
+            calledBack = q.test(skin, quiet);
+        }
         // A callback changed the index or moved the query's shape: the rest
         // of the leaf is gathered again, from the next key on.
         const bool moved = calledBack && q.Reshape(maxBoxRadius);
@@ -709,27 +789,34 @@ bool MOcTree::WalkWithin(Query& q, MOcTreeNode** pending, size_t& top) {
         return false;
     const MVector3 c = q.centre;
     const float r = std::fabs(q.radius);
-    // The cells on the way down to a leaf that may hold the centre: in
-    // child order the first whose upper corner is not below it (the leaf
-    // is checked below, so a wrong guess only costs the whole walk).
+    // The cells on the way down to a leaf that may hold the centre: the
+    // grid's leaf, or in child order the first whose upper corner is not
+    // below it (the leaf is checked, so a wrong guess only costs the whole
+    // walk).
     MOcTreeNode* path[4];
     size_t levels = 0;
-    path[levels++] = root;
-    while (path[levels - 1]->children[0]) {
-        const MOcTreeNode* node = path[levels - 1];
-        MOcTreeNode* next = nullptr;
-        for (size_t i = 0; i < 8 && node->children[i] && !next; ++i)
-            if (c.x <= node->children[i]->hi.x && c.z <= node->children[i]->hi.z)
-                next = node->children[i];
-        if (!next || !next->aligned || levels == 4)
+    MOcTreeNode* leaf = LeafAt(c.x, c.z);
+    if (leaf) {
+        if (!WellInside(*leaf, c, r))
             return false;
-        path[levels++] = next;
+    } else {
+        path[levels++] = root;
+        while (path[levels - 1]->children[0]) {
+            const MOcTreeNode* node = path[levels - 1];
+            MOcTreeNode* next = nullptr;
+            for (size_t i = 0; i < 8 && node->children[i] && !next; ++i)
+                if (c.x <= node->children[i]->hi.x && c.z <= node->children[i]->hi.z)
+                    next = node->children[i];
+            if (!next || !next->aligned || levels == 4)
+                return false;
+            path[levels++] = next;
+        }
+        leaf = path[levels - 1];
+        if (levels == 1 || !WellInside(*leaf, c, r))
+            return false;
     }
-    MOcTreeNode* leaf = path[levels - 1];
-    if (levels == 1 || !WellInside(*leaf, c, r))
-        return false;
-    for (size_t i = 0; i < levels; ++i)
-        path[i]->stamp = q.stamp;
+    for (MOcTreeNode* n = leaf; n; n = n->parent)
+        n->stamp = q.stamp;
     const float radius = q.radius;
     WalkLeaf(leaf, q);
     // A callback moved the sphere: the cells after these on the way down
@@ -737,6 +824,16 @@ bool MOcTree::WalkWithin(Query& q, MOcTreeNode** pending, size_t& top) {
     if (q.sphereCells && std::memcmp(&c, &q.centre, sizeof c) == 0 &&
         std::memcmp(&radius, &q.radius, sizeof radius) == 0)
         return true;
+    PushLaterSiblings(leaf, pending, top);
+    return true;
+}
+
+void MOcTree::PushLaterSiblings(MOcTreeNode* leaf, MOcTreeNode** pending, size_t& top) {
+    MOcTreeNode* path[4];
+    size_t levels = 0;
+    for (MOcTreeNode* n = leaf; n && levels < 4; n = n->parent)
+        path[levels++] = n;
+    std::reverse(path, path + levels);
     for (size_t level = 1; level < levels; ++level) {
         MOcTreeNode* const* siblings = path[level - 1]->children;
         size_t n = 0;
@@ -744,6 +841,62 @@ bool MOcTree::WalkWithin(Query& q, MOcTreeNode** pending, size_t& top) {
             ++n;
         while (n-- > 0 && siblings[n] != path[level])
             pending[top++] = siblings[n];
+    }
+}
+
+bool MOcTree::WalkAcross(Query& q, MOcTreeNode** pending, size_t& top) {
+    if (leafGrid.empty() || !(root->aligned || root->box->IsAligned()))
+        return false;
+    const MVector3 c = q.centre;
+    const float radius = q.radius;
+    // More than the sphere by a unit: a leaf left out is far from meeting it.
+    const float reach = std::fabs(radius) * 1.001f + 1.0f;
+    if (!(reach < FAR_AWAY))
+        return false;
+    int from[2], to[2];
+    for (int a = 0; a < 2; ++a) {
+        const float v = a == 0 ? c.x : c.z;
+        const float lo = (v - reach - gridLo[a]) * gridInverse[a];
+        const float hi = (v + reach - gridLo[a]) * gridInverse[a];
+        const float last = (float)(gridColumns[a] - 1);
+        from[a] = lo >= 1.0f ? (lo < last ? (int)lo : gridColumns[a] - 1) : 0;
+        to[a] = hi >= 1.0f ? (hi < last ? (int)hi : gridColumns[a] - 1) : 0;
+    }
+    // The walk reaches a leaf when the root's test and the tests of every
+    // cell on the way down pass (each as the walk tests it), and takes the
+    // leaves in their list's order.
+    const MBox& box = *root->box;
+    root->stamp = q.stamp;
+    if (!MBox::AlignedSphereOverlap(c, radius, box.GetMin(), box.GetMax()))
+        return true;
+    MOcTreeNode* near[64];
+    size_t n = 0;
+    for (int z = from[1]; z <= to[1]; ++z)
+        for (int x = from[0]; x <= to[0]; ++x) {
+            MOcTreeNode* leaf = leafGrid[(size_t)z * (size_t)gridColumns[0] + (size_t)x];
+            size_t i = n++;
+            for (; i > 0 && near[i - 1]->leafIndex > leaf->leafIndex; --i)
+                near[i] = near[i - 1];
+            near[i] = leaf;
+        }
+    for (size_t i = 0; i < n; ++i) {
+        MOcTreeNode* leaf = near[i];
+        bool reached = MBox::AlignedSphereOverlap(c, radius, leaf->lo, leaf->hi) != 0;
+        for (const MOcTreeNode* up = leaf->parent; reached && up != root; up = up->parent)
+            reached = MBox::AlignedSphereOverlap(c, radius, up->lo, up->hi) != 0;
+        if (!reached)
+            continue;
+        for (MOcTreeNode* up = leaf; up; up = up->parent)
+            up->stamp = q.stamp;
+        WalkLeaf(leaf, q);
+        if (!root)
+            return true;
+        // A callback moved the sphere: the whole walk goes on from here.
+        if (!(q.sphereCells && std::memcmp(&c, &q.centre, sizeof c) == 0 &&
+              std::memcmp(&radius, &q.radius, sizeof radius) == 0)) {
+            PushLaterSiblings(leaf, pending, top);
+            return true;
+        }
     }
     return true;
 }
@@ -754,8 +907,9 @@ void MOcTree::Walk(MOcTreeNode* start, Query& q) {
     // walk would look at it when called.
     MOcTreeNode* pending[8 * 4 + 1];
     size_t top = 0;
-    // A sphere well inside one leaf meets no other: that leaf alone.
-    if (!(start == root && q.sphereCells && WalkWithin(q, pending, top)))
+    // A sphere well inside one leaf meets no other: that leaf alone; else
+    // the leaves of the grid near it.
+    if (!(start == root && q.sphereCells && (WalkWithin(q, pending, top) || WalkAcross(q, pending, top))))
         pending[top++] = start;
     while (top > 0) {
         MOcTreeNode* node = pending[--top];

@@ -121,6 +121,17 @@ private:
     // test go onto pending. Whether it did.
     bool WalkWithin(Query& q, MOcTreeNode** pending, size_t& top);
     static bool WellInside(const MOcTreeNode& cell, const MMath::MVector3& c, float r);
+    // The leaf whose column of the play area holds (x, z), when the leaves
+    // tile the area as a regular grid (null otherwise): a guess that
+    // WellInside then checks.
+    MOcTreeNode* LeafAt(float x, float z) const;
+    // A sphere query over the grid's leaves near the sphere, each reached
+    // as the whole walk reaches it and in the walk's order; when a callback
+    // moves the sphere, the cells the walk would still test go onto
+    // pending. Whether it did.
+    bool WalkAcross(Query& q, MOcTreeNode** pending, size_t& top);
+    static void PushLaterSiblings(MOcTreeNode* leaf, MOcTreeNode** pending, size_t& top);
+    void ListLeafGrid();
     void WalkLeaf(MOcTreeNode* leaf, Query& q);
     void ScanLeaf(MOcTreeNode* leaf, Query& q, int64_t after);
     void Gather(MOcTreeNode* leaf, Query& q, int64_t after);
@@ -148,6 +159,10 @@ private:
     unsigned stamp;
 
     std::vector<MOcTreeNode*> leaves;
+    // The leaves by column (x fastest), empty when they are not a grid.
+    std::vector<MOcTreeNode*> leafGrid;
+    float gridLo[2] = {0, 0}, gridInverse[2] = {0, 0};
+    int gridColumns[2] = {0, 0};
     std::vector<uint32_t> touched;
     uint32_t touchMark;
     uint32_t gatherMark;

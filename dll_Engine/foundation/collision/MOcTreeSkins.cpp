@@ -27,10 +27,15 @@ void MOcTreeSkins::Init(float minX, float minZ, float maxX, float maxZ, float ce
             n = (int)std::min<double>(MAX_COLUMNS, std::max(1.0, std::floor((double)extent / cellSize)));
         origin[a] = lo[a];
         columns[a] = n;
+        lastColumn[a] = (float)(n - 1);
         cell[a] = n > 1 ? extent / (float)n : 1.0f;
         inverse[a] = n > 1 ? (float)n / extent : 0.0f;
     }
-    cells.assign((size_t)columns[0] * (size_t)columns[1], std::vector<Listed>());
+    area = (size_t)columns[0] * (size_t)columns[1];
+    cells.assign(area * LISTS, std::vector<Listed>());
+    for (uint32_t& n : listed)
+        n = 0;
+    occupied = 0;
 }
 
 int MOcTreeSkins::Find(uint32_t key) const {
@@ -43,12 +48,12 @@ inline int MOcTreeSkins::ColumnLow(int axis, float v) const {
     const float c = (v - origin[axis]) * inverse[axis];
     if (!(c >= 1.0f))
         return 0;
-    return c >= (float)(columns[axis] - 1) ? columns[axis] - 1 : (int)c;
+    return c >= lastColumn[axis] ? columns[axis] - 1 : (int)c;
 }
 
 inline int MOcTreeSkins::ColumnHigh(int axis, float v) const {
     const float c = (v - origin[axis]) * inverse[axis];
-    if (!(c < (float)(columns[axis] - 1)))
+    if (!(c < lastColumn[axis]))
         return columns[axis] - 1;
     return c < 1.0f ? 0 : (int)c;
 }
@@ -68,22 +73,22 @@ void MOcTreeSkins::List(uint32_t s, const Bounds& b) {
     Slot& slot = slots[s];
     const Listed listed = {slot.key,
                            s,
-                           {slot.col[0], slot.col[1]},
-                           {b.lo[0], b.lo[1]},
-                           {b.hi[0], b.hi[1]},
+                           (uint32_t)slot.col[1] << 16 | slot.col[0],
                            {b.sphereLo[0], b.sphereLo[1]},
                            {b.sphereHi[0], b.sphereHi[1]},
+                           {b.lo[0], b.lo[1]},
+                           {b.hi[0], b.hi[1]},
                            (uint32_t)slot.skin->GetCSType()};
     for (int z = slot.col[1]; z <= slot.colEnd[1]; ++z)
         for (int x = slot.col[0]; x <= slot.colEnd[0]; ++x)
-            cells[(size_t)z * (size_t)columns[0] + (size_t)x].push_back(listed);
+            Cell(slot.list, x, z).push_back(listed);
 }
 
 void MOcTreeSkins::Unlist(uint32_t s) {
     Slot& slot = slots[s];
     for (int z = slot.col[1]; z <= slot.colEnd[1]; ++z)
         for (int x = slot.col[0]; x <= slot.colEnd[0]; ++x) {
-            std::vector<Listed>& c = cells[(size_t)z * (size_t)columns[0] + (size_t)x];
+            std::vector<Listed>& c = Cell(slot.list, x, z);
             auto it = std::find_if(c.begin(), c.end(), [s](const Listed& l) { return l.slot == s; });
             if (it != c.end()) {
                 *it = c.back();
@@ -105,6 +110,9 @@ uint32_t MOcTreeSkins::Insert(const MSmartPtr<MCollisionSkin>& skin, const Bound
     slot.skin = skin;
     slot.key = skin->GetKey();
     slot.mark = 0;
+    slot.list = (uint8_t)ListOf((unsigned)skin->GetCSType());
+    ++listed[slot.list];
+    occupied |= 1u << slot.list;
     int c0[2], c1[2];
     Columns(b, c0, c1);
     for (int a = 0; a < 2; ++a) {
@@ -126,6 +134,8 @@ void MOcTreeSkins::Erase(uint32_t s) {
     if (it != order.end() && it->second == s)
         order.erase(it);
     slot.skin.reset();
+    if (--listed[slot.list] == 0)
+        occupied &= ~(1u << slot.list);
     freeSlots.push_back(s);
 }
 
@@ -137,7 +147,7 @@ void MOcTreeSkins::Move(uint32_t s, const Bounds& b) {
         // The same columns: new bounds in place.
         for (int z = slot.col[1]; z <= slot.colEnd[1]; ++z)
             for (int x = slot.col[0]; x <= slot.colEnd[0]; ++x)
-                for (Listed& l : cells[(size_t)z * (size_t)columns[0] + (size_t)x])
+                for (Listed& l : Cell(slot.list, x, z))
                     if (l.slot == s) {
                         std::memcpy(l.lo, b.lo, sizeof(l.lo));
                         std::memcpy(l.hi, b.hi, sizeof(l.hi));
@@ -163,44 +173,99 @@ void MOcTreeSkins::Clear() {
     order.clear();
     slots.clear();
     freeSlots.clear();
+    for (uint32_t& n : listed)
+        n = 0;
+    occupied = 0;
 }
 
 void MOcTreeSkins::GatherCell(int x, int z, int64_t after, uint32_t mark, unsigned mask,
                               std::vector<Ordered>& out) {
-    for (const Listed& l : cells[(size_t)z * (size_t)columns[0] + (size_t)x]) {
-        if (!(l.kind & mask))
-            continue;
-        Slot& slot = slots[l.slot];
-        if (slot.mark == mark)
-            continue;
-        slot.mark = mark;
-        if ((int64_t)l.key > after)
-            out.push_back(Ordered(l.key, l.slot));
+    for (unsigned scan = ListsFor(mask); scan;) {
+        const unsigned list = (unsigned)__builtin_ctz(scan);
+        scan &= scan - 1;
+        for (const Listed& l : Cell(list, x, z)) {
+            if (!(l.kind & mask))
+                continue;
+            Slot& slot = slots[l.slot];
+            if (slot.mark == mark)
+                continue;
+            slot.mark = mark;
+            if ((int64_t)l.key > after)
+                out.push_back(Ordered(l.key, l.slot));
+        }
+    }
+}
+
+namespace {
+// The skins of one list of columns whose bounds meet r; a list of one kind
+// holds that kind alone, the other list is checked skin by skin.
+template <bool SPHERE, bool ANY_KIND, class Listed, class Bounds>
+inline __attribute__((always_inline)) void
+gatherColumns(const std::vector<Listed>* cells, size_t perRow, const int c0[2], const int c1[2],
+              const Bounds& r, int64_t after, unsigned mask, std::vector<MOcTreeSkins::Ordered>& out) {
+    // Kept at hand: the writes to out could otherwise be taken to change r.
+    const float rLo0 = r.lo[0], rLo1 = r.lo[1], rHi0 = r.hi[0], rHi1 = r.hi[1];
+    for (int z = c0[1]; z <= c1[1]; ++z) {
+        const std::vector<Listed>* row = cells + (size_t)z * perRow;
+        for (int x = c0[0]; x <= c1[0]; ++x) {
+            const uint32_t keep = (z == c0[1] ? 0u : 0xffff0000u) | (x == c0[0] ? 0u : 0xffffu);
+            const uint32_t want = ((uint32_t)z << 16 | (uint32_t)x) & keep;
+            for (const Listed& l : row[x]) {
+                if (ANY_KIND && !(l.kind & mask))
+                    continue;
+                // Once: from the first column both ranges share (a skin
+                // listed here starts at or before this column).
+                if ((l.first & keep) != want)
+                    continue;
+                // Apart (a rectangle that is not a number meets everything).
+                const float* lo = SPHERE ? l.sphereLo : l.lo;
+                const float* hi = SPHERE ? l.sphereHi : l.hi;
+                if (hi[0] < rLo0 || lo[0] > rHi0 || hi[1] < rLo1 || lo[1] > rHi1)
+                    continue;
+                if ((int64_t)l.key > after)
+                    out.push_back(MOcTreeSkins::Ordered(l.key, l.slot));
+            }
+        }
+    }
+}
+} // namespace
+
+template <bool SPHERE>
+void MOcTreeSkins::GatherRectOf(const Bounds& r, int64_t after, std::vector<Ordered>& out, unsigned mask) {
+    int c0[2], c1[2];
+    Columns(r, c0, c1);
+    const size_t start = out.size();
+    for (unsigned scan = ListsFor(mask); scan;) {
+        const unsigned list = (unsigned)__builtin_ctz(scan);
+        scan &= scan - 1;
+        const std::vector<Listed>* columnsOfKind = &Cell(list, 0, 0);
+        if (list == OTHER_LIST)
+            gatherColumns<SPHERE, true>(columnsOfKind, (size_t)columns[0], c0, c1, r, after, mask, out);
+        else
+            gatherColumns<SPHERE, false>(columnsOfKind, (size_t)columns[0], c0, c1, r, after, mask, out);
+    }
+    // Keys are unique within a leaf. A query gathers a few: by insertion.
+    Ordered* first = out.data() + start;
+    Ordered* last = out.data() + out.size();
+    if (last - first > 16) {
+        std::sort(first, last, [](const Ordered& a, const Ordered& b) { return a.first < b.first; });
+        return;
+    }
+    for (Ordered* i = first + (first != last ? 1 : 0); i < last; ++i) {
+        const Ordered v = *i;
+        Ordered* j = i;
+        for (; j > first && v.first < (j - 1)->first; --j)
+            *j = *(j - 1);
+        *j = v;
     }
 }
 
 void MOcTreeSkins::GatherRect(const Bounds& r, bool sphere, int64_t after, std::vector<Ordered>& out,
                               unsigned mask) {
-    int c0[2], c1[2];
-    Columns(r, c0, c1);
-    const size_t start = out.size();
-    for (int z = c0[1]; z <= c1[1]; ++z)
-        for (int x = c0[0]; x <= c1[0]; ++x)
-            for (const Listed& l : cells[(size_t)z * (size_t)columns[0] + (size_t)x]) {
-                if (!(l.kind & mask))
-                    continue;
-                // Once: from the first column both ranges share.
-                if (std::max<int>(l.col[0], c0[0]) != x || std::max<int>(l.col[1], c0[1]) != z)
-                    continue;
-                // Apart (a rectangle that is not a number meets everything).
-                const float* lo = sphere ? l.sphereLo : l.lo;
-                const float* hi = sphere ? l.sphereHi : l.hi;
-                if (hi[0] < r.lo[0] || lo[0] > r.hi[0] || hi[1] < r.lo[1] || lo[1] > r.hi[1])
-                    continue;
-                if ((int64_t)l.key > after)
-                    out.push_back(Ordered(l.key, l.slot));
-            }
-    std::sort(out.begin() + (std::ptrdiff_t)start, out.end(), byKey);
+    if (sphere)
+        GatherRectOf<true>(r, after, out, mask);
+    else
+        GatherRectOf<false>(r, after, out, mask);
 }
 
 void MOcTreeSkins::GatherLine(const float o[2], const float d[2], float t0, float t1, int64_t after,

@@ -34,6 +34,7 @@ public:
         uint32_t key = 0;
         uint32_t mark = 0;
         uint16_t col[2] = {0, 0}, colEnd[2] = {0, 0}; // columns [col, colEnd] along x and z
+        uint8_t list = 0;                             // the columns of its kind (see Listed)
     };
     // (key, slot) in ascending key order.
     typedef std::pair<uint32_t, uint32_t> Ordered;
@@ -61,8 +62,8 @@ public:
 
     // Appends to out the skins of a kind in mask whose bounds (their spheres'
     // with sphere) meet the rectangle r (its lo and hi), whose keys are above
-    // after (all when after is -1), each once. The kinds are listed with the
-    // skins, so that skins of other kinds are passed over without being
+    // after (all when after is -1), each once. Each kind has columns of its
+    // own, so that skins of other kinds are passed over without being
     // looked at.
     void GatherRect(const Bounds& r, bool sphere, int64_t after, std::vector<Ordered>& out,
                     unsigned mask = CS_DETAIL | CS_COARSE);
@@ -79,24 +80,45 @@ private:
     int ColumnHigh(int axis, float v) const;
     void Unlist(uint32_t slot);
     void GatherCell(int x, int z, int64_t after, uint32_t mark, unsigned mask, std::vector<Ordered>& out);
+    template <bool SPHERE>
+    void GatherRectOf(const Bounds& r, int64_t after, std::vector<Ordered>& out, unsigned mask);
 
+    // Each kind of skin has columns of its own (detail, coarse, any other
+    // kind), so that a query for one kind passes over the others unseen.
+    enum { DETAIL_LIST, COARSE_LIST, OTHER_LIST, LISTS };
+    static unsigned ListOf(unsigned kind) {
+        return kind == CS_DETAIL ? DETAIL_LIST : kind == CS_COARSE ? COARSE_LIST : OTHER_LIST;
+    }
     // A skin listed in a column: its key and slot, the first column of its
-    // range (so that a rectangle takes it from one column only) and its
-    // bounds and kind (so that a query passes over it without looking at it).
+    // range (z above x, so that a rectangle takes it from one column only)
+    // and its bounds and kind (so that a query passes over it without
+    // looking at it).
     struct Listed {
         uint32_t key, slot;
-        uint16_t col[2];
-        float lo[2], hi[2];
+        uint32_t first;
         float sphereLo[2], sphereHi[2];
+        float lo[2], hi[2];
         uint32_t kind;
     };
     void List(uint32_t slot, const Bounds& b);
+    // The lists holding skins of a kind in mask, a bit each.
+    unsigned ListsFor(unsigned mask) const {
+        return occupied & ((mask & CS_DETAIL ? 1u << DETAIL_LIST : 0u) |
+                           (mask & CS_COARSE ? 1u << COARSE_LIST : 0u) | (mask ? 1u << OTHER_LIST : 0u));
+    }
+    std::vector<Listed>& Cell(unsigned list, int x, int z) {
+        return cells[(size_t)list * area + (size_t)z * (size_t)columns[0] + (size_t)x];
+    }
 
     float origin[2] = {0, 0}, cell[2] = {1, 1}, inverse[2] = {1, 1};
     int columns[2] = {1, 1};
+    float lastColumn[2] = {0, 0}; // columns - 1
     std::vector<Slot> slots;
     std::vector<uint32_t> freeSlots;
     std::vector<Ordered> order;
+    size_t area = 1; // columns along x times along z
+    uint32_t listed[LISTS] = {0, 0, 0};
+    unsigned occupied = 0; // a bit for each list that holds a skin
     std::vector<std::vector<Listed>> cells;
 };
 

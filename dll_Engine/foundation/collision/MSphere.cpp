@@ -95,12 +95,8 @@ int MSphere::Overlap(const MVolume* other) const {
     switch (other->GetType()) {
     case MBV_BOX:
         return MBox::SphereOverlap(*this, *static_cast<const MBox*>(other));
-    case MBV_SPHERE: {
-        const MSphere* s = static_cast<const MSphere*>(other);
-        const float r = radius + s->radius;
-        const MVector3 d = GetPosition() - s->GetPosition();
-        return r * r >= d.LengthSqr() ? 1 : 0;
-    }
+    case MBV_SPHERE:
+        return SpheresOverlap(*this, *static_cast<const MSphere*>(other));
     case MBV_SKIN: {
         const MSphere* s = static_cast<const MCollisionSkin*>(other)->Sphere();
         return s ? Overlap(s) : 0;

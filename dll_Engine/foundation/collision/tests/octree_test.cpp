@@ -544,3 +544,58 @@ TEST_F(OcTreeTest, AProbeMovedByItsCallbackMeetsTheCellsTheWalkHasStillToTest) {
         EXPECT_EQ(c.seen, m.seen) << c.from.x;
     }
 }
+
+namespace {
+// What the plain recursive walk reports: cells in child order, each met by
+// the sphere's test of its box, the skins of a met leaf in key order, once.
+void walkEveryCell(const MOcTreeNode* n, const MSphere& probe, std::vector<int>& out,
+                   std::vector<char>& seen) {
+    if (!MBox::AlignedSphereOverlap(probe.GetPosition(), probe.GetRadius(), n->GetBox()->GetMin(),
+                                    n->GetBox()->GetMax()))
+        return;
+    if (!n->IsLeaf()) {
+        for (int i = 0; i < 8; ++i)
+            if (n->GetChild(i))
+                walkEveryCell(n->GetChild(i), probe, out, seen);
+        return;
+    }
+    for (const MOcTreeSkins::Ordered& o : n->skins.InKeyOrder()) {
+        const MCollisionSkin& skin = *n->skins.GetSlot(o.second).skin;
+        const int id = skin.GetOwnerHandle().getId();
+        if (!seen[id] && MSphere::SpheresOverlap(probe, *skin.Sphere())) {
+            seen[id] = 1;
+            out.push_back(id);
+        }
+    }
+}
+} // namespace
+
+TEST_F(OcTreeTest, SpheresAcrossLeafBordersMeetWhatTheWalkOfEveryCellMeets) {
+    // Skins and probes about the borders and corners of 1250-unit leaves,
+    // some probes just touching a border, some spanning many leaves.
+    MOcTree tree(playArea(), 3);
+    Random random(4211);
+    auto nearBorder = [&](float spread) {
+        return 1250.0f * float(1 + random.genLong(6)) + random.genFloat(spread);
+    };
+    std::vector<MSmartPtr<MCollisionSkin>> skins;
+    for (int i = 0; i < 400; ++i) {
+        skins.push_back(
+            sphereSkin(MVector3(nearBorder(-150.0f), random.genFloat(-500.0f), nearBorder(-150.0f)),
+                       1 + random.genFloat(40.0f), i));
+        tree.AddBody(skins.back());
+    }
+    for (int i = 0; i < 400; ++i) {
+        const float r = i % 4 == 0 ? 200 + random.genFloat(1500.0f) : 5 + random.genFloat(120.0f);
+        MVector3 c(nearBorder(-200.0f), random.genFloat(-300.0f), nearBorder(-200.0f));
+        if (i % 5 == 1)
+            c.x = 2500.0f - r; // touching the border exactly
+        MSphere probe(r);
+        probe.SetTransform(MQuat(), c);
+        std::vector<int> reported, expected;
+        std::vector<char> seen(skins.size(), 0);
+        tree.ForAllSkinsOverlap(&probe, collect, &reported, 3);
+        walkEveryCell(tree.GetRoot(), probe, expected, seen);
+        ASSERT_EQ(expected, reported) << "probe " << i << " at " << c.x << ", " << c.z << " radius " << r;
+    }
+}
