@@ -91,9 +91,7 @@ public:
 
     static Sequence* current;
 
-    int32_t sequenceId = -1;
-    char fileName[NAME_SIZE] = {};
-    char path[NAME_SIZE] = {};
+    // What a tick reads first, the names last.
     VariableList* localVariables;
     std::vector<Action*> actions;
     std::vector<int32_t> activeList;
@@ -104,13 +102,20 @@ public:
     bool failed = false;
 
 private:
+    int32_t startsThisTick = 0;
+    int32_t loopStartsThisTick = 0;
+    int32_t spawnedThisTick = 0;
+    int32_t startDepth = 0;
+
+public:
+    int32_t sequenceId = -1;
+    char fileName[NAME_SIZE] = {};
+    char path[NAME_SIZE] = {};
+
+private:
     bool loadPass(const char* path, bool parse);
     void compactActiveList();
     void endAfterFailure();
 
     static int instances;
-    int32_t startsThisTick = 0;
-    int32_t loopStartsThisTick = 0;
-    int32_t spawnedThisTick = 0;
-    int32_t startDepth = 0;
 };
