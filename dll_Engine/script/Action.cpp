@@ -160,6 +160,31 @@ Action::~Action() {
     delete[] code;
 }
 
+void Action::setCode(const int32_t* words, int size, VariableList* newConstants) {
+    delete constants;
+    delete[] code;
+    constants = newConstants;
+    codeSize = size;
+    constantCount = constants ? constants->size() : 0;
+    // Nodes are two words, so the table after them is 8-aligned.
+    const std::size_t codeWords = std::size_t(size / 4 + (size / 4) % 2);
+    const std::size_t tableWords = std::size_t(constantCount) * sizeof(Constant) / 4;
+    code = new int32_t[codeWords + tableWords];
+    std::memcpy(code, words, std::size_t(size));
+    Constant* table = reinterpret_cast<Constant*>(code + codeWords);
+    for (int i = 0; i < constantCount; ++i) {
+        const Variable* v = constants->get(i);
+        Constant* k = new (table + i) Constant{v->getValue(), v->getTypeId(), v->getCollection(), {}};
+        const Type* t = Type::getType(k->typeId);
+        if (t && k->collection <= 0 && t->destroysNothing() && k->value && t->getSize(0) > 0 &&
+            t->getSize(0) <= int(sizeof k->bytes)) {
+            std::memcpy(k->bytes, k->value, std::size_t(t->getSize(0)));
+            k->value = k->bytes;
+        }
+    }
+    constantTable = table;
+}
+
 int Action::topFunction() const {
     if (!code || codeSize < 8 || code[0] != FUNCTION)
         return -1;
@@ -435,9 +460,21 @@ bool Action::evaluateNode(int* position, void* destination, bool typed, int type
     // field of the source wait's event data.
     const void* from = nullptr;
     switch (kind) {
+    case CONSTANT:
+        if (constantTable) {
+            if (operand < 0 || operand >= constantCount) {
+                abandon("unknown variable");
+                return false;
+            }
+            const Constant& k = constantTable[operand];
+            from = k.value;
+            typeId = k.typeId;
+            c = k.collection;
+            break;
+        }
+        [[fallthrough]];
     case GLOBAL:
-    case LOCAL:
-    case CONSTANT: {
+    case LOCAL: {
         VariableList* list = kind == CONSTANT ? constants
                              : kind == GLOBAL ? Sequence::globals()
                                               : (sequence ? sequence->localVariables : nullptr);

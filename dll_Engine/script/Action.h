@@ -65,6 +65,18 @@ public:
     static bool parseInvalidText(File* file, std::string* text);
     void save(File* file) const;
 
+    // A constant as a tick reads it: a small plain value copied in, any
+    // other the constant variable's own.
+    struct Constant {
+        const void* value;
+        int32_t typeId;
+        int32_t collection;
+        alignas(8) unsigned char bytes[16];
+    };
+    // Takes a copy of the compiled code and the constants it names, the
+    // table of the constants kept in the same block as the code.
+    void setCode(const int32_t* words, int size, VariableList* newConstants);
+
     alignas(16) static unsigned char stack[STACK_SIZE];
     static int32_t sp;
     static int32_t actionSp;
@@ -91,8 +103,11 @@ public:
     bool starting = false;
     bool active = false;
     bool prepared = false;
+    int32_t constantCount = 0;
     VariableList* constants;
     int32_t* code;
+    // After the code's words (null: read the constants from their list).
+    const Constant* constantTable = nullptr;
     Sequence* sequence;
     void* eventData = nullptr;
     void* params = nullptr;
