@@ -152,9 +152,13 @@ Action::~Action() {
             delete[] static_cast<char*>(eventData);
     }
     if (f >= 0 && (params || locals)) {
+        // One block: the locals follow the arguments.
         const Func* func = Func::getFunc(f);
-        Type::deleteStructure(func->params, func->paramCount, params);
-        Type::deleteStructure(func->locals, func->localCount, locals);
+        if (params)
+            Type::destroyStructure(func->params, func->paramCount, params);
+        if (locals)
+            Type::destroyStructure(func->locals, func->localCount, locals);
+        delete[] static_cast<char*>(params);
     }
     delete constants;
     delete[] code;
@@ -219,8 +223,12 @@ void Action::prepareForRuntime() {
     }
     if (func->kind == Func::LATENT && !params) {
         paramsSize = layoutOf(f).size;
-        params = Type::newStructure(func->params, func->paramCount, nullptr);
-        locals = Type::newStructure(func->locals, func->localCount, nullptr);
+        // The arguments and the locals in one block, as every tick reads both.
+        const int localsAt = alignFrame(Type::calcStructureSize(func->params, func->paramCount) + 1);
+        char* block =
+            new char[std::size_t(localsAt + Type::calcStructureSize(func->locals, func->localCount)) + 1];
+        params = Type::newStructure(func->params, func->paramCount, block);
+        locals = Type::newStructure(func->locals, func->localCount, block + localsAt);
     }
 }
 
