@@ -138,9 +138,9 @@ void Action::forgetLayouts() {
 Action::Action(int id, int thenAction, int nextAction, int eventSource, int resultVar, bool resultIsLocal,
                int codeSize, int32_t* code, Sequence* sequence, VariableList* constants, const char* text,
                const char* label)
-    : id(id), thenAction(thenAction), nextAction(nextAction), eventSource(eventSource), resultVar(resultVar),
-      codeSize(codeSize), resultIsLocal(resultIsLocal), constants(constants), code(code), sequence(sequence),
-      text(text ? text : ""), label(label ? label : "") {}
+    : id(id), thenAction(thenAction), nextAction(nextAction), resultVar(resultVar), codeSize(codeSize),
+      resultIsLocal(resultIsLocal), code(code), sequence(sequence), eventSource(eventSource),
+      constants(constants), text(text ? text : ""), label(label ? label : "") {}
 
 Action::~Action() {
     int f = topFunction();

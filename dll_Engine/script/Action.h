@@ -87,31 +87,32 @@ public:
     // compiler also writes it to the log.
     static std::string compileError;
 
-    // The fields a tick reads, packed: numbers, flags, then pointers.
+    // The fields a tick reads, packed: numbers, flags, then pointers, the
+    // ones every start-up and update reads first.
     int32_t id;
     int32_t thenAction;
     int32_t nextAction;
-    int32_t eventSource;
     int32_t resultVar;
     int32_t codeSize;
     // Where the action stands in its sequence's active list while active.
     int32_t activeSlot = -1;
     int32_t paramsSize = 0;
+    int32_t constantCount = 0;
     bool resultIsLocal;
     bool invalid = false;
     bool shuttingDown = false;
     bool starting = false;
     bool active = false;
     bool prepared = false;
-    int32_t constantCount = 0;
-    VariableList* constants;
     int32_t* code;
-    // After the code's words (null: read the constants from their list).
-    const Constant* constantTable = nullptr;
     Sequence* sequence;
-    void* eventData = nullptr;
     void* params = nullptr;
     void* locals = nullptr;
+    // After the code's words (null: read the constants from their list).
+    const Constant* constantTable = nullptr;
+    int32_t eventSource;
+    void* eventData = nullptr;
+    VariableList* constants;
     // Last: the texts are for saving and messages; the fields above are what
     // every tick reads.
     std::string text;
