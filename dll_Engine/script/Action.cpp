@@ -161,19 +161,24 @@ Action::~Action() {
         delete[] static_cast<char*>(params);
     }
     delete constants;
-    delete[] code;
+    if (!codeInline())
+        delete[] code;
 }
 
 void Action::setCode(const int32_t* words, int size, VariableList* newConstants) {
     delete constants;
-    delete[] code;
+    if (!codeInline())
+        delete[] code;
     constants = newConstants;
     codeSize = size;
     constantCount = constants ? constants->size() : 0;
     // Nodes are two words, so the table after them is 8-aligned.
     const std::size_t codeWords = std::size_t(size / 4 + (size / 4) % 2);
     const std::size_t tableWords = std::size_t(constantCount) * sizeof(Constant) / 4;
-    code = new int32_t[codeWords + tableWords];
+    if ((codeWords + tableWords) * 4 <= sizeof inlineCode)
+        code = inlineCode;
+    else
+        code = new int32_t[codeWords + tableWords];
     std::memcpy(code, words, std::size_t(size));
     Constant* table = reinterpret_cast<Constant*>(code + codeWords);
     for (int i = 0; i < constantCount; ++i) {

@@ -71,11 +71,12 @@ public:
         const void* value;
         int32_t typeId;
         int32_t collection;
-        alignas(8) unsigned char bytes[16];
+        alignas(8) unsigned char bytes[8];
     };
     // Takes a copy of the compiled code and the constants it names, the
     // table of the constants kept in the same block as the code.
     void setCode(const int32_t* words, int size, VariableList* newConstants);
+    bool codeInline() const { return code == inlineCode; }
 
     alignas(16) static unsigned char stack[STACK_SIZE];
     static int32_t sp;
@@ -110,6 +111,9 @@ public:
     void* locals = nullptr;
     // After the code's words (null: read the constants from their list).
     const Constant* constantTable = nullptr;
+    // The code and its table when they fit: read with the fields above.
+    enum { INLINE_CODE_SIZE = 96 };
+    alignas(8) int32_t inlineCode[INLINE_CODE_SIZE / 4];
     int32_t eventSource;
     void* eventData = nullptr;
     VariableList* constants;
