@@ -11,6 +11,7 @@
 // phase, in activation order, and ends its entity when none is left.
 
 #include "foundation/TRecycled.h"
+#include "script/VariableList.h"
 #include "world/SpecificEntity.h"
 
 #include <cstdint>
@@ -20,7 +21,6 @@ class Action;
 class Entity;
 class File;
 class TextBuffer;
-class VariableList;
 struct SpecificParams;
 
 class Sequence : public TRecycled<Sequence, SpecificEntity> {
@@ -106,6 +106,8 @@ private:
     int32_t loopStartsThisTick = 0;
     int32_t spawnedThisTick = 0;
     int32_t startDepth = 0;
+    // The list localVariables points at, read with the fields above.
+    VariableList ownLocals;
 
 public:
     int32_t sequenceId = -1;
