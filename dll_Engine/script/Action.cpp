@@ -138,9 +138,9 @@ void Action::forgetLayouts() {
 Action::Action(int id, int thenAction, int nextAction, int eventSource, int resultVar, bool resultIsLocal,
                int codeSize, int32_t* code, Sequence* sequence, VariableList* constants, const char* text,
                const char* label)
-    : id(id), thenAction(thenAction), nextAction(nextAction), eventSource(eventSource), resultVar(resultVar),
-      codeSize(codeSize), resultIsLocal(resultIsLocal), constants(constants), code(code), sequence(sequence),
-      text(text ? text : ""), label(label ? label : "") {}
+    : id(id), thenAction(thenAction), nextAction(nextAction), resultVar(resultVar), codeSize(codeSize),
+      resultIsLocal(resultIsLocal), code(code), sequence(sequence), eventSource(eventSource),
+      constants(constants), text(text ? text : ""), label(label ? label : "") {}
 
 Action::~Action() {
     int f = topFunction();
@@ -152,12 +152,46 @@ Action::~Action() {
             delete[] static_cast<char*>(eventData);
     }
     if (f >= 0 && (params || locals)) {
+        // One block: the locals follow the arguments.
         const Func* func = Func::getFunc(f);
-        Type::deleteStructure(func->params, func->paramCount, params);
-        Type::deleteStructure(func->locals, func->localCount, locals);
+        if (params)
+            Type::destroyStructure(func->params, func->paramCount, params);
+        if (locals)
+            Type::destroyStructure(func->locals, func->localCount, locals);
+        delete[] static_cast<char*>(params);
     }
     delete constants;
-    delete[] code;
+    if (!codeInline())
+        delete[] code;
+}
+
+void Action::setCode(const int32_t* words, int size, VariableList* newConstants) {
+    delete constants;
+    if (!codeInline())
+        delete[] code;
+    constants = newConstants;
+    codeSize = size;
+    constantCount = constants ? constants->size() : 0;
+    // Nodes are two words, so the table after them is 8-aligned.
+    const std::size_t codeWords = std::size_t(size / 4 + (size / 4) % 2);
+    const std::size_t tableWords = std::size_t(constantCount) * sizeof(Constant) / 4;
+    if ((codeWords + tableWords) * 4 <= sizeof inlineCode)
+        code = inlineCode;
+    else
+        code = new int32_t[codeWords + tableWords];
+    std::memcpy(code, words, std::size_t(size));
+    Constant* table = reinterpret_cast<Constant*>(code + codeWords);
+    for (int i = 0; i < constantCount; ++i) {
+        const Variable* v = constants->get(i);
+        Constant* k = new (table + i) Constant{v->getValue(), v->getTypeId(), v->getCollection(), {}};
+        const Type* t = Type::getType(k->typeId);
+        if (t && k->collection <= 0 && t->destroysNothing() && k->value && t->getSize(0) > 0 &&
+            t->getSize(0) <= int(sizeof k->bytes)) {
+            std::memcpy(k->bytes, k->value, std::size_t(t->getSize(0)));
+            k->value = k->bytes;
+        }
+    }
+    constantTable = table;
 }
 
 int Action::topFunction() const {
@@ -194,8 +228,12 @@ void Action::prepareForRuntime() {
     }
     if (func->kind == Func::LATENT && !params) {
         paramsSize = layoutOf(f).size;
-        params = Type::newStructure(func->params, func->paramCount, nullptr);
-        locals = Type::newStructure(func->locals, func->localCount, nullptr);
+        // The arguments and the locals in one block, as every tick reads both.
+        const int localsAt = alignFrame(Type::calcStructureSize(func->params, func->paramCount) + 1);
+        char* block =
+            new char[std::size_t(localsAt + Type::calcStructureSize(func->locals, func->localCount)) + 1];
+        params = Type::newStructure(func->params, func->paramCount, block);
+        locals = Type::newStructure(func->locals, func->localCount, block + localsAt);
     }
 }
 
@@ -435,9 +473,21 @@ bool Action::evaluateNode(int* position, void* destination, bool typed, int type
     // field of the source wait's event data.
     const void* from = nullptr;
     switch (kind) {
+    case CONSTANT:
+        if (constantTable) {
+            if (operand < 0 || operand >= constantCount) {
+                abandon("unknown variable");
+                return false;
+            }
+            const Constant& k = constantTable[operand];
+            from = k.value;
+            typeId = k.typeId;
+            c = k.collection;
+            break;
+        }
+        [[fallthrough]];
     case GLOBAL:
-    case LOCAL:
-    case CONSTANT: {
+    case LOCAL: {
         VariableList* list = kind == CONSTANT ? constants
                              : kind == GLOBAL ? Sequence::globals()
                                               : (sequence ? sequence->localVariables : nullptr);

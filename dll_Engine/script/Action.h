@@ -65,6 +65,19 @@ public:
     static bool parseInvalidText(File* file, std::string* text);
     void save(File* file) const;
 
+    // A constant as a tick reads it: a small plain value copied in, any
+    // other the constant variable's own.
+    struct Constant {
+        const void* value;
+        int32_t typeId;
+        int32_t collection;
+        alignas(8) unsigned char bytes[8];
+    };
+    // Takes a copy of the compiled code and the constants it names, the
+    // table of the constants kept in the same block as the code.
+    void setCode(const int32_t* words, int size, VariableList* newConstants);
+    bool codeInline() const { return code == inlineCode; }
+
     alignas(16) static unsigned char stack[STACK_SIZE];
     static int32_t sp;
     static int32_t actionSp;
@@ -75,28 +88,35 @@ public:
     // compiler also writes it to the log.
     static std::string compileError;
 
-    // The fields a tick reads, packed: numbers, flags, then pointers.
+    // The fields a tick reads, packed: numbers, flags, then pointers, the
+    // ones every start-up and update reads first.
     int32_t id;
     int32_t thenAction;
     int32_t nextAction;
-    int32_t eventSource;
     int32_t resultVar;
     int32_t codeSize;
     // Where the action stands in its sequence's active list while active.
     int32_t activeSlot = -1;
     int32_t paramsSize = 0;
+    int32_t constantCount = 0;
     bool resultIsLocal;
     bool invalid = false;
     bool shuttingDown = false;
     bool starting = false;
     bool active = false;
     bool prepared = false;
-    VariableList* constants;
     int32_t* code;
     Sequence* sequence;
-    void* eventData = nullptr;
     void* params = nullptr;
     void* locals = nullptr;
+    // After the code's words (null: read the constants from their list).
+    const Constant* constantTable = nullptr;
+    // The code and its table when they fit: read with the fields above.
+    enum { INLINE_CODE_SIZE = 96 };
+    alignas(8) int32_t inlineCode[INLINE_CODE_SIZE / 4];
+    int32_t eventSource;
+    void* eventData = nullptr;
+    VariableList* constants;
     // Last: the texts are for saving and messages; the fields above are what
     // every tick reads.
     std::string text;

@@ -325,12 +325,7 @@ Action* Action::load(Sequence* sequence, File* file, bool parse) {
         a->invalid = true;
         return a;
     }
-    delete a->constants;
-    delete[] a->code;
-    a->code = new int32_t[std::size_t(position / 4)];
-    std::memcpy(a->code, tempCodeBlock, std::size_t(position));
-    a->codeSize = position;
-    a->constants = constants;
+    a->setCode(tempCodeBlock, position, constants);
     if (!nextToken(file, EXPRESSION_SEPARATORS, &token)) {
         box("End of file instead of 'end' keyword\nHowever, sequence is loaded successfuly", "ERROR");
     } else if (!LineTokens::sameNoCase(token.c_str(), "end")) {

@@ -79,14 +79,13 @@ void rebuildActionEnumeration() {
 } // namespace
 
 Sequence::Sequence(Entity* owner)
-    : TRecycled<Sequence, SpecificEntity>(owner), localVariables(new VariableList),
+    : TRecycled<Sequence, SpecificEntity>(owner), localVariables(&ownLocals),
       running(!(Framework::framework && Framework::framework->getEditMode())) {
     ++instances;
 }
 
 Sequence::~Sequence() {
     deleteActions();
-    delete localVariables;
     --instances;
 }
 

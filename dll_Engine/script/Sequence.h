@@ -11,6 +11,7 @@
 // phase, in activation order, and ends its entity when none is left.
 
 #include "foundation/TRecycled.h"
+#include "script/VariableList.h"
 #include "world/SpecificEntity.h"
 
 #include <cstdint>
@@ -20,7 +21,6 @@ class Action;
 class Entity;
 class File;
 class TextBuffer;
-class VariableList;
 struct SpecificParams;
 
 class Sequence : public TRecycled<Sequence, SpecificEntity> {
@@ -91,9 +91,7 @@ public:
 
     static Sequence* current;
 
-    int32_t sequenceId = -1;
-    char fileName[NAME_SIZE] = {};
-    char path[NAME_SIZE] = {};
+    // What a tick reads first, the names last.
     VariableList* localVariables;
     std::vector<Action*> actions;
     std::vector<int32_t> activeList;
@@ -104,13 +102,22 @@ public:
     bool failed = false;
 
 private:
+    int32_t startsThisTick = 0;
+    int32_t loopStartsThisTick = 0;
+    int32_t spawnedThisTick = 0;
+    int32_t startDepth = 0;
+    // The list localVariables points at, read with the fields above.
+    VariableList ownLocals;
+
+public:
+    int32_t sequenceId = -1;
+    char fileName[NAME_SIZE] = {};
+    char path[NAME_SIZE] = {};
+
+private:
     bool loadPass(const char* path, bool parse);
     void compactActiveList();
     void endAfterFailure();
 
     static int instances;
-    int32_t startsThisTick = 0;
-    int32_t loopStartsThisTick = 0;
-    int32_t spawnedThisTick = 0;
-    int32_t startDepth = 0;
 };

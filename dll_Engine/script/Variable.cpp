@@ -13,14 +13,16 @@
 Variable::Variable(int id, const char* variableName, int typeId, int collection)
     : id(id), typeId(typeId), collection(collection) {
     std::snprintf(name, sizeof name, "%s", variableName ? variableName : "");
-    if (Type* t = Type::getType(typeId))
-        value = t->newValue(collection, nullptr);
+    if (Type* t = Type::getType(typeId)) {
+        const int size = t->getSize(collection);
+        value = t->newValue(collection, size > 0 && size <= INLINE_SIZE ? inlineValue : nullptr);
+    }
 }
 
 Variable::~Variable() {
     if (Type* t = Type::getType(typeId))
         if (value)
-            t->deleteValue(collection, value, true);
+            t->deleteValue(collection, value, value != inlineValue);
 }
 
 bool Variable::assignValue(const Variable& other) {

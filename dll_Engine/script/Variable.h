@@ -42,9 +42,13 @@ private:
     Variable(const Variable&) = delete;
     Variable& operator=(const Variable&) = delete;
 
+    // What a tick reads first; the name last.
+    void* value = nullptr;
     int32_t id;
-    char name[NAME_SIZE] = {};
     int32_t typeId = -1;
     int32_t collection = 0;
-    void* value = nullptr;
+    // A value this small is made here rather than in a block of its own.
+    enum { INLINE_SIZE = 16 };
+    alignas(16) unsigned char inlineValue[INLINE_SIZE];
+    char name[NAME_SIZE] = {};
 };

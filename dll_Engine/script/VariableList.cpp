@@ -5,25 +5,41 @@
 #include "script/SeparatedTokens.h"
 #include "script/Variable.h"
 
+#include <algorithm>
+
 VariableList::~VariableList() {
     clear();
+    if (vars != few)
+        delete[] vars;
+}
+
+void VariableList::push(Variable* variable) {
+    if (count == capacity) {
+        Variable** grown = new Variable*[std::size_t(capacity) * 2];
+        std::copy(vars, vars + count, grown);
+        if (vars != few)
+            delete[] vars;
+        vars = grown;
+        capacity *= 2;
+    }
+    vars[count++] = variable;
 }
 
 void VariableList::add(Variable* variable) {
     if (variable)
-        vars.push_back(variable);
+        push(variable);
 }
 
 void VariableList::clear() {
-    for (Variable* v : vars)
+    for (Variable* v : *this)
         delete v;
-    vars.clear();
+    count = 0;
 }
 
 int VariableList::findFreeId() {
     if (lastId == -1) {
         int largest = 0;
-        for (const Variable* v : vars)
+        for (const Variable* v : *this)
             if (v->getId() > largest)
                 largest = v->getId();
         lastId = largest + 1;
@@ -34,14 +50,14 @@ int VariableList::findFreeId() {
 }
 
 Variable* VariableList::getVariable(int id) const {
-    for (Variable* v : vars)
+    for (Variable* v : *this)
         if (v->getId() == id)
             return v;
     return nullptr;
 }
 
 int VariableList::getVariableId(const char* name) const {
-    for (const Variable* v : vars)
+    for (const Variable* v : *this)
         if (LineTokens::sameNoCase(v->getName(), name))
             return v->getId();
     return -1;
@@ -50,7 +66,7 @@ int VariableList::getVariableId(const char* name) const {
 void VariableList::save(File* file) const {
     file->putLine("variables");
     file->putLine("");
-    for (const Variable* v : vars)
+    for (const Variable* v : *this)
         v->save(file);
     file->putLine("end");
     file->putLine("");
@@ -70,7 +86,7 @@ bool VariableList::load(File* file) {
         Variable* v = Variable::load(file);
         if (!v)
             return false;
-        vars.push_back(v);
+        push(v);
     }
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include <cstdint>
 
 class File;
 class Variable;
@@ -33,12 +33,23 @@ public:
     bool save(const char* path) const;
     bool load(const char* path);
 
-    int size() const { return static_cast<int>(vars.size()); }
-    Variable* get(int i) const { return i >= 0 && i < size() ? vars[std::size_t(i)] : nullptr; }
+    int size() const { return count; }
+    Variable* get(int i) const { return i >= 0 && i < count ? vars[i] : nullptr; }
 
 private:
+    // A script's lists are short: the first few entries live in the list
+    // itself, so a tick reading them touches one block less.
+    enum { FEW = 4 };
+
     VariableList(const VariableList&) = delete;
     VariableList& operator=(const VariableList&) = delete;
-    std::vector<Variable*> vars;
+    void push(Variable* variable);
+    Variable* const* begin() const { return vars; }
+    Variable* const* end() const { return vars + count; }
+
+    Variable** vars = few;
+    int32_t count = 0;
+    int32_t capacity = FEW;
     int lastId = -1;
+    Variable* few[FEW] = {};
 };

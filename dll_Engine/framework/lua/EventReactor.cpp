@@ -7,6 +7,7 @@
 #include <iterator>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <list>
 #include <map>
 #include <string>
@@ -36,8 +37,17 @@ struct HandlerEntry {
     uint64_t removed = REGISTERED; // the serial of the removal
 };
 
+// The first eight bytes of a name, zero-padded: for a name shorter than
+// eight, equal keys are equal names (names hold no zero byte).
+uint64_t keyOf(const std::string& name) {
+    uint64_t key = 0;
+    std::memcpy(&key, name.data(), name.size() < sizeof key ? name.size() : sizeof key);
+    return key;
+}
+
 struct QueuedEvent {
     std::string name;
+    uint64_t key = 0;
     std::vector<EventData> args = std::vector<EventData>(ARG_COUNT);
     // An argument holds a text or a table, freed once the event has run.
     bool owning = false;
@@ -284,7 +294,49 @@ void dropCompiled(uint64_t serial) {
 
 } // namespace
 
-typedef std::vector<HandlerEntry> HandlerList;
+// A native handler's call, kept beside its entry so that an event whose
+// handlers are all native runs them from a dense array.
+struct NativeCall {
+    EventReactor::Handler handler;
+    void* user;
+};
+
+struct HandlerList {
+    std::vector<HandlerEntry> entries;
+    // natives[i] is entries[i]'s (a Lua entry's handler is null).
+    std::vector<NativeCall> natives;
+    // Lua entries among them.
+    size_t luaEntries = 0;
+
+    size_t size() const { return entries.size(); }
+    HandlerEntry& operator[](size_t i) { return entries[i]; }
+    const HandlerEntry& operator[](size_t i) const { return entries[i]; }
+    std::vector<HandlerEntry>::iterator begin() { return entries.begin(); }
+    std::vector<HandlerEntry>::iterator end() { return entries.end(); }
+    void push_back(const HandlerEntry& entry) {
+        entries.push_back(entry);
+        natives.push_back({entry.handler, entry.user});
+        if (!entry.handler)
+            ++luaEntries;
+    }
+    // Keeps the entries not removed, in order.
+    void compact() {
+        size_t kept = 0;
+        luaEntries = 0;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].removed == HandlerEntry::REGISTERED) {
+                if (kept != i) {
+                    entries[kept] = std::move(entries[i]);
+                    natives[kept] = natives[i];
+                }
+                if (!entries[kept].handler)
+                    ++luaEntries;
+                ++kept;
+            }
+        entries.resize(kept);
+        natives.resize(kept);
+    }
+};
 
 struct EventReactor::Private {
     Mutex queueLock;
@@ -302,39 +354,68 @@ struct EventReactor::Private {
     // The list of the last event name looked up (null: none), valid while
     // no handler was registered or removed since (changes counts them).
     std::string lastName;
+    uint64_t lastKey = 0;
     HandlerList* lastList = nullptr;
     uint64_t lastChanges = 0;
     uint64_t changes = 1;
 
-    HandlerList* find(const std::string& name);
+    HandlerList* find(const QueuedEvent& event);
+    HandlerList* lookUp(const QueuedEvent& event);
     HandlerList& listOf(const char* name);
     void dispatch(const QueuedEvent& event);
     void remove(HandlerEntry& entry);
     void sweep();
-    void recycle(std::list<QueuedEvent>& done);
+    void recycle(std::list<QueuedEvent>& done, bool owning);
+    // Whether an event queued may own a text or table (under queueLock).
+    bool queueOwning = false;
 };
 
 namespace {
 
-// Event names are short: compared in place rather than by a library call.
-bool sameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
+template <class Word> bool sameWord(const char* a, const char* b) {
+    Word x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x == y;
+}
+
+// Event names are short: compared in place rather than by a library call,
+// a few bytes at a time (the last piece overlapping the one before).
+inline bool sameText(const std::string& a, const std::string& b) {
+    const size_t n = a.size();
+    if (n != b.size())
         return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (!sameWord<uint64_t>(x + i, y + i))
+                return false;
+        return sameWord<uint64_t>(x + n - 8, y + n - 8);
+    }
+    if (n >= 4)
+        return sameWord<uint32_t>(x, y) && sameWord<uint32_t>(x + n - 4, y + n - 4);
+    if (n >= 2)
+        return sameWord<uint16_t>(x, y) && sameWord<uint16_t>(x + n - 2, y + n - 2);
+    return n == 0 || x[0] == y[0];
 }
 
 } // namespace
 
-HandlerList* EventReactor::Private::find(const std::string& name) {
+inline HandlerList* EventReactor::Private::find(const QueuedEvent& event) {
     // Events come in runs of one name; a map node stays where it is until
     // the map is cleared, which counts as a change.
-    if (lastChanges == changes && sameText(name, lastName))
+    if (lastChanges == changes && event.key == lastKey &&
+        (event.name.size() < sizeof event.key || sameText(event.name, lastName)))
         return lastList;
+    return lookUp(event);
+}
+
+HandlerList* EventReactor::Private::lookUp(const QueuedEvent& event) {
+    const std::string& name = event.name;
     auto found = handlers.find(name);
     lastName = name;
+    lastKey = event.key;
     lastList = found == handlers.end() ? nullptr : &found->second;
     lastChanges = changes;
     return lastList;
@@ -347,18 +428,27 @@ HandlerList& EventReactor::Private::listOf(const char* name) {
 }
 
 void EventReactor::Private::dispatch(const QueuedEvent& event) {
-    HandlerList* found = find(event.name);
+    HandlerList* found = find(event);
     if (!found)
         return;
     // Map nodes stay where they are while handlers register or remove
     // handlers (nothing is erased while dispatching); the list may grow, so
     // it is read by position and each entry's fields taken before its call.
-    // Nothing leaves a list while any event runs (sweep waits) and new
-    // entries go to its end, so the event's handlers are its first count.
+    // Nothing leaves a list while any event runs (sweep waits for the end
+    // of the batch) and new entries go to its end, so the event's handlers
+    // are its first count.
     HandlerList& list = *found;
     const size_t count = list.size();
     const uint64_t start = ++serial;
-    ++dispatching;
+    if (!anyRemoved && list.luaEntries == 0) {
+        // No entry is marked removed and the first count are native: each
+        // is called. The array may move when a handler registers one.
+        for (size_t i = 0; i < count; ++i) {
+            const NativeCall call = list.natives[i];
+            call.handler(event.args, call.user);
+        }
+        return;
+    }
     for (size_t i = 0; i < count; ++i) {
         const HandlerEntry& entry = list[i];
         // Removed before it started, while an outer event runs.
@@ -372,9 +462,6 @@ void EventReactor::Private::dispatch(const QueuedEvent& event) {
             callLuaHandler(entry.luaFunction, entry.plainName, entry.added, event.args);
         }
     }
-    --dispatching;
-    if (anyRemoved)
-        sweep();
 }
 
 void EventReactor::Private::remove(HandlerEntry& entry) {
@@ -388,22 +475,13 @@ void EventReactor::Private::sweep() {
     if (dispatching > 0 || !anyRemoved)
         return;
     anyRemoved = false;
-    for (auto& named : handlers) {
-        HandlerList& list = named.second;
-        size_t kept = 0;
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].removed == HandlerEntry::REGISTERED) {
-                if (kept != i)
-                    list[kept] = std::move(list[i]);
-                ++kept;
-            }
-        list.resize(kept);
-    }
+    for (auto& named : handlers)
+        named.second.compact();
 }
 
 // Keeps the records of events that have run for reuse, their texts and
 // tables freed, up to SPARE_EVENTS; frees the rest.
-void EventReactor::Private::recycle(std::list<QueuedEvent>& done) {
+void EventReactor::Private::recycle(std::list<QueuedEvent>& done, bool owning) {
     size_t room;
     {
         AutoMutex lock(queueLock);
@@ -412,7 +490,7 @@ void EventReactor::Private::recycle(std::list<QueuedEvent>& done) {
     while (done.size() > room)
         done.pop_back();
     for (QueuedEvent& event : done)
-        if (event.owning) {
+        if (owning && event.owning) {
             for (EventData& arg : event.args)
                 if (owns(arg))
                     arg = EventData();
@@ -447,6 +525,7 @@ void EventReactor::postEvent(const char* name, const EventData& a1, const EventD
         item.emplace_back();
     QueuedEvent& event = item.front();
     event.name.assign(name ? name : "");
+    event.key = keyOf(event.name);
     const EventData* const values[ARG_COUNT] = {&a1, &a2, &a3, &a4, &a5, &a6, &a7};
     for (int i = 0; i < ARG_COUNT; ++i) {
         const EventData& value = *values[i];
@@ -460,6 +539,7 @@ void EventReactor::postEvent(const char* name, const EventData& a1, const EventD
         event.owning = event.owning || owns(value);
     }
     AutoMutex lock(p->queueLock);
+    p->queueOwning = p->queueOwning || event.owning;
     p->queue.splice(p->queue.end(), item);
 }
 
@@ -484,10 +564,13 @@ void EventReactor::ExecuteAll() {
         if (p->pauseCount > 0 || left == 0)
             return;
         std::list<QueuedEvent> batch;
+        bool owning;
         {
             AutoMutex lock(p->queueLock);
+            owning = p->queueOwning;
             if (p->queue.size() <= left) {
                 batch.swap(p->queue);
+                p->queueOwning = false;
             } else {
                 auto end = p->queue.begin();
                 std::advance(end, (long)left);
@@ -497,9 +580,13 @@ void EventReactor::ExecuteAll() {
         if (batch.empty())
             return;
         left -= batch.size();
+        // Removed handlers are marked, and skipped, until the batch is over.
+        ++p->dispatching;
         for (const QueuedEvent& event : batch)
             p->dispatch(event);
-        p->recycle(batch);
+        --p->dispatching;
+        p->sweep();
+        p->recycle(batch, owning);
         // Events that arrived meanwhile run in this call, by looping.
         if (QueueSize() == 0)
             return;

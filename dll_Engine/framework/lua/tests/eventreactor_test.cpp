@@ -569,3 +569,32 @@ TEST_F(EventReactorTest, LaterEventsGetOnlyTheirOwnArguments) {
     }
     EXPECT_EQ(global("calls"), "7;1;0;7;1;0;7;1;0;");
 }
+
+namespace {
+
+void countCall(const std::vector<EventData>&, void* user) {
+    ++*static_cast<int*>(user);
+}
+
+} // namespace
+
+// Names alike in their first bytes, or one the start of another, each reach
+// only their own handler, whatever the order they come in.
+TEST_F(EventReactorTest, NamesAlikeInTheirFirstBytesAreTold) {
+    const char* const names[] = {
+        "a", "ab", "shipdie", "shipdied", "shipdied2", "longevent_one", "longevent_two"};
+    const int n = int(sizeof names / sizeof names[0]);
+    std::vector<int> counts(n);
+    for (int i = 0; i < n; ++i)
+        gEventReactor.registerHandler(names[i], countCall, &counts[i]);
+    const int order[] = {0, 1, 1, 2, 3, 4, 3, 5, 6, 6, 5, 4, 2, 0, 6};
+    std::vector<int> expected(n);
+    for (int i : order) {
+        gEventReactor.postEvent(names[i]);
+        ++expected[i];
+    }
+    gEventReactor.postEvent("shipdie2");
+    gEventReactor.postEvent("longevent_on");
+    gEventReactor.ExecuteAll();
+    EXPECT_EQ(expected, counts);
+}
