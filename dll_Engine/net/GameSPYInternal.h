@@ -176,6 +176,9 @@ public:
     // discovery's request and its answer.
     bool reportDirty = false, itemReady = false, retractDue = false;
     std::string reportItem;
+    // The item is built again this often (seconds) and published when it
+    // changed: players join and names are typed without a state change.
+    double itemRefresh = 3.0, itemBuilt = 0;
     int publishes = 0;
     // Times discovery read the whole node (the tests read it).
     int nodeReads = 0;

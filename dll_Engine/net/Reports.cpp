@@ -347,8 +347,19 @@ bool GameSPY::Internal::routeDatagram(uint32_t ip, uint16_t fromPort, const uint
 }
 
 void GameSPY::Internal::pumpReport() {
-    if (reportState == 1 && reportDirty)
-        buildReportItem();
+    if (reportState == 1) {
+        const double now = platform::monotonicSeconds();
+        if (reportDirty) {
+            buildReportItem();
+            itemBuilt = now;
+        } else if (!reportItem.empty() && now - itemBuilt >= itemRefresh) {
+            itemBuilt = now;
+            const std::string before = reportItem;
+            const bool pending = itemReady;
+            buildReportItem();
+            itemReady = pending || reportItem != before;
+        }
+    }
     std::vector<Datagram> queries;
     queries.swap(pendingQueries);
     const uint32_t self = owner->getLocalIP();

@@ -162,6 +162,29 @@ TEST_F(OnlineInternet, AHostIsListedSeenChangedAndRetracted) {
     ASSERT_TRUE(until(a, NORMAL, {&host}, [&] { return a.found.count("Ann's game") == 0; }));
 }
 
+// Players join and a name is typed without a state change: the host builds
+// its item again now and then, and a changed one reaches the list.
+TEST_F(OnlineInternet, AKeyChangedWithoutASignalReachesTheList) {
+    HostSpy host("127.76.6.1");
+    BrowserSpy a("127.76.6.2");
+    ASSERT_EQ(host.registerGame(true), IRES_OK);
+    ASSERT_TRUE(published(host, 1));
+    ASSERT_TRUE(until(a, NORMAL, {&host}, [&] { return a.found.count("Ann's game") > 0; }));
+    {
+        AutoMutex lock(host.internals()->mutex);
+        host.internals()->itemRefresh = 0;
+    }
+    ASSERT_TRUE(published(host, 1));
+    EXPECT_EQ(host.internals()->publishes, 1) << "an item that did not change is not sent again";
+    host.set(1, "Ann's crossing");
+    host.set(8, "2");
+    ASSERT_TRUE(published(host, 2));
+    ASSERT_TRUE(until(a, NORMAL, {&host}, [&] {
+        return a.found.count("Ann's crossing") &&
+               std::string(a.found["Ann's crossing"].getServerKey("numplayers", "")) == "2";
+    }));
+}
+
 TEST_F(OnlineInternet, AKilledHostLeavesTheList) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
