@@ -1,4 +1,6 @@
 // Planets: the surface map, lit by the fixed pipeline with smooth shading.
+// CULLFACE names the winding that is culled: the generated meshes wind
+// their outer faces counter-clockwise.
 TEXTURE colorMap < STRING UIName = "Surface"; >
 
 TECHNIQUE pipeline
@@ -8,7 +10,7 @@ TECHNIQUE pipeline
         LIGHTING true
         SHADEMODE Smooth
         CULLING true
-        CULLFACE CCW
+        CULLFACE CW
         Z true
         ZWRITE true
         STREAMMAP 0 { float3 POSITION }

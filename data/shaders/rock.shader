@@ -1,5 +1,7 @@
 // Asteroids: rock texture under the fixed pipeline's lights, flat shaded so
 // the facets show.
+// CULLFACE names the winding that is culled: the generated meshes wind
+// their outer faces counter-clockwise.
 TEXTURE colorMap < STRING UIName = "Rock"; >
 
 TECHNIQUE pipeline
@@ -9,7 +11,7 @@ TECHNIQUE pipeline
         LIGHTING true
         SHADEMODE Flat
         CULLING true
-        CULLFACE CCW
+        CULLFACE CW
         Z true
         ZWRITE true
         STREAMMAP 0 { float3 POSITION }

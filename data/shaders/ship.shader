@@ -1,5 +1,7 @@
 // Ship hulls: the hull texture lit per pixel where the GL context has a
 // shading language, by the fixed pipeline otherwise.
+// CULLFACE names the winding that is culled: the generated meshes wind
+// their outer faces counter-clockwise.
 TEXTURE colorMap < STRING UIName = "Hull"; >
 VECTOR glowColor = {0.3, 0.6, 1.0, 1.0}
 
@@ -9,7 +11,7 @@ TECHNIQUE perPixel
     {
         LIGHTING true
         CULLING true
-        CULLFACE CCW
+        CULLFACE CW
         Z true
         ZWRITE true
         STREAMMAP 0 { float3 POSITION }
@@ -45,7 +47,7 @@ TECHNIQUE pipeline
     {
         LIGHTING true
         CULLING true
-        CULLFACE CCW
+        CULLFACE CW
         Z true
         ZWRITE true
         STREAMMAP 0 { float3 POSITION }

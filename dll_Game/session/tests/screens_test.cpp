@@ -541,6 +541,19 @@ protected:
         sdlCursor.GetExactPosition(x, y, wheel);
     }
     void cameraAt(float* p) { MCameraManager::Instance()->GetCurrentCamera()->pose.getPosition(p, 1); }
+    // The single-player world launched through SDL's clicks on the menus.
+    void launch() {
+        for (const char* button : {"main_menu_single", "world_list_play"}) {
+            MBaseControl* c = gui->GetControl(button);
+            ASSERT_TRUE(c) << button;
+            MPoint at;
+            gui->GetAbsolutePosition(c->GetID(), &at);
+            sdlCursor.SetPosition(at.x + c->GetWidth() / 2, at.y + 10, 0);
+            frame();
+            sdlPress(SDL_BUTTON_LEFT);
+            ASSERT_EQ(alerts(), "") << button;
+        }
+    }
 
     SdlInputDevice sdl{0, false};
     FilteredInput sdlInput{&sdl, nullptr};
@@ -549,16 +562,7 @@ protected:
 
 TEST_F(FirstWorldSdlPlayTest, ADragSelectsARightClickMovesTheWheelZoomsAndTheEdgePans) {
     // The menus' clicks come through SDL too.
-    for (const char* button : {"main_menu_single", "world_list_play"}) {
-        MBaseControl* c = gui->GetControl(button);
-        ASSERT_TRUE(c) << button;
-        MPoint at;
-        gui->GetAbsolutePosition(c->GetID(), &at);
-        sdlCursor.SetPosition(at.x + c->GetWidth() / 2, at.y + 10, 0);
-        frame();
-        sdlPress(SDL_BUTTON_LEFT);
-        ASSERT_EQ(alerts(), "") << button;
-    }
+    launch();
     ASSERT_TRUE(game->playLaunched);
     play(5);
     frame();
@@ -706,15 +710,7 @@ protected:
 };
 
 TEST_F(FirstWorldGLPlayTest, TheGrabbedFrameShowsTheBattleScreenOfTheSelection) {
-    for (const char* button : {"main_menu_single", "world_list_play"}) {
-        MBaseControl* c = gui->GetControl(button);
-        ASSERT_TRUE(c) << button;
-        MPoint at;
-        gui->GetAbsolutePosition(c->GetID(), &at);
-        sdlCursor.SetPosition(at.x + c->GetWidth() / 2, at.y + 10, 0);
-        frame();
-        sdlPress(SDL_BUTTON_LEFT);
-    }
+    launch();
     ASSERT_TRUE(game->playLaunched);
     play(5);
     frame();
@@ -744,6 +740,69 @@ TEST_F(FirstWorldGLPlayTest, TheGrabbedFrameShowsTheBattleScreenOfTheSelection) 
     // The world through the game camera: the sky's many shades, not a black
     // view with the selection's bracket.
     EXPECT_GT(colours(*img, "battle_view"), 100u);
+    EXPECT_EQ(alerts(), "");
+}
+
+// The first world as the game starts it, on the build's whole data with the
+// ships' shaders: every own ship in the open view shows its outer hull lit by
+// the sky's sun, not the dark inside faces of a body culled the wrong way.
+class FirstWorldGameDataGLTest : public FirstWorldGLPlayTest {
+protected:
+    void prepare() override {
+        FirstWorldGLPlayTest::prepare();
+        if (!HasFatalFailure() && !IsSkipped())
+            std::filesystem::copy(std::filesystem::path(VX_SOURCE_DIR) / "data/shaders",
+                                  tree.path("data/shaders"), std::filesystem::copy_options::recursive);
+    }
+};
+
+TEST_F(FirstWorldGameDataGLTest, TheOwnShipsShowTheirLitHullsWhereTheyStand) {
+    launch();
+    ASSERT_TRUE(game->playLaunched);
+    play(5);
+    frame();
+    // The own ships in the open view, clear of the panels (the record's y
+    // counts upward).
+    std::vector<std::pair<Entity*, std::pair<int, int>>> ships;
+    for (const auto& kv : MsGUI::MGuiInfoCollector::Instance()->GetVisibleObjects()) {
+        const MsGUI::MGuiObjectInfo& o = kv.second;
+        Handle h = o.handle;
+        Entity* e = fw->world->getEntity(h);
+        if (e && o.relation == MsGUI::MGuiObjectInfo::OWN && o.onScreen &&
+            (o.objectClass & (MsGUI::MGuiObjectInfo::SHIP | MsGUI::MGuiObjectInfo::MOTHERSHIP)) &&
+            o.screen[0] > 300 && o.screen[0] < 1000 && o.screen[1] > 300 && o.screen[1] < 800)
+            ships.push_back({e, {int(o.screen[0]), 1024 - int(o.screen[1])}});
+    }
+    ASSERT_FALSE(ships.empty()) << "no own ship in the open view";
+    // The same frame without them: the pixels a ship changes are its own.
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    saveArtefact(*img, "first_own_ships.png");
+    const Image with(*img);
+    for (auto& s : ships)
+        s.first->setDrawable(false);
+    img = drawn();
+    ASSERT_TRUE(img);
+    const Image without(*img);
+    for (auto& s : ships)
+        s.first->setDrawable(true);
+    for (const auto& s : ships) {
+        int changed = 0, lit = 0;
+        for (int dy = -8; dy <= 8; ++dy)
+            for (int dx = -8; dx <= 8; ++dx) {
+                const int x = s.second.first + dx, y = s.second.second + dy;
+                const Rgb a = pixelAt(with, x, y), b = pixelAt(without, x, y);
+                if (a.r == b.r && a.g == b.g && a.b == b.b)
+                    continue;
+                ++changed;
+                lit += a.r + a.g + a.b > 150 ? 1 : 0;
+            }
+        const char* name = s.first->getProtoName();
+        EXPECT_GT(changed, 4) << name << " at " << s.second.first << ", " << s.second.second;
+        // A lit hull, not the faint inside faces.
+        EXPECT_GE(lit * 4, changed) << "lit " << lit << " of " << changed << ": " << name << " at "
+                                    << s.second.first << ", " << s.second.second;
+    }
     EXPECT_EQ(alerts(), "");
 }
 
