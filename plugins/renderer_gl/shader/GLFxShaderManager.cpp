@@ -2,6 +2,10 @@
 
 #include "GLShaderFunctions.h"
 #include "foundation/File.h"
+#include "graphics/shader/Parameter.h"
+
+#include <cstring>
+#include <list>
 
 namespace {
 
@@ -31,6 +35,19 @@ bool succeeded(unsigned object, GLenum what, Status status, Log log, const std::
     log(object, sizeof text - 1, nullptr, text);
     reason = failure + text;
     return false;
+}
+
+// What a texture parameter holds, by its name, as the engine reads it when
+// it hands an object its textures: 2 the object's own picture, 6 a bump
+// map, 7 the lighting look-up; 0 for anything else.
+int textureKind(const char* name) {
+    if (std::strstr(name, "bump") || std::strstr(name, "Bump") || std::strstr(name, "normalMap"))
+        return 6;
+    if (std::strstr(name, "phong") || std::strstr(name, "Phong"))
+        return 7;
+    if (std::strstr(name, "base") || std::strstr(name, "colorMap"))
+        return 2;
+    return 0;
 }
 
 } // namespace
@@ -63,6 +80,10 @@ IShader* GLFxShaderManager::makeShader(std::shared_ptr<const ShaderDef> def, Gra
     }
     GLFxShader* s = new GLFxShader(def, owner, techniques);
     s->currentTechnique = s->activeTechnique() < 0 ? 0 : s->activeTechnique();
+    std::list<Parameter*> textures;
+    s->listParameters(PT_TEXTURE, textures);
+    for (Parameter* p : textures)
+        p->setTexType(textureKind(p->getName()));
     return s;
 }
 

@@ -390,13 +390,14 @@ TEST_F(GLSceneTest, FirstWorldWithItsShipPlanetSkyAndText) {
     };
     int u = 0, v = 0;
     project(ship[0], ship[1], ship[2], u, v);
-    EXPECT_GT(sum(u, v), 60) << "the ship at " << u << ", " << v;
-    // Its lit hull is warm about its centre, the planet and the sky are not.
-    int warm = 0;
+    EXPECT_GT(sum(u, v), 40) << "the ship at " << u << ", " << v;
+    // Its lit hull in its own dark-metal picture stands out of the sky (a
+    // sum of about 14) about its centre.
+    int lit = 0;
     for (int y = v - 4; y <= v + 4; ++y)
         for (int x = u - 4; x <= u + 4; ++x)
-            warm += sum(x, y) > 150 && px(x, y)[0] > 2 * px(x, y)[2] ? 1 : 0;
-    EXPECT_GT(warm, 3) << "the ship's hull at " << u << ", " << v;
+            lit += sum(x, y) > 40 ? 1 : 0;
+    EXPECT_GT(lit, 20) << "the ship's hull at " << u << ", " << v;
     int pu = 0, pv = 0;
     project(-90, 30, -300, pu, pv);
     EXPECT_GT(sum(pu, pv), 60) << "the planet at " << pu << ", " << pv;

@@ -151,6 +151,27 @@ TEST_F(GLShaderTest, TexturesAndCombinersOfAFixedPass) {
     delete s;
 }
 
+// The engine hands an object its own picture through a texture parameter of
+// kind 2, a bump map through kind 6 and the lighting look-up through 7.
+TEST_F(GLShaderTest, TextureParametersSayWhatTheyHold) {
+    GLFxShader* s = create("kinds", std::string("TEXTURE colorMap TEXTURE baseTex TEXTURE bumpMap "
+                                                "TEXTURE phongLookup TEXTURE dust\n"
+                                                "TECHNIQUE t { PASS p { ") +
+                                        STREAMS + " VP FIXED FP FIXED } }");
+    ASSERT_NE(s, nullptr);
+    const std::pair<const char*, int> kinds[] = {
+        {"colorMap", 2}, {"baseTex", 2}, {"bumpMap", 6}, {"phongLookup", 7}, {"dust", 0}};
+    for (const auto& k : kinds) {
+        Parameter* p = s->getParameter(k.first);
+        ASSERT_NE(p, nullptr) << k.first;
+        EXPECT_EQ(p->getTexType(), k.second) << k.first;
+    }
+    IShader* copy = s->instance(nullptr);
+    EXPECT_EQ(copy->getParameter("bumpMap")->getTexType(), 6) << "an object's own copy keeps them";
+    delete copy;
+    delete s;
+}
+
 TEST_F(GLShaderTest, AGlslPassDrawsWithItsUniforms) {
     GLFxShader* s = create(
         "glsl",
