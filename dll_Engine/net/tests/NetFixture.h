@@ -6,6 +6,7 @@
 #include "net/DataLink.h"
 #include "net/OfflineGameSPY.h"
 #include "platform/Time.h"
+#include "NoOnlineService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "FlowFixture.h"
+#include "NoOnlineService.h"
 
 #include "foundation/CacheFile.h"
 #include "foundation/FileServer.h"
