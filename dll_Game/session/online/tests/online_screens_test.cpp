@@ -32,7 +32,7 @@ class OnlineScreens : public FlowTest {
 protected:
     void SetUp() override {
         onlineruns::useStack();
-        if (!std::getenv("VEXTRAL_XMPP_PORT"))
+        if (!std::getenv("VEXTRAL_XMPP_HOST"))
             GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR;
         FlowTest::SetUp();
         namespace fs = std::filesystem;
