@@ -17,10 +17,11 @@
 
 namespace onlinetest {
 
-// The stack's addresses; empty when no stack runs.
-inline std::map<std::string, std::string> stackEnv() {
+// The addresses of a stack's env file (dir/env) by name; empty when no
+// stack runs.
+inline std::map<std::string, std::string> stackEnv(const std::string& dir = VX_ONLINE_DIR) {
     std::map<std::string, std::string> env;
-    std::ifstream in(std::string(VX_ONLINE_DIR) + "/env");
+    std::ifstream in(dir + "/env");
     std::string line;
     while (std::getline(in, line)) {
         const size_t eq = line.find('=');

@@ -2,38 +2,23 @@
 
 // What the online process tests share: a stack's addresses and the Lua a
 // runner logs in with.
+#include "net/online/tests/OnlineFixture.h"
+
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 
 namespace onlineruns {
 
+using onlinetest::stackEnv;
+
 // The addresses a started stack wrote into dir/env, set in this process's
 // environment for the runners it starts; false when there are none.
 inline bool useStack(const std::string& dir = VX_ONLINE_DIR) {
-    std::ifstream in(dir + "/env");
-    std::string line;
-    bool any = false;
-    while (std::getline(in, line))
-        if (line.find('=') != std::string::npos) {
-            setenv(line.substr(0, line.find('=')).c_str(), line.substr(line.find('=') + 1).c_str(), 1);
-            any = true;
-        }
-    return any;
-}
-
-// The addresses of dir/env by name; empty when no stack runs.
-inline std::map<std::string, std::string> stackEnv(const std::string& dir = VX_ONLINE_DIR) {
-    std::map<std::string, std::string> env;
-    std::ifstream in(dir + "/env");
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            env[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return env;
+    const std::map<std::string, std::string> env = stackEnv(dir);
+    for (const auto& kv : env)
+        setenv(kv.first.c_str(), kv.second.c_str(), 1);
+    return !env.empty();
 }
 
 // login(email, nick) with a profile of its own, slot(i) and expect(what [, polls]).
