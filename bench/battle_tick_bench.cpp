@@ -9,7 +9,8 @@
 // choose; ships that die are replaced, so N stay alive. A tick is the
 // driver's firing, the world's update and flush, the advance and the
 // messenger's. Counters: the median and the 99th percentile of one tick in
-// milliseconds, and the cost per ship.
+// milliseconds, the cost per ship, and the fewest ships alive at the start of
+// a measured tick (the driver replaces the dead before it fires).
 #include "Measured.h"
 #include "SimFramework.h"
 
@@ -35,6 +36,8 @@ void BattleTick(benchmark::State& state) {
     const int n = int(state.range(0));
     SimFramework sim;
     sim.fw().tickLength = 1.0f / 15.0f;
+    // No one watches.
+    sim.fw().presentation = false;
     std::unique_ptr<MemoryRenderer> renderer(new MemoryRenderer());
     const float half = halfSide(n);
     BattleWorld battle(sim.tree(), sim.fw(), true, half + 400.0f, true);
@@ -45,7 +48,9 @@ void BattleTick(benchmark::State& state) {
         driver.tick();
     std::vector<double> ticks;
     const int shotsBefore = driver.shots;
+    int fewestAlive = n;
     for (auto _ : state) {
+        fewestAlive = std::min(fewestAlive, driver.aliveShips());
         const double start = platform::monotonicSeconds();
         vxbench::measure(n, [&] { driver.tick(); });
         const double seconds = platform::monotonicSeconds() - start;
@@ -59,6 +64,7 @@ void BattleTick(benchmark::State& state) {
         state.counters["us_per_ship"] = ticks[ticks.size() / 2] * 1e6 / n;
         state.counters["shots_per_tick"] = double(driver.shots - shotsBefore) / double(ticks.size());
         state.counters["entities"] = battle.world->getCount();
+        state.counters["alive_fewest"] = fewestAlive;
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }

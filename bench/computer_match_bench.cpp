@@ -1,12 +1,19 @@
-// The computer parties' match headless, as the runner plays it, with the
-// world's fleets replaced by N generated ships: split evenly between the
-// computer parties, in the world's mix of ship kinds, placed on a fixed grid
-// about each party's fleet, so every run of one N is the same match.
-//   ComputerMatchRate/N: match ticks a second over ticks 100 to 3,100.
+// The computer parties' match headless, as the runner plays it (no one
+// watches: the presentation is off), with the world's fleets replaced by N
+// generated ships: split evenly between the computer parties, in the world's
+// mix of ship kinds, placed on a fixed grid about each party's fleet, so
+// every run of one N is the same match. Before each tick a ship that died is
+// replaced at its place in the grid, so N ships stay alive; each benchmark
+// reports the fewest and the mean alive at the measured ticks.
+//   ComputerMatchRate/N: match ticks a second over ticks 100 to 3,100, and
+//   the resident memory a ship takes at tick 100 (KB).
 //   ComputerMatchTicks/N: the median, 99th percentile and worst tick (ms)
-//   over 1,000 ticks of N live ships (VX_BENCH_TICKS sets another count).
-// The world is "duel" (VX_BENCH_WORLD names another).
+//   over 1,000 ticks of N live ships.
+// VX_BENCH_TICKS sets another count of measured ticks; the world is "duel"
+// (VX_BENCH_WORLD names another). The measured ticks are the counted work of
+// the instruction mode, a ship's tick its item.
 #include "MatchHost.h"
+#include "Measured.h"
 #include "MatchTree.h"
 #include "RunTree.h"
 
@@ -23,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,71 +42,127 @@ const char* worldName() {
     return w && *w ? w : "duel";
 }
 
-// The computer parties' ships, replaced by n of the same kinds; the number
-// of ships made.
-int replaceFleets(int n) {
-    GameState* gs = GameState::current();
-    World* w = World::current();
-    if (!gs || !w)
+// The resident memory of this process in bytes (0 where it cannot be read).
+double residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    if (!(statm >> pages >> resident))
         return 0;
+    return resident * 4096.0;
+}
+
+bool alive(Entity* e) {
+    Ship* s = e ? Ship::of(e) : nullptr;
+    return s && !s->isDead && e->getState() != Entity::DEAD;
+}
+
+// The computer parties' fleets, replaced by n generated ships of the same
+// kinds; a ship that dies is replaced at its place in its fleet's grid, so
+// the match keeps n ships alive.
+struct Fleets {
     struct Fleet {
         int party;
         float centre[3];
+        std::vector<Handle> ships;
     };
     std::vector<Fleet> fleets;
     std::vector<std::string> kinds;
-    for (int p = 0; p < GameState::MAX_PARTIES; ++p) {
-        Player& player = gs->players[p];
-        if (player.state != Player::COMPUTER || player.shipsList.getSize() == 0)
-            continue;
-        Fleet f{p, {0.0f, 0.0f, 0.0f}};
-        int counted = 0;
-        for (int i = 0; i < player.shipsList.getSize(); ++i) {
-            Handle h = player.shipsList[i];
-            Entity* e = w->getEntity(h);
-            Ship* s = e ? Ship::of(e) : nullptr;
-            if (!s || s->category == Ship::STATION)
+    int side = 1;
+    int replaced = 0;
+
+    // The number of ships made.
+    int replace(int n) {
+        GameState* gs = GameState::current();
+        World* w = World::current();
+        if (!gs || !w)
+            return 0;
+        for (int p = 0; p < GameState::MAX_PARTIES; ++p) {
+            Player& player = gs->players[p];
+            if (player.state != Player::COMPUTER || player.shipsList.getSize() == 0)
                 continue;
-            float at[3];
-            e->getPosition(at, 0);
-            for (int k = 0; k < 3; ++k)
-                f.centre[k] += at[k];
-            ++counted;
-            const std::string kind = e->getProtoName() ? e->getProtoName() : "";
-            if (!kind.empty() && std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
-                kinds.push_back(kind);
-            e->setState(Entity::DEAD);
+            Fleet f{p, {0.0f, 0.0f, 0.0f}, {}};
+            int counted = 0;
+            for (int i = 0; i < player.shipsList.getSize(); ++i) {
+                Handle h = player.shipsList[i];
+                Entity* e = w->getEntity(h);
+                Ship* s = e ? Ship::of(e) : nullptr;
+                if (!s || s->category == Ship::STATION)
+                    continue;
+                float at[3];
+                e->getPosition(at, 0);
+                for (int k = 0; k < 3; ++k)
+                    f.centre[k] += at[k];
+                ++counted;
+                const std::string kind = e->getProtoName() ? e->getProtoName() : "";
+                if (!kind.empty() && std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+                    kinds.push_back(kind);
+                e->setState(Entity::DEAD);
+            }
+            if (counted == 0)
+                continue;
+            for (float& c : f.centre)
+                c /= float(counted);
+            fleets.push_back(f);
         }
-        if (counted == 0)
-            continue;
-        for (float& c : f.centre)
-            c /= float(counted);
-        fleets.push_back(f);
+        if (fleets.empty() || kinds.empty())
+            return 0;
+        std::sort(kinds.begin(), kinds.end());
+        const int perFleet = n / int(fleets.size());
+        side = int(std::ceil(std::sqrt(double(perFleet))));
+        int made = 0;
+        for (Fleet& f : fleets) {
+            f.ships.resize(std::size_t(perFleet));
+            for (int i = 0; i < perFleet; ++i)
+                made += make(f, i);
+        }
+        return made;
     }
-    if (fleets.empty() || kinds.empty())
-        return 0;
-    std::sort(kinds.begin(), kinds.end());
-    int made = 0;
-    const int perFleet = n / int(fleets.size());
-    const int side = int(std::ceil(std::sqrt(double(perFleet))));
-    for (const Fleet& f : fleets)
-        for (int i = 0; i < perFleet; ++i) {
-            const float at[3] = {f.centre[0] + 40.0f * float(i % side - side / 2), 0.0f,
-                                 f.centre[2] + 40.0f * float(i / side - side / 2)};
-            const std::string& kind = kinds[std::size_t(i) % kinds.size()];
-            if (w->createEntity(kind.c_str(), -1, f.party, at, nullptr, nullptr, nullptr, 1.0f, "", nullptr,
-                                nullptr))
-                ++made;
-        }
-    return made;
-}
+
+    int make(Fleet& f, int i) {
+        World* w = World::current();
+        const float at[3] = {f.centre[0] + 40.0f * float(i % side - side / 2), 0.0f,
+                             f.centre[2] + 40.0f * float(i / side - side / 2)};
+        const std::string& kind = kinds[std::size_t(i) % kinds.size()];
+        Entity* e = w->createEntity(kind.c_str(), -1, f.party, at, nullptr, nullptr, nullptr, 1.0f, "",
+                                    nullptr, nullptr);
+        f.ships[std::size_t(i)] = e ? e->getHandle() : Handle();
+        return e ? 1 : 0;
+    }
+
+    // Ships alive now.
+    int alive() {
+        World* w = World::current();
+        int n = 0;
+        for (Fleet& f : fleets)
+            for (Handle& h : f.ships)
+                n += !h.isDummy() && ::alive(w->getEntity(h));
+        return n;
+    }
+
+    // The dead replaced; the ships alive before.
+    int keep() {
+        World* w = World::current();
+        int n = 0;
+        for (Fleet& f : fleets)
+            for (std::size_t i = 0; i < f.ships.size(); ++i) {
+                if (!f.ships[i].isDummy() && ::alive(w->getEntity(f.ships[i]))) {
+                    ++n;
+                    continue;
+                }
+                replaced += make(f, int(i));
+            }
+        return n;
+    }
+};
 
 struct Match {
     RunTree tree;
     MatchHost host;
     std::unique_ptr<MatchRunner> runner;
+    Fleets fleets;
     std::string error;
     int ships = 0;
+    double bytesBefore = 0;
 
     explicit Match(int n) {
         prepareMatchTree(VX_SOURCE_DIR, tree.root());
@@ -109,11 +173,54 @@ struct Match {
         runner.reset(new MatchRunner(host.game()));
         // The computer players take their places at tick 5.
         runner->run(20);
-        ships = replaceFleets(n);
+        bytesBefore = residentBytes();
+        ships = fleets.replace(n);
         if (ships == 0)
             error = "no computer fleet to replace";
     }
+
+    // Plays to tick 100, keeping the ships alive; the bytes a ship takes then.
+    double warmUp() {
+        while (runner->tick() < 100) {
+            fleets.keep();
+            runner->step();
+        }
+        return ships > 0 ? (residentBytes() - bytesBefore) / double(ships) : 0.0;
+    }
 };
+
+// The ships alive at each measured tick: the fewest and the mean.
+struct AliveCount {
+    int fewest = 1 << 30;
+    double sum = 0;
+    int ticks = 0;
+    void add(int n) {
+        fewest = std::min(fewest, n);
+        sum += n;
+        ++ticks;
+    }
+    void report(benchmark::State& bs) const {
+        bs.counters["alive_fewest"] = ticks ? fewest : 0;
+        bs.counters["alive_mean"] = ticks ? sum / ticks : 0.0;
+    }
+};
+
+// n ticks of the match, each timed alone after the dead were replaced.
+std::vector<double> play(Match& m, int n, AliveCount& alive) {
+    std::vector<double> steps;
+    for (int i = 0; i < n; ++i) {
+        alive.add(m.fleets.keep());
+        const double s0 = platform::monotonicSeconds();
+        m.runner->step();
+        steps.push_back(platform::monotonicSeconds() - s0);
+    }
+    return steps;
+}
+
+int tickCount(int otherwise) {
+    const char* given = std::getenv("VX_BENCH_TICKS");
+    return given && std::atoi(given) > 0 ? std::atoi(given) : otherwise;
+}
 
 void ComputerMatchRate(benchmark::State& bs) {
     const int n = int(bs.range(0));
@@ -123,16 +230,22 @@ void ComputerMatchRate(benchmark::State& bs) {
             bs.SkipWithError(m.error.c_str());
             return;
         }
-        while (m.runner->tick() < 100)
-            m.runner->step();
-        const double t0 = platform::monotonicSeconds();
-        while (m.runner->tick() < 3100)
-            m.runner->step();
-        const double t = platform::monotonicSeconds() - t0;
+        const double bytes = m.warmUp();
+        const int ticks = tickCount(3000);
+        AliveCount alive;
+        std::vector<double> steps;
+        vxbench::measure((long long)n * ticks, [&] { steps = play(m, ticks, alive); });
+        double t = 0;
+        for (double s : steps)
+            t += s;
         bs.SetIterationTime(t);
         bs.counters["ships"] = m.ships;
-        bs.counters["ticks_per_s"] = 3000.0 / t;
-        bs.counters["times_real_time"] = 3000.0 / t / 15.0;
+        alive.report(bs);
+        bs.counters["replaced"] = m.fleets.replaced;
+        bs.counters["ticks_per_s"] = ticks / t;
+        bs.counters["times_real_time"] = ticks / t / 15.0;
+        bs.counters["us_per_ship_tick"] = t * 1e6 / ticks / n;
+        bs.counters["kb_per_ship"] = bytes / 1024.0;
     }
 }
 
@@ -144,20 +257,18 @@ void ComputerMatchTicks(benchmark::State& bs) {
             bs.SkipWithError(m.error.c_str());
             return;
         }
-        while (m.runner->tick() < 100)
-            m.runner->step();
-        const char* given = std::getenv("VX_BENCH_TICKS");
-        const int ticks = given && std::atoi(given) > 0 ? std::atoi(given) : 1000;
+        m.warmUp();
+        const int ticks = tickCount(1000);
+        AliveCount alive;
         std::vector<double> steps;
-        const double t0 = platform::monotonicSeconds();
-        for (int i = 0; i < ticks; ++i) {
-            const double s0 = platform::monotonicSeconds();
-            m.runner->step();
-            steps.push_back(platform::monotonicSeconds() - s0);
-        }
-        bs.SetIterationTime(platform::monotonicSeconds() - t0);
+        vxbench::measure((long long)n * ticks, [&] { steps = play(m, ticks, alive); });
+        double t = 0;
+        for (double s : steps)
+            t += s;
+        bs.SetIterationTime(t);
         std::sort(steps.begin(), steps.end());
         bs.counters["ships"] = m.ships;
+        alive.report(bs);
         bs.counters["median_ms"] = steps[steps.size() / 2] * 1e3;
         bs.counters["p99_ms"] = steps[steps.size() * 99 / 100] * 1e3;
         bs.counters["worst_ms"] = steps.back() * 1e3;
@@ -170,6 +281,7 @@ BENCHMARK(ComputerMatchRate)
     ->Arg(500)
     ->Arg(1000)
     ->Arg(2000)
+    ->Arg(4000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -81,4 +81,9 @@ public:
     float tickLength;
     float timeInTick;
     bool editMode;
+    // False where no one watches (a headless match, a dedicated host): the
+    // frame's own work is left out, and particle effects keep only their
+    // ages and lives, which shots wait for. The simulation is the same
+    // either way.
+    bool presentation = true;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 struct AIReply;
 struct AIRequest;
 class Entity;
@@ -26,6 +28,10 @@ public:
     virtual bool handleRequest(AIRequest*, AIReply*) { return false; }
 
     Entity* getEntity() const { return entity; }
+
+    // The game's kinds this script is, one bit each, set by the constructors
+    // of its classes (a cast by kind instead of a run-time type search).
+    uint32_t kinds = 0;
 
 protected:
     Entity* entity;

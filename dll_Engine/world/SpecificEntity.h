@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class Entity;
 class File;
 class Group;
@@ -59,6 +61,11 @@ public:
     virtual void touchPrototype();
 
     Entity* getEntity() const { return entity; }
+
+    // The game's kinds this part is, one bit each, set by the constructors
+    // of its classes: a cast to a kind on a hot path needs no run-time type
+    // search.
+    uint32_t kinds = 0;
 
 protected:
     Entity* entity;

@@ -31,6 +31,7 @@
 #include "world/WorldState.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -179,7 +180,16 @@ void World::destroySlot(int slot) {
     e->setState(Entity::DEAD);
     slots[std::size_t(slot)] = nullptr;
     ids[std::size_t(slot)] = 0;
+    freeSlots.insert(int32_t(slot));
     delete e;
+}
+
+void World::resetSlots(std::size_t n) {
+    slots.assign(n, nullptr);
+    ids.assign(n, 0);
+    freeSlots.clear();
+    for (std::size_t i = 0; i < n; ++i)
+        freeSlots.insert(freeSlots.end(), int32_t(i));
 }
 
 void World::clear() {
@@ -190,11 +200,13 @@ void World::clear() {
                 destroySlot(int(i));
     std::vector<Entity*>().swap(slots);
     std::vector<int32_t>().swap(ids);
+    freeSlots.clear();
     updateMap.clear();
     updateOrder.clear();
     for (std::size_t& c : cursors)
         c = 0;
     protoTable->clear();
+    protoIndexByName.clear();
     count = 0;
 }
 
@@ -203,10 +215,10 @@ void World::clear() {
 int World::findRoom(int start) const {
     if (start < 0)
         start = 0;
-    std::size_t i = std::size_t(start);
-    for (; i < slots.size(); ++i)
-        if (!slots[i] && !reservedSlots.count(int32_t(i)))
-            return int(i);
+    for (auto it = freeSlots.lower_bound(int32_t(start)); it != freeSlots.end(); ++it)
+        if (!reservedSlots.count(*it))
+            return int(*it);
+    std::size_t i = std::max(std::size_t(start), slots.size());
     while (reservedSlots.count(int32_t(i)))
         ++i;
     return int(i);
@@ -233,9 +245,12 @@ bool World::roomFor(int slot, const char* what) const {
 
 void World::place(Entity* e, int slot) {
     if (slot >= int(slots.size())) {
+        for (int32_t k = int32_t(slots.size()); k < slot; ++k)
+            freeSlots.insert(freeSlots.end(), k);
         slots.resize(std::size_t(slot) + 1, nullptr);
         ids.resize(std::size_t(slot) + 1, 0);
     }
+    freeSlots.erase(int32_t(slot));
     slots[std::size_t(slot)] = e;
     ids[std::size_t(slot)] = e->getHandle().getId();
     e->inWorldMap = false;
@@ -402,10 +417,21 @@ int World::findPrototypeIndex(const char* name) const {
     if (!name || !catalog.name)
         return -1;
     const int n = catalog.count ? catalog.count() : protoTable->size();
+    std::string key(name);
+    for (char& c : key)
+        c = char(std::tolower((unsigned char)c));
+    const auto known = protoIndexByName.find(key);
+    if (known != protoIndexByName.end() && known->second < n) {
+        const char* element = catalog.name(known->second);
+        if (element && LineTokens::sameNoCase(withoutPath(element), name))
+            return known->second;
+    }
     for (int i = 0; i < n; ++i) {
         const char* element = catalog.name(i);
-        if (element && LineTokens::sameNoCase(withoutPath(element), name))
+        if (element && LineTokens::sameNoCase(withoutPath(element), name)) {
+            protoIndexByName[key] = int32_t(i);
             return i;
+        }
     }
     return -1;
 }

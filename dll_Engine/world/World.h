@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 class Entity;
@@ -238,6 +239,8 @@ private:
     bool roomFor(int slot, const char* what) const;
     void place(Entity* e, int slot);
     void destroySlot(int slot);
+    // n empty slots (a loaded save's container).
+    void resetSlots(std::size_t n);
     bool passes(Iterator& it, Entity* e);
     bool validIterator(int n) const { return n >= 0 && n < NUM_ITERATORS && iterators[n].inUse; }
     int findPrototypeIndex(const char* name) const;
@@ -260,6 +263,13 @@ private:
     int32_t version;
     std::vector<Entity*> slots;
     std::vector<int32_t> ids;
+    // The empty slots below the slots' end, lowest first: the first free slot
+    // from any start without a walk over the taken ones.
+    std::set<int32_t> freeSlots;
+    // Prototype indices by the lower-case name asked for: a look-up made
+    // every tick (a ship's production buttons) walks the catalog once. An
+    // entry is checked against the catalog before it is used.
+    mutable std::map<std::string, int32_t> protoIndexByName;
     int32_t freeId;
     int32_t count;
     int32_t peakCount;

@@ -83,8 +83,7 @@ bool WorldState::load(World& w, File* f) {
         if (namedNumber(line, "containerSize", v)) {
             if (v <= 0 || v > MAX_SLOTS)
                 return false;
-            w.slots.assign(std::size_t(v), nullptr);
-            w.ids.assign(std::size_t(v), 0);
+            w.resetSlots(std::size_t(v));
             sized = true;
         } else if (namedNumber(line, "freeId", v)) {
             w.freeId = int32_t(v);

@@ -31,6 +31,11 @@
 
 namespace {
 
+// Someone may see the particles: they move and keep their looks.
+bool watched() {
+    return !Framework::framework || Framework::framework->presentation;
+}
+
 // What a burst shows depends on the camera (it moves only the particles
 // in view), so it never draws from the rules' generator.
 Random& drawingRandom() {
@@ -264,10 +269,12 @@ void ParticleBurst::move() {
     }
     if (!particles.empty()) {
         const Burst::RemovalMode removal = state != RUNNING ? Burst::RemovalMode(2) : Burst::REMOVE_DYING;
-        const int removed = burst.update((int)particles.size(), particles.data(), particleInfos.data(),
-                                         drawn ? Burst::MOVE_AND_LOOKS : Burst::MOVE_ONLY, removal,
-                                         burst.tagSources, burst.sourceCount, removedPerSource, nullptr,
-                                         method == Particle::POINT_BOUND ? &bounds : nullptr);
+        const Burst::UpdateMode mode = !watched() ? Burst::LIFE_ONLY
+                                       : drawn    ? Burst::MOVE_AND_LOOKS
+                                                  : Burst::MOVE_ONLY;
+        const int removed = burst.update((int)particles.size(), particles.data(), particleInfos.data(), mode,
+                                         removal, burst.tagSources, burst.sourceCount, removedPerSource,
+                                         nullptr, method == Particle::POINT_BOUND ? &bounds : nullptr);
         particles.resize(particles.size() - (size_t)removed);
         particleInfos.resize(particleInfos.size() - (size_t)removed);
     }
@@ -314,6 +321,8 @@ void ParticleBurst::move() {
 }
 
 void ParticleBurst::advance() {
+    if (!watched())
+        return;
     for (Particle* p : particles)
         p->advance();
 }

@@ -79,7 +79,7 @@ const ModifierState* WeaponEffectParams::parentStates(Entity* parent) {
     if (!parent)
         return nullptr;
     if (parent->getType() & EntityType::CARRIER)
-        if (WeaponEntity* shot = dynamic_cast<WeaponEntity*>(parent->getSpecific()))
+        if (WeaponEntity* shot = WeaponEntity::of(parent->getSpecific()))
             return shot->getOwnerStates();
     if (parent->getType() & EntityType::SHIP)
         if (Ship* ship = Ship::of(parent))
@@ -154,7 +154,7 @@ void WeaponEffectParams::fire(CarriedParams* context, FiredWeaponEffect* out) {
         if (!parent) {
             notTarget = 1;
         } else if (parent->getType() & EntityType::PROJECTILE) {
-            WeaponEntity* shot = dynamic_cast<WeaponEntity*>(parent->getSpecific());
+            WeaponEntity* shot = WeaponEntity::of(parent->getSpecific());
             notTarget = shot && !(receiver == shot->context.target) ? 1 : 0;
         }
         // a local message copies a whole block of words

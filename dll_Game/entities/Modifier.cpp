@@ -223,7 +223,7 @@ int Modifier::stopEffects(int mask, FiredWeaponEffect* running) {
 
 Ship* Modifier::shipOf(Handle h) {
     Entity* e = entityOf(h);
-    return e && e->getType() == EntityType::SHIP ? dynamic_cast<Ship*>(e->getSpecific()) : nullptr;
+    return e && e->getType() == EntityType::SHIP ? Ship::of(e) : nullptr;
 }
 
 int Modifier::shipsNear(Group* out, Ship* ship, float radius, Filter* filter) {
@@ -256,7 +256,9 @@ bool Modifier::accepts(const Ship* ship) const {
 
 Ship* Modifier::applicable(SpecificEntity* target, bool testDead) const {
     Entity* e = target ? target->getEntity() : nullptr;
-    Ship* ship = e && e->getType() == EntityType::SHIP ? dynamic_cast<Ship*>(target) : nullptr;
+    Ship* ship = e && e->getType() == EntityType::SHIP
+                     ? (target->kinds & Ship::KIND ? static_cast<Ship*>(target) : nullptr)
+                     : nullptr;
     if (!ship || (testDead && ship->isDead) || !accepts(ship))
         return nullptr;
     return ship;
@@ -419,7 +421,7 @@ int Modifier::commonRefusal(Handle target, int modifier, char* reason, const cha
     Entity* e = entityOf(target);
     if (!e)
         return REFUSED;
-    Ship* ship = e->getType() == EntityType::SHIP ? dynamic_cast<Ship*>(e->getSpecific()) : nullptr;
+    Ship* ship = e->getType() == EntityType::SHIP ? Ship::of(e) : nullptr;
     if (!ship)
         return refuse(reason, "TXT_GAME_TARGET_IS_NOT_SHIP", throughFormat);
     if (testCategory && !accepts(ship))
@@ -642,7 +644,9 @@ void Modifier::raiseOrStart(ModifierState* s, Handle caster, int casterParty, fl
 void Modifier::applyCleansing(SpecificEntity* target, Handle caster, int casterParty, int modifier,
                               float level, int origin) {
     Entity* e = target ? target->getEntity() : nullptr;
-    Ship* ship = e && e->getType() == EntityType::SHIP ? dynamic_cast<Ship*>(target) : nullptr;
+    Ship* ship = e && e->getType() == EntityType::SHIP
+                     ? (target->kinds & Ship::KIND ? static_cast<Ship*>(target) : nullptr)
+                     : nullptr;
     if (ship && !ship->isDead)
         raiseOrStart(stateOf(ship, modifier), caster, casterParty, level, origin);
 }

@@ -49,12 +49,16 @@ const int EFFECT_DEFINITION_TYPE = 44;
 
 } // namespace
 
-WeaponEntity::WeaponEntity(Entity* owner) : SpecificEntity(owner) {}
+WeaponEntity::WeaponEntity(Entity* owner) : SpecificEntity(owner) {
+    kinds |= KIND;
+}
 
 WeaponEntity::WeaponEntity(const WeaponEntity& proto, Entity* owner)
     : SpecificEntity(owner), launched(false), leftOwner(false), particle(proto.particle),
       record(proto.record), context(proto.context), effectDefinition(proto.effectDefinition),
-      hitPoints(proto.hitPoints) {}
+      hitPoints(proto.hitPoints) {
+    kinds |= KIND;
+}
 
 WeaponEntity::~WeaponEntity() {
     delete stateBlock;
@@ -283,7 +287,7 @@ int spawnShots(Burst& emitter, const char* prototype, int party, Handle creator,
         if (shot) {
             if (realmFrom)
                 shot->setRealm(realmFrom->getRealm());
-            if (WeaponEntity* w = dynamic_cast<WeaponEntity*>(shot->getSpecific()))
+            if (WeaponEntity* w = WeaponEntity::of(shot->getSpecific()))
                 w->launch(context, p, i < emitter.infos.size() ? &emitter.infos[i] : nullptr, ownerStates);
             ++spawned;
             if (last)

@@ -33,6 +33,14 @@ public:
     // Descent limit of collectModifiers through carriers of carriers.
     enum { MAX_CARRIER_DEPTH = 8 };
 
+    // Its bit in SpecificEntity::kinds (the ship has the one before).
+    static const uint32_t KIND = 1u << 1;
+    // The shot of an entity, its projectile, beam or carrier burst; null for
+    // anything else.
+    static WeaponEntity* of(SpecificEntity* s) {
+        return s && (s->kinds & KIND) ? static_cast<WeaponEntity*>(s) : nullptr;
+    }
+
     explicit WeaponEntity(Entity* owner);
     // The copy a clone makes of the prototype's shot.
     WeaponEntity(const WeaponEntity& proto, Entity* owner);

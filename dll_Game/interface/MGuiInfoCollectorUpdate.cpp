@@ -198,6 +198,12 @@ void MGuiInfoCollector::Update() {
     ++updates;
     GameState* gs = GameState::current();
     m_activePlayerID = gs ? gs->GetActivePlayerID() : -1;
+    // No one watches: the panels, the map and the records of what is seen
+    // are left alone; orders the interface queued still go.
+    if (Framework::framework && !Framework::framework->presentation) {
+        MUiOrderProcessor::Instance()->ProcessUiOrders();
+        return;
+    }
     const bool local = validParty(m_activePlayerID);
     {
         // No control event runs while the panel data are rebuilt.

@@ -62,19 +62,30 @@ void copyText(char* out, std::size_t size, const char* text) {
     std::snprintf(out, size, "%s", text ? text : "");
 }
 
+// The match state made last and still alive: the framework's engine state
+// is nearly always it, and then current() needs no run-time type search.
+GameState* newest = nullptr;
+
 } // namespace
 
 GameState* GameState::current() {
     if (!Framework::framework)
         return nullptr;
-    return dynamic_cast<GameState*>(Framework::framework->engineState);
+    EngineState* s = Framework::framework->engineState;
+    if (s && s == static_cast<EngineState*>(newest))
+        return newest;
+    return dynamic_cast<GameState*>(s);
 }
 
 GameState::GameState()
     : fadingMusic(Handle::dummy()), music(Handle::dummy()), solids(new Group()), ships(new Group()),
-      typeF0Entities(new Group()), type800Entities(new Group()) {}
+      typeF0Entities(new Group()), type800Entities(new Group()) {
+    newest = this;
+}
 
 GameState::~GameState() {
+    if (newest == this)
+        newest = nullptr;
     if (Messenger* m = messenger())
         for (int id : UNREGISTERED_EVENTS)
             m->unregisterListener(id);

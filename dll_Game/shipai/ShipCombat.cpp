@@ -601,7 +601,7 @@ void ShipScript::fireSecondary(int id) {
         }
         // A busy weapon: its shot goes on only while its target may be hit.
         Entity* shot = resolve(block.workTarget);
-        WeaponEntity* flying = shot ? dynamic_cast<WeaponEntity*>(shot->getSpecific()) : nullptr;
+        WeaponEntity* flying = shot ? WeaponEntity::of(shot->getSpecific()) : nullptr;
         if (!flying)
             continue;
         Entity* aimed = resolve(flying->context.target);

@@ -144,7 +144,8 @@ void* ShipScript::create(void* aiScriptParams) {
 }
 
 ShipScript* ShipScript::of(Entity* e) {
-    return e ? dynamic_cast<ShipScript*>(e->getAIScript()) : nullptr;
+    AIScript* s = e ? e->getAIScript() : nullptr;
+    return s && (s->kinds & KIND) ? static_cast<ShipScript*>(s) : nullptr;
 }
 
 Group& ShipScript::globalGroup() {
@@ -165,6 +166,7 @@ int ShipScript::stanceOfName(const char* name) {
 }
 
 ShipScript::ShipScript(Entity* owner, File* state) : TRecycled(owner) {
+    kinds |= KIND;
     initActions();
     actions[FLIGHT_CONTROL].suspendable = false;
     actions[PLAY_DEAD].suspendable = false;

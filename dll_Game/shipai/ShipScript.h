@@ -165,6 +165,8 @@ public:
     static void* create(void* aiScriptParams);
     // The behaviour script of an entity, when it is a ShipScript.
     static ShipScript* of(Entity* e);
+    // Its bit in AIScript::kinds.
+    static const uint32_t KIND = 1u << 0;
     // Kept across ships for the whole match; a new match starts it empty.
     static Group& globalGroup();
     // The stance an idle ship takes: "holdPosition" 18, "guardLocation" 21,

@@ -792,7 +792,7 @@ void ShipScript::explicitAttack(int id) {
             ship->lastFireTick = SimClock::tickCount();
             Entity* shot = resolve(block.workTarget);
             if (targetTag && shot && (shot->getType() & SHOT_TYPE_BITS))
-                if (WeaponEntity* flying = dynamic_cast<WeaponEntity*>(shot->getSpecific()))
+                if (WeaponEntity* flying = WeaponEntity::of(shot->getSpecific()))
                     flying->context.targetTag = tagIndexOf(t, targetTag);
         }
     }

@@ -134,7 +134,7 @@ void Attribute::initAdditionalWeaponInfo() {
                 found[count++] = entry.modifier;
             } else if (entry.kind == WeaponEffectParams::CARRIER && world) {
                 Entity* proto = world->getPrototype(entry.name, false);
-                if (WeaponEntity* shot = proto ? dynamic_cast<WeaponEntity*>(proto->getSpecific()) : nullptr)
+                if (WeaponEntity* shot = proto ? WeaponEntity::of(proto->getSpecific()) : nullptr)
                     shot->collectModifiers(&count, found, MAX_APPLIED_MODIFIERS + 1);
             }
         }

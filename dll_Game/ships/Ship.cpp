@@ -34,12 +34,14 @@ void* Ship::create(void* specificParams) {
 Ship* Ship::of(Entity* e) {
     if (!e || !(e->getType() & (1u | 4u)))
         return nullptr;
-    return dynamic_cast<Ship*>(e->getSpecific());
+    SpecificEntity* s = e->getSpecific();
+    return s && (s->kinds & KIND) ? static_cast<Ship*>(s) : nullptr;
 }
 
 Ship::Ship(Entity* owner)
     : TRecycled(owner), genes(new DNA(-1)), requestedGenes(new DNA(-1)),
       modifierStates(new ModifierState[Attribute::MAX_MODIFIERS]) {
+    kinds |= KIND;
     Attribute::cloneWeapons(weaponBlocks);
 }
 

@@ -66,6 +66,8 @@ public:
     static void* create(void* specificParams);
     // The ship kind of an entity whose type has the ship or sentinel bit.
     static Ship* of(Entity* e);
+    // Its bit in SpecificEntity::kinds (the weapon entity has the next).
+    static const uint32_t KIND = 1u << 0;
 
     explicit Ship(Entity* owner);
     ~Ship() override;

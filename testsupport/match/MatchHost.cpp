@@ -44,6 +44,8 @@ bool MatchHost::open(const Options& given) {
     framework_ = new GameFramework(options.config.c_str());
     Framework::framework = gameFramework = framework_;
     framework_->renderer = new MemoryRenderer();
+    // No one watches a headless match.
+    framework_->presentation = false;
     framework_->soundManager = new SilentSoundManager();
     framework_->world = new World();
     framework_->world->init();

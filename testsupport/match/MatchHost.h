@@ -11,8 +11,9 @@ struct VersionInfo;
 
 // The engine and the game built headless in the current run tree (the
 // working folder is its bin/): the null platform, the GameFramework from a
-// configuration, the memory renderer, the silent sound manager (no sound
-// device), the script tables with the game's classes and functions, and the
+// configuration, the memory renderer with the presentation off (no one
+// watches), the silent sound manager (no sound device), the script tables
+// with the game's classes and functions, and the
 // Game, which then hosts a world as a single-player game. The determinism
 // tests, the benchmarks and tools/matchrun drive their matches through it
 // with a MatchRunner.

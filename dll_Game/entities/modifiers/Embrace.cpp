@@ -18,7 +18,7 @@ WeaponEntity* carrierOf(const ModifierState& s) {
     World* world = World::current();
     Handle h = s.getHandle(CARRIER_PAIR);
     Entity* e = world && !h.isDummy() ? world->getEntity(h) : nullptr;
-    return e ? dynamic_cast<WeaponEntity*>(e->getSpecific()) : nullptr;
+    return e ? WeaponEntity::of(e->getSpecific()) : nullptr;
 }
 
 } // namespace

@@ -56,7 +56,7 @@ void defocus(Messenger* messenger, Entity* e) {
 void follow(Group& shots, Entity* bearer, Entity* other) {
     for (int i = 0; i < shots.getSize(); ++i) {
         Entity* e = shots.getEntity(i);
-        WeaponEntity* shot = e ? dynamic_cast<WeaponEntity*>(e->getSpecific()) : nullptr;
+        WeaponEntity* shot = e ? WeaponEntity::of(e->getSpecific()) : nullptr;
         if (!shot || shot->particle.translationMethod != Particle::HOMING)
             continue;
         shot->particle.params.target = shot->context.target = bearer->getHandle();

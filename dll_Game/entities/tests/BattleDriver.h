@@ -37,6 +37,14 @@ public:
         battle.tick();
     }
 
+    // The driver's ships alive now.
+    int aliveShips() const {
+        int n = 0;
+        for (const Slot& s : slots)
+            n += alive(find(s.ship)) != nullptr;
+        return n;
+    }
+
     int replaced = 0;
     int shots = 0;
 

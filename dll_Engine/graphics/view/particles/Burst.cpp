@@ -566,7 +566,8 @@ int Burst::update(int count, Particle** list, ParticleInfo* infoList, UpdateMode
         const int s = info.sourceIndex;
         const bool orphan = s >= 0 && s < sources && orphaned[(size_t)s];
         dying[(size_t)i] = orphan || (info.lifetime > 0.0f && info.lifetime <= info.age) || info.size < 0.0f;
-        p->update(2, mode != MOVE_AND_LOOKS, info);
+        if (mode != LIFE_ONLY)
+            p->update(2, mode != MOVE_AND_LOOKS, info);
     }
     if (removal == KEEP_ALL)
         return 0;
@@ -597,7 +598,7 @@ int Burst::update(int count, Particle** list, ParticleInfo* infoList, UpdateMode
             ++removed;
             continue;
         }
-        if (collectBounds)
+        if (collectBounds && mode != LIFE_ONLY)
             p->addToBounds(bounds);
         list[kept] = p;
         infoList[kept] = infoList[i];

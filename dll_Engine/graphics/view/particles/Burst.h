@@ -125,7 +125,8 @@ public:
         NO_DIRECTION = 13
     };
     enum State { NEW = 0, RUNNING = 1, FINISHED = 2 };
-    enum UpdateMode { MOVE_ONLY = 0, MOVE_AND_LOOKS = 1 };
+    // LIFE_ONLY: ages and removal without motion or looks (no one draws).
+    enum UpdateMode { MOVE_ONLY = 0, MOVE_AND_LOOKS = 1, LIFE_ONLY = 2 };
     enum RemovalMode { KEEP_ALL = 0, REMOVE_DYING = 1 };
 
     // The delays table holds one start delay per source; sources beyond it

@@ -144,6 +144,10 @@ std::string tickLines(const std::string& output, std::string* end = nullptr) {
 
 TEST_P(ComputerMatch, TwoFreshProcessesPlayTheSameMatchAsThisOne) {
     const World_ w = GetParam();
+    // This process plays as a watched game does (particles move, the
+    // interface collects its panels); matchrun plays headless: the
+    // simulation is the same.
+    Framework::framework->presentation = true;
     MatchRunner runner(host.game());
     runner.run(TICKS);
     auto matchrun = [&](std::vector<std::string> more) {
