@@ -12,6 +12,7 @@
 #include "session/GameState.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
+#include "world/Filter.h"
 #include "world/Messenger.h"
 #include "world/World.h"
 
@@ -68,18 +69,26 @@ void ShipScript::scanNearby(float radius, const float* point) {
         point = here;
     }
     match->shipsInRadius(&nearby, point, radius + entity->getAvoidanceRadius(), nullptr);
-    const int own = entity->getPlayer();
-    for (int i = nearby.getSize() - 1; i >= 0; --i) {
-        Entity* e = nearby.getEntity(i);
-        Ship* s = e ? Ship::of(e) : nullptr;
-        const bool keep = s && e != entity && e->getPlayer() != own &&
-                          match->attitude(own, e) == Player::HOSTILE && !s->isDead && !s->beingInvaded &&
-                          !s->isSafeFrom(own) && !(ship && ship->isSafeFrom(e->getPlayer())) &&
-                          s->lifeState != Ship::BEING_CREATED && s->lifeState != Ship::GROWING &&
-                          !(e->getHandle() == guardTarget);
-        if (!keep)
-            nearby.remove(nearby.getMember(i), true);
-    }
+    // One pass that keeps the hostile ships in their order (a member's
+    // verdict depends on its entity alone, so the same handle twice fares
+    // alike).
+    struct Hostile : Filter {
+        ShipScript* self;
+        GameState* match;
+        int own;
+        bool test(Entity* e) override {
+            Ship* s = Ship::of(e);
+            return s && e != self->entity && e->getPlayer() != own &&
+                   match->attitude(own, e) == Player::HOSTILE && !s->isDead && !s->beingInvaded &&
+                   !s->isSafeFrom(own) && !(self->ship && self->ship->isSafeFrom(e->getPlayer())) &&
+                   s->lifeState != Ship::BEING_CREATED && s->lifeState != Ship::GROWING &&
+                   !(e->getHandle() == self->guardTarget);
+        }
+    } hostile;
+    hostile.self = this;
+    hostile.match = match;
+    hostile.own = entity->getPlayer();
+    nearby.applyFilter(&hostile);
     threatCount = nearby.getSize();
 }
 
