@@ -148,8 +148,7 @@ protected:
         alerts.clear();
         kinds.clear();
 
-        std::ifstream in(VX_SOURCE_DIR
-                         "/dll_Engine/flow/luafunctions/tests/engine_functions_test.lua");
+        std::ifstream in(VX_SOURCE_DIR "/dll_Engine/flow/luafunctions/tests/engine_functions_test.lua");
         std::stringstream text;
         text << in.rdbuf();
         std::string script = text.str();
