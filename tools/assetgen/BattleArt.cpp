@@ -188,7 +188,6 @@ Picture warningSign() {
     return p;
 }
 
-
 // The order buttons' faces: a dark plate with a bright glyph, one a button
 // in the order of the buttons (attack first). Each glyph is a coverage
 // function of the point (x, y in -1..1, y down).
@@ -227,7 +226,8 @@ float upArrow(float x, float y) {
 }
 
 float cross(float x, float y) {
-    return any({segment(x, y, -0.5f, -0.5f, 0.5f, 0.5f, 0.09f), segment(x, y, -0.5f, 0.5f, 0.5f, -0.5f, 0.09f)});
+    return any(
+        {segment(x, y, -0.5f, -0.5f, 0.5f, 0.5f, 0.09f), segment(x, y, -0.5f, 0.5f, 0.5f, -0.5f, 0.09f)});
 }
 
 // A star of five points, its dots below telling the ability's number.
@@ -253,7 +253,8 @@ float orderGlyph(int k, float x, float y) {
         return any({disc(x, y, 0.25f, 0, 0.18f), segment(x, y, -0.6f, -0.4f, 0, 0, 0.07f),
                     segment(x, y, -0.6f, 0.4f, 0, 0, 0.07f)});
     case 3: // store: a tank with a level
-        return any({segment(x, y, -0.45f, -0.6f, -0.45f, 0.6f, 0.06f), segment(x, y, 0.45f, -0.6f, 0.45f, 0.6f, 0.06f),
+        return any({segment(x, y, -0.45f, -0.6f, -0.45f, 0.6f, 0.06f),
+                    segment(x, y, 0.45f, -0.6f, 0.45f, 0.6f, 0.06f),
                     segment(x, y, -0.45f, 0.6f, 0.45f, 0.6f, 0.06f), box(x, y, -0.4f, 0.1f, 0.4f, 0.55f)});
     case 4: // produce: a plus
         return any({segment(x, y, 0, -0.6f, 0, 0.6f, 0.12f), segment(x, y, -0.6f, 0, 0.6f, 0, 0.12f)});
@@ -265,21 +266,26 @@ float orderGlyph(int k, float x, float y) {
                     segment(x, y, -0.38f, 0, 0.38f, 0, 0.1f)});
     case 7: // harvest: drops over a bowl
         return any({disc(x, y, -0.25f, -0.45f, 0.12f), disc(x, y, 0.2f, -0.2f, 0.12f),
-                    segment(x, y, -0.6f, 0.25f, -0.35f, 0.6f, 0.07f), segment(x, y, -0.35f, 0.6f, 0.35f, 0.6f, 0.07f),
+                    segment(x, y, -0.6f, 0.25f, -0.35f, 0.6f, 0.07f),
+                    segment(x, y, -0.35f, 0.6f, 0.35f, 0.6f, 0.07f),
                     segment(x, y, 0.35f, 0.6f, 0.6f, 0.25f, 0.07f)});
     case 8: // stop: a square
         return box(x, y, -0.45f, -0.45f, 0.45f, 0.45f);
     case 9: // hold fire: a sight struck through
         return any({circle(x, y, 0.5f, 0.08f), segment(x, y, -0.6f, 0.6f, 0.6f, -0.6f, 0.08f)});
     case 10: // hold position: an anchor
-        return any({segment(x, y, 0, -0.55f, 0, 0.55f, 0.07f), segment(x, y, -0.3f, -0.35f, 0.3f, -0.35f, 0.07f),
+        return any({segment(x, y, 0, -0.55f, 0, 0.55f, 0.07f),
+                    segment(x, y, -0.3f, -0.35f, 0.3f, -0.35f, 0.07f),
                     segment(x, y, -0.5f, 0.25f, 0, 0.6f, 0.07f), segment(x, y, 0.5f, 0.25f, 0, 0.6f, 0.07f),
                     circle(x, y - (-0.68f), 0.12f, 0.06f)});
     case 11: // abort production: a plus struck out
-        return any({cross(x, y) * 0.6f, segment(x, y, 0, -0.5f, 0, 0.5f, 0.07f), segment(x, y, -0.5f, 0, 0.5f, 0, 0.07f)});
+        return any({cross(x, y) * 0.6f, segment(x, y, 0, -0.5f, 0, 0.5f, 0.07f),
+                    segment(x, y, -0.5f, 0, 0.5f, 0, 0.07f)});
     case 12: // guard: a shield
-        return any({segment(x, y, -0.5f, -0.55f, 0.5f, -0.55f, 0.07f), segment(x, y, -0.5f, -0.55f, -0.5f, 0.05f, 0.07f),
-                    segment(x, y, 0.5f, -0.55f, 0.5f, 0.05f, 0.07f), segment(x, y, -0.5f, 0.05f, 0, 0.65f, 0.07f),
+        return any({segment(x, y, -0.5f, -0.55f, 0.5f, -0.55f, 0.07f),
+                    segment(x, y, -0.5f, -0.55f, -0.5f, 0.05f, 0.07f),
+                    segment(x, y, 0.5f, -0.55f, 0.5f, 0.05f, 0.07f),
+                    segment(x, y, -0.5f, 0.05f, 0, 0.65f, 0.07f),
                     segment(x, y, 0.5f, 0.05f, 0, 0.65f, 0.07f)});
     case 13: // upgrade production
     case 15: // upgrade the laboratory
@@ -301,10 +307,12 @@ float orderGlyph(int k, float x, float y) {
                     disc(x, y, 0.15f, 0.7f, k == 22 ? 0.09f : 0.0f)});
     case 23: // inquisitive abilities: an eye with dots
     case 24: {
-        const float eye = any({segment(x, y, -0.7f, -0.15f, 0, -0.5f, 0.05f), segment(x, y, 0, -0.5f, 0.7f, -0.15f, 0.05f),
-                               segment(x, y, -0.7f, -0.15f, 0, 0.2f, 0.05f), segment(x, y, 0, 0.2f, 0.7f, -0.15f, 0.05f),
-                               disc(x, y, 0, -0.15f, 0.16f)});
-        return any({eye, disc(x, y, k == 23 ? 0 : -0.15f, 0.65f, 0.09f), disc(x, y, 0.15f, 0.65f, k == 24 ? 0.09f : 0.0f)});
+        const float eye =
+            any({segment(x, y, -0.7f, -0.15f, 0, -0.5f, 0.05f), segment(x, y, 0, -0.5f, 0.7f, -0.15f, 0.05f),
+                 segment(x, y, -0.7f, -0.15f, 0, 0.2f, 0.05f), segment(x, y, 0, 0.2f, 0.7f, -0.15f, 0.05f),
+                 disc(x, y, 0, -0.15f, 0.16f)});
+        return any({eye, disc(x, y, k == 23 ? 0 : -0.15f, 0.65f, 0.09f),
+                    disc(x, y, 0.15f, 0.65f, k == 24 ? 0.09f : 0.0f)});
     }
     default: // military ability 3
         return star(x, y, 3);
@@ -347,11 +355,32 @@ Picture orderIcon(int k) {
 }
 
 const char* const ORDER_ICONS[] = {
-    "attack",        "move",          "consume",      "store",          "produce",      "heal",
-    "repair",        "harvest",       "stop",         "hold_fire",      "hold_position", "abort_creation",
-    "guard",         "upgrade_mothership", "abort_upgrade_mothership", "upgrade_lab", "abort_upgrade_lab",
-    "upgrade_storage", "abort_upgrade_storage", "military_1", "military_2", "defensive_1", "defensive_2",
-    "inquisitive_1", "inquisitive_2", "military_3",
+    "attack",
+    "move",
+    "consume",
+    "store",
+    "produce",
+    "heal",
+    "repair",
+    "harvest",
+    "stop",
+    "hold_fire",
+    "hold_position",
+    "abort_creation",
+    "guard",
+    "upgrade_mothership",
+    "abort_upgrade_mothership",
+    "upgrade_lab",
+    "abort_upgrade_lab",
+    "upgrade_storage",
+    "abort_upgrade_storage",
+    "military_1",
+    "military_2",
+    "defensive_1",
+    "defensive_2",
+    "inquisitive_1",
+    "inquisitive_2",
+    "military_3",
 };
 
 } // namespace
@@ -372,7 +401,8 @@ void writeAll(Output& out) {
     out.write(t + "gui/harvest_anim.dds", encodeDds(harvestStrip(), DdsKind::BGRA32, false));
     out.write(t + "gui/warning_sign.dds", encodeDds(warningSign(), DdsKind::BGRA32, false));
     for (int k = 0; k < int(sizeof ORDER_ICONS / sizeof ORDER_ICONS[0]); ++k)
-        out.write(t + "gui/orders/" + ORDER_ICONS[k] + ".dds", encodeDds(orderIcon(k), DdsKind::BGRA32, false));
+        out.write(t + "gui/orders/" + ORDER_ICONS[k] + ".dds",
+                  encodeDds(orderIcon(k), DdsKind::BGRA32, false));
 }
 
 } // namespace battleart

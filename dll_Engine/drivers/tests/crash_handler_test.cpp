@@ -138,7 +138,8 @@ TEST(CrashHandler, FatalSignals) {
 
 // A run that ends normally, with the filter installed, leaves no crash file.
 TEST(CrashHandler, ANormalRunWritesNoStackDumpFile) {
-    PlatformTree t("useExceptionFilter = true\nhWindow = 0\ncreateInput = false\ncreateVideoDevice = false\n");
+    PlatformTree t(
+        "useExceptionFilter = true\nhWindow = 0\ncreateInput = false\ncreateVideoDevice = false\n");
     ASSERT_TRUE(t.system()->init());
     delete t.fw;
     t.fw = nullptr;

@@ -867,7 +867,8 @@ protected:
     }
 };
 
-TEST_F(NewcomerPlayTest, AFleetIconsClickSelectsItsShipADoubleClickBringsTheCameraAndItsTooltipLeavesTheColumnFree) {
+TEST_F(NewcomerPlayTest,
+       AFleetIconsClickSelectsItsShipADoubleClickBringsTheCameraAndItsTooltipLeavesTheColumnFree) {
     launch();
     const auto list = icons();
     ASSERT_GE(list.size(), 3u) << "the fleet panel shows the fleet";
@@ -888,7 +889,8 @@ TEST_F(NewcomerPlayTest, AFleetIconsClickSelectsItsShipADoubleClickBringsTheCame
     const MRectangle tip = screenRect(gui->GetControl("battle_ship_tooltip"));
     for (const auto& icon : icons()) {
         const MRectangle r = screenRect(icon.second);
-        const bool overlap = tip.left < r.right && r.left < tip.right && tip.top < r.bottom && r.top < tip.bottom;
+        const bool overlap =
+            tip.left < r.right && r.left < tip.right && tip.top < r.bottom && r.top < tip.bottom;
         EXPECT_FALSE(overlap) << "the tooltip (" << tip.left << "," << tip.top << ")-(" << tip.right << ","
                               << tip.bottom << ") covers an icon at (" << r.left << "," << r.top << ")";
     }
@@ -916,7 +918,10 @@ TEST_F(NewcomerPlayTest, TheFourEdgesPanTheFourWaysAndTheViewStaysInThePlayArea)
         int x, y;
         float forward, right; // the expected sign of the travel along each axis
     } edges[] = {
-        {"left", 1, 500, 0, -1}, {"right", 1278, 500, 0, 1}, {"top", 640, 1, 1, 0}, {"bottom", 640, 1022, -1, 0},
+        {"left", 1, 500, 0, -1},
+        {"right", 1278, 500, 0, 1},
+        {"top", 640, 1, 1, 0},
+        {"bottom", 640, 1022, -1, 0},
     };
     for (const auto& e : edges) {
         // The view starts from the middle of the screen each time.
