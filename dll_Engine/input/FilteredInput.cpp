@@ -81,10 +81,12 @@ void FilteredInput::update() {
             else if (c.code == 4)
                 flags |= RIGHT_DOWN | RIGHT_HELD;
         } else if (c.type == Click::BUTTON_RELEASED) {
+            // A press earlier in this frame stays: a tap (press and release
+            // read together) is a click, its went down before its went up.
             if (c.code == 3)
-                flags = (flags & ~LEFT_DOWN) | LEFT_UP;
+                flags |= LEFT_UP;
             else if (c.code == 4)
-                flags = (flags & ~RIGHT_DOWN) | RIGHT_UP;
+                flags |= RIGHT_UP;
         }
     }
     buttons = previousButtons = flags;

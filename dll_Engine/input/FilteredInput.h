@@ -18,7 +18,8 @@ class IInput;
 // frame), mouse movement becomes the frame's sums of x, y and wheel (each
 // event limited to 31 counts, the wheel to one notch). From the clicks come
 // the two buttons' flags: went down, went up and held, where "held" stays
-// set in the frame of the release. processKeyboardWithRepeat() lists the
+// set in the frame of the release; a press and release in one frame sets
+// both went down and went up, so the tap is a click. processKeyboardWithRepeat() lists the
 // frame's key presses, releases and auto-repeats (all held keys together,
 // at most every 0.05 s) with the shift and control bits; processKeyboard()
 // keeps the table of keys that are down.

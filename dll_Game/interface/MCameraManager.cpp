@@ -226,7 +226,9 @@ void MCameraManager::QueuePan(float dx, float dy, float) {
     m_camera->getCoordSystem(r, nullptr, nullptr, 1);
     const MVector3 right(r);
     const float dt = SimClock::tickLength();
-    m_panQueue += MVector3(0, 1, 0).Cross(right) * (dy * 100.0f * dt) + right * (dx * 100.0f * dt);
+    // The camera looks along its -z: a positive dy (the top edge) moves it
+    // forward over the ground, up x right, and a negative one back.
+    m_panQueue += right.Cross(MVector3(0, 1, 0)) * (dy * 100.0f * dt) + right * (dx * 100.0f * dt);
 }
 
 void MCameraManager::QueueFocus(const Group& group) {

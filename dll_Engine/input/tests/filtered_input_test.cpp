@@ -53,7 +53,8 @@ TEST(FilteredInput, ButtonFlagsAcrossFrames) {
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"press and release in one frame", {{{{3, 1}, {3, 0}}, U | H}, {{}, 0}}},
+        {"press and release in one frame", {{{{3, 1}, {3, 0}}, D | U | H}, {{}, 0}}},
+        {"right tap", {{{{4, 1}, {4, 0}}, RD | RU | RH}, {{}, 0}}},
         {"held over frames", {{{{3, 1}}, D | H}, {{}, H}, {{}, H}, {{{3, 0}}, U | H}, {{}, 0}}},
         {"right button", {{{{4, 1}}, RD | RH}, {{{4, 0}}, RU | RH}, {{}, 0}}},
         {"both buttons", {{{{3, 1}, {4, 1}}, D | H | RD | RH}, {{{3, 0}}, U | H | RH}, {{}, RH}}},
