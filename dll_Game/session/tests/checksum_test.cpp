@@ -4,10 +4,10 @@
 
 #include "foundation/Random.h"
 #include "foundation/math/Quaternion.h"
-#include "framework/lua/EventReactor.h"
 #include "foundation/File.h"
 #include "graphics/body/Body.h"
 #include "graphics/physics/TickPhysicsObject.h"
+#include "lua/EventReactor.h"
 #include "session/ExactState.h"
 #include "session/GameChecksum.h"
 #include "ships/DNA.h"
