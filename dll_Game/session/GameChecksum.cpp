@@ -4,7 +4,7 @@
 #include "foundation/Random.h"
 #include "foundation/math/Quaternion.h"
 #include "framework/Framework.h"
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 #include "ships/DNA.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/flow/IChecksum.h"
+#include "flow/IChecksum.h"
 
 #include <cstddef>
 #include <cstdint>

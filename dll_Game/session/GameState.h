@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/Handle.h"
-#include "framework/flow/EngineState.h"
+#include "flow/EngineState.h"
 #include "graphics/ITexture.h"
 #include "graphics/ResourceHandle.h"
 #include "session/Announcement.h"

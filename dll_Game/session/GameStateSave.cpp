@@ -506,6 +506,9 @@ bool GameState::load(const char* dir) {
     const char* line = f.getLine();
     if (!line || !loadString(line, "currentBackground", currentBackground, true))
         return false;
+    // The scene is new and has no sky yet: the saved one gives it its
+    // background box, dust and lights, as the start of the match did.
+    setBackground(std::string(currentBackground).c_str());
     if (!f.getLine()) // the description's name, written for the reader's eyes
         return false;
     line = f.getLine();
