@@ -22,7 +22,6 @@ public:
     // Raises 15 when the state changes and notify is set.
     void SetCheckedState(int state, int notify) override;
 
-
 protected:
     void MakeGlyph();
 
