@@ -365,7 +365,7 @@ public:
     void CollectGeneInfo(const Gene& gene, MGeneInfo& info);
     void CollectAllWeaponsInfo(Ship& ship, std::map<int, MWeaponInfo>& weapons,
                                std::map<int, MWeaponInfo>& abilities);
-    void CollectWeaponInfo(Weapon* weapon, MWeaponInfo& info);
+    void CollectWeaponInfo(const Weapon* weapon, MWeaponInfo& info);
     void CollectAbilitiyInfo(Ship& ship, MWeaponInfo& info);
     // Not part of the pass: the panels list no modifiers.
     void CollectAllModifier(Ship& ship, std::map<int, MWeaponInfo>& modifiers);

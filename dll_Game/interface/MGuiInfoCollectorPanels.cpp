@@ -226,7 +226,7 @@ void MGuiInfoCollector::CollectAllWeaponsInfo(Ship& ship, std::map<int, MWeaponI
         if (record.level == 0.0f || (record.fixed && ship.madeFromGenes))
             continue;
         const int running = record.runningWeapon;
-        Weapon& block = ship.weaponBlocks[running >= 0 && running < Attribute::MAX_WEAPONS ? running : i];
+        const Weapon& block = ship.weaponBlocks[running >= 0 && running < Attribute::MAX_WEAPONS ? running : i];
         const Weapon* definition = Attribute::getWeapon(i);
         MWeaponInfo& info = weapons[i];
         info.attributeIndex = i;
@@ -272,7 +272,7 @@ void MGuiInfoCollector::CollectAllWeaponsInfo(Ship& ship, std::map<int, MWeaponI
         setNumber(b, info.level);
 }
 
-void MGuiInfoCollector::CollectWeaponInfo(Weapon* weapon, MWeaponInfo& info) {
+void MGuiInfoCollector::CollectWeaponInfo(const Weapon* weapon, MWeaponInfo& info) {
     info.stamp = m_updateStamp;
     if (info.NeedsButton())
         if (MBaseControl* b = MakeButton(info, PLAYER_WEAPON_ICON)) {

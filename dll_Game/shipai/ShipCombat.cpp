@@ -587,7 +587,7 @@ void ShipScript::fireSecondary(int id) {
         const int category = int(b->value(Weapon::WEAPON_TYPE));
         if (category == 2 || !(category == 1 || ship->fireAllWeapons))
             continue;
-        Weapon& block = ship->weaponBlocks[r.runningWeapon];
+        Weapon& block = ship->weaponBlocks.edit(r.runningWeapon);
         if (block.workTarget.isDummy()) {
             for (int i = 0; i < nearby.getSize(); ++i) {
                 Entity* e = nearby.getEntity(i);
@@ -667,7 +667,7 @@ void ShipScript::fireSpecial(int id, int mode) {
         endMove(SUCCESS);
         return;
     }
-    Weapon& block = ship->weaponBlocks[running];
+    Weapon& block = ship->weaponBlocks.edit(running);
     const bool busy = !block.workTarget.isDummy();
     Entity* t = mode == 1 ? resolve(target) : nullptr;
     if (mode == 1 && (!hasValidTarget() || !t)) {

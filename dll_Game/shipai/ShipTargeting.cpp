@@ -742,7 +742,7 @@ void ShipScript::explicitAttack(int id) {
         const Weapon* b = weaponBlock(w);
         if (!r.present || !r.enabled || !b || int(b->value(Weapon::WEAPON_TYPE)) != 0 || r.runningWeapon < 0)
             continue;
-        Weapon& block = ship->weaponBlocks[r.runningWeapon];
+        Weapon& block = ship->weaponBlocks.edit(r.runningWeapon);
         const bool busy = !block.workTarget.isDummy();
         if (!busy && block.workTime > 0.0f)
             continue;

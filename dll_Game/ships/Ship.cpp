@@ -42,7 +42,6 @@ Ship::Ship(Entity* owner)
     : TRecycled(owner), genes(new DNA(-1)), requestedGenes(new DNA(-1)),
       modifierStates(new ModifierState[Attribute::MAX_MODIFIERS]) {
     kinds |= KIND;
-    Attribute::cloneWeapons(weaponBlocks);
 }
 
 Ship::~Ship() {

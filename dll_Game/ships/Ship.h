@@ -11,6 +11,7 @@
 #include "ships/ShipLooks.h"
 #include "ships/SignalLightTag.h"
 #include "ships/TurretTag.h"
+#include "ships/WeaponBlocks.h"
 #include "ships/WeaponTag.h"
 #include "world/Group.h"
 #include "world/SpecificEntity.h"
@@ -454,7 +455,7 @@ public:
     // Upgrades waiting to be made; while any wait, Suspend stops no action.
     int32_t queuedUpgrades = 0;
     bool autoFire[Attribute::MAX_WEAPONS] = {};
-    Weapon weaponBlocks[Attribute::MAX_WEAPONS];
+    WeaponBlocks weaponBlocks;
     ModifierState* modifierStates; // MAX_MODIFIERS, owned
     // Set by every fireWeapon call of the tick.
     bool firedThisTick = false;

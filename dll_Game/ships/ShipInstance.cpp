@@ -571,7 +571,8 @@ void Ship::endShotOf(Weapon& block, Handle sender) {
 
 void Ship::sendOrderToTarget(int weapon, Handle sender) {
     if (weapon >= 0 && weapon < Attribute::MAX_WEAPONS)
-        endShotOf(weaponBlocks[weapon], sender);
+        if (weaponBlocks.copied(weapon))
+            endShotOf(weaponBlocks.edit(weapon), sender);
 }
 
 Entity* Ship::createSentinel() {

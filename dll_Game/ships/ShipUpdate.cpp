@@ -164,18 +164,20 @@ void Ship::updateWeapons(float tick) {
     for (int i = 0; i < weapons; ++i) {
         Attribute& a = weaponRecords[i];
         a.effectiveValue = a.present && a.enabled ? std::fmax(effective(a), 0.0f) : 0.0f;
-        Weapon& block = weaponBlocks[i];
         if (a.level > 0.0f && a.runningWeapon == -1)
             a.runningWeapon = i;
-        if (a.level > 0.0f && a.effectiveValue == 0.0f)
-            endShot(block);
+        // A block never changed has no shot to end.
         if (a.level <= 0.0f) {
-            endShot(block);
+            if (weaponBlocks.copied(i))
+                endShot(weaponBlocks.edit(i));
             a.runningWeapon = -1;
             continue;
         }
-        if (!block.valid)
+        if (a.effectiveValue == 0.0f && weaponBlocks.copied(i))
+            endShot(weaponBlocks.edit(i));
+        if (!weaponBlocks[i].valid)
             continue;
+        Weapon& block = weaponBlocks.edit(i);
         block.levelAndModify(a.effectiveValue);
         float cooldown = value(block, Weapon::COOLDOWN);
         if (cooldown > 0.0f) {
@@ -296,7 +298,7 @@ void Ship::update() {
     for (int i = 0; i < weapons; ++i) {
         resetChanges(weaponRecords[i]);
         if (weaponRecords[i].runningWeapon >= 0)
-            weaponBlocks[i].resetLevels();
+            weaponBlocks.edit(i).resetLevels();
     }
     disabled = false;
     modifierBalance = 0;
@@ -324,7 +326,7 @@ void Ship::update() {
     for (int i = 0; i < weapons; ++i) {
         if (weaponRecords[i].runningWeapon < 0 || !weaponBlocks[i].valid)
             continue;
-        Weapon& block = weaponBlocks[i];
+        Weapon& block = weaponBlocks.edit(i);
         if (heat >= 100.0f) {
             heat = 100.0f;
             endShot(block);

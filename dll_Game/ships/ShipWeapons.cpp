@@ -70,7 +70,7 @@ bool Ship::fireWeapon(int weapon, int weaponTag, int targetTag, const float* vec
     Attribute& record = weaponRecords[weapon];
     if (record.runningWeapon < 0)
         return false;
-    Weapon& block = weaponBlocks[record.runningWeapon];
+    Weapon& block = weaponBlocks.edit(record.runningWeapon);
     if (!block.valid)
         return false;
     const float cooldown = block.value(Weapon::COOLDOWN);

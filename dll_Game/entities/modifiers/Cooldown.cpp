@@ -58,10 +58,11 @@ void Cooldown::update(Ship* ship, int modifier) {
     const float cut = float(integer(F_COOLDOWNPERCENTAGE)) * tick() / 100.0f;
     const int weapons = Attribute::getNumWeapons();
     for (int i = 0; i < weapons && i < Attribute::MAX_WEAPONS; ++i) {
-        Weapon& block = ship->weaponBlocks[i];
-        if (i == skip || ship->weaponRecords[i].runningWeapon < 0 || !block.valid ||
-            int(block.value(Weapon::WEAPON_TYPE)) != 2)
+        const Weapon& seen = ship->weaponBlocks[i];
+        if (i == skip || ship->weaponRecords[i].runningWeapon < 0 || !seen.valid ||
+            int(seen.value(Weapon::WEAPON_TYPE)) != 2)
             continue;
+        Weapon& block = ship->weaponBlocks.edit(i);
         block.workTime -= cut;
         if (block.workTime < 0.0f)
             block.workTime = 0.0f;

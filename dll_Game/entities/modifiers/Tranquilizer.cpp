@@ -66,8 +66,9 @@ void Tranquilizer::update(Ship* ship, int modifier) {
     for (int i = 0; i < n && i < Attribute::MAX_WEAPONS; ++i) {
         if (ship->weaponRecords[i].runningWeapon < 0)
             continue;
-        addPercent(ship->weaponBlocks[i].fields[Weapon::COOLDOWN], weapons);
-        addPercent(ship->weaponBlocks[i].fields[Weapon::HEATING], weapons);
+        Weapon& block = ship->weaponBlocks.edit(i);
+        addPercent(block.fields[Weapon::COOLDOWN], weapons);
+        addPercent(block.fields[Weapon::HEATING], weapons);
     }
     expire(ship, modifier);
 }

@@ -247,7 +247,7 @@ TEST_F(ModifierCatalogue, WhatEachClassWritesIntoTheShipEveryTick) {
              EXPECT_EQ(ability(s, Attribute::SPEED, false), -3);
              EXPECT_EQ(s->modifierBalance, -2);
              // the laser's cool-down of 2 grows by a quarter
-             Weapon& laser = s->weaponBlocks[Attribute::getWeaponIndex("laser")];
+             Weapon& laser = s->weaponBlocks.edit(Attribute::getWeaponIndex("laser"));
              EXPECT_FLOAT_EQ(laser.value(Weapon::COOLDOWN), 2.5f);
          }},
         {"temperaturemod", 1,
@@ -283,11 +283,12 @@ TEST_F(ModifierCatalogue, CooldownSpeedsTheBeamsButTheFrenzy) {
     const int beam = Attribute::getWeaponIndex("beam"), frenzy = Attribute::getWeaponIndex("weapon_frenzy");
     for (Ship* s : {plain, cooled})
         for (int w : {beam, frenzy})
-            s->weaponBlocks[w].workTime = 5.0f;
+            s->weaponBlocks.edit(w).workTime = 5.0f;
     ticks(1);
     EXPECT_EQ(state(cooled, "cooldown").extraWord(2), frenzy);
-    EXPECT_FLOAT_EQ(plain->weaponBlocks[beam].workTime - cooled->weaponBlocks[beam].workTime, 0.25f);
-    EXPECT_FLOAT_EQ(plain->weaponBlocks[frenzy].workTime, cooled->weaponBlocks[frenzy].workTime);
+    EXPECT_FLOAT_EQ(plain->weaponBlocks.edit(beam).workTime - cooled->weaponBlocks.edit(beam).workTime,
+                    0.25f);
+    EXPECT_FLOAT_EQ(plain->weaponBlocks.edit(frenzy).workTime, cooled->weaponBlocks.edit(frenzy).workTime);
 }
 
 TEST_F(ModifierCatalogue, EndsGiveBackWhatTheyChanged) {

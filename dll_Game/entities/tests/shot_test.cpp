@@ -90,10 +90,10 @@ TEST_F(ShotTest, ABeamHitsEverySecondTickAtFifteenTicksASecondOrOnceWithFireOnce
     for (bool once : {false, true}) {
         SCOPED_TRACE(once);
         prototype<Beam>("ray")->fields[Beam::FIRE_ONCE].yesNo = once;
-        shooter->weaponBlocks[battle.weapon(2)].workTime = 0.0f;
+        shooter->weaponBlocks.edit(battle.weapon(2)).workTime = 0.0f;
         shooter->heat = 0.0f;
         ASSERT_TRUE(fire(2));
-        Entity* beam = find(shooter->weaponBlocks[battle.weapon(2)].workTarget);
+        Entity* beam = find(shooter->weaponBlocks.edit(battle.weapon(2)).workTarget);
         ASSERT_NE(beam, nullptr);
         // admitted, prepared, born, then grown to the target (300 at 2000 a
         // second) in three ticks

@@ -160,7 +160,7 @@ void PanelsTest::arm(Entity* e, int weapon, int level) {
     record.baseLevel = record.level = float(level);
     record.present = record.enabled = record.fixed = 1;
     record.runningWeapon = weapon;
-    s->weaponBlocks[weapon] = Attribute::weaponInfos[weapon]->definition;
+    s->weaponBlocks.edit(weapon) = Attribute::weaponInfos[weapon]->definition;
 }
 
 void PanelsTest::pass() {

@@ -87,7 +87,7 @@ TEST_F(PanelsTest, WeaponButtonsFollowCooldownHeatAndOwnership) {
         arm(e, 1, 1);
     }
     Ship* s = shipOf(own);
-    s->weaponBlocks[0].workTime = 10.0f; // just fired
+    s->weaponBlocks.edit(0).workTime = 10.0f; // just fired
     pass();
 
     const MShipInfo& mine = gui->GetPlayerInfo(0)->ships.at(own->getHandle());
@@ -131,7 +131,7 @@ TEST_F(PanelsTest, WeaponButtonsFollowCooldownHeatAndOwnership) {
         {"ready and warm", 0.0f, 69.0f, 0.0f, 1, 0.0f},
     };
     for (const Case& c : cases) {
-        s->weaponBlocks[0].workTime = c.timer;
+        s->weaponBlocks.edit(0).workTime = c.timer;
         s->heat = c.heat;
         pass();
         const MWeaponInfo& w = gui->GetPlayerInfo(0)->ships.at(own->getHandle()).weapons.at(0);

@@ -270,7 +270,7 @@ TEST_F(TargetCheckTest, SpecialWeaponsAskTheirRecordsWhomTheyReach) {
     EXPECT_EQ(FilterSpecialWeaponTargets(ownerGroup, -1, none, 1), 0);
 
     owner->weaponRecords[weapon].present = 1;
-    Weapon& block = owner->weaponBlocks[weapon];
+    Weapon& block = owner->weaponBlocks.edit(weapon);
     auto reach = [&](bool self, bool friends, bool enemies) {
         block.fields[Weapon::APPLICABLE_TO_SELF].yesNo = self;
         block.fields[Weapon::APPLICABLE_TO_FRIEND].yesNo = friends;

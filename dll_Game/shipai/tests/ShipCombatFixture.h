@@ -105,9 +105,9 @@ protected:
         s->weaponRecords[w].enabled = 1;
         s->weaponRecords[w].runningWeapon = w;
         s->weaponRecords[w].level = s->weaponRecords[w].baseLevel = 1.0f;
-        s->weaponBlocks[w] = *Attribute::getWeapon(w);
-        s->weaponBlocks[w].resetLevels();
-        s->weaponBlocks[w].levelAndModify(1.0f);
+        s->weaponBlocks.edit(w) = *Attribute::getWeapon(w);
+        s->weaponBlocks.edit(w).resetLevels();
+        s->weaponBlocks.edit(w).levelAndModify(1.0f);
     }
     // A weapon of the test written and the tables read again; its index.
     int addWeapon(const char* file, const char* name, const std::map<std::string, std::string>& fields) {

@@ -250,7 +250,7 @@ TEST_F(ShipOrdersTest, SuspensionsCountAndActivateUndoesOneAtATime) {
 
 TEST_F(ShipOrdersTest, InstantOrdersRunBesideTheQueue) {
     S* s = ship();
-    Ship::of(s->getOwner())->weaponBlocks[0].valid = true;
+    Ship::of(s->getOwner())->weaponBlocks.edit(0).valid = true;
     order(s, S::MSG_ORDER, -1, 5, point(9, 0, 0));
     tick(s);
     std::vector<int32_t> words = {0};
@@ -267,7 +267,7 @@ TEST_F(ShipOrdersTest, InstantOrdersRunBesideTheQueue) {
 
 TEST_F(ShipOrdersTest, AStackedInstantOrderLeavesTheMoveUnrestartedAndAnInterruptionReportsIt) {
     S* s = ship();
-    Ship::of(s->getOwner())->weaponBlocks[1].valid = true;
+    Ship::of(s->getOwner())->weaponBlocks.edit(1).valid = true;
     order(s, S::MSG_ORDER, 6, 5, point(9, 0, 0));
     tick(s);
     order(s, S::MSG_ORDER, -1, 17, {1});

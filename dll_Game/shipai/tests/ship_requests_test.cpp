@@ -372,8 +372,8 @@ TEST_F(ShipRequestsTest, StunRegainBerserkAndRelocation) {
     // A special order restarts from its own entry; the queue is untouched.
     S* r = ship();
     const int mortar = Attribute::getWeaponIndex("mortar");
-    shipOf(r)->weaponBlocks[mortar] = *Attribute::getWeapon(mortar);
-    shipOf(r)->weaponBlocks[mortar].valid = true;
+    shipOf(r)->weaponBlocks.edit(mortar) = *Attribute::getWeapon(mortar);
+    shipOf(r)->weaponBlocks.edit(mortar).valid = true;
     r->instantOrder.code = 17;
     std::memcpy(r->instantOrder.args, &mortar, 4);
     r->executeOrder(2);

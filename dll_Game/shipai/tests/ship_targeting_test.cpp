@@ -24,7 +24,7 @@ TEST_F(ShipCombatTest, RangeBandsOfEveryMode) {
     S* enemy = unit(1, there);
     const float own = of(s)->getAvoidanceRadius(), other = of(enemy)->getAvoidanceRadius();
     const float c = S::clearance(of(s), of(enemy));
-    const float laserMax = shipOf(s)->weaponBlocks[laser()].value(Weapon::MAX_RANGE);
+    const float laserMax = shipOf(s)->weaponBlocks.edit(laser()).value(Weapon::MAX_RANGE);
     s->setTarget(of(enemy)->getHandle());
     ASSERT_EQ(s->targetState, 2);
     struct Row {
@@ -127,7 +127,7 @@ TEST_F(ShipCombatTest, AimingByRangeAndArc) {
     S* s = unit(0, at, {laser()});
     Ship* sh = shipOf(s);
     sh->numWeaponTags = 1;
-    const float maxRange = sh->weaponBlocks[laser()].value(Weapon::MAX_RANGE);
+    const float maxRange = sh->weaponBlocks.edit(laser()).value(Weapon::MAX_RANGE);
     const float r = of(s)->getAvoidanceRadius();
     float direction[3];
     int reason = -1;
@@ -151,7 +151,7 @@ TEST_F(ShipCombatTest, AimingByRangeAndArc) {
         EXPECT_EQ(reason, row.reason) << row.angle;
     }
     // A station reaches 1.5 times as far and four times the deviation.
-    Weapon& block = sh->weaponBlocks[laser()];
+    Weapon& block = sh->weaponBlocks.edit(laser());
     block.fields[Weapon::ALLOWED_TARGET_DEVIATION].real.value = 5.0f;
     block.fields[Weapon::ALLOWED_TARGET_DEVIATION].real.base = 5.0f;
     const float dev = block.value(Weapon::ALLOWED_TARGET_DEVIATION);

@@ -139,20 +139,20 @@ TEST_F(ShipUpdateTest, HeatAndCooldownOfARunningWeapon) {
     ticks(s, 1);
     ASSERT_EQ(s->weaponRecords[beam].runningWeapon, beam);
     Entity* shot = testWorld.spawn("shot", 0);
-    s->weaponBlocks[beam].workTarget = shot->getHandle();
-    s->weaponBlocks[laser].workTime = 5.0f; // clamped to the cooldown 2, then 0.5 a tick
+    s->weaponBlocks.edit(beam).workTarget = shot->getHandle();
+    s->weaponBlocks.edit(laser).workTime = 5.0f; // clamped to the cooldown 2, then 0.5 a tick
     ticks(s, 1);
-    EXPECT_FLOAT_EQ(s->weaponBlocks[laser].workTime, 1.5f);
+    EXPECT_FLOAT_EQ(s->weaponBlocks.edit(laser).workTime, 1.5f);
     EXPECT_FLOAT_EQ(s->heat, 20.0f - 0.25f);
     EXPECT_FLOAT_EQ(s->stealthTimer, 0.0f);
     ticks(s, 5); // 40 a second up, 0.5 down: the beam is cut at 100
     EXPECT_FLOAT_EQ(s->heat, 100.0f);
-    EXPECT_TRUE(s->weaponBlocks[beam].workTarget.isDummy());
+    EXPECT_TRUE(s->weaponBlocks.edit(beam).workTarget.isDummy());
     EXPECT_FALSE(s->weaponReady);
     ticks(s, 160); // down by the beam's heating, 0.25 a tick: ready again
     EXPECT_LE(s->heat, 60.0f);
     EXPECT_TRUE(s->weaponReady);
-    EXPECT_FLOAT_EQ(s->weaponBlocks[laser].workTime, 0.0f);
+    EXPECT_FLOAT_EQ(s->weaponBlocks.edit(laser).workTime, 0.0f);
     // losing the gene loses the running block
     s->genes->clear();
     ticks(s, 1);

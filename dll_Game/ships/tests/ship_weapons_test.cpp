@@ -24,7 +24,7 @@ protected:
         ticks(1);
     }
     Handle handle(Ship* s) { return s->getEntity()->getHandle(); }
-    Weapon& block(int weapon) { return shooter->weaponBlocks[battle.weapon(weapon)]; }
+    Weapon& block(int weapon) { return shooter->weaponBlocks.edit(battle.weapon(weapon)); }
     bool fire(int weapon, Ship* at = nullptr) {
         const float point[3] = {300, 0, 0};
         return shooter->fireWeapon(battle.weapon(weapon), -1, -1, nullptr, handle(at ? at : target), point);

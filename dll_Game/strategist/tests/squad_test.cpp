@@ -267,9 +267,9 @@ TEST_F(SquadTest, TargetsSpreadAndStationsOnlyWhenAlone) {
         Entity* e = unit(g, float(100 * i));
         Ship* sh = Ship::of(e);
         sh->weaponRecords[laser].present = 1;
-        sh->weaponBlocks[laser] = *Attribute::getWeapon(laser);
-        sh->weaponBlocks[laser].resetLevels();
-        sh->weaponBlocks[laser].levelAndModify(1.0f);
+        sh->weaponBlocks.edit(laser) = *Attribute::getWeapon(laser);
+        sh->weaponBlocks.edit(laser).resetLevels();
+        sh->weaponBlocks.edit(laser).levelAndModify(1.0f);
         own.push_back(e);
     }
     // The targets of each own ship, by the enemies' order.
@@ -320,9 +320,9 @@ TEST_F(SquadTest, ACleanserSupportsTheOwnShipUnderHarmfulModifiers) {
     Entity* shooter = unit(g, 0.0f);
     Ship* sh = Ship::of(shooter);
     sh->weaponRecords[cleanser].present = 1;
-    sh->weaponBlocks[cleanser] = *Attribute::getWeapon(cleanser);
-    sh->weaponBlocks[cleanser].resetLevels();
-    sh->weaponBlocks[cleanser].levelAndModify(1.0f);
+    sh->weaponBlocks.edit(cleanser) = *Attribute::getWeapon(cleanser);
+    sh->weaponBlocks.edit(cleanser).resetLevels();
+    sh->weaponBlocks.edit(cleanser).levelAndModify(1.0f);
     Entity* afflicted = unit(g, 100.0f);
     Entity* well = unit(g, 200.0f);
     Ship::of(afflicted)->modifierBalance = -2;
@@ -333,7 +333,7 @@ TEST_F(SquadTest, ACleanserSupportsTheOwnShipUnderHarmfulModifiers) {
     } cases[] = {{0.0f, 0.0f, true}, {99.0f, 0.0f, true}, {0.0f, 1.0f, false}};
     for (const Case& c : cases) {
         sh->heat = c.heat;
-        sh->weaponBlocks[cleanser].workTime = c.cooldown;
+        sh->weaponBlocks.edit(cleanser).workTime = c.cooldown;
         shooter->freeMessages();
         g.squad.clearTargetSets();
         g.squad.orderedThisTick.clear();
@@ -595,9 +595,9 @@ protected:
         EXPECT_GE(w, 0) << weapon;
         Ship* sh = Ship::of(e);
         sh->weaponRecords[w].present = 1;
-        sh->weaponBlocks[w] = *Attribute::getWeapon(w);
-        sh->weaponBlocks[w].resetLevels();
-        sh->weaponBlocks[w].levelAndModify(1.0f);
+        sh->weaponBlocks.edit(w) = *Attribute::getWeapon(w);
+        sh->weaponBlocks.edit(w).resetLevels();
+        sh->weaponBlocks.edit(w).levelAndModify(1.0f);
         return w;
     }
     // The target of each special-weapon order the ship holds (-1 for one
@@ -672,7 +672,7 @@ TEST_F(SupportTest, HealingBehaviourAndDamagePassesChooseTheirTargets) {
 
     // A weapon still cooling down or too hot is not used.
     booster->freeMessages();
-    Ship::of(booster)->weaponBlocks[boosting].workTime = 1.0f;
+    Ship::of(booster)->weaponBlocks.edit(boosting).workTime = 1.0f;
     pass(d);
     EXPECT_TRUE(specials(booster).empty());
 }
