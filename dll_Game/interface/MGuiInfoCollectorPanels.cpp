@@ -226,7 +226,8 @@ void MGuiInfoCollector::CollectAllWeaponsInfo(Ship& ship, std::map<int, MWeaponI
         if (record.level == 0.0f || (record.fixed && ship.madeFromGenes))
             continue;
         const int running = record.runningWeapon;
-        const Weapon& block = ship.weaponBlocks[running >= 0 && running < Attribute::MAX_WEAPONS ? running : i];
+        const Weapon& block =
+            ship.weaponBlocks[running >= 0 && running < Attribute::MAX_WEAPONS ? running : i];
         const Weapon* definition = Attribute::getWeapon(i);
         MWeaponInfo& info = weapons[i];
         info.attributeIndex = i;
