@@ -1,8 +1,8 @@
 #include "entities/EffectBatch.h"
 
-#include "entities/EffectDefinition.h"
-#include "entities/EffectDefinitionTable.h"
-#include "entities/FiredWeaponEffect.h"
+#include "core/EffectDefinition.h"
+#include "core/EffectDefinitionTable.h"
+#include "core/FiredWeaponEffect.h"
 #include "graphics/particles/CarriedParams.h"
 #include "world/Entity.h"
 

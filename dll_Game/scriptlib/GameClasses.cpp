@@ -14,7 +14,7 @@
 #include "scriptlib/types/TMapLocation.h"
 #include "scriptlib/types/TModifier.h"
 #include "scriptlib/types/TObjective.h"
-#include "scriptlib/types/TParty.h"
+#include "core/TParty.h"
 #include "scriptlib/types/TPartyColor.h"
 #include "scriptlib/types/TShip.h"
 #include "scriptlib/types/TShipAttribute.h"
@@ -79,7 +79,7 @@
 #include "shipai/FlightModels.h"
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
-#include "ships/Ship.h"
+#include "entities/Ship.h"
 #include "strategist/Strategist.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include "strategist/Goals.h"
 #include "strategist/Strategist.h"
 #include "strategist/UnitInfo.h"
-#include "ships/Ship.h"
+#include "entities/Ship.h"
 #include "world/Entity.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
 #include "strategist/StrategistCommon.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
 #include "foundation/Random.h"
 
 #include <cstring>

@@ -62,7 +62,7 @@
 #include "MatchHost.h"
 
 #include "framework/Framework.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "session/MatchRunner.h"
 
 #include <cerrno>

@@ -14,11 +14,11 @@
 #include "flow/CreateGameParams.h"
 #include "net/HostSettings.h"
 #include "session/Game.h"
-#include "session/GameState.h"
-#include "session/Party.h"
-#include "session/ParticipantInfo.h"
-#include "session/Player.h"
-#include "session/WorldDef.h"
+#include "core/GameState.h"
+#include "core/Party.h"
+#include "core/ParticipantInfo.h"
+#include "core/Player.h"
+#include "core/WorldDef.h"
 
 #include <cstring>
 #include <string>

@@ -5,10 +5,10 @@
 #include "foundation/Random.h"
 #include "foundation/math/Quaternion.h"
 #include "lua/EventReactor.h"
-#include "session/GameChecksum.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
-#include "ships/Ship.h"
+#include "core/GameChecksum.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "entities/Ship.h"
 #include "world/Entity.h"
 
 #include <cmath>
