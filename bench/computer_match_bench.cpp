@@ -14,7 +14,7 @@
 #include "core/GameState.h"
 #include "session/MatchRunner.h"
 #include "core/Player.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

@@ -12,7 +12,7 @@
 #include "script/Type.h"
 #include "scriptlib/GameClasses.h"
 #include "core/GameState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Goals.h"
 #include "strategist/Strategist.h"
 #include "world/Entity.h"

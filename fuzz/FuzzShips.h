@@ -9,7 +9,7 @@
 #include "framework/ObjectFactory.h"
 #include "core/Attribute.h"
 #include "core/Order.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"

@@ -6,7 +6,7 @@
 
 #include "foundation/TextBuffer.h"
 #include "core/DNA.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 #include <cmath>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "framework/Framework.h"
 #include "lua/EventReactor.h"
 #include "core/DNA.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

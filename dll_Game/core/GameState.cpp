@@ -21,7 +21,7 @@
 #include "core/MatchEvents.h"
 #include "core/TextFormat.h"
 #include "core/Attribute.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Strategist.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"

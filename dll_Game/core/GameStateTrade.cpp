@@ -7,7 +7,7 @@
 #include "core/MatchEvents.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 #include "world/World.h"

@@ -1,7 +1,7 @@
 #include "framework/Framework.h"
 #include "core/GameState.h"
 #include "core/Attribute.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

@@ -7,7 +7,7 @@
 #include "core/GameState.h"
 #include "core/PlayerObjective.h"
 #include "core/TextFormat.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "world/World.h"

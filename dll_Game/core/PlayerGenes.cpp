@@ -6,7 +6,7 @@
 #include "core/GameState.h"
 #include "core/Attribute.h"
 #include "core/DNA.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

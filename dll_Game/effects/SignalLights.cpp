@@ -14,7 +14,7 @@
 #include "graphics/shader/Parameter.h"
 #include "view/Camera.h"
 #include "core/GameState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <algorithm>

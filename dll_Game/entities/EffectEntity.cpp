@@ -1,6 +1,6 @@
 #include "entities/EffectEntity.h"
 
-#include "entities/EffectBatch.h"
+#include "core/EffectBatch.h"
 #include "core/EffectDefinitionTable.h"
 #include "core/InstanceLines.h"
 #include "framework/Framework.h"

@@ -11,7 +11,7 @@
 #include "view/particles/Burst.h"
 #include "core/Attribute.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/Message.h"

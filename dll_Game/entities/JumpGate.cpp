@@ -7,7 +7,7 @@
 #include "graphics/particles/CarriedParams.h"
 #include "script/Type.h"
 #include "core/Attribute.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/Message.h"

@@ -22,7 +22,7 @@
 #include "core/GameState.h"
 #include "core/ModifierState.h"
 #include "core/NameText.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/Group.h"

@@ -13,7 +13,7 @@
 #include "view/particles/Burst.h"
 #include "platform/MessageBox.h"
 #include "core/GameState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/EntityType.h"
 #include "world/Messenger.h"
 #include "world/SpecificParams.h"

@@ -1,6 +1,6 @@
 #include "entities/Prop.h"
 
-#include "entities/TagText.h"
+#include "core/TagText.h"
 #include "foundation/File.h"
 #include "foundation/NamedValueLine.h"
 #include "foundation/Random.h"

@@ -27,7 +27,7 @@
 #include "shipai/ShipScript.h"
 #include "core/Attribute.h"
 #include "core/EntityFilters.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "core/VectorHelpers.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"

@@ -36,7 +36,7 @@
 #include "core/EntityFilters.h"
 #include "core/Order.h"
 #include "core/OrderPanel.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/EntityType.h"
 #include "world/Entity.h"
 #include "world/Group.h"

@@ -10,7 +10,7 @@
 #include "core/GameState.h"
 #include "core/Player.h"
 #include "shipai/ShipScript.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "world/Message.h"

@@ -33,7 +33,7 @@
 #include "core/Attribute.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "world/Messenger.h"

@@ -17,7 +17,7 @@
 #include "core/GameState.h"
 #include "core/GlobalMessages.h"
 #include "core/Player.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

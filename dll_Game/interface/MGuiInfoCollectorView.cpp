@@ -19,7 +19,7 @@
 #include "interface/ScreenUnprojection.h"
 #include "core/GameState.h"
 #include "core/Player.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/World.h"

@@ -75,11 +75,11 @@
 #include "entities/CarrierBurst.h"
 #include "entities/Projectile.h"
 #include "entities/Quaker.h"
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "shipai/FlightModels.h"
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Strategist.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "script/builtins/BuiltinSteps.h"
 #include "core/GameState.h"
 #include "core/Attribute.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Strategist.h"
 #include "world/AIScript.h"
 #include "world/Entity.h"

@@ -19,7 +19,7 @@
 #include "core/DNA.h"
 #include "core/Gene.h"
 #include "core/OrderValue.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"

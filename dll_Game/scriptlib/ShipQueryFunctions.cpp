@@ -11,7 +11,7 @@
 #include "script/builtins/BuiltinSteps.h"
 #include "core/GameState.h"
 #include "core/Player.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/World.h"

@@ -16,7 +16,7 @@
 #include "core/Party.h"
 #include "core/WorldDef.h"
 #include "core/Attribute.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "shipai/ShipScript.h"
 #include "strategist/Strategist.h"
 #include "world/Entity.h"

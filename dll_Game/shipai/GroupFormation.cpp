@@ -4,7 +4,7 @@
 #include "foundation/collision/MSphere.h"
 #include "foundation/math/MQuat.h"
 #include "shipai/ShipScript.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
 

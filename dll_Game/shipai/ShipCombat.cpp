@@ -10,7 +10,7 @@
 #include "graphics/physics/SimClock.h"
 #include "graphics/physics/TickPhysicsObject.h"
 #include "core/GameState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 #include "world/World.h"

@@ -6,7 +6,7 @@
 
 #include "core/DNA.h"
 #include "core/Gene.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 using namespace shiplife;
 

@@ -4,7 +4,7 @@
 
 #include "drivers/ISystem.h"
 #include "entities/JumpGate.h"
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "foundation/Random.h"
 #include "foundation/math/Quaternion.h"
 #include "framework/Framework.h"
@@ -16,7 +16,7 @@
 #include "core/Attribute.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Message.h"
 #include "world/Messenger.h"

@@ -13,7 +13,7 @@
 #include "core/DefiniteOrder.h"
 #include "core/Gene.h"
 #include "core/Order.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 #include <cctype>
 #include <cstdio>

@@ -19,7 +19,7 @@
 #include "shipai/FlightModels.h"
 #include "core/AIReply.h"
 #include "core/AIRequest.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

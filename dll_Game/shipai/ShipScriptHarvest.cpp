@@ -4,7 +4,7 @@
 #include "shipai/ShipScript.h"
 
 #include "core/DNA.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "core/ShipLooks.h"
 
 using namespace shiplife;

@@ -18,7 +18,7 @@
 #include "shipai/FlightModels.h"
 #include "core/AIRequest.h"
 #include "core/Order.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Strategist.h"
 #include "world/Entity.h"
 #include "world/World.h"

@@ -10,7 +10,7 @@
 #include "core/DNA.h"
 #include "core/Gene.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Group.h"
 #include "world/PhysicsScript.h"
 

@@ -14,7 +14,7 @@
 #include "core/AIRequest.h"
 #include "core/Attribute.h"
 #include "core/DNA.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "core/ShipLooks.h"
 #include "world/Entity.h"
 #include "world/Message.h"

@@ -18,7 +18,7 @@
 #include "core/MovingSphere.h"
 #include "core/Player.h"
 #include "shipai/FlightModels.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "core/VectorHelpers.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"

@@ -22,7 +22,7 @@
 #include "world/Filter.h"
 #include "core/Player.h"
 #include "core/AIRequest.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/PhysicsScript.h"

@@ -6,7 +6,7 @@
 #include "graphics/physics/SimClock.h"
 #include "core/AIRequest.h"
 #include "core/DNA.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Message.h"
 #include "world/Messenger.h"

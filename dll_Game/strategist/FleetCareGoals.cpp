@@ -10,7 +10,7 @@
 #include "shipai/ShipScript.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/GoalSupport.h"
 #include "strategist/Strategist.h"
 #include "strategist/StrategistCommon.h"

@@ -5,7 +5,7 @@
 #include "strategist/Goals.h"
 #include "strategist/Strategist.h"
 #include "strategist/UnitInfo.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Message.h"
 #include "world/Messenger.h"

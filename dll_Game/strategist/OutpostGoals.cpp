@@ -10,7 +10,7 @@
 #include "core/Player.h"
 #include "shipai/ShipScript.h"
 #include "core/DNA.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/GoalSupport.h"
 #include "strategist/OutpostBlueprint.h"
 #include "strategist/Strategist.h"

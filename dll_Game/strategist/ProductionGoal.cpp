@@ -2,7 +2,7 @@
 // units carved out of asteroids, and the genes new ships get.
 #include "strategist/Goals.h"
 
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "foundation/Random.h"
 #include "framework/Framework.h"
 #include "graphics/physics/SimClock.h"
@@ -10,7 +10,7 @@
 #include "core/Player.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/GoalSupport.h"
 #include "strategist/Strategist.h"
 #include "strategist/StrategistCommon.h"

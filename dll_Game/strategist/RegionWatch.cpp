@@ -4,7 +4,7 @@
 #include "flow/GameFlow.h"
 #include "core/GameState.h"
 #include "core/Player.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Goals.h"
 #include "strategist/SquadTools.h"
 #include "strategist/StrategicArea.h"

@@ -9,7 +9,7 @@
 #include "core/Player.h"
 #include "core/Attribute.h"
 #include "core/DNA.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Goal.h"
 #include "strategist/SquadTools.h"
 #include "strategist/Strategist.h"

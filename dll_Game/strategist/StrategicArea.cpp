@@ -2,7 +2,7 @@
 
 #include "entities/Region.h"
 #include "core/GameState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/StrategistCommon.h"
 #include "world/Entity.h"
 

@@ -8,7 +8,7 @@
 #include "core/GameState.h"
 #include "core/Player.h"
 #include "core/DNA.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Goals.h"
 #include "strategist/OutpostBlueprint.h"
 #include "strategist/StrategicArea.h"

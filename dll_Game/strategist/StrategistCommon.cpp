@@ -3,7 +3,7 @@
 #include "framework/Framework.h"
 #include "graphics/physics/SimClock.h"
 #include "core/GameState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

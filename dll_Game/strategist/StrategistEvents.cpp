@@ -7,7 +7,7 @@
 #include "flow/GameFlow.h"
 #include "core/GameState.h"
 #include "core/Player.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Goals.h"
 #include "strategist/StrategicArea.h"
 #include "strategist/GoalSupport.h"

@@ -8,7 +8,7 @@
 #include "core/Player.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/StrategistCommon.h"
 #include "world/Entity.h"
 #include "world/Message.h"

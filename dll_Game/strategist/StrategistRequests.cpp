@@ -4,7 +4,7 @@
 // function's parameter structure.
 #include "strategist/Strategist.h"
 
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "foundation/LineTokens.h"
 #include "script/Func.h"
 #include "script/Type.h"
@@ -13,7 +13,7 @@
 #include "core/GameState.h"
 #include "core/AIReply.h"
 #include "core/AIRequest.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Goals.h"
 #include "strategist/StrategicArea.h"
 #include "strategist/StrategistCommon.h"

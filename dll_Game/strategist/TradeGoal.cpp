@@ -15,7 +15,7 @@
 #include "core/Attribute.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/GoalSupport.h"
 #include "strategist/SquadTools.h"
 #include "strategist/Strategist.h"

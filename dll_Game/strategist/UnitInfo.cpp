@@ -2,7 +2,7 @@
 
 #include "foundation/LineTokens.h"
 #include "core/DNA.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 int32_t UnitInfo::nextUnitId = 0;

@@ -38,7 +38,7 @@ fail|dll_Engine/video/Capturer.cpp|#include "net/Session.h"
 fail|dll_Engine/framework/ObjectFactory.cpp|#include "lua/LuaScript.h"
 fail|dll_Engine/framework/ObjectFactory.cpp|#include "world/World.h"
 fail|dll_Engine/framework/Framework.cpp|#include "world/World.h"
-fail|dll_Engine/world/World.cpp|#include "entities/Ship.h"
+fail|dll_Engine/world/World.cpp|#include "core/Ship.h"
 fail|dll_Engine/framework/Framework.cpp|#include "world/Messenger.h"
 fail|dll_Engine/framework/Framework.cpp|#include "graphics/FontManager.h"
 fail|dll_Engine/world/Messenger.cpp|#include "flow/GameFlow.h"
@@ -55,7 +55,7 @@ fail|dll_Engine/view/Camera.cpp|#include "gui/MCursor.h"
 fail|dll_Engine/gui/MCursor.cpp|#include "net/Session.h"
 fail|dll_Engine/net/Session.cpp|#include "flow/GameFlow.h"
 fail|dll_Engine/flow/GameFlow.cpp|#include "session/GameSession.h"
-fail|dll_Game/entities/Ship.cpp|#include <unistd.h>
+fail|dll_Game/core/Ship.cpp|#include <unistd.h>
 fail|dll_Engine/foundation/Random.cpp|#include <SDL2/SDL.h>
 fail|dll_Engine/flow/GameFlow.cpp|#include <unistd.h>
 fail|dll_Engine/script/Func.cpp|#include <lua5.1/lua.h>
@@ -83,8 +83,8 @@ pass|dll_Engine/gui/MCursor.cpp|#include "view/Camera.h"
 pass|dll_Engine/gui/MCursor.cpp|#include "video/IAVIPlayer.h"
 pass|dll_Engine/net/Session.cpp|#include "gui/MGUIInterface.h"
 pass|dll_Engine/flow/GameFlow.cpp|#include "view/Scene3DSpace.h"
-pass|dll_Game/entities/Ship.cpp|#include "flow/GameFlow.h"
-pass|dll_Game/entities/Ship.cpp|#include "session/GameSession.h"
+pass|dll_Game/core/Ship.cpp|#include "flow/GameFlow.h"
+pass|dll_Game/core/Ship.cpp|#include "session/GameSession.h"
 pass|dll_Game/interface/Hud.cpp|#include <GL/gl.h>
 pass|app_Vextral/main.cpp|#include <dlfcn.h>
 pass|app_Vextral/main.cpp|#include "platform/Library.h"

@@ -12,7 +12,7 @@
 #include "scriptlib/GameClasses.h"
 #include "core/GameState.h"
 #include "core/Attribute.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"

@@ -3,7 +3,7 @@
 #include "GeneticsFixture.h"
 
 #include "core/ModifierTable.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "core/WeaponTable.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"

@@ -5,7 +5,7 @@
 
 #include "core/DNA.h"
 #include "core/Order.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>

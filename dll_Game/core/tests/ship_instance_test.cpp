@@ -3,13 +3,13 @@
 #include "GeneticsFixture.h"
 
 #include "foundation/TextBuffer.h"
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "foundation/File.h"
 #include "platform/MessageBox.h"
 #include "shipai/GhostScript.h"
 #include "core/DNA.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/EntityType.h"
 #include "world/SpecificParams.h"
 

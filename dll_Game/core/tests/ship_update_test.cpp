@@ -9,7 +9,7 @@
 #include "core/DefiniteOrder.h"
 #include "core/ModifierState.h"
 #include "core/Order.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 #include <gtest/gtest.h>
 

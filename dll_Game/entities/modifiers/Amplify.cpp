@@ -4,7 +4,7 @@
 #include "core/Gene.h"
 #include "core/Attribute.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 void* Amplify::create(void*) {
     return static_cast<Modifier*>(new Amplify);

@@ -1,12 +1,12 @@
 #include "entities/modifiers/BloodRain.h"
 
-#include "entities/MatchFilters.h"
+#include "core/MatchFilters.h"
 #include "core/EntityFilters.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "core/Attribute.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 void* BloodRain::create(void*) {
     return static_cast<Modifier*>(new BloodRain);

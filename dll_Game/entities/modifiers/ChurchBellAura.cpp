@@ -1,6 +1,6 @@
 #include "entities/modifiers/ChurchBellAura.h"
 
-#include "entities/MatchFilters.h"
+#include "core/MatchFilters.h"
 #include "core/EntityFilters.h"
 #include "world/Entity.h"
 #include "world/Group.h"
@@ -12,7 +12,7 @@
 #include "world/World.h"
 #include "core/Attribute.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 void* ChurchBellAura::create(void*) {
     return static_cast<Modifier*>(new ChurchBellAura);

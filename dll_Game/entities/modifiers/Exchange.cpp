@@ -6,7 +6,7 @@
 #include "core/AIReply.h"
 #include "core/AIRequest.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/AIScript.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"

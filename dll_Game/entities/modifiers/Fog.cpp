@@ -3,7 +3,7 @@
 #include "world/Message.h"
 #include "core/Attribute.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 void* Fog::create(void*) {
     return static_cast<Modifier*>(new Fog);

@@ -3,7 +3,7 @@
 #include "foundation/LineTokens.h"
 #include "core/Attribute.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 namespace {

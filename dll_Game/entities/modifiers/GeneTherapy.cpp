@@ -3,7 +3,7 @@
 #include "core/DNA.h"
 #include "core/Gene.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 void* GeneTherapy::create(void*) {

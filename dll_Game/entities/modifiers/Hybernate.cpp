@@ -1,7 +1,7 @@
 #include "entities/modifiers/Hybernate.h"
 
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Message.h"
 

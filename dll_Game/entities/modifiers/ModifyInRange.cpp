@@ -1,6 +1,6 @@
 #include "entities/modifiers/ModifyInRange.h"
 
-#include "entities/MatchFilters.h"
+#include "core/MatchFilters.h"
 #include "core/EntityFilters.h"
 #include "world/Entity.h"
 #include "world/Group.h"
@@ -12,7 +12,7 @@
 #include <string>
 #include "core/Attribute.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 void* ModifyInRange::create(void*) {
     return static_cast<Modifier*>(new ModifyInRange);

@@ -2,7 +2,7 @@
 
 #include "core/Attribute.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 void* Petrifier::create(void*) {
     return static_cast<Modifier*>(new Petrifier);

@@ -1,7 +1,7 @@
 #include "entities/modifiers/Placenta.h"
 
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 namespace {

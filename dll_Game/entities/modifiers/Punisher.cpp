@@ -2,7 +2,7 @@
 
 #include "view/particles/Burst.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <cmath>

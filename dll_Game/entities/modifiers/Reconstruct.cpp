@@ -2,7 +2,7 @@
 
 #include "core/Player.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "flow/EngineLuaFunctions.h"
 

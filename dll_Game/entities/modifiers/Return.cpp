@@ -3,7 +3,7 @@
 #include "view/particles/Burst.h"
 #include "core/Attribute.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Message.h"
 

@@ -1,7 +1,7 @@
 #include "entities/modifiers/Soften.h"
 
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 namespace {
 

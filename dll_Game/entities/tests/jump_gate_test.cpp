@@ -5,7 +5,7 @@
 #include "core/FiredWeaponEffect.h"
 #include "entities/JumpGate.h"
 #include "foundation/math/Quaternion.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 #include <cmath>
 #include <string>

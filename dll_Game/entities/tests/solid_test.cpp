@@ -4,12 +4,12 @@
 
 #include "core/FiredWeaponEffect.h"
 #include "entities/Quaker.h"
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "entities/StartPos.h"
 #include "graphics/Effect.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/body/Body.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/CollisionTag.h"
 #include "world/TagLink.h"
 

@@ -24,7 +24,7 @@
 #include "world/TagLink.h"
 #include "view/particles/Particle.h"
 #include "core/Attribute.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 #include "foundation/Random.h"
 

@@ -7,7 +7,7 @@
 #include "core/GlobalMessages.h"
 #include "core/GlobalTexts.h"
 #include "core/Order.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 

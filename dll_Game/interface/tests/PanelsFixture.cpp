@@ -7,7 +7,7 @@
 #include "core/Attribute.h"
 #include "script/EnumElement.h"
 #include "script/Type.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 namespace {

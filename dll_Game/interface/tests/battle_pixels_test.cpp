@@ -15,7 +15,7 @@
 #include "interface/MGuiMiniMapInfo.h"
 #include "core/GameState.h"
 #include "core/Player.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -6,7 +6,7 @@
 #include "net/ClientSession.h"
 #include "net/Session.h"
 #include "core/Gene.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 #include "world/WorldHooks.h"

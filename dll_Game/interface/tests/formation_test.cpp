@@ -2,7 +2,7 @@
 #include "InterfaceFixture.h"
 
 #include "shipai/GroupFormation.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include "core/WorldDef.h"
 #include "core/DefiniteOrder.h"
 #include "core/Order.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"

@@ -18,7 +18,7 @@
 #include "core/WorldDef.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 #include "world/WorldHooks.h"

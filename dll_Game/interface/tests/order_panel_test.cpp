@@ -3,7 +3,7 @@
 #include "PanelsFixture.h"
 
 #include "core/Order.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <string>

@@ -8,7 +8,7 @@
 #include "core/DNA.h"
 #include "core/Gene.h"
 #include "core/ModifierState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 using namespace MsGUI;

@@ -17,7 +17,7 @@
 #include "graphics/particles/ParticleMesh.h"
 #include "view/Camera.h"
 #include "core/GameState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 #include <GL/gl.h>
 

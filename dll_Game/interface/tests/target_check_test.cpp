@@ -6,7 +6,7 @@
 #include "core/GlobalMessages.h"
 #include "core/GlobalTexts.h"
 #include "core/Weapon.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <gtest/gtest.h>

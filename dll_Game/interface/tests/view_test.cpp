@@ -5,7 +5,7 @@
 #include "foundation/collision/MRay.h"
 #include "foundation/math/MVector4.h"
 #include "core/Player.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "core/GameChecksum.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <cmath>

@@ -1,15 +1,15 @@
 // The countdown of the local party and the match's entity filters.
 #include "MatchFixture.h"
 
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "foundation/File.h"
 #include "lua/EventReactor.h"
 #include "interface/MGuiInfoCollector.h"
 #include "interface/MUiOrderProcessor.h"
 #include "script/Type.h"
 #include "core/Countdown.h"
-#include "entities/MatchFilters.h"
-#include "entities/Ship.h"
+#include "core/MatchFilters.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Message.h"
 #include "world/Messenger.h"

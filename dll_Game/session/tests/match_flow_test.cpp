@@ -8,7 +8,7 @@
 #include "net/WireBytes.h"
 #include "core/MatchEvents.h"
 #include "core/WorldDef.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "world/OrderReplay.h"

@@ -4,7 +4,7 @@
 
 #include "net/ClientSession.h"
 #include "core/WorldDef.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <algorithm>

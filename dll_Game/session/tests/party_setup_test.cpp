@@ -6,7 +6,7 @@
 
 #include "foundation/Random.h"
 #include "net/ClientSession.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "session/Game.h"
 #include "core/VersionInfo.h"
 #include "core/WorldDef.h"

@@ -6,7 +6,7 @@
 #include "core/PlayerObjective.h"
 #include "core/WorldDef.h"
 #include "core/DNA.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 

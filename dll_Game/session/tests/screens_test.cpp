@@ -43,7 +43,7 @@
 #include "session/lua/GameLua.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EngineClasses.h"
 #include "world/World.h"

@@ -4,7 +4,7 @@
 #include "core/Trading.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Message.h"
 #include "world/Messenger.h"

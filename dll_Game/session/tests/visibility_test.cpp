@@ -1,7 +1,7 @@
 #include "PartiesFixture.h"
 
 #include "core/Attribute.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 namespace {

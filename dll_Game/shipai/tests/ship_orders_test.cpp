@@ -3,7 +3,7 @@
 // message moves, the saved behaviour lines and the ghost's countdown.
 #include "../../core/tests/GeneticsFixture.h"
 
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "foundation/File.h"
 #include "foundation/Random.h"
 #include "shipai/GhostScript.h"

@@ -11,7 +11,7 @@
 #include "foundation/collision/MOcTree.h"
 #include "core/GameState.h"
 #include "shipai/ShipScript.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/TickDriver.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "../../core/tests/GeneticsFixture.h"
 
 #include "entities/Region.h"
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "foundation/File.h"
 #include "framework/Framework.h"
 #include "script/Func.h"

@@ -11,7 +11,7 @@
 #include "core/GameState.h"
 #include "session/MatchRunner.h"
 #include "core/Player.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Goals.h"
 #include "strategist/OutpostBlueprint.h"
 #include "strategist/Strategist.h"

@@ -11,7 +11,7 @@
 #include "session/Game.h"
 #include "core/GameState.h"
 #include "session/MatchRunner.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Goal.h"
 #include "strategist/Strategist.h"
 #include "world/Entity.h"

@@ -11,7 +11,7 @@
 #include "core/GameState.h"
 #include "session/MatchRunner.h"
 #include "core/Player.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Strategist.h"
 #include "strategist/StrategistCommon.h"
 #include "world/Entity.h"

@@ -1,8 +1,8 @@
-#include "entities/MatchFilters.h"
+#include "core/MatchFilters.h"
 
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "core/GameState.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 #include "drivers/ISystem.h"
 #include "foundation/File.h"

@@ -12,7 +12,7 @@
 #include "graphics/body/Tag.h"
 #include "world/TagLink.h"
 #include "core/Attribute.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "graphics/physics/SimClock.h"
 #include "world/Entity.h"
 

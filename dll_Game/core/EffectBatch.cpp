@@ -1,4 +1,4 @@
-#include "entities/EffectBatch.h"
+#include "core/EffectBatch.h"
 
 #include "core/EffectDefinition.h"
 #include "core/EffectDefinitionTable.h"

@@ -1,4 +1,4 @@
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 #include "shipai/ShipScript.h"
 #include "core/DNA.h"

@@ -10,7 +10,7 @@
 #include "core/DefiniteOrder.h"
 #include "core/ModifierState.h"
 #include "core/Order.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

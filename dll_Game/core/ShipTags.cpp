@@ -1,7 +1,7 @@
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 #include "drivers/ISystem.h"
-#include "entities/TagText.h"
+#include "core/TagText.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/body/Body.h"
 #include "graphics/body/Bone.h"

@@ -4,7 +4,7 @@
 #include "core/Attribute.h"
 #include "core/ModifierState.h"
 #include "core/NameText.h"
-#include "entities/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

@@ -1,4 +1,4 @@
-#include "entities/TagText.h"
+#include "core/TagText.h"
 
 #include "drivers/ISystem.h"
 #include "foundation/LineTokens.h"

@@ -1,4 +1,4 @@
-#include "entities/Ship.h"
+#include "core/Ship.h"
 
 #include "core/Damage.h"
 #include "core/EffectDefinition.h"
