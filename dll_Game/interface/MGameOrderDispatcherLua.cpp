@@ -26,7 +26,7 @@
 #include "core/Party.h"
 #include "core/Player.h"
 #include "core/WorldDef.h"
-#include "core/Trading.h"
+#include "interface/Trading.h"
 #include "foundation/MSmartPtr.h"
 #include "core/Attribute.h"
 #include "core/Gene.h"

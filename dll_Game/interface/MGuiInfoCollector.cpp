@@ -12,7 +12,7 @@
 #include "gui/MGameEvent.h"
 #include "interface/MCursor3d.h"
 #include "interface/MGameOrderDispatcher.h"
-#include "core/Countdown.h"
+#include "interface/Countdown.h"
 #include "core/GameState.h"
 #include "core/MatchFilters.h"
 #include "core/Player.h"

@@ -7,7 +7,7 @@
 #include "interface/MGuiInfoCollector.h"
 #include "interface/MUiOrderProcessor.h"
 #include "script/Type.h"
-#include "core/Countdown.h"
+#include "interface/Countdown.h"
 #include "core/MatchFilters.h"
 #include "core/Ship.h"
 #include "world/Entity.h"

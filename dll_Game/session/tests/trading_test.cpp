@@ -1,7 +1,7 @@
 #include "PartiesFixture.h"
 
 #include "interface/MGuiInfoCollector.h"
-#include "core/Trading.h"
+#include "interface/Trading.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
 #include "core/Ship.h"

@@ -1,4 +1,4 @@
-#include "core/Trading.h"
+#include "interface/Trading.h"
 
 #include "framework/Framework.h"
 #include "interface/MGuiInfoCollector.h"

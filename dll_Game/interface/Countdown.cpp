@@ -1,4 +1,4 @@
-#include "core/Countdown.h"
+#include "interface/Countdown.h"
 
 #include "foundation/FormattedLine.h"
 #include "foundation/IntConvert.h"
