@@ -8,7 +8,7 @@
 #include "RunTree.h"
 
 #include "core/EffectDefinitionTable.h"
-#include "entities/Modifier.h"
+#include "core/Modifier.h"
 #include "framework/ObjectFactory.h"
 #include "graphics/Effect.h"
 #include "script/Type.h"

@@ -6,7 +6,7 @@
 
 #include "core/EffectDefinition.h"
 #include "core/EffectDefinitionTable.h"
-#include "entities/Modifier.h"
+#include "core/Modifier.h"
 #include "core/WeaponEffectParams.h"
 #include "drivers/ISystem.h"
 #include "platform/MessageBox.h"

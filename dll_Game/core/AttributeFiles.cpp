@@ -3,7 +3,7 @@
 #include "drivers/ISystem.h"
 #include "platform/MessageBox.h"
 #include "core/CreateByClass.h"
-#include "entities/Modifier.h"
+#include "core/Modifier.h"
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "foundation/File.h"

@@ -1,5 +1,5 @@
 // How well a weapon suits a target, and the modifier operations that need a ship.
-#include "entities/Modifier.h"
+#include "core/Modifier.h"
 #include "core/GameState.h"
 #include "core/Attribute.h"
 #include "core/ModifierState.h"

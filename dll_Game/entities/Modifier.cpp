@@ -1,4 +1,4 @@
-#include "entities/Modifier.h"
+#include "core/Modifier.h"
 
 #include "drivers/ISystem.h"
 #include "platform/MessageBox.h"

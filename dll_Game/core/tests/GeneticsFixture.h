@@ -6,7 +6,7 @@
 #include "SimFramework.h"
 
 #include "core/EffectDefinitionTable.h"
-#include "entities/Modifier.h"
+#include "core/Modifier.h"
 #include "framework/ObjectFactory.h"
 #include "script/Type.h"
 #include "scriptlib/GameClasses.h"
