@@ -618,7 +618,7 @@ void GameState::handleEvent(int id, const Message& e) {
     }
     case MatchEvents::ENABLE_PRODUCTION: {
         Handle producer;
-        if (MsGUI::MGuiInfoCollector::Instance()->GetProduceMeni(producer))
+        if (MsGUI::MGuiInfoCollector::Instance()->GetProduceMenu(producer))
             gEventReactor.postEvent("EREFRESH_PRODUCE_MENU");
         const bool enabled = (w[1].getInt() & 0xff) != 0;
         const int32_t bit = w[2].getInt();
