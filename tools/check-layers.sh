@@ -38,7 +38,7 @@ ORDER = [
 ]
 RANK = {room: n for n, room in enumerate(ORDER)}
 # The game module's folders (its include root is dll_Game/).
-GAME_FOLDERS = {"session", "ships", "entities", "scriptlib", "interface", "shipai", "strategist"}
+GAME_FOLDERS = {"core", "effects", "entities", "shipai", "strategist", "scriptlib", "interface", "session"}
 
 # Headers of the operating system and the wrapped libraries.
 OS_HEADER = re.compile(
