@@ -3,8 +3,8 @@
 #include "interface/MGuiInfoCollector.h"
 
 #include "framework/Framework.h"
-#include "framework/lua/EventReactor.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/EventReactor.h"
+#include "lua/LuaScript.h"
 #include "gui/MBaseControl.h"
 #include "gui/MButton.h"
 #include "gui/MGUIInterface.h"
