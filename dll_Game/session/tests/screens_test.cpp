@@ -731,14 +731,17 @@ TEST_F(FirstWorldGLPlayTest, TheGrabbedFrameShowsTheBattleScreenOfTheSelection) 
     Image* img = drawn();
     ASSERT_TRUE(img);
     saveArtefact(*img, "first_battle_screen.png");
-    // The move button's face, and more than one colour in the minimap (its
-    // frame over the map), the blood label (its text) and the fleet panel
-    // (the ships' icons with their hit-point bars).
+    // The move button's face (its amber arrow across the middle of its dark
+    // plate), and more than one colour in the minimap (its frame over the
+    // map), the blood label (its text) and the fleet panel (the ships' icons
+    // with their hit-point bars).
     MBaseControl* move = gui->GetControl("battle_order_18");
     MPoint at;
     gui->GetAbsolutePosition(move->GetID(), &at);
     const Rgb face = pixelAt(*img, at.x + move->GetWidth() / 2, at.y + move->GetHeight() / 2);
-    EXPECT_GT(face.b, face.r + 20) << face.r << "," << face.g << "," << face.b;
+    EXPECT_GT(face.r, face.b + 60) << face.r << "," << face.g << "," << face.b;
+    const Rgb plate = pixelAt(*img, at.x + 3, at.y + move->GetHeight() - 6);
+    EXPECT_GT(plate.b, plate.r) << plate.r << "," << plate.g << "," << plate.b;
     EXPECT_GT(colours(*img, "battle_minimap"), 2u);
     EXPECT_GT(colours(*img, "battle_blood"), 1u);
     EXPECT_GT(colours(*img, "battle_fleet"), 2u);
