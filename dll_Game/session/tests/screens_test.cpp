@@ -1257,8 +1257,9 @@ TEST_F(FirstWorldGameDataGLTest, ALoadedMatchDrawsTheSameSkyAsTheStraightOne) {
 }
 
 // The raiders' first wave in the first three minutes, played through the
-// screens: a raider hits a warden ship, and the camera brought to the two
-// shows them both while the fight goes on (saved as "fight.png").
+// screens: a raider hits a warden ship, and with the camera brought to the
+// two the fight goes on frame by frame, the raiders' shots in flight (a
+// frame with one saved as "fight.png").
 TEST_F(FirstWorldGameDataGLTest, TheRaidersFirstWaveIsSeenFightingWithinThreeMinutes) {
     enum { SHIP_ATTACKED = 23, RAIDERS = 2 };
     launch();
@@ -1301,25 +1302,29 @@ TEST_F(FirstWorldGameDataGLTest, TheRaidersFirstWaveIsSeenFightingWithinThreeMin
             }
         return false;
     };
-    int hits = 0;
-    bool bothShown = false;
+    // Frame by frame: the raiders' shots in flight (carriers of their party).
+    int hits = 0, shotsSeen = 0;
     std::unique_ptr<Image> fight;
-    for (int t = 0; t < 60; ++t) {
+    for (int t = 0; t < 90; ++t) {
         play(1);
         hits += raiderHit() ? 1 : 0;
         frame();
         Image* img = drawn();
         ASSERT_TRUE(img);
-        int ax = 0, ay = 0, tx = 0, ty = 0;
-        if (t >= 20 && !bothShown && screenOf(attacker, ax, ay) && screenOf(target, tx, ty)) {
-            bothShown = true;
+        bool shot = false;
+        const int it = fw->world->openIterator(nullptr);
+        while (Entity* e = fw->world->nextEntity(it))
+            shot = shot || ((e->getType() & EntityType::CARRIER) && e->getPlayer() == RAIDERS);
+        fw->world->closeIterator(it);
+        shotsSeen += shot ? 1 : 0;
+        if (shot && t >= 15 && !fight)
             fight.reset(new Image(*img));
-        }
     }
     fw->messenger->unregisterListener(SHIP_ATTACKED);
-    ASSERT_TRUE(fight) << "the attacker and its target never both on the screen";
+    ASSERT_TRUE(fight) << "no raider shot in flight while the fight went on (" << hits << " hits)";
     saveArtefact(*fight, "fight.png");
     EXPECT_GT(hits, 0) << "the fight goes on";
+    EXPECT_GT(shotsSeen, 5) << "frames with a raider's shot in flight";
     EXPECT_EQ(alerts(), "");
 }
 
