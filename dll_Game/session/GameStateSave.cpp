@@ -4,6 +4,7 @@
 #include "session/GameState.h"
 
 #include "foundation/File.h"
+#include "foundation/FileServer.h"
 #include "foundation/LineTokens.h"
 #include "foundation/NamedValueLine.h"
 #include "foundation/Random.h"
@@ -506,6 +507,12 @@ bool GameState::load(const char* dir) {
     const char* line = f.getLine();
     if (!line || !loadString(line, "currentBackground", currentBackground, true))
         return false;
+    // The one rule for data names: a background leaves no folder.
+    if (currentBackground[0] && !FileServer::isSafeFileName(currentBackground)) {
+        loadError("currentBackground");
+        currentBackground[0] = 0;
+        return false;
+    }
     if (!f.getLine()) // the description's name, written for the reader's eyes
         return false;
     line = f.getLine();
