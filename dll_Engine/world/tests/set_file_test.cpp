@@ -354,6 +354,18 @@ TEST_F(SetFileTest, CountsPastTheLimitsAreRefusedBeforeAnyEntity) {
     EXPECT_NE(shown.find("20000 entities, more than the setting setEntityLimit (5000)"), std::string::npos)
         << shown;
 
+    // A thousand ships, as a big match saves them, are far inside the limits.
+    world->overLimit = false;
+    std::string thousand = "no\nno\n1000\n";
+    for (int i = 0; i < 1000; ++i)
+        thousand += "ship  s  " + std::to_string(1000 + i) + "  1  " + std::to_string(i * 10) +
+                    " 0 0   1 0 0 0  0 0 0  0 0 0  1\n0\n";
+    tree.write("worlds/w/sets/thousand.set", thousand);
+    ASSERT_TRUE(world->spawnSet(&group, true, "sets/thousand.set", false, -1, nullptr, nullptr, nullptr));
+    EXPECT_EQ(world->getPlacedCount(), 1000);
+    EXPECT_FALSE(world->overLimit);
+    killAll();
+
     // The world's limit counts what the world holds already.
     world->overLimit = false;
     limits->add(CfgVar("worldEntityLimit", 3), false);
