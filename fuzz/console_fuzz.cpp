@@ -4,7 +4,7 @@
 // 255 is never written, and the ships' owners stay real parties.
 #include "FuzzShips.h"
 
-#include "framework/flow/GameFlow.h"
+#include "flow/GameFlow.h"
 #include "interface/MGuiInfoCollector.h"
 #include "session/GameState.h"
 #include "session/Player.h"
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fw->tickLength = tick;
     if (fw->gameFlow)
         fw->gameFlow->resume();
-    gui->GetPotencialSelection()->clear();
+    gui->GetPotentialSelection()->clear();
     gui->GetPlayerSelection(0)->clear();
     return 0;
 }

@@ -178,7 +178,6 @@ public:
     void flushMoveSpecific();
     void flushDetect();
     void flushBehave();
-    int getDetectCount() const { return detectCount; }
 
     // ---- play area ----
     void SetGamePlayArea(Entity* e);

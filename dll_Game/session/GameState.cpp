@@ -7,12 +7,12 @@
 #include "foundation/Log.h"
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
-#include "framework/flow/EngineLuaFunctions.h"
-#include "framework/flow/GameFlow.h"
-#include "framework/lua/EventReactor.h"
-#include "framework/sound/SoundManager.h"
+#include "flow/EngineLuaFunctions.h"
+#include "flow/GameFlow.h"
+#include "lua/EventReactor.h"
+#include "sound/SoundManager.h"
 #include "graphics/Bounds.h"
-#include "graphics/view/Scene3DSpace.h"
+#include "view/Scene3DSpace.h"
 #include "interface/MGuiInfoCollector.h"
 #include "net/ClientSession.h"
 #include "script/Action.h"
@@ -627,7 +627,7 @@ void GameState::handleEvent(int id, const Message& e) {
     }
     case MatchEvents::ENABLE_PRODUCTION: {
         Handle producer;
-        if (MsGUI::MGuiInfoCollector::Instance()->GetProduceMeni(producer))
+        if (MsGUI::MGuiInfoCollector::Instance()->GetProduceMenu(producer))
             gEventReactor.postEvent("EREFRESH_PRODUCE_MENU");
         const bool enabled = (w[1].getInt() & 0xff) != 0;
         const int32_t bit = w[2].getInt();

@@ -4,7 +4,7 @@
 #include "foundation/IntConvert.h"
 #include "foundation/TextBuffer.h"
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
+#include "flow/GameFlow.h"
 #include "entities/Solid.h"
 #include "session/GameState.h"
 #include "session/Player.h"
