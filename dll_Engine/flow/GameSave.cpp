@@ -270,6 +270,20 @@ std::string GameFlow::checkSave(const char* folder) const {
         if (info.size <= 0)
             return path + " is empty";
     }
+    // A save of the later version has all of its files: one without the
+    // others would load another game.
+    std::string present;
+    for (const std::string& name : laterSaveFiles)
+        if (platform::filePathExists((dir + "/" + name).c_str()))
+            present = name;
+    for (const std::string& name : present.empty() ? std::vector<std::string>() : laterSaveFiles) {
+        const std::string path = dir + "/" + name;
+        platform::DiskFileInfo info;
+        if (!platform::getDiskFileInfo(path.c_str(), info) || info.folder)
+            return path + " is missing (the save has " + present + ")";
+        if (info.size <= 0)
+            return path + " is empty";
+    }
     int tick = 0, freeId = 0;
     uint64_t seed = 0;
     std::string why;
