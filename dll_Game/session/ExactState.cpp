@@ -5,14 +5,19 @@
 #include "framework/Framework.h"
 #include "graphics/body/Body.h"
 #include "graphics/physics/TickPhysicsObject.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "interface/MGuiInfoCollector.h"
+#include "session/GameState.h"
 #include "session/StateFields.h"
 #include "world/Entity.h"
+#include "world/EntityState.h"
 #include "world/World.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,6 +114,52 @@ void entityFields(StateFields& v, Entity& e) {
     visibilityFields(v, e);
 }
 
+enum { MAX_TICK_LIST = 1 << 20 };
+
+// The obstacles and the sources of sight the saved tick listed at its end:
+// the next tick steers and sees by them.
+void tickListFields(StateFields& v, GameState& g) {
+    int32_t n = int32_t(g.movingSpheres.size());
+    if (!v.count("obstacles", n, MAX_TICK_LIST))
+        return;
+    if (v.reading())
+        g.movingSpheres.assign(size_t(n), MovingSphere());
+    for (MovingSphere& m : g.movingSpheres) {
+        v.i32("obstacle", m.id);
+        v.f32("radius", m.radius);
+        v.floats("position", m.position, 3);
+        v.floats("velocity", m.velocity, 3);
+    }
+    n = int32_t(g.viewers.size());
+    if (!v.count("viewers", n, MAX_TICK_LIST))
+        return;
+    if (v.reading())
+        g.viewers.assign(size_t(n), Viewer());
+    for (Viewer& w : g.viewers) {
+        v.i32("viewer", w.owner);
+        v.floats("position", w.position, 3);
+        v.f32("radius", w.radius);
+        v.f32("sight", w.sight);
+    }
+}
+
+// The region that defined the play area: the collision rules hold inside it.
+void playAreaFields(StateFields& v, GameState& g) {
+    int32_t region = g.playAreaRegion;
+    v.i32("region", region);
+    if (!v.reading() || !v.good() || region == g.playAreaRegion)
+        return;
+    World* world = World::current();
+    Entity* e = world && region >= 0 ? world->getEntity(region) : nullptr;
+    if (!e) {
+        v.fail();
+        return;
+    }
+    g.playAreaRegion = region;
+    world->SetGamePlayArea(e);
+    MsGUI::MGuiInfoCollector::Instance()->SetGamePlayArea(world->GetGamePlayArea());
+}
+
 // Handle order, whatever order the world's map keeps.
 std::vector<Entity*> entitiesInOrder(World* world) {
     std::vector<Entity*> all;
@@ -140,6 +191,12 @@ void ExactState::walk(StateFields& v) {
     if (fw && fw->random) {
         v.record("random", 0);
         randomFields(v, *fw->random);
+    }
+    if (GameState* g = GameState::current()) {
+        v.record("playArea", 0);
+        playAreaFields(v, *g);
+        v.record("tickLists", 0);
+        tickListFields(v, *g);
     }
     for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr))
         entityFields(v, *e);
@@ -180,6 +237,12 @@ bool ExactState::load(const char* dir) {
         if (kind == "random" && key == 0 && fw && fw->random) {
             r.record("random", 0);
             randomFields(r, *fw->random);
+        } else if (kind == "playArea" && key == 0 && GameState::current()) {
+            r.record("playArea", 0);
+            playAreaFields(r, *GameState::current());
+        } else if (kind == "tickLists" && key == 0 && GameState::current()) {
+            r.record("tickLists", 0);
+            tickListFields(r, *GameState::current());
         } else if (kind == "entity" && world && world->getEntity(key)) {
             entityFields(r, *world->getEntity(key));
         } else if (kind == "entity") {
@@ -209,8 +272,44 @@ uint64_t ExactState::digest() {
     return d.value();
 }
 
+// The behaviour blocks the behaviour file keeps, line by line, for the
+// dump alone: their text is too long to write every tick.
+static std::string behaviourLines() {
+    Framework* fw = Framework::framework;
+    const char* path = "../temp/exact_dump_behaviour.txt";
+    platform::createDirectory("../temp");
+    std::string out;
+    for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr)) {
+        if (!e->getAIScript() && !e->getPhysicsScript())
+            continue;
+        {
+            File f;
+            if (!f.open(path, File::WRITE, File::TEXT))
+                return out;
+            EntityState::saveBehaviour(*e, &f);
+        }
+        File f;
+        if (!f.open(path, File::READ, File::TEXT))
+            return out;
+        std::map<std::string, int> seen;
+        const std::string head = "behaviour " + std::to_string(e->getHandle().getId()) + " ";
+        while (const char* line = f.getLine()) {
+            while (*line == ' ' || *line == '\t')
+                ++line;
+            const char* space = std::strchr(line, ' ');
+            std::string key = space ? std::string(line, space) : std::string(line);
+            std::string values = space ? std::string(space + 1) : std::string();
+            if (const int n = seen[key]++)
+                key += "#" + std::to_string(n + 1);
+            out += head + key + " " + values + "\n";
+        }
+    }
+    std::remove(path);
+    return out;
+}
+
 std::string ExactState::dump() {
     StateDump d;
     walk(d);
-    return d.text();
+    return d.text() + behaviourLines();
 }

@@ -107,6 +107,7 @@ void GameState::initAppStart() {
 }
 
 void GameState::initWorldDependentState() {
+    playAreaRegion = -1;
     fadingMusic = Handle::dummy();
     music = Handle::dummy();
     initMapLocations();
@@ -557,6 +558,7 @@ void GameState::handleEvent(int id, const Message& e) {
         World* world = World::current();
         Handle h(w[0].getInt(), w[1].getInt());
         if (Entity* region = world ? world->getEntity(h) : nullptr) {
+            playAreaRegion = region->getHandle().getId();
             world->SetGamePlayArea(region);
             MsGUI::MGuiInfoCollector::Instance()->SetGamePlayArea(world->GetGamePlayArea());
         }

@@ -686,13 +686,14 @@ void GameState::finishLoad() {
 bool GameState::loadBehaviours() {
     const std::string folder = loadedFolder;
     loadedFolder.clear();
-    if (!readBehaviours() || (!folder.empty() && !ExactState::load(folder.c_str())))
+    if (!readBehaviours())
         return false;
     // The saved tick ended by listing the obstacles and viewers the next
     // tick steers and sees by; they come from the restored entities as they
-    // did then, not from what the last match left.
+    // did then, not from what the last match left, and a save that kept
+    // them exactly gives them back as they were.
     fillTickLists();
-    return true;
+    return folder.empty() || ExactState::load(folder.c_str());
 }
 
 // Saves written before behaviours were kept have no file: their units start
