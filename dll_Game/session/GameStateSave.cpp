@@ -676,6 +676,8 @@ void GameState::finishLoad() {
     // The load made every spawned entity live; those new at the save wait
     // for the next tick as they did.
     if (World* w = World::current()) {
+        if (!loadedFolder.empty())
+            ExactState::makeEntities(loadedFolder.c_str());
         for (int32_t id : loadedNewEntities)
             w->keepNew(w->getEntity(id));
         w->reserveSlots({});
@@ -693,6 +695,11 @@ bool GameState::loadBehaviours() {
     // did then, not from what the last match left, and a save that kept
     // them exactly gives them back as they were.
     fillTickLists();
+    // So did each party's list of its ships, which its computer player
+    // counts its strength by in the next tick.
+    for (int i = 0; i < MAX_PARTIES; ++i)
+        if (takesPart(i) && players[i].active)
+            players[i].fillShips();
     return folder.empty() || ExactState::load(folder.c_str());
 }
 

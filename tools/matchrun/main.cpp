@@ -87,6 +87,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -162,7 +163,8 @@ int checkSave(const std::vector<std::string>& base, const std::string& root, lon
         return runProgram(argv, root);
     };
     const ChildResult straight = run({});
-    const std::string name = "check" + std::to_string(at);
+    // Named by this process too: two checks at once never share a folder.
+    const std::string name = "check" + std::to_string(at) + "-" + std::to_string(getpid());
     const ChildResult saving = run({"--save-at", std::to_string(at), name});
     const std::vector<std::string> savedLines = linesOf(saving.output, {"saved "});
     if (straight.exitCode != 0 || saving.exitCode != 0 || savedLines.size() != 1) {
