@@ -13,8 +13,8 @@
 #include "graphics/physics/SimClock.h"
 #include "view/PolarCamera.h"
 #include "interface/MGuiInfoCollector.h"
-#include "session/GameState.h"
-#include "session/WorldDef.h"
+#include "core/GameState.h"
+#include "core/WorldDef.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 #include "world/World.h"
@@ -137,7 +137,9 @@ MCameraManager::~MCameraManager() {
 
 void MCameraManager::listen() {
     Messenger* m = messenger();
-    if (!m || m == listenedOn)
+    // A new messenger may stand where the old one stood: it has no
+    // listeners yet, whatever its address.
+    if (!m || (m == listenedOn && m->hasListeners(LISTENED[0])))
         return;
     // A trigger script posts a request only while it has a listener.
     for (int id : LISTENED)

@@ -5,8 +5,8 @@
 #include "flow/PlayerProfile.h"
 #include "lua/EventReactor.h"
 #include "session/Game.h"
-#include "session/GameChecksum.h"
-#include "session/GameState.h"
+#include "core/GameChecksum.h"
+#include "core/GameState.h"
 #include "strategist/Strategist.h"
 #include "net/Session.h"
 #include "world/Entity.h"
@@ -169,7 +169,13 @@ std::string MatchRunner::save(const char* name) {
 }
 
 bool MatchRunner::load(const char* name) {
-    return game && name && game->launchState(name);
+    if (!game || !name || !game->launchState(name))
+        return false;
+    // The save brought the checksums of the ticks before it.
+    checksums.clear();
+    for (IChecksum* c : game->tickChecksums)
+        checksums.push_back(c ? c->value : 0u);
+    return true;
 }
 
 bool MatchRunner::replay(const char* name) {
