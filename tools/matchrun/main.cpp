@@ -63,7 +63,8 @@
 // (every process of a match alike), so the network's waits pass sooner;
 // mRunnerSession() gives this player's participant id, the host's and the
 // backup host's, and mRunnerKillAt(tick) and mRunnerCutAt(tick) do what
-// --kill-at and --cut-at do.
+// --kill-at and --cut-at do, mRunnerPeerTimeout(ms) what --peer-timeout
+// does, for the links already open too.
 // mRunnerBytes() gives the transport's bytes sent and received,
 // mRunnerCheat(text) sends a cheat line as the console does, and
 // mRunnerLatency() the median and 99th percentile (ms) of the wall time
@@ -74,8 +75,8 @@
 #include "MatchHost.h"
 
 #include "framework/Framework.h"
-#include "session/ExactState.h"
-#include "session/GameState.h"
+#include "core/ExactState.h"
+#include "core/GameState.h"
 #include "session/MatchRunner.h"
 
 #include <cerrno>
