@@ -199,7 +199,7 @@ void shipFields(StateFields& v, Ship& s) {
             v.fail();
             return;
         }
-        weaponFields(v, s.weaponBlocks[slot]);
+        weaponFields(v, s.weaponBlocks.edit(slot));
         i = slot;
     }
 }
