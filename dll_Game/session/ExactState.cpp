@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -280,6 +281,23 @@ void loadError(const char* what) {
     platform::showMessageBox(text, "Load error", MB_OK);
 }
 
+bool wholeFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+uint64_t textHash(const std::string& text) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 } // namespace
 
 int ExactState::dumpTick = -1;
@@ -345,8 +363,19 @@ bool ExactState::save(const char* dir) {
         return false;
     StateWriter w(&f);
     walk(w, true);
-    f.putLine("end");
-    return w.good();
+    f.close();
+    if (!w.good())
+        return false;
+    // The last line carries the hash of every byte before it: a cut or
+    // changed file is refused before anything of it is taken.
+    std::string text;
+    if (!wholeFile(path, text))
+        return false;
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    char end[32];
+    std::snprintf(end, sizeof end, "end %016llx\n", (unsigned long long)textHash(text));
+    out << end;
+    return bool(out.flush());
 }
 
 bool ExactState::load(const char* dir) {
@@ -358,15 +387,27 @@ bool ExactState::load(const char* dir) {
         loadError("exact_state.txt");
         return false;
     }
+    std::string text;
+    const size_t last = wholeFile(path, text) && text.size() > 1 ? text.rfind('\n', text.size() - 2) : 0;
+    const std::string body = last ? text.substr(0, last + 1) : std::string();
+    char end[32];
+    std::snprintf(end, sizeof end, "end %016llx\n", (unsigned long long)textHash(body));
+    if (!last || text.compare(last + 1, std::string::npos, end) != 0) {
+        loadError("exact_state.txt: the file is cut or changed");
+        return false;
+    }
     Framework* fw = Framework::framework;
     World* world = fw ? fw->world : nullptr;
     StateReader r(&f);
     std::string kind;
     int32_t key = 0;
+    bool ended = false;
     while (r.good()) {
         const char* line = f.getLine();
-        if (line && std::string(line) == "end")
+        if (line && std::strncmp(line, "end ", 4) == 0) {
+            ended = true;
             break;
+        }
         f.ungetLine();
         if (!r.peekRecord(kind, key))
             break;
@@ -391,7 +432,7 @@ bool ExactState::load(const char* dir) {
             // An entity the load did not make again: its record is passed over.
             f.getLine();
             while ((line = f.getLine()) && std::strncmp(line, "record ", 7) != 0 &&
-                   std::string(line) != "end") {
+                   std::strncmp(line, "end ", 4) != 0) {
             }
             if (line)
                 f.ungetLine();
@@ -399,7 +440,7 @@ bool ExactState::load(const char* dir) {
             r.fail();
         }
     }
-    if (!r.good()) {
+    if (!r.good() || !ended) {
         char what[80];
         std::snprintf(what, sizeof what, "exact state line %d", f.getLineNumber());
         loadError(what);
