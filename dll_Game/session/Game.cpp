@@ -85,6 +85,10 @@ Game::Game(const VersionInfo* info) : GameFlow(), versionInfo(info) {
     moduleChecksum = getFileChecksum("game.so");
     GameState* state = new GameState();
     Framework::framework->engineState = state;
+    // The game's own files of a save: one missing would play another game.
+    for (const char* name : {"game_launch_params.txt", "game_state.txt", "behaviour_state.txt"})
+        requiredSaveFiles.push_back(name);
+    laterSaveFiles = {"game_state_exact.txt", "exact_state.txt"};
     std::memset(colourTaken, 0, sizeof colourTaken);
 
     // The text is read within its field even when it lacks its ending zero.

@@ -3,6 +3,8 @@
 #include "entities/MorphTable.h"
 #include "foundation/Config.h"
 #include "foundation/File.h"
+#include "foundation/FileServer.h"
+#include "foundation/Log.h"
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
 #include "flow/EngineLuaFunctions.h"
@@ -300,6 +302,13 @@ int GameState::findLocationById(int id) const {
 // ---- presentation ----
 
 void GameState::setBackground(const char* name) {
+    // The name comes from the world or a save: a name that leaves the
+    // backgrounds' folder is no background.
+    if (name && *name && !FileServer::isSafeFileName(name)) {
+        if (Framework::framework && Framework::framework->log)
+            Framework::framework->log->append("Background name refused: \"%.100s\"\n", name);
+        name = "";
+    }
     copyText(currentBackground, sizeof currentBackground, name);
     if (!currentBackground[0])
         return;

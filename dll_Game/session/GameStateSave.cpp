@@ -4,6 +4,7 @@
 #include "session/GameState.h"
 
 #include "foundation/File.h"
+#include "foundation/FileServer.h"
 #include "foundation/LineTokens.h"
 #include "foundation/NamedValueLine.h"
 #include "foundation/Random.h"
@@ -508,6 +509,12 @@ bool GameState::load(const char* dir) {
     const char* line = f.getLine();
     if (!line || !loadString(line, "currentBackground", currentBackground, true))
         return false;
+    // The one rule for data names: a background leaves no folder.
+    if (currentBackground[0] && !FileServer::isSafeFileName(currentBackground)) {
+        loadError("currentBackground");
+        currentBackground[0] = 0;
+        return false;
+    }
     // The scene is new and has no sky yet: the saved one gives it its
     // background box, dust and lights, as the start of the match did.
     setBackground(std::string(currentBackground).c_str());

@@ -41,6 +41,12 @@ void ShipGrid::build(Group* ships, int tickNo) {
         minZ = std::min(minZ, p[2]);
         maxZ = std::max(maxZ, p[2]);
     }
+    // Finite places whose span is not (far ends of the float's range) leave
+    // every query to the whole list too: the cells would not be numbers.
+    if (!std::isfinite(maxX - minX) || !std::isfinite(maxZ - minZ)) {
+        everywhere = true;
+        return;
+    }
     cell = std::max(CELL, std::max(maxX - minX, maxZ - minZ) / float(MAX_CELLS));
     nx = int((maxX - minX) / cell) + 1;
     nz = int((maxZ - minZ) / cell) + 1;
@@ -79,8 +85,10 @@ void ShipGrid::candidates(const float* point, float radius) {
     const float z0 = (point[2] - reach - minZ) / cell, z1 = (point[2] + reach - minZ) / cell;
     if (x1 < 0.0f || z1 < 0.0f || x0 >= float(nx) || z0 >= float(nz))
         return;
-    const int cx0 = std::max(0, int(x0)), cx1 = std::min(nx - 1, int(x1));
-    const int cz0 = std::max(0, int(z0)), cz1 = std::min(nz - 1, int(z1));
+    // Clamped to the grid before the conversion: a far point's cell is
+    // outside the int's range.
+    const int cx0 = x0 <= 0.0f ? 0 : int(x0), cx1 = x1 >= float(nx - 1) ? nx - 1 : int(x1);
+    const int cz0 = z0 <= 0.0f ? 0 : int(z0), cz1 = z1 >= float(nz - 1) ? nz - 1 : int(z1);
     for (int z = cz0; z <= cz1; ++z)
         for (int x = cx0; x <= cx1; ++x) {
             const int c = z * nx + x;

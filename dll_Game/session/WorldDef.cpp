@@ -169,13 +169,9 @@ bool WorldDef::readHeader(File& file, bool show) {
         !loadString(file.getLine(), "author", author, show) ||
         !loadString(file.getLine(), "description", description, show))
         return false;
-    int slots = 0;
-    if (!loadInt(file.getLine(), "numSlots", slots, show))
+    int32_t slots = 0;
+    if (!readInt(file, "numSlots", slots, 0, MAX_SLOTS, show))
         return false;
-    if (slots < 0 || slots > MAX_SLOTS) {
-        loadError(show, "numSlots " + std::to_string(slots) + " is outside 0..16");
-        return false;
-    }
     numSlots = slots;
     return true;
 }

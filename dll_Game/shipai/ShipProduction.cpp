@@ -534,7 +534,7 @@ void ShipScript::collectEnergy(int id) {
         return;
     }
     const int now = SimClock::tickCount();
-    const bool quiet = float(now - s.lastFireTick) * tickLength() > 1.0f || s.lastFireTick > now;
+    const bool quiet = float(int64_t(now) - s.lastFireTick) * tickLength() > 1.0f || s.lastFireTick > now;
     if (halted && !s.producing && currentOrder && currentOrder->code == -1 && quiet)
         s.pool += s.poolRefill * tickLength();
 }

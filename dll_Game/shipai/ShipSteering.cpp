@@ -3,6 +3,7 @@
 // obstacles found in the collision tree are passed on the nearest free
 // heading of a shared table of 360 one-degree sectors.
 #include "shipai/ShipScript.h"
+#include "foundation/IntConvert.h"
 
 #include "foundation/File.h"
 #include "foundation/collision/MBox.h"
@@ -414,7 +415,7 @@ MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVe
         return a.distance != b.distance ? a.distance < b.distance : a.id < b.id;
     });
     const MVector3 z(0.0f, 0.0f, 1.0f), fromGoal = -towardGoal;
-    const int base = int(ShipScript::signedYawAngle(z.Ptr(), fromGoal.Ptr()) / DEG) / 5 * 5;
+    const int base = IntConvert::toInt(ShipScript::signedYawAngle(z.Ptr(), fromGoal.Ptr()) / DEG) / 5 * 5;
     const MCollisionSkin* mine = s.reservation.skin(self);
     int offset = 0, step = 0;
     // Bounded: a crowd that fills every ring up to this gives the last one.

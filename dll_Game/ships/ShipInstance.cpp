@@ -1,6 +1,7 @@
 // A ship's instance lines (set files and saved games) and its small rules:
 // hit points shown, blood, safety, ignored damage, armour and trade.
 #include "foundation/NamedValueLine.h"
+#include "foundation/IntConvert.h"
 #include "foundation/TextBuffer.h"
 #include "framework/Framework.h"
 #include "flow/GameFlow.h"
@@ -319,7 +320,8 @@ void Ship::strikeOffRequested(const Gene* gene) {
         return;
     for (int i = 0; i < requestedGenes->getSize(); ++i) {
         const Gene* g = requestedGenes->getGene(i);
-        if (g->type == gene->type && g->index == gene->index && int(g->level) == int(gene->level)) {
+        if (g->type == gene->type && g->index == gene->index &&
+            IntConvert::toInt(g->level) == IntConvert::toInt(gene->level)) {
             requestedGenes->removeGene(i);
             return;
         }
@@ -327,11 +329,11 @@ void Ship::strikeOffRequested(const Gene* gene) {
 }
 
 int Ship::getDisplayHP() const {
-    return int(isDead ? hitPoints : hitPoints - 0.5f * baseHitPoints);
+    return IntConvert::toInt(isDead ? hitPoints : hitPoints - 0.5f * baseHitPoints);
 }
 
 int Ship::getDisplayMaxHP() const {
-    return int(isDead ? 0.5f * baseHitPoints : maxHitPoints - 0.5f * baseHitPoints);
+    return IntConvert::toInt(isDead ? 0.5f * baseHitPoints : maxHitPoints - 0.5f * baseHitPoints);
 }
 
 bool Ship::isUnderAttack() const {

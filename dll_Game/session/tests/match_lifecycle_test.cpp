@@ -93,6 +93,17 @@ TEST_F(MatchLife, GameStartPostsTheSetUpAndPlaysTheThemeOnlyWhenAsked) {
     EXPECT_EQ(sound->getPlayingSound(state->music)->state, PlayingSound::STOP_REQUESTED);
 }
 
+// A world's background names a folder of the backgrounds: a name that
+// leaves it opens nothing and leaves the match without a background.
+TEST_F(MatchLife, ABackgroundNameLeavingItsFolderIsNone) {
+    for (const char* name : {"../../../../../../etc", "..", "a/../../b", "/etc", "c:\\x"}) {
+        std::snprintf(state->worldDef->background, sizeof state->worldDef->background, "%s", name);
+        state->initGameStart();
+        EXPECT_STREQ(state->currentBackground, "") << name;
+        state->shutdownPlay();
+    }
+}
+
 TEST_F(MatchLife, WorldStartResetsTheWorldsPartOfTheState) {
     state->nextGeneId = 40;
     state->defaultVictoryCheck = false;
