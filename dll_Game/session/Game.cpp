@@ -4,7 +4,7 @@
 #include "session/lua/GameLua.h"
 
 #include "drivers/ISystem.h"
-#include "entities/EffectDefinitionTable.h"
+#include "core/EffectDefinitionTable.h"
 #include "foundation/Application.h"
 #include "foundation/File.h"
 #include "foundation/FileChecksum.h"
@@ -23,12 +23,12 @@
 #include "interface/SelectionRectangle.h"
 #include "net/GameSPY.h"
 #include "scriptlib/GameClasses.h"
-#include "session/GameChecksum.h"
-#include "session/GameState.h"
-#include "ships/Attribute.h"
-#include "ships/Order.h"
-#include "ships/SymbolShapes.h"
-#include "session/WorldDef.h"
+#include "core/GameChecksum.h"
+#include "core/GameState.h"
+#include "core/Attribute.h"
+#include "core/Order.h"
+#include "core/SymbolShapes.h"
+#include "core/WorldDef.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -15,9 +15,9 @@
 #include "net/ClientSession.h"
 #include "net/Participant.h"
 #include "net/DataBlock.h"
-#include "session/GameState.h"
-#include "session/Party.h"
-#include "session/WorldDef.h"
+#include "core/GameState.h"
+#include "core/Party.h"
+#include "core/WorldDef.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,11 +9,11 @@
 #include "foundation/math/Quaternion.h"
 #include "flow/EngineLuaFunctions.h"
 #include "graphics/body/Tag.h"
-#include "ships/DNA.h"
-#include "ships/DefiniteOrder.h"
-#include "ships/Gene.h"
-#include "ships/Order.h"
-#include "ships/Ship.h"
+#include "core/DNA.h"
+#include "core/DefiniteOrder.h"
+#include "core/Gene.h"
+#include "core/Order.h"
+#include "core/Ship.h"
 
 #include <cctype>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include "graphics/physics/PhysicsObject.h"
 #include "view/PolarCamera.h"
 #include "interface/MCameraManager.h"
-#include "session/WorldDef.h"
+#include "core/WorldDef.h"
 #include "world/Entity.h"
 #include "world/Message.h"
 #include "world/Messenger.h"

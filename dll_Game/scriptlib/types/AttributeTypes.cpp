@@ -1,15 +1,15 @@
 // The script types whose elements are the game's attribute and effect
 // files, each binding its table so that the enumerations load it.
-#include "entities/EffectDefinitionTable.h"
+#include "core/EffectDefinitionTable.h"
 #include "framework/Framework.h"
 #include "scriptlib/types/TAbility.h"
 #include "scriptlib/types/TEffectDefinition.h"
 #include "scriptlib/types/TModifier.h"
 #include "scriptlib/types/TShipAttribute.h"
 #include "scriptlib/types/TWeapon.h"
-#include "ships/Attribute.h"
-#include "ships/ModifierTable.h"
-#include "ships/WeaponTable.h"
+#include "core/Attribute.h"
+#include "core/ModifierTable.h"
+#include "core/WeaponTable.h"
 
 #include <string>
 

@@ -8,11 +8,11 @@
 #include "graphics/body/Body.h"
 #include "graphics/physics/TickPhysicsObject.h"
 #include "lua/EventReactor.h"
-#include "session/ExactState.h"
-#include "session/GameChecksum.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
-#include "ships/Ship.h"
+#include "core/ExactState.h"
+#include "core/GameChecksum.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <cmath>

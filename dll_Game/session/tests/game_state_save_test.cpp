@@ -5,9 +5,9 @@
 
 #include "foundation/Random.h"
 #include "platform/MessageBox.h"
-#include "session/PlayerObjective.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
+#include "core/PlayerObjective.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
 
 #include <filesystem>
 #include <string>

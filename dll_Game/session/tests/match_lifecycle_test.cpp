@@ -2,15 +2,15 @@
 // the world start with its background and theme, and the map locations.
 #include "MatchFixture.h"
 
-#include "entities/MorphTable.h"
+#include "core/MorphTable.h"
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "script/Type.h"
-#include "session/MapLocation.h"
+#include "core/MapLocation.h"
 #include "foundation/TextBuffer.h"
 #include "sound/PlayingSound.h"
-#include "session/WorldDef.h"
-#include "ships/Gene.h"
+#include "core/WorldDef.h"
+#include "core/Gene.h"
 #include "world/Messenger.h"
 
 #include <string>

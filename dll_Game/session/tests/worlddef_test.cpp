@@ -3,7 +3,7 @@
 // and the crafted worlds that used to write past the definition's tables.
 #include "WorldFixture.h"
 
-#include "ships/DNA.h"
+#include "core/DNA.h"
 
 #include <string>
 

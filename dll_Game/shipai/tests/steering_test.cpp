@@ -9,9 +9,9 @@
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MEllipsoid.h"
 #include "foundation/collision/MOcTree.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "shipai/ShipScript.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/TickDriver.h"
 
 #include <gtest/gtest.h>

@@ -9,9 +9,9 @@
 
 #include "framework/Framework.h"
 #include "session/Game.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "session/MatchRunner.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Goal.h"
 #include "strategist/Strategist.h"
 #include "world/Entity.h"
