@@ -133,10 +133,10 @@ void* ShipScript::create(void* aiScriptParams) {
     if (script->ship) {
         for (int i = 0; i < script->ship->numDockingTags; ++i) {
             const int kind = script->ship->dockingTags[i].kind;
-            if (kind == DockingTag::PIPAK_START && script->dockRecords[0] < 0)
-                script->dockRecords[0] = i;
-            if (kind == DockingTag::PIPAK_END && script->dockRecords[1] < 0)
-                script->dockRecords[1] = i;
+            if (kind == DockingTag::PIPAK_START && !script->dockTagA)
+                script->dockTagA = &script->ship->dockingTags[i];
+            if (kind == DockingTag::PIPAK_END && !script->dockTagB)
+                script->dockTagB = &script->ship->dockingTags[i];
         }
     }
     script->flightModel = p->entity->getPhysicsScript();

@@ -221,11 +221,14 @@ TEST_F(ScreensTest, PlayShowsTheBattleScreenWithItsPanelsRegistered) {
     tick(5);
     EXPECT_EQ(alerts(), "");
 
-    // A script's fade is reported done: the order processor answers the
-    // waiting script with event 7 carrying the request id.
+    // A script's fade is reported done once it has played its second: the
+    // order processor answers the waiting script with event 7 carrying the
+    // request id.
     fw->messenger->registerListener(7);
     gEventReactor.postEvent("UIORD_FadeScreen", EventData(23), EventData(1.0), EventData(0.5));
     gEventReactor.ExecuteAll();
+    for (int i = 0; i < 70; ++i)
+        frame();
     gEventReactor.ExecuteAll();
     tick(1);
     bool reported = false;
@@ -740,6 +743,86 @@ TEST_F(FirstWorldGLPlayTest, TheGrabbedFrameShowsTheBattleScreenOfTheSelection) 
     // The world through the game camera: the sky's many shades, not a black
     // view with the selection's bracket.
     EXPECT_GT(colours(*img, "battle_view"), 100u);
+    EXPECT_EQ(alerts(), "");
+}
+
+// The scripts' screen effects drawn over the played view: a fade to black,
+// the wide-screen bars and the credits, each reported done when it has played.
+TEST_F(FirstWorldGLPlayTest, TheScriptsFadeBarsAndCreditsShowOverTheBattleView) {
+    launch();
+    ASSERT_TRUE(game->playLaunched);
+    play(5);
+    frame();
+    luachecks::run(
+        "Done = '' function Test_Done(code, result, id) Done = Done .. code .. ':' .. result .. ':' .. "
+        "id .. ' ' end mRegisterEventCallback('UIORD_DONE', 'Test_Done')");
+    auto post = [](const char* event, std::vector<EventData> a) {
+        if (a.size() == 1)
+            gEventReactor.postEvent(event, a[0]);
+        else if (a.size() == 2)
+            gEventReactor.postEvent(event, a[0], a[1]);
+        else if (a.size() == 3)
+            gEventReactor.postEvent(event, a[0], a[1], a[2]);
+        else
+            gEventReactor.postEvent(event, a[0], a[1], a[2], a[3], a[4]);
+        gEventReactor.ExecuteAll();
+    };
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            frame();
+    };
+    auto dark = [](const Rgb& p) { return p.r + p.g + p.b; };
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    ASSERT_GT(colours(*img, "battle_view"), 100u) << "the open view";
+
+    // Black over half a second: half way dimmed, then black and done.
+    post("UIORD_FadeScreen", {EventData(7), EventData(0.5), EventData(0.0)});
+    frames(16);
+    EXPECT_TRUE(visible("battle_fade"));
+    EXPECT_EQ(luachecks::text("Done"), "") << "still fading";
+    frames(24);
+    EXPECT_EQ(luachecks::text("Done"), "41:0:7 ");
+    img = drawn();
+    saveArtefact(*img, "battle_faded.png");
+    EXPECT_LE(colours(*img, "battle_view"), 2u) << "a black view";
+    EXPECT_EQ(dark(pixelAt(*img, 640, 400)), 0);
+    // and clear again at once
+    post("UIORD_FadeScreen", {EventData(8), EventData(0.0), EventData(1.0)});
+    frame();
+    EXPECT_FALSE(visible("battle_fade"));
+    EXPECT_EQ(luachecks::text("Done"), "41:0:7 41:0:8 ");
+
+    // Bars of a fifth of the height close in over a quarter of a second.
+    post("UIORD_ShowWideScreen",
+         {EventData(0.25), EventData(0.2), EventData(0.0), EventData(0), EventData(9)});
+    frames(20);
+    EXPECT_EQ(luachecks::text("Done"), "41:0:7 41:0:8 43:0:9 ");
+    img = drawn();
+    saveArtefact(*img, "battle_wide_screen.png");
+    EXPECT_EQ(dark(pixelAt(*img, 640, 50)), 0) << "the top bar";
+    EXPECT_EQ(dark(pixelAt(*img, 640, 1000)), 0) << "the bottom bar, over the battle bar";
+    EXPECT_EQ(dark(pixelAt(*img, 900, 960)), 0);
+    EXPECT_GT(dark(pixelAt(*img, 640, 200)) + dark(pixelAt(*img, 300, 400)) + dark(pixelAt(*img, 900, 600)),
+              0)
+        << "the view between them";
+    post("UIORD_HideWideScreen", {EventData(0.0), EventData(10)});
+    frame();
+    EXPECT_FALSE(visible("battle_bar_top"));
+    EXPECT_FALSE(visible("battle_bar_bottom"));
+
+    // The credits: our texts over the view until they have run.
+    post("ESHOW_CREDITS", {EventData(11)});
+    frame();
+    EXPECT_TRUE(visible("battle_credits"));
+    EXPECT_EQ(caption("battle_credits_line_1"), "Vextral");
+    EXPECT_EQ(caption("battle_credits_line_3"), "Design, code, art and sound");
+    img = drawn();
+    saveArtefact(*img, "battle_credits.png");
+    EXPECT_GT(colours(*img, "battle_credits_line_3"), 1u) << "the text is drawn";
+    frames(64 * 13);
+    EXPECT_FALSE(visible("battle_credits"));
+    EXPECT_EQ(luachecks::text("Done"), "41:0:7 41:0:8 43:0:9 44:0:10 42:0:11 ");
     EXPECT_EQ(alerts(), "");
 }
 

@@ -9,6 +9,7 @@
 #include "graphics/body/Bone.h"
 #include "graphics/body/Tag.h"
 #include "platform/MessageBox.h"
+#include "shipai/ShipScript.h"
 #include "foundation/TextBuffer.h"
 #include "ships/DNA.h"
 #include "world/Group.h"
@@ -158,6 +159,41 @@ TEST_F(AuthoredShipsTest, AUnitsTagsAreThoseOfItsOwnBody) {
         ownObject |= body->getGraphicsObject(i) == s->turrets[0].object;
     EXPECT_TRUE(ownObject);
     EXPECT_NE(s->turrets[0].object, proto->turrets[0].object);
+}
+
+// A worker docks by the pipe of its own body, and a ship flying into a
+// warship's bay asks for the bay to open and, leaving, to close.
+TEST_F(AuthoredShipsTest, OurBodiesCarryTheirDockingPipesAndTheirBaysRequests) {
+    ASSERT_TRUE(Order::init());
+    Entity* worker =
+        world->createEntity("mender", -1, 0, nullptr, nullptr, nullptr, nullptr, 1.0f, "", nullptr, nullptr);
+    ASSERT_NE(worker, nullptr);
+    ShipScript* s = ShipScript::of(worker);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->dockTagA, nullptr);
+    ASSERT_NE(s->dockTagB, nullptr);
+    EXPECT_EQ(s->dockTagA->kind, DockingTag::PIPAK_START);
+    EXPECT_EQ(s->dockTagB->kind, DockingTag::PIPAK_END);
+    EXPECT_EQ(s->dockTagA->tag->getBone(), worker->getBody()->getBone(0)) << "the unit's own tags";
+    EXPECT_NEAR(s->tagDistance(), 1.0f, 0.05f) << "the pipe's length";
+    // only a hull with a bay that opens asks for it: a warship's would never open
+    for (const char* carrier : {"ark", "bastion"}) {
+        Ship* bay = Ship::of(world->getPrototype(carrier, false));
+        ASSERT_NE(bay, nullptr) << carrier;
+        const DockingTag* dock = nullptr;
+        for (int i = 0; i < bay->numDockingTags; ++i)
+            if (bay->dockingTags[i].kind == DockingTag::DOCKING)
+                dock = &bay->dockingTags[i];
+        ASSERT_NE(dock, nullptr) << carrier;
+        const bool opens = std::string(carrier) == "ark";
+        EXPECT_EQ(dock->hasDockingRequest, opens) << carrier;
+        EXPECT_EQ(dock->hasLaunchRequest, opens) << carrier;
+        if (opens) {
+            EXPECT_STREQ(dock->dockingRequest, "open");
+            EXPECT_STREQ(dock->launchRequest, "close");
+        }
+    }
+    EXPECT_TRUE(shown().empty()) << shown().front();
 }
 
 // The first world's start set: a ship of each prototype (beside the scenery), each reading its
