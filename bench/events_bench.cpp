@@ -4,8 +4,8 @@
 // (the events are posted untimed); "PostAndRun" includes posting.
 #include "Measured.h"
 
-#include "framework/lua/EventReactor.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/EventReactor.h"
+#include "lua/LuaScript.h"
 
 #include <benchmark/benchmark.h>
 

@@ -19,7 +19,7 @@
 #include "graphics/IRenderer.h"
 #include "graphics/ITextureManager.h"
 #include "graphics/Image.h"
-#include "framework/input/FilteredInput.h"
+#include "input/FilteredInput.h"
 #include "gui/GuiDrawSink.h"
 #include "gui/GuiPass.h"
 #include "gui/MCheckBox.h"

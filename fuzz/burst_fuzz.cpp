@@ -3,8 +3,8 @@
 // a few ticks without a crash, a hang or an unbounded count.
 #include "foundation/File.h"
 #include "framework/Framework.h"
-#include "graphics/view/particles/Burst.h"
-#include "graphics/view/particles/Particle.h"
+#include "view/particles/Burst.h"
+#include "view/particles/Particle.h"
 
 #include "FuzzFolder.h"
 

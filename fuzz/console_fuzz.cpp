@@ -4,7 +4,7 @@
 // 255 is never written, and the ships' owners stay real parties.
 #include "FuzzShips.h"
 
-#include "framework/flow/GameFlow.h"
+#include "flow/GameFlow.h"
 #include "interface/MGuiInfoCollector.h"
 #include "session/GameState.h"
 #include "session/Player.h"

@@ -3,8 +3,8 @@
 // and a save folder. Quitting and the alert box end nothing here.
 #include "FuzzGame.h"
 
-#include "framework/lua/EventReactor.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/EventReactor.h"
+#include "lua/LuaScript.h"
 #include "platform/WebAddress.h"
 #include "session/Game.h"
 #include "session/lua/GameLua.h"

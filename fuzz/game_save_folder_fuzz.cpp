@@ -7,7 +7,7 @@
 
 #include "RunTree.h"
 
-#include "framework/flow/PlayerProfile.h"
+#include "flow/PlayerProfile.h"
 #include "session/MatchRunner.h"
 #include "ships/Attribute.h"
 

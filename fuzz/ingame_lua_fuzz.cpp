@@ -4,9 +4,9 @@
 // nothing; the local party is given back after each chunk.
 #include "FuzzGame.h"
 
-#include "framework/flow/GameFlow.h"
-#include "framework/lua/EventReactor.h"
-#include "framework/lua/LuaScript.h"
+#include "flow/GameFlow.h"
+#include "lua/EventReactor.h"
+#include "lua/LuaScript.h"
 #include "gui/MCursor.h"
 #include "interface/MGameOrderDispatcher.h"
 #include "interface/MGuiInfoCollector.h"

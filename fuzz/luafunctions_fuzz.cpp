@@ -3,9 +3,9 @@
 // run through the reactor afterwards.
 #include "FuzzSupport.h"
 #include "platform/WebAddress.h"
-#include "framework/flow/GameFlow.h"
-#include "framework/lua/EventReactor.h"
-#include "framework/lua/LuaScript.h"
+#include "flow/GameFlow.h"
+#include "lua/EventReactor.h"
+#include "lua/LuaScript.h"
 
 #include <string>
 

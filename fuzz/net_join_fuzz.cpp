@@ -9,7 +9,7 @@
 #include "TestGameFlow.h"
 
 #include "framework/Framework.h"
-#include "framework/flow/CreateGameParams.h"
+#include "flow/CreateGameParams.h"
 #include "net/BlockRecords.h"
 #include "net/ClientSession.h"
 #include "net/HostSettings.h"

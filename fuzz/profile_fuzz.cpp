@@ -1,6 +1,6 @@
 // Player profiles: whatever loads must save, and read back the same.
 #include "FuzzSupport.h"
-#include "framework/flow/PlayerProfile.h"
+#include "flow/PlayerProfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::write("users/1.profile", data, size);

@@ -1,7 +1,7 @@
 // Save loading: the launch parameters and the subsystems' state of a save
 // folder, as a save from another machine or a damaged disk would give them.
 #include "FuzzSupport.h"
-#include "framework/flow/GameFlow.h"
+#include "flow/GameFlow.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameFlow* gameFlow = fuzz::headlessFlow("");

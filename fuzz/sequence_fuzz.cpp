@@ -11,7 +11,7 @@
 
 #include "foundation/File.h"
 #include "framework/Framework.h"
-#include "framework/flow/EngineState.h"
+#include "flow/EngineState.h"
 #include "platform/MessageBox.h"
 #include "script/Action.h"
 #include "script/Event.h"

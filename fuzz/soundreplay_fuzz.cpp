@@ -1,6 +1,6 @@
 // The sound replay file: replayed frame by frame through the silent manager.
 #include "FuzzSupport.h"
-#include "framework/sound/SilentSoundManager.h"
+#include "sound/SilentSoundManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::write("soundrec.txt", data, size);

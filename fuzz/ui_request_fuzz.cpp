@@ -5,7 +5,7 @@
 // its arguments.
 #include "FuzzGame.h"
 
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 #include "interface/MGuiInfoCollector.h"
 #include "interface/MUiOrderProcessor.h"
 #include "world/Message.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "graphics/view/particles/Burst.h"
-#include "graphics/view/particles/Particle.h"
+#include "view/particles/Burst.h"
+#include "view/particles/Particle.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "LuaChecks.h"
 
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaScript.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "TestGameFlow.h"
 
 #include "foundation/File.h"
-#include "framework/flow/EngineState.h"
+#include "flow/EngineState.h"
 #include "framework/Framework.h"
 #include "platform/MessageBox.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/flow/GameFlow.h"
-#include "framework/flow/IChecksum.h"
+#include "flow/GameFlow.h"
+#include "flow/IChecksum.h"
 #include "drivers/NullSystem.h"
 
 #include <cstdint>

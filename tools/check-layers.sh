@@ -16,29 +16,27 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 # The rooms, bottom up (dll_Engine/LAYERS.md). A file may include its own room
 # and every room under it, never one above. A room is a folder under
-# dll_Engine/; framework/ and graphics/ hold rooms of their own beside their
-# root, named by their first sub-folder.
+# dll_Engine/, one floor each.
 ORDER = [
     "platform",
     "foundation",
     "drivers",
     "framework",
-    "framework/lua",
-    "framework/input",
-    "framework/sound",
+    "lua",
+    "input",
+    "sound",
     "graphics",
-    "framework/video",
+    "video",
     "world",
     "script",
-    "graphics/view",
+    "view",
     "gui",
     "net",
-    "framework/flow",
+    "flow",
     "dll_Game",
     "app_Vextral",
 ]
 RANK = {room: n for n, room in enumerate(ORDER)}
-SUB_ROOMS = {"framework": {"lua", "input", "sound", "video", "flow"}, "graphics": {"view"}}
 # The game module's folders (its include root is dll_Game/).
 GAME_FOLDERS = {"session", "ships", "entities", "scriptlib", "interface", "shipai", "strategist"}
 
@@ -57,7 +55,7 @@ ZIP_HEADER = re.compile(r'^(minizip/.*|zlib\.h)$')
 # there to call.
 OS_ROOMS = ("dll_Engine/platform/", "dll_Engine/drivers/", "plugins/", "app_Vextral/")
 # Immediate-mode OpenGL drawing, as the engine draws it.
-GL_ROOMS = ("dll_Engine/graphics/", "dll_Engine/gui/", "dll_Game/",
+GL_ROOMS = ("dll_Engine/graphics/", "dll_Engine/view/", "dll_Engine/gui/", "dll_Game/",
             "dll_Engine/foundation/collision/VolumeDraw.cpp")
 # The archive and checksum readers still call minizip and zlib themselves.
 ZIP_FILES = ("dll_Engine/foundation/ZipArchive.cpp", "dll_Engine/foundation/ZipArchiver.cpp",
@@ -66,14 +64,11 @@ ZIP_FILES = ("dll_Engine/foundation/ZipArchive.cpp", "dll_Engine/foundation/ZipA
 
 def room_of_include(inc):
     """The room an include path (from an include root) names, or None."""
-    parts = inc.split("/")
-    top = parts[0]
+    top = inc.split("/")[0]
     if top in GAME_FOLDERS:
         return "dll_Game"
     if top not in RANK:
         return None
-    if len(parts) > 2 and parts[1] in SUB_ROOMS.get(top, ()):
-        return top + "/" + parts[1]
     return top
 
 

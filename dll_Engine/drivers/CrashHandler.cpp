@@ -34,6 +34,7 @@ bool gReplaySaved = false;
 struct Module {
     char name[512];
     uintptr_t base;
+    unsigned long size;
 };
 const int MAX_MODULES = 256;
 Module gModules[MAX_MODULES];
@@ -108,10 +109,23 @@ int moduleCallback(struct dl_phdr_info* info, size_t, void*) {
     if (!known && gModuleCount < MAX_MODULES) {
         std::snprintf(gModules[gModuleCount].name, sizeof gModules[0].name, "%s", name);
         gModules[gModuleCount].base = base;
+        gModules[gModuleCount].size = size;
         ++gModuleCount;
     }
     writeFormat(gDumpFile, "%-15s %08lx %08lx\n", name, (unsigned long)base, size);
     return 0;
+}
+
+// The stack-dump file opens when there is a dump to write, so a run without
+// one leaves no file that reads like a crash report; it starts with the
+// modules listed so far (those of the installation).
+void openDumpFile() {
+    if (gDumpFile >= 0)
+        return;
+    gDumpFile = ::open("../stackDump.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    for (int i = 0; i < gModuleCount; ++i)
+        writeFormat(gDumpFile, "%-15s %08lx %08lx\n", gModules[i].name, (unsigned long)gModules[i].base,
+                    gModules[i].size);
 }
 
 // The symbols come from the dynamic linker as they are needed: there is
@@ -234,6 +248,7 @@ void crashFilter(int sig, siginfo_t* info, void* context) {
     ucontext_t* uc = (ucontext_t*)context;
     int run = ++gFilterRuns;
 
+    openDumpFile();
     enumerateModules();
     writeText(gDumpFile, "\n\nUnhandled exception\n");
 
@@ -325,11 +340,10 @@ CrashHandler::CrashHandler() {
             sigaction(SIGNALS[i], &action, &gOldActions[i]);
         gActionsInstalled = true;
     }
-    if (gDumpFile < 0) {
-        gDumpFile = ::open("../stackDump.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (gDumpFile < 0)
-            ISystem::showMsgBox("Cannot create stack dump file", "Error", MB_OK | MB_ICONERROR);
-    }
+    // The file itself waits for a dump; a folder it cannot be made in is
+    // said now, while the user can still act on it.
+    if (gDumpFile < 0 && ::access("..", W_OK) != 0)
+        ISystem::showMsgBox("Cannot create stack dump file", "Error", MB_OK | MB_ICONERROR);
     if (!gProcessHandler)
         gProcessHandler = this;
 }
@@ -374,6 +388,7 @@ bool CrashHandler::captureCurrent() {
 }
 
 int CrashHandler::logStackDump(unsigned id, bool compact) {
+    openDumpFile();
     if (!captureCurrent())
         return 0;
     std::vector<void*> frames = std::move(captured.front());

@@ -25,9 +25,10 @@ class CrashHandler {
 public:
     enum { MAX_FRAMES = 512, STACK_TEXT_SIZE = 80000 };
 
-    // Reads "useDebugSymbols" and "useExceptionFilter", installs the filter
-    // when asked for, and opens the stack-dump file (the box "Cannot create
-    // stack dump file" when it cannot be created).
+    // Reads "useDebugSymbols" and "useExceptionFilter" and installs the filter
+    // when asked for. The stack-dump file is opened by the first dump (a crash
+    // or one asked for), so a normal run writes none; the box "Cannot create
+    // stack dump file" comes now when its folder cannot be written.
     CrashHandler();
     ~CrashHandler();
     CrashHandler(const CrashHandler&) = delete;

@@ -3,7 +3,7 @@
 // Where the game window's procedure reaches the GUI, the GUI cursor, the
 // renderer and the sound manager, which all live above the drivers: the
 // engine's start-up fills these hooks when the engine library is loaded
-// (framework/flow/EngineStartup.cpp, with framework/flow/GuiWindowHooks.cpp). Each hook may be null: the call
+// (flow/EngineStartup.cpp, with flow/GuiWindowHooks.cpp). Each hook may be null: the call
 // is then left out (the GUI may not exist yet, or a test records the calls).
 struct WindowHooks {
     // A character message: the GUI's HandleMessage with type 14, the code

@@ -15,7 +15,7 @@ class Log;
 // - the Framework's constructor sets log, config, worldFolder, tickCount,
 //   timeInTick and saveOrderReplay as its first steps, and its destructor
 //   clears them again; they read the live Framework at each call;
-// - the engine's start-up (framework/flow/EngineStartup.cpp) sets, when the
+// - the engine's start-up (flow/EngineStartup.cpp) sets, when the
 //   engine library is loaded, consoleOutput and consoleClear to the event
 //   reactor's sink, so the console posts with or without a Framework, and
 //   textWidth, textFit and spaceWidth to the graphics room's font measures.

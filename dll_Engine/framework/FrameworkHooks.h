@@ -7,7 +7,7 @@ class Messenger;
 // The Framework creates the messenger and deletes the font manager, as its
 // construction order says, but both live above the framework's root; it
 // reaches them only through this block, which the game flow fills when the
-// engine library is loaded (framework/flow/EngineStartup.cpp). A null hook
+// engine library is loaded (flow/EngineStartup.cpp). A null hook
 // leaves the step out (no messenger, the font manager kept).
 struct FrameworkHooks {
     Messenger* (*createMessenger)() = nullptr;

@@ -6,7 +6,7 @@
 // end of the frame, and the sound-settings table takes its titles from the
 // global game texts, through this block. A null hook answers as if there
 // were no game flow (no reload, empty titles). The flow fills it when the
-// engine library is loaded (framework/flow/EngineStartup.cpp). Main thread
+// engine library is loaded (flow/EngineStartup.cpp). Main thread
 // only.
 struct GuiHooks {
     // The game flow's signalGuiReload.

@@ -1,6 +1,6 @@
 #include "gui/MBaseControl.h"
 
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 #include "gui/GuiPass.h"
 #include "gui/MControlDescription.h"
 #include "gui/MCursor.h"

@@ -2,8 +2,8 @@
 
 #include "drivers/IInput.h"
 #include "drivers/SdlInputDevice.h"
-#include "framework/input/FilteredInput.h"
-#include "framework/lua/LuaScript.h"
+#include "input/FilteredInput.h"
+#include "lua/LuaScript.h"
 #include "graphics/ITextureManager.h"
 #include "gui/GuiDrawSink.h"
 #include "gui/GuiPass.h"

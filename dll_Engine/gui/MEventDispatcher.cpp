@@ -1,6 +1,6 @@
 #include "gui/MEventDispatcher.h"
 
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 
 #include <algorithm>
 

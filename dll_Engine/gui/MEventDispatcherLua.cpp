@@ -1,5 +1,5 @@
 // The Lua functions of the key action sets and the key constants.
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaScript.h"
 #include "gui/MEventDispatcher.h"
 #include "gui/MGUIInterface.h"
 

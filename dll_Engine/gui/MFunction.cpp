@@ -1,6 +1,6 @@
 #include "gui/MFunction.h"
 
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaScript.h"
 
 namespace MsGUI {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/lua/EventData.h"
+#include "lua/EventData.h"
 #include "graphics/ITexture.h"
 #include "graphics/ResourceHandle.h"
 #include "gui/ControlEnums.h"

@@ -3,8 +3,8 @@
 // pointer, the one holding the pressed button and the one with keyboard
 // focus; tooltips, drag and drop, double clicks and the repeated editing
 // keys come out of the same pass.
-#include "framework/input/FilteredInput.h"
-#include "framework/lua/EventReactor.h"
+#include "input/FilteredInput.h"
+#include "lua/EventReactor.h"
 #include "gui/MBaseControl.h"
 #include "gui/MCursor.h"
 #include "gui/MGUIInterface.h"

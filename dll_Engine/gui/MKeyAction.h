@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/lua/EventData.h"
+#include "lua/EventData.h"
 #include "gui/MString.h"
 
 namespace MsGUI {

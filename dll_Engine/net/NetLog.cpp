@@ -2,7 +2,7 @@
 
 #include "foundation/EngineHooks.h"
 #include "foundation/TRecycled.h"
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 #include "net/Session.h"
 #include "platform/FileEntry.h"
 #include "platform/FileSystem.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/Random.h"
 #include "framework/Framework.h"
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 #include "net/BlockRecords.h"
 #include "net/DataBlock.h"
 #include "net/DataLink.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 // The hardware description, asked for as one property of the first object of
-// a class of the original's management interface ("Win32_Processor",
+// a class of the hardware query's names ("Win32_Processor",
 // "Name"), answered from Linux's own sources: /proc/cpuinfo, /proc/meminfo,
 // /sys/class/dmi/id, /etc/os-release, the OpenGL renderer string and the
 // sound devices. Answers only after the platform object's init has opened it.

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// Monotonic time, the calendar's seconds and sleeping (the performance
-// counter, the tick count, time() and Sleep of the original platform).
+// Monotonic time, the calendar's seconds and sleeping: the one clock the
+// engine's timers, tick counts and sleeps read.
 namespace platform {
 
 // Seconds since an arbitrary fixed point, from the monotonic clock.

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// The window messages the game window's procedure handles, numbered as the
-// window system of the original numbered them.
+// The window messages the game window's procedure handles, with the numbers
+// the game's screens and recorded input use.
 enum WindowMessage : uint32_t {
     WM_ACTIVATE = 0x0006, // wParam: 1 activated, 0 deactivated
     WM_SETFOCUS = 0x0007,

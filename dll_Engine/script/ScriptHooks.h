@@ -9,7 +9,7 @@ class VariableList;
 // timer, the tick-due flag and the request to end the play come through this
 // block; a null hook answers as if there were no game flow (scratch globals,
 // no timer, no tick due, nothing ended). The flow fills it when the engine
-// library is loaded (framework/flow/EngineStartup.cpp); each hook reads the
+// library is loaded (flow/EngineStartup.cpp); each hook reads the
 // live flow at every call. Main thread only.
 struct ScriptHooks {
     // The engine state's global variables, else null.

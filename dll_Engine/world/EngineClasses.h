@@ -8,5 +8,5 @@ void unregisterEngineClasses();
 
 // The script language makes the "Sequence" kind; it sits above the world, so
 // the engine's start-up installs its create function here
-// (framework/flow/EngineStartup.cpp). Without one the kind creates nothing.
+// (flow/EngineStartup.cpp). Without one the kind creates nothing.
 extern void* (*createSequenceEntity)(void* specificParams);

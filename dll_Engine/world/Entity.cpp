@@ -6,7 +6,7 @@
 #include "framework/Framework.h"
 #include "drivers/ISystem.h"
 #include "framework/ObjectFactory.h"
-#include "framework/sound/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "graphics/Bounds.h"
 #include "graphics/Effect.h"
 #include "graphics/GraphicsObject.h"

@@ -114,6 +114,8 @@ public:
     // Players outside 0..255 see nothing and change nothing.
     float getVisibility(int forPlayer) const;
     void setVisibility(int forPlayer, float value);
+    // Every player's grade at once (MAX_PLAYERS), for the save and the checksum.
+    float* getVisibilities() { return visibility; }
     bool hasBody() const { return body != nullptr; }
     Body* getBody() const { return body; }
     const char* getBodyPath() const { return bodyPath; }

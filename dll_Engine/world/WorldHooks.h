@@ -8,7 +8,7 @@ class Handle;
 // whether a play runs and hands synchronised orders and events to the
 // network session; a null hook answers as if there were no game flow (no
 // play running, nothing sent). The flow fills it when the engine library is
-// loaded (framework/flow/EngineStartup.cpp); each hook reads the live flow
+// loaded (flow/EngineStartup.cpp); each hook reads the live flow
 // at every call. Main thread only.
 struct WorldHooks {
     // A game flow exists and its state is "play".

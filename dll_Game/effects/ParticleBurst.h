@@ -5,7 +5,7 @@
 #include "graphics/particles/CarriedParams.h"
 #include "graphics/particles/ParticleInfo.h"
 #include "graphics/particles/ParticleMesh.h"
-#include "graphics/view/particles/Burst.h"
+#include "view/particles/Burst.h"
 
 #include <cstdint>
 #include <memory>

@@ -12,7 +12,7 @@
 #include "graphics/body/Tag.h"
 #include "graphics/particles/ParticleMesh.h"
 #include "graphics/shader/Parameter.h"
-#include "graphics/view/Camera.h"
+#include "view/Camera.h"
 #include "session/GameState.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"

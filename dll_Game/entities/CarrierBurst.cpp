@@ -1,6 +1,6 @@
 #include "entities/CarrierBurst.h"
 
-#include "graphics/view/particles/Burst.h"
+#include "view/particles/Burst.h"
 #include "ships/NameText.h"
 #include "world/Entity.h"
 #include "world/SpecificParams.h"

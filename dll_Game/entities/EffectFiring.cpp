@@ -8,7 +8,7 @@
 #include "framework/Framework.h"
 #include "graphics/Effect.h"
 #include "graphics/particles/CarriedParams.h"
-#include "graphics/view/particles/Burst.h"
+#include "view/particles/Burst.h"
 #include "ships/Attribute.h"
 #include "ships/ModifierState.h"
 #include "ships/Ship.h"

@@ -3,7 +3,7 @@
 #include "entities/WeaponEffectParams.h"
 #include "foundation/File.h"
 #include "framework/Framework.h"
-#include "framework/sound/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "graphics/Effect.h"
 #include "ships/Attribute.h"
 #include "world/Entity.h"

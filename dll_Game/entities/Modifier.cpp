@@ -13,7 +13,7 @@
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
-#include "framework/flow/EngineLuaFunctions.h"
+#include "flow/EngineLuaFunctions.h"
 #include "graphics/body/Body.h"
 #include "graphics/body/Bone.h"
 #include "graphics/body/Tag.h"

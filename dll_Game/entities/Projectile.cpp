@@ -10,7 +10,7 @@
 #include "framework/Framework.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/body/Body.h"
-#include "graphics/view/particles/Burst.h"
+#include "view/particles/Burst.h"
 #include "platform/MessageBox.h"
 #include "session/GameState.h"
 #include "ships/Ship.h"

@@ -8,9 +8,9 @@
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
-#include "framework/sound/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "graphics/Effect.h"
-#include "graphics/view/particles/Burst.h"
+#include "view/particles/Burst.h"
 #include "ships/Attribute.h"
 #include "ships/NameText.h"
 

@@ -10,7 +10,7 @@
 #include "graphics/body/Body.h"
 #include "graphics/body/Tag.h"
 #include "graphics/physics/TickPhysicsObject.h"
-#include "graphics/view/particles/Burst.h"
+#include "view/particles/Burst.h"
 #include "script/Type.h"
 #include "ships/Attribute.h"
 #include "ships/ModifierState.h"

@@ -5,7 +5,7 @@
 #include "foundation/Handle.h"
 #include "graphics/particles/CarriedParams.h"
 #include "graphics/particles/ParticleInfo.h"
-#include "graphics/view/particles/Particle.h"
+#include "view/particles/Particle.h"
 #include "world/SpecificEntity.h"
 
 #include <cstdint>

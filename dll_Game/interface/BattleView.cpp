@@ -12,7 +12,7 @@
 #include "graphics/ITexture.h"
 #include "graphics/ITextureManager.h"
 #include "graphics/Scene.h"
-#include "graphics/view/PolarCamera.h"
+#include "view/PolarCamera.h"
 #include "gui/GuiDrawSink.h"
 #include "gui/MGUIInterface.h"
 #include "gui/MGraphicElement.h"

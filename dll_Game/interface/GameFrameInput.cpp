@@ -1,9 +1,9 @@
 #include "interface/GameFrameInput.h"
 
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
-#include "framework/lua/EventReactor.h"
-#include "framework/lua/LuaArgs.h"
+#include "flow/GameFlow.h"
+#include "lua/EventReactor.h"
+#include "lua/LuaArgs.h"
 #include "gui/MBaseControl.h"
 #include "gui/MCursor.h"
 #include "gui/MGUIInterface.h"

@@ -7,7 +7,7 @@
 #include "graphics/ITextureManager.h"
 #include "graphics/Scene.h"
 #include "graphics/physics/SimClock.h"
-#include "graphics/view/PolarCamera.h"
+#include "view/PolarCamera.h"
 #include "gui/GuiDrawSink.h"
 #include "gui/MBaseControl.h"
 #include "gui/MGUIInterface.h"

@@ -7,11 +7,11 @@
 #include "foundation/math/MPlane.h"
 #include "foundation/math/MQuat.h"
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
-#include "framework/sound/SoundManager.h"
+#include "flow/GameFlow.h"
+#include "sound/SoundManager.h"
 #include "graphics/physics/PhysicsObject.h"
 #include "graphics/physics/SimClock.h"
-#include "graphics/view/PolarCamera.h"
+#include "view/PolarCamera.h"
 #include "interface/MGuiInfoCollector.h"
 #include "session/GameState.h"
 #include "session/WorldDef.h"
@@ -226,7 +226,9 @@ void MCameraManager::QueuePan(float dx, float dy, float) {
     m_camera->getCoordSystem(r, nullptr, nullptr, 1);
     const MVector3 right(r);
     const float dt = SimClock::tickLength();
-    m_panQueue += MVector3(0, 1, 0).Cross(right) * (dy * 100.0f * dt) + right * (dx * 100.0f * dt);
+    // The camera looks along its -z: a positive dy (the top edge) moves it
+    // forward over the ground, up x right, and a negative one back.
+    m_panQueue += right.Cross(MVector3(0, 1, 0)) * (dy * 100.0f * dt) + right * (dx * 100.0f * dt);
 }
 
 void MCameraManager::QueueFocus(const Group& group) {

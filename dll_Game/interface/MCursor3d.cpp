@@ -2,7 +2,7 @@
 
 #include "graphics/ITextureManager.h"
 #include "graphics/physics/SimClock.h"
-#include "graphics/view/PolarCamera.h"
+#include "view/PolarCamera.h"
 #include "gui/GuiDrawSink.h"
 #include "gui/MCursor.h"
 #include "gui/MPoint.h"

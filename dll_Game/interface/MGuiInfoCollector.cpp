@@ -7,7 +7,7 @@
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
 #include "gui/MBaseControl.h"
-#include "graphics/view/PolarCamera.h"
+#include "view/PolarCamera.h"
 #include "gui/MGUIInterface.h"
 #include "gui/MGameEvent.h"
 #include "interface/MCursor3d.h"

@@ -4,7 +4,7 @@
 
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
+#include "flow/GameFlow.h"
 #include "interface/MCameraManager.h"
 #include "net/ClientSession.h"
 #include "session/GameState.h"

@@ -7,7 +7,7 @@
 #include "entities/Weapon.h"
 #include "foundation/IntConvert.h"
 #include "framework/Framework.h"
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 #include "gui/MBaseControl.h"
 #include "gui/MDrawInfo.h"
 #include "gui/MGameEvent.h"

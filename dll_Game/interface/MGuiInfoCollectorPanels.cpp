@@ -3,8 +3,8 @@
 #include "interface/MGuiInfoCollector.h"
 
 #include "framework/Framework.h"
-#include "framework/lua/EventReactor.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/EventReactor.h"
+#include "lua/LuaScript.h"
 #include "gui/MBaseControl.h"
 #include "gui/MButton.h"
 #include "gui/MGUIInterface.h"
@@ -37,6 +37,9 @@ constexpr int INVASION_ENTRY = 1000;
 constexpr float GENE_TOOLTIP_WIDTH = 300.0f;
 
 const MPoint PANEL_TOOLTIP_OFFSET(15, 10);
+// A fleet icon's tooltip opens left of the mouse, its right edge 90 units
+// from it: clear of the column of icons (72 wide) and of the next icon.
+constexpr int FLEET_TOOLTIP_GAP = 90;
 constexpr float PANEL_TOOLTIP_TIME = 0.2f;
 const MPoint WEAPON_TOOLTIP_OFFSET(565, 785);
 constexpr float WEAPON_TOOLTIP_TIME = 0.01f;
@@ -167,7 +170,8 @@ void MGuiInfoCollector::CollectShipInfo(Ship& ship, MShipInfo& info) {
             b->SetImage(ship.icon, &rect);
             b->SetSecondaryKey(GENE_BUTTON_KEY);
             b->SetTag(info.ship);
-            AddPanelToolTip(b, FLEET_PANNEL_TOOLTIP);
+            if (MBaseControl* tip = GetInfoControl(FLEET_PANNEL_TOOLTIP))
+                b->AddToolTip(tip, MPoint(-(tip->GetWidth() + FLEET_TOOLTIP_GAP), -10), PANEL_TOOLTIP_TIME);
         }
     const int maxHP = ship.getDisplayMaxHP();
     info.health = maxHP != 0 ? float(ship.getDisplayHP()) / float(maxHP) : 0.0f;

@@ -7,7 +7,7 @@
 
 #include "foundation/FormattedLine.h"
 #include "framework/Framework.h"
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 #include "gui/MBaseControl.h"
 #include "gui/MGUIInterface.h"
 #include "interface/GuiEventsOff.h"

@@ -12,7 +12,7 @@
 #include "framework/Framework.h"
 #include "graphics/IRenderer.h"
 #include "graphics/physics/SimClock.h"
-#include "graphics/view/PolarCamera.h"
+#include "view/PolarCamera.h"
 #include "gui/MGameEvent.h"
 #include "interface/MCameraManager.h"
 #include "interface/MCursor3d.h"

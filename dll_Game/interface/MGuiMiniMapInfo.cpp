@@ -5,7 +5,7 @@
 #include "graphics/FontManager.h"
 #include "graphics/ITextureManager.h"
 #include "graphics/physics/SimClock.h"
-#include "graphics/view/PolarCamera.h"
+#include "view/PolarCamera.h"
 #include "gui/GuiDrawSink.h"
 #include "gui/MBaseControl.h"
 #include "gui/MFunctionManager.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/math/MMatrix.h"
 #include "foundation/math/MVector4.h"
-#include "graphics/view/Camera.h"
+#include "view/Camera.h"
 
 int UnprojectScreenPoint(const Camera& camera, const MMath::MVector3& eye, const MMath::MVector3& target,
                          const MMath::MVector3& up, const MMath::MVector3& point, MMath::MVector3& out) {

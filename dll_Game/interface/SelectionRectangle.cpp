@@ -1,7 +1,7 @@
 #include "interface/SelectionRectangle.h"
 
-#include "framework/lua/LuaArgs.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaArgs.h"
+#include "lua/LuaScript.h"
 #include "gui/MBaseControl.h"
 #include "interface/MGuiInfoCollector.h"
 #include "platform/lua40.h"

@@ -7,7 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/Random.h"
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
+#include "flow/GameFlow.h"
 #include "script/Action.h"
 #include "script/Func.h"
 #include "script/Sequence.h"

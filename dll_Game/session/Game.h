@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/flow/GameFlow.h"
+#include "flow/GameFlow.h"
 #include "net/HostSettings.h"
 #include "session/ParticipantInfo.h"
 #include "session/SlotInfo.h"

@@ -1,10 +1,11 @@
 #include "session/GameChecksum.h"
+#include "session/ExactState.h"
 
 #include "foundation/Log.h"
 #include "foundation/Random.h"
 #include "foundation/math/Quaternion.h"
 #include "framework/Framework.h"
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 #include "ships/DNA.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
@@ -66,7 +67,7 @@ void GameChecksum::updateTotal() {
     uint32_t sum = 0;
     for (int i = 0; i < NUM_WORDS; ++i)
         sum += words(rec)[i];
-    rec.total = sum + rec.seedLow + rec.usage;
+    rec.total = sum + rec.seedLow + rec.usage + rec.exact;
     value = rec.total;
 }
 
@@ -113,6 +114,11 @@ void GameChecksum::computeFromWorld(int) {
                         rec.genes += uint32_t(ship->genes->getSize());
                 }
         }
+        // A world without entities has nothing a save restores.
+        if (!all.empty())
+            rec.exact = uint32_t(ExactState::digest());
+        if (fw->tickCount == ExactState::dumpTick)
+            ExactState::dumped = ExactState::dump();
     }
     if (fw && fw->random) {
         setSeed(fw->random->getSeed());
@@ -126,6 +132,7 @@ void GameChecksum::add(const GameChecksum& other) {
         words(rec)[i] += words(other.rec)[i];
     setSeed(seed() + other.seed());
     rec.usage += other.rec.usage;
+    rec.exact += other.rec.exact;
     updateTotal();
 }
 
@@ -173,9 +180,14 @@ bool GameChecksum::parse(const char* text) {
     long long usage = std::strtoll(p, &end, 10);
     if (end == p)
         return false;
+    p = end;
+    skip();
+    // The exact state's word, written only when it is not 0.
+    long long exact = *p ? std::strtoll(p, &end, 10) : 0;
     rec = r;
     setSeed(s);
     rec.usage = uint32_t(usage);
+    rec.exact = uint32_t(exact);
     updateTotal();
     return true;
 }
@@ -199,6 +211,10 @@ void GameChecksum::format(char* out, std::size_t size) const {
     append(piece);
     std::snprintf(piece, sizeof piece, "%d ", int32_t(rec.usage));
     append(piece);
+    if (rec.exact) {
+        std::snprintf(piece, sizeof piece, "%d ", int32_t(rec.exact));
+        append(piece);
+    }
 }
 
 void GameChecksum::onMismatch(const GameChecksum*, int) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/flow/IChecksum.h"
+#include "flow/IChecksum.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,9 @@ public:
         uint32_t seedLow;
         uint32_t seedHigh;
         uint32_t usage;
-        uint32_t reserved;
+        // The low word of the digest of what a save restores beyond the
+        // fields above (ExactState): a value a load would lose shows here.
+        uint32_t exact;
     };
 
     GameChecksum() { reset(); }
@@ -86,5 +88,5 @@ static_assert(
         offsetof(GameChecksum::Record, collision) == 40 && offsetof(GameChecksum::Record, blood) == 44 &&
         offsetof(GameChecksum::Record, genes) == 48 && offsetof(GameChecksum::Record, seedLow) == 52 &&
         offsetof(GameChecksum::Record, seedHigh) == 56 && offsetof(GameChecksum::Record, usage) == 60 &&
-        offsetof(GameChecksum::Record, reserved) == 64,
+        offsetof(GameChecksum::Record, exact) == 64,
     "checksum record offsets");

@@ -4,7 +4,7 @@
 #include "session/Game.h"
 
 #include "framework/Framework.h"
-#include "framework/flow/PlayerProfile.h"
+#include "flow/PlayerProfile.h"
 #include "net/ClientSession.h"
 #include "net/Participant.h"
 #include "session/GameState.h"

@@ -4,7 +4,7 @@
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "framework/Framework.h"
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 #include "net/ClientSession.h"
 #include "net/DataLink.h"
 #include "net/ServerSession.h"

@@ -2,8 +2,8 @@
 
 #include "foundation/Mutex.h"
 #include "foundation/Timer.h"
-#include "framework/flow/GameServerInfo.h"
-#include "framework/flow/PlayerProfile.h"
+#include "flow/GameServerInfo.h"
+#include "flow/PlayerProfile.h"
 #include "net/GameSPY.h"
 
 #include <atomic>

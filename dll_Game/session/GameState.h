@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/Handle.h"
-#include "framework/flow/EngineState.h"
+#include "flow/EngineState.h"
 #include "graphics/ITexture.h"
 #include "graphics/ResourceHandle.h"
 #include "session/Announcement.h"
@@ -146,6 +146,8 @@ public:
     std::vector<int32_t> loadedNewEntities;
     // The loaded save's behaviour file, until loadBehaviours.
     std::string loadedBehaviours;
+    // The folder a load reads its exact state from, once its entities are back.
+    std::string loadedFolder;
     std::vector<MovingSphere> movingSpheres;
     std::vector<Viewer> viewers;
     Group* solids;

@@ -11,6 +11,7 @@
 #include "framework/Framework.h"
 #include "platform/MessageBox.h"
 #include "script/Type.h"
+#include "session/ExactState.h"
 #include "session/MapLocation.h"
 #include "session/Player.h"
 #include "session/PlayerObjective.h"
@@ -490,12 +491,13 @@ bool GameState::save(const char* dir) {
             f.putLine("");
         }
     }
-    return saveExact(dir) && saveBehaviours(dir, players, MAX_PARTIES);
+    return saveExact(dir) && saveBehaviours(dir, players, MAX_PARTIES) && ExactState::save(dir);
 }
 
 bool GameState::load(const char* dir) {
     loadedNewEntities.clear();
     loadedBehaviours = std::string(dir) + "/behaviour_state.txt";
+    loadedFolder = dir;
     if (!EngineState::load(dir))
         return false;
     initWorldDependentState();
@@ -506,6 +508,9 @@ bool GameState::load(const char* dir) {
     const char* line = f.getLine();
     if (!line || !loadString(line, "currentBackground", currentBackground, true))
         return false;
+    // The scene is new and has no sky yet: the saved one gives it its
+    // background box, dust and lights, as the start of the match did.
+    setBackground(std::string(currentBackground).c_str());
     if (!f.getLine()) // the description's name, written for the reader's eyes
         return false;
     line = f.getLine();
@@ -672,7 +677,9 @@ void GameState::finishLoad() {
 }
 
 bool GameState::loadBehaviours() {
-    if (!readBehaviours())
+    const std::string folder = loadedFolder;
+    loadedFolder.clear();
+    if (!readBehaviours() || (!folder.empty() && !ExactState::load(folder.c_str())))
         return false;
     // The saved tick ended by listing the obstacles and viewers the next
     // tick steers and sees by; they come from the restored entities as they

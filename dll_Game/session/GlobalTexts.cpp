@@ -3,7 +3,7 @@
 #include "foundation/File.h"
 #include "foundation/FormattedLine.h"
 #include "framework/Framework.h"
-#include "framework/sound/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "script/Type.h"
 
 #include <cstdint>

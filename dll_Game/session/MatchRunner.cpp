@@ -1,9 +1,9 @@
 #include "session/MatchRunner.h"
 
 #include "framework/Framework.h"
-#include "framework/flow/IChecksum.h"
-#include "framework/flow/PlayerProfile.h"
-#include "framework/lua/EventReactor.h"
+#include "flow/IChecksum.h"
+#include "flow/PlayerProfile.h"
+#include "lua/EventReactor.h"
 #include "session/Game.h"
 #include "session/GameChecksum.h"
 #include "session/GameState.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/flow/PlayerProfile.h"
+#include "flow/PlayerProfile.h"
 #include "net/GameSPY.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
 #include "foundation/NamedValueLine.h"
-#include "framework/flow/PlayerProfile.h"
+#include "flow/PlayerProfile.h"
 
 #include <cstdio>
 #include <cstring>

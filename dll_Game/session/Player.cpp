@@ -1,9 +1,9 @@
 #include "session/Player.h"
 
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
-#include "framework/lua/EventReactor.h"
-#include "framework/flow/EngineLuaFunctions.h"
+#include "flow/GameFlow.h"
+#include "lua/EventReactor.h"
+#include "flow/EngineLuaFunctions.h"
 #include "session/GameState.h"
 #include "session/PlayerObjective.h"
 #include "session/TextFormat.h"

@@ -1,8 +1,8 @@
 #include "session/Player.h"
 
 #include "framework/Framework.h"
-#include "framework/flow/EngineLuaFunctions.h"
-#include "framework/sound/SoundManager.h"
+#include "flow/EngineLuaFunctions.h"
+#include "sound/SoundManager.h"
 #include "session/GameState.h"
 #include "ships/Attribute.h"
 #include "ships/DNA.h"

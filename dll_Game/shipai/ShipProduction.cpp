@@ -7,7 +7,7 @@
 
 #include "drivers/ISystem.h"
 #include "foundation/math/Quaternion.h"
-#include "framework/flow/EngineLuaFunctions.h"
+#include "flow/EngineLuaFunctions.h"
 #include "graphics/body/Tag.h"
 #include "ships/DNA.h"
 #include "ships/DefiniteOrder.h"

@@ -1,7 +1,7 @@
 #include "shipai/ShipScript.h"
 
 #include "framework/Framework.h"
-#include "framework/sound/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "graphics/physics/SimClock.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"

@@ -6,7 +6,7 @@
 
 #include "foundation/MSmartPtr.h"
 #include "framework/Framework.h"
-#include "framework/flow/EngineLuaFunctions.h"
+#include "flow/EngineLuaFunctions.h"
 #include "graphics/physics/TickPhysicsObject.h"
 #include "session/GameState.h"
 #include "session/GlobalMessages.h"

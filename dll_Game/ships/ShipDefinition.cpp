@@ -5,7 +5,7 @@
 #include "foundation/FileServer.h"
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
-#include "framework/sound/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "platform/MessageBox.h"
 #include "script/Type.h"
 #include "ships/AttributeFiles.h"

@@ -3,7 +3,7 @@
 #include "foundation/NamedValueLine.h"
 #include "foundation/TextBuffer.h"
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
+#include "flow/GameFlow.h"
 #include "entities/Solid.h"
 #include "session/GameState.h"
 #include "session/Player.h"

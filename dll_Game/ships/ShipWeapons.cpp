@@ -7,7 +7,7 @@
 #include "entities/Temperature.h"
 #include "entities/Weapon.h"
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
+#include "flow/GameFlow.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/body/Tag.h"
 #include "graphics/particles/CarriedParams.h"

@@ -9,7 +9,7 @@
 #include "foundation/math/GeomRoutines.h"
 #include "foundation/math/Quaternion.h"
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
+#include "flow/GameFlow.h"
 #include "session/GameState.h"
 #include "session/GlobalMessages.h"
 #include "session/MatchFilters.h"

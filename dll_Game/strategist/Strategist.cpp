@@ -2,7 +2,7 @@
 
 #include "entities/Region.h"
 #include "foundation/File.h"
-#include "framework/flow/GameFlow.h"
+#include "flow/GameFlow.h"
 #include "framework/Framework.h"
 #include "graphics/physics/SimClock.h"
 #include "session/GameState.h"

@@ -4,7 +4,7 @@
 #include "strategist/Strategist.h"
 
 #include "framework/Framework.h"
-#include "framework/flow/GameFlow.h"
+#include "flow/GameFlow.h"
 #include "session/GameState.h"
 #include "session/Player.h"
 #include "ships/Ship.h"

@@ -8,7 +8,7 @@
 #include "graphics/Light.h"
 #include "graphics/VertexBuffer.h"
 #include "graphics/WorldDrawers.h"
-#include "graphics/view/Camera.h"
+#include "view/Camera.h"
 #include "shader/GLFxShader.h"
 #include "shader/GLStreamMap.h"
 

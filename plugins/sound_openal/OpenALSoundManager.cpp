@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "SampleFile.h"
-#include "framework/sound/PlayingSound.h"
+#include "sound/PlayingSound.h"
 #include "platform/Time.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/sound/SoundManager.h"
+#include "sound/SoundManager.h"
 
 class SampleFile;
 

@@ -22,6 +22,17 @@
 // last <tick>": the hash of every tick's total, the party that won (-1: none
 // yet or none at all) and the last tick played.
 //
+//   matchrun [--computer] --world NAME [--root DIR] [--commands FILE]
+//            [--ticks N] [--seed N] --check-save TICK
+//
+// The save check: the match played straight, played again with a save at
+// TICK, and that save loaded in a fresh process must give the same tick
+// lines (and end line) from TICK on. The last line is "same from <tick> to
+// <tick>" (code 0), or "differs at tick <n>" followed by the first lines of
+// the game state that differ there ("straight ..." and "loaded ...": the
+// record, its key, the field and its values), code 1. --dump-at TICK prints
+// that state as the tick's checksum read it, "state ..." lines.
+//
 //   matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME]
 //            [--host WORLD | --join KEY|first] [--password TEXT] [--seed N]
 //            [--commands FILE] [--leave-at TICK] [--kill-at TICK]
@@ -58,10 +69,12 @@
 // mRunnerLatency() the median and 99th percentile (ms) of the wall time
 // from a tick's first try to its release. The exit
 // code is 0 when the script ran through without a failure.
+#include "ChildProcess.h"
 #include "LobbyRun.h"
 #include "MatchHost.h"
 
 #include "framework/Framework.h"
+#include "session/ExactState.h"
 #include "session/GameState.h"
 #include "session/MatchRunner.h"
 
@@ -83,6 +96,8 @@ int usage(const char* why) {
                  "[--seed N] [--save-at TICK NAME] [--load FOLDER]\n"
                  "       matchrun --computer --world NAME [--root DIR] [--ticks N] [--seed N] "
                  "[--save-at TICK NAME] [--load FOLDER]\n"
+                 "       matchrun [--computer] --world NAME [--root DIR] [--commands FILE] [--ticks N] "
+                 "[--seed N] --check-save TICK\n"
                  "       matchrun --bind ADDRESS --script FILE [--root DIR] [--name NAME] "
                  "[--host WORLD | --join KEY|first] [--password TEXT] [--seed N]\n"
                  "                [--commands FILE] [--leave-at TICK] [--kill-at TICK] [--change-at TICK] "
@@ -109,13 +124,114 @@ bool readFile(const std::string& path, std::string& out) {
     return true;
 }
 
+// The lines of a run's output that start with one of the prefixes.
+std::vector<std::string> linesOf(const std::string& output, std::initializer_list<const char*> prefixes) {
+    std::vector<std::string> out;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line))
+        for (const char* p : prefixes)
+            if (line.compare(0, std::strlen(p), p) == 0) {
+                out.push_back(line);
+                break;
+            }
+    return out;
+}
+
+// The tick of a "tick <n> <total>" line, -1 for any other.
+long tickOf(const std::string& line) {
+    return line.compare(0, 5, "tick ") == 0 ? std::strtol(line.c_str() + 5, nullptr, 10) : -1;
+}
+
+// The tick and end lines from tick `from` on.
+std::vector<std::string> from(const std::vector<std::string>& lines, long tick) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (tickOf(l) >= tick || l.compare(0, 4, "end ") == 0)
+            out.push_back(l);
+    return out;
+}
+
+int checkSave(const std::vector<std::string>& base, const std::string& root, long long at) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto run = [&](std::vector<std::string> more) {
+        std::vector<std::string> argv = base;
+        argv.insert(argv.begin(), self);
+        argv.insert(argv.end(), more.begin(), more.end());
+        return runProgram(argv, root);
+    };
+    const ChildResult straight = run({});
+    const std::string name = "check" + std::to_string(at);
+    const ChildResult saving = run({"--save-at", std::to_string(at), name});
+    const std::vector<std::string> savedLines = linesOf(saving.output, {"saved "});
+    if (straight.exitCode != 0 || saving.exitCode != 0 || savedLines.size() != 1) {
+        std::fprintf(stderr, "matchrun: the straight run or the run with the save failed\n%s",
+                     saving.output.c_str());
+        return 1;
+    }
+    const std::string folder = savedLines[0].substr(6);
+    const ChildResult loaded = run({"--load", folder});
+    if (loaded.exitCode != 0) {
+        std::fprintf(stderr, "matchrun: the load of %s failed\n%s", folder.c_str(), loaded.output.c_str());
+        return 1;
+    }
+    const std::vector<std::string> want = from(linesOf(straight.output, {"tick ", "end "}), at);
+    const std::vector<std::string> withSave = from(linesOf(saving.output, {"tick ", "end "}), at);
+    const std::vector<std::string> got = linesOf(loaded.output, {"tick ", "end "});
+    // The first line that differs: of the run with the save (the save
+    // changed the match) or of the loaded run.
+    auto firstDifference = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        size_t i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i])
+            ++i;
+        return i;
+    };
+    const size_t bySave = firstDifference(want, withSave), byLoad = firstDifference(want, got);
+    if (bySave == want.size() && withSave.size() == want.size() && byLoad == want.size() &&
+        got.size() == want.size()) {
+        std::printf("same from %lld to %ld\n", at,
+                    want.empty() ? -1 : tickOf(want[want.size() > 1 ? want.size() - 2 : 0]));
+        return 0;
+    }
+    const bool saveChanged = bySave < byLoad || (bySave == byLoad && withSave.size() != want.size());
+    const size_t i = saveChanged ? bySave : byLoad;
+    const std::vector<std::string>& other = saveChanged ? withSave : got;
+    long tick = i < want.size() ? tickOf(want[i]) : -1;
+    if (tick < 0 && i < other.size())
+        tick = tickOf(other[i]);
+    std::printf("differs at tick %ld%s: straight \"%s\", %s \"%s\"\n", tick,
+                saveChanged ? " (the save changed the match)" : "", i < want.size() ? want[i].c_str() : "",
+                saveChanged ? "saved" : "loaded", i < other.size() ? other[i].c_str() : "");
+    if (tick < 0)
+        return 1;
+    const std::vector<std::string> dumpAt = {"--dump-at", std::to_string(tick)};
+    std::vector<std::string> otherArgs = saveChanged
+                                             ? std::vector<std::string>{"--save-at", std::to_string(at), name}
+                                             : std::vector<std::string>{"--load", folder};
+    otherArgs.insert(otherArgs.end(), dumpAt.begin(), dumpAt.end());
+    const std::vector<std::string> a = linesOf(run(dumpAt).output, {"state "});
+    const std::vector<std::string> b = linesOf(run(otherArgs).output, {"state "});
+    int shown = 0;
+    for (size_t k = 0; k < std::max(a.size(), b.size()) && shown < 10; ++k)
+        if (k >= a.size() || k >= b.size() || a[k] != b[k]) {
+            std::printf("straight %s\n%s %s\n", k < a.size() ? a[k].c_str() + 6 : "(none)",
+                        saveChanged ? "saved" : "loaded", k < b.size() ? b[k].c_str() + 6 : "(none)");
+            ++shown;
+        }
+    if (!shown)
+        std::printf("the state the checksum of tick %ld read is the same: what differs is not in it\n", tick);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // Whole lines: the engine's messages on stderr never land inside a tick line.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string root = ".", world, commandsFile, saveName, loadFolder;
-    long long ticks = 100, seed = 1, saveAt = -1;
+    long long ticks = 100, seed = 1, saveAt = -1, checkAt = -1, dumpAt = -1;
+    // The options a save check passes on to its runs.
+    std::vector<std::string> passed;
     LobbyRunOptions lobby;
     bool computer = false;
     // The options that take one text.
@@ -138,18 +254,26 @@ int main(int argc, char** argv) {
         for (const auto& t : texts)
             if (a == t.first)
                 text = t.second;
-        if (text && more)
+        if (text && more) {
+            if (a == "--world" || a == "--commands" || a == "--root")
+                passed.insert(passed.end(), {a, argv[i + 1]});
             *text = argv[++i];
-        else if (a == "--hostile")
+        } else if (a == "--hostile")
             lobby.hostile = true;
-        else if (a == "--computer")
+        else if (a == "--computer") {
             computer = true;
-        else if (a == "--ticks" && more) {
+            passed.push_back(a);
+        } else if (a == "--ticks" && more) {
             if (!number(argv[++i], 0, 1 << 30, ticks))
                 return usage("--ticks wants a count");
+            passed.insert(passed.end(), {a, argv[i]});
         } else if (a == "--seed" && more) {
             if (!number(argv[++i], 0, INT64_MAX, seed))
                 return usage("--seed wants a number");
+            passed.insert(passed.end(), {a, argv[i]});
+        } else if ((a == "--check-save" || a == "--dump-at") && more) {
+            if (!number(argv[++i], 0, 1 << 30, a == "--check-save" ? checkAt : dumpAt))
+                return usage((a + " wants a tick").c_str());
         } else if (a == "--client-timeout" && more) {
             long long seconds = 0;
             if (!number(argv[++i], 1, 1 << 20, seconds))
@@ -193,6 +317,13 @@ int main(int argc, char** argv) {
         return usage("--world is required");
     }
 
+    if (checkAt >= 0) {
+        if (network || saveAt >= 0 || !loadFolder.empty())
+            return usage("--check-save makes its own save and load");
+        // The runs work from this folder, as this one was started.
+        return checkSave(passed, ".", checkAt);
+    }
+
     std::vector<MatchRunner::Command> commands;
     if (!commandsFile.empty()) {
         std::string text, error;
@@ -226,6 +357,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "matchrun: %s\n", host.error().c_str());
         return 1;
     }
+    ExactState::dumpTick = int(dumpAt);
     MatchRunner runner(host.game());
     runner.setCommands(commands);
     if (!loadFolder.empty() && !runner.load(loadFolder.c_str())) {
@@ -260,6 +392,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("tick %d %u\n", tick, runner.totals()[size_t(tick)]);
+        if (tick == dumpAt) {
+            std::istringstream dump(ExactState::dumped);
+            std::string line;
+            while (std::getline(dump, line))
+                std::printf("state %s\n", line.c_str());
+        }
         if (computer && tick == GameState::ACTIVATION_TICK + 1 && !computerOnly())
             return 1;
         if (computer && (winner = MatchRunner::winner()) != MatchRunner::PLAYING)

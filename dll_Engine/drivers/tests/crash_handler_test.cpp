@@ -98,6 +98,11 @@ TEST(CrashHandler, FatalSignals) {
         std::vector<std::string> dumps = miniDumps(tree);
         ASSERT_EQ((int)dumps.size(), c.dumps);
 
+        // Without the filter nothing writes a dump: no file.
+        if (!c.filter) {
+            EXPECT_FALSE(std::filesystem::exists(tree.path("stackDump.txt")));
+            continue;
+        }
         std::string stack = tree.read("stackDump.txt");
         // Installation lists every loaded module first.
         EXPECT_TRUE(
@@ -129,6 +134,17 @@ TEST(CrashHandler, FatalSignals) {
             EXPECT_NE(dump.find("libEngine.so"), std::string::npos);
         }
     }
+}
+
+// A run that ends normally, with the filter installed, leaves no crash file.
+TEST(CrashHandler, ANormalRunWritesNoStackDumpFile) {
+    PlatformTree t(
+        "useExceptionFilter = true\nhWindow = 0\ncreateInput = false\ncreateVideoDevice = false\n");
+    ASSERT_TRUE(t.system()->init());
+    delete t.fw;
+    t.fw = nullptr;
+    EXPECT_FALSE(std::filesystem::exists(t.tree.path("stackDump.txt")));
+    EXPECT_EQ(PlatformTree::boxes, 0);
 }
 
 TEST(CrashHandler, StackDumpsOnDemand) {

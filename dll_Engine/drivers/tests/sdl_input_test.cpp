@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "PlatformFixture.h"
-#include "framework/input/FilteredInput.h"
+#include "input/FilteredInput.h"
 #include "drivers/IInput.h"
 #include "drivers/IWindow.h"
 #include "platform/RegistryStore.h"

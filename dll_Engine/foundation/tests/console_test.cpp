@@ -1,5 +1,5 @@
 #include "foundation/Console.h"
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/lua/LuaArgs.h"
+#include "lua/LuaArgs.h"
 #include "gui/MColor.h"
 #include "gui/MRectangle.h"
 

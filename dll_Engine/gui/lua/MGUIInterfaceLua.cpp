@@ -1,7 +1,7 @@
 // The GUI's Lua functions published in their one order, its numeric
 // globals, and the checks that keep userdata from scripts honest.
 #include "foundation/Table.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaScript.h"
 #include "gui/MGUIInterface.h"
 #include "gui/lua/GuiLua.h"
 

@@ -4,9 +4,9 @@
 #include "foundation/IntConvert.h"
 #include "foundation/FileServer.h"
 #include "framework/Framework.h"
-#include "framework/lua/EventData.h"
-#include "framework/lua/LuaScript.h"
-#include "framework/sound/SoundManager.h"
+#include "lua/EventData.h"
+#include "lua/LuaScript.h"
+#include "sound/SoundManager.h"
 #include "gui/GuiHooks.h"
 #include "gui/lua/GuiLua.h"
 

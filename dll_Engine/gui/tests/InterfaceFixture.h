@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/lua/EventReactor.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/EventReactor.h"
+#include "lua/LuaScript.h"
 #include "gui/GuiPass.h"
 #include "gui/MBaseControl.h"
 #include "gui/MControlDescription.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaScript.h"
 
 #include <string>
 

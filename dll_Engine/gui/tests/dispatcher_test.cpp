@@ -1,5 +1,5 @@
 #include "LuaAlerts.h"
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 #include "gui/MEventDispatcher.h"
 #include "gui/MGUIInterface.h"
 

@@ -2,7 +2,7 @@
 #include "gui/MFunctionManager.h"
 #include "gui/MGraphicElement.h"
 
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaScript.h"
 #include "platform/lua40.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "foundation/File.h"
 #include "foundation/Handle.h"
-#include "framework/flow/EngineState.h"
+#include "flow/EngineState.h"
 #include "framework/Framework.h"
 #include "script/Sequence.h"
 #include "script/Type.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/Handle.h"
 #include "framework/Framework.h"
-#include "framework/sound/SoundManager.h"
+#include "sound/SoundManager.h"
 
 #include <cstdio>
 

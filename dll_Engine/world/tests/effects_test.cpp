@@ -1,6 +1,6 @@
 #include "WorldFixture.h"
 
-#include "framework/sound/SilentSoundManager.h"
+#include "sound/SilentSoundManager.h"
 #include "graphics/Effect.h"
 #include "graphics/body/Body.h"
 

@@ -1,6 +1,6 @@
 #include "WorldFixture.h"
 
-#include "framework/flow/EngineState.h"
+#include "flow/EngineState.h"
 #include "world/TickDriver.h"
 
 namespace {

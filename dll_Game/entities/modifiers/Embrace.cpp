@@ -1,7 +1,7 @@
 #include "entities/modifiers/Embrace.h"
 
 #include "entities/WeaponEntity.h"
-#include "graphics/view/particles/Burst.h"
+#include "view/particles/Burst.h"
 #include "ships/ModifierState.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"

@@ -4,7 +4,7 @@
 #include "ships/ModifierState.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"
-#include "framework/flow/EngineLuaFunctions.h"
+#include "flow/EngineLuaFunctions.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "entities/modifiers/Return.h"
 
-#include "graphics/view/particles/Burst.h"
+#include "view/particles/Burst.h"
 #include "ships/Attribute.h"
 #include "ships/ModifierState.h"
 #include "ships/Ship.h"

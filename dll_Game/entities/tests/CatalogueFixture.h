@@ -7,7 +7,7 @@
 #include "ModifierFixture.h"
 #include "ModifierRequests.h"
 
-#include "framework/flow/luafunctions/LuaFunctions.h"
+#include "flow/luafunctions/LuaFunctions.h"
 
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@
 
 #include "entities/EffectDefinition.h"
 #include "entities/FiredWeaponEffect.h"
-#include "framework/flow/luafunctions/LuaFunctions.h"
+#include "flow/luafunctions/LuaFunctions.h"
 #include "platform/MessageBox.h"
 #include "ships/ModifierState.h"
 #include "world/Group.h"

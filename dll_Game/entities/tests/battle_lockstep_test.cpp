@@ -7,7 +7,7 @@
 #include "SimFramework.h"
 
 #include "entities/WeaponEntity.h"
-#include "graphics/view/particles/Particle.h"
+#include "view/particles/Particle.h"
 #include "ships/ModifierState.h"
 #include "world/Message.h"
 

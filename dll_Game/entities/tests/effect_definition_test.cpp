@@ -8,9 +8,9 @@
 #include "entities/Temperature.h"
 #include "entities/Weapon.h"
 #include "foundation/File.h"
-#include "framework/sound/SilentSoundManager.h"
+#include "sound/SilentSoundManager.h"
 #include "graphics/Effect.h"
-#include "graphics/view/particles/Burst.h"
+#include "view/particles/Burst.h"
 
 #include <memory>
 #include <string>

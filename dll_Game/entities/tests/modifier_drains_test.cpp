@@ -3,7 +3,7 @@
 #include "CatalogueFixture.h"
 
 #include "effects/ParticleBurst.h"
-#include "graphics/view/particles/Burst.h"
+#include "view/particles/Burst.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
 

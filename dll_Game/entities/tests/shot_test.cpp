@@ -6,7 +6,7 @@
 #include "graphics/body/Body.h"
 #include "graphics/physics/PhysicsObject.h"
 #include "graphics/physics/TickPhysicsObject.h"
-#include "graphics/view/particles/Burst.h"
+#include "view/particles/Burst.h"
 #include "world/Messenger.h"
 
 #include <string>

@@ -22,7 +22,7 @@
 #include "graphics/body/Tag.h"
 #include "entities/FiredWeaponEffect.h"
 #include "world/TagLink.h"
-#include "graphics/view/particles/Particle.h"
+#include "view/particles/Particle.h"
 #include "ships/Attribute.h"
 #include "ships/Ship.h"
 

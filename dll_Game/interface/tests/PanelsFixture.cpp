@@ -2,8 +2,8 @@
 
 #include "LuaChecks.h"
 #include "entities/Weapon.h"
-#include "framework/lua/EventReactor.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/EventReactor.h"
+#include "lua/LuaScript.h"
 #include "ships/Attribute.h"
 #include "script/EnumElement.h"
 #include "script/Type.h"

@@ -5,7 +5,7 @@
 #include "foundation/collision/MBox.h"
 #include "foundation/math/MMatrix.h"
 #include "foundation/math/MQuat.h"
-#include "graphics/view/PolarCamera.h"
+#include "view/PolarCamera.h"
 #include "interface/MCameraManager.h"
 #include "world/Entity.h"
 

@@ -4,7 +4,7 @@
 
 #include "entities/Solid.h"
 #include "foundation/File.h"
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 #include "session/GlobalMessages.h"
 #include "session/Player.h"
 #include "ships/Ship.h"

@@ -3,8 +3,8 @@
 // screen's controls.
 #include "LuaChecks.h"
 #include "PanelsFixture.h"
-#include "framework/lua/EventReactor.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/EventReactor.h"
+#include "lua/LuaScript.h"
 #include "gui/MDrawInfo.h"
 #include "gui/MGraphicElement.h"
 #include "gui/MGameEvent.h"

@@ -8,7 +8,7 @@
 #include "foundation/math/MMatrix.h"
 #include "foundation/math/MQuat.h"
 #include "graphics/physics/PhysicsObject.h"
-#include "graphics/view/PolarCamera.h"
+#include "view/PolarCamera.h"
 #include "interface/MCameraManager.h"
 #include "session/WorldDef.h"
 #include "world/Entity.h"

@@ -3,7 +3,7 @@
 #include "InterfaceFixture.h"
 
 #include "foundation/collision/MBox.h"
-#include "graphics/view/PolarCamera.h"
+#include "view/PolarCamera.h"
 #include "gui/MGameEvent.h"
 #include "ships/Ship.h"
 #include "world/Entity.h"

@@ -5,7 +5,7 @@
 #include "../../../dll_Engine/gui/tests/GuiFixtures.h"
 
 #include "LuaChecks.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaScript.h"
 #include "gui/MCursor.h"
 #include "interface/MCursor3d.h"
 #include "interface/SelectionRectangle.h"

@@ -7,7 +7,7 @@
 #include "entities/MorphTable.h"
 #include "entities/Morpher.h"
 #include "foundation/Random.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaScript.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/World.h"

@@ -7,7 +7,7 @@
 #include "LuaChecks.h"
 #include "foundation/RTProfiler.h"
 #include "graphics/Scene.h"
-#include "graphics/view/PolarCamera.h"
+#include "view/PolarCamera.h"
 #include "gui/MGraphicElement.h"
 #include "interface/InGameDrawCallbacks.h"
 #include "interface/MCameraManager.h"

@@ -11,7 +11,7 @@
 #include "graphics/IShader.h"
 #include "graphics/shader/Parameter.h"
 #include "graphics/particles/ParticleMesh.h"
-#include "graphics/view/Camera.h"
+#include "view/Camera.h"
 
 #include <GL/gl.h>
 

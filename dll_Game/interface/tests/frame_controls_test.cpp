@@ -4,7 +4,7 @@
 #include "PanelsFixture.h"
 
 #include "LuaChecks.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaScript.h"
 #include "gui/MControlDescription.h"
 #include "gui/MCursor.h"
 #include "ships/Ship.h"

@@ -4,7 +4,7 @@
 #include "ViewFixture.h"
 
 #include "LuaChecks.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaScript.h"
 #include "gui/MBaseControl.h"
 #include "gui/MControlDescription.h"
 #include "gui/MCursor.h"

@@ -3,7 +3,7 @@
 #include "InterfaceFixture.h"
 
 #include "LuaChecks.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaScript.h"
 #include "gui/MCursor.h"
 #include "gui/MGUIInterface.h"
 #include "interface/GameFrameInput.h"

@@ -7,7 +7,7 @@
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "foundation/RTProfiler.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaScript.h"
 #include "gui/MDrawInfo.h"
 #include "gui/MFunction.h"
 #include "gui/MFunctionManager.h"

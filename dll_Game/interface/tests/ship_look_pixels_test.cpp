@@ -15,7 +15,7 @@
 #include "graphics/body/Body.h"
 #include "graphics/body/Tag.h"
 #include "graphics/particles/ParticleMesh.h"
-#include "graphics/view/Camera.h"
+#include "view/Camera.h"
 #include "session/GameState.h"
 #include "ships/Ship.h"
 

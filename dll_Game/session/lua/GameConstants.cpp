@@ -1,5 +1,5 @@
 // The numeric globals the menu and lobby screens name their values by.
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaScript.h"
 #include "session/lua/GameLua.h"
 
 namespace gamelua {

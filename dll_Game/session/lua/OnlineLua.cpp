@@ -1,9 +1,9 @@
 // The online service's Lua functions: accounts, profiles, the lobby chat,
 // the patch check, downloads and the router test. Each passes its arguments to the game's online client and
 // returns its result code; service failures are never Lua errors.
-#include "framework/lua/EventReactor.h"
-#include "framework/lua/LuaArgs.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/EventReactor.h"
+#include "lua/LuaArgs.h"
+#include "lua/LuaScript.h"
 #include "net/GameSPY.h"
 #include "session/Game.h"
 #include "session/lua/GameLua.h"

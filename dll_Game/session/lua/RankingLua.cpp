@@ -1,5 +1,5 @@
 // The ranking page and the one-off test snapshot, for the menus.
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 #include "net/GameSPY.h"
 #include "net/OnlineService.h"
 #include "session/Game.h"

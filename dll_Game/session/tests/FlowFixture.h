@@ -4,7 +4,7 @@
 // ends plays, over the authored worlds and factions of the source tree.
 #include "MatchFixture.h"
 
-#include "framework/flow/PlayerProfile.h"
+#include "flow/PlayerProfile.h"
 #include "session/Game.h"
 #include "session/VersionInfo.h"
 

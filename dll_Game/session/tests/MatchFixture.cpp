@@ -2,8 +2,8 @@
 
 #include "foundation/LineTokens.h"
 #include "framework/ObjectFactory.h"
-#include "framework/flow/luafunctions/LuaFunctions.h"
-#include "framework/lua/EventReactor.h"
+#include "flow/luafunctions/LuaFunctions.h"
+#include "lua/EventReactor.h"
 #include "script/Type.h"
 #include "scriptlib/GameClasses.h"
 #include "ships/Ship.h"

@@ -3,7 +3,7 @@
 #include "RunTree.h"
 
 #include "framework/Framework.h"
-#include "framework/sound/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "session/GameState.h"
 #include "world/EntityParams.h"
 #include "world/TickDriver.h"

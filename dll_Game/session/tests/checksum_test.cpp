@@ -4,7 +4,11 @@
 
 #include "foundation/Random.h"
 #include "foundation/math/Quaternion.h"
-#include "framework/lua/EventReactor.h"
+#include "foundation/File.h"
+#include "graphics/body/Body.h"
+#include "graphics/physics/TickPhysicsObject.h"
+#include "lua/EventReactor.h"
+#include "session/ExactState.h"
 #include "session/GameChecksum.h"
 #include "ships/DNA.h"
 #include "ships/Gene.h"
@@ -13,6 +17,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -150,3 +156,45 @@ TEST_F(Checksum, AMismatchPostsTheDisconnection) {
 }
 
 } // namespace
+
+// What a save restores beyond the record's own words (a unit's turn, its
+// previous pose, what a party sees of it) changes the total through the
+// exact word, and reads back from the save's exact file as it was.
+TEST_F(Checksum, TheExactWordCoversTheTurnAndThePreviousPoseAndReadsBack) {
+    Entity* unit = spawn("ship", 2, AT);
+    tick();
+    const GameChecksum before = computed();
+    PhysicsObject& current = *unit->getBody()->getPhysicsObject(0)->getRecord(1);
+    const float turn = current.rotation[1];
+    current.rotation[1] = 0.25f;
+    GameChecksum turned = computed();
+    EXPECT_NE(turned.record().exact, before.record().exact);
+    EXPECT_EQ(turned.record().orientation, before.record().orientation);
+    EXPECT_NE(turned.value, before.value);
+    unit->getBody()->getPhysicsObject(0)->getRecord(0)->position[0] += 1.0f;
+    unit->setVisibility(3, 0.5f);
+    const GameChecksum changed = computed();
+    EXPECT_NE(changed.record().exact, turned.record().exact);
+
+    const std::string dir = ::testing::TempDir() + "exact_state_check";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(ExactState::save(dir.c_str()));
+    const std::string saved = ExactState::dump();
+    current.rotation[1] = turn;
+    unit->setVisibility(3, 1.0f);
+    EXPECT_NE(ExactState::dump(), saved);
+    ASSERT_TRUE(ExactState::load(dir.c_str()));
+    EXPECT_EQ(ExactState::dump(), saved);
+    EXPECT_EQ(computed().value, changed.value);
+
+    // A line that does not read is the load error, and the state stays the
+    // state it was before the failed field.
+    {
+        File f;
+        ASSERT_TRUE(f.open((dir + "/exact_state.txt").c_str(), File::WRITE, File::TEXT));
+        f.putLine("record random 0");
+        f.putLine("seed 1 x");
+    }
+    EXPECT_FALSE(ExactState::load(dir.c_str()));
+    EXPECT_EQ(ExactState::dump(), saved);
+}

@@ -7,7 +7,7 @@
 #include "gui/MFunction.h"
 #include "gui/MFunctionManager.h"
 
-#include "framework/flow/CreateGameParams.h"
+#include "flow/CreateGameParams.h"
 #include "interface/MGuiInfoCollector.h"
 #include "net/ClientSession.h"
 #include "session/GameState.h"

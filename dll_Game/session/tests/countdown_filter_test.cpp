@@ -3,7 +3,7 @@
 
 #include "entities/Solid.h"
 #include "foundation/File.h"
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 #include "interface/MGuiInfoCollector.h"
 #include "interface/MUiOrderProcessor.h"
 #include "script/Type.h"

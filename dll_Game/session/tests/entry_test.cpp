@@ -11,7 +11,7 @@
 #include "foundation/TextBuffer.h"
 #include "framework/Framework.h"
 #include "framework/ObjectFactory.h"
-#include "framework/lua/LuaScript.h"
+#include "lua/LuaScript.h"
 #include "graphics/memory/MemoryRenderer.h"
 #include "session/Game.h"
 #include "session/GameFramework.h"

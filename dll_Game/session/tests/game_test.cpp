@@ -4,7 +4,7 @@
 
 #include "foundation/FileChecksum.h"
 #include "foundation/TextBuffer.h"
-#include "framework/sound/SilentSoundManager.h"
+#include "sound/SilentSoundManager.h"
 #include "session/Game.h"
 #include "session/GameState.h"
 #include "session/VersionInfo.h"

@@ -7,7 +7,7 @@
 #include "RunTree.h"
 
 #include "foundation/Random.h"
-#include "framework/lua/EventReactor.h"
+#include "lua/EventReactor.h"
 #include "script/Action.h"
 #include "script/Func.h"
 #include "script/Sequence.h"

@@ -8,7 +8,7 @@
 #include "script/Type.h"
 #include "session/MapLocation.h"
 #include "foundation/TextBuffer.h"
-#include "framework/sound/PlayingSound.h"
+#include "sound/PlayingSound.h"
 #include "session/WorldDef.h"
 #include "ships/Gene.h"
 #include "world/Messenger.h"

@@ -17,21 +17,23 @@
 #include "platform/Time.h"
 
 #include "drivers/SdlInputDevice.h"
-#include "framework/flow/EngineStartup.h"
+#include "flow/EngineStartup.h"
 #include "graphics/FontManager.h"
-#include "framework/input/FilteredInput.h"
-#include "framework/lua/EventReactor.h"
-#include "framework/lua/LuaScript.h"
+#include "input/FilteredInput.h"
+#include "lua/EventReactor.h"
+#include "lua/LuaScript.h"
 #include "gui/MBaseControl.h"
 #include "gui/MControlDescription.h"
 #include "gui/MCursor.h"
 #include "gui/MGUIInterface.h"
 #include "gui/MGraphicElement.h"
 #include "interface/InGameDrawCallbacks.h"
-#include "graphics/view/PolarCamera.h"
+#include "view/PolarCamera.h"
 #include "interface/MCameraManager.h"
 #include "interface/MGameOrderDispatcher.h"
 #include "interface/MGuiInfoCollector.h"
+#include "interface/MGuiMiniMapInfo.h"
+#include "interface/info/MPlayerInfo.h"
 #include "gui/tests/GuiFixtures.h"
 #include "script/Event.h"
 #include "script/Func.h"
@@ -886,6 +888,253 @@ TEST_F(FirstWorldGameDataGLTest, TheOwnShipsShowTheirLitHullsWhereTheyStand) {
         EXPECT_GE(lit * 4, changed) << "lit " << lit << " of " << changed << ": " << name << " at "
                                     << s.second.first << ", " << s.second.second;
     }
+    EXPECT_EQ(alerts(), "");
+}
+
+// A newcomer's first steps on "first", with the mouse as the player moves
+// it: the fleet panel's icons, the screen's four edges, the right-drag turn
+// and the minimap.
+class NewcomerPlayTest : public FirstWorldPlayTest {
+protected:
+    void launch() {
+        clickOn("main_menu_single");
+        clickOn("world_list_play");
+        ASSERT_TRUE(game->playLaunched);
+        // The camera's opening travel ends.
+        play(16);
+        frame();
+    }
+    MsGUI::MGuiInfoCollector* collector() { return MsGUI::MGuiInfoCollector::Instance(); }
+    // The local player's ships with their panel icons, in map order.
+    std::vector<std::pair<Handle, MBaseControl*>> icons() {
+        std::vector<std::pair<Handle, MBaseControl*>> out;
+        if (MsGUI::MPlayerInfo* p = collector()->GetPlayerInfo(0))
+            for (auto& kv : p->ships)
+                if (MBaseControl* c = kv.second.GetControl())
+                    if (gui->GetParent(c->GetID()) == gui->GetControl("battle_fleet")->GetID())
+                        out.push_back({kv.first, c});
+        return out;
+    }
+    MRectangle screenRect(MBaseControl* c) {
+        MPoint at;
+        gui->GetAbsolutePosition(c->GetID(), &at);
+        return MRectangle(at.x, at.y, c->GetWidth(), c->GetHeight());
+    }
+    void pointAt(MBaseControl* c) {
+        const MRectangle r = screenRect(c);
+        cursor.SetPosition((r.left + r.right) / 2, (r.top + r.bottom) / 2, 0);
+        frame();
+    }
+    // The ground point the camera looks at, and its level forward and right.
+    void lookAt(MMath::MVector3& at) {
+        PolarCamera* camera = MCameraManager::Instance()->GetCurrentCamera();
+        float p[3], b[3];
+        camera->pose.getPosition(p, 1);
+        camera->getCoordSystem(nullptr, nullptr, b, 1);
+        const float t = b[1] != 0.0f ? p[1] / b[1] : 0.0f;
+        at = MMath::MVector3(p[0] - b[0] * t, 0.0f, p[2] - b[2] * t);
+    }
+    void levelAxes(MMath::MVector3& forward, MMath::MVector3& right) {
+        float r[3], b[3];
+        MCameraManager::Instance()->GetCurrentCamera()->getCoordSystem(r, nullptr, b, 1);
+        right = MMath::MVector3(r[0], 0, r[2]).Normalized();
+        forward = MMath::MVector3(-b[0], 0, -b[2]).Normalized();
+    }
+    // Frames and ticks with the mouse resting at a point.
+    void rest(int x, int y, int n) {
+        cursor.SetPosition(x, y, 0);
+        for (int i = 0; i < n; ++i) {
+            frame();
+            play(1);
+        }
+    }
+};
+
+TEST_F(NewcomerPlayTest,
+       AFleetIconsClickSelectsItsShipADoubleClickBringsTheCameraAndItsTooltipLeavesTheColumnFree) {
+    launch();
+    const auto list = icons();
+    ASSERT_GE(list.size(), 3u) << "the fleet panel shows the fleet";
+    // The second icon: a click selects its ship alone.
+    const Handle ship = list[1].first;
+    pointAt(list[1].second);
+    press(3);
+    ASSERT_EQ(collector()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    EXPECT_TRUE(collector()->GetPlayerSelection(0)->getMember(0) == ship);
+
+    // Resting on it opens its tooltip, clear of every icon of the column.
+    for (int i = 0; i < 30; ++i) {
+        frame();
+        play(1);
+    }
+    ASSERT_TRUE(visible("battle_ship_tooltip")) << "the icon's tooltip opens";
+    EXPECT_NE(caption("battle_ship_tooltip_text"), "");
+    const MRectangle tip = screenRect(gui->GetControl("battle_ship_tooltip"));
+    for (const auto& icon : icons()) {
+        const MRectangle r = screenRect(icon.second);
+        const bool overlap =
+            tip.left < r.right && r.left < tip.right && tip.top < r.bottom && r.top < tip.bottom;
+        EXPECT_FALSE(overlap) << "the tooltip (" << tip.left << "," << tip.top << ")-(" << tip.right << ","
+                              << tip.bottom << ") covers an icon at (" << r.left << "," << r.top << ")";
+    }
+
+    // A double click on the first icon: its ship is selected and the
+    // camera goes to it.
+    const Handle other = list[0].first;
+    pointAt(list[0].second);
+    press(3);
+    press(3);
+    play(1);
+    ASSERT_EQ(collector()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    EXPECT_TRUE(collector()->GetPlayerSelection(0)->getMember(0) == other);
+    PolarCamera* camera = MCameraManager::Instance()->GetCurrentCamera();
+    ASSERT_TRUE(camera);
+    EXPECT_TRUE(camera->isFocused()) << "the double click focuses the camera";
+    EXPECT_TRUE(camera->getTargetEntity() == other);
+    EXPECT_EQ(alerts(), "");
+}
+
+TEST_F(NewcomerPlayTest, TheFourEdgesPanTheFourWaysAndTheViewStaysInThePlayArea) {
+    launch();
+    const struct {
+        const char* edge;
+        int x, y;
+        float forward, right; // the expected sign of the travel along each axis
+    } edges[] = {
+        {"left", 1, 500, 0, -1},
+        {"right", 1278, 500, 0, 1},
+        {"top", 640, 1, 1, 0},
+        {"bottom", 640, 1022, -1, 0},
+    };
+    for (const auto& e : edges) {
+        // The view starts from the middle of the screen each time.
+        rest(640, 500, 8);
+        MMath::MVector3 before, after, forward, right;
+        levelAxes(forward, right);
+        lookAt(before);
+        rest(e.x, e.y, 10);
+        lookAt(after);
+        rest(640, 500, 8);
+        const MMath::MVector3 d = after - before;
+        const float alongForward = d.Dot(forward), alongRight = d.Dot(right);
+        if (e.forward != 0.0f) {
+            EXPECT_GT(alongForward * e.forward, 5.0f) << e.edge << ": " << alongForward;
+            EXPECT_LT(std::fabs(alongRight), std::fabs(alongForward) * 0.5f) << e.edge;
+        } else {
+            EXPECT_GT(alongRight * e.right, 5.0f) << e.edge << ": " << alongRight;
+            EXPECT_LT(std::fabs(alongForward), std::fabs(alongRight) * 0.5f) << e.edge;
+        }
+    }
+    // Held at an edge for a long while, the view stops at the play area's
+    // side, and the minimap still shows the camera's view inside its map.
+    const MCore::MSmartPtr<MCore::MCollision::MBox> area = collector()->GetGamePlayArea();
+    ASSERT_TRUE(area.get());
+    for (const auto& e : edges) {
+        rest(e.x, e.y, 300);
+        MMath::MVector3 at;
+        lookAt(at);
+        EXPECT_GE(at.x, area->GetMin().x - 1.0f) << e.edge;
+        EXPECT_LE(at.x, area->GetMax().x + 1.0f) << e.edge;
+        EXPECT_GE(at.z, area->GetMin().z - 1.0f) << e.edge;
+        EXPECT_LE(at.z, area->GetMax().z + 1.0f) << e.edge;
+        // The view's wedge starts at the camera's point on the map.
+        const MMath::MVector2 m = collector()->GetMiniMapInfo().worldToMap(at);
+        EXPECT_TRUE(m.x >= -2 && m.x <= 1282 && m.y >= -2 && m.y <= 1026)
+            << e.edge << ": the view on the map at " << m.x << ", " << m.y;
+    }
+    EXPECT_EQ(alerts(), "");
+}
+
+TEST_F(NewcomerPlayTest, ARightDragTurnsTheCameraAndARightClickStillOrders) {
+    launch();
+    PolarCamera* camera = MCameraManager::Instance()->GetCurrentCamera();
+    ASSERT_TRUE(camera);
+    float r0[3], r1[3];
+    camera->getCoordSystem(r0, nullptr, nullptr, 1);
+    // Pressed in the open view and dragged to the right.
+    cursor.SetPosition(640, 500, 0);
+    frame();
+    device.button(4, true);
+    frame();
+    for (int i = 0; i < 12; ++i) {
+        device.motion(8, 0);
+        frame();
+        play(1);
+    }
+    device.button(4, false);
+    frame();
+    play(2);
+    camera->getCoordSystem(r1, nullptr, nullptr, 1);
+    const float turned = std::acos(std::min(1.0f, r0[0] * r1[0] + r0[1] * r1[1] + r0[2] * r1[2]));
+    EXPECT_GT(turned, 0.05f) << "the drag turned the camera by " << turned << " radians";
+
+    // A right click without a drag is still the order: a ship selected from
+    // its icon moves.
+    rest(640, 500, 8);
+    const auto list = icons();
+    ASSERT_FALSE(list.empty());
+    pointAt(list[0].second);
+    press(3);
+    ASSERT_EQ(collector()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    Handle h = list[0].first;
+    Entity* ship = fw->world->getEntity(h);
+    ASSERT_TRUE(ship);
+    const int32_t orderTick = shipOf(ship)->publishedOrder.tick;
+    cursor.SetPosition(640, 420, 0);
+    frame();
+    press(4);
+    play(3);
+    EXPECT_GT(shipOf(ship)->publishedOrder.tick, orderTick) << "the right click gave its order";
+    EXPECT_EQ(alerts(), "");
+}
+
+TEST_F(NewcomerPlayTest, AMinimapClickBringsTheCameraThereAndARightClickFitsItToTheShips) {
+    launch();
+    MsGUI::MGuiMiniMapInfo& map = collector()->GetMiniMapInfo();
+    // A point of the map near its lower left: the camera goes there.
+    const int x = 60, y = 950;
+    MMath::MVector3 wanted;
+    ASSERT_TRUE(map.fromControl(x - 20, y - 784, 202, 210, wanted));
+    MMath::MVector3 before, after;
+    lookAt(before);
+    cursor.SetPosition(x, y, 0);
+    frame();
+    press(3);
+    play(4);
+    lookAt(after);
+    EXPECT_LT((after - wanted).Length(), (before - wanted).Length() * 0.5f)
+        << "the camera looks at " << after.x << ", " << after.z << " for " << wanted.x << ", " << wanted.z;
+
+    // The wheel zooms the map in; a right click fits it to the ships again.
+    cursor.SetPosition(130, 890, 0);
+    frame();
+    const float fitted = map.zoom;
+    for (int i = 0; i < 3; ++i) {
+        device.motion(0, 0, 120);
+        frame();
+        play(1);
+    }
+    EXPECT_GT(map.zoom, fitted) << "the wheel zooms the map in";
+    press(4);
+    play(1);
+    EXPECT_EQ(map.zoom, fitted) << "a right click fits the map to the ships";
+    EXPECT_EQ(alerts(), "");
+}
+
+// A tap, the press and the release read in one frame, clicks a button as a
+// held click does.
+TEST_F(ScreensTest, ATapInOneFrameClicksAButton) {
+    MBaseControl* c = gui->GetControl("main_menu_single");
+    ASSERT_TRUE(c);
+    MPoint at;
+    gui->GetAbsolutePosition(c->GetID(), &at);
+    cursor.SetPosition(at.x + c->GetWidth() / 2, at.y + 10, 0);
+    frame();
+    device.button(3, true);
+    device.button(3, false);
+    frame();
+    frame();
+    EXPECT_TRUE(visible("world_list_frame")) << "the tap opened the world list";
     EXPECT_EQ(alerts(), "");
 }
 

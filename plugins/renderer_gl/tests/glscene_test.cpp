@@ -5,7 +5,7 @@
 
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
-#include "graphics/view/Camera.h"
+#include "view/Camera.h"
 #include "graphics/Font.h"
 #include "graphics/FontManager.h"
 #include "graphics/IRenderer.h"
@@ -13,7 +13,7 @@
 #include "graphics/ITextureManager.h"
 #include "graphics/Image.h"
 #include "graphics/RenderToTexture.h"
-#include "graphics/view/Scene3DSpace.h"
+#include "view/Scene3DSpace.h"
 #include "graphics/WorldDrawers.h"
 #include "world/EntityType.h"
 #include "world/LightEntity.h"

@@ -12,8 +12,8 @@
 #include "RunTree.h"
 #include "TestMedia.h"
 #include "framework/ObjectFactory.h"
-#include "framework/sound/PlayingSound.h"
-#include "framework/sound/SoundManager.h"
+#include "sound/PlayingSound.h"
+#include "sound/SoundManager.h"
 #include "../OpenALSoundManager.h"
 
 namespace fs = std::filesystem;

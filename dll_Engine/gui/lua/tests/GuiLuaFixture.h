@@ -2,9 +2,9 @@
 
 #include "foundation/Config.h"
 #include "framework/Framework.h"
-#include "framework/lua/EventReactor.h"
-#include "framework/lua/LuaScript.h"
-#include "framework/sound/SilentSoundManager.h"
+#include "lua/EventReactor.h"
+#include "lua/LuaScript.h"
+#include "sound/SilentSoundManager.h"
 #include "gui/MBaseControl.h"
 #include "gui/MControlDescription.h"
 #include "gui/MGUIInterface.h"

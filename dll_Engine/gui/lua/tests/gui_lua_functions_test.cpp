@@ -2,8 +2,8 @@
 // argument counts and kinds, error texts, results, and what the calls reach
 // natively.
 #include "foundation/Table.h"
-#include "framework/flow/luafunctions/LuaFunctions.h"
-#include "framework/sound/SoundMixer.h"
+#include "flow/luafunctions/LuaFunctions.h"
+#include "sound/SoundMixer.h"
 #include "gui/MCameraOrders.h"
 #include "gui/MGraphicElement.h"
 #include "gui/lua/tests/GuiLuaFixture.h"

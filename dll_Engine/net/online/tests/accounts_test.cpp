@@ -1,7 +1,7 @@
 // Accounts, profiles, the login and the stored data against the stack.
 #include "OnlineFixture.h"
 
-#include "framework/flow/PlayerProfile.h"
+#include "flow/PlayerProfile.h"
 #include "platform/XmppLink.h"
 
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "MatchTree.h"
 #include "RunTree.h"
 
-#include "framework/flow/EngineStartup.h"
+#include "flow/EngineStartup.h"
 #include "session/GameState.h"
 #include "session/MatchRunner.h"
 #include "session/Player.h"

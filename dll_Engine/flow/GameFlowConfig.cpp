@@ -1,0 +1,45 @@
+#include "flow/GameFlowConfig.h"
+
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
+#include "foundation/Log.h"
+#include "framework/Framework.h"
+
+namespace {
+
+CfgVar* find(const char* name, bool required) {
+    Framework* fw = Framework::framework;
+    CfgVar* v = fw && fw->config ? fw->config->get(name) : nullptr;
+    // A missing required key stops the start-up with a line in the log.
+    if (!v && required && fw && fw->log)
+        fw->log->append("Missing configuration key \"%s\"\n", name);
+    return v;
+}
+
+} // namespace
+
+bool cfgRequireInt(const char* name, int& out) {
+    CfgVar* v = find(name, true);
+    if (v)
+        out = v->getInt();
+    return v != nullptr;
+}
+
+bool cfgRequireBool(const char* name, bool& out) {
+    CfgVar* v = find(name, true);
+    if (v)
+        out = v->getBool();
+    return v != nullptr;
+}
+
+bool cfgRequireString(const char* name, std::string& out) {
+    CfgVar* v = find(name, true);
+    if (v)
+        out = v->getString();
+    return v != nullptr;
+}
+
+bool cfgBool(const char* name, bool fallback) {
+    CfgVar* v = find(name, false);
+    return v ? v->getBool() : fallback;
+}

@@ -1,0 +1,216 @@
+#include "session/ExactState.h"
+
+#include "foundation/File.h"
+#include "foundation/Random.h"
+#include "framework/Framework.h"
+#include "graphics/body/Body.h"
+#include "graphics/physics/TickPhysicsObject.h"
+#include "platform/MessageBox.h"
+#include "session/StateFields.h"
+#include "world/Entity.h"
+#include "world/World.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum { MAX_SECTORS = 4096 };
+
+uint32_t bitsOf(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+void randomFields(StateFields& v, Random& r) {
+    uint64_t seed = r.getSeed();
+    int32_t usage = r.getUsage();
+    v.u64("seed", seed);
+    v.i32("usage", usage);
+    if (v.reading() && v.good()) {
+        r.setSeed(seed);
+        r.setUsage(usage);
+    }
+}
+
+void poseFields(StateFields& v, TickPhysicsObject& pose) {
+    static const char* const names[3][5] = {
+        {"previous.position", "previous.velocity", "previous.orientation", "previous.rotation",
+         "previous.mass"},
+        {"current.position", "current.velocity", "current.orientation", "current.rotation", "current.mass"},
+        {"next.position", "next.velocity", "next.orientation", "next.rotation", "next.mass"}};
+    for (int s = 0; s < 3; ++s) {
+        PhysicsObject& r = *pose.getRecord(s);
+        float q[4] = {r.orientation.w, r.orientation.x, r.orientation.y, r.orientation.z};
+        v.floats(names[s][0], r.position, 3);
+        v.floats(names[s][1], r.velocity, 3);
+        v.floats(names[s][2], q, 4);
+        v.floats(names[s][3], r.rotation, 3);
+        v.f32(names[s][4], r.mass);
+        if (v.reading())
+            r.orientation = Quaternion(q[0], q[1], q[2], q[3]);
+    }
+}
+
+// What each party sees of the entity, as runs of parties alike (most see
+// the same).
+void visibilityFields(StateFields& v, Entity& e) {
+    float* grades = e.getVisibilities();
+    int32_t runs = 0;
+    for (int p = 0; p < Entity::MAX_PLAYERS; ++p)
+        runs += p == 0 || bitsOf(grades[p]) != bitsOf(grades[p - 1]);
+    if (!v.count("seenRuns", runs, Entity::MAX_PLAYERS))
+        return;
+    int32_t at = 0;
+    for (int32_t k = 0; k < runs && v.good(); ++k) {
+        int32_t length = 1;
+        float grade = grades[at];
+        if (!v.reading())
+            while (at + length < Entity::MAX_PLAYERS && bitsOf(grades[at + length]) == bitsOf(grade))
+                ++length;
+        v.i32("parties", length);
+        v.f32("grade", grade);
+        if (v.reading() && (length < 1 || length > Entity::MAX_PLAYERS - at))
+            v.fail();
+        for (int32_t p = at; v.reading() && v.good() && p < at + length; ++p)
+            grades[p] = grade;
+        at += length;
+    }
+    if (v.reading() && at != Entity::MAX_PLAYERS)
+        v.fail();
+}
+
+void entityFields(StateFields& v, Entity& e) {
+    v.record("entity", e.getHandle().getId());
+    // What the checksum's other words sum, named for the dump; the load
+    // made them again and checks them.
+    int32_t base[5] = {e.getHandle().getIndex(), int32_t(e.getState()), int32_t(e.getType()), e.getPlayer(),
+                       e.getCollisionType()};
+    const int32_t made[5] = {base[0], base[1], base[2], base[3], base[4]};
+    v.ints("slot.state.type.owner.collision", base, 5);
+    if (v.reading() && std::memcmp(base, made, sizeof base) != 0)
+        v.fail();
+    Body* body = e.getBody();
+    int32_t sectors = body ? std::max(1, body->getNumPhysicsSectors()) : 0;
+    const int32_t had = sectors;
+    if (!v.count("poses", sectors, MAX_SECTORS))
+        return;
+    if (v.reading() && sectors != had) {
+        v.fail();
+        return;
+    }
+    for (int32_t i = 0; i < sectors && v.good(); ++i)
+        if (TickPhysicsObject* pose = body->getPhysicsObject(i))
+            poseFields(v, *pose);
+    visibilityFields(v, e);
+}
+
+// Handle order, whatever order the world's map keeps.
+std::vector<Entity*> entitiesInOrder(World* world) {
+    std::vector<Entity*> all;
+    if (!world)
+        return all;
+    for (auto i = world->dbgGetEntityMapBegin(); i != world->dbgGetEntityMapEnd(); ++i)
+        all.push_back(i->second);
+    std::sort(all.begin(), all.end(), [](const Entity* a, const Entity* b) {
+        const Handle& x = a->getHandle();
+        const Handle& y = b->getHandle();
+        return x.getIndex() != y.getIndex() ? x.getIndex() < y.getIndex() : x.getId() < y.getId();
+    });
+    return all;
+}
+
+void loadError(const char* what) {
+    char text[200];
+    std::snprintf(text, sizeof text, "Error loading %s", what);
+    platform::showMessageBox(text, "Load error", MB_OK);
+}
+
+} // namespace
+
+int ExactState::dumpTick = -1;
+std::string ExactState::dumped;
+
+void ExactState::walk(StateFields& v) {
+    Framework* fw = Framework::framework;
+    if (fw && fw->random) {
+        v.record("random", 0);
+        randomFields(v, *fw->random);
+    }
+    for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr))
+        entityFields(v, *e);
+}
+
+bool ExactState::save(const char* dir) {
+    const std::string path = std::string(dir) + "/exact_state.txt";
+    File f;
+    if (!f.open(path.c_str(), File::WRITE, File::TEXT))
+        return false;
+    StateWriter w(&f);
+    walk(w);
+    f.putLine("end");
+    return w.good();
+}
+
+bool ExactState::load(const char* dir) {
+    const std::string path = std::string(dir) + "/exact_state.txt";
+    if (!File::exists(path.c_str()))
+        return true;
+    File f;
+    if (!f.open(path.c_str(), File::READ, File::TEXT)) {
+        loadError("exact_state.txt");
+        return false;
+    }
+    Framework* fw = Framework::framework;
+    World* world = fw ? fw->world : nullptr;
+    StateReader r(&f);
+    std::string kind;
+    int32_t key = 0;
+    while (r.good()) {
+        const char* line = f.getLine();
+        if (line && std::string(line) == "end")
+            break;
+        f.ungetLine();
+        if (!r.peekRecord(kind, key))
+            break;
+        if (kind == "random" && key == 0 && fw && fw->random) {
+            r.record("random", 0);
+            randomFields(r, *fw->random);
+        } else if (kind == "entity" && world && world->getEntity(key)) {
+            entityFields(r, *world->getEntity(key));
+        } else if (kind == "entity") {
+            // An entity the load did not make again: its record is passed over.
+            f.getLine();
+            while ((line = f.getLine()) && std::strncmp(line, "record ", 7) != 0 &&
+                   std::string(line) != "end") {
+            }
+            if (line)
+                f.ungetLine();
+        } else {
+            r.fail();
+        }
+    }
+    if (!r.good()) {
+        char what[80];
+        std::snprintf(what, sizeof what, "exact state line %d", f.getLineNumber());
+        loadError(what);
+        return false;
+    }
+    return true;
+}
+
+uint64_t ExactState::digest() {
+    StateDigest d;
+    walk(d);
+    return d.value();
+}
+
+std::string ExactState::dump() {
+    StateDump d;
+    walk(d);
+    return d.text();
+}

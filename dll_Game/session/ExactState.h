@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class StateFields;
+
+// What a later tick reads beyond what the save's other files place again,
+// kept exactly in the save's "exact_state.txt" (written after the others,
+// read once they are loaded): the random generator and, for every entity,
+// its poses (previous, current and next, every sector), and what each party
+// sees of it. The same field lists give the per-tick digest of the
+// checksum and the dump that names a difference.
+class ExactState {
+public:
+    static bool save(const char* dir);
+    // A folder written before this file was kept loads without it (true).
+    static bool load(const char* dir);
+    // Every record in the order a save writes them.
+    static void walk(StateFields& fields);
+    static uint64_t digest();
+    static std::string dump();
+    // The per-tick checksum of that tick keeps the dump of the moment it
+    // computes (-1: none), for a person to compare two runs there.
+    static int dumpTick;
+    static std::string dumped;
+};
