@@ -504,6 +504,8 @@ public:
     bool invaded = false;
     float invasionStrength = 0.0f;
     float invasionProgress = 0.0f;
+    // How well the ship resists an invasion, a percentage.
+    float invasionResistance = 0.0f;
     float healRate = 0.0f;
     float iceHealRadius = 0.0f;
     // Added to every hit, before the armour or after it.

@@ -19,6 +19,8 @@
 #include "drivers/SdlInputDevice.h"
 #include "flow/EngineStartup.h"
 #include "graphics/FontManager.h"
+#include "graphics/ITexture.h"
+#include "graphics/ITextureManager.h"
 #include "input/FilteredInput.h"
 #include "lua/EventReactor.h"
 #include "lua/LuaScript.h"
@@ -745,6 +747,54 @@ TEST_F(FirstWorldGLPlayTest, TheGrabbedFrameShowsTheBattleScreenOfTheSelection) 
     // The world through the game camera: the sky's many shades, not a black
     // view with the selection's bracket.
     EXPECT_GT(colours(*img, "battle_view"), 100u);
+    EXPECT_EQ(alerts(), "");
+}
+
+// The hive's production menu drawn: each button shows its product's own
+// picture, the one of that ship's icon.
+TEST_F(FirstWorldGLPlayTest, TheProductionMenuShowsEachProductsOwnPicture) {
+    launch();
+    ASSERT_TRUE(game->playLaunched);
+    play(5);
+    frame();
+    const MsGUI::MGuiObjectInfo* hive = ownShipOnScreen("hive");
+    ASSERT_TRUE(hive) << "the home hive is not on the screen";
+    sdlCursor.SetPosition(int(hive->screen[0]), 1024 - int(hive->screen[1]), 0);
+    frame();
+    sdlPress(SDL_BUTTON_LEFT);
+    ASSERT_EQ(MsGUI::MGuiInfoCollector::Instance()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    play(1);
+    frame();
+    MBaseControl* produce = gui->GetControl("battle_order_21");
+    ASSERT_TRUE(produce && visible("battle_order_21"));
+    MPoint at;
+    gui->GetAbsolutePosition(produce->GetID(), &at);
+    sdlCursor.SetPosition(at.x + produce->GetWidth() / 2, at.y + produce->GetHeight() / 2, 0);
+    frame();
+    sdlPress(SDL_BUTTON_LEFT);
+    ASSERT_TRUE(visible("produce_menu")) << alerts();
+    const std::vector<std::string> products = {"dart", "lancer", "warden", "mender", "shaper"};
+    for (size_t k = 0; k < products.size(); ++k) {
+        MBaseControl* b = gui->GetControl(("produce_button_" + std::to_string(k + 1)).c_str());
+        ASSERT_TRUE(b && b->GetSkin());
+        ITexture* icon = ITextureManager::manager->getResource(b->GetSkin()->GetTexture(0));
+        ASSERT_TRUE(icon) << products[k];
+        EXPECT_NE(std::string(icon->getName()).find("product_icons/" + products[k] + ".dds"), std::string::npos)
+            << icon->getName();
+    }
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    saveArtefact(*img, "production_menu.png");
+    // two products, two pictures: their buttons' middles differ
+    auto middle = [&](const char* name) {
+        MBaseControl* c = gui->GetControl(name);
+        MPoint p;
+        gui->GetAbsolutePosition(c->GetID(), &p);
+        const Rgb q = pixelAt(*img, p.x + c->GetWidth() / 2, p.y + c->GetHeight() / 2 + 8);
+        return (q.r << 16) | (q.g << 8) | q.b;
+    };
+    EXPECT_NE(middle("produce_button_1"), middle("produce_button_4"));
+    EXPECT_GT(colours(*img, "produce_button_1"), 3u) << "a picture, not a flat face";
     EXPECT_EQ(alerts(), "");
 }
 
