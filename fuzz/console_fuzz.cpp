@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fw->tickLength = tick;
     if (fw->gameFlow)
         fw->gameFlow->resume();
-    gui->GetPotencialSelection()->clear();
+    gui->GetPotentialSelection()->clear();
     gui->GetPlayerSelection(0)->clear();
     return 0;
 }

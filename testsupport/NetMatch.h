@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlayerTree.h"
+#include "PrivateNetwork.h"
 
 #include <cstdio>
 #include <map>

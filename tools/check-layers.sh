@@ -2,7 +2,9 @@
 # Fails, naming the file and the include, when an include runs against the
 # layer order of dll_Engine/LAYERS.md or when a header of the operating system
 # or of a library we wrap (SDL, OpenGL, OpenAL, FFmpeg, minizip, zlib, Lua,
-# DevIL, libsndfile, ENet) is included outside the rooms allowed to.
+# DevIL, libsndfile, ENet) is included outside the rooms allowed to, and
+# when a room of the simulation calls the C library's transcendental
+# functions instead of the engine's own (foundation/math/Transcendental.h).
 # Usage: tools/check-layers.sh [repository root]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -60,6 +62,36 @@ GL_ROOMS = ("dll_Engine/graphics/", "dll_Engine/view/", "dll_Engine/gui/", "dll_
 # The archive and checksum readers still call minizip and zlib themselves.
 ZIP_FILES = ("dll_Engine/foundation/ZipArchive.cpp", "dll_Engine/foundation/ZipArchiver.cpp",
              "dll_Engine/foundation/ZipFile.cpp", "dll_Engine/foundation/FileChecksum.cpp")
+
+
+# The rooms whose values reach the per-tick checksum: the C library's last
+# bits differ between versions and compilers, so they call MMath's functions.
+# Drawing the collision volumes is no part of it; neither are the game's
+# effects, which only draw.
+SIM_ROOMS = ("dll_Engine/world/", "dll_Engine/script/", "dll_Engine/foundation/math/",
+             "dll_Engine/foundation/collision/", "dll_Game/session/", "dll_Game/ships/",
+             "dll_Game/entities/", "dll_Game/scriptlib/", "dll_Game/shipai/", "dll_Game/strategist/")
+# The functions themselves call their own overloads unqualified.
+SIM_EXEMPT = ("dll_Engine/foundation/collision/VolumeDraw.cpp", "dll_Engine/foundation/math/Transcendental.cpp")
+MATH_NAMES = ("sin|cos|tan|asin|acos|atan|atan2|sinh|cosh|tanh|asinh|acosh|atanh|sincos|exp|exp2|expm1|"
+              "log|log2|log10|log1p|logb|pow|cbrt|hypot|erf|erfc|tgamma|lgamma")
+# std::sin(, ::sinf(, sin(x (a call with an argument that is no text; not
+# a member's .log( or a class's Strategist::log().
+LIBM_CALL = re.compile(r'(?:\bstd::|(?<![\w.>:])::|(?<![\w.>:]))(?:%s)[fl]?\s*\(\s*[^)\s"]' % MATH_NAMES)
+
+
+# A declaration of a function of that name ("void log(const char* format").
+DECLARED = re.compile(r'\b(?:void|bool|int|float|double|long|auto|[A-Z]\w*\*?)\s+$')
+
+
+def libm_call(line):
+    code = line.split("//", 1)[0]
+    if code.lstrip().startswith("*"):
+        return None  # inside a block comment
+    for m in LIBM_CALL.finditer(code):
+        if not DECLARED.search(code[:m.start()]):
+            return m
+    return None
 
 
 def room_of_include(inc):
@@ -125,8 +157,14 @@ for top in ("dll_Engine", "dll_Game", "plugins", "testsupport", "app_Vextral"):
             full = os.path.join(d, f)
             path = os.path.relpath(full, root)
             test = is_test(path)
+            sim = path.startswith(SIM_ROOMS) and path not in SIM_EXEMPT and not test
             with open(full, encoding="utf-8", errors="replace") as src:
                 for n, line in enumerate(src, 1):
+                    if sim and libm_call(line):
+                        errors.append("%s:%d: %s: a C-library transcendental function in a simulation "
+                                      "room; call MMath's (foundation/math/Transcendental.h)" % (
+                                          path, n, line.strip()))
+                        continue
                     m = INCLUDE.match(line)
                     if not m:
                         continue
@@ -141,7 +179,8 @@ for top in ("dll_Engine", "dll_Game", "plugins", "testsupport", "app_Vextral"):
 for e in errors:
     print(e)
 if errors:
-    print("check-layers: %d include(s) against the layer order (see dll_Engine/LAYERS.md)" % len(errors))
+    print("check-layers: %d include(s) or call(s) against the layer order (see dll_Engine/LAYERS.md)" %
+          len(errors))
     sys.exit(1)
 print("check-layers: every include follows the layer order")
 EOF

@@ -35,8 +35,7 @@ run() {
     "$@"
   fi
 }
-# One more run for a failed test, as in tools/test.sh.
-ctest=(ctest --test-dir "$out" --output-on-failure -j "${JOBS:-$(nproc)}" --repeat until-pass:2)
+ctest=(ctest --test-dir "$out" --output-on-failure -j "${JOBS:-$(nproc)}")
 status=0
 ASAN_OPTIONS="detect_leaks=1" run "${ctest[@]}" -E "CrashHandler|$slow|$drivers" "$@" || status=1
 ASAN_OPTIONS="detect_leaks=0" run "${ctest[@]}" -E "CrashHandler|$slow" -R "$drivers" "$@" || status=1

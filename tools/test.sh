@@ -18,10 +18,8 @@ run() {
   fi
 }
 status=0
-# The process tests play matches over loopback with peer time-outs of a
-# second; on a machine the whole suite loads, one can miss its time. A
-# failed test gets one more run; a test that fails twice fails.
-run ctest --test-dir build --output-on-failure -j "$jobs" --repeat until-pass:2 "$@" || status=1
+# Every test runs once: one that passes only on a second try has found a fault.
+run ctest --test-dir build --output-on-failure -j "$jobs" "$@" || status=1
 # ctest runs each test in a process of its own, which hides what one test
 # leaves behind for the next: every test program also runs whole, once.
 if [ $# -eq 0 ]; then

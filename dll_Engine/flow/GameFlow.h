@@ -179,6 +179,8 @@ public:
     bool saveSubsystemsState(const char* folder);
     bool loadSubsystemsState(const char* folder);
     bool saveState(const char* saveName);
+    // Every file of a save into that folder; false when one fails.
+    bool saveStateInto(const char* folder);
     bool loadState(const char* folderName);
     bool launchState(const char* folderName);
     void saveStatePreview();

@@ -190,11 +190,28 @@ bool GameFlow::saveState(const char* saveName) {
     platform::createDirectory(root.c_str());
     char timeText[64];
     ISystem::getTimeString(timeText);
-    char folder[PATH_SIZE];
-    if (!makePath(folder, sizeof folder, "%s/%s@%s", root.c_str(), saveName, timeText))
+    char folder[PATH_SIZE], writing[PATH_SIZE];
+    if (!makePath(folder, sizeof folder, "%s/%s@%s", root.c_str(), saveName, timeText) ||
+        !makePath(writing, sizeof writing, "%s/.saving", root.c_str()))
         return false;
-    if (platform::filePathExists(folder) || !platform::createDirectory(folder))
+    if (platform::filePathExists(folder))
         return false;
+    // The save is written into a folder of its own and gets its name only
+    // once every file is there: a save that fails leaves no half folder
+    // beside the others, and never touches them.
+    platform::deleteDirectory(writing, false);
+    if (!platform::createDirectory(writing))
+        return false;
+    if (!saveStateInto(writing) || !platform::moveFile(folder, writing)) {
+        platform::deleteDirectory(writing, false);
+        return false;
+    }
+    savePreviewPending = true;
+    std::snprintf(savePreviewPath, sizeof savePreviewPath, "%s", folder);
+    return true;
+}
+
+bool GameFlow::saveStateInto(const char* folder) {
     if (!saveLaunchParams(folder))
         return false;
     char temp[PATH_SIZE];
@@ -214,8 +231,6 @@ bool GameFlow::saveState(const char* saveName) {
         return false;
     if (fw()->world)
         fw()->world->saveSet(&group, set, false, nullptr);
-    savePreviewPending = true;
-    std::snprintf(savePreviewPath, sizeof savePreviewPath, "%s", folder);
     return true;
 }
 

@@ -230,7 +230,6 @@ public:
     void CallTickEvent(float dt);
     void SetEventTickTime(float seconds);
     int GetDroppedControlID() const { return m_EventValue; }
-    void SetEventValue(int value) { m_EventValue = value; }
     float GetLeftButtonPressedTime() const;
     float GetRightButtonPressedTime() const;
     float GetDragTime() const { return 0.0f; }

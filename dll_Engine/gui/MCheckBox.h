@@ -22,8 +22,6 @@ public:
     // Raises 15 when the state changes and notify is set.
     void SetCheckedState(int state, int notify) override;
 
-    MGraphicElement* GetCheckGlyph() const { return m_pGlyph; }
-
 protected:
     void MakeGlyph();
 

@@ -85,8 +85,6 @@ public:
     int IsMovable() const { return m_movable; }
     void ShowCursor(int visible) { m_visible = visible; }
     void SetCursorMoving(int movable) { m_movable = movable; }
-    void SetSpeed(float speed) { m_speed = speed; }
-    float GetSpeed() const { return m_speed; }
 
     // The quad the current state draws at this scale; false when the
     // cursor is hidden or the state has no texture.

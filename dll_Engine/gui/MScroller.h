@@ -49,8 +49,6 @@ public:
     MButton* GetDecreaseButton() const { return m_pDecrease; }
     MButton* GetIncreaseButton() const { return m_pIncrease; }
     const MRectangle& GetTrackRect() const { return m_Track; }
-    int GetTrackMin() const { return m_TrackMin; }
-    int GetTrackMax() const { return m_TrackMax; }
     bool IsVertical() const;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "foundation/File.h"
 #include "foundation/Log.h"
+#include "foundation/math/Transcendental.h"
 #include "framework/Framework.h"
 
 #include <new>
@@ -19,6 +20,50 @@ std::string numberText;
 void logLimit(const char* text) {
     if (Framework::framework && Framework::framework->log)
         Framework::framework->log->append("Lua: %s\n", text);
+}
+
+// The math library's functions of the engine's own mathematics: a script's
+// sin or atan2 must give every player the same bits (see Transcendental.h).
+template <double (*F)(double)> int mathOne(lua_State* L) {
+    lua_pushnumber(L, F(lua_tonumber(L, 1)));
+    return 1;
+}
+
+int mathAtan2(lua_State* L) {
+    lua_pushnumber(L, MMath::atan2(lua_tonumber(L, 1), lua_tonumber(L, 2)));
+    return 1;
+}
+
+typedef double (*Unary)(double);
+const struct {
+    const char* name;
+    lua_CFunction f;
+} OWN_MATH[] = {
+    {"sin", mathOne<static_cast<Unary>(MMath::sin)>},
+    {"cos", mathOne<static_cast<Unary>(MMath::cos)>},
+    {"tan", mathOne<static_cast<Unary>(MMath::tan)>},
+    {"asin", mathOne<static_cast<Unary>(MMath::asin)>},
+    {"acos", mathOne<static_cast<Unary>(MMath::acos)>},
+    {"atan", mathOne<static_cast<Unary>(MMath::atan)>},
+    {"log", mathOne<static_cast<Unary>(MMath::log)>},
+    {"log10", mathOne<static_cast<Unary>(MMath::log10)>},
+    {"atan2", mathAtan2},
+};
+
+// The 4.0 names in degrees (sin, ...) call through the math table; log and
+// log10 are the table's functions themselves.
+void useOwnMath(lua_State* L) {
+    lua_getglobal(L, "math");
+    for (const auto& m : OWN_MATH) {
+        lua_pushstring(L, m.name);
+        lua_pushcfunction(L, m.f);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+    lua_pushcfunction(L, mathOne<static_cast<Unary>(MMath::log)>);
+    lua_setglobal(L, "log");
+    lua_pushcfunction(L, mathOne<static_cast<Unary>(MMath::log10)>);
+    lua_setglobal(L, "log10");
 }
 } // namespace
 
@@ -90,6 +135,7 @@ void LuaScript::open(bool openLibraries) {
         lua_baselibopen(state);
         lua_strlibopen(state);
         lua_mathlibopen(state);
+        useOwnMath(state);
     }
 }
 

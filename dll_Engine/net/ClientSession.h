@@ -81,9 +81,7 @@ public:
     void setHosting(bool on) { isHost = on; }
     int getGameStartTimeout() const { return gameStartTimeout; }
     int getLastEndTurnTick() const { return lastEndTurnTick; }
-    int getLastReceivedRunningId() const { return lastReceivedRunningId; }
     int getHistorySize() const { return int(history.size()); }
-    const std::string& getMigrationSessionId() const { return migrationSessionId; }
 
     bool startRequested = false;
     bool isBackupHost = false;

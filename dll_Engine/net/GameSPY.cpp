@@ -107,9 +107,16 @@ GameSPY::GameSPY(const char* gameName, const char* secretKey, int port, int prod
 
     // A bind address that is not a numeric IPv4 address binds nothing.
     const bool anyAddress = settings.bindAddress.empty();
-    if (anyAddress || platform::parseIpv4(settings.bindAddress.c_str(), in.bindIp)) {
-        in.host = platform::NetHost::open(in.bindIp, in.port, 64, 2);
+    const std::string where =
+        (anyAddress ? std::string("*") : settings.bindAddress) + ":" + std::to_string(port);
+    std::string why = "not a numeric IPv4 address";
+    const bool numeric = anyAddress || platform::parseIpv4(settings.bindAddress.c_str(), in.bindIp);
+    if (numeric) {
+        in.host = platform::NetHost::open(in.bindIp, in.port, 64, 2, &why, &in.transportInUse);
         if (in.host) {
+            // Port 0 lets the system choose; the wrapper reports the port it got.
+            if (in.port == 0)
+                in.port = in.host->boundPort();
             in.host->setDatagramHandler(
                 [](void* user, uint32_t ip, uint16_t p, const uint8_t* data, size_t length) {
                     return static_cast<Internal*>(user)->routeDatagram(ip, p, data, length);
@@ -119,10 +126,13 @@ GameSPY::GameSPY(const char* gameName, const char* secretKey, int port, int prod
             // the loopback network: a second one listens there.
             if ((in.bindIp >> 24) == 127)
                 in.broadcastReceiver = platform::DatagramReceiver::open(0x7FFFFFFFu, in.port);
-        } else {
-            Console::errorf("Cannot open the network port %s:%d",
-                            anyAddress ? "*" : settings.bindAddress.c_str(), port);
         }
+    }
+    if (!in.host) {
+        in.transportError = "Cannot open the network port " + where + ": " + why;
+        // A bind address that binds nothing on purpose is no error to log.
+        if (numeric)
+            Console::errorf("%s", in.transportError.c_str());
     }
     std::vector<platform::Ipv4Interface> interfaces;
     if (platform::ipv4Interfaces(interfaces))
@@ -160,6 +170,7 @@ void GameSPY::Internal::pumpThread() {
                 pumpReport();
         }
         std::unique_lock<std::mutex> lock(sleepLock);
+        ++pumpPasses;
         sleepWake.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop.load(); });
     }
 }
@@ -254,6 +265,14 @@ inetres_t GameSPY::mapAccountResult(int code) {
 
 int GameSPY::getPort() const {
     return internal->port;
+}
+
+const std::string& GameSPY::getTransportError() const {
+    return internal->transportError;
+}
+
+bool GameSPY::isTransportPortInUse() const {
+    return internal->transportInUse;
 }
 
 int GameSPY::getProductID() const {

@@ -400,10 +400,16 @@ public:
     unsigned getLocalIP();
 
     // ---- accessors ----
+    // The transport's port: the one given, or the system's choice for 0.
     int getPort() const;
     int getProductID() const;
     // The operating-system socket of the transport, -1 without one.
     int getSocket() const;
+    // Why the transport socket could not be opened ("Cannot open the network
+    // port 127.0.0.1:7000: Address already in use"); empty while it is open.
+    const std::string& getTransportError() const;
+    // The socket did not open because another holds its address and port.
+    bool isTransportPortInUse() const;
     // The transport's bytes so far, its headers included; 0 without one.
     void getTransportBytes(uint64_t& sent, uint64_t& received) const;
     unsigned getMyProfileId() const;

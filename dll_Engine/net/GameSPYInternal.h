@@ -261,6 +261,8 @@ public:
     bool statsOpen = false;
     bool backgroundThink = false;
     std::atomic<bool> stop{false};
+    // The pump thread's passes so far, each counted as it goes to sleep.
+    std::atomic<int> pumpPasses{0};
     std::thread pump;
     Mutex mutex;
     std::map<uint32_t, ProfileEntry> profileCache;
@@ -271,6 +273,10 @@ public:
     // Transport.
     Settings settings;
     uint32_t bindIp = 0;
+    // Why the socket did not open; empty while it is open.
+    std::string transportError;
+    // Another socket holds the address and port.
+    bool transportInUse = false;
     bool listening = false;
     platform::DatagramReceiver* broadcastReceiver = nullptr;
     std::set<TransportHandle*> handles;

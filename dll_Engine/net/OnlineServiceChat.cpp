@@ -1,8 +1,8 @@
 // The chat lobby on the XMPP server's rooms: one connection of the player's
 // account, the game's three rooms, messages, user lists and global keys
 // carried in room presence under our namespace. The nick is claimed by
-// entering the title room; a refusal there is retried as the Part of the
-// wrapper says.
+// entering the title room; a refusal there is retried with the next nick
+// the wrapper's rule gives.
 #include "foundation/Console.h"
 #include "net/GameSPYInternal.h"
 #include "net/OnlineService.h"

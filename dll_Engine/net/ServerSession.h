@@ -56,7 +56,6 @@ public:
     int getLatency(int participantId);
     void closeLinks();
     void enableTimeouts(bool on) { timeoutsEnabled = on; }
-    bool areTimeoutsEnabled() const { return timeoutsEnabled; }
     void forceChecksumMismatch() { forceMismatch = true; }
     void initMigration();
     // Who may re-attach to this relay as the new host's: the match's session

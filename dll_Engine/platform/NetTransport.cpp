@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -60,13 +61,27 @@ int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
 }
 } // namespace
 
-NetHost* NetHost::open(uint32_t bindIp, uint16_t port, int maxPeers, int channels) {
-    if (!startENet())
+NetHost* NetHost::open(uint32_t bindIp, uint16_t port, int maxPeers, int channels, std::string* error,
+                       bool* inUse) {
+    if (inUse)
+        *inUse = false;
+    if (!startENet()) {
+        if (error)
+            *error = "the transport does not start";
         return nullptr;
+    }
     ENetAddress address = toENet(bindIp, port);
+    errno = 0;
     ENetHost* host = enet_host_create(&address, size_t(maxPeers), size_t(channels), 0, 0);
-    if (!host)
+    if (!host) {
+        // The bind's errno survives the socket's close.
+        const int why = errno;
+        if (error)
+            *error = why ? std::strerror(why) : "the transport does not start";
+        if (inUse)
+            *inUse = why == EADDRINUSE;
         return nullptr;
+    }
     enet_socket_set_option(host->socket, ENET_SOCKOPT_BROADCAST, 1);
     host->intercept = intercept;
     NetHost* result = new NetHost;
@@ -200,6 +215,14 @@ bool NetHost::sendDatagram(uint32_t ip, uint16_t port, const void* data, size_t 
 
 int NetHost::socketHandle() const {
     return int(impl->host->socket);
+}
+
+uint16_t NetHost::boundPort() const {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    if (::getsockname(int(impl->host->socket), reinterpret_cast<sockaddr*>(&a), &length) != 0)
+        return impl->host->address.port;
+    return ntohs(a.sin_port);
 }
 
 DatagramReceiver* DatagramReceiver::open(uint32_t bindIp, uint16_t port) {

@@ -30,8 +30,11 @@ using DatagramHandler = bool (*)(void* user, uint32_t ip, uint16_t port, const u
 class NetHost {
 public:
     // A host bound to bindIp:port (0 = every address); null when the socket
-    // cannot be bound (the port is taken) or the transport cannot start.
-    static NetHost* open(uint32_t bindIp, uint16_t port, int maxPeers, int channels);
+    // cannot be bound (the port is taken) or the transport cannot start, and
+    // then error (when given) says why in the system's words and inUse (when
+    // given) whether another socket holds the address.
+    static NetHost* open(uint32_t bindIp, uint16_t port, int maxPeers, int channels,
+                         std::string* error = nullptr, bool* inUse = nullptr);
     ~NetHost();
     NetHost(const NetHost&) = delete;
     NetHost& operator=(const NetHost&) = delete;
@@ -63,6 +66,8 @@ public:
     bool sendDatagram(uint32_t ip, uint16_t port, const void* data, size_t length);
     // The operating-system socket.
     int socketHandle() const;
+    // The port the socket is bound to (the system's choice when opened on 0).
+    uint16_t boundPort() const;
     // Bytes the transport sent and received so far, its own headers included.
     uint64_t bytesSent() const;
     uint64_t bytesReceived() const;

@@ -16,8 +16,6 @@ public:
 
     virtual AIScript* clone(Entity* newEntity) = 0;
     virtual ~AIScript() {}
-    virtual void hook1() {}
-    virtual void hook2() {}
     virtual void start() {}
     virtual void think() {}
     virtual bool save(File*) { return true; }

@@ -25,6 +25,7 @@
 #include "world/SpecificEntity.h"
 #include "world/SpecificParams.h"
 #include "world/World.h"
+#include "foundation/math/Transcendental.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -889,7 +890,7 @@ void Entity::recomputeTagRadii() {
         tagCollisionRadius = -1.0f;
         return;
     }
-    tagCollisionRadius = std::cbrt(radius * radius * radius / (14.0f * float(k)));
+    tagCollisionRadius = MMath::cbrt(radius * radius * radius / (14.0f * float(k)));
     commonTagCollisonRadius += 2 * tagCollisionRadius;
 }
 

@@ -19,7 +19,6 @@ public:
     virtual bool test(Entity* entity) = 0;
 
     void negate() { negated = !negated; }
-    bool isNegated() const { return negated; }
     // The test's result, inverted when negated.
     bool applyTo(Entity* entity) { return test(entity) != negated; }
 

@@ -170,7 +170,6 @@ public:
     void flushMoveSpecific();
     void flushDetect();
     void flushBehave();
-    int getDetectCount() const { return detectCount; }
 
     // ---- play area ----
     void SetGamePlayArea(Entity* e);

@@ -243,7 +243,7 @@ constexpr int PRODUCTION_PANEL = 1;
 
 int mGetProductionMenuList(lua_State* L) {
     Handle h;
-    if (!collector()->GetProduceMeni(h))
+    if (!collector()->GetProduceMenu(h))
         return 0;
     Ship* ship = shipOf(h);
     if (!ship || ship->numOrderPanels <= PRODUCTION_PANEL)
@@ -286,7 +286,7 @@ int mCloseProductionMenu(lua_State*) {
 int mSendProduceOrder(lua_State* L) {
     const char* unit = luaargs::toText(L, 1);
     Handle ship;
-    if (!unit || lua_isnil(L, 1) || !collector()->GetProduceMeni(ship))
+    if (!unit || lua_isnil(L, 1) || !collector()->GetProduceMenu(ship))
         return 0;
     if (!lua_isnil(L, 2) && !lua_isnone(L, 2) && toInt(L, 2) != 0) {
         dispatcher()->SetOrderOwner(ship, std::string(unit));

@@ -173,7 +173,6 @@ public:
     std::string ResolveCheat(const char* line) const;
     // The last line handed to the console.
     const std::string& getLastCheat() const { return lastCheat; }
-    int getInitializations() const { return initializations; }
     int getUpdates() const { return updates; }
 
     // ---- debug displays switched from Lua (the battle view reads them) ----
@@ -212,7 +211,7 @@ public:
     void SetPlayerSelection(Group& group, int index);
     void AddToPlayerSelection(Group& group, int index);
     Group* GetActiveSelection() { return &m_activeSelection; }
-    Group* GetPotencialSelection() { return &m_potentialSelection; }
+    Group* GetPotentialSelection() { return &m_potentialSelection; }
     // Null outside 0..10.
     Group* GetPlayerSelection(int index) {
         return validSelection(index) ? &m_playerSelections[index] : nullptr;
@@ -224,7 +223,7 @@ public:
     // Adds the local party's ships of that kind (MBATTLE_SELECTION) that are
     // not carcasses to the group.
     void GetBattleSelection(Group* group, int kind) const;
-    int GetLastSlectiongroupIndex() const { return m_lastSelectionGroupIndex; }
+    int GetLastSelectionGroupIndex() const { return m_lastSelectionGroupIndex; }
     void SetLastSelectionGroupIndex(int index) { m_lastSelectionGroupIndex = index; }
     Handle GetInspectedUnit() const { return m_inspectedUnit; }
     void SetInspectedUnit(const Handle& h) { m_inspectedUnit = h; }
@@ -256,7 +255,7 @@ public:
         m_produceMenu = state;
         m_produceMenuShip = ship;
     }
-    int GetProduceMeni(Handle& ship) const {
+    int GetProduceMenu(Handle& ship) const {
         ship = m_produceMenuShip;
         return m_produceMenu;
     }

@@ -12,6 +12,7 @@
 #include "session/GameState.h"
 #include "ships/AIReply.h"
 #include "ships/AIRequest.h"
+#include "strategist/StrategistRequest.h"
 #include "world/AIScript.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -20,24 +21,6 @@
 #include <utility>
 
 namespace {
-
-// Engine ids: the request code is the id less the first.
-enum { FIRST_ID = 245, NUM_OBJECTIVES = 10, NUM_FUNCTIONS = 53 };
-
-const char* const NAMES[NUM_FUNCTIONS] = {
-    // objectives, codes 0 to 9
-    "DestroyObject", "DefendObject", "DefendRegion", "DefendBase", "GetDefendBaseBasedOnRegion",
-    "GetDefendBaseBasedOnStation", "PatrolRegions", "GroupPatrolRegions", "MoveGroupTo", "DestroyParty",
-    // directives, codes 10 to 52
-    "RemoveAIObjective", "ObjectiveMinResources", "ObjectivePriority", "ObjectiveUnitEndurance",
-    "ObjectiveEngagement", "ObjectiveAlwaysEngaged", "ObjectiveFocus", "DestroyPartyActivity",
-    "DestroyPartyAttackInWaves", "DestroyPartyLookForEnemiesNow", "CollectResources", "ProduceUnits",
-    "UpgradeFleet", "SalvageRemains", "Expand", "HelpAllies", "HelpParty", "LimitAbsoluteStrength",
-    "LimitRelativeStrength", "UnlimitStrength", "HealFleet", "GeneticEngineer", "PolicyMinResources",
-    "PolicyPriority", "PolicyUnitEndurance", "PolicyEngagement", "PolicyFocus", "ForbidMovingAreas",
-    "ForbidFiringAreas", "ForbidTargetingAreas", "HealingAreas", "RetreatAreas", "ResourceAreas",
-    "StrategicAreas", "AssignGroup", "ExemptGroup", "DisposeGroup", "UseDefaultStrategicAreas", "Help",
-    "DismissHelp", "UseResourcesOutsideResourceAreas", "StopProducingPrototype", "RespondToLongRangeAttacks"};
 
 // The behaviour script of the party's computer-player entity. A party index
 // from a script value may lie outside the party table: such a party has no
@@ -57,7 +40,7 @@ int32_t ask(int code, const void* params) {
     AIScript* script = controllerOf(steps::get<int32_t>(params, 0));
     if (!script)
         return -1;
-    const Func* f = Func::getFunc(FIRST_ID + code);
+    const Func* f = Func::getFunc(strategist::FIRST_FUNCTION_ID + code);
     AIRequest request(Handle(), code);
     AIReply reply{Handle()};
     request.params = Type::newStructure(f->params, f->paramCount, nullptr);
@@ -81,11 +64,13 @@ template <int Code> void directive(Action* action, void*, void* params) {
 }
 
 template <int... Codes> void bindAll(std::integer_sequence<int, Codes...>) {
-    ((bindGameFunction(NAMES[Codes], Codes < NUM_OBJECTIVES ? objective<Codes> : directive<Codes>)), ...);
+    ((bindGameFunction(strategist::REQUEST_NAMES[Codes],
+                       Codes < strategist::FIRST_DIRECTIVE ? objective<Codes> : directive<Codes>)),
+     ...);
 }
 
 } // namespace
 
 void registerAIOrderFunctions() {
-    bindAll(std::make_integer_sequence<int, NUM_FUNCTIONS>());
+    bindAll(std::make_integer_sequence<int, strategist::REQUEST_COUNT>());
 }

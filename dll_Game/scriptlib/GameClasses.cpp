@@ -166,10 +166,7 @@ const GameClass SCRIPT_TYPES[] = {
 static_assert(sizeof(SCRIPT_TYPES) / sizeof(SCRIPT_TYPES[0]) == Type::COUNT - Type::FIRST_GAME_TYPE,
               "one class for every game script type");
 
-// The classes made for the entities, in registration order. A null create
-// function marks a class whose code has not landed yet: it is left out of
-// the registry (and ObjectFactory::create answers null for it) until its
-// issue fills in the entry here.
+// The classes made for the entities, in registration order.
 const GameClass COMPONENT_CLASSES[] = {
     // visual effects
     {"ParticleBurst", "Effect", ParticleBurst::create},
@@ -255,25 +252,12 @@ void registerGameClasses() {
     for (const GameClass& r : SCRIPT_TYPES)
         enter(r);
     for (const GameClass& r : COMPONENT_CLASSES)
-        if (r.create)
-            enter(r);
+        enter(r);
 }
 
 void unregisterGameClasses() {
     for (const GameClass& r : COMPONENT_CLASSES)
-        if (r.create)
-            ObjectFactory::instance()->unregisterClass(r.name);
-}
-
-int pendingGameClasses(const char** names, int capacity) {
-    int n = 0;
-    for (const GameClass& r : COMPONENT_CLASSES)
-        if (!r.create) {
-            if (names && n < capacity)
-                names[n] = r.name;
-            ++n;
-        }
-    return n;
+        ObjectFactory::instance()->unregisterClass(r.name);
 }
 
 bool bindGameFunction(const char* name, void (*handler)(Action*, void*, void*)) {

@@ -12,10 +12,6 @@ class Action;
 void registerGameClasses();
 // Removes every class but the script types.
 void unregisterGameClasses();
-// The classes of the registration table whose code has not landed yet (they
-// are left out of the registry); fills names up to capacity, returns the
-// count.
-int pendingGameClasses(const char** names, int capacity);
 // Binds the handlers of the game's script functions by name; a name the
 // engine's table lacks is logged. Functions without a handler yet stay
 // unbound.

@@ -5,20 +5,28 @@
 #include "framework/Framework.h"
 #include "graphics/body/Body.h"
 #include "graphics/physics/TickPhysicsObject.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "entities/JumpGate.h"
+#include "interface/MGuiInfoCollector.h"
+#include "session/GameState.h"
 #include "session/StateFields.h"
 #include "world/Entity.h"
+#include "world/EntityState.h"
+#include "world/Group.h"
 #include "world/World.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-enum { MAX_SECTORS = 4096 };
+enum { MAX_SECTORS = 4096, MAX_TICK_LIST = 1 << 20 };
 
 uint32_t bitsOf(float f) {
     uint32_t b;
@@ -84,6 +92,42 @@ void visibilityFields(StateFields& v, Entity& e) {
         v.fail();
 }
 
+void handleFields(StateFields& v, const char* name, Handle& h) {
+    int32_t w[2] = {h.getIndex(), h.getId()};
+    v.ints(name, w, 2);
+    if (v.reading())
+        h.set(w[0], w[1]);
+}
+
+void groupFields(StateFields& v, const char* name, Group& g) {
+    int32_t n = g.getSize();
+    if (!v.count(name, n, MAX_TICK_LIST))
+        return;
+    Group read;
+    for (int32_t i = 0; i < n && v.good(); ++i) {
+        Handle h = g.getMember(i);
+        handleFields(v, "member", h);
+        read.add(h);
+    }
+    if (v.reading() && v.good())
+        g = read;
+}
+
+// A gate's state beyond its definition: whether its effects started (a
+// load would start them again), its passage slots and the ships it passed.
+void gateFields(StateFields& v, JumpGate& g) {
+    v.u32("flags", g.flags);
+    v.i32("pauseCount", g.pauseCount);
+    v.i32("enabledStarts", g.enabledStarts);
+    v.i32("disabledStarts", g.disabledStarts);
+    v.flag("exitPointStale", g.exitPointStale);
+    v.floats("exitPoint", g.exitPoint, 3);
+    handleFields(v, "passage", g.passageSlots[0]);
+    handleFields(v, "passage", g.passageSlots[1]);
+    groupFields(v, "passedShips", g.passedShips);
+    v.flag("removePassedShips", g.removePassedShips);
+}
+
 void entityFields(StateFields& v, Entity& e) {
     v.record("entity", e.getHandle().getId());
     // What the checksum's other words sum, named for the dump; the load
@@ -107,6 +151,60 @@ void entityFields(StateFields& v, Entity& e) {
         if (TickPhysicsObject* pose = body->getPhysicsObject(i))
             poseFields(v, *pose);
     visibilityFields(v, e);
+    if (JumpGate* gate = JumpGate::of(&e))
+        gateFields(v, *gate);
+}
+
+// The obstacles and the sources of sight the saved tick listed at its end:
+// the next tick steers and sees by them.
+void tickListFields(StateFields& v, GameState& g) {
+    int32_t n = int32_t(g.movingSpheres.size());
+    if (!v.count("obstacles", n, MAX_TICK_LIST))
+        return;
+    if (v.reading())
+        g.movingSpheres.assign(size_t(n), MovingSphere());
+    for (MovingSphere& m : g.movingSpheres) {
+        v.i32("obstacle", m.id);
+        v.f32("radius", m.radius);
+        v.floats("position", m.position, 3);
+        v.floats("velocity", m.velocity, 3);
+    }
+    n = int32_t(g.viewers.size());
+    if (!v.count("viewers", n, MAX_TICK_LIST))
+        return;
+    if (v.reading())
+        g.viewers.assign(size_t(n), Viewer());
+    for (Viewer& w : g.viewers) {
+        v.i32("viewer", w.owner);
+        v.floats("position", w.position, 3);
+        v.f32("radius", w.radius);
+        v.f32("sight", w.sight);
+    }
+}
+
+// The next entity id the world hands out.
+void worldFields(StateFields& v, World& w) {
+    int32_t freeId = w.getFreeId();
+    v.i32("freeId", freeId);
+    if (v.reading() && v.good())
+        w.setFreeId(freeId);
+}
+
+// The region that defined the play area: the collision rules hold inside it.
+void playAreaFields(StateFields& v, GameState& g) {
+    int32_t region = g.playAreaRegion;
+    v.i32("region", region);
+    if (!v.reading() || !v.good() || region == g.playAreaRegion)
+        return;
+    World* world = World::current();
+    Entity* e = world && region >= 0 ? world->getEntity(region) : nullptr;
+    if (!e) {
+        v.fail();
+        return;
+    }
+    g.playAreaRegion = region;
+    world->SetGamePlayArea(e);
+    MsGUI::MGuiInfoCollector::Instance()->SetGamePlayArea(world->GetGamePlayArea());
 }
 
 // Handle order, whatever order the world's map keeps.
@@ -140,6 +238,16 @@ void ExactState::walk(StateFields& v) {
     if (fw && fw->random) {
         v.record("random", 0);
         randomFields(v, *fw->random);
+    }
+    if (fw && fw->world) {
+        v.record("world", 0);
+        worldFields(v, *fw->world);
+    }
+    if (GameState* g = GameState::current()) {
+        v.record("playArea", 0);
+        playAreaFields(v, *g);
+        v.record("tickLists", 0);
+        tickListFields(v, *g);
     }
     for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr))
         entityFields(v, *e);
@@ -180,6 +288,15 @@ bool ExactState::load(const char* dir) {
         if (kind == "random" && key == 0 && fw && fw->random) {
             r.record("random", 0);
             randomFields(r, *fw->random);
+        } else if (kind == "world" && key == 0 && world) {
+            r.record("world", 0);
+            worldFields(r, *world);
+        } else if (kind == "playArea" && key == 0 && GameState::current()) {
+            r.record("playArea", 0);
+            playAreaFields(r, *GameState::current());
+        } else if (kind == "tickLists" && key == 0 && GameState::current()) {
+            r.record("tickLists", 0);
+            tickListFields(r, *GameState::current());
         } else if (kind == "entity" && world && world->getEntity(key)) {
             entityFields(r, *world->getEntity(key));
         } else if (kind == "entity") {
@@ -209,8 +326,47 @@ uint64_t ExactState::digest() {
     return d.value();
 }
 
+// The behaviour blocks the behaviour file keeps, line by line, for the
+// dump alone: their text is too long to write every tick.
+static std::string behaviourLines() {
+    Framework* fw = Framework::framework;
+    const char* path = "../temp/exact_dump_behaviour.txt";
+    platform::createDirectory("../temp");
+    std::string out;
+    for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr)) {
+        if (!e->getAIScript() && !e->getPhysicsScript())
+            continue;
+        {
+            File f;
+            if (!f.open(path, File::WRITE, File::TEXT))
+                return out;
+            EntityState::saveBehaviour(*e, &f);
+        }
+        // Read past the file server: a cached text of this name would be stale.
+        std::ifstream in(path);
+        std::map<std::string, int> seen;
+        const std::string head = "behaviour " + std::to_string(e->getHandle().getId()) + " ";
+        std::string text;
+        while (std::getline(in, text)) {
+            const char* line = text.c_str();
+            while (*line == ' ' || *line == '\t')
+                ++line;
+            if (!*line)
+                continue;
+            const char* space = std::strchr(line, ' ');
+            std::string key = space ? std::string(line, space) : std::string(line);
+            std::string values = space ? std::string(space + 1) : std::string();
+            if (const int n = seen[key]++)
+                key += "#" + std::to_string(n + 1);
+            out += head + key + " " + values + "\n";
+        }
+    }
+    std::remove(path);
+    return out;
+}
+
 std::string ExactState::dump() {
     StateDump d;
     walk(d);
-    return d.text();
+    return d.text() + behaviourLines();
 }

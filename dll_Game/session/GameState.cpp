@@ -105,6 +105,7 @@ void GameState::initAppStart() {
 }
 
 void GameState::initWorldDependentState() {
+    playAreaRegion = -1;
     fadingMusic = Handle::dummy();
     music = Handle::dummy();
     initMapLocations();
@@ -548,6 +549,7 @@ void GameState::handleEvent(int id, const Message& e) {
         World* world = World::current();
         Handle h(w[0].getInt(), w[1].getInt());
         if (Entity* region = world ? world->getEntity(h) : nullptr) {
+            playAreaRegion = region->getHandle().getId();
             world->SetGamePlayArea(region);
             MsGUI::MGuiInfoCollector::Instance()->SetGamePlayArea(world->GetGamePlayArea());
         }
@@ -618,7 +620,7 @@ void GameState::handleEvent(int id, const Message& e) {
     }
     case MatchEvents::ENABLE_PRODUCTION: {
         Handle producer;
-        if (MsGUI::MGuiInfoCollector::Instance()->GetProduceMeni(producer))
+        if (MsGUI::MGuiInfoCollector::Instance()->GetProduceMenu(producer))
             gEventReactor.postEvent("EREFRESH_PRODUCE_MENU");
         const bool enabled = (w[1].getInt() & 0xff) != 0;
         const int32_t bit = w[2].getInt();

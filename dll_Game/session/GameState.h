@@ -139,6 +139,9 @@ public:
     bool allowInitialAISpawn = true;
     char currentBackground[BACKGROUND_SIZE] = {};
     char objectiveText[OBJECTIVE_TEXT_SIZE] = {};
+    // The id of the region that defined the play area (-1: none): ships fly
+    // by the collision rules inside it, and a save keeps it.
+    int32_t playAreaRegion = -1;
     int32_t nextGeneId = 1;
     // The saved counter, until finishLoad; -1 none.
     int32_t loadedGeneId = -1;

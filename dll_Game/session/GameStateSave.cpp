@@ -679,13 +679,19 @@ void GameState::finishLoad() {
 bool GameState::loadBehaviours() {
     const std::string folder = loadedFolder;
     loadedFolder.clear();
-    if (!readBehaviours() || (!folder.empty() && !ExactState::load(folder.c_str())))
+    if (!readBehaviours())
         return false;
     // The saved tick ended by listing the obstacles and viewers the next
     // tick steers and sees by; they come from the restored entities as they
-    // did then, not from what the last match left.
+    // did then, not from what the last match left, and a save that kept
+    // them exactly gives them back as they were.
     fillTickLists();
-    return true;
+    // So did each party's list of its ships, which its computer player
+    // counts its strength by in the next tick.
+    for (int i = 0; i < MAX_PARTIES; ++i)
+        if (takesPart(i) && players[i].active)
+            players[i].fillShips();
+    return folder.empty() || ExactState::load(folder.c_str());
 }
 
 // Saves written before behaviours were kept have no file: their units start

@@ -212,11 +212,14 @@ public:
     };
     LongRangeRecord longRangeAttacks[MAX_PARTIES];
 
+    // The party's ships and stations as the tick's end lists them; a load
+    // lists them again from the restored ships.
+    void fillShips();
+
 private:
     void makeGeneLists();
     void deleteGeneLists();
     void clearGeneLists();
-    void fillShips();
     void maintain();
     void updateGenePool();
     void findBestTrader();

@@ -12,6 +12,7 @@
 #include "world/Entity.h"
 #include "world/SpecificParams.h"
 #include "world/World.h"
+#include "foundation/math/Transcendental.h"
 
 #include <cmath>
 #include <cstddef>
@@ -113,7 +114,7 @@ Quaternion facing(const MVector3& d) {
     vectorNormalize(axis, axis);
     float dot = FORWARD.Dot(d);
     dot = dot > 1.0f ? 1.0f : (dot < -1.0f ? -1.0f : dot);
-    const float angleAndAxis[4] = {std::acos(dot), axis[0], axis[1], axis[2]};
+    const float angleAndAxis[4] = {MMath::acos(dot), axis[0], axis[1], axis[2]};
     Quaternion q;
     q.fromAngleAndAxis(angleAndAxis);
     return q;
@@ -421,7 +422,7 @@ float Thrust_Heading::getSignedHeadingError() {
     const MVector3& t = targetDirection;
     float dot = h.Dot(t);
     dot = dot > 1.0f ? 1.0f : (dot < -1.0f ? -1.0f : dot);
-    const float a = std::acos(dot);
+    const float a = MMath::acos(dot);
     return h.z * t.x - t.z * h.x >= 0.0f ? a : -a;
 }
 

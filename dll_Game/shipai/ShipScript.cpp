@@ -89,7 +89,7 @@ const ShipScript::ActionInfo ShipScript::actionTable[NUM_ACTIONS] = {
     ACTION("collectEnergy", CAT_RESOURCES, collectEnergy),
     ACTION("produceShipFromTarget", CAT_PRODUCTION, produceShipFromTarget),
     ACTION("playDead", CAT_INVASION, playDeadAction),
-    ACTION("growLab", CAT_INVASION, notYet),
+    ACTION("growLab", CAT_INVASION, growLab),
     ACTION("jumpToGate", CAT_MOVEMENT, jumpToGate),
     ACTION("jumpFromGate", CAT_MOVEMENT, jumpFromGate),
     ACTION("movingExclusive", CAT_MOVEMENT, movingExclusive),

@@ -726,7 +726,9 @@ private:
     void givingBlood(int id);
     void saveDocking(File* file) const;
     bool readDockingLine(const std::string& key, const std::vector<std::string>& tokens);
-    void notYet(int) {}
+    // A growing laboratory has no action of its own: the order is taken and
+    // nothing else happens.
+    void growLab(int) {}
     // ---- targeting and chase ----
     void moveTo(int id);
     void halting(int id);

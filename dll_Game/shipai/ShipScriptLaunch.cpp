@@ -22,6 +22,7 @@
 #include "strategist/Strategist.h"
 #include "world/Entity.h"
 #include "world/World.h"
+#include "foundation/math/Transcendental.h"
 
 #include <cmath>
 #include <cstdio>
@@ -357,7 +358,7 @@ void ShipScript::jumpToGate(int id) {
             const float h = std::sqrt(heading.x * heading.x + heading.z * heading.z);
             float dot = n > 0.0f && h > 0.0f ? (heading.x * to[0] + heading.z * to[2]) / (n * h) : 1.0f;
             dot = dot > 1.0f ? 1.0f : dot < -1.0f ? -1.0f : dot;
-            const float angle = std::acos(dot) * 180.0f / 3.14159265f;
+            const float angle = MMath::acos(dot) * 180.0f / 3.14159265f;
             if (angle >= 5.0f) {
                 // Turn on the spot toward the gate.
                 if (actions[MOVE_TO].active)

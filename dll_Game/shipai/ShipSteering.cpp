@@ -23,6 +23,7 @@
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/World.h"
+#include "foundation/math/Transcendental.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,7 @@ MVector3 flat(const MVector3& v) {
 
 // v turned by angle (radians) about +Y.
 MVector3 yawed(const MVector3& v, float angle) {
-    const float c = std::cos(angle), s = std::sin(angle);
+    const float c = MMath::cos(angle), s = MMath::sin(angle);
     return MVector3(v.x * c + v.z * s, v.y, -v.x * s + v.z * c);
 }
 
@@ -213,7 +214,7 @@ void blockCircle(AvoidanceQuery& q, const MVector3& centre, float r) {
     if (d <= r) {
         across(c, t1, t2);
     } else {
-        const float half = std::asin(r / d);
+        const float half = MMath::asin(r / d);
         t1 = yawed(c, half);
         t2 = yawed(c, -half);
     }
@@ -235,11 +236,11 @@ void blockEllipse(AvoidanceQuery& q, const MVector3& centre, const MQuat& turn, 
         across(c, t1, t2);
     } else {
         // The tangent points on the unit circle, at acos(1/d) either side.
-        const float half = std::acos(1.0f / d), base = std::atan2(z, x);
+        const float half = MMath::acos(1.0f / d), base = MMath::atan2(z, x);
         MVector3 dirs[2];
         for (int i = 0; i < 2; ++i) {
             const float angle = base + (i ? -half : half);
-            const float dx = std::cos(angle) - x, dz = std::sin(angle) - z;
+            const float dx = MMath::cos(angle) - x, dz = MMath::sin(angle) - z;
             dirs[i] = flat(turn.Xform(MVector3(dx * rx, 0.0f, dz * rz)));
             if (!dirs[i].Normalize())
                 return;
@@ -448,7 +449,7 @@ MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVe
 float ShipScript::signedYawAngle(const float* a, const float* b) {
     float dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
     dot = clampTo(dot, -1.0f, 1.0f);
-    const float angle = std::acos(dot);
+    const float angle = MMath::acos(dot);
     return a[2] * b[0] - b[2] * a[0] < 0.0f ? -angle : angle;
 }
 

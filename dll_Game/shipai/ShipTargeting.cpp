@@ -28,6 +28,7 @@
 #include "world/PhysicsScript.h"
 #include "graphics/Effect.h"
 #include "world/World.h"
+#include "foundation/math/Transcendental.h"
 
 #include <algorithm>
 #include <cmath>
@@ -402,7 +403,7 @@ bool ShipScript::canAim(int weapon, int mount, const float* point, Tag* tag, boo
         } else {
             const float dot =
                 std::max(-1.0f, std::min(1.0f, forward[0] * to[0] + forward[1] * to[1] + forward[2] * to[2]));
-            const float g = std::acos(dot) / DEG;
+            const float g = MMath::acos(dot) / DEG;
             const float h = ship->technology == Ship::ORGANID ? 7.0f : 20.0f;
             if (g < h) {
                 std::copy(to, to + 3, out);
@@ -411,7 +412,7 @@ bool ShipScript::canAim(int weapon, int mount, const float* point, Tag* tag, boo
                 MVector3 f(forward), a(to);
                 MVector3 side = a - f * dot;
                 side.Normalize();
-                MVector3 turned = f * std::cos(h * DEG) + side * std::sin(h * DEG);
+                MVector3 turned = f * MMath::cos(h * DEG) + side * MMath::sin(h * DEG);
                 out[0] = turned.x;
                 out[1] = turned.y;
                 out[2] = turned.z;

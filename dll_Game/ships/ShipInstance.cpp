@@ -16,6 +16,7 @@
 #include "world/Message.h"
 #include "world/SpecificParams.h"
 #include "world/World.h"
+#include "foundation/math/Transcendental.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -497,8 +498,8 @@ float Ship::calcArmorFactor() const {
     if (x < 1.0f)
         return 1.0f - 0.1f * x;
     if (x < 34.0f)
-        return 1.0f - (std::atan(x) * std::log10(x) / 3.0f + 0.1f);
-    return 1.0f - (std::atan(x - 1.0f) * 0.8f / (float(M_PI) / 2.0f) + 0.1f);
+        return 1.0f - (MMath::atan(x) * MMath::log10(x) / 3.0f + 0.1f);
+    return 1.0f - (MMath::atan(x - 1.0f) * 0.8f / (float(M_PI) / 2.0f) + 0.1f);
 }
 
 float Ship::calcCloningDuration() const {

@@ -2,6 +2,7 @@
 
 #include "foundation/Random.h"
 #include "ships/NameText.h"
+#include "foundation/math/Transcendental.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +167,7 @@ float growthScale(int category, int lifeState, float growthTime, float duration,
 }
 
 float bloodTankValue(float additionalBlood) {
-    return std::atan(additionalBlood / 300.0f) / (float)(M_PI / 2.0);
+    return MMath::atan(additionalBlood / 300.0f) / (float)(M_PI / 2.0);
 }
 
 float organValue(float sum, bool bloodTank) {

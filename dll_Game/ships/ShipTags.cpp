@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "ships/NameText.h"
 #include "world/Entity.h"
+#include "foundation/math/Transcendental.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,7 +184,7 @@ void readTurret(TurretTag& r, Tag* tag, Body* body, const TagText& t) {
     inverse.rotateVector(axis);
     float length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
     float c = length > 0 ? std::max(-1.0f, std::min(1.0f, axis[2] / length)) : 1.0f;
-    r.restAngle = std::acos(c);
+    r.restAngle = MMath::acos(c);
     r.restAngleCopy = r.restAngle;
     for (std::size_t i = 2; i < t.tokens.size(); i += 2) {
         const char* k = t.tokens[i].c_str();

@@ -18,6 +18,7 @@
 #include "ships/ModifierState.h"
 #include "world/Entity.h"
 #include "world/World.h"
+#include "foundation/math/Transcendental.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,7 @@ EffectDefinition* fireEffectOf(int weapon) {
 
 // acos of a ratio that rounding may push just past 1.
 float safeAcos(float ratio) {
-    return std::acos(std::max(-1.0f, std::min(1.0f, ratio)));
+    return MMath::acos(std::max(-1.0f, std::min(1.0f, ratio)));
 }
 
 float toward(float current, float wanted, float step) {

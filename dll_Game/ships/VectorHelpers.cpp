@@ -1,5 +1,7 @@
 #include "ships/VectorHelpers.h"
 
+#include "foundation/math/Transcendental.h"
+
 #include <cmath>
 
 float floatAbs(float x) {
@@ -73,7 +75,7 @@ float vectorAngle(const float* a, const float* b) {
         return 0;
     if (c <= -1)
         return 3.1415927f;
-    return std::acos(c);
+    return MMath::acos(c);
 }
 
 void vectorProject(const float* v, const float* axis, float* proj, float* rest) {

@@ -10,33 +10,6 @@
 
 int32_t Goal::nextSerial = 0;
 
-const char* const Goal::NAMES[NUM_TYPES + 1] = {"AidPartyAgainst",
-                                                "HealSquad",
-                                                "SetupOutpost",
-                                                "DestroyObject",
-                                                "DefendObject",
-                                                "DefendRegion",
-                                                "DefendBase",
-                                                "PatrolRegions",
-                                                "GroupPatrolRegions",
-                                                "MoveGroupToWithAttack",
-                                                "DestroyParty",
-                                                "MoveToRallyPoint",
-                                                "IgnoreShipsInRegion",
-                                                "Trade",
-                                                "RespawnOutposts",
-                                                "AnswerHelpCall",
-                                                "CollectResources",
-                                                "ProduceUnits",
-                                                "GeneticEngineer",
-                                                "HealFleet",
-                                                "UpgradeFleet",
-                                                "SalvageRemains",
-                                                "Expand",
-                                                "HelpAllies",
-                                                "HelpParty",
-                                                "maxGoals"};
-
 Goal::Goal(Strategist* owner, int goalType, bool isAutomatic)
     : strategist(owner), automatic(isAutomatic), type(goalType), serial(nextSerial++), order(serial) {
     squad.goal = this;

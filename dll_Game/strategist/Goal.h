@@ -17,6 +17,9 @@ class Strategist;
 // keep their slot order.
 class Goal {
 public:
+    // A goal's kind, saved with it. A new kind is an enumerator here, its line
+    // in `KINDS` (GoalKinds.cpp) and its class in Goals.h; its own saved
+    // fields are its class's `saveOwn` and `loadOwn`.
     enum Type : int32_t {
         AID_PARTY_AGAINST = 0,
         HEAL_SQUAD,
@@ -45,8 +48,14 @@ public:
         HELP_PARTY,
         NUM_TYPES
     };
-    // The 25 names, then "maxGoals".
-    static const char* const NAMES[NUM_TYPES + 1];
+    // Each kind's name, and how a load makes an empty goal of it that then
+    // reads its saved fields (null for the kinds no computer player keeps);
+    // then "maxGoals".
+    struct Kind {
+        const char* name;
+        Goal* (*makeEmpty)(Strategist* owner, int type);
+    };
+    static const Kind KINDS[NUM_TYPES + 1];
     static int32_t nextSerial;
 
     Goal(Strategist* owner, int goalType, bool isAutomatic);

@@ -13,6 +13,7 @@
 #include "ships/DNA.h"
 #include "ships/Gene.h"
 #include "foundation/Random.h"
+#include "foundation/math/Transcendental.h"
 
 #include <cstring>
 
@@ -28,7 +29,7 @@ Quaternion facingRotation(const float v[3]) {
     if (!(len > 1e-6f))
         return q;
     const float c = std::max(-1.0f, std::min(1.0f, v[2] / len));
-    const float angle = std::acos(c);
+    const float angle = MMath::acos(c);
     // (0, 0, 1) x v
     float axis[3] = {-v[1], v[0], 0.0f};
     const float a = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1]);

@@ -17,6 +17,7 @@
 #include "strategist/Goals.h"
 #include "strategist/StrategicArea.h"
 #include "strategist/StrategistCommon.h"
+#include "strategist/StrategistRequest.h"
 #include "strategist/UnitInfo.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
@@ -26,24 +27,41 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace strategist {
 
-enum { FIRST_FUNCTION = 245, NUM_CODES = 53 };
+const char* const REQUEST_NAMES[REQUEST_COUNT] = {
+    // objectives, codes 0 to 9
+    "DestroyObject", "DefendObject", "DefendRegion", "DefendBase", "GetDefendBaseBasedOnRegion",
+    "GetDefendBaseBasedOnStation", "PatrolRegions", "GroupPatrolRegions", "MoveGroupTo", "DestroyParty",
+    // directives, codes 10 to 52
+    "RemoveAIObjective", "ObjectiveMinResources", "ObjectivePriority", "ObjectiveUnitEndurance",
+    "ObjectiveEngagement", "ObjectiveAlwaysEngaged", "ObjectiveFocus", "DestroyPartyActivity",
+    "DestroyPartyAttackInWaves", "DestroyPartyLookForEnemiesNow", "CollectResources", "ProduceUnits",
+    "UpgradeFleet", "SalvageRemains", "Expand", "HelpAllies", "HelpParty", "LimitAbsoluteStrength",
+    "LimitRelativeStrength", "UnlimitStrength", "HealFleet", "GeneticEngineer", "PolicyMinResources",
+    "PolicyPriority", "PolicyUnitEndurance", "PolicyEngagement", "PolicyFocus", "ForbidMovingAreas",
+    "ForbidFiringAreas", "ForbidTargetingAreas", "HealingAreas", "RetreatAreas", "ResourceAreas",
+    "StrategicAreas", "AssignGroup", "ExemptGroup", "DisposeGroup", "UseDefaultStrategicAreas", "Help",
+    "DismissHelp", "UseResourcesOutsideResourceAreas", "StopProducingPrototype", "RespondToLongRangeAttacks"};
+
+} // namespace strategist
+
+namespace {
 
 // A request's parameters by declaration index.
 class Args {
 public:
     Args(const AIRequest* r) {
         const int code = r ? r->code : -1;
-        if (code < 0 || code >= NUM_CODES || !r->params)
+        if (code < 0 || code >= strategist::REQUEST_COUNT || !r->params)
             return;
-        const Func* f = Func::getFunc(FIRST_FUNCTION + code);
+        const Func* f = Func::getFunc(strategist::FIRST_FUNCTION_ID + code);
         if (!f || f->paramCount <= 0 || f->paramCount > Func::MAX_PARAMS)
             return;
         if (r->paramsSize < Type::calcStructureSize(f->params, f->paramCount))
             return;
         for (int i = 0; i < f->paramCount; ++i) {
-            offsets[i] = steps::paramOffset(FIRST_FUNCTION + code, i);
+            offsets[i] = steps::paramOffset(strategist::FIRST_FUNCTION_ID + code, i);
             kinds[i] = f->params[i].collection;
         }
         base = static_cast<const char*>(r->params);
@@ -92,23 +110,23 @@ bool validParty(int p) {
 // The goal type of a policy request code, -1 for another code.
 int policyGoalType(int code) {
     switch (code) {
-    case 20:
+    case strategist::COLLECT_RESOURCES:
         return Goal::COLLECT_RESOURCES;
-    case 21:
+    case strategist::PRODUCE_UNITS:
         return Goal::PRODUCE_UNITS;
-    case 22:
+    case strategist::UPGRADE_FLEET:
         return Goal::UPGRADE_FLEET;
-    case 23:
+    case strategist::SALVAGE_REMAINS:
         return Goal::SALVAGE_REMAINS;
-    case 24:
+    case strategist::EXPAND:
         return Goal::EXPAND;
-    case 25:
+    case strategist::HELP_ALLIES:
         return Goal::HELP_ALLIES;
-    case 26:
+    case strategist::HELP_PARTY:
         return Goal::HELP_PARTY;
-    case 30:
+    case strategist::HEAL_FLEET:
         return Goal::HEAL_FLEET;
-    case 31:
+    case strategist::GENETIC_ENGINEER:
         return Goal::GENETIC_ENGINEER;
     default:
         return -1;
@@ -203,19 +221,19 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
         answer = g->serial;
     };
     switch (code) {
-    case 0:
+    case strategist::DESTROY_OBJECT:
         objective(new DestroyObjectGoal(this, a.h(1), a.f(2), false, false));
         break;
-    case 1:
+    case strategist::DEFEND_OBJECT:
         objective(new DefendObjectGoal(this, a.h(1), a.f(2), false, a.i(3)));
         break;
-    case 2:
+    case strategist::DEFEND_REGION:
         objective(new DefendRegionGoal(this, a.h(1), a.i(2), false, false));
         break;
-    case 3:
+    case strategist::DEFEND_BASE:
         objective(new DefendBaseGoal(this, a.i(2) != 0, a.h(1)));
         break;
-    case 4:
+    case strategist::GET_DEFEND_BASE_BASED_ON_REGION:
         if (Entity* r = strategist::resolve(a.h(1))) {
             float at[3];
             r->getPosition(at, 1);
@@ -226,7 +244,7 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
                 }
         }
         break;
-    case 5: {
+    case strategist::GET_DEFEND_BASE_BASED_ON_STATION: {
         const Handle station = a.h(1);
         if (!station.isDummy())
             for (Goal* g : goals)
@@ -236,16 +254,16 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
                 }
         break;
     }
-    case 6:
+    case strategist::PATROL_REGIONS:
         a.group(1, regions);
         objective(new PatrolRegionsGoal(this, regions, a.f(2)));
         break;
-    case 7:
+    case strategist::GROUP_PATROL_REGIONS:
         a.group(1, ships);
         a.group(2, regions);
         objective(new GroupPatrolRegionsGoal(this, &ships, regions, a.f(3), a.f(4)));
         break;
-    case 8: {
+    case strategist::MOVE_GROUP_TO: {
         a.group(1, ships);
         float to[3];
         a.point(2, to);
@@ -254,7 +272,7 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
         objective(g);
         break;
     }
-    case 9: {
+    case strategist::DESTROY_PARTY: {
         const int target = a.i(1);
         if (!validParty(target))
             break;
@@ -278,48 +296,48 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
         }
         break;
     }
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19: {
+    case strategist::REMOVE_AI_OBJECTIVE:
+    case strategist::OBJECTIVE_MIN_RESOURCES:
+    case strategist::OBJECTIVE_PRIORITY:
+    case strategist::OBJECTIVE_UNIT_ENDURANCE:
+    case strategist::OBJECTIVE_ENGAGEMENT:
+    case strategist::OBJECTIVE_ALWAYS_ENGAGED:
+    case strategist::OBJECTIVE_FOCUS:
+    case strategist::DESTROY_PARTY_ACTIVITY:
+    case strategist::DESTROY_PARTY_ATTACK_IN_WAVES:
+    case strategist::DESTROY_PARTY_LOOK_FOR_ENEMIES_NOW: {
         Goal* g = findGoal(a.i(1));
         if (!g)
             break;
         DestroyPartyGoal* d = g->type == Goal::DESTROY_PARTY ? static_cast<DestroyPartyGoal*>(g) : nullptr;
         switch (code) {
-        case 10:
+        case strategist::REMOVE_AI_OBJECTIVE:
             removeGoal(g->serial);
             break;
-        case 11:
+        case strategist::OBJECTIVE_MIN_RESOURCES:
             g->minResources = a.f(2);
             break;
-        case 12:
+        case strategist::OBJECTIVE_PRIORITY:
             g->priority = g->basePriority = a.f(2);
             break;
-        case 13:
+        case strategist::OBJECTIVE_UNIT_ENDURANCE:
             g->unitEndurance = a.f(2) / 100.0f;
             break;
-        case 14:
+        case strategist::OBJECTIVE_ENGAGEMENT:
             g->engagement = a.f(2) / 100.0f;
             g->retreatRatio = a.f(3) / 100.0f;
             break;
-        case 15:
+        case strategist::OBJECTIVE_ALWAYS_ENGAGED:
             g->alwaysEngaged = a.i(2) != 0;
             break;
-        case 16:
+        case strategist::OBJECTIVE_FOCUS:
             g->focus = a.f(2) / 100.0f;
             break;
-        case 17:
+        case strategist::DESTROY_PARTY_ACTIVITY:
             if (d)
                 d->activityPeriod = float(a.i(2));
             break;
-        case 18:
+        case strategist::DESTROY_PARTY_ATTACK_IN_WAVES:
             if (d) {
                 d->wavesOn = a.i(6) != 0;
                 d->minEngagement = a.f(2) / 100.0f;
@@ -329,7 +347,7 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
                 d->activityPeriod = float(a.i(5));
             }
             break;
-        case 19:
+        case strategist::DESTROY_PARTY_LOOK_FOR_ENEMIES_NOW:
             if (d)
                 d->searchCountdown = steps::truncate(d->activityPeriod);
             break;
@@ -338,19 +356,19 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
         }
         break;
     }
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 30:
-    case 31: {
+    case strategist::COLLECT_RESOURCES:
+    case strategist::PRODUCE_UNITS:
+    case strategist::UPGRADE_FLEET:
+    case strategist::SALVAGE_REMAINS:
+    case strategist::EXPAND:
+    case strategist::HELP_ALLIES:
+    case strategist::HELP_PARTY:
+    case strategist::HEAL_FLEET:
+    case strategist::GENETIC_ENGINEER: {
         const int type = policyGoalType(code);
-        const int style = code == 26 ? a.i(2) : a.i(1);
-        const int needHelp = code == 26 ? a.i(1) : -1;
-        if (code == 26 && !validParty(needHelp))
+        const int style = code == strategist::HELP_PARTY ? a.i(2) : a.i(1);
+        const int needHelp = code == strategist::HELP_PARTY ? a.i(1) : -1;
+        if (code == strategist::HELP_PARTY && !validParty(needHelp))
             break;
         Goal* g = findGoalOfType(type);
         if (style == 0) {
@@ -358,7 +376,7 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
                 g->finished = true;
             break;
         }
-        if (code == 21 && unitTypes.empty())
+        if (code == strategist::PRODUCE_UNITS && unitTypes.empty())
             buildUnitCatalogue();
         if (g) {
             setStyle(g, style);
@@ -367,31 +385,31 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
             appendGoal(g);
         }
         applyPolicy(g, type);
-        if (code == 26)
+        if (code == strategist::HELP_PARTY)
             if (HelpPartyGoal* h = dynamic_cast<HelpPartyGoal*>(g))
                 h->partyInNeed = needHelp;
         break;
     }
-    case 27:
+    case strategist::LIMIT_ABSOLUTE_STRENGTH:
         absoluteStrengthLimit = a.f(1);
         break;
-    case 28:
+    case strategist::LIMIT_RELATIVE_STRENGTH:
         if (!validParty(a.i(2)))
             break;
         relativeLimit = a.f(3);
         relativeLimitStyle = a.i(1);
         limitingParty = a.i(2);
         break;
-    case 29:
+    case strategist::UNLIMIT_STRENGTH:
         absoluteStrengthLimit = -1.0f;
         limitingParty = -1;
         relativeStrengthBound = 0.0f;
         break;
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 36: {
+    case strategist::POLICY_MIN_RESOURCES:
+    case strategist::POLICY_PRIORITY:
+    case strategist::POLICY_UNIT_ENDURANCE:
+    case strategist::POLICY_ENGAGEMENT:
+    case strategist::POLICY_FOCUS: {
         const int type = policyRecordType(a.i(1));
         Policy* p = policyOf(type);
         bool* set = policyFlagsOf(type);
@@ -401,13 +419,13 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
             p->values[value] = v;
             set[value] = true;
         };
-        if (code == 32)
+        if (code == strategist::POLICY_MIN_RESOURCES)
             put(MIN_RESOURCES, a.f(2));
-        else if (code == 33)
+        else if (code == strategist::POLICY_PRIORITY)
             put(PRIORITY, a.f(2) / 100.0f);
-        else if (code == 34)
+        else if (code == strategist::POLICY_UNIT_ENDURANCE)
             put(UNIT_ENDURANCE, a.f(2) / 100.0f);
-        else if (code == 35) {
+        else if (code == strategist::POLICY_ENGAGEMENT) {
             put(ENGAGEMENT, a.f(2) / 100.0f);
             put(RETREAT, a.f(3) / 100.0f);
         } else {
@@ -417,7 +435,7 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
             applyPolicy(g, type);
         break;
     }
-    case 37:
+    case strategist::FORBID_MOVING_AREAS:
         a.group(1, regions);
         if (Player* p = player(); p && p->forbiddenEntities) {
             p->forbiddenEntities->clear();
@@ -425,26 +443,26 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
             p->updateForbiddenMovingSpheres();
         }
         break;
-    case 38:
-    case 39:
-    case 40: {
-        Group* target = code == 38   ? &forbiddenFiringAreas
-                        : code == 39 ? &forbiddenTargetingAreas
-                                     : &healingAreas;
+    case strategist::FORBID_FIRING_AREAS:
+    case strategist::FORBID_TARGETING_AREAS:
+    case strategist::HEALING_AREAS: {
+        Group* target = code == strategist::FORBID_FIRING_AREAS      ? &forbiddenFiringAreas
+                        : code == strategist::FORBID_TARGETING_AREAS ? &forbiddenTargetingAreas
+                                                                     : &healingAreas;
         a.group(1, regions);
         target->clear();
         target->add(&regions);
         break;
     }
-    case 41:
+    case strategist::RETREAT_AREAS:
         a.group(1, regions);
         regionAreas(retreatAreas, spentAreas, regions);
         break;
-    case 43:
+    case strategist::STRATEGIC_AREAS:
         a.group(1, regions);
         regionAreas(strategicAreas, spentAreas, regions);
         break;
-    case 42: {
+    case strategist::RESOURCE_AREAS: {
         a.group(1, regions);
         for (ResourceArea* r : resourceAreas)
             delete r;
@@ -472,7 +490,7 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
         }
         break;
     }
-    case 44: {
+    case strategist::ASSIGN_GROUP: {
         Goal* g = findGoal(a.i(1));
         a.group(2, ships);
         if (!g)
@@ -482,27 +500,28 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
         removeFromRoleSets(&ships);
         break;
     }
-    case 45:
+    case strategist::EXEMPT_GROUP:
         a.group(1, ships);
         goalsRelease(&ships);
         strategist::addOnce(awayShips, ships);
         removeFromRoleSets(&ships);
         break;
-    case 46:
+    case strategist::DISPOSE_GROUP:
         a.group(1, ships);
         goalsRelease(&ships);
         registerShips(&ships);
         break;
-    case 47:
-    case 50: {
-        bool& flag = code == 47 ? useDefaultStrategicAreas : useResourcesOutsideResourceAreas;
+    case strategist::USE_DEFAULT_STRATEGIC_AREAS:
+    case strategist::USE_RESOURCES_OUTSIDE_RESOURCE_AREAS: {
+        bool& flag = code == strategist::USE_DEFAULT_STRATEGIC_AREAS ? useDefaultStrategicAreas
+                                                                     : useResourcesOutsideResourceAreas;
         if (a.i(1) == 0)
             flag = false;
         else if (a.i(1) == 1)
             flag = true;
         break;
     }
-    case 51: {
+    case strategist::STOP_PRODUCING_PROTOTYPE: {
         Type* t = Type::getType(Type::PROTOTYPE);
         const EnumElement* e = t ? t->elements.findByValue(a.i(1)) : nullptr;
         if (!e)
@@ -515,13 +534,13 @@ bool Strategist::handleRequest(AIRequest* request, AIReply* reply) {
             }
         break;
     }
-    case 52:
+    case strategist::RESPOND_TO_LONG_RANGE_ATTACKS:
         respondToLongRangeAttacks = a.i(1) != 0;
         break;
     default:
         break;
     }
-    if (reply && request->code >= 0 && request->code <= 9)
+    if (reply && request->code >= 0 && request->code < strategist::FIRST_DIRECTIVE)
         reply->result1 = answer;
     return true;
 }

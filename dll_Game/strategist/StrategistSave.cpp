@@ -186,54 +186,9 @@ bool readGroup(const std::vector<int32_t>& w, std::size_t at, Group& out) {
 }
 
 Goal* makeGoal(Strategist* s, int type) {
-    Group none;
-    switch (type) {
-    case Goal::SETUP_OUTPOST:
-        return new SetupOutpostGoal(s, Handle());
-    case Goal::DESTROY_OBJECT:
-        return new DestroyObjectGoal(s, Handle(), 0.0f, false, false);
-    case Goal::DEFEND_OBJECT:
-        return new DefendObjectGoal(s, Handle(), 0.0f, false, 0);
-    case Goal::DEFEND_REGION:
-        return new DefendRegionGoal(s, Handle(), 0, false, false);
-    case Goal::DEFEND_BASE:
-        return new DefendBaseGoal(s, false, Handle());
-    case Goal::PATROL_REGIONS:
-        return new PatrolRegionsGoal(s, none, 0.0f);
-    case Goal::GROUP_PATROL_REGIONS:
-        return new GroupPatrolRegionsGoal(s, &none, none, 0.0f, 0.0f);
-    case Goal::MOVE_GROUP_TO_WITH_ATTACK:
-        return new MoveGroupToWithAttackGoal(s, &none, nullptr, 0.0f, 0.0f);
-    case Goal::DESTROY_PARTY:
-        return new DestroyPartyGoal(s, -1);
-    case Goal::TRADE:
-        return new TradeGoal(s);
-    case Goal::RESPAWN_OUTPOSTS:
-        return new RespawnOutpostsGoal(s);
-    case Goal::ANSWER_HELP_CALL:
-        return new AnswerHelpCallGoal(s);
-    case Goal::COLLECT_RESOURCES:
-        return new CollectResourcesGoal(s, 0);
-    case Goal::PRODUCE_UNITS:
-        return new ProduceUnitsGoal(s, 0);
-    case Goal::GENETIC_ENGINEER:
-        return new GeneticEngineerGoal(s, 0);
-    case Goal::HEAL_FLEET:
-        return new HealFleetGoal(s, 0);
-    case Goal::UPGRADE_FLEET:
-        return new UpgradeFleetGoal(s, 0);
-    case Goal::SALVAGE_REMAINS:
-    case Goal::EXPAND:
-        return new SalvageRemainsGoal(s, type, 0);
-    case Goal::HELP_ALLIES:
-    case Goal::HELP_PARTY: {
-        HelpPartyGoal* h = new HelpPartyGoal(s, 0);
-        h->type = type;
-        return h;
-    }
-    default:
+    if (type < 0 || type >= Goal::NUM_TYPES || !Goal::KINDS[type].makeEmpty)
         return nullptr;
-    }
+    return Goal::KINDS[type].makeEmpty(s, type);
 }
 
 // The groups a goal saves: the squad's, the assigned ships, its own.

@@ -84,6 +84,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -209,13 +210,44 @@ int checkSave(const std::vector<std::string>& base, const std::string& root, lon
                                              ? std::vector<std::string>{"--save-at", std::to_string(at), name}
                                              : std::vector<std::string>{"--load", folder};
     otherArgs.insert(otherArgs.end(), dumpAt.begin(), dumpAt.end());
-    const std::vector<std::string> a = linesOf(run(dumpAt).output, {"state "});
-    const std::vector<std::string> b = linesOf(run(otherArgs).output, {"state "});
+    // By record and field ("kind key field"), so that one missing entity
+    // does not shift every later line.
+    auto keyed = [](const std::vector<std::string>& lines) {
+        std::vector<std::pair<std::string, std::string>> out;
+        std::map<std::string, int> seen;
+        for (const std::string& l : lines) {
+            size_t at = 6;
+            for (int word = 0; word < 3 && at != std::string::npos; ++word)
+                at = l.find(' ', at + 1);
+            std::string key = l.substr(6, at == std::string::npos ? std::string::npos : at - 6);
+            // A field a record lists more than once is named by its turn.
+            if (const int n = seen[key]++)
+                key += "#" + std::to_string(n + 1);
+            out.emplace_back(key, at == std::string::npos ? "" : l.substr(at + 1));
+        }
+        return out;
+    };
+    const auto a = keyed(linesOf(run(dumpAt).output, {"state "}));
+    const auto b = keyed(linesOf(run(otherArgs).output, {"state "}));
+    std::map<std::string, std::string> inB(b.begin(), b.end()), inA(a.begin(), a.end());
+    const char* them = saveChanged ? "saved" : "loaded";
     int shown = 0;
-    for (size_t k = 0; k < std::max(a.size(), b.size()) && shown < 10; ++k)
-        if (k >= a.size() || k >= b.size() || a[k] != b[k]) {
-            std::printf("straight %s\n%s %s\n", k < a.size() ? a[k].c_str() + 6 : "(none)",
-                        saveChanged ? "saved" : "loaded", k < b.size() ? b[k].c_str() + 6 : "(none)");
+    for (const auto& field : a) {
+        if (shown >= 12)
+            break;
+        auto found = inB.find(field.first);
+        if (found == inB.end())
+            std::printf("%s: straight %s, %s none\n", field.first.c_str(), field.second.c_str(), them);
+        else if (found->second != field.second)
+            std::printf("%s: straight %s, %s %s\n", field.first.c_str(), field.second.c_str(), them,
+                        found->second.c_str());
+        else
+            continue;
+        ++shown;
+    }
+    for (const auto& field : b)
+        if (shown < 12 && !inA.count(field.first)) {
+            std::printf("%s: straight none, %s %s\n", field.first.c_str(), them, field.second.c_str());
             ++shown;
         }
     if (!shown)

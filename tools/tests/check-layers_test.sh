@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The layer check on small trees of one file each: every case says whether
-# the check must pass, and a failure must name the file and the include.
+# the check must pass, and a failure must name the file and the include (or
+# the planted call of the C library's mathematics).
 set -euo pipefail
 check="$(cd "$(dirname "$0")/.." && pwd)/check-layers.sh"
 work="$(mktemp -d)"
@@ -88,6 +89,24 @@ pass|dll_Game/ships/Ship.cpp|#include "session/GameSession.h"
 pass|dll_Game/interface/Hud.cpp|#include <GL/gl.h>
 pass|app_Vextral/main.cpp|#include <dlfcn.h>
 pass|app_Vextral/main.cpp|#include "platform/Library.h"
+fail|dll_Game/shipai/ShipSteering.cpp|const float a = std::acos(dot);
+fail|dll_Engine/world/Entity.cpp|r = ::sinf(angle) * s;
+fail|dll_Engine/foundation/math/MQuat.cpp|return atan2(y, x);
+fail|dll_Engine/foundation/collision/MOcTree.cpp|const double e = std::exp(-k);
+fail|dll_Game/strategist/GoalSupport.cpp|const float p = std::pow(a, b) + cosf(c);
+fail|dll_Engine/script/funcs/Maths.cpp|lua_pushnumber(L, std::log10(x));
+fail|dll_Game/session/GameState.cpp|sincos(a, &s, &c);
+pass|dll_Game/shipai/ShipSteering.cpp|const float a = MMath::acos(dot);
+pass|dll_Engine/graphics/view/FreeCamera.cpp|const float a = std::sin(yaw);
+pass|dll_Game/interface/GroupFormation.cpp|float angle = std::acos(c);
+pass|dll_Engine/foundation/collision/VolumeDraw.cpp|glVertex3d(std::cos(lat) * std::cos(lon), std::sin(lat), 0);
+pass|dll_Game/ships/tests/ship_test.cpp|EXPECT_NEAR(std::sin(a), s, 1e-6);
+pass|dll_Game/session/Game.cpp|log()->append("Game::init\n");
+pass|dll_Game/scriptlib/MatchStateFunctions.cpp|log("autosave refused\n", name);
+pass|dll_Engine/foundation/math/Quaternion.cpp|product(inv, next).log(ln);
+pass|dll_Game/scriptlib/GameClasses.cpp|void log(const char* format, const char* name) {
+pass|dll_Game/shipai/ShipSteering.cpp|// The tangent points on the unit circle, at acos(1/d) either side.
+pass|dll_Game/ships/Ship.cpp|const float s = std::sqrt(d2) + std::fabs(x);
 CASES
 
 if [ "$failures" -ne 0 ]; then

@@ -70,6 +70,7 @@ public:
 class LockstepLoop : public ::testing::Test {
 protected:
     void SetUp() override {
+        VX_NEED_PRIVATE_NETWORK();
         fakeNow = 1000000;
         Timer::setTestClock(clockNow, 1000000);
         tree.write("data/Demo.cfg", testConfig("MemoryRenderer"));
@@ -105,6 +106,8 @@ protected:
         flow->gameState = GameFlow::PLAY;
     }
     void TearDown() override {
+        if (!testsupport::inPrivateNetwork())
+            return;
         flow->closeSession();
         flow->gameSpy = nullptr;
         spy.reset();

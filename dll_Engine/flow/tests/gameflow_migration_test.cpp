@@ -71,6 +71,7 @@ GameFlow::GameServerInfo game(const char* key, int mode, const char* session, co
 class FlowMigration : public ::testing::Test {
 protected:
     void SetUp() override {
+        VX_NEED_PRIVATE_NETWORK();
         now = 1000000;
         Timer::setTestClock(clock, 1000000);
         tree.write("data/Demo.cfg", testConfig("MemoryRenderer"));
@@ -83,6 +84,8 @@ protected:
             gEventReactor.registerHandler(e, record, const_cast<char*>(e));
     }
     void TearDown() override {
+        if (!testsupport::inPrivateNetwork())
+            return;
         flow->closeSession();
         for (const char* e : EVENTS)
             gEventReactor.unregisterHandler(e, record);

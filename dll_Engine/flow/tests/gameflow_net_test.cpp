@@ -101,8 +101,13 @@ struct Joiner {
 
 class GameFlowNetTest : public ::testing::Test {
 protected:
-    void SetUp() override { flow = startEngine(tree); }
+    void SetUp() override {
+        VX_NEED_PRIVATE_NETWORK();
+        flow = startEngine(tree);
+    }
     void TearDown() override {
+        if (!testsupport::inPrivateNetwork())
+            return;
         stopEngine(flow);
         flow = nullptr;
         spy.reset();
@@ -480,6 +485,7 @@ int guestEngine(const char* address) {
 class GameFlowNetStart : public GameFlowNetTest {
 protected:
     void SetUp() override {
+        VX_NEED_PRIVATE_NETWORK();
         for (const char* address : {"127.73.25.2", "127.73.25.3"})
             guests.push_back(std::make_unique<RunningChild>([address] { return guestEngine(address); }));
         flow = startEngine(tree, "netlog = true\n");

@@ -2,6 +2,7 @@
 
 #include "foundation/math/MathConst.h"
 #include "foundation/math/Quaternion.h"
+#include "foundation/math/Transcendental.h"
 
 #include <cmath>
 #include <cstdint>
@@ -95,7 +96,7 @@ float angleBetweenVectors(const float a[3], const float b[3]) {
         return 0;
     if (k <= -1.0f)
         return MMath::PI_F;
-    return std::acos(k);
+    return MMath::acos(k);
 }
 
 float parseFloatBits(const char* text) {

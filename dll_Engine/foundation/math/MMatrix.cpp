@@ -1,5 +1,7 @@
 #include "foundation/math/MMatrix.h"
 
+#include "foundation/math/Transcendental.h"
+
 #include <cmath>
 
 namespace MMath {
@@ -14,7 +16,7 @@ float det3(float a, float b, float c, float d, float e, float f, float g, float 
 // of deg degrees.
 MMatrix planeTurn(int i, int j, float deg) {
     const double r = deg * DEG2RAD;
-    const float c = (float)std::cos(r), s = (float)std::sin(r);
+    const float c = (float)MMath::cos(r), s = (float)MMath::sin(r);
     MMatrix n;
     n.m[i][i] = c;
     n.m[i][j] = -s;
@@ -199,7 +201,7 @@ void MMatrix::Rotate(float a, float b, float c, _MOpCombineType mode) {
 void MMatrix::Rotate(float angle, const MVector3& axis, _MOpCombineType mode) {
     const MVector3 u = axis.Normalized();
     const double r = angle * DEG2RAD;
-    const float c = (float)std::cos(r), s = (float)std::sin(r);
+    const float c = (float)MMath::cos(r), s = (float)MMath::sin(r);
     const float k = 1 - c;
     MMatrix n;
     n.m[0][0] = u.x * u.x + c * (1 - u.x * u.x);
@@ -255,7 +257,7 @@ void MMatrix::SetPerspective(float l, float r, float b, float t, float n, float 
 
 void MMatrix::SetPerspective(float fovy, float aspect, float n, float f) {
     const float rad = (float)(fovy * DEG2RAD);
-    const float h = (float)std::tan(rad / 2) * n;
+    const float h = (float)MMath::tan(rad / 2) * n;
     SetPerspective(-h * aspect, h * aspect, -h, h, n, f);
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/math/MQuat.h"
 
 #include "foundation/math/MMatrix.h"
+#include "foundation/math/Transcendental.h"
 
 #include <cmath>
 
@@ -59,8 +60,8 @@ void MQuat::Normalize(const MQuat& q) {
 
 MQuat& MQuat::FromRadAngleAndAxis(float angle, const MVector3& axis, int normalise) {
     const MVector3 a = normalise ? axis.Normalized() : axis;
-    const float s = std::sin(angle / 2);
-    Set(s * a.x, s * a.y, s * a.z, std::cos(angle / 2));
+    const float s = MMath::sin(angle / 2);
+    Set(s * a.x, s * a.y, s * a.z, MMath::cos(angle / 2));
     return *this;
 }
 
@@ -70,9 +71,9 @@ MQuat& MQuat::FromDegAngleAndAxis(float angle, const MVector3& axis, int normali
 
 MQuat& MQuat::FromEulerDeg(float a, float b, float c) {
     const double A = a * DEG2RAD / 2, B = b * DEG2RAD / 2, C = c * DEG2RAD / 2;
-    const float sA = (float)std::sin(A), cA = (float)std::cos(A);
-    const float sB = (float)std::sin(B), cB = (float)std::cos(B);
-    const float sC = (float)std::sin(C), cC = (float)std::cos(C);
+    const float sA = (float)MMath::sin(A), cA = (float)MMath::cos(A);
+    const float sB = (float)MMath::sin(B), cB = (float)MMath::cos(B);
+    const float sC = (float)MMath::sin(C), cC = (float)MMath::cos(C);
     x = sC * cB * cA - cC * sB * sA;
     y = cA * cC * sB + sC * cB * sA;
     z = sA * cB * cC - cA * sC * sB;
@@ -81,15 +82,15 @@ MQuat& MQuat::FromEulerDeg(float a, float b, float c) {
 }
 
 float MQuat::RadAngle() const {
-    return 2 * std::acos(clampUnit(w));
+    return 2 * MMath::acos(clampUnit(w));
 }
 
 float MQuat::DegAngle() const {
-    return (float)(std::acos(clampUnit(w)) / DEG2RAD * 2);
+    return (float)(MMath::acos(clampUnit(w)) / DEG2RAD * 2);
 }
 
 MVector3 MQuat::Axis() const {
-    const float s = std::sin(std::acos(clampUnit(w)));
+    const float s = MMath::sin(MMath::acos(clampUnit(w)));
     if (std::fabs(s) <= EPSILON)
         return MVector3(0, 1, 0);
     MVector3 a = MVector3(x, y, z) / s;
@@ -170,10 +171,10 @@ MQuat& MQuat::Slerp(const MQuat& a0, const MQuat& b, float t) {
         c = 1;
     float s0, s1;
     if (1 - c >= 0.05f) {
-        const float theta = std::acos(clampUnit(c));
-        const float r = 1.0f / std::sin(theta);
-        s0 = std::sin((1 - t) * theta) * r;
-        s1 = std::sin(t * theta) * r;
+        const float theta = MMath::acos(clampUnit(c));
+        const float r = 1.0f / MMath::sin(theta);
+        s0 = MMath::sin((1 - t) * theta) * r;
+        s1 = MMath::sin(t * theta) * r;
     } else {
         s0 = 1 - t;
         s1 = t;
@@ -195,7 +196,7 @@ MQuat& MQuat::FromDirection(const MVector3& dir, const MVector3& up) {
         return FromRadAngleAndAxis(PI_F, MVector3(0, 1, 0), 0);
     MVector3 axis = n.Cross(MVector3(0, 0, 1));
     axis.Normalize();
-    FromRadAngleAndAxis(std::acos(clampUnit(c)), axis, 0);
+    FromRadAngleAndAxis(MMath::acos(clampUnit(c)), axis, 0);
     if (up == MVector3(0, 1, 0))
         return *this;
 
@@ -205,7 +206,7 @@ MQuat& MQuat::FromDirection(const MVector3& dir, const MVector3& up) {
     const float lr = r.Length(), lp = p.Length();
     if (lr >= EPSILON && lp >= EPSILON) {
         const float k = r.Dot(p) / (lr * lp);
-        angle = k >= 1 ? 0.0f : (k <= -1 ? PI_F : std::acos(k));
+        angle = k >= 1 ? 0.0f : (k <= -1 ? PI_F : MMath::acos(k));
     }
     MVector3 rollAxis = p.Cross(r);
     // r and p both lie across n, so their cross product runs along n; when

@@ -3,6 +3,7 @@
 #include "foundation/math/GeomRoutines.h"
 #include "foundation/math/MQuat.h"
 #include "foundation/math/MathConst.h"
+#include "foundation/math/Transcendental.h"
 
 #include <cmath>
 #include <cstdint>
@@ -50,8 +51,8 @@ Quaternion::Quaternion(float rx, float ry, float rz) {
         z = 0.0f * rz;
         return;
     }
-    w = std::cos(g / 2);
-    const float s = std::sin(g / 2);
+    w = MMath::cos(g / 2);
+    const float s = MMath::sin(g / 2);
     if (g <= EPS) {
         x = s * rx;
         y = s * ry;
@@ -72,10 +73,10 @@ Quaternion::Quaternion(const Quaternion& a, const Quaternion& b0, float t, bool 
     }
     float s0, s1;
     if (1.0 - c > 0.01) {
-        const float theta = (float)std::acos(clampUnit(c));
-        const float st = std::sin(theta);
-        s0 = std::sin((1 - t) * theta) / st;
-        s1 = std::sin(t * theta) / st;
+        const float theta = (float)MMath::acos(clampUnit(c));
+        const float st = MMath::sin(theta);
+        s0 = MMath::sin((1 - t) * theta) / st;
+        s1 = MMath::sin(t * theta) / st;
     } else {
         s0 = 1 - t;
         s1 = t;
@@ -189,19 +190,19 @@ Quaternion& Quaternion::invert() {
 }
 
 void Quaternion::fromAngleAndAxis(const float in[4]) {
-    const float s = std::sin(in[0] / 2);
-    setValue(std::cos(in[0] / 2), s * in[1], s * in[2], s * in[3]);
+    const float s = MMath::sin(in[0] / 2);
+    setValue(MMath::cos(in[0] / 2), s * in[1], s * in[2], s * in[3]);
 }
 
 void Quaternion::toAngleAndAxis(float out[4]) const {
-    out[0] = 2 * std::acos(clampUnit(w));
+    out[0] = 2 * MMath::acos(clampUnit(w));
     if (std::fabs(out[0]) <= EPS) {
         out[1] = 0;
         out[2] = 1;
         out[3] = 0;
         return;
     }
-    const float r = 1.0f / std::sin(out[0] / 2);
+    const float r = 1.0f / MMath::sin(out[0] / 2);
     out[1] = x * r;
     out[2] = y * r;
     out[3] = z * r;
@@ -238,7 +239,7 @@ void Quaternion::fromDirection(const float dir[3], const float* up) {
     float aa[4];
     crossVector3(aa + 1, zAxis, n);
     normalizeVector3(aa + 1, aa + 1);
-    aa[0] = std::acos(clampUnit(c));
+    aa[0] = MMath::acos(clampUnit(c));
     fromAngleAndAxis(aa);
     if (!up)
         return;
@@ -263,8 +264,8 @@ void Quaternion::fromDirection(const float dir[3], const float* up) {
 
 void Quaternion::log(float out[3]) const {
     if (std::fabs(w) < 1.0f) {
-        const float theta = std::acos(clampUnit(w));
-        const float s = std::sin(theta);
+        const float theta = MMath::acos(clampUnit(w));
+        const float s = MMath::sin(theta);
         if (std::fabs(s) > 0.001f) {
             const float k = theta / s;
             out[0] = k * x;
@@ -280,8 +281,8 @@ void Quaternion::log(float out[3]) const {
 
 void Quaternion::exp(const float v[3]) {
     const float theta = vectorLength(v);
-    w = std::cos(theta);
-    const float s = std::sin(theta);
+    w = MMath::cos(theta);
+    const float s = MMath::sin(theta);
     if (s > 0.001f) {
         const float k = s / theta;
         x = k * v[0];

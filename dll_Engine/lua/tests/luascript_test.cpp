@@ -1,11 +1,13 @@
 #include "lua/LuaScript.h"
 
+#include "foundation/math/Transcendental.h"
 #include "framework/Framework.h"
 
 #include "RunTree.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -178,6 +180,35 @@ TEST_F(LuaScriptTest, ObjectsReadAndWriteValues) {
     EXPECT_EQ(global("tree"), "nil");
     EXPECT_EQ(s.DoString("r = strlen('abc')"), 0);
     EXPECT_EQ(global("r"), "3");
+}
+
+// Scripts compute with the engine's own mathematics, as the simulation does:
+// the same bits on every machine, acos clamped.
+TEST_F(LuaScriptTest, MathIsTheEnginesOwn) {
+    const struct {
+        const char* expression;
+        double expected;
+    } cases[] = {
+        {"math.sin(0.5)", MMath::sin(0.5)},
+        {"math.atan2(1, 3)", MMath::atan2(1.0, 3.0)},
+        {"math.log10(33)", MMath::log10(33.0)},
+        {"log(7)", MMath::log(7.0)},
+        {"log10(7)", MMath::log10(7.0)},
+        {"cos(60)", MMath::cos(60 * (3.14159265358979323846 / 180))},
+        {"acos(1.0000001)", 0.0},
+        {"atan2(1, 1)", MMath::atan2(1.0, 1.0) / (3.14159265358979323846 / 180)},
+    };
+    lua_State* L = GlobalScript;
+    for (const auto& c : cases) {
+        ASSERT_EQ(GlobalScript.DoString((std::string("r = ") + c.expression).c_str()), 0) << c.expression;
+        lua_getglobal(L, "r");
+        const double r = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        uint64_t got, want;
+        std::memcpy(&got, &r, sizeof got);
+        std::memcpy(&want, &c.expected, sizeof want);
+        EXPECT_EQ(want, got) << c.expression << " = " << r;
+    }
 }
 
 TEST(LuaScriptLimits, RunawayScriptIsNamedInTheLogAndTheStateGoesOn) {

@@ -1,18 +1,21 @@
 #pragma once
 
 // Wrappers on real sockets, each on its own 127.0.0.0/8 address and port
-// 7000, and links that remember what they were told.
+// 7000, and links that remember what they were told. A wrapper that cannot
+// open its socket fails the test with the address and the system's error.
 #include "net/DataBlock.h"
 #include "net/DataLink.h"
 #include "net/OfflineGameSPY.h"
 #include "platform/Time.h"
 #include "NoOnlineService.h"
+#include "PrivateNetwork.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,7 +60,12 @@ public:
     }
     explicit TestSpy(const char* address, const GameSPY::Settings* settings = nullptr)
         : OfflineGameSPY("vextral", "secret", 7000, 1, "1.0", 0, settings ? *settings : settingsFor(address)),
-          mainThread(std::this_thread::get_id()) {}
+          mainThread(std::this_thread::get_id()) {
+        // The test cannot go on without its socket; the exception ends it
+        // with the reason.
+        if (getSocket() == -1)
+            throw std::runtime_error(getTransportError());
+    }
     ~TestSpy() override {
         unregisterGame();
         for (RecordingLink* link : incoming)

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,40 @@ public:
         return done();
     }
 
+    // Frames until everything sent so far is handled: each guest's blocks by
+    // the relay and the host, and what they sent in answer by the guests'
+    // links; each runs after every frame (a guest's session reading). A ping
+    // travels in order with its link's data, so a guest's answer comes after
+    // all the relay sent it before; twice, with the relay's frames between,
+    // for what the relay and the host forward in answer.
+    bool sync(const std::function<void()>& each = {}) {
+        for (int round = 0; round < 2; ++round) {
+            std::vector<int> before;
+            for (auto& g : guests) {
+                before.push_back(pongs(*g));
+                g->session->getLink()->ping();
+            }
+            const bool answered = run([&] {
+                if (each)
+                    each();
+                // A guest the relay dropped answers no more.
+                for (size_t i = 0; i < guests.size(); ++i)
+                    if (pongs(*guests[i]) <= before[i] && guests[i]->session->getLink()->isConnected())
+                        return false;
+                return true;
+            });
+            if (!answered)
+                return false;
+            for (int i = 0; i < 2; ++i) {
+                frame(lobbyFrames);
+                if (each)
+                    each();
+            }
+        }
+        return true;
+    }
+    static int pongs(Guest& g) { return static_cast<nettest::RecordingLink*>(g.session->getLink())->pings; }
+
     // The host's answer to each join request, then the event kept for the test.
     void grantRequests() {
         Channel* ev = host->getEvents();
@@ -146,9 +181,12 @@ public:
     // A guest on 127.73.G.(n + 2), connected and asking to join.
     Guest& connect(const char* password = "") {
         auto g = std::make_unique<Guest>();
-        g->spy = std::make_unique<nettest::TestSpy>((prefix + std::to_string(guests.size() + 2)).c_str());
+        const std::string address = prefix + std::to_string(guests.size() + 2);
+        g->spy = std::make_unique<nettest::TestSpy>(address.c_str());
         static const unsigned char none[1] = {0};
         auto* link = static_cast<DataLink*>(g->spy->connect((prefix + "1").c_str(), none, 0, 0, 0));
+        if (!link)
+            throw std::runtime_error("cannot connect " + address + " to " + prefix + "1");
         g->session = std::make_unique<ClientSession>(SETTINGS_SIZE, 0, RECORD_SIZE, false, link, g->settings,
                                                      g->spy.get());
         guests.push_back(std::move(g));

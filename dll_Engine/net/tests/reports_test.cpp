@@ -63,6 +63,7 @@ TEST(ReportWire, QueriesAndAnswers) {
 // Queries are answered only for senders on a local network, and only so
 // often: a forged source cannot turn a host into a reflector.
 TEST(Reports, AnswerOnlyLocalSendersWithinTheirRate) {
+    VX_NEED_PRIVATE_NETWORK();
     TestSpy host("127.72.20.1");
     GameSPY::Internal& in = *host.internals();
     for (uint32_t local : {0x7F000001u, 0x0A010203u, 0xAC1F0001u, 0xC0A80101u, 0xA9FE0102u})
@@ -77,6 +78,7 @@ TEST(Reports, AnswerOnlyLocalSendersWithinTheirRate) {
 }
 
 TEST(Reports, RouterClaimsOnlyItsPrefixes) {
+    VX_NEED_PRIVATE_NETWORK();
     TestSpy host("127.72.21.1");
     GameSPY::Internal& in = *host.internals();
     const uint8_t enetLike[4] = {0x80, 0x00, 0x12, 0x34};
@@ -96,6 +98,7 @@ TEST(Reports, RouterClaimsOnlyItsPrefixes) {
 }
 
 TEST(Reports, RegisterStates) {
+    VX_NEED_PRIVATE_NETWORK();
     TestSpy host("127.72.22.1");
     EXPECT_FALSE(host.isRegistered());
     EXPECT_EQ(host.registerGame(true), IRES_NO_BACKEND) << "no internet master list without the service";
@@ -113,6 +116,7 @@ TEST(Reports, RegisterStates) {
 // a host that stops is not found by the next update; a second update asked
 // for before the first completes sends nothing.
 TEST(Discovery, FindsHostsOnTheLoopbackNetwork) {
+    VX_NEED_PRIVATE_NETWORK();
     const char* addresses[3] = {"127.72.23.1", "127.72.23.2", "127.72.23.3"};
     std::vector<std::unique_ptr<TestSpy>> hosts;
     for (int i = 0; i < 3; ++i) {

@@ -6,7 +6,10 @@
 #include "net/GameSPYInternal.h"
 #include "net/NetTypes.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 
 using nettest::pumpUntil;
 using nettest::TestSpy;
@@ -32,6 +35,7 @@ TEST(Service, NoBackendHasNoSocket) {
 }
 
 TEST(Service, AccessorsAndThinkList) {
+    VX_NEED_PRIVATE_NETWORK();
     TestSpy spy("127.72.30.1");
     EXPECT_EQ(spy.getPort(), 7000);
     EXPECT_EQ(spy.getProductID(), 1);
@@ -52,11 +56,22 @@ TEST(Service, AccessorsAndThinkList) {
 }
 
 TEST(Service, WrappersOnTheSameAddressDoNotShareIt) {
+    VX_NEED_PRIVATE_NETWORK();
     TestSpy first("127.72.31.1");
-    TestSpy second("127.72.31.1");
+    OfflineGameSPY second("vextral", "secret", 7000, 1, "1.0", 0, TestSpy::settingsFor("127.72.31.1"));
     EXPECT_NE(first.getSocket(), -1);
+    EXPECT_TRUE(first.getTransportError().empty());
     EXPECT_EQ(second.getSocket(), -1) << "the port is taken";
+    EXPECT_EQ(second.getTransportError(),
+              "Cannot open the network port 127.72.31.1:7000: " + std::string(std::strerror(EADDRINUSE)));
     EXPECT_EQ(second.registerGame(false), IRES_QR2INIT);
+    // A test's wrapper on the taken address ends the test with the reason.
+    try {
+        TestSpy third("127.72.31.1");
+        ADD_FAILURE() << "bound a taken address";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), second.getTransportError());
+    }
 }
 
 namespace {
@@ -81,6 +96,7 @@ public:
 } // namespace
 
 TEST(Blocking, ResultsRecursionAndCancel) {
+    VX_NEED_PRIVATE_NETWORK();
     Waiter w("127.72.32.1");
     GameSPY::Internal& in = *w.internals();
     GameSPY::Internal::WaitSlot* slot = nullptr;
@@ -131,9 +147,20 @@ TEST(Blocking, ResultsRecursionAndCancel) {
     EXPECT_EQ(w.idles, 2);
 }
 
+namespace {
+// Waits (bounded) until the pump thread has made count passes.
+bool passes(GameSPY::Internal& in, int count) {
+    const double end = platform::monotonicSeconds() + 30.0;
+    while (in.pumpPasses < count && platform::monotonicSeconds() < end)
+        platform::sleepMillis(1);
+    return in.pumpPasses >= count;
+}
+} // namespace
+
 // The pump thread answers queries only while the game is registered and
 // background think is on; Think answers them on the main thread otherwise.
 TEST(PumpThread, PumpsOnlyWhenRegisteredWithBackgroundThink) {
+    VX_NEED_PRIVATE_NETWORK();
     TestSpy host("127.72.33.1");
     host.keys = {{1, "h"}};
     GameSPY::Internal& in = *host.internals();
@@ -145,8 +172,9 @@ TEST(PumpThread, PumpsOnlyWhenRegisteredWithBackgroundThink) {
     ASSERT_EQ(host.registerGame(false), IRES_OK);
     host.setBackgroundThink(false);
     deliver();
-    // Two pump periods without background think: nothing answered.
-    platform::sleepMillis(120);
+    // A whole pass of the pump thread after the query, without background
+    // think: nothing answered (the pass under way may have begun before it).
+    ASSERT_TRUE(passes(in, in.pumpPasses + 2));
     EXPECT_EQ(host.serverKeyCalls, 0);
     host.setBackgroundThink(true);
     const double end = platform::monotonicSeconds() + 3.0;
@@ -168,8 +196,10 @@ TEST(PumpThread, PumpsOnlyWhenRegisteredWithBackgroundThink) {
 }
 
 TEST(PumpThread, DestructorDoesNotWaitOutTheSleep) {
+    VX_NEED_PRIVATE_NETWORK();
     auto spy = std::make_unique<TestSpy>("127.72.34.1");
-    platform::sleepMillis(10); // the thread is asleep now
+    // The thread is asleep, or on its way there holding the sleep's lock.
+    ASSERT_TRUE(passes(*spy->internals(), 1));
     const double start = platform::monotonicSeconds();
     spy.reset();
     // Woken at once rather than after its 50 ms; a loose bound for loaded machines.

@@ -62,12 +62,27 @@ struct NewRelay {
         }
         return done();
     }
-    void settle(int frames = 40) {
-        for (int i = 0; i < frames; ++i) {
+    // Frames until everything sent so far is handled: each peer's blocks by
+    // the relay, and what the relay sent in answer by the peers' links. A
+    // ping travels in order with its link's data: a peer's answer comes after
+    // all the relay sent it before; twice, with a relay frame between.
+    void settle() {
+        for (int round = 0; round < 2; ++round) {
+            std::vector<int> before;
+            for (auto& p : peers) {
+                before.push_back(pongs(p.link));
+                p.link->ping();
+            }
+            ASSERT_TRUE(run([&] {
+                for (size_t i = 0; i < peers.size(); ++i)
+                    if (pongs(peers[i].link) <= before[i])
+                        return false;
+                return true;
+            }));
             frame();
-            platform::sleepMillis(1);
         }
     }
+    static int pongs(DataLink* link) { return static_cast<nettest::RecordingLink*>(link)->pings; }
 
     // REQUEST_CHALLENGE, then the migration request on the challenge; the
     // answer's accepted flag (-1: none came).
@@ -143,6 +158,7 @@ struct NewRelay {
 // Only the match's participants, with the match's session id, once each;
 // a stranger that read the session id off a report is refused.
 TEST(SessionMigration, TheNewRelayTakesOnlyTheMatchsParticipantsOnce) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     NewRelay r(21);
     EXPECT_EQ(r.request(r.own, NEW_HOST, SESSION, 50), 1);
@@ -171,6 +187,7 @@ TEST(SessionMigration, TheNewRelayTakesOnlyTheMatchsParticipantsOnce) {
 // tick after it. What no relay sends, more than a history, blocks out of
 // order or beyond the history's window are dropped.
 TEST(SessionMigration, TheMergeFillsTheGapsAndResumesAtOneTick) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     sessionHooks().createEmptyChecksum = nullptr;
     NewRelay r(22);
@@ -243,6 +260,7 @@ SessionChecksum* makeFirstByte() {
 // After a migration participant 0 is gone: the mismatch is addressed to the
 // host participant, whom every machine has.
 TEST(SessionMigration, AMismatchAfterTheMigrationGoesToTheHostParticipant) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     sessionHooks().createEmptyChecksum = makeFirstByte;
     NewRelay r(23);
@@ -272,6 +290,7 @@ TEST(SessionMigration, AMismatchAfterTheMigrationGoesToTheHostParticipant) {
 // A player accepts only the backup host it computed before the loss; a
 // relay that names another host gets no history.
 TEST(SessionMigration, APlayerRefusesARelayOfAnotherHost) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     for (int named : {3, NEW_HOST}) {
         nettest::TestSpy relaySpy(named == 3 ? "127.75.24.1" : "127.75.25.1");
@@ -304,18 +323,19 @@ TEST(SessionMigration, APlayerRefusesARelayOfAnotherHost) {
             g = s.migrationGranted(reason, sizeof reason);
             return g != ClientSession::WAITING;
         });
+        // The player answers a ping after everything it sent before: the
+        // history it resent, or none.
+        const int pongs = relaySpy.incoming.front()->pings;
+        far->ping();
         std::vector<int> resent;
-        nettest::pumpUntil(
-            {&relaySpy, &playerSpy},
-            [&] {
-                while (DataBlock* b = far->recvDataBlock()) {
-                    if (b->type & DataBlock::RESEND_FLAG)
-                        resent.push_back(b->runningId);
-                    delete b;
-                }
-                return false;
-            },
-            0.2);
+        EXPECT_TRUE(nettest::pumpUntil({&relaySpy, &playerSpy}, [&] {
+            while (DataBlock* b = far->recvDataBlock()) {
+                if (b->type & DataBlock::RESEND_FLAG)
+                    resent.push_back(b->runningId);
+                delete b;
+            }
+            return relaySpy.incoming.front()->pings > pongs;
+        }));
         if (named == 3) {
             EXPECT_EQ(g, ClientSession::REFUSED);
             EXPECT_TRUE(s.migrationRefusedForHost());

@@ -2,6 +2,9 @@
 // session over the loop-back pair.
 #include "SessionFixture.h"
 
+#include <cerrno>
+#include <cstring>
+
 using namespace sessiontest;
 
 int64_t TestTime::micros = 0;
@@ -19,6 +22,7 @@ std::vector<DataBlock*> drainEvents(ClientSession& s) {
 } // namespace
 
 TEST(SessionRelay, AGuestJoinsAndGetsTheLobby) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     Lobby lobby(1);
     lobby.hostSettings[0] = 42;
@@ -34,17 +38,17 @@ TEST(SessionRelay, AGuestJoinsAndGetsTheLobby) {
 }
 
 namespace {
-void settle(Lobby& lobby, int frames = 30) {
-    for (int i = 0; i < frames; ++i) {
-        lobby.frame();
+// Until every block sent so far is handled, the guests' sessions negotiating.
+void settle(Lobby& lobby) {
+    ASSERT_TRUE(lobby.sync([&] {
         for (auto& g : lobby.guests)
             g->session->negotiate();
-        platform::sleepMillis(1);
-    }
+    }));
 }
 } // namespace
 
 TEST(SessionRelay, ThreeGuestsSettingsRecordsAndChangeRequests) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     Lobby lobby(2);
     Guest& a = lobby.join();
@@ -85,6 +89,7 @@ TEST(SessionRelay, ThreeGuestsSettingsRecordsAndChangeRequests) {
 }
 
 TEST(SessionRelay, ChatByModeAndRecipientsWithTheRealSender) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     Lobby lobby(3);
     Guest& a = lobby.join();
@@ -129,6 +134,7 @@ TEST(SessionRelay, ChatByModeAndRecipientsWithTheRealSender) {
 }
 
 TEST(SessionRelay, KicksFromTheHostOnly) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     Lobby lobby(4);
     Guest& a = lobby.join();
@@ -151,6 +157,7 @@ TEST(SessionRelay, KicksFromTheHostOnly) {
 }
 
 TEST(SessionRelay, PrepareReadinessAndTheStartSignal) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     Lobby lobby(5);
     Guest& a = lobby.join();
@@ -177,7 +184,8 @@ TEST(SessionRelay, PrepareReadinessAndTheStartSignal) {
     lobby.host->readyForStart();
     a.session->readyForStart();
     bool started[3] = {};
-    lobby.run([&] { return false; }, 20);
+    // Both readinesses handled, the relay still waits for b's.
+    ASSERT_TRUE(lobby.sync());
     EXPECT_FALSE(lobby.relay->isStarted());
     b.session->readyForStart();
     ASSERT_TRUE(lobby.run([&] {
@@ -191,6 +199,7 @@ TEST(SessionRelay, PrepareReadinessAndTheStartSignal) {
 }
 
 TEST(SessionRelay, RefusalReachesTheJoinerWithItsReason) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     Lobby lobby(6);
     lobby.refuseCode = 1;
@@ -207,6 +216,7 @@ TEST(SessionRelay, RefusalReachesTheJoinerWithItsReason) {
 }
 
 TEST(SessionRelay, AWaitingJoinerCannotGrantItselfOrSpeakForTheHost) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     Lobby lobby(7);
     lobby.hold = true;
@@ -239,6 +249,7 @@ TEST(SessionRelay, AWaitingJoinerCannotGrantItselfOrSpeakForTheHost) {
 }
 
 TEST(SessionRelay, TimeOutsOfSilentParticipantsAndOfLinksThatNeverAsk) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     Lobby lobby(8);
     Guest& quiet = lobby.join();
@@ -252,7 +263,7 @@ TEST(SessionRelay, TimeOutsOfSilentParticipantsAndOfLinksThatNeverAsk) {
     for (int s = 0; s < 6; ++s) {
         TestTime::advance(3.0);
         beating.session->sendToServer(-1, &beat);
-        settle(lobby, 5);
+        settle(lobby);
     }
     EXPECT_EQ(lobby.relay->getParticipant(1), nullptr);
     ASSERT_NE(lobby.relay->getParticipant(2), nullptr);
@@ -284,6 +295,7 @@ TEST(SessionRelay, TimeOutsOfSilentParticipantsAndOfLinksThatNeverAsk) {
 }
 
 TEST(SessionRelay, EndTurnAgreementOverQueuesOfDifferentLengths) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     Lobby lobby(10);
     Guest& a = lobby.join();
@@ -298,11 +310,7 @@ TEST(SessionRelay, EndTurnAgreementOverQueuesOfDifferentLengths) {
     };
     auto announced = [&](ClientSession& s) {
         std::vector<int> ticks;
-        for (int i = 0; i < 30; ++i) {
-            lobby.frame(false);
-            s.receive();
-            platform::sleepMillis(1);
-        }
+        EXPECT_TRUE(lobby.sync([&] { s.receive(); }));
         for (DataBlock* e : drainEvents(s)) {
             if (e->type == END_TURN)
                 ticks.push_back(e->tick);
@@ -347,6 +355,7 @@ SessionChecksum* makeByteSum() {
 } // namespace
 
 TEST(SessionRelay, AForcedChecksumMismatchResetsAndContinues) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     sessionHooks().createEmptyChecksum = makeByteSum;
     ByteSum::mismatches = 0;
@@ -356,12 +365,10 @@ TEST(SessionRelay, AForcedChecksumMismatchResetsAndContinues) {
     lobby.lobbyFrames = false;
     ClientSession* all[2] = {lobby.host.get(), a.session.get()};
     auto frames = [&] {
-        for (int i = 0; i < 30; ++i) {
-            lobby.frame(false);
+        EXPECT_TRUE(lobby.sync([&] {
             for (ClientSession* s : all)
                 s->receive();
-            platform::sleepMillis(1);
-        }
+        }));
     };
     auto types = [&](ClientSession& s) {
         std::vector<int> out;
@@ -449,6 +456,7 @@ TEST(SessionRelay, AForcedChecksumMismatchResetsAndContinues) {
 }
 
 TEST(SessionRelay, AHostilePeerIsRewrittenBoundedAndDropped) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     Lobby lobby(12);
     Guest& liar = lobby.join();
@@ -460,11 +468,7 @@ TEST(SessionRelay, AHostilePeerIsRewrittenBoundedAndDropped) {
     // A MESSAGE claiming to come from participant 2 arrives as participant 1's.
     DataBlock order(2, MESSAGE, 0, 0, 24, nullptr);
     liar.session->sendData(&order);
-    for (int i = 0; i < 30; ++i) {
-        lobby.frame(false);
-        other.session->receive();
-        platform::sleepMillis(1);
-    }
+    ASSERT_TRUE(lobby.sync([&] { other.session->receive(); }));
     Participant* p1 = other.session->getParticipant(1);
     ASSERT_NE(p1, nullptr);
     EXPECT_EQ(p1->incoming.size(), 1);
@@ -480,6 +484,7 @@ TEST(SessionRelay, AHostilePeerIsRewrittenBoundedAndDropped) {
 }
 
 TEST(SessionRelay, EveryWaitingBlockIsTakenInOneReceive) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     Lobby lobby(13);
     Guest& a = lobby.join();
@@ -495,15 +500,13 @@ TEST(SessionRelay, EveryWaitingBlockIsTakenInOneReceive) {
         lobby.host->sendToServer(-1, &b);
     }
     // The relay and the links run; the guest's session reads once.
-    for (int i = 0; i < 30; ++i) {
-        lobby.frame(false);
-        platform::sleepMillis(1);
-    }
+    ASSERT_TRUE(lobby.sync());
     a.session->receive();
     EXPECT_EQ(Lobby::countEvents(*a.session, CHAT), 50);
 }
 
 TEST(SessionRelay, AJoinWithANonsenseDelayIsRefused) {
+    VX_NEED_PRIVATE_NETWORK();
     TestTime time;
     nettest::TestSpy spy("127.73.14.1");
     GameSPY::Connection *a = nullptr, *b = nullptr;
@@ -521,4 +524,27 @@ TEST(SessionRelay, AJoinWithANonsenseDelayIsRefused) {
         EXPECT_EQ(Session::DELAY_IN_TURNS, before);
     }
     delete relayEnd;
+}
+
+// A fixture whose address another socket holds ends the test with the address
+// and the system's error instead of using a link it never got.
+TEST(SessionRelay, AFixtureOnATakenAddressSaysWhichAndWhy) {
+    VX_NEED_PRIVATE_NETWORK();
+    TestTime time;
+    const std::string inUse = std::strerror(EADDRINUSE);
+    Lobby lobby(15);
+    nettest::TestSpy holder("127.73.15.2");
+    try {
+        lobby.connect();
+        ADD_FAILURE() << "a guest on a taken address";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open the network port 127.73.15.2:7000: " + inUse);
+    }
+    EXPECT_TRUE(lobby.guests.empty());
+    try {
+        Lobby second(15);
+        ADD_FAILURE() << "a host on a taken address";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open the network port 127.73.15.1:7000: " + inUse);
+    }
 }

@@ -29,6 +29,7 @@ std::vector<int> ids(DataLink& link) {
 } // namespace
 
 TEST(Transport, ConnectAcceptSendBothWaysPingAndCloseNormally) {
+    VX_NEED_PRIVATE_NETWORK();
     TestSpy host("127.72.1.1"), guest("127.72.1.2");
     ASSERT_NE(host.getSocket(), -1);
     ASSERT_NE(guest.getSocket(), -1);
@@ -78,6 +79,7 @@ TEST(Transport, ConnectAcceptSendBothWaysPingAndCloseNormally) {
 }
 
 TEST(Transport, HardCloseAndASilentPeer) {
+    VX_NEED_PRIVATE_NETWORK();
     GameSPY::Settings quickHost = TestSpy::settingsFor("127.72.2.1");
     GameSPY::Settings quickGuest = TestSpy::settingsFor("127.72.2.2");
     quickHost.peerTimeout = quickGuest.peerTimeout = 500;
@@ -103,6 +105,7 @@ TEST(Transport, HardCloseAndASilentPeer) {
 }
 
 TEST(Transport, RejectWithAText) {
+    VX_NEED_PRIVATE_NETWORK();
     TestSpy host("127.72.3.1"), guest("127.72.3.2");
     host.listen(true);
     host.policy = nettest::Policy::REJECT;
@@ -113,15 +116,22 @@ TEST(Transport, RejectWithAText) {
     EXPECT_EQ(out->message, "can't join now");
     EXPECT_TRUE(out->isClosed());
     EXPECT_FALSE(out->isConnected());
-    // Nothing more is heard of it: no close follows the refusal.
-    pumpUntil(
-        {&host, &guest}, [] { return false; }, 0.2);
+    // Nothing more is heard of it: no close follows the refusal. The host
+    // says farewell once the guest acknowledged the refusal, before it answers
+    // a connection the guest starts after that: when the next one is linked,
+    // the farewell has come.
+    host.policy = nettest::Policy::ACCEPT;
+    RecordingLink* next = connectTo(guest, "127.72.3.1");
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(pumpUntil({&host, &guest}, [&] { return next->isConnected(); }));
     EXPECT_TRUE(out->closes.empty());
     EXPECT_EQ(out->results.size(), 1u);
+    delete next;
     delete out;
 }
 
 TEST(Transport, NotListeningRefusesAndSilentAddressTimesOut) {
+    VX_NEED_PRIVATE_NETWORK();
     TestSpy host("127.72.4.1"), guest("127.72.4.2");
     RecordingLink* refused = connectTo(guest, "127.72.4.1");
     ASSERT_TRUE(pumpUntil({&host, &guest}, [&] { return !refused->results.empty(); }));
@@ -143,6 +153,7 @@ TEST(Transport, NotListeningRefusesAndSilentAddressTimesOut) {
 // Other machines report the address to connect to: only a numeric IPv4
 // address is taken, never a name to resolve or a text with a port.
 TEST(Transport, ConnectTakesNumericAddressesOnly) {
+    VX_NEED_PRIVATE_NETWORK();
     TestSpy guest("127.72.5.2");
     for (const char* bad : {"localhost", "127.72.5.1:7001", "", "1.2.3", "999.1.1.1", "127.72.5.1 x"})
         EXPECT_EQ(guest.connect(bad, NOTHING, 0, 0, 0), nullptr) << bad;
@@ -150,6 +161,7 @@ TEST(Transport, ConnectTakesNumericAddressesOnly) {
 }
 
 TEST(Transport, HeldConnectionsAndLinksOutliveTheWrapper) {
+    VX_NEED_PRIVATE_NETWORK();
     auto* host = new TestSpy("127.72.6.1");
     TestSpy guest("127.72.6.2");
     host->listen(true);
@@ -170,6 +182,7 @@ TEST(Transport, HeldConnectionsAndLinksOutliveTheWrapper) {
 }
 
 TEST(Loopback, PairDeliversInsideSendAndClosesOnce) {
+    VX_NEED_PRIVATE_NETWORK();
     TestSpy spy("127.72.7.1");
     GameSPY::Connection* a = nullptr;
     GameSPY::Connection* b = nullptr;
@@ -208,6 +221,7 @@ TEST(Loopback, PairDeliversInsideSendAndClosesOnce) {
 
 // A message that is not exactly one block never becomes one.
 TEST(DataLink, DropsMessagesThatAreNotOneBlock) {
+    VX_NEED_PRIVATE_NETWORK();
     TestSpy spy("127.72.8.1");
     GameSPY::Connection* a = nullptr;
     GameSPY::Connection* b = nullptr;

@@ -187,10 +187,10 @@ TEST_F(CollectorTest, ModeSwitches) {
     EXPECT_EQ(gui->GetFireMode(), 1);
     Handle ship;
     gui->SetProduceMeni(3, Handle(4, 9));
-    EXPECT_EQ(gui->GetProduceMeni(ship), 3);
+    EXPECT_EQ(gui->GetProduceMenu(ship), 3);
     EXPECT_EQ(ship.getId(), 9);
     gui->ClearAll();
-    EXPECT_EQ(gui->GetProduceMeni(ship), 0);
+    EXPECT_EQ(gui->GetProduceMenu(ship), 0);
     EXPECT_EQ(ship.getId(), 9) << "the produce-menu ship stays";
 }
 

@@ -353,7 +353,7 @@ TEST_F(DispatcherTest, ImmediateButtonsIssueTheirOrderToGroupZero) {
         EXPECT_EQ(wordsOf(recs[0]), c.words) << c.button;
     }
     Handle producer;
-    EXPECT_EQ(gui->GetProduceMeni(producer), 1) << "the produce button opens the menu";
+    EXPECT_EQ(gui->GetProduceMenu(producer), 1) << "the produce button opens the menu";
     EXPECT_EQ(producer.getId(), a->getHandle().getId());
 }
 

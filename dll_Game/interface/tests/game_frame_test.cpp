@@ -265,7 +265,7 @@ TEST_F(GameFrameTest, ThePanAndTheProductionMenu) {
     EXPECT_EQ(name, "rock");
     EXPECT_TRUE(ship == a->getHandle());
     luachecks::run("mCloseProductionMenu()");
-    EXPECT_EQ(gui->GetProduceMeni(ship), 0);
+    EXPECT_EQ(gui->GetProduceMenu(ship), 0);
     orders->SetOrderState(0, 0);
     luachecks::run("mSendProduceOrder('rock')");
     EXPECT_TRUE(records().empty()) << "a closed menu sends nothing";

@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <string>
 
 namespace {
@@ -95,12 +94,6 @@ const Component COMPONENTS[] = {
     {"Freezer", "Modifier"},
 };
 
-std::set<std::string> pending() {
-    const char* names[64];
-    const int n = pendingGameClasses(names, 64);
-    return std::set<std::string>(names, names + (n < 64 ? n : 64));
-}
-
 TEST(GameClasses, EveryClassIsRegisteredOnItsBaseAndTheTypesTakeTheirIds) {
     SimFramework sim;
     registerGameClasses();
@@ -131,18 +124,12 @@ TEST(GameClasses, EveryClassIsRegisteredOnItsBaseAndTheTypesTakeTheirIds) {
     EXPECT_TRUE(createsA<TResource>("TPartyColor"));
     EXPECT_TRUE(createsA<TEnum>("TPolicy"));
 
-    // The other classes: registered on their base, or still to come.
-    const std::set<std::string> later = pending();
+    // The other classes: each registered on its base.
     for (const Component& c : COMPONENTS) {
         SCOPED_TRACE(c.name);
-        if (later.count(c.name)) {
-            EXPECT_EQ(ObjectFactory::instance()->creator(c.name), nullptr);
-            continue;
-        }
         EXPECT_NE(ObjectFactory::instance()->creator(c.name), nullptr);
         EXPECT_TRUE(ObjectFactory::instance()->inherits(c.name, c.base));
     }
-    EXPECT_LT(later.size(), sizeof COMPONENTS / sizeof COMPONENTS[0]);
     EXPECT_EQ(sim.log().find("was not registered"), std::string::npos) << sim.log();
 
     // Shut-down removes the 56 and keeps the script types.

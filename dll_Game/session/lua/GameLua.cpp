@@ -14,6 +14,7 @@
 #include "flow/CreateGameParams.h"
 #include "net/HostSettings.h"
 #include "session/Game.h"
+#include "session/GameSpyClient.h"
 #include "session/GameState.h"
 #include "session/Party.h"
 #include "session/ParticipantInfo.h"
@@ -261,6 +262,18 @@ int mResetNetwork(lua_State*) {
     return 0;
 }
 
+// Why the game's network port did not open, when another program holds it;
+// nil otherwise (the menus then search and host as usual).
+int mNetworkPortInUse(lua_State* L) {
+    Game* g = game();
+    GameSpyClient* client = g ? g->getOnlineClient() : nullptr;
+    if (client && client->isTransportPortInUse())
+        lua_pushstring(L, client->getTransportError().c_str());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
 int mSearchForGames(lua_State* L) {
     checkCount(L, lua_gettop(L) == 1,
                "mSearchForGames: invalid argument count; expected: SFG_INET or SFG_LAN");
@@ -471,6 +484,7 @@ const Function FUNCTIONS[] = {
     {"mSignalLaunchPlay", mSignalLaunchPlay},
     {"mResetNetwork", mResetNetwork},
     {"mSearchForGames", mSearchForGames},
+    {"mNetworkPortInUse", mNetworkPortInUse},
     {"mGetListOfGames", mGetListOfGames},
     {"mJoinGame", mJoinGame},
     {"mIsGameCreator", mIsGameCreator},

@@ -7,6 +7,7 @@
 // and sees the lobby end and the game leave its list when the host stops.
 // Every wait is a count of polls of the runner.
 #include "PlayerTree.h"
+#include "PrivateNetwork.h"
 #include "RunTree.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ Outputs runBoth(const std::vector<std::string>& hostArgs, const std::string& hos
 }
 
 TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
+    VX_NEED_PRIVATE_NETWORK();
     const std::string host = std::string(COMMON) +
                              "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
                              "mRequestChangeSlotData(3, CHANGESLOT_STATUS, 3)\n"
@@ -95,6 +97,7 @@ TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
 }
 
 TEST(LobbyProcesses, AWrongPasswordIsRefusedAndTheRightOneJoins) {
+    VX_NEED_PRIVATE_NETWORK();
     const std::string host = std::string(COMMON) + "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
                                                    "expect(\"heard('bye')\")\n";
     const std::string guest = std::string(COMMON) + "mSearchForGames(SFG_LAN)\n"
@@ -121,6 +124,7 @@ TEST(LobbyProcesses, AWrongPasswordIsRefusedAndTheRightOneJoins) {
 }
 
 TEST(LobbyProcesses, AGuestMovesAssistsAndSeesTheStoppedHostGone) {
+    VX_NEED_PRIVATE_NETWORK();
     const std::string host = std::string(COMMON) +
                              "if not mHostMultiPlayerGame('crossing', {ALLOWASSISTANTS = 1}) then "
                              "mRunnerFail('hosting') end\n"
@@ -159,6 +163,7 @@ TEST(LobbyProcesses, AGuestMovesAssistsAndSeesTheStoppedHostGone) {
 // A guest of another version sees the game listed with the host's version
 // and is refused by the host (127.74.11.x).
 TEST(LobbyProcesses, AGuestOfAnotherVersionIsRefused) {
+    VX_NEED_PRIVATE_NETWORK();
     // The host stays long enough for the guest to find it and be refused.
     const std::string host = std::string(COMMON) + "mRunnerPoll(2500)\n";
     const std::string guest =
@@ -189,6 +194,7 @@ TEST(LobbyProcesses, AGuestOfAnotherVersionIsRefused) {
 // A guest whose copy of the world is of another version sees both versions
 // in the list and does not join (127.74.13.x).
 TEST(LobbyProcesses, AGuestWithAnotherVersionOfTheWorldDoesNotJoin) {
+    VX_NEED_PRIVATE_NETWORK();
     const std::string host = std::string(COMMON) + "mRunnerPoll(2500)\n";
     const std::string guest = std::string(COMMON) +
                               "mSearchForGames(SFG_LAN)\n"
@@ -220,6 +226,7 @@ TEST(LobbyProcesses, AGuestWithAnotherVersionOfTheWorldDoesNotJoin) {
 // turns from open to closed in its list, and the list without closed games
 // leaves it out.
 TEST(LobbyProcesses, AStartedGameIsListedClosedAndSkippedOnRequest) {
+    VX_NEED_PRIVATE_NETWORK();
     const std::string key = "127.74.12.1-127.74.12.1:7000";
     const std::string host = std::string(COMMON) +
                              "expect(\"slot(2) and slot(2).NAME == 'Ada' and slot(2).READY\")\n"
@@ -264,6 +271,7 @@ TEST(LobbyProcesses, AStartedGameIsListedClosedAndSkippedOnRequest) {
 }
 
 TEST(LobbyProcesses, AnIncompleteNetworkCommandLineIsRefusedBeforeAnyPlay) {
+    VX_NEED_PRIVATE_NETWORK();
     RunTree tree;
     tree.write("script.lua", "mRunnerPrint('ran')\n");
     const std::string script = tree.path("script.lua");

@@ -155,6 +155,7 @@ void expectTheMatchWentOn(const Migration& m, int ticks, int lostAt) {
 }
 
 TEST(MigrationProcesses, ThreePlayersGoOnWhenTheHostIsKilled) {
+    VX_NEED_PRIVATE_NETWORK();
     const int ticks = 220;
     const Migration m = playMigration("127.75.1", ticks, {"--kill-at", "100"}, 2);
     EXPECT_EQ(m.p[0].exitCode, 3) << m.p[0].output;
@@ -163,6 +164,7 @@ TEST(MigrationProcesses, ThreePlayersGoOnWhenTheHostIsKilled) {
 }
 
 TEST(MigrationProcesses, FourPlayersGoOnWhenTheHostLeaves) {
+    VX_NEED_PRIVATE_NETWORK();
     const int ticks = 200;
     const Migration m = playMigration("127.75.2", ticks, {"--leave-at", "80"}, 3);
     EXPECT_EQ(m.p[0].exitCode, 0) << m.p[0].output;
@@ -174,6 +176,7 @@ TEST(MigrationProcesses, FourPlayersGoOnWhenTheHostLeaves) {
 // finds it at that tick and asks every machine for the reset, the match
 // goes on to the end, and the unchanged machines agree throughout.
 TEST(MigrationProcesses, AChecksumMismatchAfterTheMigrationIsHandled) {
+    VX_NEED_PRIVATE_NETWORK();
     const int ticks = 220;
     const Migration m = playMigration("127.75.5", ticks, {"--kill-at", "60"}, 3, {"--change-at", "140"});
     const Played& changer = m.p[3];
@@ -196,6 +199,7 @@ TEST(MigrationProcesses, AChecksumMismatchAfterTheMigrationIsHandled) {
 // standby relay, which does not take it while the host lives: its steps end
 // with the server gone. The host's relay drops it, at one tick everywhere.
 TEST(MigrationProcesses, AGuestCutOffWhileTheHostLivesIsDisconnected) {
+    VX_NEED_PRIVATE_NETWORK();
     netmatch::Setup setup;
     setup.net = "127.75.3";
     setup.ticks = 200;
@@ -233,6 +237,7 @@ TEST(MigrationProcesses, AGuestCutOffWhileTheHostLivesIsDisconnected) {
 // The host and the backup host are killed at once: the third player's
 // search finds no relay and ends after its seventh dump.
 TEST(MigrationProcesses, ASearchThatFindsNoRelayEndsWithTheServerGone) {
+    VX_NEED_PRIVATE_NETWORK();
     netmatch::Setup setup;
     setup.net = "127.75.4";
     setup.ticks = 200;

@@ -36,6 +36,7 @@ std::vector<Played> playMatch(const std::string& net, const std::vector<Player>&
 // Each party's fleet: ships 0-2 are the host's (slot 1), 3-5 those of slot
 // 2, 6-8 those of slot 3.
 TEST(NetMatchProcesses, TwoPlayersGiveOrdersAndAgreeOnEveryTick) {
+    VX_NEED_PRIVATE_NETWORK();
     const int ticks = 300;
     const std::vector<Played> p = playMatch(
         "127.74.1",
@@ -64,6 +65,7 @@ TEST(NetMatchProcesses, TwoPlayersGiveOrdersAndAgreeOnEveryTick) {
 }
 
 TEST(NetMatchProcesses, ThreeHumansAndAComputerAgreeOnEveryTick) {
+    VX_NEED_PRIVATE_NETWORK();
     const int ticks = 300;
     // Which guest gets which slot depends on who joins first: each orders a
     // ship of both guests' fleets, and the one of the other's goes nowhere.
@@ -88,6 +90,7 @@ TEST(NetMatchProcesses, ThreeHumansAndAComputerAgreeOnEveryTick) {
 }
 
 TEST(NetMatchProcesses, AWorldChangedAloneIsFoundAtItsFirstDifferingTickEverywhere) {
+    VX_NEED_PRIVATE_NETWORK();
     const int ticks = 200;
     const std::vector<Played> p = playMatch("127.74.3",
                                             {{"Ilse", {}, move(10, 0, "300.0", "900.0")},
@@ -113,6 +116,7 @@ TEST(NetMatchProcesses, AWorldChangedAloneIsFoundAtItsFirstDifferingTickEverywhe
 }
 
 TEST(NetMatchProcesses, PlayersCutOffOrLeavingAreGoneAtTheSameTickEverywhere) {
+    VX_NEED_PRIVATE_NETWORK();
     const int ticks = 260;
     const std::vector<Played> p = playMatch("127.74.4",
                                             {{"Ilse", {}, move(10, 0, "300.0", "900.0")},
@@ -151,6 +155,7 @@ TEST(NetMatchProcesses, PlayersCutOffOrLeavingAreGoneAtTheSameTickEverywhere) {
 // and an unterminated cheat: the host's sums are those of the same match
 // with a quiet guest, and the hostile guest itself stays in step.
 TEST(NetMatchProcesses, AHostilePeerChangesNothingInTheHonestPlayersSums) {
+    VX_NEED_PRIVATE_NETWORK();
     const int ticks = 120;
     const std::string orders = move(10, 0, "300.0", "900.0") + move(40, 1, "-200.0", "1000.0");
     const std::vector<Played> hostile =
@@ -176,6 +181,7 @@ TEST(NetMatchProcesses, AHostilePeerChangesNothingInTheHonestPlayersSums) {
 // A cheat runs at its tick on every machine when the host allows cheats,
 // and nowhere when it does not.
 TEST(NetMatchProcesses, CheatsRunAtTheirTickOnlyWhereTheHostAllowsThem) {
+    VX_NEED_PRIVATE_NETWORK();
     const int ticks = 80;
     const std::string cheat = "mRunnerPlay(30, 20000)\nmRunnerCheat('displayid')\n";
     const std::vector<Played> allowed =
@@ -200,6 +206,7 @@ TEST(NetMatchProcesses, CheatsRunAtTheirTickOnlyWhereTheHostAllowsThem) {
 // its command channel is closed at the start (else the host would log them
 // dropped as a participant's without a party).
 TEST(NetMatchProcesses, AnObserverWatchesInStepAndSendsNoOrders) {
+    VX_NEED_PRIVATE_NETWORK();
     const int ticks = 150;
     Player watcher("Obi", {},
                    move(20, 0, "0.0", "0.0") + move(21, 3, "0.0", "0.0") + move(22, 6, "0.0", "0.0"));
@@ -229,6 +236,7 @@ TEST(NetMatchProcesses, AnObserverWatchesInStepAndSendsNoOrders) {
 // each way and delays the rest 50 ms (up to 20 more), with duplicates and
 // reordering; the transport makes up for it and the match is the same.
 TEST(NetMatchProcesses, ThroughALossyRelayTwoPlayersStillAgree) {
+    VX_NEED_PRIVATE_NETWORK();
     LossyRelay::Settings bad;
     bad.loss = 0.10;
     bad.delayMs = 50;

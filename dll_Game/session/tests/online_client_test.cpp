@@ -72,6 +72,7 @@ const char* const EVENTS[] = {
 class OnlineClient : public FlowTest {
 protected:
     void SetUp() override {
+        VX_NEED_PRIVATE_NETWORK();
         FlowTest::SetUp();
         clockCount = 1000000;
         Timer::setTestClock(testClock, 1000000);
@@ -80,6 +81,8 @@ protected:
             gEventReactor.registerHandler(e, record, const_cast<char*>(e));
     }
     void TearDown() override {
+        if (!testsupport::inPrivateNetwork())
+            return;
         client.reset();
         for (const char* e : EVENTS)
             gEventReactor.unregisterHandler(e, record);
@@ -346,6 +349,8 @@ class OnlineLobby : public OnlineClient {
 protected:
     void SetUp() override {
         OnlineClient::SetUp();
+        if (IsSkipped())
+            return;
         gamelua::clearWorldCache();
         static_cast<GameFlow*>(game)->GameFlow::initLuaStuff();
         gamelua::registerGameLua(GlobalScript, game);
@@ -359,6 +364,8 @@ protected:
         return game->getOnlineClient();
     }
     void TearDown() override {
+        if (!testsupport::inPrivateNetwork())
+            return;
         game->closeSession();
         game->gameSPYCleanup();
         gamelua::clearWorldCache();

@@ -10,11 +10,14 @@
 #include "FlowFixture.h"
 #include "LuaChecks.h"
 #include "PlayerTree.h"
+#include "PrivateNetwork.h"
 
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "foundation/Timer.h"
+#include "platform/NetTransport.h"
 #include "platform/Time.h"
+#include "session/GameSpyClient.h"
 
 #include "drivers/SdlInputDevice.h"
 #include "flow/EngineStartup.h"
@@ -54,8 +57,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -1197,12 +1202,18 @@ int64_t readLobbyClock() {
 // The screens with the game's online client bound to an address.
 class LobbyScreensTest : public ScreensTest {
 protected:
+    void SetUp() override {
+        VX_NEED_PRIVATE_NETWORK();
+        ScreensTest::SetUp();
+    }
     void startClient(const char* address) {
         Timer::setTestClock(readLobbyClock, 1000000);
         fw->config->add(CfgVar("netBindAddress", address), false);
         game->gameSPYInit();
     }
     void TearDown() override {
+        if (!testsupport::inPrivateNetwork())
+            return;
         game->closeSession();
         game->gameSPYCleanup();
         Timer::setTestClock(nullptr, 0);
@@ -1332,6 +1343,48 @@ TEST_F(LobbyScreensTest, AGameFoundInTheListIsJoinedWithItsPasswordThroughTheScr
     const ChildResult hosted = host->finish();
     EXPECT_EQ(hosted.exitCode, 0) << hosted.output;
     EXPECT_NE(hosted.output.find("host started"), std::string::npos) << hosted.output;
+}
+
+// Another program holds the game's port on every address (a game already
+// running): the game starts and plays single player; the list says the port
+// is in use, with the system's reason, and neither searches nor hosts.
+TEST_F(LobbyScreensTest, WithItsPortTakenTheListSaysSoAndSinglePlayerStillPlays) {
+    std::unique_ptr<platform::NetHost> holder(platform::NetHost::open(0, 7000, 1, 1));
+    ASSERT_NE(holder, nullptr);
+    startClient("");
+    ASSERT_NE(game->getOnlineClient(), nullptr);
+    EXPECT_EQ(game->getOnlineClient()->getSocket(), -1);
+    const std::string inUse = "The network port is in use by another program";
+    const std::string why = "Cannot open the network port *:7000: " + std::string(std::strerror(EADDRINUSE));
+
+    clickOn("main_menu_multi");
+    ASSERT_TRUE(visible("mp_list_frame"));
+    EXPECT_NE(caption("mp_list_message").find(inUse), std::string::npos) << caption("mp_list_message");
+    EXPECT_EQ(caption("mp_list_info"), why);
+    clickOn("mp_list_refresh");
+    EXPECT_NE(caption("mp_list_message").find(inUse), std::string::npos) << "no search";
+    clickOn("mp_list_host");
+    EXPECT_FALSE(visible("mp_host_frame")) << "no hosting";
+    EXPECT_NE(caption("mp_list_message").find(inUse), std::string::npos);
+    // The host's screen refuses too, should it be open.
+    GlobalScript.DoString("MpHost_Show()");
+    ASSERT_TRUE(visible("mp_host_frame"));
+    clickOn("mp_host_start");
+    EXPECT_NE(caption("mp_host_message").find(inUse), std::string::npos) << caption("mp_host_message");
+    EXPECT_FALSE(visible("lobby_frame"));
+    EXPECT_FALSE(game->IsMultiplayer());
+    clickOn("mp_host_back");
+    clickOn("mp_list_back");
+
+    ASSERT_TRUE(visible("main_menu_frame"));
+    clickOn("main_menu_single");
+    clickOn("world_list_play");
+    ASSERT_TRUE(game->playLaunched);
+    EXPECT_EQ(game->gameState, GameFlow::PLAY);
+    const int from = fw->getTickCount();
+    tick(5);
+    EXPECT_EQ(fw->getTickCount(), from + 5);
+    EXPECT_EQ(alerts(), "");
 }
 
 TEST_F(ScreensTest, TheOnlineMenuSaysSoWhenThereIsNoService) {

@@ -134,7 +134,7 @@ TEST_F(AttachedTest, SavedBlockKeepsTheLaunch) {
     EXPECT_TRUE(back->isCarrierAlive());
     EXPECT_EQ(saved(back), text);
 
-    // The Part's lines alone: attached to its carrier again.
+    // The saved state's own lines alone: attached to its carrier again.
     const std::string plain =
         "\t\thCarrier " + std::to_string(carrier->getHandle().getId()) + "\n\t\tvDir 0 0 1065353216\n\t}\n";
     back = dynamic_cast<Attached_Detached*>(readBack(copy, "Attached_Detached", plain));
@@ -288,7 +288,7 @@ TEST_F(SpeedHeadingTest, SharedSlotsAndTheSavedBlock) {
             << "glides on alike " << i;
     }
 
-    // The Part's lines alone: no glide.
+    // The saved state's own lines alone: no glide.
     const std::string plain = "\t\tspeed 1065353216\n\t\tcurrentHeading 0 0 1065353216\n"
                               "\t\ttargetHeading 1065353216 0 0\n\t\tagility 1084227584\n\t}\n";
     back = dynamic_cast<Speed_Heading*>(readBack(copy, "Speed_Heading", plain));

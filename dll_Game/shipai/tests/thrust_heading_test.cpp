@@ -351,7 +351,7 @@ TEST_F(ThrustHeadingTest, SavedBlockReadsBackBitForBit) {
         ASSERT_EQ(std::memcmp(record(e, 1), record(copy, 1), sizeof(MovingObject)), 0) << i;
     }
 
-    // The Part's four lines alone: those four, the rest from reset.
+    // The saved state's four lines alone: those four, the rest from reset.
     const std::string plain = "\t\tTHROTTLE 1065353216\n\t\tcurrentheading 0 0 1065353216\n"
                               "\t\ttargetHeading 1065353216 0 0\n\t\tagility 1084227584\n"
                               "\t\tsomethingElse 1 2 3\n\n\t}\n";

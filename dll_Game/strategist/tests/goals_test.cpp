@@ -60,7 +60,7 @@ TEST_F(GoalTest, ConstructorValues) {
     };
     for (const Case& c : cases) {
         const Goal& g = *c.goal;
-        SCOPED_TRACE(G::NAMES[c.type]);
+        SCOPED_TRACE(G::KINDS[c.type].name);
         EXPECT_EQ(g.type, c.type);
         EXPECT_FLOAT_EQ(g.priority, c.priority);
         EXPECT_FLOAT_EQ(g.basePriority, c.priority);
@@ -78,8 +78,14 @@ TEST_F(GoalTest, ConstructorValues) {
                             ? 1.0f
                             : 800.0f);
     }
-    EXPECT_STREQ(G::NAMES[G::HELP_PARTY], "HelpParty");
-    EXPECT_STREQ(G::NAMES[G::NUM_TYPES], "maxGoals");
+    EXPECT_STREQ(G::KINDS[G::HELP_PARTY].name, "HelpParty");
+    EXPECT_STREQ(G::KINDS[G::NUM_TYPES].name, "maxGoals");
+    // A load makes every kind a computer player keeps through its own line.
+    for (int t = 0; t < G::NUM_TYPES; ++t)
+        if (G::KINDS[t].makeEmpty) {
+            const std::unique_ptr<Goal> made(G::KINDS[t].makeEmpty(s, t));
+            EXPECT_EQ(made->type, t) << G::KINDS[t].name;
+        }
     const DestroyPartyGoal& d = static_cast<const DestroyPartyGoal&>(*cases[8].goal);
     EXPECT_EQ(d.squad.mode, Squad::ATTACK_PARTY_FIRST);
     EXPECT_EQ(d.squad.focusParty, ENEMY);

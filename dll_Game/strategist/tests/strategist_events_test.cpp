@@ -193,7 +193,7 @@ TEST_F(EventTest, DefaultGoalsOfAMultiplayerMatch) {
     EXPECT_FLOAT_EQ(last->engagement, 1.0f) << "a computer party's";
     for (int type : {G::COLLECT_RESOURCES, G::GENETIC_ENGINEER, G::PRODUCE_UNITS, G::UPGRADE_FLEET,
                      G::HEAL_FLEET, G::HELP_ALLIES})
-        EXPECT_NE(s->findGoalOfType(type), nullptr) << G::NAMES[type];
+        EXPECT_NE(s->findGoalOfType(type), nullptr) << G::KINDS[type].name;
     EXPECT_EQ(static_cast<CollectResourcesGoal*>(s->findGoalOfType(G::COLLECT_RESOURCES))->style, 1);
     EXPECT_EQ(static_cast<ProduceUnitsGoal*>(s->findGoalOfType(G::PRODUCE_UNITS))->style, 3);
     HelpPartyGoal* allies = static_cast<HelpPartyGoal*>(s->findGoalOfType(G::HELP_ALLIES));

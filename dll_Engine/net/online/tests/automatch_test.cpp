@@ -18,9 +18,9 @@ namespace {
 
 class MatchSpy : public OnlineSpy {
 public:
-    // Each on its own loopback address, on the game's port.
+    // Each on its own loopback address, on a port the system chooses.
     explicit MatchSpy(const std::string& address = nextAddress())
-        : OnlineSpy(address.c_str(), 7000), address(address) {}
+        : OnlineSpy(address.c_str(), 0), address(address) {}
     static std::string nextAddress() {
         static int n = 0;
         return "127.77.0." + std::to_string(10 + n++ % 200);

@@ -22,7 +22,7 @@ namespace {
 class HostSpy : public OfflineGameSPY {
 public:
     explicit HostSpy(const char* address)
-        : OfflineGameSPY("vextral", "secret", 7000, 1, "1.0.0", 1318, onlinetest::boundTo(address)) {}
+        : OfflineGameSPY("vextral", "secret", 0, 1, "1.0.0", 1318, onlinetest::boundTo(address)) {}
     ~HostSpy() override { unregisterGame(); }
     void reportKeyList(int kind, KeyBuffer* buffer) override {
         if (kind == 0)
@@ -47,7 +47,7 @@ public:
 class BrowserSpy : public OfflineGameSPY {
 public:
     explicit BrowserSpy(const char* address)
-        : OfflineGameSPY("vextral", "secret", 7000, 1, "1.0.0", 1318, onlinetest::boundTo(address)) {}
+        : OfflineGameSPY("vextral", "secret", 0, 1, "1.0.0", 1318, onlinetest::boundTo(address)) {}
     void idle(int) override { Think(); }
     void onDiscoveryCleared() override { pending.clear(); }
     void onServerFound(const char*, GameServer& server) override {
@@ -128,7 +128,7 @@ TEST_F(OnlineInternet, AHostIsListedSeenChangedAndRetracted) {
     {
         AutoMutex lock(host.internals()->mutex);
         EXPECT_EQ(host.internals()->publicIp, 0x7F4C0101u) << "the STUN server's answer";
-        EXPECT_EQ(host.internals()->publicPort, 7000);
+        EXPECT_EQ(host.internals()->publicPort, host.getPort());
     }
 
     ASSERT_TRUE(until(a, NORMAL, {&host, &b}, [&] { return a.found.count("Ann's game") > 0; }));
@@ -137,7 +137,7 @@ TEST_F(OnlineInternet, AHostIsListedSeenChangedAndRetracted) {
     // The public address is what the STUN server saw: the host's own on loopback.
     EXPECT_STREQ(s.getPublicAddress(), "127.76.1.1");
     EXPECT_STREQ(s.getPrivateAddress(), "127.76.1.1");
-    EXPECT_EQ(s.getQueryPort(), 7000);
+    EXPECT_EQ(s.getQueryPort(), host.getPort());
     EXPECT_FALSE(s.isLocalLAN()) << "another public address";
     EXPECT_STREQ(s.getServerKey("mapname", ""), "first");
     EXPECT_STREQ(s.getServerKey("gamemode", ""), "openwaiting");

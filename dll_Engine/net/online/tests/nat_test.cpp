@@ -32,7 +32,7 @@ public:
 class Player : public OfflineGameSPY {
 public:
     explicit Player(const char* address)
-        : OfflineGameSPY("vextral", "secret", 7000, 1, "1.0.0", 1318, onlinetest::boundTo(address)) {}
+        : OfflineGameSPY("vextral", "secret", 0, 1, "1.0.0", 1318, onlinetest::boundTo(address)) {}
     ~Player() override {
         unregisterGame();
         for (Connection* c : links)
@@ -113,7 +113,7 @@ const unsigned char EMPTY[1] = {0};
 TEST_F(OnlineNat, AnInternetJoinNegotiatesThenConnects) {
     Player host("127.76.2.1"), joiner("127.76.2.2");
     listed(host, joiner);
-    GameSPY::Connection* c = joiner.connect("127.76.2.1", EMPTY, 0, 3000, 7000);
+    GameSPY::Connection* c = joiner.connect("127.76.2.1", EMPTY, 0, 3000, uint16_t(host.getPort()));
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(pump({&host, &joiner}, [&] { return joiner.has("connected 0") || joiner.log.size() > 0; }));
     EXPECT_EQ(joiner.log[0], "connected 0");
@@ -130,12 +130,12 @@ TEST_F(OnlineNat, EachFailedNegotiationClosesWithItsReason) {
     ASSERT_TRUE(pump({&joiner}, [&] { return !joiner.log.empty(); }));
     EXPECT_EQ(joiner.log.back(), "closed 5");
     // A listed host that never answers: the probes time out (result 3, reason 7).
-    joiner.connect("127.76.2.3", EMPTY, 0, 400, 7000);
+    joiner.connect("127.76.2.3", EMPTY, 0, 400, uint16_t(host.getPort()));
     ASSERT_TRUE(pump({&joiner}, [&] { return joiner.log.size() >= 2; }));
     EXPECT_EQ(joiner.log.back(), "closed 7");
     // Without a browser the cookie cannot go: the relay's time-out (result 2, reason 6).
     Player stranger("127.76.2.8");
-    stranger.connect("127.76.2.3", EMPTY, 0, 400, 7000);
+    stranger.connect("127.76.2.3", EMPTY, 0, 400, uint16_t(host.getPort()));
     ASSERT_TRUE(pump({&stranger}, [&] { return !stranger.log.empty(); }));
     EXPECT_EQ(stranger.log.back(), "closed 6");
 }
