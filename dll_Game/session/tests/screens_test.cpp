@@ -45,6 +45,7 @@
 #include "script/builtins/Builtins.h"
 #include "scriptlib/GameClasses.h"
 #include "session/GameState.h"
+#include "session/MapLocation.h"
 #include "session/lua/GameLua.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
@@ -784,7 +785,8 @@ TEST_F(FirstWorldGLPlayTest, TheProductionMenuShowsEachProductsOwnPicture) {
         ASSERT_TRUE(b && b->GetSkin());
         ITexture* icon = ITextureManager::manager->getResource(b->GetSkin()->GetTexture(0));
         ASSERT_TRUE(icon) << products[k];
-        EXPECT_NE(std::string(icon->getName()).find("product_icons/" + products[k] + ".dds"), std::string::npos)
+        EXPECT_NE(std::string(icon->getName()).find("product_icons/" + products[k] + ".dds"),
+                  std::string::npos)
             << icon->getName();
     }
     Image* img = drawn();
@@ -800,6 +802,69 @@ TEST_F(FirstWorldGLPlayTest, TheProductionMenuShowsEachProductsOwnPicture) {
     };
     EXPECT_NE(middle("produce_button_1"), middle("produce_button_4"));
     EXPECT_GT(colours(*img, "produce_button_1"), 3u) << "a picture, not a flat face";
+    EXPECT_EQ(alerts(), "");
+}
+
+// The star map over the played view: the world's map locations that are
+// shown, the current one marked, the closed one greyed; a click on an open
+// one asks for the jump there (game event 20) and closes the map.
+TEST_F(FirstWorldGLPlayTest, TheStarMapListsTheShownLocationsAndJumpsToAnOpenOne) {
+    launch();
+    ASSERT_TRUE(game->playLaunched);
+    play(5);
+    frame();
+    GameState* state = GameState::current();
+    ASSERT_TRUE(state);
+    ASSERT_EQ(state->mapLocations.size(), 3u) << "the first world's locations";
+    std::vector<std::string> names;
+    for (MapLocation* loc : state->mapLocations)
+        names.push_back(loc->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"drift", "first_light", "rim_gate"}));
+    // drift closed, first light where the player is, rim gate open
+    state->mapLocations[0]->status = 1;
+    state->mapLocations[1]->status = 2;
+    state->mapLocations[2]->status = 2;
+    state->currentLocation = state->mapLocations[1]->id;
+    gEventReactor.postEvent("SHOW_STAR_MAP", EventData(1));
+    gEventReactor.ExecuteAll();
+    frame();
+    ASSERT_TRUE(visible("star_map")) << alerts();
+    EXPECT_EQ(caption("star_map_location_1").rfind("drift", 0), 0u) << caption("star_map_location_1");
+    EXPECT_EQ(caption("star_map_location_2"), "> first_light");
+    EXPECT_EQ(caption("star_map_location_3"), "rim_gate");
+    EXPECT_FALSE(visible("star_map_location_4"));
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    saveArtefact(*img, "star_map.png");
+    EXPECT_GT(colours(*img, "star_map_location_3"), 1u) << "the row and its name";
+
+    // The closed one and the current one go nowhere; the open one jumps.
+    fw->messenger->registerListener(20);
+    auto click = [&](const char* name) {
+        MBaseControl* c = gui->GetControl(name);
+        ASSERT_TRUE(c);
+        MPoint at;
+        gui->GetAbsolutePosition(c->GetID(), &at);
+        sdlCursor.SetPosition(at.x + 40, at.y + c->GetHeight() / 2, 0);
+        frame();
+        sdlPress(SDL_BUTTON_LEFT);
+    };
+    click("star_map_location_1");
+    click("star_map_location_2");
+    EXPECT_TRUE(visible("star_map"));
+    click("star_map_location_3");
+    EXPECT_FALSE(visible("star_map")) << alerts();
+    // the event reaches every machine with a tick of play
+    int n = 0;
+    for (int t = 0; t < 4 && n == 0; ++t) {
+        play(1);
+        n = fw->messenger->pollEvent(20);
+    }
+    ASSERT_EQ(n, 1);
+    const Message* jump = fw->messenger->getEventCollection()[0];
+    EXPECT_EQ(jump->parameters[0].getInt(), state->mapLocations[1]->id);
+    EXPECT_EQ(jump->parameters[1].getInt(), state->mapLocations[2]->id);
+    fw->messenger->unregisterListener(20);
     EXPECT_EQ(alerts(), "");
 }
 
