@@ -5,6 +5,8 @@
 //   ComputerMatchRate/N: match ticks a second over ticks 100 to 3,100.
 //   ComputerMatchTicks/N: the median, 99th percentile and worst tick (ms)
 //   over 1,000 ticks of N live ships (VX_BENCH_TICKS sets another count).
+//   MatchSaveLoad/N: the save at tick 100 of N ships, its folder's bytes,
+//   and its load (the world hosted again from the save).
 // The world is "duel" (VX_BENCH_WORLD names another).
 #include "MatchHost.h"
 #include "MatchTree.h"
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,7 +167,46 @@ void ComputerMatchTicks(benchmark::State& bs) {
     }
 }
 
+void MatchSaveLoad(benchmark::State& bs) {
+    const int n = int(bs.range(0));
+    for (auto _ : bs) {
+        Match m(n);
+        if (!m.error.empty()) {
+            bs.SkipWithError(m.error.c_str());
+            return;
+        }
+        while (m.runner->tick() < 100)
+            m.runner->step();
+        const double t0 = platform::monotonicSeconds();
+        const std::string folder = m.runner->save("bench");
+        const double saved = platform::monotonicSeconds() - t0;
+        if (folder.empty()) {
+            bs.SkipWithError("the save failed");
+            return;
+        }
+        uint64_t bytes = 0;
+        std::error_code ec;
+        for (const auto& f : std::filesystem::recursive_directory_iterator("../save/0/" + folder, ec))
+            if (f.is_regular_file())
+                bytes += f.file_size();
+        const double t1 = platform::monotonicSeconds();
+        const bool loaded = m.runner->load(folder.c_str());
+        const double load = platform::monotonicSeconds() - t1;
+        if (!loaded) {
+            bs.SkipWithError("the load failed");
+            return;
+        }
+        bs.SetIterationTime(saved + load);
+        bs.counters["ships"] = m.ships;
+        bs.counters["save_s"] = saved;
+        bs.counters["load_s"] = load;
+        bs.counters["folder_kb"] = double(bytes) / 1024.0;
+    }
+}
+
 } // namespace
+
+BENCHMARK(MatchSaveLoad)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK(ComputerMatchRate)
     ->Arg(500)

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -25,17 +25,17 @@ template <class T> std::vector<T> arguments(double lo, double hi) {
     return v;
 }
 
-// Seconds a call of f over the arguments, measured outside the benchmark's
-// own timing so that each benchmark can report the ratio too.
+// Processor seconds a call of f over the arguments (a shared machine's
+// other work does not count), measured outside the benchmark's own timing so
+// that each benchmark can report the ratio too.
 template <class T, class F> double secondsPerCall(const std::vector<T>& v, F f, int rounds) {
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     T sum = 0;
     for (int r = 0; r < rounds; ++r)
         for (T x : v)
             sum += f(x);
     benchmark::DoNotOptimize(sum);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-           (double(rounds) * N);
+    return double(std::clock() - start) / CLOCKS_PER_SEC / (double(rounds) * N);
 }
 
 template <class T, class Ours, class Lib>
@@ -49,7 +49,7 @@ void compare(benchmark::State& state, double lo, double hi, Ours ours, Lib lib) 
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * N);
-    const double a = secondsPerCall(v, ours, 200), b = secondsPerCall(v, lib, 200);
+    const double a = secondsPerCall(v, ours, 2000), b = secondsPerCall(v, lib, 2000);
     state.counters["ns"] = (mine ? a : b) * 1e9;
     state.counters["ratio"] = a / b;
 }

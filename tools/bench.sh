@@ -4,7 +4,7 @@
 #     runs every program with a benchmark its filter matches; the options go
 #     to each (for example --benchmark_filter=OcTree).
 #   tools/bench.sh --instructions [benchmark options]
-#     runs the world, octree, script, event and interface benchmarks one by one under
+#     runs the world, battle, octree, script, event and interface benchmarks one by one under
 #     valgrind (callgrind, a 1 MB last-level cache) and prints instructions
 #     and last-level misses per item (entity, skin, script, event, ship) of the
 #     counted work only: figures that compare across machines however loaded.
@@ -20,7 +20,7 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_BENCH=ON >/de
 programs=(build-bench/bench/*_bench)
 targets=()
 if [ "$mode" = instructions ]; then
-  programs=(build-bench/bench/world_tick_bench build-bench/bench/octree_bench
+  programs=(build-bench/bench/world_tick_bench build-bench/bench/battle_tick_bench build-bench/bench/octree_bench
     build-bench/bench/script_tick_bench build-bench/bench/events_bench build-bench/bench/interface_tick_bench
     build-bench/bench/interface_frame_bench)
   for b in "${programs[@]}"; do targets+=("$(basename "$b")"); done

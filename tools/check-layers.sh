@@ -75,9 +75,10 @@ SIM_ROOMS = ("dll_Engine/world/", "dll_Engine/script/", "dll_Engine/foundation/m
 SIM_EXEMPT = ("dll_Engine/foundation/collision/VolumeDraw.cpp", "dll_Engine/foundation/math/Transcendental.cpp")
 MATH_NAMES = ("sin|cos|tan|asin|acos|atan|atan2|sinh|cosh|tanh|asinh|acosh|atanh|sincos|exp|exp2|expm1|"
               "log|log2|log10|log1p|logb|pow|cbrt|hypot|erf|erfc|tgamma|lgamma")
-# std::sin(, ::sinf(, sin(x (a call with an argument that is no text; not
+# std::sin(, ::sinf(, __builtin_cos(, sin(x (a call with an argument that is no text; not
 # a member's .log( or a class's Strategist::log().
-LIBM_CALL = re.compile(r'(?:\bstd::|(?<![\w.>:])::|(?<![\w.>:]))(?:%s)[fl]?\s*\(\s*[^)\s"]' % MATH_NAMES)
+LIBM_CALL = re.compile(r'(?:\bstd::|(?<![\w.>:])::|(?<![\w.>:]))(?:__builtin_)?(?:%s)[fl]?\s*\(\s*[^)\s"]' %
+                       MATH_NAMES)
 
 
 # A declaration of a function of that name ("void log(const char* format").

@@ -5,6 +5,7 @@
 #include "foundation/math/Transcendental.h"
 #include "framework/Framework.h"
 
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -24,29 +25,44 @@ void logLimit(const char* text) {
 
 // The math library's functions of the engine's own mathematics: a script's
 // sin or atan2 must give every player the same bits (see Transcendental.h).
-template <double (*F)(double)> int mathOne(lua_State* L) {
-    lua_pushnumber(L, F(lua_tonumber(L, 1)));
-    return 1;
-}
-
-int mathAtan2(lua_State* L) {
-    lua_pushnumber(L, MMath::atan2(lua_tonumber(L, 1), lua_tonumber(L, 2)));
-    return 1;
+// An argument that is no number stops the script, as the library's own do.
+double numberArgument(lua_State* L, int i, const char* name) {
+    if (!lua_isnumber(L, i)) {
+        // The error leaves by a long jump: nothing here to destroy.
+        char message[64];
+        std::snprintf(message, sizeof message, "bad argument #%d to '%s' (number expected)", i, name);
+        lua_error(L, message);
+    }
+    return lua_tonumber(L, i);
 }
 
 typedef double (*Unary)(double);
+template <Unary F, const char* NAME> int mathOne(lua_State* L) {
+    lua_pushnumber(L, F(numberArgument(L, 1, NAME)));
+    return 1;
+}
+
+constexpr char SIN[] = "sin", COS[] = "cos", TAN[] = "tan", ASIN[] = "asin", ACOS[] = "acos", ATAN[] = "atan",
+               LOG[] = "log", LOG10[] = "log10";
+
+int mathAtan2(lua_State* L) {
+    const double y = numberArgument(L, 1, "atan2"), x = numberArgument(L, 2, "atan2");
+    lua_pushnumber(L, MMath::atan2(y, x));
+    return 1;
+}
+
 const struct {
     const char* name;
     lua_CFunction f;
 } OWN_MATH[] = {
-    {"sin", mathOne<static_cast<Unary>(MMath::sin)>},
-    {"cos", mathOne<static_cast<Unary>(MMath::cos)>},
-    {"tan", mathOne<static_cast<Unary>(MMath::tan)>},
-    {"asin", mathOne<static_cast<Unary>(MMath::asin)>},
-    {"acos", mathOne<static_cast<Unary>(MMath::acos)>},
-    {"atan", mathOne<static_cast<Unary>(MMath::atan)>},
-    {"log", mathOne<static_cast<Unary>(MMath::log)>},
-    {"log10", mathOne<static_cast<Unary>(MMath::log10)>},
+    {SIN, mathOne<MMath::sin, SIN>},
+    {COS, mathOne<MMath::cos, COS>},
+    {TAN, mathOne<MMath::tan, TAN>},
+    {ASIN, mathOne<MMath::asin, ASIN>},
+    {ACOS, mathOne<MMath::acos, ACOS>},
+    {ATAN, mathOne<MMath::atan, ATAN>},
+    {LOG, mathOne<MMath::log, LOG>},
+    {LOG10, mathOne<MMath::log10, LOG10>},
     {"atan2", mathAtan2},
 };
 
@@ -60,9 +76,9 @@ void useOwnMath(lua_State* L) {
         lua_rawset(L, -3);
     }
     lua_pop(L, 1);
-    lua_pushcfunction(L, mathOne<static_cast<Unary>(MMath::log)>);
+    lua_pushcfunction(L, (mathOne<MMath::log, LOG>));
     lua_setglobal(L, "log");
-    lua_pushcfunction(L, mathOne<static_cast<Unary>(MMath::log10)>);
+    lua_pushcfunction(L, (mathOne<MMath::log10, LOG10>));
     lua_setglobal(L, "log10");
 }
 } // namespace

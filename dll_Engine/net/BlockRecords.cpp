@@ -8,10 +8,108 @@
 namespace blockrec {
 
 namespace {
-using wire::get32;
-using wire::getInt;
-using wire::put32;
-using wire::putInt;
+
+// One walk over a record's fields at their wire offsets serves both
+// directions: `Put` writes each field into the payload, `Get` reads it back,
+// so no field can be written at one offset and read at another.
+struct Put {
+    uint8_t* p;
+    void i32(int at, const int32_t& v) { wire::putInt(p + at, v); }
+    void u32(int at, const uint32_t& v) { wire::put32(p + at, v); }
+    void u64(int at, const uint64_t& v) {
+        wire::put32(p + at, uint32_t(v));
+        wire::put32(p + at + 4, uint32_t(v >> 32));
+    }
+    // A text field of size bytes, zero-terminated within it.
+    template <size_t N> void text(int at, int size, const char (&s)[N]) {
+        wire::putText(p + at, size_t(size), s);
+    }
+    // A text field that may use all its bytes: no terminator is kept.
+    template <size_t N> void fullText(int at, int size, const char (&s)[N]) {
+        std::memcpy(p + at, s, strnlen(s, size_t(size)));
+    }
+    void bytes(int at, int n, const void* s) { std::memcpy(p + at, s, size_t(n)); }
+};
+
+struct Get {
+    const uint8_t* p;
+    void i32(int at, int32_t& v) { v = wire::getInt(p + at); }
+    void u32(int at, uint32_t& v) { v = wire::get32(p + at); }
+    void u64(int at, uint64_t& v) {
+        v = uint64_t(wire::get32(p + at)) | uint64_t(wire::get32(p + at + 4)) << 32;
+    }
+    template <size_t N> void text(int at, int size, char (&s)[N]) { wire::getText(p + at, size_t(size), s); }
+    template <size_t N> void fullText(int at, int size, char (&s)[N]) { text(at, size, s); }
+    void bytes(int at, int n, void* d) { std::memcpy(d, p + at, size_t(n)); }
+};
+
+// The fixed-size records' fields.
+template <class Io, class R> void walk(Io& io, R& r, ParticipantRecord*) {
+    io.i32(0, r.participantId);
+    io.bytes(4, int(sizeof r.record), r.record);
+}
+template <class Io, class R> void walk(Io& io, R& r, JoinRequest*) {
+    io.i32(0, r.participantId);
+    io.text(JoinRequest::PASSWORD_AT, JoinRequest::PASSWORD_SIZE, r.password);
+    io.bytes(JoinRequest::JOIN_DATA_AT, int(sizeof r.joinData), r.joinData);
+    io.text(JoinRequest::BUILD_AT, JoinRequest::BUILD_SIZE, r.build);
+    io.u32(JoinRequest::PROFILE_AT, r.profileId);
+}
+template <class Io, class R> void walk(Io& io, R& r, JoiningRefused*) {
+    io.i32(0, r.participantId);
+    io.i32(4, r.code);
+    io.text(8, JoiningRefused::REASON_SIZE, r.reason);
+}
+template <class Io, class R> void walk(Io& io, R& r, JoiningInfoBegin*) {
+    io.i32(0, r.participantId);
+    io.i32(4, r.delayInTurns);
+}
+template <class Io, class R> void walk(Io& io, R& r, ParticipantId*) {
+    io.i32(0, r.participantId);
+}
+template <class Io, class R> void walk(Io& io, R& r, Challenge*) {
+    io.bytes(0, Challenge::TOKEN_SIZE, r.token);
+    io.bytes(Challenge::TOKEN_SIZE, Challenge::CHALLENGE_SIZE, r.challenge);
+}
+template <class Io, class R> void walk(Io& io, R& r, MigrationRequest*) {
+    io.i32(0, r.participantId);
+    io.i32(4, r.tickCount);
+    io.fullText(MigrationRequest::SESSION_AT, MigrationRequest::SESSION_SIZE, r.sessionId);
+    io.u32(MigrationRequest::PROFILE_AT, r.profileId);
+}
+template <class Io, class R> void walk(Io& io, R& r, MigrationResponse*) {
+    io.i32(0, r.newHostId);
+    io.i32(4, r.accepted);
+}
+template <class Io, class R> void walk(Io& io, R& r, MigrationChallengeResponse*) {
+    io.i32(0, r.participantId);
+    io.u32(4, r.profileId);
+}
+
+// The seed, low 32 bits first.
+template <class Io, class R> void walk(Io& io, R& r, RandomSeed*) {
+    io.u64(0, r.seed);
+}
+// The chat's sender, mode and recipients; its text follows.
+template <class Io, class R> void walk(Io& io, R& r, Chat*) {
+    io.i32(0, r.senderId);
+    io.i32(4, r.mode);
+    for (int i = 0; i < Chat::MAX_RECIPIENTS; ++i)
+        io.i32(8 + 4 * i, r.recipients[i]);
+}
+// The kicked participant; the reason follows.
+template <class Io, class R> void walk(Io& io, R& r, Kick*) {
+    io.i32(0, r.participantId);
+}
+// The message's header; its words follow.
+template <class Io, class R> void walk(Io& io, R& r, Message*) {
+    io.i32(0, r.senderId);
+    io.i32(4, r.senderSlot);
+    io.i32(8, r.targetId);
+    io.i32(12, r.targetSlot);
+    io.i32(16, r.kind);
+    io.i32(20, r.tick);
+}
 
 // A fresh payload of n bytes, zero-filled, with the type and length set.
 uint8_t* begin(DataBlock& b, int32_t type, int n) {
@@ -25,14 +123,29 @@ int32_t baseType(const DataBlock& b) {
     return b.type & ~DataBlock::RESEND_FLAG;
 }
 
-bool fits(const DataBlock& b, int32_t type, int size) {
-    return baseType(b) == type && b.length == size;
-}
-
 bool isParticipantRecordType(int32_t t) {
     return t == JOINING_GRANTED || t == PARTICIPANT_JOINED || t == REQUEST_PARTICIPANT_INFO_CHANGE ||
            t == PARTICIPANT_INFO || t == MIGRATION_INFO_PARTICIPANT;
 }
+
+bool isParticipantIdType(int32_t t) {
+    return t == PARTICIPANT_LEFT_NEGOTIATION || t == PARTICIPANT_DISCONNECTED || t == PARTICIPANT_LEFT_GAME;
+}
+
+template <class R> void writeFixed(DataBlock& b, int32_t type, const R& r) {
+    Put io{begin(b, type, R::SIZE)};
+    walk(io, r, static_cast<R*>(nullptr));
+}
+
+// A fixed-size record is read only from a block of its type and its size.
+template <class R> bool readFixed(const DataBlock& b, bool typeFits, R& r) {
+    if (!typeFits || b.length != R::SIZE)
+        return false;
+    Get io{b.payload};
+    walk(io, r, static_cast<R*>(nullptr));
+    return true;
+}
+
 } // namespace
 
 Chat::Chat() {
@@ -40,106 +153,61 @@ Chat::Chat() {
 }
 
 void write(DataBlock& b, NetType type, const ParticipantRecord& r) {
-    uint8_t* p = begin(b, type, ParticipantRecord::SIZE);
-    putInt(p, r.participantId);
-    std::memcpy(p + 4, r.record, sizeof r.record);
+    writeFixed(b, type, r);
 }
 
 bool read(const DataBlock& b, ParticipantRecord& r) {
-    if (!isParticipantRecordType(baseType(b)) || b.length != ParticipantRecord::SIZE)
-        return false;
-    r.participantId = getInt(b.payload);
-    std::memcpy(r.record, b.payload + 4, sizeof r.record);
-    return true;
+    return readFixed(b, isParticipantRecordType(baseType(b)), r);
 }
 
 void write(DataBlock& b, const JoinRequest& r) {
-    uint8_t* p = begin(b, REQUEST_JOIN, JoinRequest::SIZE);
-    putInt(p, r.participantId);
-    wire::putText(p + JoinRequest::PASSWORD_AT, JoinRequest::PASSWORD_SIZE, r.password);
-    std::memcpy(p + JoinRequest::JOIN_DATA_AT, r.joinData, sizeof r.joinData);
-    wire::putText(p + JoinRequest::BUILD_AT, JoinRequest::BUILD_SIZE, r.build);
-    put32(p + JoinRequest::PROFILE_AT, r.profileId);
+    writeFixed(b, REQUEST_JOIN, r);
 }
 
 bool read(const DataBlock& b, JoinRequest& r) {
-    if (!fits(b, REQUEST_JOIN, JoinRequest::SIZE))
-        return false;
-    const uint8_t* p = b.payload;
-    r.participantId = getInt(p);
-    wire::getText(p + JoinRequest::PASSWORD_AT, JoinRequest::PASSWORD_SIZE, r.password);
-    std::memcpy(r.joinData, p + JoinRequest::JOIN_DATA_AT, sizeof r.joinData);
-    wire::getText(p + JoinRequest::BUILD_AT, JoinRequest::BUILD_SIZE, r.build);
-    r.profileId = get32(p + JoinRequest::PROFILE_AT);
-    return true;
+    return readFixed(b, baseType(b) == REQUEST_JOIN, r);
 }
 
 void write(DataBlock& b, const JoiningRefused& r) {
-    uint8_t* p = begin(b, JOINING_REFUSED, JoiningRefused::SIZE);
-    putInt(p, r.participantId);
-    putInt(p + 4, r.code);
-    wire::putText(p + 8, JoiningRefused::REASON_SIZE, r.reason);
+    writeFixed(b, JOINING_REFUSED, r);
 }
 
 bool read(const DataBlock& b, JoiningRefused& r) {
-    if (!fits(b, JOINING_REFUSED, JoiningRefused::SIZE))
-        return false;
-    r.participantId = getInt(b.payload);
-    r.code = getInt(b.payload + 4);
-    wire::getText(b.payload + 8, JoiningRefused::REASON_SIZE, r.reason);
-    return true;
+    return readFixed(b, baseType(b) == JOINING_REFUSED, r);
 }
 
 void write(DataBlock& b, const JoiningInfoBegin& r) {
-    uint8_t* p = begin(b, JOINING_INFO_BEGIN, JoiningInfoBegin::SIZE);
-    putInt(p, r.participantId);
-    putInt(p + 4, r.delayInTurns);
+    writeFixed(b, JOINING_INFO_BEGIN, r);
 }
 
 bool read(const DataBlock& b, JoiningInfoBegin& r) {
-    if (!fits(b, JOINING_INFO_BEGIN, JoiningInfoBegin::SIZE))
-        return false;
-    r.participantId = getInt(b.payload);
-    r.delayInTurns = getInt(b.payload + 4);
-    return true;
+    return readFixed(b, baseType(b) == JOINING_INFO_BEGIN, r);
 }
 
 void write(DataBlock& b, NetType type, const ParticipantId& r) {
-    putInt(begin(b, type, ParticipantId::SIZE), r.participantId);
+    writeFixed(b, type, r);
 }
 
 bool read(const DataBlock& b, ParticipantId& r) {
-    const int32_t t = baseType(b);
-    if ((t != PARTICIPANT_LEFT_NEGOTIATION && t != PARTICIPANT_DISCONNECTED && t != PARTICIPANT_LEFT_GAME) ||
-        b.length != ParticipantId::SIZE)
-        return false;
-    r.participantId = getInt(b.payload);
-    return true;
+    return readFixed(b, isParticipantIdType(baseType(b)), r);
 }
 
 void write(DataBlock& b, NetType type, const RandomSeed& r) {
-    uint8_t* p = begin(b, type, RandomSeed::SIZE);
-    put32(p, uint32_t(r.seed));
-    put32(p + 4, uint32_t(r.seed >> 32));
+    writeFixed(b, type, r);
 }
 
 bool read(const DataBlock& b, RandomSeed& r) {
     const int32_t t = baseType(b);
-    if ((t != PREPARE_FOR_START && t != RESET_RANDOM_SEED) || b.length != RandomSeed::SIZE)
-        return false;
-    r.seed = uint64_t(get32(b.payload)) | uint64_t(get32(b.payload + 4)) << 32;
-    return true;
+    return readFixed(b, t == PREPARE_FOR_START || t == RESET_RANDOM_SEED, r);
 }
 
 bool write(DataBlock& b, const Message& r) {
     if (r.words.size() > size_t(Message::MAX_WORDS))
         return false;
-    uint8_t* p = begin(b, MESSAGE, Message::HEADER + 4 * int(r.words.size()));
-    const int32_t head[6] = {r.senderId, r.senderSlot, r.targetId, r.targetSlot, r.kind, r.tick};
-    for (int i = 0; i < 6; ++i)
-        putInt(p + 4 * i, head[i]);
+    Put io{begin(b, MESSAGE, Message::HEADER + 4 * int(r.words.size()))};
+    walk(io, r, static_cast<Message*>(nullptr));
     for (size_t i = 0; i < r.words.size(); ++i)
-        putInt(p + Message::HEADER + 4 * i, r.words[i]);
+        io.i32(Message::HEADER + 4 * int(i), r.words[i]);
     return true;
 }
 
@@ -147,116 +215,77 @@ bool read(const DataBlock& b, Message& r) {
     if (baseType(b) != MESSAGE || b.length < Message::HEADER || b.length > DataBlock::MAX_PAYLOAD ||
         (b.length - Message::HEADER) % 4 != 0)
         return false;
-    const uint8_t* p = b.payload;
-    r.senderId = getInt(p);
-    r.senderSlot = getInt(p + 4);
-    r.targetId = getInt(p + 8);
-    r.targetSlot = getInt(p + 12);
-    r.kind = getInt(p + 16);
-    r.tick = getInt(p + 20);
+    Get io{b.payload};
+    walk(io, r, static_cast<Message*>(nullptr));
     r.words.resize(size_t(b.length - Message::HEADER) / 4);
     for (size_t i = 0; i < r.words.size(); ++i)
-        r.words[i] = getInt(p + Message::HEADER + 4 * i);
+        io.i32(Message::HEADER + 4 * int(i), r.words[i]);
     return true;
 }
 
 void write(DataBlock& b, const Chat& r) {
     const size_t n = strnlen(r.text, Chat::MAX_TEXT);
-    uint8_t* p = begin(b, CHAT, Chat::MIN_SIZE + int(n));
-    putInt(p, r.senderId);
-    putInt(p + 4, r.mode);
-    for (int i = 0; i < Chat::MAX_RECIPIENTS; ++i)
-        putInt(p + 8 + 4 * i, r.recipients[i]);
-    std::memcpy(p + Chat::TEXT_AT, r.text, n);
+    Put io{begin(b, CHAT, Chat::MIN_SIZE + int(n))};
+    walk(io, r, static_cast<Chat*>(nullptr));
+    io.bytes(Chat::TEXT_AT, int(n), r.text);
 }
 
 bool read(const DataBlock& b, Chat& r) {
     if (baseType(b) != CHAT || b.length < Chat::MIN_SIZE || b.length > DataBlock::MAX_PAYLOAD)
         return false;
-    r.senderId = getInt(b.payload);
-    r.mode = getInt(b.payload + 4);
-    for (int i = 0; i < Chat::MAX_RECIPIENTS; ++i)
-        r.recipients[i] = getInt(b.payload + 8 + 4 * i);
+    Get io{b.payload};
+    walk(io, r, static_cast<Chat*>(nullptr));
     wire::getText(b.payload + Chat::TEXT_AT, size_t(b.length - Chat::TEXT_AT), r.text);
     return true;
 }
 
 void write(DataBlock& b, const Kick& r) {
     const size_t n = strnlen(r.reason, Kick::MAX_TEXT);
-    uint8_t* p = begin(b, KICK_PARTICIPANT, Kick::MIN_SIZE + int(n));
-    putInt(p, r.participantId);
-    std::memcpy(p + 4, r.reason, n);
+    Put io{begin(b, KICK_PARTICIPANT, Kick::MIN_SIZE + int(n))};
+    walk(io, r, static_cast<Kick*>(nullptr));
+    io.bytes(4, int(n), r.reason);
 }
 
 bool read(const DataBlock& b, Kick& r) {
     if (baseType(b) != KICK_PARTICIPANT || b.length < Kick::MIN_SIZE ||
         b.length > Kick::MIN_SIZE + Kick::MAX_TEXT)
         return false;
-    r.participantId = getInt(b.payload);
+    Get io{b.payload};
+    walk(io, r, static_cast<Kick*>(nullptr));
     wire::getText(b.payload + 4, size_t(b.length - 4), r.reason);
     return true;
 }
 
 void write(DataBlock& b, const Challenge& r) {
-    uint8_t* p = begin(b, CHALLENGE, Challenge::SIZE);
-    std::memcpy(p, r.token, Challenge::TOKEN_SIZE);
-    std::memcpy(p + Challenge::TOKEN_SIZE, r.challenge, Challenge::CHALLENGE_SIZE);
+    writeFixed(b, CHALLENGE, r);
 }
 
 bool read(const DataBlock& b, Challenge& r) {
-    if (!fits(b, CHALLENGE, Challenge::SIZE))
-        return false;
-    std::memcpy(r.token, b.payload, Challenge::TOKEN_SIZE);
-    std::memcpy(r.challenge, b.payload + Challenge::TOKEN_SIZE, Challenge::CHALLENGE_SIZE);
-    return true;
+    return readFixed(b, baseType(b) == CHALLENGE, r);
 }
 
 void write(DataBlock& b, const MigrationRequest& r) {
-    uint8_t* p = begin(b, MIGRATION_REQUEST, MigrationRequest::SIZE);
-    putInt(p, r.participantId);
-    putInt(p + 4, r.tickCount);
-    // All 64 characters may be used: no terminator is kept.
-    std::memcpy(p + MigrationRequest::SESSION_AT, r.sessionId,
-                strnlen(r.sessionId, MigrationRequest::SESSION_SIZE));
-    put32(p + MigrationRequest::PROFILE_AT, r.profileId);
+    writeFixed(b, MIGRATION_REQUEST, r);
 }
 
 bool read(const DataBlock& b, MigrationRequest& r) {
-    if (!fits(b, MIGRATION_REQUEST, MigrationRequest::SIZE))
-        return false;
-    r.participantId = getInt(b.payload);
-    r.tickCount = getInt(b.payload + 4);
-    wire::getText(b.payload + MigrationRequest::SESSION_AT, MigrationRequest::SESSION_SIZE, r.sessionId);
-    r.profileId = get32(b.payload + MigrationRequest::PROFILE_AT);
-    return true;
+    return readFixed(b, baseType(b) == MIGRATION_REQUEST, r);
 }
 
 void write(DataBlock& b, const MigrationResponse& r) {
-    uint8_t* p = begin(b, MIGRATION_RESPONSE, MigrationResponse::SIZE);
-    putInt(p, r.newHostId);
-    putInt(p + 4, r.accepted);
+    writeFixed(b, MIGRATION_RESPONSE, r);
 }
 
 bool read(const DataBlock& b, MigrationResponse& r) {
-    if (!fits(b, MIGRATION_RESPONSE, MigrationResponse::SIZE))
-        return false;
-    r.newHostId = getInt(b.payload);
-    r.accepted = getInt(b.payload + 4);
-    return true;
+    return readFixed(b, baseType(b) == MIGRATION_RESPONSE, r);
 }
 
 void write(DataBlock& b, const MigrationChallengeResponse& r) {
-    uint8_t* p = begin(b, MIGRATION_CHALLENGE_RESPONSE, MigrationChallengeResponse::SIZE);
-    putInt(p, r.participantId);
-    put32(p + 4, r.profileId);
+    writeFixed(b, MIGRATION_CHALLENGE_RESPONSE, r);
 }
 
 bool read(const DataBlock& b, MigrationChallengeResponse& r) {
-    if (!fits(b, MIGRATION_CHALLENGE_RESPONSE, MigrationChallengeResponse::SIZE))
-        return false;
-    r.participantId = getInt(b.payload);
-    r.profileId = get32(b.payload + 4);
-    return true;
+    return readFixed(b, baseType(b) == MIGRATION_CHALLENGE_RESPONSE, r);
 }
 
 bool write(DataBlock& b, const PovsReset& r) {

@@ -328,7 +328,7 @@ void ServerSession::receiveFromNewClients() {
                 blockrec::write(answer, c);
                 answer.runningId = 0;
                 p.link->sendDataBlock(&answer);
-            } else if (b->type == REQUEST_JOIN && b->length == blockrec::JoinRequest::SIZE) {
+            } else if (blockrec::JoinRequest join; b->type == REQUEST_JOIN && blockrec::read(*b, join)) {
                 int id = findFreeParticipantId();
                 wire::putInt(b->payload, id);
                 Participant* joiner = addParticipant(id);
@@ -340,7 +340,8 @@ void ServerSession::receiveFromNewClients() {
                 b->participantId = -1;
                 sendTo(hostParticipantId, b);
                 moved = true;
-            } else if (b->type == MIGRATION_REQUEST && b->length == blockrec::MigrationRequest::SIZE) {
+            } else if (blockrec::MigrationRequest request;
+                       b->type == MIGRATION_REQUEST && blockrec::read(*b, request)) {
                 registerMigration(p, b);
                 moved = true;
             } else {
@@ -464,22 +465,24 @@ bool ServerSession::handle(int sender, DataBlock* b) {
     }
     if (needsHost(b->type) && !fromHostOnly(sender, b))
         return false;
-    if (b->type == JOINING_GRANTED && b->length == RECORD_SIZE)
-        if (auto it = links.find(wire::getInt(b->payload)); it != links.end())
+    blockrec::ParticipantRecord record;
+    if (b->type == JOINING_GRANTED && blockrec::read(*b, record))
+        if (auto it = links.find(record.participantId); it != links.end())
             it->second.lastRunningId = 0;
 
     switch (b->type) {
     case JOINING_GRANTED:
-        if (b->length != RECORD_SIZE)
+        if (!blockrec::read(*b, record))
             violation(sender, b, "wrong length");
         else
             grantJoining(b);
         break;
     case JOINING_REFUSED: {
-        int j = wire::getInt(b->payload);
-        if (b->length != blockrec::JoiningRefused::SIZE || !terminated(b, 8)) {
+        blockrec::JoiningRefused refused;
+        if (!blockrec::read(*b, refused) || !terminated(b, 8)) {
             violation(sender, b, "wrong length or unterminated reason");
-        } else if (getParticipant(j) && !isAdmitted(j) && j != hostParticipantId) {
+        } else if (const int j = refused.participantId;
+                   getParticipant(j) && !isAdmitted(j) && j != hostParticipantId) {
             sendTo(j, b);
             retire(j);
         }
@@ -495,16 +498,15 @@ bool ServerSession::handle(int sender, DataBlock* b) {
         }
         break;
     case REQUEST_PARTICIPANT_INFO_CHANGE:
-        if (b->length != RECORD_SIZE || wire::getInt(b->payload) != sender)
+        if (!blockrec::read(*b, record) || record.participantId != sender)
             violation(sender, b, "a change for someone else or of the wrong length");
         else
             sendTo(hostParticipantId, b);
         break;
     case PARTICIPANT_INFO: {
-        Participant* p = getParticipant(wire::getInt(b->payload));
-        if (b->length != RECORD_SIZE) {
+        if (!blockrec::read(*b, record)) {
             violation(sender, b, "wrong length");
-        } else if (p) {
+        } else if (Participant* p = getParticipant(record.participantId)) {
             if (p->recordBlock)
                 *p->recordBlock = *b;
             else
@@ -586,11 +588,11 @@ bool ServerSession::handle(int sender, DataBlock* b) {
         }
         break;
     case KICK_PARTICIPANT: {
-        int j = b->length >= blockrec::Kick::MIN_SIZE ? wire::getInt(b->payload) : hostParticipantId;
-        if (!terminated(b, 4))
+        blockrec::Kick kick;
+        if (!blockrec::read(*b, kick) || !terminated(b, 4))
             violation(sender, b, "unterminated reason");
-        else if (j != hostParticipantId)
-            kicks.push_back(j);
+        else if (kick.participantId != hostParticipantId)
+            kicks.push_back(kick.participantId);
         break;
     }
     case MIGRATION_INFO_BEGIN:
@@ -599,11 +601,11 @@ bool ServerSession::handle(int sender, DataBlock* b) {
             entry.second.lastRunningId = 0;
         break;
     case MIGRATION_INFO_PARTICIPANT: {
-        if (b->length != RECORD_SIZE) {
+        if (!blockrec::read(*b, record)) {
             violation(sender, b, "wrong length");
             break;
         }
-        int j = wire::getInt(b->payload);
+        const int j = record.participantId;
         Participant* p = getParticipant(j);
         if (!p)
             p = addParticipant(j);
@@ -656,17 +658,17 @@ void ServerSession::grantJoining(DataBlock* b) {
 }
 
 void ServerSession::relayChat(int sender, DataBlock* b) {
-    if (b->length < blockrec::Chat::MIN_SIZE || !terminated(b, blockrec::Chat::TEXT_AT)) {
+    blockrec::Chat chat;
+    if (!blockrec::read(*b, chat) || !terminated(b, blockrec::Chat::TEXT_AT)) {
         violation(sender, b, "wrong length or unterminated text");
         return;
     }
     wire::putInt(b->payload, sender);
-    if (wire::getInt(b->payload + 4) == 1) {
+    if (chat.mode == 1) {
         distribute(b, -1);
         return;
     }
-    for (int i = 0; i < blockrec::Chat::MAX_RECIPIENTS; ++i) {
-        int to = wire::getInt(b->payload + 8 + 4 * i);
+    for (int to : chat.recipients) {
         if (to == -1)
             break;
         if (isAdmitted(to) && getLink(to))

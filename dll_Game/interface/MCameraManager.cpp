@@ -152,7 +152,9 @@ void MCameraManager::listen() {
     // again after every clearing of the reactor's handlers (a duplicate is ignored)
     gEventReactor.registerHandler("ENABLE_INGAME_CAMERA_PAN", onEnablePan, this);
     Messenger* m = messenger();
-    if (!m || m == listenedOn)
+    // A new messenger may stand where the old one stood: it has no
+    // listeners yet, whatever its address.
+    if (!m || (m == listenedOn && m->hasListeners(LISTENED[0])))
         return;
     // A trigger script posts a request only while it has a listener.
     for (int id : LISTENED)

@@ -8,10 +8,15 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "entities/JumpGate.h"
+#include "entities/Quaker.h"
+#include "entities/WeaponEffectParams.h"
 #include "interface/MGuiInfoCollector.h"
+#include "flow/GameFlow.h"
+#include "session/GameChecksum.h"
 #include "session/GameState.h"
 #include "session/StateFields.h"
 #include "world/Entity.h"
+#include "world/EntityType.h"
 #include "world/EntityState.h"
 #include "world/Group.h"
 #include "world/World.h"
@@ -128,6 +133,15 @@ void gateFields(StateFields& v, JumpGate& g) {
     v.flag("removePassedShips", g.removePassedShips);
 }
 
+// A quaker's growth and age: an effect made it, no set places it again.
+void quakerFields(StateFields& v, Quaker& q) {
+    v.f32("strength", q.strength);
+    v.f32("lifetime", q.lifetime);
+    v.f32("radius", q.radius);
+    v.f32("scaling", q.scaling);
+    v.f32("age", q.age);
+}
+
 void entityFields(StateFields& v, Entity& e) {
     v.record("entity", e.getHandle().getId());
     // What the checksum's other words sum, named for the dump; the load
@@ -153,6 +167,8 @@ void entityFields(StateFields& v, Entity& e) {
     visibilityFields(v, e);
     if (JumpGate* gate = JumpGate::of(&e))
         gateFields(v, *gate);
+    if (Quaker* q = Quaker::of(&e))
+        quakerFields(v, *q);
 }
 
 // The obstacles and the sources of sight the saved tick listed at its end:
@@ -180,6 +196,42 @@ void tickListFields(StateFields& v, GameState& g) {
         v.f32("radius", w.radius);
         v.f32("sight", w.sight);
     }
+}
+
+enum { MAX_TICKS = 1 << 24 };
+
+// The checksum of every tick played so far: a loaded play goes on with the
+// whole list, so a replay and the match's digest cover its first ticks too.
+void checksumFields(StateFields& v, GameFlow& flow) {
+    int32_t n = int32_t(flow.tickChecksums.size());
+    if (!v.count("ticks", n, MAX_TICKS))
+        return;
+    std::vector<IChecksum*> read;
+    for (int32_t t = 0; t < n && v.good(); ++t) {
+        uint8_t bytes[GameChecksum::RECORD_SIZE] = {};
+        IChecksum* c = v.reading() ? nullptr : flow.tickChecksums[size_t(t)];
+        if (c)
+            c->write(bytes);
+        int32_t words[GameChecksum::RECORD_SIZE / 4];
+        std::memcpy(words, bytes, sizeof words);
+        v.ints("tick", words, GameChecksum::RECORD_SIZE / 4);
+        if (v.reading() && v.good()) {
+            std::memcpy(bytes, words, sizeof bytes);
+            GameChecksum* made = new GameChecksum();
+            made->read(bytes, GameChecksum::RECORD_SIZE);
+            read.push_back(made);
+        }
+    }
+    if (!v.reading())
+        return;
+    if (!v.good()) {
+        for (IChecksum* c : read)
+            delete c;
+        return;
+    }
+    for (IChecksum* c : flow.tickChecksums)
+        delete c;
+    flow.tickChecksums = read;
 }
 
 // The next entity id the world hands out.
@@ -233,8 +285,12 @@ void loadError(const char* what) {
 int ExactState::dumpTick = -1;
 std::string ExactState::dumped;
 
-void ExactState::walk(StateFields& v) {
+void ExactState::walk(StateFields& v, bool history) {
     Framework* fw = Framework::framework;
+    if (history && fw && fw->gameFlow) {
+        v.record("checksums", 0);
+        checksumFields(v, *fw->gameFlow);
+    }
     if (fw && fw->random) {
         v.record("random", 0);
         randomFields(v, *fw->random);
@@ -253,13 +309,42 @@ void ExactState::walk(StateFields& v) {
         entityFields(v, *e);
 }
 
+void ExactState::makeEntities(const char* dir) {
+    const std::string path = std::string(dir) + "/exact_state.txt";
+    World* world = World::current();
+    std::ifstream in(path);
+    if (!world || !in)
+        return;
+    std::string line;
+    int32_t id = -1;
+    while (std::getline(in, line)) {
+        int v[6];
+        if (std::sscanf(line.c_str(), "record entity %d", &v[0]) == 1) {
+            id = v[0];
+            continue;
+        }
+        if (id < 0 || std::sscanf(line.c_str(), "slot.state.type.owner.collision %d %d %d %d %d", &v[0],
+                                  &v[1], &v[2], &v[3], &v[4]) != 5)
+            continue;
+        // The load reserved the entity's slot by its id.
+        if (uint32_t(v[2]) == EntityType::QUAKER && !world->getEntity(id)) {
+            const float zero[3] = {0, 0, 0};
+            const Quaternion identity;
+            world->createEntity(WeaponEffectParams::QUAKER_PROTOTYPE, id, v[3], zero, &identity, zero, zero,
+                                1.0f, nullptr, nullptr, nullptr);
+        }
+        id = -1;
+    }
+    world->admitNewEntities();
+}
+
 bool ExactState::save(const char* dir) {
     const std::string path = std::string(dir) + "/exact_state.txt";
     File f;
     if (!f.open(path.c_str(), File::WRITE, File::TEXT))
         return false;
     StateWriter w(&f);
-    walk(w);
+    walk(w, true);
     f.putLine("end");
     return w.good();
 }
@@ -288,6 +373,9 @@ bool ExactState::load(const char* dir) {
         if (kind == "random" && key == 0 && fw && fw->random) {
             r.record("random", 0);
             randomFields(r, *fw->random);
+        } else if (kind == "checksums" && key == 0 && fw && fw->gameFlow) {
+            r.record("checksums", 0);
+            checksumFields(r, *fw->gameFlow);
         } else if (kind == "world" && key == 0 && world) {
             r.record("world", 0);
             worldFields(r, *world);

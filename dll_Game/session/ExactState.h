@@ -16,8 +16,14 @@ public:
     static bool save(const char* dir);
     // A folder written before this file was kept loads without it (true).
     static bool load(const char* dir);
-    // Every record in the order a save writes them.
-    static void walk(StateFields& fields);
+    // Makes again, with their ids, the entities the save kept that no set
+    // places (the quakers of effects), before the load admits the new ones;
+    // load then gives them their state.
+    static void makeEntities(const char* dir);
+    // Every record in the order a save writes them; the checksums of the
+    // ticks played so far only with history (the save, not the per-tick
+    // digest).
+    static void walk(StateFields& fields, bool history = false);
     static uint64_t digest();
     static std::string dump();
     // The per-tick checksum of that tick keeps the dump of the moment it

@@ -669,6 +669,8 @@ void GameState::finishLoad() {
     // The load made every spawned entity live; those new at the save wait
     // for the next tick as they did.
     if (World* w = World::current()) {
+        if (!loadedFolder.empty())
+            ExactState::makeEntities(loadedFolder.c_str());
         for (int32_t id : loadedNewEntities)
             w->keepNew(w->getEntity(id));
         w->reserveSlots({});

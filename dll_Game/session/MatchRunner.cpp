@@ -169,7 +169,13 @@ std::string MatchRunner::save(const char* name) {
 }
 
 bool MatchRunner::load(const char* name) {
-    return game && name && game->launchState(name);
+    if (!game || !name || !game->launchState(name))
+        return false;
+    // The save brought the checksums of the ticks before it.
+    checksums.clear();
+    for (IChecksum* c : game->tickChecksums)
+        checksums.push_back(c ? c->value : 0u);
+    return true;
 }
 
 bool MatchRunner::replay(const char* name) {

@@ -825,6 +825,9 @@ private:
     void restoreShipLife();
 
     void readState(File* file);
+    // The "state" line's words, in their order: one list the save writes
+    // and the load reads (ShipScriptState.cpp).
+    template <class Words> void stateLine(Words& words);
     void saveCombat(std::string& line, File* file) const;
     bool readCombatLine(const std::string& key, const std::vector<std::string>& tokens);
     // The ship's behaviour values read with the block, once the ship exists.

@@ -136,24 +136,51 @@ void point(const std::vector<int32_t>& v, std::size_t at, float out[3]) {
         out[i] = real(v[at + std::size_t(i)]);
 }
 
+// The words of the "state" line, written from the fields or read into them
+// in the one order stateLine gives; floats as their bits, flags as 0 or 1.
+struct StateWords {
+    StateWords() = default;
+    explicit StateWords(const std::vector<int32_t>& read) : words(read), reading(true) {}
+    void operator()(int32_t& v) {
+        if (reading)
+            v = words[at++];
+        else
+            words.push_back(v);
+    }
+    void operator()(bool& v) {
+        int32_t w = v ? 1 : 0;
+        (*this)(w);
+        v = w != 0;
+    }
+    void operator()(float& v) {
+        int32_t w = bits(v);
+        (*this)(w);
+        v = real(w);
+    }
+    std::vector<int32_t> words;
+    bool reading = false;
+    std::size_t at = 0;
+};
+
+enum { STATE_WORDS = 23 };
+
 } // namespace
+
+template <class Words> void ShipScript::stateLine(Words& w) {
+    w(pauseCount), w(stanceAction), w(orderMode), w(idleCount), w(started), w(pendingAction);
+    w(slowMove), w(slowMoveSpeed), w(cloneTagIndex), w(targetTypeBits), w(targetState);
+    w(nearDistance), w(farDistance), w(targetDistance), w(selfTarget), w(healing), w(holdArrived);
+    w(carveMode), w(dockRequestType), w(dockSlotKind), w(launchFlag), w(onTrajectory), w(guardRange);
+}
 
 bool ShipScript::save(File* file) {
     if (!file)
         return false;
     std::string s = "\t\tstate";
-    putInts(s, {pauseCount,          stanceAction,
-                orderMode,           idleCount,
-                started ? 1 : 0,     pendingAction,
-                slowMove ? 1 : 0,    bits(slowMoveSpeed),
-                cloneTagIndex,       targetTypeBits,
-                targetState,         bits(nearDistance),
-                bits(farDistance),   bits(targetDistance),
-                selfTarget ? 1 : 0,  healing ? 1 : 0,
-                holdArrived ? 1 : 0, carveMode,
-                dockRequestType,     dockSlotKind,
-                launchFlag ? 1 : 0,  onTrajectory ? 1 : 0,
-                bits(guardRange)});
+    StateWords out;
+    stateLine(out);
+    for (int32_t w : out.words)
+        putInts(s, {w});
     file->putLine(s.c_str());
     s = "\t\thandles";
     for (const Handle* h :
@@ -497,31 +524,12 @@ void ShipScript::readState(File* file) {
             break;
         }
         std::vector<int32_t> v;
-        if (l.key == "state" && l.numbers(23, v)) {
+        if (l.key == "state" && l.numbers(STATE_WORDS, v)) {
             any = true;
-            pauseCount = v[0];
-            stanceAction = v[1] >= -1 && v[1] < NUM_ACTIONS ? v[1] : HOLD_POSITION;
-            orderMode = v[2];
-            idleCount = v[3];
-            started = v[4] != 0;
-            pendingAction = v[5];
-            slowMove = v[6] != 0;
-            slowMoveSpeed = real(v[7]);
-            cloneTagIndex = v[8];
-            targetTypeBits = v[9];
-            targetState = v[10];
-            nearDistance = real(v[11]);
-            farDistance = real(v[12]);
-            targetDistance = real(v[13]);
-            selfTarget = v[14] != 0;
-            healing = v[15] != 0;
-            holdArrived = v[16] != 0;
-            carveMode = v[17];
-            dockRequestType = v[18];
-            dockSlotKind = v[19];
-            launchFlag = v[20] != 0;
-            onTrajectory = v[21] != 0;
-            guardRange = real(v[22]);
+            StateWords in(v);
+            stateLine(in);
+            if (stanceAction < -1 || stanceAction >= NUM_ACTIONS)
+                stanceAction = HOLD_POSITION;
         } else if (l.key == "handles" && l.numbers(14, v)) {
             Handle* hs[] = {&guardTarget, &cloneHandle, &target,         &jumpGate,
                             &selfHandle,  &cargoHandle, &invasionPartner};

@@ -63,7 +63,8 @@
 // (every process of a match alike), so the network's waits pass sooner;
 // mRunnerSession() gives this player's participant id, the host's and the
 // backup host's, and mRunnerKillAt(tick) and mRunnerCutAt(tick) do what
-// --kill-at and --cut-at do.
+// --kill-at and --cut-at do, mRunnerPeerTimeout(ms) what --peer-timeout
+// does, for the links already open too.
 // mRunnerBytes() gives the transport's bytes sent and received,
 // mRunnerCheat(text) sends a cheat line as the console does, and
 // mRunnerLatency() the median and 99th percentile (ms) of the wall time
@@ -87,6 +88,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -162,7 +164,8 @@ int checkSave(const std::vector<std::string>& base, const std::string& root, lon
         return runProgram(argv, root);
     };
     const ChildResult straight = run({});
-    const std::string name = "check" + std::to_string(at);
+    // Named by this process too: two checks at once never share a folder.
+    const std::string name = "check" + std::to_string(at) + "-" + std::to_string(getpid());
     const ChildResult saving = run({"--save-at", std::to_string(at), name});
     const std::vector<std::string> savedLines = linesOf(saving.output, {"saved "});
     if (straight.exitCode != 0 || saving.exitCode != 0 || savedLines.size() != 1) {

@@ -96,6 +96,7 @@ fail|dll_Engine/foundation/collision/MOcTree.cpp|const double e = std::exp(-k);
 fail|dll_Game/strategist/GoalSupport.cpp|const float p = std::pow(a, b) + cosf(c);
 fail|dll_Engine/script/funcs/Maths.cpp|lua_pushnumber(L, std::log10(x));
 fail|dll_Game/session/GameState.cpp|sincos(a, &s, &c);
+fail|dll_Game/entities/Weapon.cpp|const float c = __builtin_cosf(a);
 pass|dll_Game/shipai/ShipSteering.cpp|const float a = MMath::acos(dot);
 pass|dll_Engine/graphics/view/FreeCamera.cpp|const float a = std::sin(yaw);
 pass|dll_Game/interface/GroupFormation.cpp|float angle = std::acos(c);

@@ -209,6 +209,10 @@ TEST_F(LuaScriptTest, MathIsTheEnginesOwn) {
         std::memcpy(&want, &c.expected, sizeof want);
         EXPECT_EQ(want, got) << c.expression << " = " << r;
     }
+    // What is no number stops the script, as before.
+    EXPECT_NE(GlobalScript.DoString("r = math.sin('x')"), 0);
+    EXPECT_NE(GlobalScript.DoString("r = atan2(1, {})"), 0);
+    EXPECT_EQ(GlobalScript.DoString("r = math.cos('0')"), 0);
 }
 
 TEST(LuaScriptLimits, RunawayScriptIsNamedInTheLogAndTheStateGoesOn) {

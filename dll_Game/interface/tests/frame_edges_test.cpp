@@ -69,14 +69,15 @@ TEST_F(FrameEdgesTest, ThePointerAtEachEdgePansThatWay) {
         {2, 300, -2, 0}, {797, 300, 2, 0},  {400, 2, 0, 2},   {400, 597, 0, -2},
         {2, 2, -2, 2},   {797, 597, 2, -2}, {400, 300, 0, 0}, {5, 300, 0, 0},
     };
-    // the camera's right axis is +x: the pan is x dx + (x cross y) dy, each
-    // times 100 and the tick length
+    // the camera's right axis is +x and it looks along -z: the pan is x dx
+    // + (y cross x) dy, each times 100 and the tick length, so the top edge
+    // moves it forward (-z) and the bottom edge back
     const float k = 100.0f * SimClock::tickLength();
     for (const Case& c : cases) {
         const MMath::MVector3 d = panAt(c.x, c.y);
         EXPECT_NEAR(d.x, c.dx * k, 1e-4f) << c.x << ", " << c.y;
         EXPECT_NEAR(d.y, 0.0f, 1e-4f) << c.x << ", " << c.y;
-        EXPECT_NEAR(d.z, c.dy * k, 1e-4f) << c.x << ", " << c.y;
+        EXPECT_NEAR(d.z, -c.dy * k, 1e-4f) << c.x << ", " << c.y;
     }
     EXPECT_TRUE(luachecks::alerts().empty()) << luachecks::alerts();
 }

@@ -99,9 +99,11 @@ protected:
         client->reportServerKey(key, &buffer);
         return out;
     }
-    // Pumps the client and the hosts until done holds, at most polls passes.
+    // Pumps the client and the hosts until done holds, at most polls passes;
+    // the clock moves a millisecond a pass (the discovery's window runs on it).
     bool pump(const std::vector<GameSPY*>& hosts, const std::function<bool()>& done, int polls = 2000) {
         for (int i = 0; i < polls; ++i) {
+            clockCount += 1000;
             for (GameSPY* h : hosts)
                 h->Think();
             client->Think();
@@ -410,6 +412,7 @@ TEST_F(OnlineLobby, FoundGamesOfInstalledWorldsAreListedAndJoined) {
     clockCount += 3100000;
     auto pumpAll = [&](const std::function<bool()>& done) {
         for (int i = 0; i < 3000 && !done(); ++i) {
+            clockCount += 1000;
             for (GameSPY* h : pumped)
                 h->Think();
             game->netStep();

@@ -33,6 +33,7 @@
 #include "gui/MGUIInterface.h"
 #include "gui/MGraphicElement.h"
 #include "interface/InGameDrawCallbacks.h"
+#include "graphics/physics/SimClock.h"
 #include "view/PolarCamera.h"
 #include "interface/MCameraManager.h"
 #include "interface/MGameOrderDispatcher.h"
@@ -52,6 +53,7 @@
 #include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/EngineClasses.h"
+#include "world/EntityType.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -703,7 +705,8 @@ protected:
         return renderer->grabScreen();
     }
     // The distinct colours inside a control's rectangle, sampled every 4 units.
-    size_t colours(const Image& img, const char* name) {
+    size_t colours(const Image& img, const char* name) { return coloursOf(img, name); }
+    size_t coloursOf(const Image& img, const char* name) {
         MBaseControl* c = gui->GetControl(name);
         if (!c)
             return 0;
@@ -739,14 +742,17 @@ TEST_F(FirstWorldGLPlayTest, TheGrabbedFrameShowsTheBattleScreenOfTheSelection) 
     Image* img = drawn();
     ASSERT_TRUE(img);
     saveArtefact(*img, "first_battle_screen.png");
-    // The move button's face, and more than one colour in the minimap (its
-    // frame over the map), the blood label (its text) and the fleet panel
-    // (the ships' icons with their hit-point bars).
+    // The move button's face (its amber arrow across the middle of its dark
+    // plate), and more than one colour in the minimap (its frame over the
+    // map), the blood label (its text) and the fleet panel (the ships' icons
+    // with their hit-point bars).
     MBaseControl* move = gui->GetControl("battle_order_18");
     MPoint at;
     gui->GetAbsolutePosition(move->GetID(), &at);
     const Rgb face = pixelAt(*img, at.x + move->GetWidth() / 2, at.y + move->GetHeight() / 2);
-    EXPECT_GT(face.b, face.r + 20) << face.r << "," << face.g << "," << face.b;
+    EXPECT_GT(face.r, face.b + 60) << face.r << "," << face.g << "," << face.b;
+    const Rgb plate = pixelAt(*img, at.x + 3, at.y + move->GetHeight() - 6);
+    EXPECT_GT(plate.b, plate.r) << plate.r << "," << plate.g << "," << plate.b;
     EXPECT_GT(colours(*img, "battle_minimap"), 2u);
     EXPECT_GT(colours(*img, "battle_blood"), 1u);
     EXPECT_GT(colours(*img, "battle_fleet"), 2u);
@@ -964,7 +970,9 @@ protected:
 TEST_F(FirstWorldGameDataGLTest, TheOwnShipsShowTheirLitHullsWhereTheyStand) {
     launch();
     ASSERT_TRUE(game->playLaunched);
-    play(5);
+    // Once the camera has come to the home ark, so the records' points are
+    // where the frame draws the ships.
+    play(40);
     frame();
     // The own ships in the open view, clear of the panels (the record's y
     // counts upward).
@@ -1255,6 +1263,266 @@ TEST_F(ScreensTest, ATapInOneFrameClicksAButton) {
     frame();
     frame();
     EXPECT_TRUE(visible("world_list_frame")) << "the tap opened the world list";
+    EXPECT_EQ(alerts(), "");
+}
+
+// The first view of "first" as a newcomer sees it: the camera comes to the
+// home ark, close enough that the ark and every own ship beside it cover a
+// patch of pixels in their own look (saved as "first_view.png").
+TEST_F(FirstWorldGameDataGLTest, TheFirstViewComesToTheHomeArkWhereShipsReadAsShips) {
+    launch();
+    ASSERT_TRUE(game->playLaunched);
+    // The opening travel: a few seconds of play.
+    play(40);
+    frame();
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    saveArtefact(*img, "first_view.png");
+    const Image with(*img);
+    int own = 0, onScreen = 0;
+    std::vector<std::pair<Entity*, std::pair<int, int>>> ships;
+    const int it = fw->world->openIterator(nullptr);
+    while (Entity* e = fw->world->nextEntity(it))
+        own += e->getPlayer() == 0 && shipOf(e) ? 1 : 0;
+    fw->world->closeIterator(it);
+    for (const auto& kv : MsGUI::MGuiInfoCollector::Instance()->GetVisibleObjects()) {
+        const MsGUI::MGuiObjectInfo& o = kv.second;
+        Handle h = o.handle;
+        Entity* e = fw->world->getEntity(h);
+        if (e && o.relation == MsGUI::MGuiObjectInfo::OWN && o.onScreen &&
+            (o.objectClass & (MsGUI::MGuiObjectInfo::SHIP | MsGUI::MGuiObjectInfo::MOTHERSHIP)) &&
+            o.screen[0] > 300 && o.screen[0] < 1150 && o.screen[1] > 200 && o.screen[1] < 850) {
+            ++onScreen;
+            ships.push_back({e, {int(o.screen[0]), 1024 - int(o.screen[1])}});
+        }
+    }
+    PolarCamera* camera = MCameraManager::Instance()->GetCurrentCamera();
+    ASSERT_TRUE(camera);
+    Entity* ark =
+        camera->isFocused() ? fw->world->getEntity(const_cast<Handle&>(camera->getTargetEntity())) : nullptr;
+    ASSERT_TRUE(ark) << "the camera is focused on a unit";
+    EXPECT_STREQ(ark->getProtoName(), "ark");
+    bool arkShown = false;
+    for (const auto& s : ships)
+        arkShown = arkShown || s.first == ark;
+    EXPECT_TRUE(arkShown) << "the ark in the open view; " << onScreen << " of " << own << " own ships there";
+    // Each ship changes a patch of pixels of its own: drawn without it, the
+    // frame differs over many pixels around its point.
+    for (auto& s : ships)
+        s.first->setDrawable(false);
+    img = drawn();
+    ASSERT_TRUE(img);
+    const Image without(*img);
+    for (auto& s : ships)
+        s.first->setDrawable(true);
+    for (const auto& s : ships) {
+        int changed = 0;
+        for (int dy = -40; dy <= 40; ++dy)
+            for (int dx = -40; dx <= 40; ++dx) {
+                const Rgb a = pixelAt(with, s.second.first + dx, s.second.second + dy);
+                const Rgb b = pixelAt(without, s.second.first + dx, s.second.second + dy);
+                changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30 ? 1 : 0;
+            }
+        // A patch of at least 10 x 10 pixels: the hull with its party's colour.
+        EXPECT_GT(changed, 100) << s.first->getProtoName() << " covers only " << changed << " pixels at "
+                                << s.second.first << ", " << s.second.second;
+    }
+    EXPECT_EQ(alerts(), "");
+}
+
+// A ship selected from its fleet icon shows its order buttons, each with its
+// order's icon, and the move button's tooltip names its order (saved as
+// "selected_ship_orders.png").
+TEST_F(FirstWorldGameDataGLTest, TheSelectedShipsOrderButtonsShowTheirIconsAndNameTheirOrders) {
+    launch();
+    ASSERT_TRUE(game->playLaunched);
+    play(40);
+    frame();
+    MsGUI::MPlayerInfo* own = MsGUI::MGuiInfoCollector::Instance()->GetPlayerInfo(0);
+    ASSERT_TRUE(own);
+    MBaseControl* icon = nullptr;
+    for (auto& kv : own->ships) {
+        Entity* e = fw->world->getEntity(const_cast<Handle&>(kv.first));
+        if (e && std::string(e->getProtoName()) == "lancer")
+            icon = kv.second.GetControl();
+    }
+    ASSERT_TRUE(icon) << "the lancer's icon";
+    MPoint at;
+    gui->GetAbsolutePosition(icon->GetID(), &at);
+    sdlCursor.SetPosition(at.x + icon->GetWidth() / 2, at.y + icon->GetHeight() / 2, 0);
+    frame();
+    sdlPress(SDL_BUTTON_LEFT);
+    ASSERT_EQ(MsGUI::MGuiInfoCollector::Instance()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    play(1);
+    frame();
+    ASSERT_TRUE(visible("battle_order_17") && visible("battle_order_18")) << "attack and move";
+    // The mouse rests on the move button: its tooltip opens.
+    MBaseControl* move = gui->GetControl("battle_order_18");
+    gui->GetAbsolutePosition(move->GetID(), &at);
+    sdlCursor.SetPosition(at.x + move->GetWidth() / 2, at.y + move->GetHeight() / 2, 0);
+    for (int i = 0; i < 30; ++i)
+        frame();
+    ASSERT_TRUE(visible("battle_order_tip_18")) << "the move button's tooltip";
+    EXPECT_NE(caption("battle_order_tip_18").find("Move"), std::string::npos)
+        << caption("battle_order_tip_18");
+    EXPECT_NE(caption("battle_order_tip_17").find("Attack"), std::string::npos)
+        << caption("battle_order_tip_17");
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    saveArtefact(*img, "selected_ship_orders.png");
+    // Each shown button carries a glyph over its plate (several colours),
+    // and the attack and move faces differ.
+    EXPECT_GT(colours(*img, "battle_order_17"), 4u);
+    EXPECT_GT(colours(*img, "battle_order_18"), 4u);
+    auto face = [&](const char* name) {
+        MBaseControl* c = gui->GetControl(name);
+        MPoint p;
+        gui->GetAbsolutePosition(c->GetID(), &p);
+        long long sum = 0;
+        for (int y = 2; y < c->GetHeight() - 2; y += 2)
+            for (int x = 2; x < c->GetWidth() - 2; x += 2) {
+                const Rgb q = pixelAt(*img, p.x + x, p.y + y);
+                sum += (q.r * 3 + q.g * 5 + q.b * 7) * (x + 31 * y);
+            }
+        return sum;
+    };
+    EXPECT_NE(face("battle_order_17"), face("battle_order_18"));
+    EXPECT_EQ(alerts(), "");
+}
+
+// A match saved by hand and loaded through the menus draws the sky, the
+// scenery and the ships as the straight match did at that tick, from the
+// same camera (the loaded frame saved as "loaded_match.png").
+TEST_F(FirstWorldGameDataGLTest, ALoadedMatchDrawsTheSameSkyAsTheStraightOne) {
+    launch();
+    ASSERT_TRUE(game->playLaunched);
+    play(40);
+    frame();
+    const int savedTick = fw->getTickCount();
+    ASSERT_TRUE(game->saveState("newcomer"));
+    Camera view;
+    view.set(MCameraManager::Instance()->GetCurrentCamera());
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    const Image straight(*img);
+    saveArtefact(straight, "straight_match.png");
+
+    auto sdlClick = [&](const char* name) {
+        MBaseControl* c = gui->GetControl(name);
+        ASSERT_TRUE(c && gui->GetVisible(c->GetID())) << name;
+        MPoint p;
+        gui->GetAbsolutePosition(c->GetID(), &p);
+        sdlCursor.SetPosition(p.x + c->GetWidth() / 2, p.y + 10, 0);
+        frame();
+        sdlPress(SDL_BUTTON_LEFT);
+        ASSERT_EQ(alerts(), "") << name;
+    };
+    sdlClick("match_end");
+    for (int i = 0; i < 4 && game->gameState != GameFlow::MENU; ++i)
+        game->loop();
+    gEventReactor.ExecuteAll();
+    ASSERT_TRUE(visible("main_menu_frame"));
+    sdlClick("main_menu_load");
+    ASSERT_TRUE(visible("save_list_frame"));
+    int row = 0;
+    for (int i = 1; i <= 8 && !row; ++i)
+        if (caption(("save_list_row_" + std::to_string(i)).c_str()).find("newcomer") != std::string::npos)
+            row = i;
+    ASSERT_NE(row, 0) << caption("save_list_row_1");
+    sdlClick(("save_list_row_" + std::to_string(row)).c_str());
+    ASSERT_EQ(game->gameState, GameFlow::PLAY) << tree.read("debug.txt");
+    ASSERT_EQ(fw->getTickCount(), savedTick);
+    // The interface's pass for the loaded match, from the same camera.
+    play(1);
+    frame();
+    MCameraManager::Instance()->GetCurrentCamera()->set(&view);
+    img = drawn();
+    ASSERT_TRUE(img);
+    const Image loaded(*img);
+    saveArtefact(loaded, "loaded_match.png");
+    // The view's many shades of sky, and pixel by pixel close to the
+    // straight frame (a few pixels of particles and shots may differ).
+    EXPECT_GT(colours(loaded, "battle_view"), 100u);
+    int far = 0, total = 0;
+    for (int y = 160; y < 950; y += 3)
+        for (int x = 260; x < 1190; x += 3) {
+            const Rgb a = pixelAt(straight, x, y), b = pixelAt(loaded, x, y);
+            far += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60 ? 1 : 0;
+            ++total;
+        }
+    EXPECT_LT(far * 20, total) << far << " of " << total << " pixels differ from the straight match";
+    EXPECT_EQ(alerts(), "");
+}
+
+// The raiders' first wave in the first three minutes, played through the
+// screens: a raider hits a warden ship, and with the camera brought to the
+// two the fight goes on frame by frame, the raiders' shots in flight (a
+// frame with one saved as "fight.png").
+TEST_F(FirstWorldGameDataGLTest, TheRaidersFirstWaveIsSeenFightingWithinThreeMinutes) {
+    enum { SHIP_ATTACKED = 23, RAIDERS = 2 };
+    launch();
+    ASSERT_TRUE(game->playLaunched);
+    fw->messenger->registerListener(SHIP_ATTACKED);
+    Handle attacker, target;
+    const int limit = int(180.0f / SimClock::tickLength());
+    auto raiderHit = [&]() {
+        const int n = fw->messenger->pollEvent(SHIP_ATTACKED);
+        for (int i = 0; i < n; ++i) {
+            const Message* m = fw->messenger->getEventCollection()[size_t(i)];
+            Handle from(m->parameters[0].getInt(), m->parameters[1].getInt());
+            Handle to(m->parameters[2].getInt(), m->parameters[3].getInt());
+            Entity* a = fw->world->getEntity(from);
+            Entity* b = fw->world->getEntity(to);
+            if (a && b && a->getPlayer() == RAIDERS && b->getPlayer() == 0) {
+                attacker = from;
+                target = to;
+                return true;
+            }
+        }
+        return false;
+    };
+    bool hit = false;
+    for (int t = 0; t < limit && !hit; ++t) {
+        play(1);
+        hit = raiderHit();
+    }
+    ASSERT_TRUE(hit) << "no raider hit a warden ship in three minutes";
+    // The camera goes to the two ships, and the fight goes on frame by frame.
+    Group both(attacker);
+    both.add(target);
+    MCameraManager::Instance()->QueueFocus(both);
+    auto screenOf = [&](const Handle& h, int& x, int& y) {
+        for (const auto& kv : MsGUI::MGuiInfoCollector::Instance()->GetVisibleObjects())
+            if (kv.second.handle == h && kv.second.onScreen) {
+                x = int(kv.second.screen[0]);
+                y = 1024 - int(kv.second.screen[1]);
+                return true;
+            }
+        return false;
+    };
+    // Frame by frame: the raiders' shots in flight (carriers of their party).
+    int hits = 0, shotsSeen = 0;
+    std::unique_ptr<Image> fight;
+    for (int t = 0; t < 90; ++t) {
+        play(1);
+        hits += raiderHit() ? 1 : 0;
+        frame();
+        Image* img = drawn();
+        ASSERT_TRUE(img);
+        bool shot = false;
+        const int it = fw->world->openIterator(nullptr);
+        while (Entity* e = fw->world->nextEntity(it))
+            shot = shot || ((e->getType() & EntityType::CARRIER) && e->getPlayer() == RAIDERS);
+        fw->world->closeIterator(it);
+        shotsSeen += shot ? 1 : 0;
+        if (shot && t >= 15 && !fight)
+            fight.reset(new Image(*img));
+    }
+    fw->messenger->unregisterListener(SHIP_ATTACKED);
+    ASSERT_TRUE(fight) << "no raider shot in flight while the fight went on (" << hits << " hits)";
+    saveArtefact(*fight, "fight.png");
+    EXPECT_GT(hits, 0) << "the fight goes on";
+    EXPECT_GT(shotsSeen, 5) << "frames with a raider's shot in flight";
     EXPECT_EQ(alerts(), "");
 }
 

@@ -18,7 +18,11 @@
 #include "strategist/StrategistCommon.h"
 #include "strategist/TradeRecord.h"
 #include "world/Entity.h"
+#include "world/Message.h"
+#include "world/Messenger.h"
 #include "world/World.h"
+#include "framework/Framework.h"
+#include "graphics/physics/SimClock.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +152,44 @@ TEST(FirstMatch, TheComputerPartiesMakeTheirEconomyGoAndPlayAlikeTwice) {
     EXPECT_TRUE(seen.attacked) << "the raiders attack well within 15 minutes" << seen.log;
     ASSERT_EQ(runs[0].size(), std::size_t(ticks));
     EXPECT_TRUE(runs[0] == runs[1]) << "two runs of one seed play alike";
+}
+
+// The first three minutes of "First Light" played idle, headless: the
+// raiders' first wave reaches the wardens and fires at them. Every hit of a
+// raider on a warden ship is reported to listeners as "ShipAttacked" with
+// the attacker's and the ship's handles.
+TEST(FirstMatch, TheRaidersFirstWaveFiresAtTheWardensWithinThreeMinutes) {
+    enum { SHIP_ATTACKED = 23 };
+    RunTree tree;
+    prepareMatchTree(VX_SOURCE_DIR, tree.root());
+    installPrototypeCatalog();
+    MatchHost host;
+    ASSERT_TRUE(host.open()) << host.error();
+    ASSERT_TRUE(host.host("first")) << host.error();
+    Messenger* messenger = Framework::framework->messenger;
+    messenger->registerListener(SHIP_ATTACKED);
+    MatchRunner runner(host.game());
+    const int ticks = int(180.0f / SimClock::tickLength());
+    int shots = 0, firstShot = -1;
+    for (int t = 0; t < ticks; ++t) {
+        runner.step();
+        World* w = World::current();
+        const int n = messenger->pollEvent(SHIP_ATTACKED);
+        for (int i = 0; i < n; ++i) {
+            const Message* m = messenger->getEventCollection()[size_t(i)];
+            Handle attacker(m->parameters[0].getInt(), m->parameters[1].getInt());
+            Handle attacked(m->parameters[2].getInt(), m->parameters[3].getInt());
+            Entity* from = w ? w->getEntity(attacker) : nullptr;
+            Entity* to = w ? w->getEntity(attacked) : nullptr;
+            if (from && to && from->getPlayer() == RAIDERS && to->getPlayer() == PLAYER) {
+                ++shots;
+                if (firstShot < 0)
+                    firstShot = runner.tick();
+            }
+        }
+    }
+    messenger->unregisterListener(SHIP_ATTACKED);
+    EXPECT_GE(shots, 5) << "raider shots at the wardens in three minutes; the first at tick " << firstShot;
 }
 
 } // namespace

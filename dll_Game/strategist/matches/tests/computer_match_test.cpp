@@ -174,6 +174,19 @@ TEST_P(ComputerMatch, TwoFreshProcessesPlayTheSameMatchAsThisOne) {
     }
 }
 
+// A save at tick 100 loaded in a fresh process plays on as the match never
+// saved: the play area, the gate's started effects and its quaker, the
+// parties' ship lists, every pose and the checksums of the ticks before
+// come back, so every later tick's checksum (which covers them) and the end
+// line agree. The check itself is one matchrun command.
+TEST_P(ComputerMatch, ASaveLoadedInAFreshProcessPlaysOnAsTheMatchNeverSaved) {
+    const ChildResult r = runProgram({VX_MATCHRUN, "--computer", "--root", tree.root(), "--world",
+                                      GetParam().name, "--ticks", "150", "--check-save", "100"},
+                                     tree.root());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("same from 100 to 149"), std::string::npos) << r.output;
+}
+
 TEST(ComputerMatchRunner, AWorldWithAHumanPartyIsRefused) {
     RunTree tree;
     copyData(tree);
