@@ -10,11 +10,13 @@
 #include "entities/JumpGate.h"
 #include "entities/Quaker.h"
 #include "entities/WeaponEffectParams.h"
+#include "entities/WeaponEntity.h"
 #include "interface/MGuiInfoCollector.h"
 #include "flow/GameFlow.h"
 #include "session/GameChecksum.h"
 #include "session/GameState.h"
 #include "session/StateFields.h"
+#include "ships/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/EntityState.h"
@@ -118,6 +120,14 @@ void groupFields(StateFields& v, const char* name, Group& g) {
         g = read;
 }
 
+// What a ship's other records leave out: the shots that sit on it, what
+// its steering looks through and how well it resists an invasion.
+void shipFields(StateFields& v, Ship& s) {
+    groupFields(v, "attachedShots", s.attachedShots);
+    groupFields(v, "exclusionFilter", s.exclusionFilter.members());
+    v.f32("invasionResistance", s.invasionResistance);
+}
+
 // A gate's state beyond its definition: whether its effects started (a
 // load would start them again), its passage slots and the ships it passed.
 void gateFields(StateFields& v, JumpGate& g) {
@@ -165,6 +175,19 @@ void entityFields(StateFields& v, Entity& e) {
         if (TickPhysicsObject* pose = body->getPhysicsObject(i))
             poseFields(v, *pose);
     visibilityFields(v, e);
+    // shots mark themselves moving; a ship on its way through a gate is not
+    bool moving = e.isMoving();
+    v.flag("moving", moving);
+    if (v.reading())
+        e.setMoving(moving);
+    if (Ship* ship = Ship::of(&e))
+        shipFields(v, *ship);
+    if (WeaponEntity* shot = dynamic_cast<WeaponEntity*>(e.getSpecific())) {
+        Handle on = shot->getAttachedTo();
+        handleFields(v, "attachedTo", on);
+        if (v.reading())
+            shot->moveTo(on);
+    }
     if (JumpGate* gate = JumpGate::of(&e))
         gateFields(v, *gate);
     if (Quaker* q = Quaker::of(&e))

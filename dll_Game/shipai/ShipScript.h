@@ -501,6 +501,8 @@ public:
     // docking table): the pipe it docks by, from its start to its end.
     DockingTag* dockTagA = nullptr;
     DockingTag* dockTagB = nullptr;
+    // Finds them on the ship's docking table (none without a ship).
+    void findDockTags();
     int32_t dockRequestType = 0;
     int32_t dockSlotKind = 0;
     bool launchFlag = false;

@@ -7,15 +7,17 @@
 // formation or into a partner need not steer round it.
 class ExclusionFilter {
 public:
-    bool contains(const Handle& h) const { return members.isMember(h); }
+    bool contains(const Handle& h) const { return group.isMember(h); }
     void add(const Handle& h) {
         if (!contains(h))
-            members.add(h);
+            group.add(h);
     }
-    void remove(const Handle& h) { members.remove(h, true); }
-    void clear() { members.clear(); }
-    int getSize() const { return members.getSize(); }
+    void remove(const Handle& h) { group.remove(h, true); }
+    void clear() { group.clear(); }
+    int getSize() const { return group.getSize(); }
+    // The members as the save writes and reads them.
+    Group& members() { return group; }
 
 private:
-    Group members;
+    Group group;
 };
