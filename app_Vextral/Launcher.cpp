@@ -4,7 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/RegistryStore.h"
-#include "session/VersionInfo.h"
+#include "core/VersionInfo.h"
 
 #include <cstdlib>
 #include <string>

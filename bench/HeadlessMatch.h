@@ -9,7 +9,7 @@
 
 #include "foundation/Random.h"
 #include "scriptlib/GameClasses.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"

@@ -13,10 +13,10 @@
 #include "RunTree.h"
 
 #include "platform/Time.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "session/MatchRunner.h"
-#include "session/Player.h"
-#include "ships/Ship.h"
+#include "core/Player.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

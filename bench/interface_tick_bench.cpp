@@ -16,7 +16,7 @@
 #include "interface/MCameraManager.h"
 #include "interface/MGuiInfoCollector.h"
 #include "platform/Time.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/Group.h"
 
 #include <benchmark/benchmark.h>

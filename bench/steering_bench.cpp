@@ -14,7 +14,7 @@
 #include "platform/Time.h"
 #include "shipai/FlightModels.h"
 #include "shipai/ShipScript.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "graphics/physics/TickPhysicsObject.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"

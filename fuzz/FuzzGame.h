@@ -8,9 +8,9 @@
 #include "script/Type.h"
 #include "scriptlib/GameClasses.h"
 #include "session/Game.h"
-#include "session/GameState.h"
-#include "session/VersionInfo.h"
-#include "ships/Order.h"
+#include "core/GameState.h"
+#include "core/VersionInfo.h"
+#include "core/Order.h"
 #include "world/OrderReplay.h"
 
 #include <cstring>

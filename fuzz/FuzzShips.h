@@ -7,9 +7,9 @@
 #include "RunTree.h"
 
 #include "framework/ObjectFactory.h"
-#include "ships/Attribute.h"
-#include "ships/Order.h"
-#include "ships/Ship.h"
+#include "core/Attribute.h"
+#include "core/Order.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"

@@ -7,12 +7,12 @@
 #include "FuzzGame.h"
 #include "RunTree.h"
 
-#include "entities/EffectDefinitionTable.h"
-#include "entities/Modifier.h"
+#include "core/EffectDefinitionTable.h"
+#include "core/Modifier.h"
 #include "framework/ObjectFactory.h"
 #include "graphics/Effect.h"
 #include "script/Type.h"
-#include "ships/Attribute.h"
+#include "core/Attribute.h"
 
 #include <cstdio>
 #include <string>

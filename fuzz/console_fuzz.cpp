@@ -6,8 +6,8 @@
 
 #include "flow/GameFlow.h"
 #include "interface/MGuiInfoCollector.h"
-#include "session/GameState.h"
-#include "session/Player.h"
+#include "core/GameState.h"
+#include "core/Player.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "world/Message.h"

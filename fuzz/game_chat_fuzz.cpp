@@ -1,7 +1,7 @@
 // The chat parser: whatever the player types, the message keeps at most 32
 // recipients from the session and 499 characters, and its payload is the
 // text's length plus 137 bytes.
-#include "session/ChatMessage.h"
+#include "core/ChatMessage.h"
 
 #include "FuzzSupport.h"
 

@@ -4,7 +4,7 @@
 // parses formats and parses back to the same record.
 #include "FuzzSupport.h"
 
-#include "session/GameChecksum.h"
+#include "core/GameChecksum.h"
 
 #include <cstring>
 #include <string>

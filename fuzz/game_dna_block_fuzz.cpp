@@ -5,7 +5,7 @@
 #include "GameTablesFuzz.h"
 
 #include "foundation/TextBuffer.h"
-#include "ships/DNA.h"
+#include "core/DNA.h"
 
 #include <cstdio>
 #include <memory>

@@ -3,7 +3,7 @@
 // definition never leaves an entry enabled without its objects.
 #include "GameTablesFuzz.h"
 
-#include "entities/EffectDefinition.h"
+#include "core/EffectDefinition.h"
 
 #include <cstring>
 #include <memory>

@@ -4,7 +4,7 @@
 // same active records.
 #include "GameTablesFuzz.h"
 
-#include "entities/EffectId.h"
+#include "core/EffectId.h"
 #include "foundation/File.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // factions stays within the 30 and every count read is the count kept.
 #include "FuzzGame.h"
 
-#include "session/WorldDef.h"
+#include "core/WorldDef.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "GameTablesFuzz.h"
 
 #include "foundation/File.h"
-#include "ships/DNA.h"
+#include "core/DNA.h"
 
 #include <string>
 

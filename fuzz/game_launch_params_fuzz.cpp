@@ -6,7 +6,7 @@
 #include "foundation/File.h"
 #include "world/OrderReplay.h"
 #include "session/Game.h"
-#include "session/VersionInfo.h"
+#include "core/VersionInfo.h"
 
 #include <cstring>
 #include <string>

@@ -2,7 +2,7 @@
 // with its name kept within its field.
 #include "FuzzGame.h"
 
-#include "session/MapLocation.h"
+#include "core/MapLocation.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 #include "FuzzGame.h"
 
 #include "foundation/FormattedLine.h"
-#include "session/Announcement.h"
-#include "session/GlobalTexts.h"
+#include "core/Announcement.h"
+#include "core/GlobalTexts.h"
 
 #include <cstring>
 #include <string>

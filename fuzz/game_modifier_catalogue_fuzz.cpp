@@ -4,8 +4,8 @@
 // field kinds and a category, and levels at any level without harm.
 #include "GameTablesFuzz.h"
 
-#include "ships/AttributeFiles.h"
-#include "ships/ModifierTable.h"
+#include "core/AttributeFiles.h"
+#include "core/ModifierTable.h"
 
 #include <cstring>
 #include <memory>

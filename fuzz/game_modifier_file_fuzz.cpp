@@ -2,7 +2,7 @@
 // refuses the file, and the texts stay within their fields.
 #include "GameTablesFuzz.h"
 
-#include "ships/AttributeFiles.h"
+#include "core/AttributeFiles.h"
 
 #include <cstring>
 #include <memory>

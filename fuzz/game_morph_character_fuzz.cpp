@@ -8,7 +8,7 @@
 #include "entities/Morpher.h"
 #include "foundation/File.h"
 #include "script/Type.h"
-#include "ships/Attribute.h"
+#include "core/Attribute.h"
 
 #include <cstring>
 #include <string>

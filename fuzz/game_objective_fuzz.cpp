@@ -5,8 +5,8 @@
 
 #include "RunTree.h"
 #include "foundation/TextBuffer.h"
-#include "session/MapLocation.h"
-#include "session/PlayerObjective.h"
+#include "core/MapLocation.h"
+#include "core/PlayerObjective.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::gameState();

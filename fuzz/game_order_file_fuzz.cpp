@@ -3,7 +3,7 @@
 // of its parameter's type; copies own their values.
 #include "FuzzGame.h"
 
-#include "ships/Order.h"
+#include "core/Order.h"
 
 #include <cstring>
 

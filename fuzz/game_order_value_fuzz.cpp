@@ -3,8 +3,8 @@
 #include "FuzzGame.h"
 
 #include "foundation/File.h"
-#include "ships/Order.h"
-#include "ships/OrderValue.h"
+#include "core/Order.h"
+#include "core/OrderValue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::gameStateWithOrders();

@@ -4,8 +4,8 @@
 #include "FuzzGame.h"
 
 #include "foundation/File.h"
-#include "session/Party.h"
-#include "session/PartyTable.h"
+#include "core/Party.h"
+#include "core/PartyTable.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 
 #include "flow/PlayerProfile.h"
 #include "session/MatchRunner.h"
-#include "ships/Attribute.h"
+#include "core/Attribute.h"
 
 #include <filesystem>
 #include <fstream>

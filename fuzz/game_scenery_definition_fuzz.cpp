@@ -5,7 +5,7 @@
 
 #include "entities/JumpGate.h"
 #include "entities/Prop.h"
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "foundation/File.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

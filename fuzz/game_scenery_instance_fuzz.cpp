@@ -8,7 +8,7 @@
 #include "entities/JumpGate.h"
 #include "entities/Quaker.h"
 #include "entities/Region.h"
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "entities/StartPos.h"
 
 #include <cmath>

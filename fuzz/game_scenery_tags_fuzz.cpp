@@ -5,7 +5,7 @@
 #include "FuzzScenery.h"
 
 #include "entities/Prop.h"
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "world/TagLink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

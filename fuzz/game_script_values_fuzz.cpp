@@ -6,7 +6,7 @@
 #include "script/Type.h"
 #include "script/Variable.h"
 #include "script/VariableList.h"
-#include "ships/Order.h"
+#include "core/Order.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 #include "GameTablesFuzz.h"
 
 #include "foundation/TextBuffer.h"
-#include "ships/DNA.h"
-#include "ships/Ship.h"
+#include "core/DNA.h"
+#include "core/Ship.h"
 
 #include <cmath>
 #include <cstdio>

@@ -12,8 +12,8 @@
 #include "script/Func.h"
 #include "script/VCollection.h"
 #include "script/builtins/BuiltinSteps.h"
-#include "ships/AIReply.h"
-#include "ships/AIRequest.h"
+#include "core/AIReply.h"
+#include "core/AIRequest.h"
 #include "strategist/Goal.h"
 #include "strategist/Strategist.h"
 

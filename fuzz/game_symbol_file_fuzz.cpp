@@ -1,7 +1,7 @@
 // A ".sym" file: any file reads into one shape of at most 25 segments.
 #include "GameTablesFuzz.h"
 
-#include "ships/SymbolShapes.h"
+#include "core/SymbolShapes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzgame::setUp();

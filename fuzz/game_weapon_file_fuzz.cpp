@@ -2,7 +2,7 @@
 // fields, and its texts stay within theirs.
 #include "GameTablesFuzz.h"
 
-#include "ships/AttributeFiles.h"
+#include "core/AttributeFiles.h"
 
 #include <cstring>
 #include <memory>

@@ -4,7 +4,7 @@
 // the same.
 #include "FuzzGame.h"
 
-#include "session/WorldDef.h"
+#include "core/WorldDef.h"
 
 #include <cstring>
 #include <memory>

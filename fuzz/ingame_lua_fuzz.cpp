@@ -10,7 +10,7 @@
 #include "gui/MCursor.h"
 #include "interface/MGameOrderDispatcher.h"
 #include "interface/MGuiInfoCollector.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "world/Messenger.h"

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The match had participants 0 (the old host), 1 (this new host) and 2.
     ServerSession relay(16, 0, 80, settings, 1, &spy);
     relay.initMigration();
-    relay.expectMigration("S1", {0, 1, 2});
+    relay.expectMigration("S1", {0, 1, 2}, 100);
     DataLink* own = relay.getLoopback(false);
     DataLink *ends[3] = {}, *peers[3] = {};
     for (int i = 0; i < 3; ++i) {

@@ -361,6 +361,10 @@ bool GameFlow::start(const char* saveName) {
         spawnFolder("sets/start");
         spawnInitialEntities();
     }
+    // A set over the entity limits was refused with the load error: the world
+    // does not play without it.
+    if (fw()->world->overLimit)
+        return false;
     if (!cfgBool("log", true))
         fw()->log->off();
     if (isMultiplayer)

@@ -183,6 +183,16 @@ public:
     bool saveStateInto(const char* folder);
     bool loadState(const char* folderName);
     bool launchState(const char* folderName);
+    // The save folder checked as a whole before any of it is used: no links
+    // or devices, within the settings "saveFileLimit" (files and folders) and
+    // "saveSizeLimit" (MB), its temp folder there and every file the save
+    // must have present and not empty. A refused save shows the load error.
+    bool checkSaveFolder(const char* folderName);
+    // Ticks a save may give: a longer match than any played, short of the
+    // counters' range.
+    static constexpr int MAX_SAVED_TICK = 1 << 24;
+    static constexpr int DEFAULT_SAVE_FILE_LIMIT = 1000;
+    static constexpr int DEFAULT_SAVE_SIZE_LIMIT = 256;
     void saveStatePreview();
     bool saveReplay(const char* name);
     bool launchReplay(const char* name);
@@ -315,4 +325,14 @@ private:
     void endPlay(bool play);
     // "../save/<profile id>", "" when there is no local profile.
     std::string saveRoot();
+    // Why the save folder is refused, "" when it is sound.
+    std::string checkSave(const char* folder) const;
+
+protected:
+    // The files every save holds; the game adds its own.
+    std::vector<std::string> requiredSaveFiles = {"launch_params.txt", "subsystems_state.txt",
+                                                  "engine_state.txt", "global.var", "entities.set"};
+    // The files a save of the later version adds: saves written before them
+    // load without any, a save with one of them must have all.
+    std::vector<std::string> laterSaveFiles;
 };

@@ -98,7 +98,7 @@ public:
                 while (Participant* p = s->getNextParticipant())
                     if (p->inGame)
                         roster.insert(p->id);
-                flow.relay->expectMigration(matchSessionId(flow), roster);
+                flow.relay->expectMigration(matchSessionId(flow), roster, Framework::framework->tickCount);
             }
             this->search.backupHost = s->getMyParticipantId();
         }

@@ -1,7 +1,11 @@
 // Launch parameters, saves and replays, and the end of a play.
 #include "flow/GameFlow.h"
 
+#include "foundation/CfgVar.h"
+#include "foundation/CheckedNumber.h"
+#include "foundation/Config.h"
 #include "foundation/FileServer.h"
+#include "foundation/Log.h"
 #include "foundation/File.h"
 #include "foundation/NamedValueLine.h"
 #include "foundation/Random.h"
@@ -16,9 +20,12 @@
 #include "net/NetLog.h"
 #include "net/Session.h"
 #include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
 #include "world/Group.h"
+#include "world/Entity.h"
 #include "world/World.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -60,19 +67,55 @@ bool nextValue(File& f, char (&value)[64]) {
 }
 
 // The three "name value" lines of the subsystem state; the names are not
-// checked.
-bool parseSubsystems(const char* path, int& tick, int& freeId, uint64_t& seed) {
+// checked, the values are: a tick and a free id outside their ranges would
+// play another game (or none), so they refuse the save with why.
+bool parseSubsystems(const char* path, int& tick, int& freeId, uint64_t& seed, std::string& why) {
     File f;
-    if (!f.open(path, File::READ, File::TEXT))
+    if (!f.open(path, File::READ, File::TEXT)) {
+        why = std::string(path) + " cannot be read";
         return false;
+    }
     char t[64], id[64], s[64];
-    if (!nextValue(f, t) || !nextValue(f, id) || !nextValue(f, s))
+    if (!nextValue(f, t) || !nextValue(f, id) || !nextValue(f, s)) {
+        why = std::string(path) + "(" + std::to_string(f.getLineNumber()) + "): a value is missing";
         return false;
-    tick = std::atoi(t);
-    freeId = std::atoi(id);
+    }
+    if (!CheckedNumber::parseInt(t, 0, GameFlow::MAX_SAVED_TICK, tick)) {
+        why =
+            CheckedNumber::outside(path, 1, "tickCounter", t, int64_t(0), int64_t(GameFlow::MAX_SAVED_TICK));
+        return false;
+    }
+    if (!CheckedNumber::parseInt(id, 0, INT32_MAX, freeId)) {
+        why = CheckedNumber::outside(path, 2, "freeId", id, int64_t(0), int64_t(INT32_MAX));
+        return false;
+    }
     // Seeds above 2^63 are written signed.
-    seed = s[0] == '-' ? static_cast<uint64_t>(std::strtoll(s, nullptr, 10)) : std::strtoull(s, nullptr, 10);
+    int64_t signedSeed = 0;
+    if (s[0] == '-' && CheckedNumber::parseInt(s, INT64_MIN, -1, signedSeed)) {
+        seed = static_cast<uint64_t>(signedSeed);
+    } else {
+        errno = 0;
+        char* end = nullptr;
+        seed = std::strtoull(s, &end, 10);
+        if (s[0] == '-' || end == s || errno == ERANGE) {
+            why = std::string(path) + "(3): randomSeed " + std::string(s) + " is no 64-bit number";
+            return false;
+        }
+    }
     return true;
+}
+
+void loadError(const std::string& why) {
+    const std::string text = "Error loading save: " + why;
+    if (fw() && fw()->log)
+        fw()->log->append("%s\n", text.c_str());
+    platform::showMessageBox(text.c_str(), "Load error", MB_OK);
+}
+
+// A setting of the save check: positive, else the default.
+int64_t limitSetting(const char* name, int64_t fallback) {
+    CfgVar* v = fw() && fw()->config ? fw()->config->get(name) : nullptr;
+    return v && v->getInt() > 0 ? v->getInt() : fallback;
 }
 
 void applySubsystems(int tick, int freeId, uint64_t seed) {
@@ -139,6 +182,12 @@ bool GameFlow::loadLaunchParams(const char* folder) {
         return false;
     if (!nextLine(f, line) || !loadInt(line, "playerId", player, false))
         return false;
+    // -1 until a player is found; otherwise one of the world's parties.
+    if (player < -1 || player >= Entity::MAX_PLAYERS) {
+        loadError(CheckedNumber::outside(path, 3, "playerId", std::to_string(player).c_str(), int64_t(-1),
+                                         int64_t(Entity::MAX_PLAYERS - 1)));
+        return false;
+    }
     if (!nextLine(f, line) || !loadSeed(line, "initialRandomSeed", seed, false))
         return false;
     // The world name becomes a folder name: one that leaves "../worlds" is refused.
@@ -170,10 +219,76 @@ bool GameFlow::loadSubsystemsState(const char* folder) {
         return false;
     int tick = 0, freeId = 0;
     uint64_t seed = 0;
-    if (!parseSubsystems(path, tick, freeId, seed))
+    std::string why;
+    if (!parseSubsystems(path, tick, freeId, seed, why)) {
+        loadError(why);
         return false;
+    }
     applySubsystems(tick, freeId, seed);
     return true;
+}
+
+bool GameFlow::checkSaveFolder(const char* folderName) {
+    std::string why;
+    char folder[PATH_SIZE];
+    if (!isSafeName(folderName))
+        why = "the save's name leaves the save folder";
+    else if (!makePath(folder, sizeof folder, "%s/%s", saveRoot().c_str(), folderName))
+        why = "the save's name is too long";
+    else
+        why = checkSave(folder);
+    if (why.empty())
+        return true;
+    loadError(why);
+    return false;
+}
+
+std::string GameFlow::checkSave(const char* folder) const {
+    const int64_t fileLimit = limitSetting("saveFileLimit", DEFAULT_SAVE_FILE_LIMIT);
+    const int64_t sizeLimit = limitSetting("saveSizeLimit", DEFAULT_SAVE_SIZE_LIMIT) * 1024 * 1024;
+    const std::string dir = folder;
+    platform::TreeCensus census;
+    if (!platform::censusDirectory(folder, census, fileLimit + 1))
+        return dir + " is no folder";
+    if (!census.strange.empty())
+        return census.strange + " is no file of the save (a link or a device)";
+    if (census.tooDeep)
+        return dir + " holds folders deeper than a save's";
+    if (census.truncated || census.files + census.folders > fileLimit)
+        return dir + " holds more than " + std::to_string(fileLimit) + " files (the setting saveFileLimit)";
+    if (census.bytes > sizeLimit)
+        return dir + " holds more than " + std::to_string(sizeLimit / (1024 * 1024)) +
+               " MB (the setting saveSizeLimit)";
+    platform::TreeCensus temp;
+    if (!platform::censusDirectory((dir + "/temp").c_str(), temp, fileLimit + 1))
+        return dir + "/temp is missing or no folder";
+    for (const std::string& name : requiredSaveFiles) {
+        const std::string path = dir + "/" + name;
+        platform::DiskFileInfo info;
+        if (!platform::getDiskFileInfo(path.c_str(), info) || info.folder)
+            return path + " is missing";
+        if (info.size <= 0)
+            return path + " is empty";
+    }
+    // A save of the later version has all of its files: one without the
+    // others would load another game.
+    std::string present;
+    for (const std::string& name : laterSaveFiles)
+        if (platform::filePathExists((dir + "/" + name).c_str()))
+            present = name;
+    for (const std::string& name : present.empty() ? std::vector<std::string>() : laterSaveFiles) {
+        const std::string path = dir + "/" + name;
+        platform::DiskFileInfo info;
+        if (!platform::getDiskFileInfo(path.c_str(), info) || info.folder)
+            return path + " is missing (the save has " + present + ")";
+        if (info.size <= 0)
+            return path + " is empty";
+    }
+    int tick = 0, freeId = 0;
+    uint64_t seed = 0;
+    std::string why;
+    parseSubsystems((dir + "/subsystems_state.txt").c_str(), tick, freeId, seed, why);
+    return why;
 }
 
 std::string GameFlow::saveRoot() {
@@ -251,12 +366,13 @@ bool GameFlow::loadState(const char* folderName) {
         return false;
     int tick = 0, freeId = 0;
     uint64_t seed = 0;
-    if (!platform::isDirectory(temp) || !parseSubsystems(path, tick, freeId, seed))
+    std::string why = checkSave(folder);
+    if (why.empty() && !parseSubsystems(path, tick, freeId, seed, why) && why.empty())
+        why = std::string(path) + " cannot be read";
+    if (!why.empty()) {
+        loadError(why);
         return false;
-    if (!makePath(path, sizeof path, "%s/engine_state.txt", folder))
-        return false;
-    if (!platform::filePathExists(path))
-        return false;
+    }
     // The save's scratch files replace the old ones entirely.
     platform::deleteDirectory("../temp", true);
     platform::createDirectory("../temp");
@@ -273,7 +389,9 @@ bool GameFlow::launchState(const char* folderName) {
     char folder[PATH_SIZE];
     if (!makePath(folder, sizeof folder, "%s/%s", saveRoot().c_str(), folderName))
         return false;
-    if (!loadLaunchParams(folder) || !start(folderName))
+    // The whole save is checked before anything of it is used: a refused one
+    // leaves the game where it was.
+    if (!checkSaveFolder(folderName) || !loadLaunchParams(folder) || !start(folderName))
         return false;
     gameState = PLAY;
     return true;

@@ -1,5 +1,7 @@
 #include "foundation/NamedValueLine.h"
 
+#include "foundation/CheckedNumber.h"
+#include "foundation/File.h"
 #include "foundation/LineTokens.h"
 #include "platform/MessageBox.h"
 
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -45,6 +48,22 @@ const char* commentText(const char* comment) {
     return comment ? comment : "";
 }
 
+// The value token of a line whose name matches; null otherwise.
+const char* valueToken(LineTokens& tokens, const char* name, bool show) {
+    return matchName(tokens, name, show) ? tokens.next() : nullptr;
+}
+
+// A token that starts as a decimal number.
+bool isNumber(const char* v) {
+    const char* d = *v == '-' || *v == '+' ? v + 1 : v;
+    return *d >= '0' && *d <= '9';
+}
+
+void refuse(const std::string& text, bool show) {
+    if (show)
+        platform::showMessageBox(text.c_str(), "Load error", MB_OK);
+}
+
 } // namespace
 
 bool checkVarName(const char* found, const char* expected, bool show) {
@@ -63,12 +82,74 @@ bool loadBool(const char* line, const char* name, bool& out, bool show) {
     return loadValue(line, name, out, show, [](const char* v) { return LineTokens::sameNoCase(v, "yes"); });
 }
 
+// A number that does not fit an int is refused, never cut to its low bits;
+// text that is no number reads as 0, as it always did.
 bool loadInt(const char* line, const char* name, int& out, bool show) {
-    return loadValue(line, name, out, show, [](const char* v) { return (int)std::strtol(v, nullptr, 10); });
+    LineTokens tokens(line, LINE_COPY);
+    const char* value = valueToken(tokens, name, show);
+    if (!value)
+        return false;
+    int64_t v = 0;
+    if (CheckedNumber::parseInt(value, INT32_MIN, INT32_MAX, v)) {
+        out = int(v);
+        return true;
+    }
+    if (isNumber(value)) {
+        char text[300];
+        std::snprintf(text, sizeof text,
+                      "Error loading field: %.60s %.40s is outside -2147483648..2147483647", name ? name : "",
+                      value);
+        refuse(text, show);
+        return false;
+    }
+    out = 0;
+    return true;
 }
 
 bool loadLong(const char* line, const char* name, long& out, bool show) {
-    return loadValue(line, name, out, show, [](const char* v) { return std::strtol(v, nullptr, 10); });
+    LineTokens tokens(line, LINE_COPY);
+    const char* value = valueToken(tokens, name, show);
+    if (!value)
+        return false;
+    int64_t v = 0;
+    if (CheckedNumber::parseInt(value, INT64_MIN, INT64_MAX, v)) {
+        out = long(v);
+        return true;
+    }
+    if (isNumber(value))
+        return false;
+    out = 0;
+    return true;
+}
+
+bool readInt(File& f, const char* name, int32_t& out, int64_t low, int64_t high, bool show) {
+    const char* line = f.getLine();
+    LineTokens tokens(line, LINE_COPY);
+    const char* value = line ? valueToken(tokens, name, show) : nullptr;
+    if (!value)
+        return false;
+    int64_t v = 0;
+    if (!CheckedNumber::parseInt(value, low, high, v)) {
+        refuse(CheckedNumber::outside(f.getName(), f.getLineNumber(), name, value, low, high), show);
+        return false;
+    }
+    out = int32_t(v);
+    return true;
+}
+
+bool readFloat(File& f, const char* name, float& out, double low, double high, bool show) {
+    const char* line = f.getLine();
+    LineTokens tokens(line, LINE_COPY);
+    const char* value = line ? valueToken(tokens, name, show) : nullptr;
+    if (!value)
+        return false;
+    double v = 0;
+    if (!CheckedNumber::parseFloat(value, low, high, v)) {
+        refuse(CheckedNumber::outside(f.getName(), f.getLineNumber(), name, value, low, high), show);
+        return false;
+    }
+    out = float(v);
+    return true;
 }
 
 bool loadSeed(const char* line, const char* name, uint64_t& out, bool show) {

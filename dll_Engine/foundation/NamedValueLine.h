@@ -19,9 +19,16 @@
 // the message "Error loading field: expected ..., found ...".
 bool checkVarName(const char* found, const char* expected, bool show);
 
+class File;
+
 bool loadBool(const char* line, const char* name, bool& out, bool show);
 bool loadInt(const char* line, const char* name, int& out, bool show);
 bool loadLong(const char* line, const char* name, long& out, bool show);
+// The next line of f as a named integer (or finite float) inside low..high.
+// A value outside is refused: false and, with show, the message
+// "<file>(<line>): <name> <value> is outside <low>..<high>".
+bool readInt(File& f, const char* name, int32_t& out, int64_t low, int64_t high, bool show);
+bool readFloat(File& f, const char* name, float& out, double low, double high, bool show);
 // Unsigned 64-bit; a leading '-' gives the two's complement, so that the
 // signed text written by saveSeed reads back unchanged.
 bool loadSeed(const char* line, const char* name, uint64_t& out, bool show);

@@ -127,6 +127,9 @@ static const Font* measurable(const Font* font) {
     return hooks.textWidth && hooks.textFit && hooks.spaceWidth ? font : nullptr;
 }
 
+// Characters of a word measured at first; more are measured by doubling.
+static const int MEASURE_STEP = 64;
+
 static bool isUtf8Continuation(char c) {
     return ((unsigned char)c & 0xC0) == 0x80;
 }
@@ -206,12 +209,24 @@ void TextBuffer::fromFormattedString(const char* text, const Font* font) {
 
         // Place the word, cutting it when it is wider than a whole line. A
         // font counts UTF-8 characters; without one every byte is a character.
+        // The characters are counted once, and the rest of a long word is
+        // measured only as far as it takes to exceed a line (partial widths
+        // only grow), so a caption costs its length, not its length for
+        // every line.
+        int chars = font ? utf8Chars(word, len) : len;
         while (len > 0) {
-            int chars = font ? utf8Chars(word, len) : len;
-            float w = font ? engineHooks().textWidth(font, word, chars) * s : (float)len;
+            float w = (float)len;
+            if (font) {
+                int measured = chars < MEASURE_STEP ? chars : MEASURE_STEP;
+                w = engineHooks().textWidth(font, word, measured) * s;
+                while (measured < chars && w <= W) {
+                    measured = chars - measured > measured ? 2 * measured : chars;
+                    w = engineHooks().textWidth(font, word, measured) * s;
+                }
+            }
             bool startsLine = pos > 0 || lastLine == 0;
             float lead = startsLine ? n * space : 0.0f;
-            int count = len;
+            int count = len, taken = chars;
             if (w > W && W > s) {
                 float avail = W - (lead + used);
                 int fit = font ? engineHooks().textFit(font, word, avail, s) : (int)avail;
@@ -222,6 +237,7 @@ void TextBuffer::fromFormattedString(const char* text, const Font* font) {
                 if (fit == 0 && pos == 0)
                     fit = 1;
                 count = font ? utf8Bytes(word, len, fit) : fit;
+                taken = fit;
                 w = font ? engineHooks().textWidth(font, word, fit) * s : (float)fit;
             }
             if (count == 0 || lead + w + used > W) {
@@ -234,6 +250,7 @@ void TextBuffer::fromFormattedString(const char* text, const Font* font) {
             used += n * space + w;
             word += count;
             len -= count;
+            chars -= count == 0 ? 0 : taken;
             n = 0;
         }
     }

@@ -119,28 +119,47 @@ float Font::calcWidth(const char* text) const {
     return calcWidth(text, INT_MAX);
 }
 
+// The glyphs of the text's code units in order, as ConvertUTF8ToIndices
+// gives them, read only as far as the visitor asks (it returns false to
+// stop): measuring the start of a long text costs that start alone.
+template <class Visit> static void visitGlyphs(const char* text, Visit visit) {
+    for (const unsigned char* p = (const unsigned char*)(text ? text : ""); *p;) {
+        const unsigned cp = decodeUtf8(p);
+        if (cp >= 0x10000) {
+            if (!visit(Font::glyphIndex(0xD800 + ((cp - 0x10000) >> 10))) ||
+                !visit(Font::glyphIndex(0xDC00 + ((cp - 0x10000) & 0x3FF))))
+                return;
+        } else if (!visit(Font::glyphIndex(cp))) {
+            return;
+        }
+    }
+}
+
 float Font::calcWidth(const char* text, int count) const {
-    ConvertUTF8ToIndices(text, indices);
-    unsigned n = indices.GetSize();
-    if (count < 0)
-        n = 0;
-    else if ((unsigned)count < n)
-        n = (unsigned)count;
     float sum = 0.0f;
-    for (unsigned i = 0; i < n; ++i)
-        sum += glyphWidth(indices.GetIndices()[i]);
+    if (count <= 0)
+        return sum;
+    int n = 0;
+    visitGlyphs(text, [&](uint16_t g) {
+        sum += glyphWidth(g);
+        return ++n < count;
+    });
     return sum;
 }
 
 int Font::calcFit(const char* text, float width, float scale) const {
-    ConvertUTF8ToIndices(text, indices);
     float sum = 0.0f;
-    for (unsigned i = 0; i < indices.GetSize(); ++i) {
-        sum += scale * glyphWidth(indices.GetIndices()[i]);
-        if (sum >= width)
-            return (int)i;
-    }
-    return (int)indices.GetSize();
+    int i = 0, fit = -1;
+    visitGlyphs(text, [&](uint16_t g) {
+        sum += scale * glyphWidth(g);
+        if (sum >= width) {
+            fit = i;
+            return false;
+        }
+        ++i;
+        return true;
+    });
+    return fit >= 0 ? fit : i;
 }
 
 float Font::getSpaceWidth() const {

@@ -179,8 +179,10 @@ void ServerSession::initMigration() {
         entry.second.present = false;
 }
 
-void ServerSession::expectMigration(const std::string& sessionId, const std::set<int>& participantIds) {
+void ServerSession::expectMigration(const std::string& sessionId, const std::set<int>& participantIds,
+                                    int matchTick) {
     migrating = true;
+    migrationTick = matchTick < 0 ? 0 : matchTick;
     migrationSessionId = sessionId;
     migrationRoster = participantIds;
 }
@@ -197,9 +199,15 @@ void ServerSession::registerMigration(Pending& p, DataBlock* request) {
                       : !migrationRoster.count(id)                    ? "not a participant of the match"
                       : migrationSessionId != r.sessionId             ? "another session"
                       : known != links.end() && known->second.present ? "already re-attached"
-                                                                      : nullptr;
+                      // Lock-step keeps every machine within the turn window
+                      // of the others: a tick beyond it would have the merge
+                      // send turns the match never played.
+                      : r.tickCount < migrationTick - END_TURN_WINDOW || r.tickCount < 0 ||
+                              r.tickCount > migrationTick + END_TURN_WINDOW
+                          ? "a tick outside the match"
+                          : nullptr;
     if (why) {
-        logLine("ServerSession: migration request of %d refused (%s)", id, why);
+        logLine("ServerSession: migration request of %d at tick %d refused (%s)", id, int(r.tickCount), why);
         DataBlock answer(-1, MIGRATION_RESPONSE, 0, 0, 0, nullptr);
         blockrec::write(answer, blockrec::MigrationResponse{hostParticipantId, 0});
         sendData(p.link, &answer, -1);

@@ -60,7 +60,9 @@ public:
     void initMigration();
     // Who may re-attach to this relay as the new host's: the match's session
     // id and the participants the new host's session knew in the match.
-    void expectMigration(const std::string& sessionId, const std::set<int>& participantIds);
+    // matchTick: the new host's own tick. A participant may resume only within
+    // the turn window of it; one that asks for another tick is dropped.
+    void expectMigration(const std::string& sessionId, const std::set<int>& participantIds, int matchTick);
 
     int getHostParticipantId() const { return hostParticipantId; }
     int getResetTick() const { return resetTick; }
@@ -128,6 +130,7 @@ private:
     int hostParticipantId;
     int nextParticipantId = 1;
     int lastAnnouncedTick = -1;
+    int migrationTick = 0;
     // Links of refused or kicked participants, kept until the far end has
     // closed them or CLOSING_FRAMES receives passed: a link cut at once may
     // take its last block with it.

@@ -447,23 +447,159 @@ bool listDir(const char* folder, std::vector<FileEntry>& out) {
     return listFiles((std::string(folder) + "/*").c_str(), out);
 }
 
-bool copyDirectory(const char* destination, const char* source) {
-    Changing changing;
-    std::vector<FileEntry> entries;
-    if (!listDir(source, entries))
+namespace {
+
+// One regular file copied, neither end followed when it is a link.
+bool copyRegularFile(const std::string& to, const std::string& from) {
+    int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (in < 0)
         return false;
-    if (!filePathExists(destination))
-        createDirectory(destination);
-    for (const FileEntry& e : entries) {
-        std::string from = std::string(source) + "/" + e.name;
-        std::string to = std::string(destination) + "/" + e.name;
-        if (e.isFolder()) {
-            if (!copyDirectory(to.c_str(), from.c_str()))
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return false;
+    }
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW, st.st_mode & 0777);
+    struct stat dt;
+    if (out < 0 || fstat(out, &dt) != 0 || !S_ISREG(dt.st_mode) ||
+        (dt.st_dev == st.st_dev && dt.st_ino == st.st_ino) || ftruncate(out, 0) != 0) {
+        close(in);
+        if (out >= 0)
+            close(out);
+        return false;
+    }
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buf + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    close(in);
+    return close(out) == 0 && ok;
+}
+
+// A folder tree deeper than this is not the game's.
+const int MAX_TREE_DEPTH = 64;
+
+// Copies the folder's own files and folders: a link inside is skipped, never
+// followed, so the copy holds only what lies in the folder itself.
+bool copyTree(const std::string& to, const std::string& from, int depth) {
+    struct stat st;
+    if (depth > MAX_TREE_DEPTH || lstat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    DIR* d = opendir(from.c_str());
+    if (!d)
+        return false;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (!isIgnoredName(e->d_name))
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    struct stat dt;
+    if (lstat(to.c_str(), &dt) != 0) {
+        if (mkdir(to.c_str(), 0777) != 0)
+            return false;
+    } else if (!S_ISDIR(dt.st_mode)) {
+        return false;
+    }
+    for (const std::string& n : names) {
+        const std::string source = from + "/" + n, target = to + "/" + n;
+        struct stat est;
+        if (lstat(source.c_str(), &est) != 0)
+            continue;
+        if (S_ISDIR(est.st_mode)) {
+            if (!copyTree(target, source, depth + 1))
                 return false;
-        } else {
-            copyFile(to.c_str(), from.c_str(), true);
+        } else if (S_ISREG(est.st_mode)) {
+            if (!copyRegularFile(target, source))
+                return false;
         }
     }
+    return true;
+}
+
+void census(const std::string& dir, int depth, TreeCensus& out, int64_t maxEntries) {
+    if (depth > out.depth)
+        out.depth = depth;
+    if (depth > MAX_TREE_DEPTH) {
+        out.tooDeep = true;
+        return;
+    }
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+        if (out.strange.empty())
+            out.strange = dir;
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
+            continue;
+        if (out.files + out.folders + int64_t(names.size()) >= maxEntries) {
+            out.truncated = true;
+            break;
+        }
+        names.push_back(e->d_name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        const std::string full = dir + "/" + n;
+        struct stat st;
+        if (lstat(full.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            ++out.folders;
+            census(full, depth + 1, out, maxEntries);
+        } else if (S_ISREG(st.st_mode)) {
+            ++out.files;
+            out.bytes += st.st_size;
+            if (st.st_size > out.largest) {
+                out.largest = st.st_size;
+                out.largestName = full;
+            }
+        } else if (out.strange.empty()) {
+            out.strange = full;
+        }
+    }
+}
+
+} // namespace
+
+bool copyDirectory(const char* destination, const char* source) {
+    Changing changing;
+    if (!destination || !source)
+        return false;
+    return copyTree(resolvePath(destination), resolvePath(source), 0);
+}
+
+bool censusDirectory(const char* folder, TreeCensus& out, int64_t maxEntries) {
+    out = TreeCensus();
+    if (!folder)
+        return false;
+    const std::string dir = resolvePath(folder);
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    census(dir, 0, out, maxEntries);
     return true;
 }
 

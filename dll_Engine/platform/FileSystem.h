@@ -73,8 +73,29 @@ bool listFiles(const char* pattern, std::vector<FileEntry>& out);
 // Sorts the entries from index `from` on: folders first, then by name (bytes).
 void sortListing(std::vector<FileEntry>& entries, size_t from = 0);
 bool listDir(const char* folder, std::vector<FileEntry>& out);
-// Copies a folder tree, files overwritten.
+// Copies a folder tree, files overwritten. Only the tree's own folders and
+// regular files are copied: a link (the source itself included) is never
+// followed, so nothing outside the source is read and nothing outside the
+// destination written.
 bool copyDirectory(const char* destination, const char* source);
+
+// What a folder tree holds, walked without following links.
+struct TreeCensus {
+    int64_t files = 0;
+    int64_t folders = 0;
+    int64_t bytes = 0;
+    int64_t largest = 0;
+    std::string largestName;
+    // The first entry that is neither a regular file nor a folder (a link, a
+    // device, a pipe), or a folder that could not be read; empty when none.
+    std::string strange;
+    int depth = 0;
+    bool tooDeep = false;
+    // More than the given number of entries: the walk stopped there.
+    bool truncated = false;
+};
+// False when the folder is missing or is itself a link.
+bool censusDirectory(const char* folder, TreeCensus& out, int64_t maxEntries);
 // Deletes a folder tree (or only its content with keepFolder). A symbolic link
 // inside is removed itself: what it points to is never touched.
 bool deleteDirectory(const char* path, bool keepFolder);

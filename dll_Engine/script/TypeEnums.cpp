@@ -50,6 +50,10 @@ const int MAX_SCAN_DEPTH = 32;
 
 void scan(Type& type, const std::string& folder, const std::string& prefix, const char* extension,
           bool keepPrefix, EnumElement::Layer layer, int depth) {
+    // Only inside the game: before the world folder is set a world's folder
+    // names one at the filesystem's root, which is neither read nor made.
+    if (!FileServer::isInsideGameFolders(folder.c_str()))
+        return;
     FileServer& server = FileServer::instance();
     if (!server.filePathExists(folder.c_str()))
         ISystem::createDirectory(folder.c_str());
@@ -91,7 +95,8 @@ void Type::sortByExistence() {
 
 void Type::loadEnumTable(const char* idsName, const char* root) {
     std::string path = idsPath(idsName, root);
-    if (!File::exists(path.c_str()))
+    // Before a world folder is set the path would lead out of the game.
+    if (!FileServer::isInsideGameFolders(path.c_str()) || !File::exists(path.c_str()))
         return;
     File file;
     if (!file.open(path.c_str(), File::READ, File::TEXT)) {
@@ -143,6 +148,8 @@ void Type::loadEnumTable(const char* idsName, const char* root) {
 
 void Type::saveEnumTable(const char* idsName, const char* root) {
     std::string path = idsPath(idsName, root);
+    if (!FileServer::isInsideGameFolders(path.c_str()))
+        return;
     File file;
     if (!file.open(path.c_str(), File::WRITE, File::TEXT)) {
         error(std::string(name) + ": Could not create enum table file");

@@ -4,6 +4,7 @@
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "foundation/File.h"
+#include "foundation/FileServer.h"
 #include "framework/Framework.h"
 #include "graphics/BillboardFile.h"
 #include "view/Camera.h"
@@ -108,7 +109,9 @@ void Scene3DSpace::nearestDust(const float* point, const float* p, float* out) {
 }
 
 void Scene3DSpace::setBackground(const char* folder) {
-    if (!folder) {
+    // Sky-box faces, lights and billboards come from the folder: one outside
+    // the game's folders is no background.
+    if (!folder || !FileServer::isInsideGameFolders(folder)) {
         backgroundActive = false;
         return;
     }
@@ -315,8 +318,10 @@ void Scene3DSpace::initBackgroundBillboards(const char* folder) {
     groups = new BillboardGroup[std::size_t(numGroups)];
     for (int g = 0; g < numGroups; ++g) {
         const BillboardFile::Group& in = file.groups[std::size_t(g)];
-        if (ITextureManager::manager)
-            groups[g].texture = ITextureManager::manager->load(in.texture.c_str(), true, true);
+        // A billboard's picture is a data name like any other.
+        std::string picture;
+        if (ITextureManager::manager && FileServer::dataPath("", in.texture.c_str(), picture))
+            groups[g].texture = ITextureManager::manager->load(picture.c_str(), true, true);
         groups[g].count = int(in.items.size());
         groups[g].items = groups[g].count ? new Billboard[in.items.size()] : nullptr;
         for (int i = 0; i < groups[g].count; ++i)

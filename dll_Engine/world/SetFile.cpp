@@ -1,8 +1,12 @@
 #include "world/SetFile.h"
 
+#include "foundation/CfgVar.h"
+#include "foundation/CheckedNumber.h"
+#include "foundation/Config.h"
 #include "foundation/LineTokens.h"
 #include "foundation/File.h"
 #include "foundation/FileServer.h"
+#include "foundation/Log.h"
 #include "framework/Framework.h"
 #include "graphics/body/Body.h"
 #include "graphics/physics/PhysicsObject.h"
@@ -45,17 +49,36 @@ int splitTokens(const char* line, char* copy, std::size_t size, char** tokens, i
     return n;
 }
 
+// Coordinates, velocities, turns and scales of a set stay far inside the
+// float's range, so that sums and conversions of them stay defined.
+const double VALUE_LIMIT = 1e7;
+
 bool readFloat(const char* text, float& out) {
-    char* end = nullptr;
-    out = std::strtof(text, &end);
-    return end != text;
+    double v = 0;
+    if (!CheckedNumber::parseFloat(text, -VALUE_LIMIT, VALUE_LIMIT, v))
+        return false;
+    out = float(v);
+    return true;
 }
 
-bool readInt(const char* text, int32_t& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    out = int32_t(v);
-    return end != text;
+bool readInt(const char* text, int32_t& out, int64_t low = INT32_MIN, int64_t high = INT32_MAX) {
+    return CheckedNumber::parseInt(text, low, high, out);
+}
+
+int limitSetting(const char* name, int fallback) {
+    const Framework* fw = Framework::framework;
+    CfgVar* v = fw && fw->config ? fw->config->get(name) : nullptr;
+    return v && v->getInt() > 0 ? v->getInt() : fallback;
+}
+
+int setEntityLimit() {
+    return limitSetting("setEntityLimit", SetFile::DEFAULT_ENTITY_LIMIT);
+}
+
+void refuse(const char* text) {
+    if (Framework::framework && Framework::framework->log)
+        Framework::framework->log->append("%s\n", text);
+    platform::showMessageBox(text, "Load error", MB_OK);
 }
 
 // Enough digits that every float reads back to the same bits.
@@ -131,6 +154,14 @@ bool SetFile::readHeader(File& f, bool& background, int& count) {
     int32_t n = 0;
     readInt(countLine, n);
     count = n < 0 ? 0 : n;
+    const int limit = setEntityLimit();
+    if (count > limit) {
+        char text[500];
+        std::snprintf(text, sizeof text, "%.300s: %d entities, more than the setting setEntityLimit (%d)",
+                      f.getName(), count, limit);
+        refuse(text);
+        return false;
+    }
     return true;
 }
 
@@ -142,7 +173,8 @@ bool SetFile::parseEntityLine(const char* line, Entry& e) {
     copyName(e.protoName, sizeof e.protoName, t[0]);
     copyName(e.instanceName, sizeof e.instanceName, t[1]);
     float q[4];
-    bool ok = readInt(t[2], e.id) && readInt(t[3], e.player);
+    // An id below the last keeps the world's free id from wrapping.
+    bool ok = readInt(t[2], e.id, -1, World::MAX_ENTITY_ID) && readInt(t[3], e.player);
     for (int i = 0; i < 3; ++i)
         ok = ok && readFloat(t[4 + i], e.position[i]);
     for (int i = 0; i < 4; ++i)
@@ -200,8 +232,24 @@ bool SetFile::spawn(World& world, Group* group, bool local, const char* name, bo
     world.initHandleArray();
     bool background = false;
     int count = 0;
-    if (!readHeader(f, background, count))
+    if (!readHeader(f, background, count)) {
+        world.overLimit = world.overLimit || count > setEntityLimit();
         return false;
+    }
+    // The world's sets together stay under the world's limit: refused before
+    // any entity of this set is made.
+    const int worldLimit = limitSetting("worldEntityLimit", SetFile::DEFAULT_WORLD_LIMIT);
+    const int held = world.getPlacedCount();
+    if (count > worldLimit - held) {
+        char text[500];
+        std::snprintf(text, sizeof text,
+                      "%.300s: %d entities with the %d the world holds are more than the setting "
+                      "worldEntityLimit (%d)",
+                      f.getName(), count, held, worldLimit);
+        refuse(text);
+        world.overLimit = true;
+        return false;
+    }
     const bool blueprint = isBlueprintName(name);
     Entry e;
     for (int i = 0; i < count; ++i) {

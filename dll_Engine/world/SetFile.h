@@ -23,6 +23,13 @@ struct InstanceInfo;
 // back to the same bits; older files with two decimals read as well.
 class SetFile {
 public:
+    // Entities one set file may place (the setting "setEntityLimit" when
+    // set): our worlds place a few dozen, a 1,000-ship save about a thousand.
+    static constexpr int DEFAULT_ENTITY_LIMIT = 5000;
+    // Entities a world may hold when a set spawns into it (the setting
+    // "worldEntityLimit" when set); a set that would pass it is refused.
+    static constexpr int DEFAULT_WORLD_LIMIT = 10000;
+
     struct Entry {
         char protoName[128];
         char instanceName[128];
@@ -46,8 +53,8 @@ public:
     static bool isSetName(const char* name);
     static bool isBlueprintName(const char* name);
 
-    // The three header lines; false when the file ends first. A negative
-    // count reads as 0.
+    // The three header lines; false when the file ends first or the count is
+    // over the set limit (with the load error). A negative count reads as 0.
     static bool readHeader(File& f, bool& background, int& count);
     // One entry; false when the file ends or the entity line is short.
     static bool readEntry(File& f, Entry& e);

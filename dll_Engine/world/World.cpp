@@ -1,4 +1,6 @@
 #include "world/World.h"
+
+#include "foundation/CheckedNumber.h"
 #include "foundation/LineTokens.h"
 
 #include "foundation/CfgVar.h"
@@ -162,11 +164,14 @@ bool World::init(bool, bool readDefinition) {
         File f;
         if (!f.open(path, File::READ, File::TEXT))
             return false;
-        char word[64];
+        char word[64], number[64];
         int value = 0;
-        if (const char* line = f.getLine(); line && std::sscanf(line, "%63s %d", word, &value) == 2)
+        if (const char* line = f.getLine(); line && std::sscanf(line, "%63s %63s", word, number) == 2 &&
+                                            CheckedNumber::parseInt(number, INT32_MIN, INT32_MAX, value))
             version = value;
-        if (const char* line = f.getLine(); line && std::sscanf(line, "%63s %d", word, &value) == 2)
+        // A free id outside the ids is refused: it would wrap.
+        if (const char* line = f.getLine(); line && std::sscanf(line, "%63s %63s", word, number) == 2 &&
+                                            CheckedNumber::parseInt(number, 0, MAX_ENTITY_ID, value))
             freeId = value;
     }
     return true;
@@ -231,6 +236,18 @@ bool World::roomFor(int slot, const char* what) const {
     return false;
 }
 
+bool World::takeId(int& id, const char* what) {
+    if (freeId < 0 || freeId > MAX_ENTITY_ID) {
+        const Framework* fw = Framework::framework;
+        if (fw && fw->log)
+            fw->log->append("World ids used up (free id %d): %.100s refused\n", int(freeId),
+                            what ? what : "");
+        return false;
+    }
+    id = freeId++;
+    return true;
+}
+
 void World::place(Entity* e, int slot) {
     if (slot >= int(slots.size())) {
         slots.resize(std::size_t(slot) + 1, nullptr);
@@ -242,8 +259,9 @@ void World::place(Entity* e, int slot) {
     e->countedLive = false;
     admissionDue = true;
     // An explicit id never lets the free id hand it out again.
-    if (e->getHandle().getId() >= freeId)
-        freeId = e->getHandle().getId() + 1;
+    const int id = e->getHandle().getId();
+    if (id >= freeId)
+        freeId = id >= MAX_ENTITY_ID ? MAX_ENTITY_ID + 1 : id + 1;
 }
 
 Entity* World::lookUp(Handle& h) {
@@ -303,8 +321,8 @@ Entity* World::createEntity(const char* protoName, int id, int player, const flo
     }
     if (!roomFor(slot, protoName))
         return nullptr;
-    if (id == -1)
-        id = freeId++;
+    if (id == -1 && !takeId(id, protoName))
+        return nullptr;
     char name[Entity::NAME_SIZE + 16];
     if (!instanceName) {
         std::snprintf(name, sizeof name, "%s%d", protoName, id);
@@ -319,9 +337,10 @@ Entity* World::createEntity(const char* protoName, int id, int player, const flo
 
 Entity* World::createEntity(EntityParams* params, SpecificParams* specificParams) {
     const int slot = findRoom(0);
-    if (!roomFor(slot, params ? params->protoName : nullptr))
+    int id = -1;
+    if (!roomFor(slot, params ? params->protoName : nullptr) ||
+        !takeId(id, params ? params->protoName : nullptr))
         return nullptr;
-    const int id = freeId++;
     Entity* e = Entity::createFromParams(Handle(slot, id), params, specificParams, true);
     if (e)
         place(e, slot);
@@ -343,9 +362,9 @@ Entity* World::duplicateEntity(Entity* src) {
     if (!src)
         return nullptr;
     const int slot = findRoom(0);
-    if (!roomFor(slot, src->getProtoName()))
+    int id = -1;
+    if (!roomFor(slot, src->getProtoName()) || !takeId(id, src->getProtoName()))
         return nullptr;
-    const int id = freeId++;
     char name[Entity::NAME_SIZE + 16];
     std::snprintf(name, sizeof name, "%s%d", src->getProtoName(), id);
     const float zero[3] = {0, 0, 0};
@@ -355,6 +374,13 @@ Entity* World::duplicateEntity(Entity* src) {
     if (e)
         place(e, slot);
     return e;
+}
+
+int World::getPlacedCount() const {
+    int n = 0;
+    for (const Entity* e : slots)
+        n += e != nullptr;
+    return n;
 }
 
 int World::getNumEntities(Filter* filter) {

@@ -52,6 +52,9 @@ public:
     // Entities the world holds at most (the setting "entityLimit" when set):
     // past it new entities are refused with a line in the log.
     static constexpr int DEFAULT_ENTITY_LIMIT = 65536;
+    // The largest id an entity may have: the free id after it still fits.
+    // Past it the free id stays and new entities are refused.
+    static constexpr int MAX_ENTITY_ID = INT32_MAX - 1;
 
     // The Prototype enumeration as the script language has it: its size, the
     // name of element i (with folders), and the creation of prototype i.
@@ -115,6 +118,11 @@ public:
     int getFreeId() const { return freeId; }
     void setFreeId(int id) { freeId = id; }
     int getCount() const { return count; }
+    // Set when a set was refused for the entity limits: a world that loads
+    // with it is refused.
+    bool overLimit = false;
+    // Entities in the world's slots, those not yet admitted included.
+    int getPlacedCount() const;
     int getPeakCount() const { return peakCount; }
     int getSlotCount() const { return int(slots.size()); }
     int getIdLookups() const { return idLookups; }
@@ -235,6 +243,9 @@ private:
     int findRoom(int start) const;
     // Whether the slot findRoom gave is within the limit; logs a refusal.
     bool roomFor(int slot, const char* what) const;
+    // The next free id into id; false (with a line in the log) when the ids
+    // are used up or a save set the free id outside them.
+    bool takeId(int& id, const char* what);
     void place(Entity* e, int slot);
     void destroySlot(int slot);
     bool passes(Iterator& it, Entity* e);

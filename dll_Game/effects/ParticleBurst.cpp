@@ -5,7 +5,7 @@
 #include "foundation/File.h"
 #include "foundation/Log.h"
 #include "foundation/Random.h"
-#include "ships/NameText.h"
+#include "core/NameText.h"
 #include "framework/Framework.h"
 #include "lua/EventReactor.h"
 #include "graphics/Frustum.h"
@@ -21,7 +21,7 @@
 #include "graphics/shader/Parameter.h"
 #include "view/Camera.h"
 #include "view/particles/Particle.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "world/Entity.h"
 
 #include <algorithm>

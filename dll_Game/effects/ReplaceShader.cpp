@@ -1,7 +1,7 @@
 #include "effects/ReplaceShader.h"
 
 #include "foundation/File.h"
-#include "ships/NameText.h"
+#include "core/NameText.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/IShader.h"
 #include "graphics/IShaderManager.h"

@@ -1,7 +1,7 @@
 #include "effects/SignalLights.h"
 
 #include "foundation/File.h"
-#include "ships/NameText.h"
+#include "core/NameText.h"
 #include "framework/Framework.h"
 #include "graphics/Frustum.h"
 #include "graphics/IRenderer.h"
@@ -13,8 +13,8 @@
 #include "graphics/particles/ParticleMesh.h"
 #include "graphics/shader/Parameter.h"
 #include "view/Camera.h"
-#include "session/GameState.h"
-#include "ships/Ship.h"
+#include "core/GameState.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <algorithm>

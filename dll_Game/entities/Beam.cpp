@@ -6,7 +6,7 @@
 #include "graphics/body/Body.h"
 #include "platform/MessageBox.h"
 #include "drivers/ISystem.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "world/SpecificParams.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "entities/CarrierBurst.h"
 
 #include "view/particles/Burst.h"
-#include "ships/NameText.h"
+#include "core/NameText.h"
 #include "world/Entity.h"
 #include "world/SpecificParams.h"
 

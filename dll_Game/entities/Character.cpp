@@ -16,7 +16,7 @@
 #include "graphics/body/Tag.h"
 #include "graphics/physics/TickPhysicsObject.h"
 #include "script/Type.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "world/Entity.h"
 #include "world/SpecificParams.h"
 #include "world/World.h"

@@ -1,8 +1,8 @@
 #include "entities/EffectEntity.h"
 
-#include "entities/EffectBatch.h"
-#include "entities/EffectDefinitionTable.h"
-#include "entities/InstanceLines.h"
+#include "core/EffectBatch.h"
+#include "core/EffectDefinitionTable.h"
+#include "core/InstanceLines.h"
 #include "framework/Framework.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/body/Body.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "entities/EffectDefinition.h"
-#include "entities/FiredWeaponEffect.h"
+#include "core/EffectDefinition.h"
+#include "core/FiredWeaponEffect.h"
 #include "world/SpecificEntity.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entities/EffectBatch.h"
+#include "core/EffectBatch.h"
 #include "foundation/Handle.h"
 #include "world/Group.h"
 #include "world/SpecificEntity.h"

@@ -1,11 +1,11 @@
 #include "entities/Morpher.h"
 
-#include "entities/FiredWeaponEffect.h"
+#include "core/FiredWeaponEffect.h"
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
 #include "graphics/particles/CarriedParams.h"
 #include "script/Type.h"
-#include "ships/Attribute.h"
+#include "core/Attribute.h"
 #include "world/Entity.h"
 #include "world/SpecificParams.h"
 

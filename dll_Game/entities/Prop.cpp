@@ -1,6 +1,6 @@
 #include "entities/Prop.h"
 
-#include "entities/TagText.h"
+#include "core/TagText.h"
 #include "foundation/File.h"
 #include "foundation/NamedValueLine.h"
 #include "foundation/Random.h"
@@ -10,7 +10,7 @@
 #include "graphics/body/Bone.h"
 #include "graphics/particles/CarriedParams.h"
 #include "script/Type.h"
-#include "ships/Attribute.h"
+#include "core/Attribute.h"
 #include "world/Entity.h"
 #include "world/SpecificParams.h"
 #include "world/TagLink.h"

@@ -1,6 +1,6 @@
 #include "entities/Quaker.h"
 
-#include "entities/InstanceLines.h"
+#include "core/InstanceLines.h"
 #include "foundation/NamedValueLine.h"
 #include "graphics/physics/SimClock.h"
 #include "world/Entity.h"

@@ -1,6 +1,6 @@
 #include "entities/Region.h"
 
-#include "entities/InstanceLines.h"
+#include "core/InstanceLines.h"
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
 #include "graphics/GraphicsObject.h"

@@ -1,6 +1,6 @@
 #include "entities/StartPos.h"
 
-#include "entities/InstanceLines.h"
+#include "core/InstanceLines.h"
 #include "foundation/NamedValueLine.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"

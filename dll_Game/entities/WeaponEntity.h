@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entities/WeaponEffectParams.h"
+#include "core/WeaponEffectParams.h"
 #include "foundation/Field.h"
 #include "foundation/Handle.h"
 #include "graphics/particles/CarriedParams.h"

@@ -1,6 +1,7 @@
 // The panels' info items: players, ships, genes, weapons and abilities, the
 // pruning after each pass, the order panel and the lookups over the items.
 #include "interface/MGuiInfoCollector.h"
+#include "foundation/IntConvert.h"
 
 #include "framework/Framework.h"
 #include "lua/EventReactor.h"
@@ -8,15 +9,15 @@
 #include "gui/MBaseControl.h"
 #include "gui/MButton.h"
 #include "gui/MGUIInterface.h"
-#include "session/GameState.h"
-#include "session/Player.h"
-#include "ships/Attribute.h"
-#include "ships/DNA.h"
-#include "ships/DefiniteOrder.h"
-#include "ships/Gene.h"
-#include "ships/ModifierState.h"
-#include "ships/Order.h"
-#include "ships/Ship.h"
+#include "core/GameState.h"
+#include "core/Player.h"
+#include "core/Attribute.h"
+#include "core/DNA.h"
+#include "core/DefiniteOrder.h"
+#include "core/Gene.h"
+#include "core/ModifierState.h"
+#include "core/Order.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 
@@ -134,7 +135,7 @@ void MGuiInfoCollector::ReleaseItems() {
 // ---- collection ----
 
 void MGuiInfoCollector::CollectPlayerInfo(Player& player, MPlayerInfo& info) {
-    info.blood = int(player.bloodAmount);
+    info.blood = IntConvert::toInt(player.bloodAmount);
     info.maintenanceUsed = player.maintenance;
     info.maintenanceLimit = player.maintenanceLimit;
     info.stamp = m_updateStamp;
@@ -195,7 +196,7 @@ void MGuiInfoCollector::CollectDnaInfo(const DNA& dna, std::map<int, MGeneInfo>&
 void MGuiInfoCollector::CollectGeneInfo(const Gene& gene, MGeneInfo& info) {
     info.stamp = m_updateStamp;
     if (info.NeedsButton()) {
-        info.level = int(gene.level);
+        info.level = IntConvert::toInt(gene.level);
         if (MBaseControl* b = MakeButton(info, GENE_ICON_TEMPLATE)) {
             b->SetImage(Attribute::getIcon(gene.type, gene.index, 1), nullptr);
             b->SetControlKey(gene.id, GENE_BUTTON_KEY, 0);

@@ -3,7 +3,7 @@
 #include "interface/MGuiInfoCollector.h"
 
 #include "gui/MBaseControl.h"
-#include "ships/Attribute.h"
+#include "core/Attribute.h"
 #include "world/World.h"
 
 namespace MsGUI {

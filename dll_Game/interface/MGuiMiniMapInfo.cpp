@@ -93,7 +93,8 @@ bool MGuiMiniMapInfo::fromControl(int x, int y, int width, int height, MVector3&
     // The size comes from the screens' Lua.
     if (width <= 0 || height <= 0)
         return false;
-    out = mapToWorld(float(x * 1280 / width), float(y * 1024 / height));
+    // In 64 bits: the point comes from the screens' Lua too.
+    out = mapToWorld(float(int64_t(x) * 1280 / width), float(int64_t(y) * 1024 / height));
     return true;
 }
 

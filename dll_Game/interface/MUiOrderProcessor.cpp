@@ -12,7 +12,7 @@
 #include "net/ClientSession.h"
 #include "script/EnumTable.h"
 #include "script/Type.h"
-#include "session/Countdown.h"
+#include "interface/Countdown.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
 

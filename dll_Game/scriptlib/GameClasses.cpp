@@ -14,7 +14,7 @@
 #include "scriptlib/types/TMapLocation.h"
 #include "scriptlib/types/TModifier.h"
 #include "scriptlib/types/TObjective.h"
-#include "scriptlib/types/TParty.h"
+#include "core/TParty.h"
 #include "scriptlib/types/TPartyColor.h"
 #include "scriptlib/types/TShip.h"
 #include "scriptlib/types/TShipAttribute.h"
@@ -75,11 +75,11 @@
 #include "entities/CarrierBurst.h"
 #include "entities/Projectile.h"
 #include "entities/Quaker.h"
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "shipai/FlightModels.h"
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Strategist.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "script/builtins/BuiltinSteps.h"
 #include "script/values/TString.h"
 #include "session/Game.h"
-#include "session/GameState.h"
-#include "session/MapLocation.h"
-#include "session/Player.h"
+#include "core/GameState.h"
+#include "core/MapLocation.h"
+#include "core/Player.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
 

@@ -9,7 +9,7 @@
 #include "script/Func.h"
 #include "script/VCollection.h"
 #include "script/builtins/BuiltinSteps.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "platform/MessageBox.h"
 #include "session/Game.h"
 #include "session/GameFramework.h"
-#include "session/VersionInfo.h"
+#include "core/VersionInfo.h"
 
 #include <clocale>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "session/lua/GameLua.h"
 
 #include "drivers/ISystem.h"
-#include "entities/EffectDefinitionTable.h"
+#include "core/EffectDefinitionTable.h"
 #include "foundation/Application.h"
 #include "foundation/File.h"
 #include "foundation/FileChecksum.h"
@@ -23,12 +23,12 @@
 #include "interface/SelectionRectangle.h"
 #include "net/GameSPY.h"
 #include "scriptlib/GameClasses.h"
-#include "session/GameChecksum.h"
-#include "session/GameState.h"
-#include "ships/Attribute.h"
-#include "ships/Order.h"
-#include "ships/SymbolShapes.h"
-#include "session/WorldDef.h"
+#include "core/GameChecksum.h"
+#include "core/GameState.h"
+#include "core/Attribute.h"
+#include "core/Order.h"
+#include "core/SymbolShapes.h"
+#include "core/WorldDef.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +85,10 @@ Game::Game(const VersionInfo* info) : GameFlow(), versionInfo(info) {
     moduleChecksum = getFileChecksum("game.so");
     GameState* state = new GameState();
     Framework::framework->engineState = state;
+    // The game's own files of a save: one missing would play another game.
+    for (const char* name : {"game_launch_params.txt", "game_state.txt", "behaviour_state.txt"})
+        requiredSaveFiles.push_back(name);
+    laterSaveFiles = {"game_state_exact.txt", "exact_state.txt"};
     std::memset(colourTaken, 0, sizeof colourTaken);
 
     // The text is read within its field even when it lacks its ending zero.

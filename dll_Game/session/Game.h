@@ -2,9 +2,9 @@
 
 #include "flow/GameFlow.h"
 #include "net/HostSettings.h"
-#include "session/ParticipantInfo.h"
-#include "session/SlotInfo.h"
-#include "session/VersionInfo.h"
+#include "core/ParticipantInfo.h"
+#include "core/SlotInfo.h"
+#include "core/VersionInfo.h"
 
 #include <cstdint>
 #include <list>

@@ -15,9 +15,9 @@
 #include "net/ClientSession.h"
 #include "net/Participant.h"
 #include "net/DataBlock.h"
-#include "session/GameState.h"
-#include "session/Party.h"
-#include "session/WorldDef.h"
+#include "core/GameState.h"
+#include "core/Party.h"
+#include "core/WorldDef.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -425,7 +425,7 @@ bool Game::LoadWorldDef(const char* world) {
 
 bool Game::LoadSavedGame(const char* world, const char* save) {
     WorldDef* def = worldDef();
-    if (!def || !isSafeName(world))
+    if (!def || !isSafeName(world) || !checkSaveFolder(save))
         return false;
     setWorldName(world);
     return def->load(world, WorldDef::ALL, true) && launchState(save);

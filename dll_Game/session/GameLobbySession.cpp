@@ -7,9 +7,9 @@
 #include "flow/PlayerProfile.h"
 #include "net/ClientSession.h"
 #include "net/Participant.h"
-#include "session/GameState.h"
-#include "session/Party.h"
-#include "session/WorldDef.h"
+#include "core/GameState.h"
+#include "core/Party.h"
+#include "core/WorldDef.h"
 
 #include <cstring>
 #include <vector>

@@ -7,9 +7,9 @@
 #include "net/GameSPY.h"
 #include "net/ServerSession.h"
 #include "session/GameSpyClient.h"
-#include "session/GameState.h"
-#include "session/ParticipantInfo.h"
-#include "session/WorldDef.h"
+#include "core/GameState.h"
+#include "core/ParticipantInfo.h"
+#include "core/WorldDef.h"
 
 #include <cstring>
 #include <string>

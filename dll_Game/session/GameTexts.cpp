@@ -17,10 +17,10 @@
 #include "net/DataBlock.h"
 #include "net/Participant.h"
 #include "net/ServerSession.h"
-#include "session/ChatMessage.h"
-#include "session/GlobalMessages.h"
-#include "session/ParticipantInfo.h"
-#include "session/GlobalTexts.h"
+#include "core/ChatMessage.h"
+#include "core/GlobalMessages.h"
+#include "core/ParticipantInfo.h"
+#include "core/GlobalTexts.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "graphics/body/Tag.h"
 #include "graphics/physics/SimClock.h"
 #include "graphics/physics/TickPhysicsObject.h"
-#include "ships/VectorHelpers.h"
+#include "core/VectorHelpers.h"
 #include "world/Entity.h"
 #include "world/SpecificParams.h"
 #include "world/World.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/File.h"
 #include "graphics/physics/SimClock.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Message.h"
 #include "world/SpecificParams.h"

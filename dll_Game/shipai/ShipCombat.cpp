@@ -3,14 +3,14 @@
 // once a second (fireAtWill every ten) over the ship's nearby group.
 #include "shipai/ShipScript.h"
 
-#include "entities/Weapon.h"
+#include "core/Weapon.h"
 #include "entities/WeaponEntity.h"
 #include "framework/Framework.h"
 #include "graphics/body/Tag.h"
 #include "graphics/physics/SimClock.h"
 #include "graphics/physics/TickPhysicsObject.h"
-#include "session/GameState.h"
-#include "ships/Ship.h"
+#include "core/GameState.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 #include "world/World.h"

@@ -4,9 +4,9 @@
 #include "shipai/ShipLife.h"
 #include "shipai/ShipScript.h"
 
-#include "ships/DNA.h"
-#include "ships/Gene.h"
-#include "ships/Ship.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/Ship.h"
 
 using namespace shiplife;
 

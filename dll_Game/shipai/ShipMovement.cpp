@@ -3,7 +3,7 @@
 #include "shipai/ShipScript.h"
 
 #include "graphics/physics/TickPhysicsObject.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

@@ -9,11 +9,11 @@
 #include "foundation/math/Quaternion.h"
 #include "flow/EngineLuaFunctions.h"
 #include "graphics/body/Tag.h"
-#include "ships/DNA.h"
-#include "ships/DefiniteOrder.h"
-#include "ships/Gene.h"
-#include "ships/Order.h"
-#include "ships/Ship.h"
+#include "core/DNA.h"
+#include "core/DefiniteOrder.h"
+#include "core/Gene.h"
+#include "core/Order.h"
+#include "core/Ship.h"
 
 #include <cctype>
 #include <cstdio>
@@ -534,7 +534,7 @@ void ShipScript::collectEnergy(int id) {
         return;
     }
     const int now = SimClock::tickCount();
-    const bool quiet = float(now - s.lastFireTick) * tickLength() > 1.0f || s.lastFireTick > now;
+    const bool quiet = float(int64_t(now) - s.lastFireTick) * tickLength() > 1.0f || s.lastFireTick > now;
     if (halted && !s.producing && currentOrder && currentOrder->code == -1 && quiet)
         s.pool += s.poolRefill * tickLength();
 }

@@ -3,7 +3,7 @@
 #include "framework/Framework.h"
 #include "sound/SoundManager.h"
 #include "graphics/physics/SimClock.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 #include "world/SpecificParams.h"

@@ -3,10 +3,10 @@
 #include "shipai/ShipLife.h"
 #include "shipai/ShipScript.h"
 
-#include "entities/Solid.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
-#include "ships/Ship.h"
+#include "core/Solid.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/Ship.h"
 
 #include <cmath>
 #include <cstring>

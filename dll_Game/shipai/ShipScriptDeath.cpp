@@ -3,9 +3,9 @@
 #include "shipai/ShipLife.h"
 #include "shipai/ShipScript.h"
 
-#include "ships/Attribute.h"
-#include "ships/DNA.h"
-#include "ships/Ship.h"
+#include "core/Attribute.h"
+#include "core/DNA.h"
+#include "core/Ship.h"
 #include "world/Group.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 #include "shipai/ShipLife.h"
 #include "shipai/ShipScript.h"
 
-#include "ships/DNA.h"
-#include "ships/Ship.h"
-#include "ships/ShipLooks.h"
+#include "core/DNA.h"
+#include "core/Ship.h"
+#include "core/ShipLooks.h"
 
 using namespace shiplife;
 

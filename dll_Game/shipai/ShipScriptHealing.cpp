@@ -2,7 +2,7 @@
 #include "shipai/ShipLife.h"
 #include "shipai/ShipScript.h"
 
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/Group.h"
 
 #include <cmath>

@@ -6,11 +6,11 @@
 
 #include "foundation/math/Quaternion.h"
 #include "graphics/body/Tag.h"
-#include "ships/Attribute.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/Attribute.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 #include "world/Group.h"
 #include "world/PhysicsScript.h"
 

@@ -5,7 +5,7 @@
 #include "shipai/ShipScript.h"
 
 #include "foundation/File.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/World.h"
 
 #include <cerrno>

@@ -3,6 +3,7 @@
 // obstacles found in the collision tree are passed on the nearest free
 // heading of a shared table of 360 one-degree sectors.
 #include "shipai/ShipScript.h"
+#include "foundation/IntConvert.h"
 
 #include "foundation/File.h"
 #include "foundation/collision/MBox.h"
@@ -14,12 +15,12 @@
 #include "graphics/physics/SimClock.h"
 #include "graphics/physics/TickPhysicsObject.h"
 #include "foundation/math/GeomRoutines.h"
-#include "session/GameState.h"
-#include "session/MovingSphere.h"
-#include "session/Player.h"
+#include "core/GameState.h"
+#include "core/MovingSphere.h"
+#include "core/Player.h"
 #include "shipai/FlightModels.h"
-#include "ships/Ship.h"
-#include "ships/VectorHelpers.h"
+#include "core/Ship.h"
+#include "core/VectorHelpers.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/World.h"
@@ -416,7 +417,7 @@ MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVe
         return a.distance != b.distance ? a.distance < b.distance : a.id < b.id;
     });
     const MVector3 z(0.0f, 0.0f, 1.0f), fromGoal = -towardGoal;
-    const int base = int(ShipScript::signedYawAngle(z.Ptr(), fromGoal.Ptr()) / DEG) / 5 * 5;
+    const int base = IntConvert::toInt(ShipScript::signedYawAngle(z.Ptr(), fromGoal.Ptr()) / DEG) / 5 * 5;
     const MCollisionSkin* mine = s.reservation.skin(self);
     int offset = 0, step = 0;
     // Bounded: a crowd that fills every ring up to this gives the last one.

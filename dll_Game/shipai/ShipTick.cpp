@@ -4,9 +4,9 @@
 
 #include "framework/Framework.h"
 #include "graphics/physics/SimClock.h"
-#include "ships/AIRequest.h"
-#include "ships/DNA.h"
-#include "ships/Ship.h"
+#include "core/AIRequest.h"
+#include "core/DNA.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Message.h"
 #include "world/Messenger.h"

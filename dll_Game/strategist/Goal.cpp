@@ -1,7 +1,7 @@
 #include "strategist/Goal.h"
 
-#include "session/GameState.h"
-#include "ships/Ship.h"
+#include "core/GameState.h"
+#include "core/Ship.h"
 #include "strategist/StrategicArea.h"
 #include "strategist/Strategist.h"
 #include "strategist/StrategistCommon.h"

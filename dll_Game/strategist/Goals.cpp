@@ -1,6 +1,6 @@
 #include "strategist/Goals.h"
 
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "strategist/RegionWatch.h"
 #include "strategist/StrategicArea.h"
 #include "strategist/Strategist.h"

@@ -4,7 +4,7 @@
 // Their steps (execute and the overrides of the behaviours) follow with the
 // goal behaviours; here they carry their data.
 #include "strategist/Goal.h"
-#include "ships/DNA.h"
+#include "core/DNA.h"
 
 #include <vector>
 

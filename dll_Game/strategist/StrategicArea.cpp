@@ -1,8 +1,8 @@
 #include "strategist/StrategicArea.h"
 
 #include "entities/Region.h"
-#include "session/GameState.h"
-#include "ships/Ship.h"
+#include "core/GameState.h"
+#include "core/Ship.h"
 #include "strategist/StrategistCommon.h"
 #include "world/Entity.h"
 

@@ -3,7 +3,7 @@
 // strength budgets, the strongest near the goal's target first.
 #include "strategist/Strategist.h"
 
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Goals.h"
 #include "strategist/StrategistCommon.h"
 #include "world/Entity.h"

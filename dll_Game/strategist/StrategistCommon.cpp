@@ -2,8 +2,8 @@
 
 #include "framework/Framework.h"
 #include "graphics/physics/SimClock.h"
-#include "session/GameState.h"
-#include "ships/Ship.h"
+#include "core/GameState.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

@@ -5,9 +5,9 @@
 
 #include "framework/Framework.h"
 #include "flow/GameFlow.h"
-#include "session/GameState.h"
-#include "session/Player.h"
-#include "ships/Ship.h"
+#include "core/GameState.h"
+#include "core/Player.h"
+#include "core/Ship.h"
 #include "strategist/Goals.h"
 #include "strategist/StrategicArea.h"
 #include "strategist/GoalSupport.h"

@@ -6,8 +6,8 @@
 #include "strategist/Strategist.h"
 
 #include "foundation/File.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
 #include "strategist/Goals.h"
 #include "strategist/OutpostBlueprint.h"
 #include "strategist/StrategicArea.h"

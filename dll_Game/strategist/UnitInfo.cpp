@@ -1,8 +1,8 @@
 #include "strategist/UnitInfo.h"
 
 #include "foundation/LineTokens.h"
-#include "ships/DNA.h"
-#include "ships/Ship.h"
+#include "core/DNA.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 int32_t UnitInfo::nextUnitId = 0;

@@ -11,7 +11,7 @@
 #include "platform/Time.h"
 #include "session/Game.h"
 #include "session/GameFramework.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "session/lua/GameLua.h"
 #include "net/ClientSession.h"
 #include "net/NetTypes.h"

@@ -75,8 +75,8 @@
 #include "MatchHost.h"
 
 #include "framework/Framework.h"
-#include "session/ExactState.h"
-#include "session/GameState.h"
+#include "core/ExactState.h"
+#include "core/GameState.h"
 #include "session/MatchRunner.h"
 
 #include <cerrno>

@@ -39,7 +39,7 @@ fail|dll_Engine/video/Capturer.cpp|#include "net/Session.h"
 fail|dll_Engine/framework/ObjectFactory.cpp|#include "lua/LuaScript.h"
 fail|dll_Engine/framework/ObjectFactory.cpp|#include "world/World.h"
 fail|dll_Engine/framework/Framework.cpp|#include "world/World.h"
-fail|dll_Engine/world/World.cpp|#include "ships/Ship.h"
+fail|dll_Engine/world/World.cpp|#include "core/Ship.h"
 fail|dll_Engine/framework/Framework.cpp|#include "world/Messenger.h"
 fail|dll_Engine/framework/Framework.cpp|#include "graphics/FontManager.h"
 fail|dll_Engine/world/Messenger.cpp|#include "flow/GameFlow.h"
@@ -56,7 +56,7 @@ fail|dll_Engine/view/Camera.cpp|#include "gui/MCursor.h"
 fail|dll_Engine/gui/MCursor.cpp|#include "net/Session.h"
 fail|dll_Engine/net/Session.cpp|#include "flow/GameFlow.h"
 fail|dll_Engine/flow/GameFlow.cpp|#include "session/GameSession.h"
-fail|dll_Game/ships/Ship.cpp|#include <unistd.h>
+fail|dll_Game/core/Ship.cpp|#include <unistd.h>
 fail|dll_Engine/foundation/Random.cpp|#include <SDL2/SDL.h>
 fail|dll_Engine/flow/GameFlow.cpp|#include <unistd.h>
 fail|dll_Engine/script/Func.cpp|#include <lua5.1/lua.h>
@@ -84,8 +84,8 @@ pass|dll_Engine/gui/MCursor.cpp|#include "view/Camera.h"
 pass|dll_Engine/gui/MCursor.cpp|#include "video/IAVIPlayer.h"
 pass|dll_Engine/net/Session.cpp|#include "gui/MGUIInterface.h"
 pass|dll_Engine/flow/GameFlow.cpp|#include "view/Scene3DSpace.h"
-pass|dll_Game/ships/Ship.cpp|#include "flow/GameFlow.h"
-pass|dll_Game/ships/Ship.cpp|#include "session/GameSession.h"
+pass|dll_Game/core/Ship.cpp|#include "flow/GameFlow.h"
+pass|dll_Game/core/Ship.cpp|#include "session/GameSession.h"
 pass|dll_Game/interface/Hud.cpp|#include <GL/gl.h>
 pass|app_Vextral/main.cpp|#include <dlfcn.h>
 pass|app_Vextral/main.cpp|#include "platform/Library.h"
@@ -95,19 +95,19 @@ fail|dll_Engine/foundation/math/MQuat.cpp|return atan2(y, x);
 fail|dll_Engine/foundation/collision/MOcTree.cpp|const double e = std::exp(-k);
 fail|dll_Game/strategist/GoalSupport.cpp|const float p = std::pow(a, b) + cosf(c);
 fail|dll_Engine/script/funcs/Maths.cpp|lua_pushnumber(L, std::log10(x));
-fail|dll_Game/session/GameState.cpp|sincos(a, &s, &c);
-fail|dll_Game/entities/Weapon.cpp|const float c = __builtin_cosf(a);
+fail|dll_Game/core/GameState.cpp|sincos(a, &s, &c);
+fail|dll_Game/core/Weapon.cpp|const float c = __builtin_cosf(a);
 pass|dll_Game/shipai/ShipSteering.cpp|const float a = MMath::acos(dot);
-pass|dll_Engine/graphics/view/FreeCamera.cpp|const float a = std::sin(yaw);
-pass|dll_Game/interface/GroupFormation.cpp|float angle = std::acos(c);
+pass|dll_Engine/view/FreeCamera.cpp|const float a = std::sin(yaw);
+pass|dll_Game/shipai/GroupFormation.cpp|float angle = std::acos(c);
 pass|dll_Engine/foundation/collision/VolumeDraw.cpp|glVertex3d(std::cos(lat) * std::cos(lon), std::sin(lat), 0);
-pass|dll_Game/ships/tests/ship_test.cpp|EXPECT_NEAR(std::sin(a), s, 1e-6);
+pass|dll_Game/core/tests/ship_test.cpp|EXPECT_NEAR(std::sin(a), s, 1e-6);
 pass|dll_Game/session/Game.cpp|log()->append("Game::init\n");
 pass|dll_Game/scriptlib/MatchStateFunctions.cpp|log("autosave refused\n", name);
 pass|dll_Engine/foundation/math/Quaternion.cpp|product(inv, next).log(ln);
 pass|dll_Game/scriptlib/GameClasses.cpp|void log(const char* format, const char* name) {
 pass|dll_Game/shipai/ShipSteering.cpp|// The tangent points on the unit circle, at acos(1/d) either side.
-pass|dll_Game/ships/Ship.cpp|const float s = std::sqrt(d2) + std::fabs(x);
+pass|dll_Game/core/Ship.cpp|const float s = std::sqrt(d2) + std::fabs(x);
 CASES
 
 if [ "$failures" -ne 0 ]; then

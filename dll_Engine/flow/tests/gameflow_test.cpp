@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -698,4 +699,115 @@ TEST_F(GameFlowTest, WorldGlobalsAreFoundAsEveryWorldFileIs) {
         folder = e.path().filename().string();
     EXPECT_TRUE(flow->loadState(folder.c_str()));
     EXPECT_EQ(tree.read("debug.txt").find("Could not load global variables"), std::string::npos);
+}
+
+// A save folder is the player's to change, or a download's: it is checked
+// whole before any of it is used, and a refused one leaves the game as it
+// was (its tick, its scratch files) with the load error.
+TEST_F(GameFlowTest, ASaveIsCheckedWholeBeforeAnyOfItIsUsed) {
+    namespace fs = std::filesystem;
+    startEngine();
+    ASSERT_TRUE(flow->init());
+    ASSERT_TRUE(flow->launchWorld("test"));
+    const double L = Framework::framework->tickLength;
+    for (int i = 0; i < 3; ++i)
+        frame(L);
+    tree.write("temp/scratch.txt", "kept in the save");
+    ASSERT_TRUE(flow->saveState("good"));
+    const std::string root = "save/" + std::to_string(flow->getLocalProfile()->getId());
+    std::string good;
+    for (const auto& e : fs::directory_iterator(tree.path(root)))
+        good = e.path().filename().string();
+    tree.write("outside/secret.txt", "not the game's");
+
+    using Spoil = std::function<void(const std::string&)>;
+    auto write = [&](const char* name, const std::string& text) {
+        return [&, name, text](const std::string& dir) { tree.write(dir + "/" + name, text); };
+    };
+    struct Case {
+        const char* what;
+        Spoil spoil;
+        const char* message;
+        // The player is checked as the launch parameters are read, still
+        // before anything changes.
+        bool byFolderCheck = true;
+    } cases[] = {
+        {"temp a link to a folder outside",
+         [&](const std::string& dir) {
+             fs::remove_all(tree.path(dir + "/temp"));
+             fs::create_directory_symlink(tree.path("outside"), tree.path(dir + "/temp"));
+         },
+         "is no file of the save"},
+        {"temp a link to the root",
+         [&](const std::string& dir) {
+             fs::remove_all(tree.path(dir + "/temp"));
+             fs::create_directory_symlink("/", tree.path(dir + "/temp"));
+         },
+         "is no file of the save"},
+        {"a file link in temp",
+         [&](const std::string& dir) {
+             fs::create_symlink(tree.path("outside/secret.txt"), tree.path(dir + "/temp/stolen.txt"));
+         },
+         "is no file of the save"},
+        {"a negative tick", write("subsystems_state.txt", "tickCounter -5\nfreeId 9\nrandomSeed 1\n"),
+         "tickCounter -5 is outside 0..16777216"},
+        {"the smallest tick",
+         write("subsystems_state.txt", "tickCounter -2147483648\nfreeId 9\nrandomSeed 1\n"),
+         "is outside 0..16777216"},
+        {"the largest tick",
+         write("subsystems_state.txt", "tickCounter 2147483647\nfreeId 9\nrandomSeed 1\n"),
+         "tickCounter 2147483647 is outside"},
+        {"a negative free id", write("subsystems_state.txt", "tickCounter 3\nfreeId -1\nrandomSeed 1\n"),
+         "freeId -1 is outside"},
+        {"a free id past the int",
+         write("subsystems_state.txt", "tickCounter 3\nfreeId 4294967297\nrandomSeed 1\n"),
+         "freeId 4294967297 is outside"},
+        {"no global variables", [&](const std::string& dir) { fs::remove(tree.path(dir + "/global.var")); },
+         "global.var is missing"},
+        {"empty global variables", write("global.var", ""), "global.var is empty"},
+        {"no engine state", [&](const std::string& dir) { fs::remove(tree.path(dir + "/engine_state.txt")); },
+         "engine_state.txt is missing"},
+        {"no temp folder", [&](const std::string& dir) { fs::remove_all(tree.path(dir + "/temp")); },
+         "temp is missing"},
+        {"2,000 files in temp",
+         [&](const std::string& dir) {
+             for (int i = 0; i < 2000; ++i)
+                 tree.write(dir + "/temp/f" + std::to_string(i), "x");
+         },
+         "more than 1000 files (the setting saveFileLimit)"},
+        {"a player of no party",
+         [&](const std::string& dir) {
+             std::string text = tree.read(dir + "/launch_params.txt");
+             const size_t at = text.find("playerId");
+             const size_t end = text.find('\n', at);
+             text.replace(at, end - at, "playerId                  -7");
+             tree.write(dir + "/launch_params.txt", text);
+         },
+         "playerId -7 is outside -1..255", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "spoilt" + std::to_string(n++);
+        const std::string dir = root + "/" + name;
+        fs::copy(tree.path(root + "/" + good), tree.path(dir), fs::copy_options::recursive);
+        c.spoil(dir);
+        tree.write("temp/now.txt", "current");
+        const size_t mark = tree.exists("debug.txt") ? tree.read("debug.txt").size() : 0;
+        const int before = ticks();
+        EXPECT_NE(flow->checkSaveFolder(name.c_str()), c.byFolderCheck) << c.what;
+        EXPECT_FALSE(flow->launchState(name.c_str())) << c.what;
+        EXPECT_EQ(ticks(), before) << c.what;
+        EXPECT_EQ(tree.read("temp/now.txt"), "current") << c.what;
+        EXPECT_FALSE(tree.exists("temp/secret.txt")) << c.what;
+        EXPECT_FALSE(tree.exists("temp/stolen.txt")) << c.what;
+        const std::string log = tree.read("debug.txt").substr(mark);
+        EXPECT_NE(log.find("Error loading save"), std::string::npos) << c.what;
+        EXPECT_NE(log.find(c.message), std::string::npos) << c.what << ": " << log;
+    }
+    // The good one still loads.
+    flow->shutdownPlay();
+    EXPECT_TRUE(flow->checkSaveFolder(good.c_str()));
+    ASSERT_TRUE(flow->launchState(good.c_str()));
+    EXPECT_EQ(ticks(), 3);
+    EXPECT_EQ(tree.read("temp/scratch.txt"), "kept in the save");
 }

@@ -81,6 +81,68 @@ TEST(TextBuffer, WrapsFormattedText) {
     }
 }
 
+namespace {
+// FixedFont's widths, read only as far as asked, and the characters the
+// layout asked to be measured in all.
+class CountingFont : public Font {
+public:
+    float calcWidth(const char* text) const override { return calcWidth(text, 1 << 30); }
+    float calcWidth(const char* text, int count) const override {
+        int n = 0;
+        for (const char* p = text; *p && n < count; ++p)
+            n += ((unsigned char)*p & 0xC0) != 0x80;
+        measured += n;
+        return 2.0f * (float)n;
+    }
+    int calcFit(const char* text, float width, float scale) const override {
+        float sum = 0;
+        int n = 0;
+        for (const char* p = text; *p; ++p) {
+            if (((unsigned char)*p & 0xC0) == 0x80)
+                continue;
+            sum += 2.0f * scale;
+            if (sum >= width)
+                break;
+            ++n;
+        }
+        measured += n;
+        return n;
+    }
+    float getSpaceWidth() const override { return 1.0f; }
+    mutable long long measured = 0;
+};
+} // namespace
+
+// A 64k-character caption once took 105 s: every line measured the rest of
+// the word again. The layout measures each character a few times at most,
+// and lays out as before.
+TEST(TextBuffer, LayoutIsLinearInTheCaptionsLength) {
+    for (const std::string& caption : {std::string(65536, 'w'), [] {
+                                           std::string words;
+                                           while (words.size() < 65536)
+                                               words += std::string(300, 'x') + " ";
+                                           return words;
+                                       }()}) {
+        CountingFont counting;
+        TextBuffer b(200);
+        b.fromFormattedString(caption.c_str(), &counting);
+        EXPECT_LT(counting.measured, 8LL * (long long)caption.size());
+        // Every character placed, no line wider than the buffer's 200.
+        std::string joined, expected;
+        for (const std::string& line : linesOf(b)) {
+            EXPECT_LE(line.size(), 100u);
+            for (char c : line)
+                if (c != ' ')
+                    joined += c;
+        }
+        for (char c : caption)
+            if (c != ' ')
+                expected += c;
+        EXPECT_EQ(joined, expected);
+        EXPECT_GT(b.getNumLines(), 600);
+    }
+}
+
 TEST(TextBuffer, FontSizeScalesWidths) {
     FixedFont font;
     TextBuffer b(12);

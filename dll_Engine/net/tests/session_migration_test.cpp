@@ -21,7 +21,7 @@ struct NewRelay {
         spy->relay = relay.get();
         spy->listen(true);
         relay->initMigration();
-        relay->expectMigration(SESSION, {0, 1, 2});
+        relay->expectMigration(SESSION, {0, 1, 2}, 50);
         own = relay->getLoopback(false);
     }
     ~NewRelay() {
@@ -179,6 +179,25 @@ TEST(SessionMigration, TheNewRelayTakesOnlyTheMatchsParticipantsOnce) {
     EXPECT_TRUE(r.relay->isAdmitted(2));
     EXPECT_FALSE(r.relay->isAdmitted(7));
     EXPECT_EQ(r.relay->getParticipant(7), nullptr);
+}
+
+// A resume tick is the peer's word: one outside the turn window of the new
+// host's tick (50) would have the merge send a turn for every tick up to it
+// (once 2.4 GB); the peer is refused and its link closed.
+TEST(SessionMigration, AResumeTickOutsideTheMatchIsRefused) {
+    TestTime time;
+    NewRelay r(26);
+    ASSERT_EQ(r.request(r.own, NEW_HOST, SESSION, 50), 1);
+    for (int tick : {2147483647, 50 + ServerSession::END_TURN_WINDOW + 1, -1, -2147483647 - 1,
+                     50 - ServerSession::END_TURN_WINDOW - 1}) {
+        DataLink* link = r.connect();
+        EXPECT_EQ(r.request(link, 2, SESSION, tick), 0) << tick;
+        r.run([&] { return !link->isConnected(); });
+        EXPECT_FALSE(link->isConnected()) << tick;
+        EXPECT_FALSE(r.relay->isAdmitted(2)) << tick;
+    }
+    EXPECT_EQ(r.request(r.connect(), 2, SESSION, 50 + ServerSession::END_TURN_WINDOW), 1);
+    EXPECT_TRUE(r.relay->isAdmitted(2));
 }
 
 // The merge: each participant gets the blocks it missed (the others' re-sent

@@ -170,6 +170,63 @@ TEST(PlatformFiles, CopyMoveAndTimes) {
     EXPECT_EQ(s[13], '-');
 }
 
+// A save's scratch folder may hold links to anywhere: a copy takes only what
+// lies in the folder itself, and a source that is a link copies nothing.
+TEST(PlatformFiles, CopyNeverFollowsLinks) {
+    RunTree run;
+    run.write("outside/secret.txt", "secret");
+    run.write("outside/deep/more.txt", "more");
+    run.write("src/own.txt", "own");
+    run.write("src/sub/own2.txt", "own2");
+    fs::create_directory_symlink(run.path("outside"), run.path("src/folderlink"));
+    fs::create_symlink(run.path("outside/secret.txt"), run.path("src/filelink.txt"));
+    fs::create_directory_symlink("/", run.path("src/sub/root"));
+    ASSERT_TRUE(platform::copyDirectory("../dst", "../src"));
+    EXPECT_EQ(run.read("dst/own.txt"), "own");
+    EXPECT_EQ(run.read("dst/sub/own2.txt"), "own2");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(run.path("dst/folderlink"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(run.path("dst/filelink.txt"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(run.path("dst/sub/root"))));
+
+    fs::create_directory_symlink(run.path("outside"), run.path("alias"));
+    EXPECT_FALSE(platform::copyDirectory("../dst2", "../alias"));
+    EXPECT_FALSE(run.exists("dst2"));
+
+    // A link already in the destination is not written through.
+    run.write("dst3/placeholder", "");
+    fs::create_symlink(run.path("outside/secret.txt"), run.path("dst3/own.txt"));
+    EXPECT_FALSE(platform::copyDirectory("../dst3", "../src"));
+    EXPECT_EQ(run.read("outside/secret.txt"), "secret");
+}
+
+TEST(PlatformFiles, CensusCountsWithoutFollowingLinks) {
+    RunTree run;
+    run.write("tree/a.txt", "12345");
+    run.write("tree/sub/b.txt", "1234567890");
+    platform::TreeCensus c;
+    ASSERT_TRUE(platform::censusDirectory("../tree", c, 100));
+    EXPECT_EQ(c.files, 2);
+    EXPECT_EQ(c.folders, 1);
+    EXPECT_EQ(c.bytes, 15);
+    EXPECT_EQ(c.largest, 10);
+    EXPECT_TRUE(c.strange.empty());
+    EXPECT_FALSE(c.truncated);
+
+    fs::create_directory_symlink("/", run.path("tree/sub/root"));
+    ASSERT_TRUE(platform::censusDirectory("../tree", c, 100));
+    EXPECT_EQ(c.files, 2);
+    EXPECT_NE(c.strange.find("root"), std::string::npos);
+
+    for (int i = 0; i < 20; ++i)
+        run.write("many/f" + std::to_string(i), "x");
+    ASSERT_TRUE(platform::censusDirectory("../many", c, 10));
+    EXPECT_TRUE(c.truncated);
+    EXPECT_LE(c.files, 10);
+
+    fs::create_directory_symlink(run.path("tree"), run.path("treelink"));
+    EXPECT_FALSE(platform::censusDirectory("../treelink", c, 100));
+}
+
 TEST(PlatformLibrary, LoadLookUpAndFree) {
     // ".dll" names mean the ".so" of the same name, found without regard to case.
     unsigned m = platform::loadLibrary(VX_BIN_DIR "/LIBENGINE.dll");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +144,21 @@ TEST_F(Enumerations, AFileInBothFoldersHasLayerTwo) {
 TEST_F(Enumerations, AMissingScanFolderIsCreated) {
     sequences()->scanFolders("../sequences", "", "seq", true, EnumElement::WORLD);
     EXPECT_TRUE(tree.exists("sequences"));
+    EXPECT_EQ(sequences()->elements.getSize(), 0);
+}
+
+// Before a world folder is set the world's folders name ones at the
+// filesystem's root (once "/objects/effects" was made at every start): a
+// folder outside the game is neither scanned nor made, nor an ids file read.
+TEST_F(Enumerations, FoldersOutsideTheGameAreLeftAlone) {
+    const std::string outside = tree.path("outside");
+    sequences()->scanFolders((outside + "/sequences").c_str(), "", "seq", true, EnumElement::WORLD);
+    sequences()->scanFolders("../../escaped", "", "seq", true, EnumElement::WORLD);
+    EXPECT_FALSE(tree.exists("outside"));
+    EXPECT_FALSE(std::filesystem::exists(tree.path("../escaped")));
+    EXPECT_EQ(sequences()->elements.getSize(), 0);
+    tree.write("outside/ids/x.ids", "1 one\n");
+    sequences()->loadEnumTable("x", outside.c_str());
     EXPECT_EQ(sequences()->elements.getSize(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "WorldFixture.h"
 
+#include "foundation/CfgVar.h"
+#include "foundation/Config.h"
 #include "foundation/File.h"
 #include "foundation/TextBuffer.h"
 #include "world/EngineClasses.h"
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace {
 const char* const LAMP_PARAMS = "castsShadows yes\ncolor 1.00 0.50 0.25\ndiffuseIntensity 0.75\n"
@@ -56,6 +59,10 @@ bool sameBits(const Pose& a, const Pose& b) {
            std::memcmp(&a.orientation.z, &b.orientation.z, sizeof(float)) == 0;
 }
 } // namespace
+
+struct ConfigTestAccess {
+    static std::unique_ptr<Config> empty() { return std::unique_ptr<Config>(new Config(nullptr)); }
+};
 
 class SetFileTest : public WorldTest {
 protected:
@@ -292,4 +299,91 @@ TEST_F(SetFileTest, CheckingASetSpawnsNothing) {
     EXPECT_FALSE(world->dontSpawnSet(&infos, &background, true, "sets/absent.set"));
     EXPECT_TRUE(world->precacheSet(true, "sets/pair.set"));
     EXPECT_NE(world->findPrototype("lamp"), nullptr);
+}
+
+// Values a hostile set gives: an id at the end of the ids (which wrapped the
+// free id negative), places that are not numbers or far outside any world,
+// and counts past the limits. Each is refused; no id wraps.
+TEST_F(SetFileTest, HostileValuesAreRefused) {
+    const std::string tail = "   1 0 0 0  0 0 0  0 0 0  1\n0\n";
+    struct Case {
+        const char* what;
+        std::string line;
+        bool spawns;
+    } cases[] = {
+        {"the largest id", "ship  a  2147483647  1  0 0 0" + tail, false},
+        {"an id past the int", "ship  a  4294967297  1  0 0 0" + tail, false},
+        {"an id below -1", "ship  a  -2  1  0 0 0" + tail, false},
+        {"a place not a number", "ship  a  5  1  nan 0 0" + tail, false},
+        {"an infinite place", "ship  a  5  1  0 inf 0" + tail, false},
+        {"a place far outside", "ship  a  5  1  0 0 1e30" + tail, false},
+        {"a player past the int", "ship  a  5  4294967297  0 0 0" + tail, false},
+        {"the last id an entity may have", "ship  a  2147483646  1  0 0 0" + tail, true},
+    };
+    for (const Case& c : cases) {
+        killAll();
+        world->setFreeId(100);
+        tree.write("worlds/w/sets/one.set", "no\nno\n1\n" + c.line);
+        Group group;
+        EXPECT_EQ(world->spawnSet(&group, true, "sets/one.set", false, -1, nullptr, nullptr, nullptr),
+                  c.spawns)
+            << c.what;
+        EXPECT_GE(world->getFreeId(), 0) << c.what;
+    }
+    // After the last id the ids are used up: a new entity is refused, the
+    // free id never wraps.
+    const Pose still{};
+    EXPECT_EQ(place("ship", "late", still), nullptr);
+    EXPECT_GT(world->getFreeId(), 0);
+}
+
+TEST_F(SetFileTest, CountsPastTheLimitsAreRefusedBeforeAnyEntity) {
+    Config* before = fw->config;
+    std::unique_ptr<Config> limits = ConfigTestAccess::empty();
+    fw->config = limits.get();
+    killAll();
+    // 20,000 ships once took the memory of the machine: refused on the count.
+    tree.write("worlds/w/sets/crowd.set",
+               "no\nno\n20000\nship  a  5  1  0 0 0   1 0 0 0  0 0 0  0 0 0  1\n0\n");
+    Group group;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(world->spawnSet(&group, true, "sets/crowd.set", false, -1, nullptr, nullptr, nullptr));
+    std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(world->getPlacedCount(), 0);
+    EXPECT_TRUE(world->overLimit);
+    EXPECT_NE(shown.find("20000 entities, more than the setting setEntityLimit (5000)"), std::string::npos)
+        << shown;
+
+    // A thousand ships, as a big match saves them, are far inside the limits.
+    world->overLimit = false;
+    std::string thousand = "no\nno\n1000\n";
+    for (int i = 0; i < 1000; ++i)
+        thousand += "ship  s  " + std::to_string(1000 + i) + "  1  " + std::to_string(i * 10) +
+                    " 0 0   1 0 0 0  0 0 0  0 0 0  1\n0\n";
+    tree.write("worlds/w/sets/thousand.set", thousand);
+    ASSERT_TRUE(world->spawnSet(&group, true, "sets/thousand.set", false, -1, nullptr, nullptr, nullptr));
+    EXPECT_EQ(world->getPlacedCount(), 1000);
+    EXPECT_FALSE(world->overLimit);
+    killAll();
+
+    // The world's limit counts what the world holds already.
+    world->overLimit = false;
+    limits->add(CfgVar("worldEntityLimit", 3), false);
+    std::string three = "no\nno\n3\n";
+    for (int i = 0; i < 3; ++i)
+        three += "ship  s" + std::to_string(i) + "  " + std::to_string(200 + i) +
+                 "  1  0 0 0   1 0 0 0  0 0 0  0 0 0  1\n0\n";
+    tree.write("worlds/w/sets/three.set", three);
+    tree.write("worlds/w/sets/pair.set", FIXTURE);
+    ASSERT_TRUE(world->spawnSet(&group, true, "sets/three.set", false, -1, nullptr, nullptr, nullptr));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(world->spawnSet(&group, true, "sets/pair.set", false, -1, nullptr, nullptr, nullptr));
+    shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(world->getPlacedCount(), 3);
+    EXPECT_TRUE(world->overLimit);
+    EXPECT_NE(
+        shown.find("2 entities with the 3 the world holds are more than the setting worldEntityLimit (3)"),
+        std::string::npos)
+        << shown;
+    fw->config = before;
 }

@@ -1,10 +1,10 @@
 #include "entities/modifiers/Amplify.h"
 
-#include "ships/DNA.h"
-#include "ships/Gene.h"
-#include "ships/Attribute.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/Attribute.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 
 void* Amplify::create(void*) {
     return static_cast<Modifier*>(new Amplify);

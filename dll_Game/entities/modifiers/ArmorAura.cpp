@@ -1,13 +1,13 @@
 #include "entities/modifiers/ArmorAura.h"
 
-#include "session/MatchFilters.h"
-#include "ships/EntityFilters.h"
+#include "core/MatchFilters.h"
+#include "core/EntityFilters.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "foundation/LineTokens.h"
-#include "ships/Attribute.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/Attribute.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 
 void* ArmorAura::create(void*) {
     return static_cast<Modifier*>(new ArmorAura);

@@ -1,8 +1,8 @@
 #include "entities/modifiers/ArmorIncrease.h"
 
-#include "ships/Attribute.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/Attribute.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 
 void* ArmorIncrease::create(void*) {
     return static_cast<Modifier*>(new ArmorIncrease);

@@ -1,18 +1,18 @@
 #include "entities/modifiers/ChurchBellAura.h"
 
-#include "session/MatchFilters.h"
-#include "ships/EntityFilters.h"
+#include "core/MatchFilters.h"
+#include "core/EntityFilters.h"
 #include "world/Entity.h"
 #include "world/Group.h"
-#include "entities/Damage.h"
-#include "entities/WeaponEffectParams.h"
+#include "core/Damage.h"
+#include "core/WeaponEffectParams.h"
 #include "foundation/LineTokens.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "world/Message.h"
 #include "world/World.h"
-#include "ships/Attribute.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/Attribute.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 
 void* ChurchBellAura::create(void*) {
     return static_cast<Modifier*>(new ChurchBellAura);

@@ -2,8 +2,8 @@
 
 #include "entities/WeaponEntity.h"
 #include "view/particles/Burst.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entities/Modifier.h"
+#include "core/Modifier.h"
 
 #include <initializer_list>
 

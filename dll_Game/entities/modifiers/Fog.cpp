@@ -1,9 +1,9 @@
 #include "entities/modifiers/Fog.h"
 
 #include "world/Message.h"
-#include "ships/Attribute.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/Attribute.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 
 void* Fog::create(void*) {
     return static_cast<Modifier*>(new Fog);

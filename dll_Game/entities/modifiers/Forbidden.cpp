@@ -1,9 +1,9 @@
 #include "entities/modifiers/Forbidden.h"
 
 #include "foundation/LineTokens.h"
-#include "ships/Attribute.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/Attribute.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "entities/modifiers/Freezer.h"
 
-#include "ships/Attribute.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/Attribute.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 namespace {

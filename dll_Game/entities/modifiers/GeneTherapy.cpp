@@ -1,9 +1,9 @@
 #include "entities/modifiers/GeneTherapy.h"
 
-#include "ships/DNA.h"
-#include "ships/Gene.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 void* GeneTherapy::create(void*) {

@@ -1,10 +1,10 @@
 #include "entities/modifiers/MirrorImage.h"
 
 #include "graphics/Bounds.h"
-#include "ships/Attribute.h"
-#include "ships/DNA.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/Attribute.h"
+#include "core/DNA.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

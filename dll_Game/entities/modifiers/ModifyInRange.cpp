@@ -1,7 +1,7 @@
 #include "entities/modifiers/ModifyInRange.h"
 
-#include "session/MatchFilters.h"
-#include "ships/EntityFilters.h"
+#include "core/MatchFilters.h"
+#include "core/EntityFilters.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 #include "drivers/ISystem.h"
@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <set>
 #include <string>
-#include "ships/Attribute.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/Attribute.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 
 void* ModifyInRange::create(void*) {
     return static_cast<Modifier*>(new ModifyInRange);

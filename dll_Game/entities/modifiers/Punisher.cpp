@@ -1,8 +1,8 @@
 #include "entities/modifiers/Punisher.h"
 
 #include "view/particles/Burst.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "entities/modifiers/Purify.h"
 
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 void* Purify::create(void*) {

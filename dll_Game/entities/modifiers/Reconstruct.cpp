@@ -1,8 +1,8 @@
 #include "entities/modifiers/Reconstruct.h"
 
-#include "session/Player.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/Player.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "flow/EngineLuaFunctions.h"
 

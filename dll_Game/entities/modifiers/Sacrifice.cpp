@@ -1,8 +1,8 @@
 #include "entities/modifiers/Sacrifice.h"
 
-#include "session/GameState.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/GameState.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
 

@@ -3,7 +3,7 @@
 #include "BattleWorld.h"
 #include "SimFramework.h"
 
-#include "entities/WeaponEffectParams.h"
+#include "core/WeaponEffectParams.h"
 #include "world/Message.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // Ships with bodies at given points in a match of three parties (0 and 1
 // friends, 2 their enemy), the game's fourteen modifier classes over
 // modifier files the test writes, and ticks that run each ship's update.
-#include "../../ships/tests/GeneticsFixture.h"
+#include "../../core/tests/GeneticsFixture.h"
 
-#include "entities/EffectDefinition.h"
-#include "entities/FiredWeaponEffect.h"
+#include "core/EffectDefinition.h"
+#include "core/FiredWeaponEffect.h"
 #include "flow/luafunctions/LuaFunctions.h"
 #include "platform/MessageBox.h"
-#include "ships/ModifierState.h"
+#include "core/ModifierState.h"
 #include "world/Group.h"
 #include "world/Message.h"
 #include "world/Messenger.h"

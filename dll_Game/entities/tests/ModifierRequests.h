@@ -3,8 +3,8 @@
 // A behaviour script that records the requests the modifiers hand it and
 // refuses the tag question, for the modifier tests.
 #include "framework/ObjectFactory.h"
-#include "ships/AIReply.h"
-#include "ships/AIRequest.h"
+#include "core/AIReply.h"
+#include "core/AIRequest.h"
 #include "world/AIScript.h"
 #include "world/Entity.h"
 #include "world/SpecificParams.h"

@@ -3,14 +3,14 @@
 // The game's data and the first world in a run tree, with the memory
 // renderer's managers, a world whose catalog holds the ships and the
 // scenery, and helpers to place scenery and run ticks.
-#include "../../ships/tests/AuthoredFixture.h"
+#include "../../core/tests/AuthoredFixture.h"
 
-#include "entities/EffectDefinitionTable.h"
+#include "core/EffectDefinitionTable.h"
 #include "foundation/TextBuffer.h"
 #include "framework/Framework.h"
 #include "graphics/memory/MemoryRenderer.h"
 #include "script/Type.h"
-#include "ships/Attribute.h"
+#include "core/Attribute.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
 #include "world/TickDriver.h"

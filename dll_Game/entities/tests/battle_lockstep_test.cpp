@@ -8,7 +8,7 @@
 
 #include "entities/WeaponEntity.h"
 #include "view/particles/Particle.h"
-#include "ships/ModifierState.h"
+#include "core/ModifierState.h"
 #include "world/Message.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Effect definitions: every entry kind with its parsing rules, the table
 // beside its enumeration, Damage::compute and the weapon block levelled.
-#include "../../ships/tests/GeneticsFixture.h"
+#include "../../core/tests/GeneticsFixture.h"
 
-#include "entities/Damage.h"
-#include "entities/EffectDefinition.h"
-#include "entities/EffectDefinitionTable.h"
-#include "entities/Temperature.h"
-#include "entities/Weapon.h"
+#include "core/Damage.h"
+#include "core/EffectDefinition.h"
+#include "core/EffectDefinitionTable.h"
+#include "core/Temperature.h"
+#include "core/Weapon.h"
 #include "foundation/File.h"
 #include "sound/SilentSoundManager.h"
 #include "graphics/Effect.h"

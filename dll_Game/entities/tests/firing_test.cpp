@@ -1,14 +1,14 @@
 #include "BattleFixture.h"
 
-#include "../../ships/tests/GeneticsFixture.h"
+#include "../../core/tests/GeneticsFixture.h"
 
 #include "entities/CarrierBurst.h"
-#include "entities/Damage.h"
-#include "entities/EffectDefinition.h"
-#include "entities/EffectId.h"
-#include "entities/FiredWeaponEffect.h"
+#include "core/Damage.h"
+#include "core/EffectDefinition.h"
+#include "core/EffectId.h"
+#include "core/FiredWeaponEffect.h"
 #include "foundation/File.h"
-#include "ships/ModifierState.h"
+#include "core/ModifierState.h"
 
 #include <memory>
 #include <string>

@@ -2,10 +2,10 @@
 // passages, pauses from unit activity, effects once per target, orders.
 #include "SceneryFixture.h"
 
-#include "entities/FiredWeaponEffect.h"
+#include "core/FiredWeaponEffect.h"
 #include "entities/JumpGate.h"
 #include "foundation/math/Quaternion.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 
 #include <cmath>
 #include <string>

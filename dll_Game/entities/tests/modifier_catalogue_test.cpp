@@ -4,13 +4,13 @@
 // two that end their carrier.
 #include "ModifierFixture.h"
 
-#include "entities/Damage.h"
-#include "entities/EffectDefinitionTable.h"
-#include "entities/WeaponEffectParams.h"
+#include "core/Damage.h"
+#include "core/EffectDefinitionTable.h"
+#include "core/WeaponEffectParams.h"
 #include "graphics/particles/CarriedParams.h"
 #include "script/Type.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
 
 #include <cstring>
 #include <functional>

@@ -8,8 +8,8 @@
 #include "graphics/body/Body.h"
 #include "graphics/particles/CarriedParams.h"
 #include "graphics/physics/TickPhysicsObject.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
 #include "world/EntityParams.h"
 
 #include <string>

@@ -4,8 +4,8 @@
 
 #include "effects/ParticleBurst.h"
 #include "view/particles/Burst.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
 
 #include <functional>
 #include <string>

@@ -4,8 +4,8 @@
 // modifier without a definition.
 #include "ModifierFixture.h"
 
-#include "entities/EffectDefinitionTable.h"
-#include "entities/WeaponEffectParams.h"
+#include "core/EffectDefinitionTable.h"
+#include "core/WeaponEffectParams.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include "SceneryFixture.h"
 
 #include "entities/Character.h"
-#include "entities/MorphTable.h"
+#include "core/MorphTable.h"
 #include "entities/Morpher.h"
 #include "foundation/LineTokens.h"
 #include "foundation/Random.h"

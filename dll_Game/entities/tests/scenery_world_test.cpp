@@ -7,7 +7,7 @@
 #include "entities/Prop.h"
 #include "entities/Quaker.h"
 #include "entities/Region.h"
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "entities/StartPos.h"
 #include "world/Group.h"
 

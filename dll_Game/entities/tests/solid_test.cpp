@@ -2,14 +2,14 @@
 // points and explosions, carving, collision tags; start positions.
 #include "SceneryFixture.h"
 
-#include "entities/FiredWeaponEffect.h"
+#include "core/FiredWeaponEffect.h"
 #include "entities/Quaker.h"
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "entities/StartPos.h"
 #include "graphics/Effect.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/body/Body.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/CollisionTag.h"
 #include "world/TagLink.h"
 

@@ -20,11 +20,11 @@
 #include "graphics/body/Body.h"
 #include "graphics/body/Bone.h"
 #include "graphics/body/Tag.h"
-#include "entities/FiredWeaponEffect.h"
+#include "core/FiredWeaponEffect.h"
 #include "world/TagLink.h"
 #include "view/particles/Particle.h"
-#include "ships/Attribute.h"
-#include "ships/Ship.h"
+#include "core/Attribute.h"
+#include "core/Ship.h"
 
 #include "foundation/Random.h"
 

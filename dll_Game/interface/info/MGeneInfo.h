@@ -2,7 +2,7 @@
 
 #include "foundation/MSmartPtr.h"
 #include "interface/info/MGICInfo.h"
-#include "ships/Gene.h"
+#include "core/Gene.h"
 
 namespace MsGUI {
 

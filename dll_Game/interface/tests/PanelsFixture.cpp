@@ -1,13 +1,13 @@
 #include "PanelsFixture.h"
 
 #include "LuaChecks.h"
-#include "entities/Weapon.h"
+#include "core/Weapon.h"
 #include "lua/EventReactor.h"
 #include "lua/LuaScript.h"
-#include "ships/Attribute.h"
+#include "core/Attribute.h"
 #include "script/EnumElement.h"
 #include "script/Type.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 namespace {

@@ -2,12 +2,12 @@
 // messages to its controller, the announcements and the triggers' events.
 #include "InterfaceFixture.h"
 
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "foundation/File.h"
 #include "lua/EventReactor.h"
-#include "session/GlobalMessages.h"
-#include "session/Player.h"
-#include "ships/Ship.h"
+#include "core/GlobalMessages.h"
+#include "core/Player.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 #include "world/SpecificParams.h"

@@ -13,9 +13,9 @@
 #include "interface/InGameDrawCallbacks.h"
 #include "interface/MCursor3d.h"
 #include "interface/MGuiMiniMapInfo.h"
-#include "session/GameState.h"
-#include "session/Player.h"
-#include "ships/Ship.h"
+#include "core/GameState.h"
+#include "core/Player.h"
+#include "core/Ship.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

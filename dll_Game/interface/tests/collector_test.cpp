@@ -5,7 +5,7 @@
 #include "foundation/collision/MBox.h"
 #include "view/PolarCamera.h"
 #include "gui/MGameEvent.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 

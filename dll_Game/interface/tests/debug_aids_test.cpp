@@ -4,7 +4,7 @@
 #include "InterfaceFixture.h"
 
 #include "LuaChecks.h"
-#include "entities/MorphTable.h"
+#include "core/MorphTable.h"
 #include "entities/Morpher.h"
 #include "foundation/Random.h"
 #include "lua/LuaScript.h"

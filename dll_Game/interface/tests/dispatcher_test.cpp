@@ -5,8 +5,8 @@
 
 #include "net/ClientSession.h"
 #include "net/Session.h"
-#include "ships/Gene.h"
-#include "ships/Ship.h"
+#include "core/Gene.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 #include "world/WorldHooks.h"

@@ -1,8 +1,8 @@
 // The move formation: its order, its slots and what it drops.
 #include "InterfaceFixture.h"
 
-#include "interface/GroupFormation.h"
-#include "ships/Ship.h"
+#include "shipai/GroupFormation.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "lua/LuaScript.h"
 #include "gui/MControlDescription.h"
 #include "gui/MCursor.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <gtest/gtest.h>

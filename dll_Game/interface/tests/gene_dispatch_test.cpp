@@ -2,11 +2,11 @@
 // ship's gene as an order.
 #include "InterfaceFixture.h"
 
-#include "session/GlobalMessages.h"
-#include "session/Player.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
-#include "ships/Ship.h"
+#include "core/GlobalMessages.h"
+#include "core/Player.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 

@@ -5,7 +5,7 @@
 #include "gui/MBaseControl.h"
 #include "gui/MControlDescription.h"
 #include "gui/MGUIInterface.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "gui/MGraphicElement.h"
 #include "interface/MCursor3d.h"
 #include "interface/MGuiMiniMapInfo.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the order it issues.
 #include "InterfaceFixture.h"
 
-#include "ships/DefiniteOrder.h"
-#include "ships/Order.h"
+#include "core/DefiniteOrder.h"
+#include "core/Order.h"
 
 #include <gtest/gtest.h>
 

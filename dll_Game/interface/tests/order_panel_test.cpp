@@ -2,8 +2,8 @@
 // enabled and checked masks, and the 26 order buttons set from them.
 #include "PanelsFixture.h"
 
-#include "ships/Order.h"
-#include "ships/Ship.h"
+#include "core/Order.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <string>

@@ -5,10 +5,10 @@
 
 #include "gui/MGraphicElement.h"
 #include "gui/MToolTip.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
-#include "ships/ModifierState.h"
-#include "ships/Ship.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/ModifierState.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 using namespace MsGUI;

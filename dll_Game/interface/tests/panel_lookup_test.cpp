@@ -2,10 +2,10 @@
 #include "PanelsFixture.h"
 
 #include "LuaChecks.h"
-#include "ships/Attribute.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
-#include "ships/Ship.h"
+#include "core/Attribute.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 using namespace MsGUI;

@@ -16,8 +16,8 @@
 #include "graphics/body/Tag.h"
 #include "graphics/particles/ParticleMesh.h"
 #include "view/Camera.h"
-#include "session/GameState.h"
-#include "ships/Ship.h"
+#include "core/GameState.h"
+#include "core/Ship.h"
 
 #include <GL/gl.h>
 

@@ -3,10 +3,10 @@
 #include "InterfaceFixture.h"
 
 #include "foundation/FormattedLine.h"
-#include "session/GlobalMessages.h"
-#include "session/GlobalTexts.h"
-#include "entities/Weapon.h"
-#include "ships/Ship.h"
+#include "core/GlobalMessages.h"
+#include "core/GlobalTexts.h"
+#include "core/Weapon.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 #include "PanelsFixture.h"
 
 #include "gui/MToolTip.h"
-#include "session/Party.h"
-#include "session/WorldDef.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
-#include "ships/Ship.h"
+#include "core/Party.h"
+#include "core/WorldDef.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 
 #include "foundation/collision/MRay.h"
 #include "foundation/math/MVector4.h"
-#include "session/Player.h"
-#include "ships/Ship.h"
+#include "core/Player.h"
+#include "core/Ship.h"
 
 #include <gtest/gtest.h>
 

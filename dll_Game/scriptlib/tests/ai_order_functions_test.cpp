@@ -8,7 +8,7 @@
 #include "script/Type.h"
 #include "script/Variable.h"
 #include "script/VariableList.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "world/Entity.h"
 
 #include <gtest/gtest.h>

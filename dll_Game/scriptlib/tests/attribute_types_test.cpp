@@ -1,9 +1,9 @@
 // The script types of genes and of the attribute and effect tables.
-#include "../../ships/tests/GeneticsFixture.h"
+#include "../../core/tests/GeneticsFixture.h"
 
 #include "foundation/File.h"
-#include "ships/ModifierTable.h"
-#include "ships/WeaponTable.h"
+#include "core/ModifierTable.h"
+#include "core/WeaponTable.h"
 #include "scriptlib/types/TGene.h"
 
 #include <cstring>

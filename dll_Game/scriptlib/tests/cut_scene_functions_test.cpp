@@ -4,7 +4,7 @@
 // parties, music and animations.
 #include "ScriptLibFixture.h"
 
-#include "entities/MorphTable.h"
+#include "core/MorphTable.h"
 #include "entities/Morpher.h"
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
@@ -21,7 +21,7 @@
 #include "script/Variable.h"
 #include "script/VariableList.h"
 #include "script/builtins/BuiltinSteps.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 #include "world/World.h"

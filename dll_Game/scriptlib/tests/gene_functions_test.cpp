@@ -2,8 +2,8 @@
 // pools, and the readings, each handing out copies.
 #include "ScriptShipFixture.h"
 
-#include "entities/Weapon.h"
-#include "ships/Attribute.h"
+#include "core/Weapon.h"
+#include "core/Attribute.h"
 
 #include <gtest/gtest.h>
 

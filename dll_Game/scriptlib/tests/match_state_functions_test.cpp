@@ -7,7 +7,7 @@
 
 #include "foundation/Random.h"
 #include "framework/Framework.h"
-#include "session/MapLocation.h"
+#include "core/MapLocation.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
 

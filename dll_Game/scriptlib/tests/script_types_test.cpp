@@ -2,14 +2,14 @@
 // enumerations of party colours and sounds.
 #include "ScriptLibFixture.h"
 
-#include "entities/EffectId.h"
+#include "core/EffectId.h"
 #include "framework/Framework.h"
 #include "script/Type.h"
 #include "script/Variable.h"
 #include "script/VariableList.h"
 #include "scriptlib/types/TGene.h"
-#include "session/GameState.h"
-#include "ships/OrderValue.h"
+#include "core/GameState.h"
+#include "core/OrderValue.h"
 
 #include <gtest/gtest.h>
 

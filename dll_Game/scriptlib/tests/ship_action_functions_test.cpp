@@ -3,11 +3,11 @@
 // damage, effects and sentinels.
 #include "ScriptShipFixture.h"
 
-#include "entities/EffectDefinitionTable.h"
-#include "entities/EffectId.h"
+#include "core/EffectDefinitionTable.h"
+#include "core/EffectId.h"
 #include "framework/Framework.h"
-#include "ships/Attribute.h"
-#include "ships/OrderValue.h"
+#include "core/Attribute.h"
+#include "core/OrderValue.h"
 #include "world/Message.h"
 
 #include <gtest/gtest.h>

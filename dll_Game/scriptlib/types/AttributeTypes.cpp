@@ -1,15 +1,15 @@
 // The script types whose elements are the game's attribute and effect
 // files, each binding its table so that the enumerations load it.
-#include "entities/EffectDefinitionTable.h"
+#include "core/EffectDefinitionTable.h"
 #include "framework/Framework.h"
 #include "scriptlib/types/TAbility.h"
 #include "scriptlib/types/TEffectDefinition.h"
 #include "scriptlib/types/TModifier.h"
 #include "scriptlib/types/TShipAttribute.h"
 #include "scriptlib/types/TWeapon.h"
-#include "ships/Attribute.h"
-#include "ships/ModifierTable.h"
-#include "ships/WeaponTable.h"
+#include "core/Attribute.h"
+#include "core/ModifierTable.h"
+#include "core/WeaponTable.h"
 
 #include <string>
 
@@ -17,6 +17,14 @@ namespace {
 
 std::string world() {
     return Framework::framework ? Framework::framework->worldFolder : "";
+}
+
+// The world's own elements, once a world folder is set: before it the
+// folder would name one at the filesystem's root.
+void scanWorld(Type& type, const char* folder, const char* extension) {
+    const std::string w = world();
+    if (!w.empty())
+        type.scanFolders((w + folder).c_str(), "", extension, true, EnumElement::WORLD);
 }
 
 EnumElement element(int value, const char* name) {
@@ -33,7 +41,7 @@ EnumElement element(int value, const char* name) {
 void TEffectDefinition::initEnumeration(const char*) {
     beginFileEnumeration("effectdefs", "objects/effects");
     scanFolders("../data/objects/effects", "", "eff", true, EnumElement::DATA);
-    scanFolders((world() + "/objects/effects").c_str(), "", "eff", true, EnumElement::WORLD);
+    scanWorld(*this, "/objects/effects", "eff");
     sortByExistence();
     externTable = EffectDefinitionTable::instance();
 }
@@ -58,7 +66,7 @@ void TAbility::initEnumeration(const char*) {
 void TWeapon::initEnumeration(const char*) {
     beginFileEnumeration("weapons", "objects/weapons");
     scanFolders("../data/objects/weapons", "", "wpn", true, EnumElement::DATA);
-    scanFolders((world() + "/objects/weapons").c_str(), "", "wpn", true, EnumElement::WORLD);
+    scanWorld(*this, "/objects/weapons", "wpn");
     sortByExistence();
     externTable = Attribute::getWeaponTable();
 }
@@ -66,7 +74,7 @@ void TWeapon::initEnumeration(const char*) {
 void TModifier::initEnumeration(const char*) {
     beginFileEnumeration("modifiers", "objects/modifiers");
     scanFolders("../data/objects/modifiers", "", "mdf", true, EnumElement::DATA);
-    scanFolders((world() + "/objects/modifiers").c_str(), "", "mdf", true, EnumElement::WORLD);
+    scanWorld(*this, "/objects/modifiers", "mdf");
     sortByExistence();
     externTable = Attribute::getModifierTable();
 }

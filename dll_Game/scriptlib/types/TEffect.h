@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entities/EffectId.h"
+#include "core/EffectId.h"
 #include "script/Type.h"
 
 // Script type Effect: the running records of one firing (an EffectId), with

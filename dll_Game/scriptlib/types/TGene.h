@@ -1,7 +1,7 @@
 #pragma once
 
 #include "script/Type.h"
-#include "ships/Gene.h"
+#include "core/Gene.h"
 
 #include <cstdint>
 

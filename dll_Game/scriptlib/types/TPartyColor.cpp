@@ -1,6 +1,6 @@
 #include "scriptlib/types/TPartyColor.h"
 
-#include "session/GameState.h"
+#include "core/GameState.h"
 
 void TPartyColor::initEnumeration(const char*) {
     const GameState* state = GameState::current();

@@ -1,6 +1,6 @@
 #include "scriptlib/types/TShipOrder.h"
 
-#include "ships/Order.h"
+#include "core/Order.h"
 
 #include <cstdio>
 #include <new>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "script/Type.h"
-#include "ships/OrderValue.h"
+#include "core/OrderValue.h"
 #include "world/Message.h"
 
 // Script type ShipOrder: an order value with its own save, load and copy;

@@ -15,11 +15,11 @@
 #include "net/HostSettings.h"
 #include "session/Game.h"
 #include "session/GameSpyClient.h"
-#include "session/GameState.h"
-#include "session/Party.h"
-#include "session/ParticipantInfo.h"
-#include "session/Player.h"
-#include "session/WorldDef.h"
+#include "core/GameState.h"
+#include "core/Party.h"
+#include "core/ParticipantInfo.h"
+#include "core/Player.h"
+#include "core/WorldDef.h"
 
 #include <cstring>
 #include <string>

@@ -10,8 +10,8 @@
 #include "lua/LuaScript.h"
 #include "platform/FileEntry.h"
 #include "session/Game.h"
-#include "session/GameState.h"
-#include "session/WorldDef.h"
+#include "core/GameState.h"
+#include "core/WorldDef.h"
 #include "session/lua/GameLua.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "foundation/CacheFile.h"
 #include "foundation/FileServer.h"
 #include "script/Type.h"
-#include "ships/Attribute.h"
+#include "core/Attribute.h"
 
 #include <cstdio>
 #include <cstring>

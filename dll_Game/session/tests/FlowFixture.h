@@ -6,7 +6,7 @@
 
 #include "flow/PlayerProfile.h"
 #include "session/Game.h"
-#include "session/VersionInfo.h"
+#include "core/VersionInfo.h"
 
 #include <memory>
 #include <string>

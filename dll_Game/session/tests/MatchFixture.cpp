@@ -6,7 +6,7 @@
 #include "lua/EventReactor.h"
 #include "script/Type.h"
 #include "scriptlib/GameClasses.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/Messenger.h"

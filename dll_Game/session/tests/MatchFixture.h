@@ -4,7 +4,7 @@
 
 #include "framework/Framework.h"
 #include "sound/SoundManager.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "world/EntityParams.h"
 #include "world/TickDriver.h"
 #include "world/World.h"

@@ -2,13 +2,13 @@
 
 #include "foundation/FormattedLine.h"
 #include "interface/MGuiInfoCollector.h"
-#include "session/GlobalMessages.h"
-#include "session/GlobalTexts.h"
-#include "session/Party.h"
-#include "session/WorldDef.h"
-#include "ships/Attribute.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
+#include "core/GlobalMessages.h"
+#include "core/GlobalTexts.h"
+#include "core/Party.h"
+#include "core/WorldDef.h"
+#include "core/Attribute.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
 #include "world/Messenger.h"
 
 #include <cmath>

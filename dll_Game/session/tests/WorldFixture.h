@@ -8,9 +8,9 @@
 #include "platform/MessageBox.h"
 #include "script/Type.h"
 #include "scriptlib/GameClasses.h"
-#include "session/GameState.h"
-#include "ships/Attribute.h"
-#include "session/WorldDef.h"
+#include "core/GameState.h"
+#include "core/Attribute.h"
+#include "core/WorldDef.h"
 
 #include <gtest/gtest.h>
 

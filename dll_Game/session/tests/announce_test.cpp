@@ -4,8 +4,8 @@
 
 #include "foundation/FormattedLine.h"
 #include "script/Type.h"
-#include "session/GlobalTexts.h"
-#include "session/TextFormat.h"
+#include "core/GlobalTexts.h"
+#include "core/TextFormat.h"
 
 #include <string>
 

@@ -8,16 +8,18 @@
 #include "graphics/body/Body.h"
 #include "graphics/physics/TickPhysicsObject.h"
 #include "lua/EventReactor.h"
-#include "session/ExactState.h"
-#include "session/GameChecksum.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
-#include "ships/Ship.h"
+#include "core/ExactState.h"
+#include "core/GameChecksum.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -187,16 +189,30 @@ TEST_F(Checksum, TheExactWordCoversTheTurnAndThePreviousPoseAndReadsBack) {
     EXPECT_EQ(ExactState::dump(), saved);
     EXPECT_EQ(computed().value, changed.value);
 
-    // A line that does not read is the load error, and the state stays the
-    // state it was before the failed field.
+    // A file cut short, one changed digit or a line that does not read is
+    // the load error, refused before anything of it is taken.
+    const std::string path = dir + "/exact_state.txt";
+    std::string text;
     {
-        File f;
-        ASSERT_TRUE(f.open((dir + "/exact_state.txt").c_str(), File::WRITE, File::TEXT));
-        f.putLine("record random 0");
-        f.putLine("seed 1 x");
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    EXPECT_FALSE(ExactState::load(dir.c_str()));
-    EXPECT_EQ(ExactState::dump(), saved);
+    ASSERT_GT(text.size(), 100u);
+    const size_t digit = text.find_first_of("123456789", text.size() / 2);
+    ASSERT_NE(digit, std::string::npos);
+    std::string flipped = text;
+    flipped[digit] = flipped[digit] == '9' ? '8' : char(flipped[digit] + 1);
+    current.rotation[1] = turn;
+    const std::string kept = ExactState::dump();
+    for (const std::string& bad : {text.substr(0, text.size() / 2), text.substr(0, text.size() - 3), flipped,
+                                   std::string("record random 0\nseed 1 x\n")}) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << bad;
+        }
+        EXPECT_FALSE(ExactState::load(dir.c_str())) << bad.size();
+        EXPECT_EQ(ExactState::dump(), kept);
+    }
 }
 
 // The moving flag, the shots that sit on a ship, its exclusion filter and

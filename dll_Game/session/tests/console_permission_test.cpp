@@ -10,8 +10,8 @@
 #include "flow/CreateGameParams.h"
 #include "interface/MGuiInfoCollector.h"
 #include "net/ClientSession.h"
-#include "session/GameState.h"
-#include "session/Player.h"
+#include "core/GameState.h"
+#include "core/Player.h"
 
 #include <gtest/gtest.h>
 

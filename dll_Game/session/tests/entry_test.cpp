@@ -15,7 +15,7 @@
 #include "graphics/memory/MemoryRenderer.h"
 #include "session/Game.h"
 #include "session/GameFramework.h"
-#include "session/VersionInfo.h"
+#include "core/VersionInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 #include "interface/MGameOrderDispatcher.h"
 #include "interface/MGuiInfoCollector.h"
 #include "flow/luafunctions/LuaFunctions.h"
-#include "session/MapLocation.h"
-#include "session/Player.h"
-#include "session/WorldDef.h"
+#include "core/MapLocation.h"
+#include "core/Player.h"
+#include "core/WorldDef.h"
 #include "session/lua/GameLua.h"
-#include "ships/DNA.h"
+#include "core/DNA.h"
 
 #include <gtest/gtest.h>
 

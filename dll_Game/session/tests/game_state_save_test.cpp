@@ -5,9 +5,9 @@
 
 #include "foundation/Random.h"
 #include "platform/MessageBox.h"
-#include "session/PlayerObjective.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
+#include "core/PlayerObjective.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
 
 #include <filesystem>
 #include <string>
@@ -219,6 +219,8 @@ TEST_F(GameStateSave, AMisspeltKeyOrABrokenBlockFailsWithTheLoadError) {
         {"faction                   ", "fraction                  ", "expected faction"},
         // The closed party 1 claims to be party 5: its lines belong to no one.
         {"partyIndex                1    ", "partyIndex                5    ", "party block 1"},
+        // The background is a data name: one leaving its folder is no save's.
+        {"\"nebula\"", "\"../../../../../../etc\"", "currentBackground"},
     };
     fill();
     ASSERT_TRUE(state->save(DIR));

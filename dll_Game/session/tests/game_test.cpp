@@ -6,8 +6,8 @@
 #include "foundation/TextBuffer.h"
 #include "sound/SilentSoundManager.h"
 #include "session/Game.h"
-#include "session/GameState.h"
-#include "session/VersionInfo.h"
+#include "core/GameState.h"
+#include "core/VersionInfo.h"
 
 #include <gtest/gtest.h>
 

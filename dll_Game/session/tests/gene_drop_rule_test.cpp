@@ -4,8 +4,8 @@
 #include "WorldFixture.h"
 
 #include "foundation/Random.h"
-#include "session/MGeneDropRule.h"
-#include "ships/DNA.h"
+#include "core/MGeneDropRule.h"
+#include "core/DNA.h"
 
 #include <vector>
 

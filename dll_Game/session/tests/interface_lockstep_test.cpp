@@ -4,10 +4,10 @@
 #include "FlowFixture.h"
 
 #include "interface/MGuiInfoCollector.h"
-#include "session/MatchEvents.h"
+#include "core/MatchEvents.h"
 #include "session/MatchRunner.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
 #include "world/Group.h"
 
 #include <cstring>

@@ -2,8 +2,8 @@
 // in the slots, free colours and teams, and the counts.
 #include "FlowFixture.h"
 
-#include "session/Party.h"
-#include "session/WorldDef.h"
+#include "core/Party.h"
+#include "core/WorldDef.h"
 
 #include <gtest/gtest.h>
 

@@ -15,14 +15,14 @@
 #include "script/VariableList.h"
 #include "session/Game.h"
 #include "session/GameFramework.h"
-#include "session/GameState.h"
-#include "session/MatchEvents.h"
+#include "core/GameState.h"
+#include "core/MatchEvents.h"
 #include "session/MatchRunner.h"
-#include "session/PlayerObjective.h"
+#include "core/PlayerObjective.h"
 #include "shipai/ShipScript.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
-#include "ships/Ship.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
@@ -372,6 +372,29 @@ TEST_F(Lockstep, ALoadedMatchKeepsTheShipsBehaviourAndTheComputerPlayers) {
                "numBehaviours 1\nentity 510\nstarted yes\nbroken\n");
     MatchRunner broken(game);
     EXPECT_FALSE(broken.load(t12.c_str()));
+
+    // Every file the save's version must have: without one the load would
+    // play another game (a mission's objectives given again), so it is the
+    // load error.
+    const std::string dir = "save/0/" + t12;
+    for (const char* name :
+         {"behaviour_state.txt", "game_state.txt", "exact_state.txt", "game_state_exact.txt"}) {
+        const std::string kept = tree.read(dir + "/" + name);
+        for (bool empty : {false, true}) {
+            if (empty)
+                tree.write(dir + "/" + name, "");
+            else
+                fs::remove(tree.path(dir + "/" + name));
+            EXPECT_FALSE(game->checkSaveFolder(t12.c_str())) << name << (empty ? " empty" : " missing");
+            MatchRunner missing(game);
+            EXPECT_FALSE(missing.load(t12.c_str())) << name << (empty ? " empty" : " missing");
+        }
+        tree.write(dir + "/" + name, kept);
+    }
+    // A save of before the exact files loads without both of them.
+    fs::remove(tree.path(dir + "/exact_state.txt"));
+    fs::remove(tree.path(dir + "/game_state_exact.txt"));
+    EXPECT_TRUE(game->checkSaveFolder(t12.c_str()));
 }
 
 int disconnects = 0;

@@ -5,7 +5,7 @@
 
 #include "interface/MGuiInfoCollector.h"
 #include "script/Type.h"
-#include "session/PlayerObjective.h"
+#include "core/PlayerObjective.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 

@@ -2,15 +2,15 @@
 // the world start with its background and theme, and the map locations.
 #include "MatchFixture.h"
 
-#include "entities/MorphTable.h"
+#include "core/MorphTable.h"
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "script/Type.h"
-#include "session/MapLocation.h"
+#include "core/MapLocation.h"
 #include "foundation/TextBuffer.h"
 #include "sound/PlayingSound.h"
-#include "session/WorldDef.h"
-#include "ships/Gene.h"
+#include "core/WorldDef.h"
+#include "core/Gene.h"
 #include "world/Messenger.h"
 
 #include <string>
@@ -91,6 +91,17 @@ TEST_F(MatchLife, GameStartPostsTheSetUpAndPlaysTheThemeOnlyWhenAsked) {
     EXPECT_EQ(sound->getPlayingSound(state->music)->prototype, state->musicPrototype);
     state->shutdownPlay();
     EXPECT_EQ(sound->getPlayingSound(state->music)->state, PlayingSound::STOP_REQUESTED);
+}
+
+// A world's background names a folder of the backgrounds: a name that
+// leaves it opens nothing and leaves the match without a background.
+TEST_F(MatchLife, ABackgroundNameLeavingItsFolderIsNone) {
+    for (const char* name : {"../../../../../../etc", "..", "a/../../b", "/etc", "c:\\x"}) {
+        std::snprintf(state->worldDef->background, sizeof state->worldDef->background, "%s", name);
+        state->initGameStart();
+        EXPECT_STREQ(state->currentBackground, "") << name;
+        state->shutdownPlay();
+    }
 }
 
 TEST_F(MatchLife, WorldStartResetsTheWorldsPartOfTheState) {

@@ -4,7 +4,7 @@
 #include "MatchFixture.h"
 
 #include "graphics/body/Body.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 

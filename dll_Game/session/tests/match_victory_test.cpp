@@ -3,8 +3,8 @@
 #include "MatchFixture.h"
 
 #include "net/ClientSession.h"
-#include "session/WorldDef.h"
-#include "ships/Ship.h"
+#include "core/WorldDef.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 #include <algorithm>

@@ -24,7 +24,7 @@
 #include "net/ServerSession.h"
 #include "net/tests/NetFixture.h"
 #include "session/GameSpyClient.h"
-#include "session/ParticipantInfo.h"
+#include "core/ParticipantInfo.h"
 
 #include <atomic>
 #include <functional>

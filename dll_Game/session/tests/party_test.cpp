@@ -4,10 +4,10 @@
 // worlds loaded in full.
 #include "WorldFixture.h"
 
-#include "session/VersionInfo.h"
+#include "core/VersionInfo.h"
 #include "foundation/File.h"
 #include "script/EnumElement.h"
-#include "scriptlib/types/TParty.h"
+#include "core/TParty.h"
 #include "session/Game.h"
 
 #include <cstring>

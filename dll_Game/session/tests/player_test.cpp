@@ -3,10 +3,10 @@
 // the maintenance limit and the station rule of a multiplayer match.
 #include "MatchFixture.h"
 
-#include "session/PlayerObjective.h"
-#include "session/WorldDef.h"
-#include "ships/DNA.h"
-#include "ships/Ship.h"
+#include "core/PlayerObjective.h"
+#include "core/WorldDef.h"
+#include "core/DNA.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 

@@ -4,7 +4,7 @@
 // out; texts escaped.
 #include "FlowFixture.h"
 
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "session/lua/GameLua.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "PartiesFixture.h"
 
-#include "session/Party.h"
-#include "session/WorldDef.h"
+#include "core/Party.h"
+#include "core/WorldDef.h"
 
 #include <array>
 

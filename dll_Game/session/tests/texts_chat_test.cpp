@@ -8,9 +8,9 @@
 #include "flow/EngineLuaFunctions.h"
 #include "lua/EventReactor.h"
 #include "interface/MGuiInfoCollector.h"
-#include "session/ChatMessage.h"
-#include "session/GlobalMessages.h"
-#include "session/GlobalTexts.h"
+#include "core/ChatMessage.h"
+#include "core/GlobalMessages.h"
+#include "core/GlobalTexts.h"
 
 #include <gtest/gtest.h>
 

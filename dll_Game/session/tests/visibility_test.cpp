@@ -1,7 +1,7 @@
 #include "PartiesFixture.h"
 
-#include "ships/Attribute.h"
-#include "ships/Ship.h"
+#include "core/Attribute.h"
+#include "core/Ship.h"
 #include "world/Entity.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // and the crafted worlds that used to write past the definition's tables.
 #include "WorldFixture.h"
 
-#include "ships/DNA.h"
+#include "core/DNA.h"
 
 #include <string>
 
@@ -131,8 +131,12 @@ TEST_F(WorldDefTest, MissingOrMalformedDefinitions) {
         {"version 1\nfredId 2\n", "Load error: Error loading field: expected freeId, found fredId"},
         {"version 1\nfreeId 2\nmusic theme\n", nullptr}, // a text without quotes
         {"version 1\nfreeId 2\n", nullptr},              // ends early
-        {header(17), "numSlots 17 is outside 0..16"},
-        {header(-1), "numSlots -1 is outside 0..16"},
+        {header(17), "def.txt(8): numSlots 17 is outside 0..16"},
+        {header(-1), "def.txt(8): numSlots -1 is outside 0..16"},
+        // Past the int's range: refused with the value as written, never its
+        // low bits (4294967297 once read as 1).
+        {header(1).replace(header(1).rfind('1'), 1, "4294967297"), "numSlots 4294967297 is outside 0..16"},
+        {header(1).replace(header(1).rfind('1'), 1, "99999999999"), "numSlots 99999999999 is outside 0..16"},
         {"", nullptr},
     };
     for (const Case& c : cases) {

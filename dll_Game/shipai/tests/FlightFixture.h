@@ -9,7 +9,7 @@
 #include "graphics/body/Body.h"
 #include "graphics/physics/TickPhysicsObject.h"
 #include "shipai/FlightModels.h"
-#include "ships/VectorHelpers.h"
+#include "core/VectorHelpers.h"
 
 #include <cstring>
 #include <string>

@@ -3,7 +3,7 @@
 // A world of test ships with bodies, the ship kind, the behaviour and the
 // default flight model, our test arsenal and a match state whose parties
 // 0 and 1 are hostile to each other, flown in the collision regime.
-#include "../../ships/tests/GeneticsFixture.h"
+#include "../../core/tests/GeneticsFixture.h"
 
 #include "graphics/body/Body.h"
 #include "graphics/physics/PhysicsObject.h"

@@ -4,8 +4,8 @@
 // a production slot, and the messages of a ship's body.
 #include "ShipCombatFixture.h"
 
-#include "ships/DNA.h"
-#include "ships/Gene.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
 

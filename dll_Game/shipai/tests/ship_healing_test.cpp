@@ -2,7 +2,7 @@
 // asteroid and the saved life of a ship.
 #include "ShipLifeFixture.h"
 
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "graphics/body/Body.h"
 #include "graphics/body/Bone.h"
 #include "foundation/File.h"

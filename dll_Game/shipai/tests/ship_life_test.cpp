@@ -3,7 +3,7 @@
 // match's list of dead ships.
 #include "ShipLifeFixture.h"
 
-#include "session/GameState.h"
+#include "core/GameState.h"
 
 #include <gtest/gtest.h>
 

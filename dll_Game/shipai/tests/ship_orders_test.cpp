@@ -1,14 +1,14 @@
 // The ship behaviour's actions and the road of an order: switching,
 // reception in both modes, the queue, OrderDone, suspension, the tick's
 // message moves, the saved behaviour lines and the ghost's countdown.
-#include "../../ships/tests/GeneticsFixture.h"
+#include "../../core/tests/GeneticsFixture.h"
 
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "foundation/File.h"
 #include "foundation/Random.h"
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
-#include "ships/DNA.h"
+#include "core/DNA.h"
 #include "world/EntityParams.h"
 #include "world/Message.h"
 #include "world/Messenger.h"

@@ -4,8 +4,8 @@
 #include "ShipLifeFixture.h"
 
 #include "platform/MessageBox.h"
-#include "session/GlobalMessages.h"
-#include "ships/Order.h"
+#include "core/GlobalMessages.h"
+#include "core/Order.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // The requests between ships: every answer with its reply, counters and
 // side effects, the gene orders, slot references bound from outside
 // indices, and a data error told once.
-#include "../../ships/tests/GeneticsFixture.h"
+#include "../../core/tests/GeneticsFixture.h"
 #include "BoxRecorder.h"
 
 #include "foundation/File.h"
 #include "foundation/MSmartPtr.h"
 #include "shipai/ShipScript.h"
-#include "ships/AIReply.h"
-#include "ships/AIRequest.h"
-#include "ships/DNA.h"
-#include "ships/Gene.h"
-#include "ships/Order.h"
+#include "core/AIReply.h"
+#include "core/AIRequest.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/Order.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
 #include "world/SpecificParams.h"

@@ -1,12 +1,12 @@
 // The ship's least behaviour: damage with armour and immunity, damage over
 // time, healing, death into a wreck or apart, the wreck's decay, creation
 // completion; the sentinel's behaviour; the flight models by name.
-#include "../../ships/tests/GeneticsFixture.h"
+#include "../../core/tests/GeneticsFixture.h"
 
 #include "shipai/FlightModels.h"
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
-#include "ships/DNA.h"
+#include "core/DNA.h"
 #include "world/Message.h"
 #include "world/SpecificParams.h"
 

@@ -1,8 +1,8 @@
 // A stunned ship holds its fire until the modifier lets it go.
 #include "ShipCombatFixture.h"
 
-#include "ships/AIReply.h"
-#include "ships/AIRequest.h"
+#include "core/AIReply.h"
+#include "core/AIRequest.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MEllipsoid.h"
 #include "foundation/collision/MOcTree.h"
+#include "core/GameState.h"
 #include "graphics/Effect.h"
-#include "session/GameState.h"
 #include "shipai/ShipScript.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "world/TickDriver.h"
 
 #include <gtest/gtest.h>

@@ -4,19 +4,19 @@
 // functions and a computer party (party 1) whose Strategist the tests drive
 // tick by tick: the clock is set by hand and start and think are called
 // directly, so no world update runs behind the tests' back.
-#include "../../ships/tests/GeneticsFixture.h"
+#include "../../core/tests/GeneticsFixture.h"
 
 #include "entities/Region.h"
-#include "entities/Solid.h"
+#include "core/Solid.h"
 #include "foundation/File.h"
 #include "framework/Framework.h"
 #include "script/Func.h"
 #include "script/VCollection.h"
 #include "script/builtins/BuiltinSteps.h"
-#include "session/Player.h"
-#include "ships/AIReply.h"
-#include "ships/AIRequest.h"
-#include "ships/DNA.h"
+#include "core/Player.h"
+#include "core/AIReply.h"
+#include "core/AIRequest.h"
+#include "core/DNA.h"
 #include "strategist/Goals.h"
 #include "strategist/OutpostBlueprint.h"
 #include "strategist/StrategicArea.h"

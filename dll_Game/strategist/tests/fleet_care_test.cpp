@@ -1,7 +1,7 @@
 // Genetics, healing and upgrades of a computer party's fleet.
 #include "StrategistFixture.h"
 
-#include "ships/Gene.h"
+#include "core/Gene.h"
 
 #include <algorithm>
 

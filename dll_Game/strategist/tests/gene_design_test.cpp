@@ -3,7 +3,7 @@
 #include "StrategistFixture.h"
 
 #include "foundation/Random.h"
-#include "ships/Gene.h"
+#include "core/Gene.h"
 #include "strategist/GoalSupport.h"
 
 #include <map>

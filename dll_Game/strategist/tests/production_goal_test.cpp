@@ -1,9 +1,9 @@
 // The production goal's choice of producer and of the type to build.
 #include "StrategistFixture.h"
 
-#include "ships/Gene.h"
-#include "ships/Order.h"
-#include "ships/OrderPanel.h"
+#include "core/Gene.h"
+#include "core/Order.h"
+#include "core/OrderPanel.h"
 #include "strategist/GoalSupport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // convoy's way in and out.
 #include "StrategistFixture.h"
 
-#include "ships/Gene.h"
+#include "core/Gene.h"
 #include "shipai/ShipScript.h"
 #include "strategist/TradeRecord.h"
 

@@ -13,7 +13,7 @@
 #include "flow/CreateGameParams.h"
 #include "net/OfflineGameSPY.h"
 #include "session/GameSpyClient.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "session/OnlineProfile.h"
 #include "session/lua/GameLua.h"
 

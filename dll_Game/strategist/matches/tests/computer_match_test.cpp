@@ -9,9 +9,9 @@
 
 #include "framework/Framework.h"
 #include "session/Game.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "session/MatchRunner.h"
-#include "ships/Ship.h"
+#include "core/Ship.h"
 #include "strategist/Goal.h"
 #include "strategist/Strategist.h"
 #include "world/Entity.h"
@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -185,6 +187,32 @@ TEST_P(ComputerMatch, ASaveLoadedInAFreshProcessPlaysOnAsTheMatchNeverSaved) {
                                      tree.root());
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("same from 100 to 149"), std::string::npos) << r.output;
+
+    // Two saves of one tick, in two processes, are byte for byte alike.
+    std::vector<fs::path> folders;
+    for (const char* name : {"one", "two"}) {
+        const ChildResult s = runProgram({VX_MATCHRUN, "--computer", "--root", tree.root(), "--world",
+                                          GetParam().name, "--ticks", "101", "--save-at", "100", name},
+                                         tree.root());
+        ASSERT_EQ(s.exitCode, 0) << s.output;
+        const size_t at = s.output.find("saved ");
+        ASSERT_NE(at, std::string::npos) << s.output;
+        const std::string folder = s.output.substr(at + 6, s.output.find('\n', at) - at - 6);
+        folders.push_back(fs::path(tree.path("save/0")) / folder);
+    }
+    auto files = [](const fs::path& dir) {
+        std::map<std::string, std::string> out;
+        for (const auto& f : fs::recursive_directory_iterator(dir))
+            if (f.is_regular_file()) {
+                std::ifstream in(f.path(), std::ios::binary);
+                out[fs::relative(f.path(), dir).string()].assign(std::istreambuf_iterator<char>(in),
+                                                                 std::istreambuf_iterator<char>());
+            }
+        return out;
+    };
+    const auto one = files(folders[0]), two = files(folders[1]);
+    EXPECT_GT(one.count("exact_state.txt"), 0u);
+    EXPECT_TRUE(one == two) << folders[0] << " and " << folders[1];
 }
 
 TEST(ComputerMatchRunner, AWorldWithAHumanPartyIsRefused) {

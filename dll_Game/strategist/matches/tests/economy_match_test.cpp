@@ -8,10 +8,10 @@
 #include "RunTree.h"
 
 #include "flow/EngineStartup.h"
-#include "session/GameState.h"
+#include "core/GameState.h"
 #include "session/MatchRunner.h"
-#include "session/Player.h"
-#include "ships/Ship.h"
+#include "core/Player.h"
+#include "core/Ship.h"
 #include "strategist/Strategist.h"
 #include "strategist/StrategistCommon.h"
 #include "world/Entity.h"

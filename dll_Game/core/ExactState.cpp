@@ -1,0 +1,524 @@
+#include "core/ExactState.h"
+
+#include "foundation/File.h"
+#include "foundation/Random.h"
+#include "framework/Framework.h"
+#include "graphics/body/Body.h"
+#include "graphics/physics/TickPhysicsObject.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "entities/JumpGate.h"
+#include "entities/Quaker.h"
+#include "core/WeaponEffectParams.h"
+#include "interface/MGuiInfoCollector.h"
+#include "flow/GameFlow.h"
+#include "core/GameChecksum.h"
+#include "core/GameState.h"
+#include "core/StateFields.h"
+#include "entities/WeaponEntity.h"
+#include "core/Ship.h"
+#include "world/Entity.h"
+#include "world/EntityType.h"
+#include "world/EntityState.h"
+#include "world/Group.h"
+#include "world/World.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum { MAX_SECTORS = 4096, MAX_TICK_LIST = 1 << 20 };
+
+uint32_t bitsOf(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+void randomFields(StateFields& v, Random& r) {
+    uint64_t seed = r.getSeed();
+    int32_t usage = r.getUsage();
+    v.u64("seed", seed);
+    v.i32("usage", usage);
+    if (v.reading() && v.good()) {
+        r.setSeed(seed);
+        r.setUsage(usage);
+    }
+}
+
+void poseFields(StateFields& v, TickPhysicsObject& pose) {
+    static const char* const names[3][5] = {
+        {"previous.position", "previous.velocity", "previous.orientation", "previous.rotation",
+         "previous.mass"},
+        {"current.position", "current.velocity", "current.orientation", "current.rotation", "current.mass"},
+        {"next.position", "next.velocity", "next.orientation", "next.rotation", "next.mass"}};
+    for (int s = 0; s < 3; ++s) {
+        PhysicsObject& r = *pose.getRecord(s);
+        float q[4] = {r.orientation.w, r.orientation.x, r.orientation.y, r.orientation.z};
+        v.floats(names[s][0], r.position, 3);
+        v.floats(names[s][1], r.velocity, 3);
+        v.floats(names[s][2], q, 4);
+        v.floats(names[s][3], r.rotation, 3);
+        v.f32(names[s][4], r.mass);
+        if (v.reading())
+            r.orientation = Quaternion(q[0], q[1], q[2], q[3]);
+    }
+}
+
+// What each party sees of the entity, as runs of parties alike (most see
+// the same).
+void visibilityFields(StateFields& v, Entity& e) {
+    float* grades = e.getVisibilities();
+    int32_t runs = 0;
+    for (int p = 0; p < Entity::MAX_PLAYERS; ++p)
+        runs += p == 0 || bitsOf(grades[p]) != bitsOf(grades[p - 1]);
+    if (!v.count("seenRuns", runs, Entity::MAX_PLAYERS))
+        return;
+    int32_t at = 0;
+    for (int32_t k = 0; k < runs && v.good(); ++k) {
+        int32_t length = 1;
+        float grade = grades[at];
+        if (!v.reading())
+            while (at + length < Entity::MAX_PLAYERS && bitsOf(grades[at + length]) == bitsOf(grade))
+                ++length;
+        v.i32("parties", length);
+        v.f32("grade", grade);
+        if (v.reading() && (length < 1 || length > Entity::MAX_PLAYERS - at))
+            v.fail();
+        for (int32_t p = at; v.reading() && v.good() && p < at + length; ++p)
+            grades[p] = grade;
+        at += length;
+    }
+    if (v.reading() && at != Entity::MAX_PLAYERS)
+        v.fail();
+}
+
+void handleFields(StateFields& v, const char* name, Handle& h) {
+    int32_t w[2] = {h.getIndex(), h.getId()};
+    v.ints(name, w, 2);
+    if (v.reading())
+        h.set(w[0], w[1]);
+}
+
+void groupFields(StateFields& v, const char* name, Group& g) {
+    int32_t n = g.getSize();
+    if (!v.count(name, n, MAX_TICK_LIST))
+        return;
+    Group read;
+    for (int32_t i = 0; i < n && v.good(); ++i) {
+        Handle h = g.getMember(i);
+        handleFields(v, "member", h);
+        read.add(h);
+    }
+    if (v.reading() && v.good())
+        g = read;
+}
+
+// What a ship's other records leave out: the shots that sit on it, what
+// its steering looks through and how well it resists an invasion.
+void shipFields(StateFields& v, Ship& s) {
+    groupFields(v, "attachedShots", s.attachedShots);
+    groupFields(v, "exclusionFilter", s.exclusionFilter.members());
+    v.f32("invasionResistance", s.invasionResistance);
+}
+
+// A gate's state beyond its definition: whether its effects started (a
+// load would start them again), its passage slots and the ships it passed.
+void gateFields(StateFields& v, JumpGate& g) {
+    v.u32("flags", g.flags);
+    v.i32("pauseCount", g.pauseCount);
+    v.i32("enabledStarts", g.enabledStarts);
+    v.i32("disabledStarts", g.disabledStarts);
+    v.flag("exitPointStale", g.exitPointStale);
+    v.floats("exitPoint", g.exitPoint, 3);
+    handleFields(v, "passage", g.passageSlots[0]);
+    handleFields(v, "passage", g.passageSlots[1]);
+    groupFields(v, "passedShips", g.passedShips);
+    v.flag("removePassedShips", g.removePassedShips);
+}
+
+// A quaker's growth and age: an effect made it, no set places it again.
+void quakerFields(StateFields& v, Quaker& q) {
+    v.f32("strength", q.strength);
+    v.f32("lifetime", q.lifetime);
+    v.f32("radius", q.radius);
+    v.f32("scaling", q.scaling);
+    v.f32("age", q.age);
+}
+
+void entityFields(StateFields& v, Entity& e) {
+    v.record("entity", e.getHandle().getId());
+    // What the checksum's other words sum, named for the dump; the load
+    // made them again and checks them.
+    int32_t base[5] = {e.getHandle().getIndex(), int32_t(e.getState()), int32_t(e.getType()), e.getPlayer(),
+                       e.getCollisionType()};
+    const int32_t made[5] = {base[0], base[1], base[2], base[3], base[4]};
+    v.ints("slot.state.type.owner.collision", base, 5);
+    if (v.reading() && std::memcmp(base, made, sizeof base) != 0)
+        v.fail();
+    Body* body = e.getBody();
+    int32_t sectors = body ? std::max(1, body->getNumPhysicsSectors()) : 0;
+    const int32_t had = sectors;
+    if (!v.count("poses", sectors, MAX_SECTORS))
+        return;
+    if (v.reading() && sectors != had) {
+        v.fail();
+        return;
+    }
+    for (int32_t i = 0; i < sectors && v.good(); ++i)
+        if (TickPhysicsObject* pose = body->getPhysicsObject(i))
+            poseFields(v, *pose);
+    visibilityFields(v, e);
+    // shots mark themselves moving; a ship on its way through a gate is not
+    bool moving = e.isMoving();
+    v.flag("moving", moving);
+    if (v.reading())
+        e.setMoving(moving);
+    if (Ship* ship = Ship::of(&e))
+        shipFields(v, *ship);
+    if (WeaponEntity* shot = dynamic_cast<WeaponEntity*>(e.getSpecific())) {
+        Handle on = shot->getAttachedTo();
+        handleFields(v, "attachedTo", on);
+        if (v.reading())
+            shot->moveTo(on);
+    }
+    if (JumpGate* gate = JumpGate::of(&e))
+        gateFields(v, *gate);
+    if (Quaker* q = Quaker::of(&e))
+        quakerFields(v, *q);
+}
+
+// The obstacles and the sources of sight the saved tick listed at its end:
+// the next tick steers and sees by them.
+void tickListFields(StateFields& v, GameState& g) {
+    int32_t n = int32_t(g.movingSpheres.size());
+    if (!v.count("obstacles", n, MAX_TICK_LIST))
+        return;
+    if (v.reading())
+        g.movingSpheres.assign(size_t(n), MovingSphere());
+    for (MovingSphere& m : g.movingSpheres) {
+        v.i32("obstacle", m.id);
+        v.f32("radius", m.radius);
+        v.floats("position", m.position, 3);
+        v.floats("velocity", m.velocity, 3);
+    }
+    n = int32_t(g.viewers.size());
+    if (!v.count("viewers", n, MAX_TICK_LIST))
+        return;
+    if (v.reading())
+        g.viewers.assign(size_t(n), Viewer());
+    for (Viewer& w : g.viewers) {
+        v.i32("viewer", w.owner);
+        v.floats("position", w.position, 3);
+        v.f32("radius", w.radius);
+        v.f32("sight", w.sight);
+    }
+}
+
+enum { MAX_TICKS = 1 << 24 };
+
+// The checksum of every tick played so far: a loaded play goes on with the
+// whole list, so a replay and the match's digest cover its first ticks too.
+void checksumFields(StateFields& v, GameFlow& flow) {
+    int32_t n = int32_t(flow.tickChecksums.size());
+    if (!v.count("ticks", n, MAX_TICKS))
+        return;
+    std::vector<IChecksum*> read;
+    for (int32_t t = 0; t < n && v.good(); ++t) {
+        uint8_t bytes[GameChecksum::RECORD_SIZE] = {};
+        IChecksum* c = v.reading() ? nullptr : flow.tickChecksums[size_t(t)];
+        if (c)
+            c->write(bytes);
+        int32_t words[GameChecksum::RECORD_SIZE / 4];
+        std::memcpy(words, bytes, sizeof words);
+        v.ints("tick", words, GameChecksum::RECORD_SIZE / 4);
+        if (v.reading() && v.good()) {
+            std::memcpy(bytes, words, sizeof bytes);
+            GameChecksum* made = new GameChecksum();
+            made->read(bytes, GameChecksum::RECORD_SIZE);
+            read.push_back(made);
+        }
+    }
+    if (!v.reading())
+        return;
+    if (!v.good()) {
+        for (IChecksum* c : read)
+            delete c;
+        return;
+    }
+    for (IChecksum* c : flow.tickChecksums)
+        delete c;
+    flow.tickChecksums = read;
+}
+
+// The next entity id the world hands out.
+void worldFields(StateFields& v, World& w) {
+    int32_t freeId = w.getFreeId();
+    v.i32("freeId", freeId);
+    if (v.reading() && v.good())
+        w.setFreeId(freeId);
+}
+
+// The region that defined the play area: the collision rules hold inside it.
+void playAreaFields(StateFields& v, GameState& g) {
+    int32_t region = g.playAreaRegion;
+    v.i32("region", region);
+    if (!v.reading() || !v.good() || region == g.playAreaRegion)
+        return;
+    World* world = World::current();
+    Entity* e = world && region >= 0 ? world->getEntity(region) : nullptr;
+    if (!e) {
+        v.fail();
+        return;
+    }
+    g.playAreaRegion = region;
+    world->SetGamePlayArea(e);
+    MsGUI::MGuiInfoCollector::Instance()->SetGamePlayArea(world->GetGamePlayArea());
+}
+
+// Handle order, whatever order the world's map keeps.
+std::vector<Entity*> entitiesInOrder(World* world) {
+    std::vector<Entity*> all;
+    if (!world)
+        return all;
+    for (auto i = world->dbgGetEntityMapBegin(); i != world->dbgGetEntityMapEnd(); ++i)
+        all.push_back(i->second);
+    std::sort(all.begin(), all.end(), [](const Entity* a, const Entity* b) {
+        const Handle& x = a->getHandle();
+        const Handle& y = b->getHandle();
+        return x.getIndex() != y.getIndex() ? x.getIndex() < y.getIndex() : x.getId() < y.getId();
+    });
+    return all;
+}
+
+void loadError(const char* what) {
+    char text[200];
+    std::snprintf(text, sizeof text, "Error loading %s", what);
+    platform::showMessageBox(text, "Load error", MB_OK);
+}
+
+bool wholeFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+uint64_t textHash(const std::string& text) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+} // namespace
+
+int ExactState::dumpTick = -1;
+std::string ExactState::dumped;
+
+void ExactState::walk(StateFields& v, bool history) {
+    Framework* fw = Framework::framework;
+    if (history && fw && fw->gameFlow) {
+        v.record("checksums", 0);
+        checksumFields(v, *fw->gameFlow);
+    }
+    if (fw && fw->random) {
+        v.record("random", 0);
+        randomFields(v, *fw->random);
+    }
+    if (fw && fw->world) {
+        v.record("world", 0);
+        worldFields(v, *fw->world);
+    }
+    if (GameState* g = GameState::current()) {
+        v.record("playArea", 0);
+        playAreaFields(v, *g);
+        v.record("tickLists", 0);
+        tickListFields(v, *g);
+    }
+    for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr))
+        entityFields(v, *e);
+}
+
+void ExactState::makeEntities(const char* dir) {
+    const std::string path = std::string(dir) + "/exact_state.txt";
+    World* world = World::current();
+    std::ifstream in(path);
+    if (!world || !in)
+        return;
+    std::string line;
+    int32_t id = -1;
+    while (std::getline(in, line)) {
+        int v[6];
+        if (std::sscanf(line.c_str(), "record entity %d", &v[0]) == 1) {
+            id = v[0];
+            continue;
+        }
+        if (id < 0 || std::sscanf(line.c_str(), "slot.state.type.owner.collision %d %d %d %d %d", &v[0],
+                                  &v[1], &v[2], &v[3], &v[4]) != 5)
+            continue;
+        // The load reserved the entity's slot by its id.
+        if (uint32_t(v[2]) == EntityType::QUAKER && !world->getEntity(id)) {
+            const float zero[3] = {0, 0, 0};
+            const Quaternion identity;
+            world->createEntity(WeaponEffectParams::QUAKER_PROTOTYPE, id, v[3], zero, &identity, zero, zero,
+                                1.0f, nullptr, nullptr, nullptr);
+        }
+        id = -1;
+    }
+    world->admitNewEntities();
+}
+
+bool ExactState::save(const char* dir) {
+    const std::string path = std::string(dir) + "/exact_state.txt";
+    File f;
+    if (!f.open(path.c_str(), File::WRITE, File::TEXT))
+        return false;
+    StateWriter w(&f);
+    walk(w, true);
+    f.close();
+    if (!w.good())
+        return false;
+    // The last line carries the hash of every byte before it: a cut or
+    // changed file is refused before anything of it is taken.
+    std::string text;
+    if (!wholeFile(path, text))
+        return false;
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    char end[32];
+    std::snprintf(end, sizeof end, "end %016llx\n", (unsigned long long)textHash(text));
+    out << end;
+    return bool(out.flush());
+}
+
+bool ExactState::load(const char* dir) {
+    const std::string path = std::string(dir) + "/exact_state.txt";
+    if (!File::exists(path.c_str()))
+        return true;
+    File f;
+    if (!f.open(path.c_str(), File::READ, File::TEXT)) {
+        loadError("exact_state.txt");
+        return false;
+    }
+    std::string text;
+    const size_t last = wholeFile(path, text) && text.size() > 1 ? text.rfind('\n', text.size() - 2) : 0;
+    const std::string body = last ? text.substr(0, last + 1) : std::string();
+    char end[32];
+    std::snprintf(end, sizeof end, "end %016llx\n", (unsigned long long)textHash(body));
+    if (!last || text.compare(last + 1, std::string::npos, end) != 0) {
+        loadError("exact_state.txt: the file is cut or changed");
+        return false;
+    }
+    Framework* fw = Framework::framework;
+    World* world = fw ? fw->world : nullptr;
+    StateReader r(&f);
+    std::string kind;
+    int32_t key = 0;
+    bool ended = false;
+    while (r.good()) {
+        const char* line = f.getLine();
+        if (line && std::strncmp(line, "end ", 4) == 0) {
+            ended = true;
+            break;
+        }
+        f.ungetLine();
+        if (!r.peekRecord(kind, key))
+            break;
+        if (kind == "random" && key == 0 && fw && fw->random) {
+            r.record("random", 0);
+            randomFields(r, *fw->random);
+        } else if (kind == "checksums" && key == 0 && fw && fw->gameFlow) {
+            r.record("checksums", 0);
+            checksumFields(r, *fw->gameFlow);
+        } else if (kind == "world" && key == 0 && world) {
+            r.record("world", 0);
+            worldFields(r, *world);
+        } else if (kind == "playArea" && key == 0 && GameState::current()) {
+            r.record("playArea", 0);
+            playAreaFields(r, *GameState::current());
+        } else if (kind == "tickLists" && key == 0 && GameState::current()) {
+            r.record("tickLists", 0);
+            tickListFields(r, *GameState::current());
+        } else if (kind == "entity" && world && world->getEntity(key)) {
+            entityFields(r, *world->getEntity(key));
+        } else if (kind == "entity") {
+            // An entity the load did not make again: its record is passed over.
+            f.getLine();
+            while ((line = f.getLine()) && std::strncmp(line, "record ", 7) != 0 &&
+                   std::strncmp(line, "end ", 4) != 0) {
+            }
+            if (line)
+                f.ungetLine();
+        } else {
+            r.fail();
+        }
+    }
+    if (!r.good() || !ended) {
+        char what[80];
+        std::snprintf(what, sizeof what, "exact state line %d", f.getLineNumber());
+        loadError(what);
+        return false;
+    }
+    return true;
+}
+
+uint64_t ExactState::digest() {
+    StateDigest d;
+    walk(d);
+    return d.value();
+}
+
+// The behaviour blocks the behaviour file keeps, line by line, for the
+// dump alone: their text is too long to write every tick.
+static std::string behaviourLines() {
+    Framework* fw = Framework::framework;
+    const char* path = "../temp/exact_dump_behaviour.txt";
+    platform::createDirectory("../temp");
+    std::string out;
+    for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr)) {
+        if (!e->getAIScript() && !e->getPhysicsScript())
+            continue;
+        {
+            File f;
+            if (!f.open(path, File::WRITE, File::TEXT))
+                return out;
+            EntityState::saveBehaviour(*e, &f);
+        }
+        // Read past the file server: a cached text of this name would be stale.
+        std::ifstream in(path);
+        std::map<std::string, int> seen;
+        const std::string head = "behaviour " + std::to_string(e->getHandle().getId()) + " ";
+        std::string text;
+        while (std::getline(in, text)) {
+            const char* line = text.c_str();
+            while (*line == ' ' || *line == '\t')
+                ++line;
+            if (!*line)
+                continue;
+            const char* space = std::strchr(line, ' ');
+            std::string key = space ? std::string(line, space) : std::string(line);
+            std::string values = space ? std::string(space + 1) : std::string();
+            if (const int n = seen[key]++)
+                key += "#" + std::to_string(n + 1);
+            out += head + key + " " + values + "\n";
+        }
+    }
+    std::remove(path);
+    return out;
+}
+
+std::string ExactState::dump() {
+    StateDump d;
+    walk(d);
+    return d.text() + behaviourLines();
+}

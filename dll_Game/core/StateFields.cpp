@@ -1,0 +1,233 @@
+#include "core/StateFields.h"
+
+#include "foundation/File.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int32_t bitsOf(float f) {
+    int32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+float floatOf(int32_t b) {
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    return f;
+}
+
+// Room for a line of values: longer lists are split by their writers.
+enum { MAX_VALUES = 64 };
+
+} // namespace
+
+void StateFields::u32(const char* name, uint32_t& v) {
+    int32_t w = static_cast<int32_t>(v);
+    ints(name, &w, 1);
+    v = static_cast<uint32_t>(w);
+}
+
+void StateFields::u8(const char* name, uint8_t& v) {
+    int32_t w = v;
+    ints(name, &w, 1);
+    if (reading() && (w < 0 || w > 255))
+        fail();
+    v = static_cast<uint8_t>(w);
+}
+
+void StateFields::flag(const char* name, bool& v) {
+    int32_t w = v ? 1 : 0;
+    ints(name, &w, 1);
+    if (reading() && w != 0 && w != 1)
+        fail();
+    v = w != 0;
+}
+
+void StateFields::u64(const char* name, uint64_t& v) {
+    int32_t w[2] = {static_cast<int32_t>(v & 0xFFFFFFFFu), static_cast<int32_t>(v >> 32)};
+    ints(name, w, 2);
+    v = uint64_t(uint32_t(w[0])) | uint64_t(uint32_t(w[1])) << 32;
+}
+
+void StateFields::f64(const char* name, double& v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    u64(name, bits);
+    std::memcpy(&v, &bits, sizeof bits);
+}
+
+bool StateFields::count(const char* name, int32_t& n, int32_t most) {
+    i32(name, n);
+    if (reading() && (n < 0 || n > most))
+        fail();
+    return ok;
+}
+
+// ---- StateWriter ----
+
+void StateWriter::record(const char* kind, int32_t key) {
+    if (ok)
+        file->printf("record %s %d\n", kind, key);
+}
+
+void StateWriter::ints(const char* name, int32_t* values, int count) {
+    if (!ok)
+        return;
+    if (count < 0 || count > MAX_VALUES) {
+        fail();
+        return;
+    }
+    char line[File::LINE_SIZE];
+    int used = std::snprintf(line, sizeof line, "%s", name);
+    for (int i = 0; i < count && used > 0 && used < int(sizeof line); ++i)
+        used += std::snprintf(line + used, sizeof line - size_t(used), " %d", values[i]);
+    if (used <= 0 || used >= int(sizeof line)) {
+        fail();
+        return;
+    }
+    file->putLine(line);
+}
+
+void StateWriter::floats(const char* name, float* values, int count) {
+    int32_t bits[MAX_VALUES];
+    if (count < 0 || count > MAX_VALUES) {
+        fail();
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        bits[i] = bitsOf(values[i]);
+    ints(name, bits, count);
+}
+
+// ---- StateReader ----
+
+bool StateReader::line(const char* name, int32_t* out, int count) {
+    if (!ok)
+        return false;
+    const char* text = file->getLine();
+    const size_t n = std::strlen(name);
+    if (!text || std::strncmp(text, name, n) != 0 || (text[n] != ' ' && text[n] != 0)) {
+        fail();
+        return false;
+    }
+    const char* p = text + n;
+    for (int i = 0; i < count; ++i) {
+        char* end = nullptr;
+        errno = 0;
+        const long long v = std::strtoll(p, &end, 10);
+        if (end == p || errno || v < INT32_MIN || v > INT32_MAX) {
+            fail();
+            return false;
+        }
+        out[i] = int32_t(v);
+        p = end;
+    }
+    while (*p == ' ')
+        ++p;
+    if (*p) {
+        fail();
+        return false;
+    }
+    return true;
+}
+
+void StateReader::record(const char* kind, int32_t key) {
+    std::string k;
+    int32_t at = 0;
+    if (!ok || !peekRecord(k, at) || k != kind || at != key) {
+        fail();
+        return;
+    }
+    file->getLine();
+}
+
+bool StateReader::peekRecord(std::string& kind, int32_t& key) {
+    if (!ok)
+        return false;
+    const char* text = file->getLine();
+    if (!text)
+        return false;
+    char k[64];
+    int v = 0;
+    const bool head = std::sscanf(text, "record %63s %d", k, &v) == 2;
+    file->ungetLine();
+    if (!head) {
+        fail();
+        return false;
+    }
+    kind = k;
+    key = v;
+    return true;
+}
+
+void StateReader::ints(const char* name, int32_t* values, int count) {
+    int32_t read[MAX_VALUES];
+    if (count < 0 || count > MAX_VALUES) {
+        fail();
+        return;
+    }
+    if (line(name, read, count))
+        std::memcpy(values, read, sizeof(int32_t) * size_t(count));
+}
+
+void StateReader::floats(const char* name, float* values, int count) {
+    int32_t read[MAX_VALUES];
+    if (count < 0 || count > MAX_VALUES) {
+        fail();
+        return;
+    }
+    if (line(name, read, count))
+        for (int i = 0; i < count; ++i)
+            values[i] = floatOf(read[i]);
+}
+
+// ---- StateDigest ----
+
+void StateDigest::mix(uint32_t v) {
+    for (int b = 0; b < 4; ++b) {
+        hash ^= (v >> (8 * b)) & 0xFFu;
+        hash *= 1099511628211ull;
+    }
+}
+
+void StateDigest::record(const char*, int32_t key) {
+    mix(uint32_t(key));
+}
+
+void StateDigest::ints(const char*, int32_t* values, int count) {
+    for (int i = 0; i < count; ++i)
+        mix(uint32_t(values[i]));
+}
+
+void StateDigest::floats(const char*, float* values, int count) {
+    for (int i = 0; i < count; ++i)
+        mix(uint32_t(bitsOf(values[i])));
+}
+
+// ---- StateDump ----
+
+void StateDump::record(const char* kind, int32_t key) {
+    head = std::string(kind) + " " + std::to_string(key);
+}
+
+void StateDump::ints(const char* name, int32_t* values, int count) {
+    out += head + " " + name;
+    for (int i = 0; i < count; ++i)
+        out += " " + std::to_string(values[i]);
+    out += "\n";
+}
+
+void StateDump::floats(const char* name, float* values, int count) {
+    char number[48];
+    out += head + " " + name;
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(number, sizeof number, " %.9g/%d", double(values[i]), bitsOf(values[i]));
+        out += number;
+    }
+    out += "\n";
+}
