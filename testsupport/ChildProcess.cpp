@@ -139,7 +139,18 @@ RunningChild::~RunningChild() {
 }
 
 void RunningChild::tell(char c) {
-    if (toChild >= 0 && write(toChild, &c, 1) != 1) {
+    if (toChild < 0)
+        return;
+    // A child that already ended closed its end: the write fails with EPIPE
+    // instead of ending the caller with SIGPIPE.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &before);
+    const bool told = write(toChild, &c, 1) == 1;
+    sigaction(SIGPIPE, &before, nullptr);
+    if (!told) {
         close(toChild);
         toChild = -1;
     }

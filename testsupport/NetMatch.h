@@ -114,10 +114,23 @@ inline std::string hostScript(const Setup& setup, const std::vector<Player>& gue
            std::to_string(staying) + "', 20000)\n";
 }
 
+// The host's key in the list of games.
+inline std::string hostKey(const Setup& setup) {
+    return setup.net + ".1-" + setup.net + ".1:7000";
+}
+
 inline std::string guestScript(const Setup& setup, const Player& me) {
+    // Through a relay the guest joins once the host's game is listed: a join
+    // sent before the host listens is resent ever later (the transport backs
+    // off), past the waits that follow.
+    const std::string via = setup.via.empty()
+                                ? ""
+                                : "mSearchForGames(SFG_LAN)\nexpect(\"Runner_FirstGame('" + hostKey(setup) +
+                                      "')\")\nif not mRunnerJoinVia('" + setup.via +
+                                      "') then mRunnerFail('cannot join through " + setup.via + "') end\n";
     const std::string take = me.observer ? "mRequestChangeSlot(0, 0)\nexpect('mGetMyInfo().STATUS == 2')\n"
                                          : "mReadyForStart(1)\n";
-    return std::string(COMMON) + "TICKS = " + std::to_string(setup.ticks) + "\n" +
+    return std::string(COMMON) + "TICKS = " + std::to_string(setup.ticks) + "\n" + via +
            "expect('mGetMyInfo() and mGetMyInfo().SLOT and mGetMyInfo().SLOT > 1')\n" + take +
            "expect('started')\n" + me.before +
            "if play() == 1 then\n"
@@ -160,17 +173,18 @@ inline std::vector<Played> playMatch(const Setup& setup, const std::vector<Playe
     std::vector<std::unique_ptr<RunningChild>> children;
     const std::vector<Player> guests(players.begin() + (players.empty() ? 0 : 1), players.end());
     const std::string& net = setup.net;
-    const std::string key = net + ".1-" + net + ".1:7000";
+    const std::string key = hostKey(setup);
     std::vector<Played> out(players.size());
     for (size_t i = 0; i < players.size(); ++i) {
         trees.push_back(std::make_unique<PlayerTree>());
         PlayerTree& tree = *trees.back();
         std::vector<std::string> args = {"--bind", net + "." + std::to_string(i + 1), "--name",
                                          players[i].name};
-        if (i > 0)
-            args.insert(args.end(),
-                        {setup.via.empty() ? "--join" : "--via", setup.via.empty() ? key : setup.via});
-        else if (setup.hostOptions.empty())
+        // A guest through a relay joins from its script.
+        if (i > 0) {
+            if (setup.via.empty())
+                args.insert(args.end(), {"--join", key});
+        } else if (setup.hostOptions.empty())
             args.insert(args.end(), {"--host", setup.world});
         if (!players[i].commands.empty())
             args.insert(args.end(), {"--commands", tree.write("commands.txt", players[i].commands)});

@@ -354,8 +354,12 @@ bool GameFlow::initHost(const CreateGameParams& params) {
             result = gameSpy->registerGame(true);
         else if (params.gameType != 273)
             result = gameSpy->registerGame(false);
-        if (result != IRES_OK)
+        // A game the service refused (its port taken, no backend) leaves
+        // no session behind.
+        if (result != IRES_OK) {
+            closeSession();
             return false;
+        }
     }
     signalStartNegotiation();
     setNetStepStage(new NetStepNegotiating(*this));

@@ -614,6 +614,12 @@ bool ServerSession::handle(int sender, DataBlock* b) {
             break;
         }
         const int j = record.participantId;
+        // The participant list of a migration names the match's own
+        // participants only: no record makes a new one.
+        if (!migrationRoster.count(j)) {
+            violation(sender, b, "not a participant of the match");
+            break;
+        }
         Participant* p = getParticipant(j);
         if (!p)
             p = addParticipant(j);

@@ -12,11 +12,15 @@
 #include "core/WeaponEffectParams.h"
 #include "interface/MGuiInfoCollector.h"
 #include "flow/GameFlow.h"
+#include "core/Attribute.h"
 #include "core/GameChecksum.h"
 #include "core/GameState.h"
+#include "core/Ship.h"
 #include "core/StateFields.h"
 #include "entities/WeaponEntity.h"
 #include "core/Ship.h"
+#include "core/Weapon.h"
+#include "foundation/Field.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/EntityState.h"
@@ -123,7 +127,7 @@ void groupFields(StateFields& v, const char* name, Group& g) {
 
 // What a ship's other records leave out: the shots that sit on it, what
 // its steering looks through and how well it resists an invasion.
-void shipFields(StateFields& v, Ship& s) {
+void shipCarryFields(StateFields& v, Ship& s) {
     groupFields(v, "attachedShots", s.attachedShots);
     groupFields(v, "exclusionFilter", s.exclusionFilter.members());
     v.f32("invasionResistance", s.invasionResistance);
@@ -151,6 +155,63 @@ void quakerFields(StateFields& v, Quaker& q) {
     v.f32("radius", q.radius);
     v.f32("scaling", q.scaling);
     v.f32("age", q.age);
+}
+
+// A weapon's timing (its cool-down, burst count and target) and its fields
+// as the last update levelled them: a ship's strength and the next shot
+// read them before the ship's own update runs again.
+void weaponFields(StateFields& v, Weapon& w) {
+    v.flag("valid", w.valid);
+    v.flag("loaded", w.loaded);
+    v.f32("workTime", w.workTime);
+    v.i32("workCount", w.workCount);
+    handleFields(v, "workTarget", w.workTarget);
+    enum { UNION_WORDS = sizeof(Field::RangeValue) / 4 };
+    static_assert(sizeof(Field::RangeValue) % 4 == 0, "the field's values are whole words");
+    for (Field& f : w.fields) {
+        int32_t words[1 + UNION_WORDS] = {f.kind};
+        std::memcpy(words + 1, &f.range, sizeof f.range);
+        v.ints("field", words, 1 + UNION_WORDS);
+        if (v.reading() && v.good()) {
+            if (words[0] != f.kind) {
+                v.fail();
+                return;
+            }
+            std::memcpy(&f.range, words + 1, sizeof f.range);
+        }
+    }
+}
+
+// What a ship's set text rounds (its hit points and blood are whole there)
+// and its weapons' state.
+void shipFields(StateFields& v, Ship& s) {
+    v.f32("hitPoints", s.hitPoints);
+    v.f32("heat", s.heat);
+    v.f32("blood", s.blood);
+    v.f32("additionalBlood", s.additionalBlood);
+    // Only the weapons in use: most of a ship's slots are empty.
+    const int n = std::min(int(Attribute::MAX_WEAPONS), Attribute::getNumWeapons());
+    int32_t used = 0;
+    for (int i = 0; i < n; ++i) {
+        const Weapon& w = s.weaponBlocks[i];
+        used += w.valid || w.workTime != 0.0f || w.workCount != 0 || !w.workTarget.isDummy();
+    }
+    if (!v.count("weapons", used, n))
+        return;
+    for (int i = 0, k = 0; k < used && v.good(); ++i, ++k) {
+        if (!v.reading())
+            while (i < n && !(s.weaponBlocks[i].valid || s.weaponBlocks[i].workTime != 0.0f ||
+                              s.weaponBlocks[i].workCount != 0 || !s.weaponBlocks[i].workTarget.isDummy()))
+                ++i;
+        int32_t slot = i;
+        v.i32("weapon", slot);
+        if (v.reading() && (slot < 0 || slot >= n)) {
+            v.fail();
+            return;
+        }
+        weaponFields(v, s.weaponBlocks[slot]);
+        i = slot;
+    }
 }
 
 void entityFields(StateFields& v, Entity& e) {
@@ -182,7 +243,7 @@ void entityFields(StateFields& v, Entity& e) {
     if (v.reading())
         e.setMoving(moving);
     if (Ship* ship = Ship::of(&e))
-        shipFields(v, *ship);
+        shipCarryFields(v, *ship);
     if (WeaponEntity* shot = dynamic_cast<WeaponEntity*>(e.getSpecific())) {
         Handle on = shot->getAttachedTo();
         handleFields(v, "attachedTo", on);
@@ -193,6 +254,8 @@ void entityFields(StateFields& v, Entity& e) {
         gateFields(v, *gate);
     if (Quaker* q = Quaker::of(&e))
         quakerFields(v, *q);
+    if (Ship* s = e.getType() == EntityType::SHIP ? Ship::of(&e) : nullptr)
+        shipFields(v, *s);
 }
 
 // The obstacles and the sources of sight the saved tick listed at its end:

@@ -698,19 +698,15 @@ bool HelpPartyGoal::look() {
     match->shipsInRadius(&squad.enemies, helpPoint, 800.0f, nullptr);
     flag = true;
     const int own = strategist->party();
-    for (int i = 0; i < squad.enemies.getSize();) {
+    strategist::keepMembers(squad.enemies, [&](const Handle&, int i) {
         Entity* e = squad.enemies.getEntity(i);
         Ship* s = e ? Ship::of(e) : nullptr;
         const int owner = e ? e->getPlayer() : -1;
-        const bool drop = !s || owner == own || owner == partyInNeed || s->isDead ||
-                          s->category == Ship::STATION || owner < 0 || owner >= GameState::MAX_PARTIES ||
-                          match->players[owner].attitude[own] != Player::HOSTILE ||
-                          match->players[owner].attitude[partyInNeed] != Player::HOSTILE;
-        if (drop)
-            squad.enemies.remove(squad.enemies.getMember(i), true);
-        else
-            ++i;
-    }
+        return !(!s || owner == own || owner == partyInNeed || s->isDead || s->category == Ship::STATION ||
+                 owner < 0 || owner >= GameState::MAX_PARTIES ||
+                 match->players[owner].attitude[own] != Player::HOSTILE ||
+                 match->players[owner].attitude[partyInNeed] != Player::HOSTILE);
+    });
     return true;
 }
 
@@ -739,8 +735,7 @@ void HelpPartyGoal::execute() {
     match->shipsInRadius(&squad.enemies, helpPoint, 800.0f, nullptr);
     int present = 0, hit = 0;
     Group stations, hidden;
-    for (int i = 0; i < squad.enemies.getSize();) {
-        const Handle h = squad.enemies.getMember(i);
+    strategist::keepMembers(squad.enemies, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
         const int owner = e ? e->getPlayer() : -1;
@@ -762,11 +757,8 @@ void HelpPartyGoal::execute() {
             hidden.add(h);
             drop = true;
         }
-        if (drop)
-            squad.enemies.remove(h, true);
-        else
-            ++i;
-    }
+        return !drop;
+    });
     if (squad.enemies.getSize() == 0 && hidden.getSize() == 0)
         squad.enemies.set(&stations);
     squad.update(true);

@@ -165,66 +165,56 @@ bool Squad::update(bool force) {
     deferred.clear();
     int deferredCategories = 0;
 
-    for (int i = 0; i < disabled.getSize();) {
-        const Handle h = disabled.getMember(i);
+    strategist::keepMembers(disabled, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
-        if (!s || e->getPlayer() != own) {
-            disabled.remove(h, true);
-        } else if (s->isDead) {
-            disabled.remove(h, true);
+        if (!s || e->getPlayer() != own)
+            return false;
+        if (s->isDead) {
             strategist::addOnce(dead, h);
-        } else if (s->disabled) {
+            return false;
+        }
+        if (s->disabled) {
             s->tacticalFlags = 0;
             memberCategories |= s->category;
             squadStrength += s->getStrength();
-            ++i;
-        } else {
-            disabled.remove(h, true);
-            strategist::addOnce(units, h);
+            return true;
         }
-    }
+        strategist::addOnce(units, h);
+        return false;
+    });
     const float u = endurance(goal);
-    for (int i = 0; i < injured.getSize();) {
-        const Handle h = injured.getMember(i);
+    strategist::keepMembers(injured, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
-        if (!s || e->getPlayer() != own || s->isDead) {
-            injured.remove(h, true);
-            continue;
-        }
+        if (!s || e->getPlayer() != own || s->isDead)
+            return false;
         s->tacticalFlags = 0;
         if (hitRatio(s) > u) {
             strategist::addOnce(units, h);
-            injured.remove(h, true);
-            continue;
+            return false;
         }
-        ++i;
-    }
+        return true;
+    });
     idleCount = 0;
     underAttackCount = 0;
     int unarmed = 0;
     if (turn || force || wasDirty)
         stragglers.clear();
-    for (int i = 0; i < units.getSize();) {
-        const Handle h = units.getMember(i);
+    strategist::keepMembers(units, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
-        if (!s || e->getPlayer() != own) {
-            units.remove(h, true);
-            continue;
-        }
+        if (!s || e->getPlayer() != own)
+            return false;
         s->tacticalFlags = 0;
         if (s->isDead) {
-            units.remove(h, true);
             strategist::addOnce(dead, h);
-            continue;
+            return false;
         }
         memberCategories |= s->category;
         if (s->disabled) {
-            units.remove(h, true);
             strategist::addOnce(disabled, h);
-            continue;
+            return false;
         }
         if (hitRatio(s) <= u)
             strategist::addOnce(injured, h);
@@ -243,55 +233,37 @@ bool Squad::update(bool force) {
         if (orderOf(s) == HARVEST)
             flags |= HARVESTING;
         squadStrength += s->getStrength();
-        ++i;
-    }
+        return true;
+    });
     focusedStrength = 0.0f;
-    for (int i = 0; i < focused.getSize();) {
-        const Handle h = focused.getMember(i);
-        if (!units.contains(h)) {
-            focused.remove(h, true);
-            continue;
-        }
-        focusedStrength += strategist::strengthOf(strategist::resolve(h));
-        ++i;
-    }
-    for (int i = 0; i < notFocused.getSize();) {
-        const Handle h = notFocused.getMember(i);
+    strategist::keepMembers(focused, [&](const Handle& h, int) {
         if (!units.contains(h))
-            notFocused.remove(h, true);
-        else
-            ++i;
-    }
+            return false;
+        focusedStrength += strategist::strengthOf(strategist::resolve(h));
+        return true;
+    });
+    strategist::keepMembers(notFocused, [&](const Handle& h, int) { return units.contains(h); });
 
     enemyCategories = 0;
     Strategist* st = strategist();
-    for (int i = 0; i < enemies.getSize();) {
-        const Handle h = enemies.getMember(i);
+    strategist::keepMembers(enemies, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
-        if (!e || !(e->getVisibility(own) > 0.0f)) {
-            enemies.remove(h, true);
-            continue;
-        }
+        if (!e || !(e->getVisibility(own) > 0.0f))
+            return false;
         Ship* s = (e->getType() & EntityType::SHIP) ? Ship::of(e) : nullptr;
-        if (!s) {
-            ++i;
-            continue;
-        }
+        if (!s)
+            return true;
         if (s->isDead) {
-            enemies.remove(h, true);
             strategist::addOnce(dead, h);
-            continue;
+            return false;
         }
         if (safeFor(s, own) || s->lifeState != Ship::COMPLETE || (!includeNonHostile && !hostileTo(own, e)) ||
-            (areaValid && turn && outside(*this, e))) {
-            enemies.remove(h, true);
-            continue;
-        }
+            (areaValid && turn && outside(*this, e)))
+            return false;
         if (mode == ATTACK_OBJECT && weaponCount(s, -1) == 0 && !(h == object)) {
-            enemies.remove(h, true);
             strategist::addOnce(deferred, h);
             deferredCategories |= s->category;
-            continue;
+            return false;
         }
         enemyCategories |= s->category;
         bool forbidden = false;
@@ -302,11 +274,8 @@ bool Squad::update(bool force) {
                     if (Region* rg = Region::of(region))
                         forbidden = rg->inside.contains(h);
                 }
-        if (forbidden)
-            enemies.remove(h, true);
-        else
-            ++i;
-    }
+        return !forbidden;
+    });
     if (enemies.getSize() > 0) {
         flags |= ENEMIES;
         quietTime = 0.0f;
@@ -401,18 +370,12 @@ void Squad::gatherEnemies(float r, int forParty, const float* at) {
     } seen;
     seen.party = forParty;
     g->shipsInRadius(&enemies, c, r, &seen);
-    for (int i = 0; i < enemies.getSize();) {
-        const Handle h = enemies.getMember(i);
+    strategist::keepMembers(enemies, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
-        const bool keep = s && hostileTo(forParty, e) && !s->isDead && s->invaders.getSize() == 0 &&
-                          !safeFor(s, forParty) && s->lifeState != Ship::BEING_CREATED &&
-                          s->lifeState != Ship::GROWING;
-        if (keep)
-            ++i;
-        else
-            enemies.remove(h, true);
-    }
+        return s && hostileTo(forParty, e) && !s->isDead && s->invaders.getSize() == 0 &&
+               !safeFor(s, forParty) && s->lifeState != Ship::BEING_CREATED && s->lifeState != Ship::GROWING;
+    });
 }
 
 bool Squad::gatherAt(Strategist* s, Group* group, Entity* around, bool force) {
@@ -465,13 +428,10 @@ void Squad::feedInjured() {
 
 Handle Squad::findFood(Entity* ship, bool checkThreat) {
     Group& carcasses = ShipScript::deadShips();
-    for (int i = 0; i < carcasses.getSize();) {
-        Ship* c = strategist::shipOf(carcasses.getMember(i));
-        if (!c || !c->isDead)
-            carcasses.remove(carcasses.getMember(i), true);
-        else
-            ++i;
-    }
+    strategist::keepMembers(carcasses, [](const Handle& h, int) {
+        Ship* c = strategist::shipOf(h);
+        return c && c->isDead;
+    });
     Handle best;
     float bestDistance = 10000.0f;
     float at[3];
@@ -598,23 +558,20 @@ void Squad::protectStations(Group& own, Group& threats) {
             const float range = block->value(Weapon::MAX_RANGE);
             Handle winner;
             int best = -1;
-            for (int t = 0; t < threats.getSize();) {
-                const Handle th = threats.getMember(t);
+            strategist::keepMembers(threats, [&](const Handle& th, int) {
                 Entity* te = strategist::resolve(th);
                 Ship* ts = te ? Ship::of(te) : nullptr;
-                if (!ts || te == e || ts->isDead) {
-                    threats.remove(th, true);
-                    continue;
-                }
-                ++t;
+                if (!ts || te == e || ts->isDead)
+                    return false;
                 if (ts->specialClaimSlot >= 0 || ts->beingInvaded || !(distanceSq(e, te) < range * range))
-                    continue;
+                    return true;
                 const int v = evaluate(w, e, th);
                 if (v > -1 && v > best) {
                     best = v;
                     winner = th;
                 }
-            }
+                return true;
+            });
             if (winner.isDummy())
                 continue;
             if (int(block->value(Weapon::TARGET_TYPE)) == 0) {
@@ -641,17 +598,14 @@ void Squad::defendAgainstProjectiles(Group& own, Group& threatened) {
         return s && projectilesAt(s) && !(s->modifierFlags & 1) && !weaponTargets.contains(h);
     };
     int n = 0;
-    for (int i = 0; i < threatened.getSize();) {
-        const Handle h = threatened.getMember(i);
+    strategist::keepMembers(threatened, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
-        if (!e) {
-            threatened.remove(h, true);
-            continue;
-        }
+        if (!e)
+            return false;
         if (uncovered(Ship::of(e), h))
             ++n;
-        ++i;
-    }
+        return true;
+    });
     int usable = 0;
     for (int i = 0; i < own.getSize(); ++i) {
         Entity* e = own.getEntity(i);

@@ -74,27 +74,25 @@ void Squad::returnToArea(Group& group, bool force) {
     Random* r = generator();
     if (!st || !r)
         return;
-    for (int i = 0; i < group.getSize();) {
+    strategist::keepMembers(group, [&](const Handle&, int i) {
         Entity* e = group.getEntity(i);
-        if (!e) {
-            group.remove(group.getMember(i), true);
-            continue;
-        }
-        ++i;
+        if (!e)
+            return false;
         Ship* s = Ship::of(e);
         const int32_t code = orderOf(s);
         if (code == HARVEST || code == INVADE)
-            continue;
+            return true;
         float to[3];
         if (code == MOVE_TO_LOCATION && !force && destinationOf(s, to) &&
             strategist::distance(to, centre) < radius)
-            continue;
+            return true;
         float v[3];
         unitVector(r, -radius, v);
         const float scale = r->genFloat(0.9f * radius);
         const float point[3] = {centre[0] + v[0] * scale, 0.0f, centre[2] + v[2] * scale};
         st->orderMoveTo(e, point, -1, false);
-    }
+        return true;
+    });
 }
 
 void Squad::driftInArea(Group& group, float speed) {
@@ -102,23 +100,21 @@ void Squad::driftInArea(Group& group, float speed) {
     Random* r = generator();
     if (!st || !r)
         return;
-    for (int i = 0; i < group.getSize();) {
+    strategist::keepMembers(group, [&](const Handle&, int i) {
         Entity* e = group.getEntity(i);
-        if (!e) {
-            group.remove(group.getMember(i), true);
-            continue;
-        }
-        ++i;
+        if (!e)
+            return false;
         Ship* s = Ship::of(e);
         float to[3];
         if (orderOf(s) == SLOW_MOVE && destinationOf(s, to) && strategist::distance(to, centre) < radius)
-            continue;
+            return true;
         float v[3];
         unitVector(r, -1.0f, v);
         const float scale = r->genFloat(0.2f * radius);
         const float point[3] = {centre[0] + v[0] * scale, 0.0f, centre[2] + v[2] * scale};
         st->orderSlowMove(e, point, speed, -1);
-    }
+        return true;
+    });
 }
 
 void Squad::scanArea() {

@@ -152,6 +152,9 @@ void Strategist::start() {
         // world's regions are taken again.
         loaded = false;
         started = true;
+        // The saved groups name their ships by id: once every entity is
+        // back, each member gets its whole handle, as membership compares.
+        regainSavedHandles();
         registerListeners(true);
         allRegions.clear();
         RegionFilter regions;

@@ -240,6 +240,8 @@ private:
     bool loaded = false;
     void registerListeners(bool on);
     void readState(File* file);
+    // Every group and record the save named by ship ids gets whole handles.
+    void regainSavedHandles();
     void answerHelpMessages();
     // A strategic area of kind 3 at each live station of the party, unless
     // one stands there already (checked only when `unique`).

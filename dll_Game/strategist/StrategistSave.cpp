@@ -14,6 +14,8 @@
 #include "strategist/StrategistCommon.h"
 #include "strategist/TradeRecord.h"
 #include "strategist/UnitInfo.h"
+#include "world/Entity.h"
+#include "world/World.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -277,6 +280,35 @@ bool Strategist::save(File* file) {
     visitPolicies(*this, pw);
     line(file, "policies", pw.words);
     return true;
+}
+
+void Strategist::regainSavedHandles() {
+    Group* named[] = {&awayShips,    &workerShips,    &motherships,          &stations,
+                      &fighters,     &laboratories,   &carrierShips,         &fallenShips,
+                      &freeShips,    &producingShips, &forbiddenFiringAreas, &forbiddenTargetingAreas,
+                      &healingAreas, &threatList};
+    std::vector<Group*> all(std::begin(named), std::end(named));
+    for (UnitInfo* u : unitTypes)
+        all.insert(all.end(), {&u->reserved, &u->ships, &u->producers});
+    for (const std::vector<StrategicArea*>* list : {&retreatAreas, &strategicAreas, &basePoints})
+        for (StrategicArea* a : *list)
+            all.push_back(&a->members);
+    for (ResourceArea* r : resourceAreas)
+        all.push_back(&r->solids);
+    for (Goal* g : goals) {
+        for (Group* group : goalGroups(*g))
+            all.push_back(group);
+        if (auto* t = dynamic_cast<TradeGoal*>(g))
+            for (TradeRecord* r : t->records)
+                all.push_back(&r->convoy);
+    }
+    for (Group* g : all)
+        g->regainHandles();
+    World* world = World::current();
+    for (int k = 0; k < 2 && world; ++k)
+        for (UpgradeRecord& u : k == 0 ? pendingUpgrades : upgradingShips)
+            if (Entity* e = u.ship.isDummy() ? nullptr : world->getEntity(u.ship.getId()))
+                u.ship = e->getHandle();
 }
 
 void Strategist::readState(File* file) {

@@ -238,6 +238,22 @@ TEST_F(GameFlowNetTest, TheHostsChecksInTheirOrder) {
     }
 }
 
+TEST_F(GameFlowNetTest, AHostWhosePortIsTakenKeepsNoSession) {
+    useSpy("127.73.21.1");
+    // A second wrapper on that address gets no socket: the service refuses
+    // its game, and the refused host leaves neither relay nor session.
+    OfflineGameSPY second("vextral", "secret", 7000, 1, "1.0", 0,
+                          nettest::TestSpy::settingsFor("127.73.21.1"));
+    ASSERT_EQ(second.getSocket(), -1);
+    flow->gameSpy = &second;
+    CreateGameParams params;
+    params.gameType = 1;
+    EXPECT_FALSE(flow->initHost(params));
+    EXPECT_EQ(flow->relay, nullptr);
+    EXPECT_EQ(Framework::framework->session, nullptr);
+    flow->gameSpy = spy.get();
+}
+
 TEST_F(GameFlowNetTest, AGuestsJoinTimesOutAndBeatsEveryThreeSeconds) {
     useSpy("127.73.21.2");
     nettest::TestSpy host("127.73.21.1");

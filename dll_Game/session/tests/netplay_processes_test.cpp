@@ -232,6 +232,17 @@ TEST(NetMatchProcesses, AnObserverWatchesInStepAndSendsNoOrders) {
         << p[2].output;
 }
 
+// A relay that ended early (it could not bind, say) is still told to stop:
+// the test reads its exit code instead of ending with SIGPIPE. More bytes
+// than the pipe holds, so the last writes meet the closed end.
+TEST(RunningChild, TellingAChildThatEndedLeavesTheCallerRunning) {
+    RunningChild child([] { return 4; });
+    ASSERT_TRUE(child.started());
+    for (int i = 0; i < 200000; ++i)
+        child.tell('q');
+    EXPECT_EQ(child.finish().exitCode, 4);
+}
+
 // A relay between the guest and the host drops a tenth of the datagrams
 // each way and delays the rest 50 ms (up to 20 more), with duplicates and
 // reordering; the transport makes up for it and the match is the same.
@@ -256,15 +267,18 @@ TEST(NetMatchProcesses, ThroughALossyRelayTwoPlayersStillAgree) {
     });
     ASSERT_TRUE(relay.started());
     const int ticks = 200;
-    const std::vector<Played> p =
-        playMatch("127.74.5",
-                  // The engine's clock moves with the polls, the relay's with the
-                  // wall: on a loaded machine a poll count of silence says nothing.
-                  {{"Ilse",
-                    {"--client-timeout", "600"},
-                    move(10, 0, "300.0", "900.0") + move(90, 1, "-200.0", "1000.0")},
-                   {"Ada", {}, move(20, 3, "1000.0", "300.0") + move(30, 0, "0.0", "0.0")}},
-                  ticks, "127.74.5.9");
+    const std::vector<Played> p = playMatch(
+        "127.74.5",
+        // The engine's clock moves with the polls, the relay's with the
+        // wall: on a loaded machine a poll count of silence says nothing.
+        // Nor do the transport's 10 s of wall-clock silence: its resends
+        // back off, and a few lost in a row on a busy machine made each
+        // side drop the other and play on alone, two matches apart.
+        {{"Ilse",
+          {"--client-timeout", "600", "--peer-timeout", "600000"},
+          move(10, 0, "300.0", "900.0") + move(90, 1, "-200.0", "1000.0")},
+         {"Ada", {"--peer-timeout", "600000"}, move(20, 3, "1000.0", "300.0") + move(30, 0, "0.0", "0.0")}},
+        ticks, "127.74.5.9");
     relay.tell('q');
     const ChildResult relayed = relay.finish();
     EXPECT_EQ(relayed.exitCode, 0) << relayed.output;
@@ -273,6 +287,8 @@ TEST(NetMatchProcesses, ThroughALossyRelayTwoPlayersStillAgree) {
         EXPECT_EQ(one.exitCode, 0) << one.output;
         EXPECT_EQ(one.ticks.size(), size_t(ticks)) << one.output;
         EXPECT_FALSE(one.has("checksum mismatch")) << one.output;
+        // Nobody dropped the other on the way.
+        EXPECT_FALSE(one.has(":h0")) << one.output;
     }
     EXPECT_EQ(p[0].ticks, p[1].ticks);
     EXPECT_GT(distinct(p[0].ticks), size_t(50));
