@@ -39,8 +39,28 @@ ORDER = [
     "app_Vextral",
 ]
 RANK = {room: n for n, room in enumerate(ORDER)}
-# The game module's folders (its include root is dll_Game/).
-GAME_FOLDERS = {"core", "effects", "entities", "shipai", "strategist", "scriptlib", "interface", "session"}
+# The game module's rooms, bottom up (dll_Game/LAYERS.md), each a folder
+# under dll_Game/ (its include root). They stand above the whole engine and
+# below the launcher; a folder of the module in no room is refused.
+GAME_ORDER = [
+    "core",
+    "effects",
+    "entities",
+    "shipai",
+    "strategist",
+    "scriptlib",
+    "interface",
+    "session",
+]
+for n, folder in enumerate(GAME_ORDER):
+    RANK["dll_Game/" + folder] = RANK["dll_Game"] + (n + 1) / (len(GAME_ORDER) + 1)
+# Includes that still run up, each with why; no other may join them.
+KNOWN_UPWARD = {
+    # The exact state names the fields of the jump gates and the quakers
+    # itself, until each kind gives its own through a hook.
+    ("dll_Game/core/ExactState.cpp", "entities/JumpGate.h"),
+    ("dll_Game/core/ExactState.cpp", "entities/Quaker.h"),
+}
 
 # Headers of the operating system and the wrapped libraries.
 OS_HEADER = re.compile(
@@ -102,8 +122,8 @@ def libm_call(line):
 def room_of_include(inc):
     """The room an include path (from an include root) names, or None."""
     top = inc.split("/")[0]
-    if top in GAME_FOLDERS:
-        return "dll_Game"
+    if "dll_Game/" + top in RANK:
+        return "dll_Game/" + top
     if top not in RANK:
         return None
     return top
@@ -113,9 +133,11 @@ def room_of_file(path):
     """The room of a file under the repository root, or None."""
     if path.startswith("dll_Engine/"):
         return room_of_include(path[len("dll_Engine/"):])
-    for top in ("dll_Game", "app_Vextral"):
-        if path.startswith(top + "/"):
-            return top
+    if path.startswith("dll_Game/"):
+        rest = path[len("dll_Game/"):]
+        return "dll_Game/" + rest.split("/")[0] if "/" in rest else "dll_Game"
+    if path.startswith("app_Vextral/"):
+        return "app_Vextral"
     return None
 
 
@@ -130,11 +152,15 @@ def check_engine_include(path, inc):
         return None  # a file beside it
     here = room_of_file(path)
     there = room_of_include(inc)
+    if here is not None and here not in RANK:
+        return "%s/ is in no room of dll_Game/LAYERS.md" % here
     if here is None or there is None:
         return None  # plug-ins, generated files
     if RANK[there] <= RANK[here]:
         return None
-    if there == "dll_Game":
+    if (path, inc) in KNOWN_UPWARD:
+        return None
+    if there.startswith("dll_Game/") and not here.startswith("dll_Game"):
         return "%s/ reaches up into the game module (%s/)" % (here, inc.split("/")[0])
     return "%s/ reaches up into %s/" % (here, there)
 
@@ -152,6 +178,11 @@ def check_system_include(path, inc):
 
 
 errors = []
+game = os.path.join(root, "dll_Game")
+if os.path.isdir(game):
+    for folder in sorted(os.listdir(game)):
+        if os.path.isdir(os.path.join(game, folder)) and "dll_Game/" + folder not in RANK:
+            errors.append("dll_Game/%s/: a folder of the game module in no room of dll_Game/LAYERS.md" % folder)
 for top in ("dll_Engine", "dll_Game", "plugins", "testsupport", "app_Vextral"):
     base = os.path.join(root, top)
     for d, dirs, files in os.walk(base):
@@ -184,7 +215,7 @@ for top in ("dll_Engine", "dll_Game", "plugins", "testsupport", "app_Vextral"):
 for e in errors:
     print(e)
 if errors:
-    print("check-layers: %d include(s) or call(s) against the layer order (see dll_Engine/LAYERS.md)" %
+    print("check-layers: %d include(s) or call(s) against the layer order (see dll_Engine/LAYERS.md, dll_Game/LAYERS.md)" %
           len(errors))
     sys.exit(1)
 print("check-layers: every include follows the layer order")

@@ -46,6 +46,9 @@ struct Search {
     bool internet = false;
     int backupHost = -1;
     std::vector<std::string> tried;
+    // Relays that closed the link at once: a backup host that has not yet
+    // noticed the host gone takes nobody, so it is asked again, this often.
+    int closedLinks = 0;
 };
 
 class NetStepMigrationWait : public GameFlow::NetStep {
@@ -144,12 +147,10 @@ public:
         timer.reset();
     }
     ~NetStepMigrationConnect() override { delete link; }
-    void step() override {
+    void step() override;
+    void whileOpen() {
         GameFlow& f = flow;
-        if (!link || link->isClosed()) {
-            gEventReactor.dprintf("Link to migration server is closed");
-            migrationFailed(f);
-        } else if (link->isConnected()) {
+        if (link->isConnected()) {
             gEventReactor.dprintf("Link to migration server established");
             DataLink* handed = link;
             link = nullptr;
@@ -216,6 +217,26 @@ public:
     std::list<Info> candidates;
     int dumps = 0;
 };
+
+void NetStepMigrationConnect::step() {
+    GameFlow& f = flow;
+    if (link && !link->isClosed()) {
+        whileOpen();
+        return;
+    }
+    gEventReactor.dprintf("Link to migration server is closed");
+    // Closed at once: the backup host may not yet have noticed the host gone
+    // (players notice it each in its own time). The search goes on, and asks
+    // that relay again, a bounded number of times.
+    if (link && search.closedLinks < netsteps::SEARCH_DUMPS) {
+        Search again = search;
+        ++again.closedLinks;
+        again.tried.pop_back();
+        f.setNetStepStage(new NetStepMigrationSearch(f, again));
+        return;
+    }
+    migrationFailed(f);
+}
 
 void NetStepMigrationNegotiate::step() {
     GameFlow& f = flow;

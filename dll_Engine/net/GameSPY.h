@@ -261,7 +261,7 @@ public:
         int connectTimeout = 10000;
         // Milliseconds of silence after which a linked peer counts as gone.
         int peerTimeout = 10000;
-        // Milliseconds of the engine's clock a discovery update collects answers.
+        // Milliseconds a discovery update collects answers.
         int discoveryWindow = 500;
         static Settings fromConfiguration();
     };
@@ -327,9 +327,6 @@ public:
 
     // ---- transport ----
     void listen(bool on);
-    // The milliseconds of silence after which a linked peer counts as gone,
-    // for the links open now and those to come.
-    void setPeerTimeout(int milliseconds);
     // host must be a numeric IPv4 address; null when the connect cannot start.
     Connection* connect(const char* host, const unsigned char* message, int length, int timeout,
                         unsigned short natPort);

@@ -3,7 +3,6 @@
 #include "net/GameSPY.h"
 
 #include "foundation/AutoMutex.h"
-#include "foundation/Timer.h"
 #include "net/GameSPYInternal.h"
 #include "net/OnlineService.h"
 #include "net/OnlineServiceStun.h"
@@ -13,15 +12,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-namespace {
-// The discovery window runs on the engine's clock, as the searches that
-// start it and the waits that follow do: a machine slowed down by its load
-// collects its answers for as long, in its own time, as one that runs free.
-double engineSeconds() {
-    return double(Timer::now()) / double(Timer::clockFrequency());
-}
-} // namespace
 
 namespace {
 const uint8_t NAT_MAGIC[6] = {0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2};
@@ -456,7 +446,7 @@ void GameSPY::updateGameDiscovery(const char* filter) {
     in.discoveryKeys = keys;
     ++in.discoveryInstance;
     in.queryDue = true;
-    in.updateStart = engineSeconds();
+    in.updateStart = platform::monotonicSeconds();
 }
 
 void GameSPY::Internal::sendDiscoveryQuery() {
@@ -467,7 +457,7 @@ void GameSPY::Internal::sendDiscoveryQuery() {
             return;
         queryDue = false;
         // The collection window runs from the moment the query leaves.
-        updateStart = engineSeconds();
+        updateStart = platform::monotonicSeconds();
         query = reportwire::makeQuery(discoveryInstance, discoveryKeys);
     }
     // On a loopback address the loopback network is the local network; else
@@ -496,7 +486,7 @@ void GameSPY::thinkGameDiscovery() {
         answers.swap(in.answers);
         // The update ends when its window has passed since the query left.
         if (!internetMode && in.updating && !in.queryDue &&
-            engineSeconds() - in.updateStart >= in.settings.discoveryWindow / 1000.0) {
+            platform::monotonicSeconds() - in.updateStart >= in.settings.discoveryWindow / 1000.0) {
             in.updating = false;
             in.needsUpdate = true;
             complete = true;

@@ -146,11 +146,6 @@ public:
 
     unsigned getRemoteIP() override { return peer && in ? in->host->peerIP(peer) : ~0u; }
 
-    void setPeerTimeout(uint32_t milliseconds) {
-        if (peer && in)
-            in->host->setPeerTimeout(peer, milliseconds);
-    }
-
     // ---- what the transport reports ----
     void onTransportConnected() {
         if (state == CONNECTING)
@@ -357,14 +352,6 @@ unsigned GameSPY::Connection::getPeerIP() {
 
 void GameSPY::listen(bool on) {
     internal->listening = on;
-}
-
-void GameSPY::setPeerTimeout(int milliseconds) {
-    if (milliseconds <= 0)
-        return;
-    internal->settings.peerTimeout = milliseconds;
-    for (TransportHandle* h : internal->handles)
-        h->setPeerTimeout(uint32_t(milliseconds));
 }
 
 GameSPY::Connection* GameSPY::connect(const char* host, const unsigned char* message, int length, int timeout,

@@ -1,6 +1,6 @@
 #include "core/Attribute.h"
 
-#include "entities/WeaponEntity.h"
+#include "core/MatchHooks.h"
 #include "world/Entity.h"
 #include "world/World.h"
 
@@ -134,8 +134,8 @@ void Attribute::initAdditionalWeaponInfo() {
                 found[count++] = entry.modifier;
             } else if (entry.kind == WeaponEffectParams::CARRIER && world) {
                 Entity* proto = world->getPrototype(entry.name, false);
-                if (WeaponEntity* shot = proto ? dynamic_cast<WeaponEntity*>(proto->getSpecific()) : nullptr)
-                    shot->collectModifiers(&count, found, MAX_APPLIED_MODIFIERS + 1);
+                if (matchHooks().collectShotModifiers)
+                    matchHooks().collectShotModifiers(proto, &count, found, MAX_APPLIED_MODIFIERS + 1);
             }
         }
         if (count > MAX_APPLIED_MODIFIERS) {

@@ -10,7 +10,7 @@
 #include "entities/JumpGate.h"
 #include "entities/Quaker.h"
 #include "core/WeaponEffectParams.h"
-#include "interface/MGuiInfoCollector.h"
+#include "core/MatchObserver.h"
 #include "flow/GameFlow.h"
 #include "core/Attribute.h"
 #include "core/GameChecksum.h"
@@ -343,7 +343,8 @@ void playAreaFields(StateFields& v, GameState& g) {
     }
     g.playAreaRegion = region;
     world->SetGamePlayArea(e);
-    MsGUI::MGuiInfoCollector::Instance()->SetGamePlayArea(world->GetGamePlayArea());
+    if (matchObserver().gamePlayAreaDefined)
+        matchObserver().gamePlayAreaDefined(world);
 }
 
 // Handle order, whatever order the world's map keeps.

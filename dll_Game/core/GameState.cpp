@@ -13,7 +13,8 @@
 #include "sound/SoundManager.h"
 #include "graphics/Bounds.h"
 #include "view/Scene3DSpace.h"
-#include "interface/MGuiInfoCollector.h"
+#include "core/MatchHooks.h"
+#include "core/MatchObserver.h"
 #include "net/ClientSession.h"
 #include "script/Action.h"
 #include "script/Type.h"
@@ -24,7 +25,6 @@
 #include "core/TextFormat.h"
 #include "core/Attribute.h"
 #include "core/Ship.h"
-#include "strategist/Strategist.h"
 #include "world/Entity.h"
 #include "world/EntityParams.h"
 #include "world/Filter.h"
@@ -379,10 +379,8 @@ void GameState::makeController(int party, const Handle& at) {
     std::snprintf(instance, sizeof instance, "%-10s %s", label, p.name);
     e->setInstanceName(instance);
     p.controller = e->getHandle();
-    if (Strategist* s = dynamic_cast<Strategist*>(e->getAIScript()))
-        s->mode = aiType == 0   ? Strategist::PASSIVE
-                  : aiType == 2 ? Strategist::TRADER
-                                : Strategist::STRATEGIST;
+    if (matchHooks().setControllerMode)
+        matchHooks().setControllerMode(e, aiType);
 }
 
 bool GameState::takesPartInVictory(int party) const {
@@ -560,7 +558,8 @@ void GameState::handleEvent(int id, const Message& e) {
         if (Entity* region = world ? world->getEntity(h) : nullptr) {
             playAreaRegion = region->getHandle().getId();
             world->SetGamePlayArea(region);
-            MsGUI::MGuiInfoCollector::Instance()->SetGamePlayArea(world->GetGamePlayArea());
+            if (matchObserver().gamePlayAreaDefined)
+                matchObserver().gamePlayAreaDefined(world);
         }
         return;
     }
@@ -628,8 +627,7 @@ void GameState::handleEvent(int id, const Message& e) {
         break;
     }
     case MatchEvents::ENABLE_PRODUCTION: {
-        Handle producer;
-        if (MsGUI::MGuiInfoCollector::Instance()->GetProduceMenu(producer))
+        if (matchObserver().produceMenuOpen && matchObserver().produceMenuOpen())
             gEventReactor.postEvent("EREFRESH_PRODUCE_MENU");
         const bool enabled = (w[1].getInt() & 0xff) != 0;
         const int32_t bit = w[2].getInt();

@@ -1,6 +1,6 @@
 #include "foundation/Random.h"
 #include "framework/Framework.h"
-#include "session/Game.h"
+#include "core/MatchHooks.h"
 #include "core/GameState.h"
 #include "core/WorldDef.h"
 #include "core/DNA.h"
@@ -28,7 +28,7 @@ int32_t draw(int32_t n) {
 
 void GameState::initPlayers() {
     WorldDef* w = worldDef;
-    Game* game = Framework::framework ? dynamic_cast<Game*>(Framework::framework->gameFlow) : nullptr;
+    const SlotInfo* slots = matchHooks().lobbySlots ? matchHooks().lobbySlots() : nullptr;
     // 1. Nobody takes part.
     for (int i = 0; i < MAX_PARTIES; ++i) {
         Player& p = players[i];
@@ -41,10 +41,10 @@ void GameState::initPlayers() {
         return;
     const int numSlots = std::clamp(int(w->numSlots), 0, int(WorldDef::MAX_SLOTS));
     // 2. The lobby's slots over the parties they fill, as one block each.
-    for (int s = 0; s < numSlots && game; ++s) {
+    for (int s = 0; s < numSlots && slots; ++s) {
         const int party = w->slotParties[s];
         if (party >= 0 && party < MAX_PARTIES)
-            static_cast<SlotInfo&>(players[party]) = game->getSlotInfos()[s];
+            static_cast<SlotInfo&>(players[party]) = slots[s];
     }
     // 3. Who controls each slot's party.
     for (int s = 0; s < numSlots; ++s) {

@@ -1,6 +1,6 @@
 #include "core/Ship.h"
 
-#include "shipai/ShipScript.h"
+#include "core/MatchHooks.h"
 #include "core/DNA.h"
 #include "core/ModifierState.h"
 #include "world/Entity.h"
@@ -139,7 +139,6 @@ void Ship::copyDefinition(const Ship& o) {
 }
 
 void Ship::hook() {
-    if (lifeState == BEING_CREATED)
-        if (ShipScript* script = ShipScript::of(entity))
-            script->completeCreation();
+    if (lifeState == BEING_CREATED && matchHooks().completeCreation)
+        matchHooks().completeCreation(entity);
 }

@@ -1,4 +1,5 @@
-#include "effects/ParticleBurst.h"
+#include "core/MatchHooks.h"
+#include "view/particles/Burst.h"
 #include "core/Weapon.h"
 #include "graphics/AnimationController.h"
 #include "graphics/GraphicsObject.h"
@@ -91,9 +92,9 @@ bool reached(int32_t activatesOn, float organ) {
 void setSmokeStrength(Entity* e, float strength) {
     Collection<Effect*>& effects = e->getEffects();
     for (int i = 0; i < effects.getSize(); ++i) {
-        ParticleBurst* b = dynamic_cast<ParticleBurst*>(effects[i]);
-        if (b && b->burst.tagSources && b->burst.flagsValue(Burst::TAGS_TYPE) == SMOKE_TAGS)
-            b->burst.spawnScale = strength;
+        Burst* b = matchHooks().burstOf ? matchHooks().burstOf(effects[i]) : nullptr;
+        if (b && b->tagSources && b->flagsValue(Burst::TAGS_TYPE) == SMOKE_TAGS)
+            b->spawnScale = strength;
     }
 }
 

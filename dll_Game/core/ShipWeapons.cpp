@@ -12,7 +12,7 @@
 #include "graphics/body/Tag.h"
 #include "graphics/particles/CarriedParams.h"
 #include "graphics/physics/SimClock.h"
-#include "interface/MGuiInfoCollector.h"
+#include "core/MatchObserver.h"
 #include "core/GameState.h"
 #include "core/Player.h"
 #include "core/ModifierState.h"
@@ -140,8 +140,8 @@ bool Ship::fireWeapon(int weapon, int weaponTag, int targetTag, const float* vec
             char text[200];
             std::snprintf(text, sizeof text, "Incoming %s!", Attribute::getBeautifiedWeaponName(weapon));
             match->announce(text, aimed->getPlayer());
-            if (aimed->getPlayer() == match->GetActivePlayerID())
-                MsGUI::MGuiInfoCollector::Instance()->AddProjectile(shot, weapon);
+            if (aimed->getPlayer() == match->GetActivePlayerID() && matchObserver().incomingShot)
+                matchObserver().incomingShot(shot, weapon);
         }
     stealthTimer = 0.0f;
     return true;

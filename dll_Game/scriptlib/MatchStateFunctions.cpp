@@ -13,7 +13,7 @@
 #include "script/Sequence.h"
 #include "script/builtins/BuiltinSteps.h"
 #include "script/values/TString.h"
-#include "session/Game.h"
+#include "core/MatchHooks.h"
 #include "core/GameState.h"
 #include "core/MapLocation.h"
 #include "core/Player.h"
@@ -305,9 +305,8 @@ void autoSaveGame(Action* a, void*, void* params) {
 void unlockWorld(Action* a, void*, void* params) {
     if (a->shuttingDown)
         return;
-    Game* game = Framework::framework ? dynamic_cast<Game*>(Framework::framework->gameFlow) : nullptr;
-    if (game)
-        game->unLockWorld(reinterpret_cast<const char*>(Args(UNLOCK_WORLD, params).at(0)));
+    if (matchHooks().unlockWorld)
+        matchHooks().unlockWorld(reinterpret_cast<const char*>(Args(UNLOCK_WORLD, params).at(0)));
     steps::finish(a);
     steps::closing(a);
 }

@@ -19,7 +19,7 @@
 #include "core/AIRequest.h"
 #include "core/Order.h"
 #include "core/Ship.h"
-#include "strategist/Strategist.h"
+#include "core/MatchHooks.h"
 #include "world/Entity.h"
 #include "world/World.h"
 #include "foundation/math/Transcendental.h"
@@ -258,14 +258,8 @@ void ShipScript::setComputerPlayerShip(bool away) {
     GameState* g = GameState::current();
     Player* p = g ? g->GetPlayer(entity->getPlayer()) : nullptr;
     Entity* controller = p ? resolve(p->controller) : nullptr;
-    Strategist* s = controller ? dynamic_cast<Strategist*>(controller->getAIScript()) : nullptr;
-    if (!s || s->mode != Strategist::STRATEGIST)
-        return;
-    Group group(entity->getHandle());
-    if (away)
-        s->releaseShips(&group);
-    else
-        s->addShips(&group);
+    if (controller && matchHooks().strategistTakesShip)
+        matchHooks().strategistTakesShip(controller, entity->getHandle(), away);
 }
 
 void ShipScript::jumpToGate(int id) {

@@ -342,13 +342,6 @@ int mRunnerSession(lua_State* L) {
     return 3;
 }
 
-// mRunnerPeerTimeout(ms): as --peer-timeout, for the links open now too.
-int mRunnerPeerTimeout(lua_State* L) {
-    if (lobbyGame && lobbyGame->gameSpy)
-        lobbyGame->gameSpy->setPeerTimeout(count(L, 1, 0));
-    return 0;
-}
-
 // mRunnerKillAt(tick), mRunnerCutAt(tick): as --kill-at and --cut-at.
 int mRunnerKillAt(lua_State* L) {
     killAt = count(L, 1, -1);
@@ -503,7 +496,6 @@ int runLobby(const LobbyRunOptions& options) {
         GlobalScript.Register("mRunnerLatency", mRunnerLatency);
         GlobalScript.Register("mRunnerSession", mRunnerSession);
         GlobalScript.Register("mRunnerKillAt", mRunnerKillAt);
-        GlobalScript.Register("mRunnerPeerTimeout", mRunnerPeerTimeout);
         GlobalScript.Register("mRunnerCutAt", mRunnerCutAt);
         killAt = options.killAt;
         cutAt = options.cutAt;

@@ -63,8 +63,7 @@
 // (every process of a match alike), so the network's waits pass sooner;
 // mRunnerSession() gives this player's participant id, the host's and the
 // backup host's, and mRunnerKillAt(tick) and mRunnerCutAt(tick) do what
-// --kill-at and --cut-at do, mRunnerPeerTimeout(ms) what --peer-timeout
-// does, for the links already open too.
+// --kill-at and --cut-at do.
 // mRunnerBytes() gives the transport's bytes sent and received,
 // mRunnerCheat(text) sends a cheat line as the console does, and
 // mRunnerLatency() the median and 99th percentile (ms) of the wall time

@@ -185,6 +185,47 @@ TEST_F(FlowMigration, TheSearchTriesTheFirstCandidateOfTheMatch) {
     EXPECT_EQ(count("migration_end"), 0);
 }
 
+// A relay that closes the link at once (its player has not yet noticed the
+// host gone) is asked again after a new search; one that keeps closing it
+// ends the migration after six more tries.
+TEST_F(FlowMigration, ARelayThatClosesTheLinkIsAskedAgainAFewTimes) {
+    player("127.75.33.1");
+    nettest::TestSpy backup("127.75.33.2");
+    flow->found = {game("backup", GameFlow::GameServerInfo::MIGRATION, "S1", "127.75.33.2")};
+    flow->setNetStepStage(netsteps::newMigrationSearch(*flow, false, 1));
+    // Each search finds the relay again.
+    auto listed = [&] {
+        if (step() == "NetStepMigrationSearch")
+            gEventReactor.postEvent("serverlist_updated");
+    };
+    ASSERT_TRUE(frames(
+        [&] {
+            listed();
+            return count("dprint Link to migration server is closed") == 1;
+        },
+        {&backup}));
+    backup.listen(true);
+    ASSERT_TRUE(frames(
+        [&] {
+            listed();
+            return step() == "NetStepMigrationNegotiate";
+        },
+        {&backup}));
+    EXPECT_EQ(count("dprint Link to migration server established"), 1);
+    EXPECT_EQ(count("server_disconnected"), 0);
+
+    flow->setNetStepStage(netsteps::newMigrationSearch(*flow, false, 1));
+    backup.listen(false);
+    ASSERT_TRUE(frames(
+        [&] {
+            listed();
+            return step() == "none";
+        },
+        {&backup}));
+    EXPECT_EQ(count("dprint Link to migration server is closed"), 1 + 7);
+    EXPECT_EQ(count("server_disconnected"), 1);
+}
+
 // With nobody found the search dumps its (empty) candidates every five
 // seconds and ends after the seventh dump.
 TEST_F(FlowMigration, ASearchWithoutCandidatesEndsAfterItsSeventhDump) {

@@ -45,13 +45,7 @@ std::string survivorScript(int ticks, int survivors, const std::string& started 
            "function OnGone() mRunnerPrint('server gone at tick ' .. mRunnerTick()) gone = 1 end\n"
            "expect('mGetMyInfo() and mGetMyInfo().SLOT and mGetMyInfo().SLOT > 1')\n"
            "mReadyForStart(1)\n"
-           "expect('started')\n"
-           // The backup host sees a killed host gone first: its relay takes
-           // nobody while it believes the host lives, and a player it refuses
-           // is gone for good. The others notice half a time-out later,
-           // however the machine's load spreads the players' wakings.
-           "local me, host, backup = mRunnerSession()\n"
-           "if me ~= backup then mRunnerPeerTimeout(1500) end\n" +
+           "expect('started')\n" +
            started +
            "if play() == 1 then\n"
            "  mSendChatMsg('done')\n"

@@ -99,11 +99,9 @@ protected:
         client->reportServerKey(key, &buffer);
         return out;
     }
-    // Pumps the client and the hosts until done holds, at most polls passes;
-    // the clock moves a millisecond a pass (the discovery's window runs on it).
+    // Pumps the client and the hosts until done holds, at most polls passes.
     bool pump(const std::vector<GameSPY*>& hosts, const std::function<bool()>& done, int polls = 2000) {
         for (int i = 0; i < polls; ++i) {
-            clockCount += 1000;
             for (GameSPY* h : hosts)
                 h->Think();
             client->Think();
@@ -412,7 +410,6 @@ TEST_F(OnlineLobby, FoundGamesOfInstalledWorldsAreListedAndJoined) {
     clockCount += 3100000;
     auto pumpAll = [&](const std::function<bool()>& done) {
         for (int i = 0; i < 3000 && !done(); ++i) {
-            clockCount += 1000;
             for (GameSPY* h : pumped)
                 h->Think();
             game->netStep();

@@ -1,0 +1,6 @@
+#include "core/MatchHooks.h"
+
+MatchHooks& matchHooks() {
+    static MatchHooks hooks;
+    return hooks;
+}

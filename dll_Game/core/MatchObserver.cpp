@@ -1,0 +1,6 @@
+#include "core/MatchObserver.h"
+
+MatchObserver& matchObserver() {
+    static MatchObserver observer;
+    return observer;
+}
