@@ -17,7 +17,6 @@
 #include "core/GameState.h"
 #include "core/Ship.h"
 #include "core/StateFields.h"
-#include "entities/WeaponEntity.h"
 #include "core/Ship.h"
 #include "core/Weapon.h"
 #include "foundation/Field.h"
@@ -244,12 +243,6 @@ void entityFields(StateFields& v, Entity& e) {
         e.setMoving(moving);
     if (Ship* ship = Ship::of(&e))
         shipCarryFields(v, *ship);
-    if (WeaponEntity* shot = dynamic_cast<WeaponEntity*>(e.getSpecific())) {
-        Handle on = shot->getAttachedTo();
-        handleFields(v, "attachedTo", on);
-        if (v.reading())
-            shot->moveTo(on);
-    }
     if (JumpGate* gate = JumpGate::of(&e))
         gateFields(v, *gate);
     if (Quaker* q = Quaker::of(&e))
