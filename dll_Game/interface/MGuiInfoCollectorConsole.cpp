@@ -6,6 +6,7 @@
 #include "framework/Framework.h"
 #include "flow/GameFlow.h"
 #include "interface/MCameraManager.h"
+#include "scriptlib/CheatOrders.h"
 #include "net/ClientSession.h"
 #include "core/GameState.h"
 #include "core/Player.h"
@@ -27,7 +28,6 @@ namespace MsGUI {
 
 namespace {
 
-enum { MSG_DIE = 1, MSG_TAKE_DAMAGE = 6, MSG_HELP_CALL = 48 };
 // The console reads no further into a line.
 constexpr size_t MAX_LINE = 499;
 // What a resolved line may hold.
@@ -124,48 +124,12 @@ Framework* fw() {
     return Framework::framework;
 }
 
-Player* party(int index, int below) {
-    GameState* gs = GameState::current();
-    return gs && index >= 0 && index < below ? &gs->players[index] : nullptr;
-}
-
-Entity* resolve(Handle& h) {
-    World* world = World::current();
-    return world ? world->getEntity(h) : nullptr;
-}
-
-Ship* shipOf(Handle h) {
-    Entity* e = resolve(h);
-    return e && e->getSpecific() ? Ship::of(e) : nullptr;
-}
-
-void send(const Handle& from, const Handle& to, int kind, const Message::Parameter* words) {
-    if (Messenger* m = fw() ? fw()->messenger : nullptr)
-        m->send(from, to, kind, 1, words, -1);
-}
-
-// Five words: an int, two floats, and -1, -1 (whose meaning is the receiver's).
-void sendFive(const Handle& to, int kind, float first, float second, float third, bool firstIsInt) {
-    Message::Parameter words[Message::NUM_PARAMETERS] = {};
-    if (firstIsInt)
-        words[0].setInt(int(first));
-    else
-        words[0].setFloat(first);
-    words[1].setFloat(second);
-    words[2].setFloat(third);
-    words[3].setInt(-1);
-    words[4].setInt(-1);
-    send(Handle::dummy(), to, kind, words);
-}
-
 } // namespace
 
 void MGuiInfoCollector::ProcessCheat(const char* line, bool distributed) {
     lastCheat = line ? line : "";
     const std::vector<std::string> words = tokens(line, MAX_LINE);
     static Group focusGroup;
-    // Rewritten by every use, as the receivers read them.
-    static Message::Parameter damageWords[Message::NUM_PARAMETERS];
     GameState* gs = GameState::current();
     GameFlow* flow = fw() ? fw()->gameFlow : nullptr;
     for (size_t i = 0; i < words.size();) {
@@ -208,84 +172,44 @@ void MGuiInfoCollector::ProcessCheat(const char* line, bool distributed) {
             focusGroup.add(Handle(-1, arg[0] ? std::atoi(arg[0]) : 0));
             MCameraManager::Instance()->Focus(focusGroup);
             break;
+        // What changes the match, the match applies as orders.
         case DIE:
-        case EXPLODE: {
-            const Handle h = unit(arg[0]);
-            if (!h.isDummy())
-                sendFive(h, MSG_DIE, 1.0f, id == DIE ? 0.0f : 50.0f, id == DIE ? 0.0f : 300.0f, true);
+        case EXPLODE:
+            CheatOrders::kill(unit(arg[0]), id == EXPLODE);
             break;
-        }
         case DAMAGE: {
             const Handle h = unit(arg[0]);
-            if (h.isDummy())
-                break;
-            damageWords[0].setFloat(arg[1] ? float(std::atof(arg[1])) : 0.0f);
-            damageWords[1].setInt(0);
-            damageWords[2].setInt(1);
-            damageWords[3].setInt(-1);
-            damageWords[4].setInt(-1);
-            send(Handle::dummy(), h, MSG_TAKE_DAMAGE, damageWords);
+            CheatOrders::damage(h, arg[1] ? float(std::atof(arg[1])) : 0.0f);
             break;
         }
         case INVADE:
-            if (Ship* s = shipOf(unit(arg[0]))) {
-                const float percent = arg[1] ? float(std::atof(arg[1])) : 0.0f;
-                s->invasionProgress += !arg[1] ? 0.003f : percent > 100.0f ? 1.0f : percent / 100.0f;
-                s->invaded = true;
-            }
+            CheatOrders::invade(unit(arg[0]), arg[1]);
             break;
         case SET_OWNER: {
-            Handle h = unit(arg[0]);
-            Entity* e = resolve(h);
-            const int owner = partyOf(arg[1]);
-            // The match keeps 256 parties.
-            if (e && owner >= 0 && owner < GameState::MAX_PARTIES)
-                e->setPlayer(owner);
+            const Handle h = unit(arg[0]);
+            CheatOrders::setOwner(h, partyOf(arg[1]));
             break;
         }
         case SET_BLOOD:
-            if (Player* p = party(partyOf(arg[0]), GameState::MAX_PARTIES - 1))
-                p->bloodAmount = arg[1] ? float(std::atof(arg[1])) : 0.0f;
+            CheatOrders::setBlood(partyOf(arg[0]), arg[1] ? float(std::atof(arg[1])) : 0.0f);
             break;
         case MAINTENANCE:
-            if (Player* p = party(partyOf(arg[0]), GameState::MAX_PARTIES - 1))
-                p->startMaintenanceLimit = arg[1] ? std::atoi(arg[1]) : 0;
+            CheatOrders::setMaintenance(partyOf(arg[0]), arg[1] ? std::atoi(arg[1]) : 0);
             break;
         case HELP_NEAR: {
             if (!arg[1] || !arg[2])
                 break;
-            const int callerIndex = partyOf(arg[1]);
-            Player* caller = party(callerIndex, GameState::MAX_PARTIES);
-            Player* helper = party(partyOf(arg[2]), GameState::MAX_PARTIES);
-            if (!caller || !helper)
-                break;
-            Handle h = unit(arg[0]);
-            resolve(h);
-            Message::Parameter help[Message::NUM_PARAMETERS] = {};
-            help[0].setInt(h.getIndex());
-            help[1].setInt(h.getId());
-            help[2].setInt(callerIndex);
-            send(caller->controller, helper->controller, MSG_HELP_CALL, help);
+            const int caller = partyOf(arg[1]);
+            const int helper = partyOf(arg[2]);
+            CheatOrders::helpNear(unit(arg[0]), caller, helper);
             break;
         }
         case ADDITIONAL_BLOOD:
-            if (Ship* s = shipOf(unit(arg[0])))
-                if (arg[1])
-                    s->additionalBlood =
-                        LineTokens::sameNoCase(arg[1], "max") ? s->bloodCapacity : float(std::atof(arg[1]));
+            CheatOrders::additionalBlood(unit(arg[0]), arg[1]);
             break;
-        case PRODUCE: {
-            // the unit first in the producer's line is its current production
-            Handle who = unit(arg[0]);
-            if (ShipScript* producer = ShipScript::of(resolve(who)))
-                if (!producer->productionQueue.empty())
-                    if (Ship* u = shipOf(producer->productionQueue.front().unit))
-                        u->creationTimeLeft = !arg[1] ? 1.0f
-                                              : LineTokens::sameNoCase(arg[1], "now")
-                                                  ? 0.0f
-                                                  : float(std::atof(arg[1]));
+        case PRODUCE:
+            CheatOrders::produce(unit(arg[0]), arg[1]);
             break;
-        }
         case DISPLAY_ID:
             if (gs) {
                 char text[64] = "result: nothing under mouse";
