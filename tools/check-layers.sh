@@ -91,12 +91,8 @@ ZIP_FILES = ("dll_Engine/foundation/ZipArchive.cpp", "dll_Engine/foundation/ZipA
 SIM_ROOMS = ("dll_Engine/world/", "dll_Engine/script/", "dll_Engine/foundation/math/",
              "dll_Engine/foundation/collision/", "dll_Game/core/", "dll_Game/session/",
              "dll_Game/entities/", "dll_Game/scriptlib/", "dll_Game/shipai/", "dll_Game/strategist/")
-# The functions themselves call their own overloads unqualified. The group
-# formation came down from the interface with the C library's acos, and the
-# jump gates' script function places ships with it: it keeps that call until a
-# change of its own moves it to MMath's.
-SIM_EXEMPT = ("dll_Engine/foundation/collision/VolumeDraw.cpp", "dll_Engine/foundation/math/Transcendental.cpp",
-              "dll_Game/shipai/GroupFormation.cpp")
+# The functions themselves call their own overloads unqualified.
+SIM_EXEMPT = ("dll_Engine/foundation/collision/VolumeDraw.cpp", "dll_Engine/foundation/math/Transcendental.cpp")
 MATH_NAMES = ("sin|cos|tan|asin|acos|atan|atan2|sinh|cosh|tanh|asinh|acosh|atanh|sincos|exp|exp2|expm1|"
               "log|log2|log10|log1p|logb|pow|cbrt|hypot|erf|erfc|tgamma|lgamma")
 # std::sin(, ::sinf(, __builtin_cos(, sin(x (a call with an argument that is no text; not

@@ -45,6 +45,11 @@ public:
     Bounds bounds;
     int32_t texture = -1;
     bool drawn = true;
+    // The level a ship's drive puts on its engine effects: NO_ENGINE for
+    // every other effect, ENGINE_IDLE while the ship drifts or rests (the
+    // engine emits nothing), ENGINE_THRUST while it pushes.
+    enum { NO_ENGINE = 0, ENGINE_IDLE = 1, ENGINE_THRUST = 2 };
+    int32_t engineLevel = NO_ENGINE;
 
 private:
     Effect(const Effect&) = delete;

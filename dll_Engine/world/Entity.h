@@ -99,6 +99,9 @@ public:
     void setDrawable(bool d) { drawable = d; }
     bool isCollidable() const { return collisionType != NOT_COLLIDABLE && collidable; }
     void setCollidable(bool c) { collidable = c; }
+    // Set by shots every tick; a ship starting a gate passage clears it.
+    bool isMoving() const { return moving != 0; }
+    void setMoving(bool m) { moving = m ? 1 : 0; }
     float getProtoScaling() const { return protoScaling; }
     float getInstScaling() const { return instScaling; }
     bool hasSounds() const { return soundsPath[0] != 0; }
@@ -313,6 +316,7 @@ private:
     // Counted among the world's live entities (an entity killed in the tick
     // it was made in never was).
     bool countedLive = false;
+    uint8_t moving = 0;
     // The body's main pose (its first sector's), which every phase reads:
     // one hop fewer. A body keeps its sectors for its whole life.
     TickPhysicsObject* pose = nullptr;

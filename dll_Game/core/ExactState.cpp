@@ -17,6 +17,7 @@
 #include "core/GameState.h"
 #include "core/Ship.h"
 #include "core/StateFields.h"
+#include "core/Ship.h"
 #include "core/Weapon.h"
 #include "foundation/Field.h"
 #include "world/Entity.h"
@@ -123,6 +124,14 @@ void groupFields(StateFields& v, const char* name, Group& g) {
         g = read;
 }
 
+// What a ship's other records leave out: the shots that sit on it, what
+// its steering looks through and how well it resists an invasion.
+void shipCarryFields(StateFields& v, Ship& s) {
+    groupFields(v, "attachedShots", s.attachedShots);
+    groupFields(v, "exclusionFilter", s.exclusionFilter.members());
+    v.f32("invasionResistance", s.invasionResistance);
+}
+
 // A gate's state beyond its definition: whether its effects started (a
 // load would start them again), its passage slots and the ships it passed.
 void gateFields(StateFields& v, JumpGate& g) {
@@ -227,6 +236,13 @@ void entityFields(StateFields& v, Entity& e) {
         if (TickPhysicsObject* pose = body->getPhysicsObject(i))
             poseFields(v, *pose);
     visibilityFields(v, e);
+    // shots mark themselves moving; a ship on its way through a gate is not
+    bool moving = e.isMoving();
+    v.flag("moving", moving);
+    if (v.reading())
+        e.setMoving(moving);
+    if (Ship* ship = Ship::of(&e))
+        shipCarryFields(v, *ship);
     if (JumpGate* gate = JumpGate::of(&e))
         gateFields(v, *gate);
     if (Quaker* q = Quaker::of(&e))

@@ -13,6 +13,7 @@
 #include "core/TurretTag.h"
 #include "core/WeaponBlocks.h"
 #include "core/WeaponTag.h"
+#include "core/ExclusionFilter.h"
 #include "world/Group.h"
 #include "world/SpecificEntity.h"
 
@@ -61,6 +62,7 @@ public:
     };
     // The ship events of tagEffects; 0 is never matched.
     static const char* const eventNames[NUM_TAG_EFFECTS];
+    enum { JET_EVENT = 1, OPEN_EVENT = 6 };
 
     static const char* getClassName() { return "Game.Ship"; }
     // The create function registered under "Ship".
@@ -104,6 +106,9 @@ public:
     // Stops the effects of event k, or of every event 1..11 for -1.
     void stopTagEffects(int k);
     bool tagEffectsRunning(int k) const;
+    // Puts the drive's level (Effect::ENGINE_IDLE or ENGINE_THRUST) on the
+    // visual effects of the ship's "jet" event, its engines.
+    void setEngineLevel(int level);
     // The damage a weapon deals at a level, less its cooling.
     static float firepowerEstimate(int weapon, float level);
     // Computed at most once a tick.
@@ -345,6 +350,9 @@ public:
     int32_t verticalFacing = 0;
     // Its position replaces the target while an arrival velocity is given.
     Handle escort;
+    ExclusionFilter exclusionFilter;
+    // The level last put on the engines (Effect::ENGINE_IDLE or ENGINE_THRUST).
+    int32_t engineEffectLevel = 1;
     float lastSteeringThrust[3] = {};
     // Plain regime: where the steering last aimed, while it aims somewhere.
     bool steeringPointValid = false;
@@ -499,6 +507,8 @@ public:
     bool invaded = false;
     float invasionStrength = 0.0f;
     float invasionProgress = 0.0f;
+    // How well the ship resists an invasion, a percentage.
+    float invasionResistance = 0.0f;
     float healRate = 0.0f;
     float iceHealRadius = 0.0f;
     // Added to every hit, before the armour or after it.

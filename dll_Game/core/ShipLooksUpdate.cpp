@@ -80,7 +80,6 @@ void putFleetColour(Body* body, int colour) {
 }
 
 // The ship event whose effects play while a bay stands open.
-const int OPEN_EVENT = 6;
 // The effect tag kind that smoke bursts spawn from.
 const int SMOKE_TAGS = 4;
 
@@ -247,8 +246,11 @@ void Ship::updateLooks() {
                 g->setDrawable(s.value != 0.0f);
             showValue(g, s.value);
             if (hasCode(o, ShipLooks::OPEN)) {
+                // an opening bay shows its "open" effects until it has closed
                 if (s.value == 0.0f && s.applied > 0.0f)
                     stopTagEffects(OPEN_EVENT);
+                else if (s.value > 0.0f && s.applied <= 0.0f)
+                    startTagEffects(OPEN_EVENT, nullptr, Handle::dummy(), 0.0f, nullptr);
                 smokeStrength = 10.0f * s.value;
             }
             s.applied = s.value;

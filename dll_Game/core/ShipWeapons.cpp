@@ -5,6 +5,7 @@
 #include "core/EffectDefinitionTable.h"
 #include "core/Temperature.h"
 #include "core/Weapon.h"
+#include "graphics/Effect.h"
 #include "framework/Framework.h"
 #include "flow/GameFlow.h"
 #include "graphics/GraphicsObject.h"
@@ -220,6 +221,9 @@ void Ship::startTagEffects(int k, Tag* tag, Handle target, float value, const fl
         entry.fire(&context, &fired);
         tagEffectRecords[k].push_back(fired);
     }
+    // new engines take the drive's last level at once
+    if (k == JET_EVENT)
+        setEngineLevel(engineEffectLevel);
 }
 
 void Ship::stopTagEffects(int k) {
@@ -230,6 +234,19 @@ void Ship::stopTagEffects(int k) {
         for (FiredWeaponEffect& r : tagEffectRecords[e])
             r.stop(-1);
         tagEffectRecords[e].clear();
+    }
+}
+
+void Ship::setEngineLevel(int level) {
+    engineEffectLevel = level;
+    World* world = World::current();
+    for (const FiredWeaponEffect& r : tagEffectRecords[JET_EVENT]) {
+        if (!r.active || r.kind != WeaponEffectParams::VISUAL || !world)
+            continue;
+        Handle at = r.target;
+        Entity* e = at.isDummy() ? nullptr : world->getEntity(at);
+        if (Effect* effect = e ? e->getEffect(r.visualId) : nullptr)
+            effect->engineLevel = level;
     }
 }
 

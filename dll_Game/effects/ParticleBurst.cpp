@@ -281,7 +281,10 @@ void ParticleBurst::move() {
     if (burst.state != Burst::FINISHED && !stopped) {
         burst.advance(lastPerSource);
         const int live = (int)particles.size();
-        const int take = std::min((int)burst.particles.size(), room(live, verticesEach(), trianglesEach()));
+        // an idle engine keeps its emitter's time but shows nothing
+        const int take = engineLevel == ENGINE_IDLE ? 0
+                                                    : std::min((int)burst.particles.size(),
+                                                               room(live, verticesEach(), trianglesEach()));
         for (int i = 0; i < (int)burst.particles.size(); ++i) {
             if (i < take) {
                 particles.push_back(burst.particles[(size_t)i]);

@@ -107,6 +107,7 @@ void Beam::fireEvent(int event, Handle target, int32_t tag, const float* point) 
 
 void Beam::die() {
     state = DYING;
+    detach();
     entity->shutDownAllEffects();
     entity->stopAllSounds();
     fireEvent(DEATH, entity->getHandle(), context.targetTag, nullptr);
@@ -121,9 +122,10 @@ void Beam::update() {
     if (!entity)
         return;
     if (!particle.alive) {
-        entity->setState(Entity::DEAD);
+        remove();
         return;
     }
+    entity->setMoving(true);
     runModifiers(fields, NUM_DEFINITION_FIELDS);
     entity->setDrawable(record.age > 0.1f);
     bool dies = false;
@@ -187,7 +189,7 @@ void Beam::update() {
         float length = value(LENGTH) - speed * dt;
         fields[LENGTH].real.value = speed == 0.0f || length < 0.0f ? 0.0f : length;
         if (entity->getEffects().getSize() == 0 && value(LENGTH) == 0.0f)
-            entity->setState(Entity::DEAD);
+            remove();
         break;
     }
     default:

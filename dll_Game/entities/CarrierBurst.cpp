@@ -50,7 +50,7 @@ void CarrierBurst::update() {
     if (!entity)
         return;
     if (!emitter || emitter->state == Burst::FINISHED) {
-        entity->setState(Entity::DEAD);
+        remove();
         return;
     }
     emitter->advance(nullptr);

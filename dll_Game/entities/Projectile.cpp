@@ -143,6 +143,7 @@ void Projectile::onLaunch() {
 
 void Projectile::die(int event, Handle at, const float* point) {
     state = DEAD;
+    detach();
     entity->shutDownAllEffects();
     entity->stopAllSounds();
     entity->setCollidable(false);
@@ -196,6 +197,7 @@ void Projectile::collide(const Message& m) {
 void Projectile::update() {
     if (!launched || !entity)
         return;
+    entity->setMoving(true);
     runModifiers(fields, NUM_DEFINITION_FIELDS);
     if (SimClock::tickCount() <= entity->getLastOwnerChangeTick() + 1) {
         fireEvent(BIRTH, Handle(), -1, nullptr);
@@ -203,7 +205,7 @@ void Projectile::update() {
     }
     if (state == DEAD) {
         if (entity->getEffects().getSize() == 0)
-            entity->setState(Entity::DEAD);
+            remove();
         return;
     }
     Entity* owner = find(context.owner);

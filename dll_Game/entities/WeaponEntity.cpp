@@ -16,6 +16,7 @@
 #include "core/ModifierState.h"
 #include "platform/MessageBox.h"
 #include "core/NameText.h"
+#include "core/Ship.h"
 #include "world/SpecificParams.h"
 #include "world/World.h"
 
@@ -164,6 +165,33 @@ void WeaponEntity::launch(const CarriedParams& firing, const Particle* from, con
         Attribute::adaptModifierStates(stateBlock->states, entity ? int(entity->getType()) : 0);
     }
     onLaunch();
+    attach();
+}
+
+void WeaponEntity::attach() {
+    if (!entity || !attachedTo.isDummy() || particle.translationMethod != Particle::HOMING)
+        return;
+    Entity* target = find(particle.params.target);
+    Ship* ship = target ? Ship::of(target) : nullptr;
+    if (!ship)
+        return;
+    ship->attachedShots.add(entity->getHandle());
+    attachedTo = target->getHandle();
+}
+
+void WeaponEntity::detach() {
+    if (attachedTo.isDummy())
+        return;
+    Entity* bearer = find(attachedTo);
+    if (Ship* ship = bearer && entity ? Ship::of(bearer) : nullptr)
+        ship->attachedShots.remove(entity->getHandle(), true);
+    attachedTo = Handle();
+}
+
+void WeaponEntity::remove() {
+    detach();
+    if (entity)
+        entity->setState(Entity::DEAD);
 }
 
 void WeaponEntity::collectModifiers(int* count, int* indices, int capacity) const {

@@ -94,6 +94,14 @@ public:
     // Fires every entry of the definition whose mask shares a bit with event.
     void fireDefinition(int event, CarriedParams& firing);
 
+    // A shot whose particle follows a ship sits on that ship: it joins the
+    // ship's attached shots at launch and leaves them when it dies or is
+    // removed. A swap of places hands it to the other ship (moveTo).
+    void attach();
+    void detach();
+    void moveTo(Handle bearer) { attachedTo = bearer; }
+    Handle getAttachedTo() const { return attachedTo; }
+
     bool launched = false;
     bool leftOwner = false;
     Particle particle;
@@ -103,6 +111,9 @@ public:
     float hitPoints = 100.0f;
 
 protected:
+    // Removes the shot's entity, off the ship it sits on first.
+    void remove();
+
     // The main physics object's three records from one particle state and
     // the instance scale from its size.
     void place(const ParticleState& state);
@@ -127,6 +138,7 @@ private:
     void collectInto(int* count, int* indices, int capacity, int depth) const;
 
     StateBlock* stateBlock = nullptr; // owned, null: every state fresh
+    Handle attachedTo;                // the ship whose attached shots hold this one
 };
 
 // Spawns one shot of prototype for every particle the emitter yielded in

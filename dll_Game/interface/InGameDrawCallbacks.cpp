@@ -264,8 +264,10 @@ void RenderShipInspectView(MGraphicElement* element) {
         fraction = 1.0f;
     }
     bar(b.left, b.top, b.width, b.height, fraction, colour);
-    // The second bar's place is the invasion resistance's, which no ship
-    // keeps yet; the progress bar lies below it.
+    if (s && !s->isDead && s->invasionResistance > 0.0f) {
+        static const float RED[3] = {0.9f, 0, 0};
+        bar(b.left, b.top - 5.8f, b.width, b.height, s->invasionResistance / 100.0f, RED);
+    }
     if (s && !s->isDead && s->invasionProgress > 0.0f) {
         static const float YELLOW[3] = {1, 1, 0};
         bar(b.left, b.top - 2.0f * 5.8f, b.width, b.height, s->invasionProgress, YELLOW);
@@ -394,13 +396,21 @@ void RenderShipIcon(MGraphicElement* element) {
             sink()->color(1, 1, 1, o);
             texturedRect(MRectangle(third.left, third.top, 20, 20), sign);
         }
-    // 4. Invasion progress.
-    if (s->beingInvaded && s->invasionProgress > 0.0f) {
+    // 4. Progress bars: the ship's creation, an invasion of it, and how
+    // well it resists one.
+    auto progress = [&](float fraction, float red, float green, float blue) {
+        if (!(fraction > 0.0f))
+            return;
         MRectangle p = third;
-        p.right = p.left + int(float(third.GetWidth()) * std::min(s->invasionProgress, 1.0f));
-        sink()->color(1, 1, 0, 0.5f * o);
+        p.right = p.left + int(float(third.GetWidth()) * std::min(fraction, 1.0f));
+        sink()->color(red, green, blue, 0.5f * o);
         texturedRect(p, nullptr);
-    }
+    };
+    if (s->lifeState == Ship::BEING_CREATED && s->creationDuration > 0.0f)
+        progress((s->creationDuration - s->creationTimeLeft) / s->creationDuration, 0, 0, 1);
+    if (s->beingInvaded)
+        progress(s->invasionProgress, 1, 1, 0);
+    progress(s->invasionResistance / 100.0f, 0.98828125f, 0.39453125f, 0);
     // 5. One bar a gene on its way in or out, from the right edge leftwards.
     int right = third.right;
     for (int i = 0; s->genes && i < s->genes->getSize(); ++i) {

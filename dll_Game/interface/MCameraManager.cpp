@@ -15,11 +15,13 @@
 #include "interface/MGuiInfoCollector.h"
 #include "core/GameState.h"
 #include "core/WorldDef.h"
+#include "lua/EventReactor.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 #include "world/World.h"
 
 #include <cmath>
+#include <vector>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -124,11 +126,22 @@ MCameraManager* MCameraManager::Instance() {
     return m_instance;
 }
 
+namespace {
+
+// The screens' switch of the pan, posted by the order processor.
+void onEnablePan(const std::vector<EventData>& args, void* user) {
+    static_cast<MCameraManager*>(user)->EnableCameraPan(!args.empty() &&
+                                                        args[0].getType() != EventData::NONE);
+}
+
+} // namespace
+
 MCameraManager::MCameraManager() {
     listen();
 }
 
 MCameraManager::~MCameraManager() {
+    gEventReactor.unregisterHandler("ENABLE_INGAME_CAMERA_PAN", onEnablePan);
     unlisten();
     Release();
     if (m_instance == this)
@@ -136,6 +149,8 @@ MCameraManager::~MCameraManager() {
 }
 
 void MCameraManager::listen() {
+    // again after every clearing of the reactor's handlers (a duplicate is ignored)
+    gEventReactor.registerHandler("ENABLE_INGAME_CAMERA_PAN", onEnablePan, this);
     Messenger* m = messenger();
     // A new messenger may stand where the old one stood: it has no
     // listeners yet, whatever its address.
@@ -168,6 +183,7 @@ int MCameraManager::localParty() {
 void MCameraManager::Init(int player) {
     listen();
     Release();
+    m_panEnabled = 1;
     m_focusGroup.clear();
     m_rotateZoomQueue = m_panVelocity = m_panQueue = MVector3(0, 0, 0);
     m_zoomSpeed = 0.0f;
@@ -222,7 +238,7 @@ void MCameraManager::QueueZoom(float amount) {
 }
 
 void MCameraManager::QueuePan(float dx, float dy, float) {
-    if (!m_camera)
+    if (!m_camera || !m_panEnabled)
         return;
     float r[3];
     m_camera->getCoordSystem(r, nullptr, nullptr, 1);

@@ -65,6 +65,11 @@ public:
     }
     void DisableCameraControl() { m_controlEnabled = 0; }
     bool IsCameraControlEnabled() const { return m_controlEnabled != 0; }
+    // The pan has a switch of its own: a script may hold the view's place
+    // while the player still turns and zooms it ("ENABLE_INGAME_CAMERA_PAN",
+    // no argument switches it off). Every play starts with it on.
+    void EnableCameraPan(bool on) { m_panEnabled = on ? 1 : 0; }
+    bool IsCameraPanEnabled() const { return m_panEnabled != 0; }
 
     void SetFOV(float fov);
     void DefaultFOV() { SetFOV(m_defaultFov); }
@@ -116,6 +121,7 @@ private:
     Handle m_scriptedCamera;
     int m_followScriptedCamera = 0;
     int m_controlEnabled = 0;
+    int m_panEnabled = 1;
     int m_focusedOnUnit = 0;
     MMath::MVector3 m_rotateZoomQueue;
     MMath::MVector3 m_panVelocity;

@@ -231,7 +231,10 @@ void departShips(Action* a, void*, void* params) {
     const VCollection* ships = args.list(0);
     if (a->starting) {
         steps::put<int32_t>(a->locals, 0);
-        eachShip(ships, releaseFromComputerPlayer);
+        eachShip(ships, [](Entity* e) {
+            releaseFromComputerPlayer(e);
+            e->setMoving(false);
+        });
         openGate(g, true);
         if (args.flag(2))
             chooseCamera(args.at(3));
@@ -241,7 +244,10 @@ void departShips(Action* a, void*, void* params) {
     const int32_t tick = steps::get<int32_t>(a->locals, 0) + 1;
     steps::put<int32_t>(a->locals, tick);
     if (tick == 2)
-        eachShip(ships, [&](Entity* e) { g->sendDepartureOrder(e, -1, false); });
+        eachShip(ships, [&](Entity* e) {
+            g->sendDepartureOrder(e, -1, false);
+            e->setMoving(false);
+        });
     else if (tick >= 3 && (ships->getSize() == 0 || allPassed(g, ships)))
         steps::finish(a);
 }

@@ -3,6 +3,7 @@
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MSphere.h"
 #include "foundation/math/MQuat.h"
+#include "foundation/math/Transcendental.h"
 #include "shipai/ShipScript.h"
 #include "core/Ship.h"
 #include "world/Entity.h"
@@ -121,7 +122,7 @@ std::vector<GroupFormation::Slot> GroupFormation::ComputeSlots(const MMath::MVec
     if (n >= 2) {
         const MMath::MVector3 e = positionOf(ships[1]) - positionOf(ships[0]);
         const float c = std::min(1.0f, std::max(-1.0f, MMath::MVector3(1.0f, 0.0f, 0.0f).Dot(direction)));
-        float angle = std::acos(c);
+        float angle = MMath::acos(c);
         if (direction.z < 0.0f)
             angle = TWO_PI - angle;
         if (MMath::MQuat(angle, UP).Xform(e).z > 0.0f)

@@ -130,15 +130,7 @@ void* ShipScript::create(void* aiScriptParams) {
     if (!p->stateFile && !p->entity->getSpecific() && p->params)
         p->entity->setSpecific("Ship", p->params);
     script->ship = Ship::of(p->entity);
-    if (script->ship) {
-        for (int i = 0; i < script->ship->numDockingTags; ++i) {
-            const int kind = script->ship->dockingTags[i].kind;
-            if (kind == DockingTag::PIPAK_START && script->dockRecords[0] < 0)
-                script->dockRecords[0] = i;
-            if (kind == DockingTag::PIPAK_END && script->dockRecords[1] < 0)
-                script->dockRecords[1] = i;
-        }
-    }
+    script->findDockTags();
     script->flightModel = p->entity->getPhysicsScript();
     return static_cast<AIScript*>(script);
 }
@@ -194,6 +186,18 @@ void ShipScript::initActions() {
     for (int i = 0; i < NUM_ACTIONS; ++i) {
         actions[i] = Action();
         actions[i].categories = actionTable[i].categories;
+    }
+}
+
+void ShipScript::findDockTags() {
+    // a loaded ship gets its kind after its behaviour: start looks again
+    dockTagA = dockTagB = nullptr;
+    for (int i = 0; ship && i < ship->numDockingTags; ++i) {
+        const int kind = ship->dockingTags[i].kind;
+        if (kind == DockingTag::PIPAK_START && !dockTagA)
+            dockTagA = &ship->dockingTags[i];
+        if (kind == DockingTag::PIPAK_END && !dockTagB)
+            dockTagB = &ship->dockingTags[i];
     }
 }
 

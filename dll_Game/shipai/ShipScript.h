@@ -499,8 +499,12 @@ public:
     bool healing = false;
     bool holdArrived = false;
     int32_t carveMode = 0;
-    // The docking records of kinds 10 and 11.
-    int32_t dockRecords[2] = {-1, -1};
+    // The ship's own docking tags of kinds 10 and 11 (records of its
+    // docking table): the pipe it docks by, from its start to its end.
+    DockingTag* dockTagA = nullptr;
+    DockingTag* dockTagB = nullptr;
+    // Finds them on the ship's docking table (none without a ship).
+    void findDockTags();
     int32_t dockRequestType = 0;
     int32_t dockSlotKind = 0;
     bool launchFlag = false;

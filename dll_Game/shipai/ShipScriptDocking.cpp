@@ -451,11 +451,10 @@ bool ShipScript::leaveCarrierFirst(int actionId, bool flag) {
 }
 
 float ShipScript::tagDistance() const {
-    if (!ship || dockRecords[0] < 0 || dockRecords[1] < 0)
+    if (!ship || !dockTagA || !dockTagB)
         return 0.0f;
     float a[3] = {}, b[3] = {};
-    if (!tagPose(ship->dockingTags[dockRecords[0]].tag, a, nullptr) ||
-        !tagPose(ship->dockingTags[dockRecords[1]].tag, b, nullptr))
+    if (!tagPose(dockTagA->tag, a, nullptr) || !tagPose(dockTagB->tag, b, nullptr))
         return 0.0f;
     return gap3(a, b);
 }
@@ -599,11 +598,11 @@ void ShipScript::docking(int id) {
             ship->dockedIn = partner->getHandle().getId();
             break;
         }
-        if (dockRecords[0] >= 0 && dockRecords[1] >= 0) {
+        if (dockTagA && dockTagB) {
             float a[3] = {}, b[3] = {}, own[3] = {};
             entity->getPosition(own, TickPhysicsObject::NEXT);
-            tagPose(ship->dockingTags[dockRecords[0]].tag, a, nullptr);
-            tagPose(ship->dockingTags[dockRecords[1]].tag, b, nullptr);
+            tagPose(dockTagA->tag, a, nullptr);
+            tagPose(dockTagB->tag, b, nullptr);
             const float ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
             const float len = length3(ab);
             float along = 0.0f;
@@ -638,7 +637,7 @@ void ShipScript::docking(int id) {
             break;
         setSlotOccupant(dockSlot, entity->getHandle());
         ship->dockState = 0;
-        alignMode = !slotLinked(dockSlot) && haveTag && dockRecords[0] >= 0 && dockRecords[1] >= 0;
+        alignMode = !slotLinked(dockSlot) && haveTag && dockTagA && dockTagB;
         float f[3] = {};
         forwardOf(slotTurn, f);
         f[1] = 0.0f;
@@ -650,7 +649,7 @@ void ShipScript::docking(int id) {
             // Where the ship's own docking tag sits, in the ship's frame.
             float b[3] = {}, own[3] = {};
             entity->getPosition(own, TickPhysicsObject::NEXT);
-            tagPose(ship->dockingTags[dockRecords[1]].tag, b, nullptr);
+            tagPose(dockTagB->tag, b, nullptr);
             float local[3] = {b[0] - own[0], b[1] - own[1], b[2] - own[2]};
             if (const Quaternion* q = entity->getOrientation(TickPhysicsObject::NEXT)) {
                 Quaternion inverse = *q;
@@ -723,12 +722,12 @@ void ShipScript::docking(int id) {
             break;
         }
         PhysicsScript* model = flightModel;
-        if (!model || dockRecords[1] < 0)
+        if (!model || !dockTagB)
             break;
         // Point the ship's end tag at the target.
         float b[3] = {}, own[3] = {};
         entity->getPosition(own, TickPhysicsObject::NEXT);
-        if (!tagPose(ship->dockingTags[dockRecords[1]].tag, b, nullptr))
+        if (!tagPose(dockTagB->tag, b, nullptr))
             break;
         const MVector3 aim(own[0] + partnerAt[0] - b[0], own[1], own[2] + partnerAt[2] - b[2]);
         model->setTargetPoint(&aim);

@@ -156,6 +156,8 @@ struct AvoidanceQuery {
     MBox* lookAhead;
     Entity* self;
     int32_t carrier;
+    // What the ship's own filter says to look through (null: nothing).
+    const ExclusionFilter* excluded;
     MCollisionSkin* ownSkin;
     MVector3 position; // vertical 0
     MVector3 velocity; // vertical 0
@@ -255,7 +257,7 @@ void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
     if (q.emergency || !skin || skin.get() == q.ownSkin)
         return;
     Entity* owner = skin->GetOwner();
-    if (plainlySkipped(owner, q.self))
+    if (plainlySkipped(owner, q.self) || (q.excluded && q.excluded->contains(owner->getHandle())))
         return;
     // Only a ship's motion counts: solids are not asked for theirs.
     MVector3 otherV;
@@ -525,6 +527,7 @@ void ShipScript::applySteering(const float* direction, const float* offset, floa
         const float share = 1.0f - vectorAngle(heading.Ptr(), q.Ptr()) / PI_F;
         q *= share > 0.1f ? share : 0.1f;
     }
+    float pushed = 0.0f;
     if (q.Length() <= VECTOR_TOLERANCE) {
         model->thrust(0.0f, nullptr);
         if (s)
@@ -533,8 +536,9 @@ void ShipScript::applySteering(const float* direction, const float* offset, floa
         model->thrust(q.Length(), &q);
         if (s)
             vectorCopyOrZero(s->lastSteeringThrust, q.Ptr());
+        pushed = own < 3.0f ? 0.0f : q.Length();
     }
-    (void)own;
+    setEngineEffects(pushed);
     if (face && facePoint) {
         model->setAgility(s ? int(s->agilityAttribute) : 1);
         if (!(dockingFacing && s && s->verticalFacing == 0))
@@ -597,6 +601,7 @@ bool ShipScript::avoidObstacles(float* target, float* speed, float* direction) {
     AvoidanceQuery q = {lookAhead,
                         entity,
                         carrierOf(entity),
+                        Ship::of(entity) ? &Ship::of(entity)->exclusionFilter : nullptr,
                         own,
                         p,
                         v,
@@ -818,6 +823,10 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
         lift = 0.0f;
     const MVector3 up(0.0f, 1.0f, 0.0f);
     model->thrust(lift, &up);
+
+    // the engines glow while the ship moves faster than a drift
+    const float moving = std::fabs(v.y) + speed;
+    setEngineEffects(moving < 3.0f ? 0.0f : moving);
 }
 
 // ---- the plain regime ----
@@ -1151,12 +1160,13 @@ void ShipScript::steerHalt() {
         if (speed > 1.0f)
             model->setTargetPoint(nullptr);
         avoidTurn = 0;
-        return;
+    } else {
+        steerPidA.addSample(avoidSpeed, dt);
+        const MVector3 d(avoidDirection), point(ahead);
+        model->thrust(avoidSpeed, &d);
+        model->setTargetPoint(&point);
     }
-    steerPidA.addSample(avoidSpeed, dt);
-    const MVector3 d(avoidDirection), point(ahead);
-    model->thrust(avoidSpeed, &d);
-    model->setTargetPoint(&point);
+    setEngineEffects(speed < 3.0f ? 0.0f : speed);
 }
 
 // ---- saved lines ----

@@ -26,6 +26,7 @@
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/PhysicsScript.h"
+#include "graphics/Effect.h"
 #include "world/World.h"
 #include "foundation/math/Transcendental.h"
 
@@ -491,9 +492,10 @@ float ShipScript::getMaxSpeed() const {
 }
 
 void ShipScript::setEngineEffects(float speed) {
-    // Engine effects are drawn by the ship's tag effects; only the level
-    // is decided here.
+    // The engines are the ship's "jet" effects; they glow with the level.
     engineLevel = onTrajectory ? 2 : (speed > 0.0f ? 2 : 1);
+    if (ship)
+        ship->setEngineLevel(engineLevel == 2 ? Effect::ENGINE_THRUST : Effect::ENGINE_IDLE);
 }
 
 void ShipScript::noteLongRangeHit(Entity* attacker, int weapon, float amount) {

@@ -121,6 +121,7 @@ void ShipScript::start() {
     ship = Ship::of(entity);
     if (!ship)
         return;
+    findDockTags();
     if (restored) {
         // A loaded ship goes on with the behaviour it saved.
         restoreShipState();

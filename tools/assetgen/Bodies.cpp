@@ -22,7 +22,7 @@ const char* const MOUNT = "mount Type:Mount";
 
 struct Tag {
     float pos[3];
-    const char* name;
+    std::string name;
 };
 
 // A mesh animation of an organ: its object scaled from the first factor to
@@ -271,6 +271,10 @@ void writeAll(Output& out) {
                        1.0f,
                        {{"open", 1.0f, 1.6f}},
                        {{{0, -0.5f, 0}, "bay_smoke Type:Smoke;ActivatesOn:1"}}}};
+        // a ship flying in asks for the bay to open (its "open" effects play), one leaving to close it
+        for (Tag& t : ark.rootTags)
+            if (t.name.rfind("dock ", 0) == 0)
+                t.name += ";DockingRequest:open;LaunchingRequest:close";
         // The laboratory: two garages on its flanks.
         BodySpec hive = cruiser;
         hive.name = "hive";
@@ -298,6 +302,7 @@ void writeAll(Output& out) {
                        {{{0, 1.0f, 0}, MOUNT},
                         {{0, 0, 3.1f}, "engine_glow Type:Motor"},
                         {{0, -1.0f, -2.0f}, "harvest Type:Harvesting;Location:Outer"},
+                        // the pipe it docks by at a carcass or a store, from its root to its mouth
                         {{0, -0.8f, 2.5f}, "birth Type:Birth"},
                         {{0, 0.9f, 0}, "surface Type:Surface"},
                         {{0, 1.2f, 1.0f}, "heal Type:Heal"},

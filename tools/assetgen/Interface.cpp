@@ -280,9 +280,14 @@ void writeAll(Output& out) {
     for (const IconSpec& i : ORDER_ICONS)
         out.write(t + "interface/icons/orders/" + i.name + ".dds",
                   encodeDds(attributeIcon(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
-    for (const IconSpec& i : SHIP_ICONS)
+    for (const IconSpec& i : SHIP_ICONS) {
+        // the production menu's button of a ship shows the picture of its icon
+        if (std::string(i.name) != "default")
+            out.write(t + "gui/product_icons/" + i.name + ".dds",
+                      encodeDds(attributeIcon(seed, i.r, i.g, i.b), DdsKind::BGRA32, true));
         out.write(t + "gui/ship_icons/" + i.name + ".dds",
                   encodeDds(shipIconSheet(seed++, i.r, i.g, i.b), DdsKind::BGRA32, true));
+    }
     // The minimap symbols of the solids.
     for (const IconSpec& i : SOLID_ICONS)
         out.write(t + "interface/icons/" + i.name + ".dds",

@@ -122,7 +122,7 @@ fail|dll_Game/core/GameState.cpp|sincos(a, &s, &c);
 fail|dll_Game/core/Weapon.cpp|const float c = __builtin_cosf(a);
 pass|dll_Game/shipai/ShipSteering.cpp|const float a = MMath::acos(dot);
 pass|dll_Engine/view/FreeCamera.cpp|const float a = std::sin(yaw);
-pass|dll_Game/shipai/GroupFormation.cpp|float angle = std::acos(c);
+fail|dll_Game/shipai/GroupFormation.cpp|float angle = std::acos(c);
 pass|dll_Engine/foundation/collision/VolumeDraw.cpp|glVertex3d(std::cos(lat) * std::cos(lon), std::sin(lat), 0);
 pass|dll_Game/core/tests/ship_test.cpp|EXPECT_NEAR(std::sin(a), s, 1e-6);
 pass|dll_Game/session/Game.cpp|log()->append("Game::init\n");

@@ -148,3 +148,9 @@ TXT_PATCH_DOWNLOAD = "Download"
 TXT_PATCH_DONE = "Downloaded to"
 
 mLoadAllGlobalsInGameText()
+
+-- the credits a world's script rolls over the battle
+TXT_MENU_CREDITS = "Vextral\n\nDesign, code, art and sound\nthe Vextral team\n\nBuilt with SDL2, OpenGL, OpenAL Soft,\nlibsndfile, Lua, ENet, libstrophe and FFmpeg\n\nThank you for playing."
+
+-- the star map over the battle
+TXT_MENU_STAR_MAP = "Star map"

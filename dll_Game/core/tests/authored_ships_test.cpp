@@ -9,6 +9,7 @@
 #include "graphics/body/Bone.h"
 #include "graphics/body/Tag.h"
 #include "platform/MessageBox.h"
+#include "shipai/ShipScript.h"
 #include "foundation/TextBuffer.h"
 #include "core/DNA.h"
 #include "world/Group.h"
@@ -158,6 +159,30 @@ TEST_F(AuthoredShipsTest, AUnitsTagsAreThoseOfItsOwnBody) {
         ownObject |= body->getGraphicsObject(i) == s->turrets[0].object;
     EXPECT_TRUE(ownObject);
     EXPECT_NE(s->turrets[0].object, proto->turrets[0].object);
+}
+
+// A ship flying into the ark's bay asks for the bay to open and, leaving,
+// to close.
+TEST_F(AuthoredShipsTest, TheArksBayAsksToOpenAndClose) {
+    ASSERT_TRUE(Order::init());
+    // only a hull with a bay that opens asks for it: a warship's would never open
+    for (const char* carrier : {"ark", "bastion"}) {
+        Ship* bay = Ship::of(world->getPrototype(carrier, false));
+        ASSERT_NE(bay, nullptr) << carrier;
+        const DockingTag* dock = nullptr;
+        for (int i = 0; i < bay->numDockingTags; ++i)
+            if (bay->dockingTags[i].kind == DockingTag::DOCKING)
+                dock = &bay->dockingTags[i];
+        ASSERT_NE(dock, nullptr) << carrier;
+        const bool opens = std::string(carrier) == "ark";
+        EXPECT_EQ(dock->hasDockingRequest, opens) << carrier;
+        EXPECT_EQ(dock->hasLaunchRequest, opens) << carrier;
+        if (opens) {
+            EXPECT_STREQ(dock->dockingRequest, "open");
+            EXPECT_STREQ(dock->launchRequest, "close");
+        }
+    }
+    EXPECT_TRUE(shown().empty()) << shown().front();
 }
 
 // The first world's start set: a ship of each prototype (beside the scenery), each reading its

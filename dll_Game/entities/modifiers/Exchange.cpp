@@ -57,6 +57,8 @@ void follow(Group& shots, Entity* bearer, Entity* other) {
     for (int i = 0; i < shots.getSize(); ++i) {
         Entity* e = shots.getEntity(i);
         WeaponEntity* shot = e ? WeaponEntity::of(e->getSpecific()) : nullptr;
+        if (shot)
+            shot->moveTo(bearer->getHandle());
         if (!shot || shot->particle.translationMethod != Particle::HOMING)
             continue;
         shot->particle.params.target = shot->context.target = bearer->getHandle();

@@ -29,7 +29,7 @@ using Orders = std::vector<std::pair<int, int>>;
 class Control : public CatalogueFixture {
 protected:
     // A homing shot entity that follows target, fired by owner.
-    Entity* shotAt(Ship* target, Ship* owner) {
+    Entity* shotAt(Ship* target, Ship* owner, int method = Particle::HOMING) {
         EntityParams p;
         p.type = EntityType::PROJECTILE;
         p.acceptsMessages = true;
@@ -38,11 +38,15 @@ protected:
         WeaponEntity* shot = e ? dynamic_cast<WeaponEntity*>(e->getSpecific()) : nullptr;
         if (!shot)
             return nullptr;
-        shot->particle.translationMethod = Particle::HOMING;
-        shot->particle.params.target = shot->context.target = handle(target);
-        shot->particle.params.owner = shot->context.owner = handle(owner);
-        shot->context.parentTag = 3;
-        target->attachedShots.add(e->getHandle());
+        shot->particle.translationMethod = method;
+        shot->particle.params.target = handle(target);
+        shot->particle.params.owner = handle(owner);
+        CarriedParams firing;
+        firing.target = handle(target);
+        firing.owner = handle(owner);
+        firing.parentTag = 3;
+        // the launch puts it on the ship it follows
+        shot->launch(firing, nullptr, nullptr, nullptr);
         return e;
     }
     static WeaponEntity* shotOf(Entity* e) { return dynamic_cast<WeaponEntity*>(e->getSpecific()); }
@@ -120,6 +124,23 @@ TEST_F(Control, PetrifierAndFreezerReleaseTheShipWhenTakenOff) {
         EXPECT_EQ(codes[1], Modifier::MSG_REGAIN_CONTROL_OF_SELF);
         all.clear();
     }
+}
+
+TEST_F(Control, AShotSitsOnTheShipItFollowsUntilItDiesAndAStraightShotOnNone) {
+    Ship* s = watched(0, 0);
+    Ship* enemy = ship(1, 300);
+    Entity* onShip = shotAt(s, enemy);
+    ASSERT_NE(onShip, nullptr);
+    EXPECT_TRUE(s->attachedShots.isMember(onShip->getHandle()));
+    EXPECT_EQ(shotOf(onShip)->getAttachedTo(), handle(s));
+    Entity* straight = shotAt(s, enemy, Particle::STRAIGHT);
+    ASSERT_NE(straight, nullptr);
+    EXPECT_FALSE(s->attachedShots.isMember(straight->getHandle()));
+    ticks(2);
+    sim.fw().messenger->send(Handle(), onShip->getHandle(), WeaponEffectParams::MSG_DIE, 0, nullptr, -1);
+    shotOf(onShip)->update();
+    EXPECT_FALSE(s->attachedShots.isMember(onShip->getHandle())) << "a dead shot sits on nothing";
+    EXPECT_TRUE(shotOf(onShip)->getAttachedTo().isDummy());
 }
 
 TEST_F(Control, ExchangeSwapsPlacesWithALiveAndADeadTargetAndTheShotsFollowEachShip) {

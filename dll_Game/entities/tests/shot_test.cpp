@@ -110,8 +110,10 @@ TEST_F(ShotTest, ABeamWithoutLengtheningIsActiveAtFullLengthAtOnce) {
     prototype<Beam>("ray")->fields[Beam::LENGHTEN_SPEED].real.base = 0.0f;
     Beam* beam = shot<Beam>("ray");
     ticks(1);
+    beam->getEntity()->setMoving(false);
     beam->update(); // start: prepare
     EXPECT_EQ(beam->state, Beam::PREPARING);
+    EXPECT_TRUE(beam->getEntity()->isMoving()) << "a shot marks itself moving every tick";
     ++sim.fw().tickCount;
     beam->record.age = 0.2f;
     beam->update(); // born: straight to active

@@ -518,6 +518,30 @@ TEST_F(OrganTagsTest, ABaySmokesAsFarAsItIsOpenAndClosingStopsItsEffects) {
     EXPECT_FLOAT_EQ(smoke->burst.spawnScale, 0.0f);
 }
 
+TEST_F(OrganTagsTest, AnOpeningBayStartsItsOpenEffectsAndClosingStopsThem) {
+    Ship* s = shipWithOrganOnBone("mil_mothership", 1);
+    s->tagEffects[Ship::OPEN_EVENT] = effectValue("ship/mothership");
+    ASSERT_GE(s->tagEffects[Ship::OPEN_EVENT], 0);
+    s->updateLooks();
+    EXPECT_FALSE(s->tagEffectsRunning(Ship::OPEN_EVENT)) << "a closed bay";
+    s->playGarageAnimation(ShipLooks::OPEN, false);
+    sim.fw().tickCount += 1;
+    s->updateLooks();
+    EXPECT_TRUE(s->tagEffectsRunning(Ship::OPEN_EVENT)) << "the bay began to open";
+    const size_t running = s->tagEffectRecords[Ship::OPEN_EVENT].size();
+    for (int t = 0; t < 40; ++t) {
+        sim.fw().tickCount += 1;
+        s->updateLooks();
+    }
+    EXPECT_EQ(s->tagEffectRecords[Ship::OPEN_EVENT].size(), running) << "started once";
+    s->playGarageAnimation(ShipLooks::OPEN, true);
+    for (int t = 0; t < 40; ++t) {
+        sim.fw().tickCount += 1;
+        s->updateLooks();
+    }
+    EXPECT_FALSE(s->tagEffectsRunning(Ship::OPEN_EVENT)) << "closed";
+}
+
 // What a burst does depends on the camera, so it leaves the rules'
 // generator alone whether it is drawn or not.
 TEST_F(OrganTagsTest, BurstsDrawFromTheirOwnGenerator) {

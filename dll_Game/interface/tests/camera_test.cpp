@@ -11,6 +11,7 @@
 #include "view/PolarCamera.h"
 #include "interface/MCameraManager.h"
 #include "core/WorldDef.h"
+#include "lua/EventReactor.h"
 #include "world/Entity.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
@@ -255,6 +256,30 @@ TEST_F(CameraTest, PanIsCappedAndDecaysAndLevellingComesBeforeRotation) {
     camera()->getCoordSystem(right, nullptr, nullptr, 1);
     EXPECT_NEAR(right[1], 0.0f, 1e-5f);
     EXPECT_LT((forward() - ahead).Length(), 1e-4f) << "forward kept, the queued yaw dropped";
+}
+
+// The screens switch the pan apart from the camera's control: without it the
+// player still turns the camera, but no pan is queued.
+TEST_F(CameraTest, ThePanHasASwitchOfItsOwn) {
+    EXPECT_TRUE(cam->IsCameraPanEnabled());
+    gEventReactor.postEvent("ENABLE_INGAME_CAMERA_PAN");
+    gEventReactor.ExecuteAll();
+    EXPECT_FALSE(cam->IsCameraPanEnabled());
+    EXPECT_TRUE(cam->IsCameraControlEnabled()) << "the control stays";
+    cam->QueuePan(10.0f, 0.0f, 0.0f);
+    EXPECT_EQ(cam->GetPanQueue(), MVector3(0, 0, 0));
+    gEventReactor.postEvent("ENABLE_INGAME_CAMERA_PAN", EventData(1));
+    gEventReactor.ExecuteAll();
+    EXPECT_TRUE(cam->IsCameraPanEnabled());
+    cam->QueuePan(10.0f, 0.0f, 0.0f);
+    EXPECT_GT(cam->GetPanQueue().Length(), 0.0f);
+    // the control's switch leaves the pan's alone, and a new play turns it on
+    cam->DisableCameraControl();
+    EXPECT_TRUE(cam->IsCameraPanEnabled());
+    cam->EnableCameraControl();
+    cam->EnableCameraPan(false);
+    cam->Init(0);
+    EXPECT_TRUE(cam->IsCameraPanEnabled());
 }
 
 TEST_F(CameraTest, AScriptedCameraIsFollowedUntilItGoes) {

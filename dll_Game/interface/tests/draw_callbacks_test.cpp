@@ -135,6 +135,20 @@ TEST_F(DrawCallbacksTest, TheInspectBarShowsHitPointsInTheRelationsColourWithBra
     EXPECT_EQ(texts[3].text, "42");
     EXPECT_FLOAT_EQ(texts[3].color[0], 1.0f);
 
+    // Resisting invasion at half: a red bar under the hit points, half full.
+    s->invasionResistance = 50.0f;
+    sink.ops.clear();
+    ingamedraw::RenderShipInspectView(&el);
+    bool resists = false;
+    for (const Op& q : quads(sink))
+        if (q.color[0] == 0.9f && q.color[1] == 0.0f) {
+            resists = true;
+            EXPECT_NEAR(left(q), barLeft + 0.5f * width + 0.9f, 1e-3f);
+            EXPECT_NEAR(q.corners[0].y, 1024.0f - (y - 18.0f - 15.0f) - 5.8f, 1e-3f) << "5.8 below";
+        }
+    EXPECT_TRUE(resists);
+    s->invasionResistance = 0.0f;
+
     // Dead: pink-violet whatever the relation; our own: pure green.
     s->isDead = true;
     sink.ops.clear();
@@ -229,6 +243,29 @@ TEST_F(DrawCallbacksTest, IconsGrowAndShrinkByStateAndTheGroupNumberShowsAboveZe
             }
         EXPECT_TRUE(found) << "the transfer's bar";
         shipOf(e)->genes->clear();
+    }
+    {
+        // Half made and resisting invasion at 40 percent: a blue bar half
+        // and an orange one 0.4 of the third rectangle's width.
+        Ship* ship = shipOf(e);
+        const int wasState = ship->lifeState;
+        ship->lifeState = Ship::BEING_CREATED;
+        ship->creationDuration = 10.0f;
+        ship->creationTimeLeft = 5.0f;
+        ship->invasionResistance = 40.0f;
+        guitest::RecordingSink sink;
+        ingamedraw::RenderShipIcon(&s);
+        float blue = -1, orange = -1;
+        for (const Op& q : quads(sink)) {
+            if (q.color[0] == 0.0f && q.color[1] == 0.0f && q.color[2] == 1.0f)
+                blue = right(q) - left(q);
+            if (q.color[0] > 0.98f && q.color[1] > 0.39f && q.color[1] < 0.4f)
+                orange = right(q) - left(q);
+        }
+        EXPECT_FLOAT_EQ(blue, 20.0f) << "the creation's progress";
+        EXPECT_FLOAT_EQ(orange, 16.0f) << "the invasion resistance";
+        ship->lifeState = wasState;
+        ship->invasionResistance = 0.0f;
     }
     for (int state : {0, 1}) {
         guitest::RecordingSink sink;

@@ -173,4 +173,46 @@ TEST(EffectPixels, AShardBurstDrawsItsMeshNotASquare) {
     EXPECT_EQ(sum(W / 2 + int(radius * 1.3f), H / 2), 0) << "nothing beyond it";
 }
 
+// A ship's engine burst shows its glow while the drive pushes and nothing
+// while the ship rests: the same burst, one frame at each level.
+TEST(EffectPixels, AnEngineGlowsUnderThrustAndShowsNothingAtRest) {
+    SimFramework sim;
+    sim.fw().config->add(CfgVar("dbgDrawEffects", 1), true);
+    TestWindow tw;
+    if (!tw.window)
+        GTEST_SKIP() << "no GL display: " << SDL_GetError();
+    std::unique_ptr<GLRenderer> renderer(rendererOn(tw, sim.fw(), W, H));
+    ASSERT_NE(renderer, nullptr);
+    linkArt(sim);
+    sim.tree().write("data/engine.eff", "shape particles/glow\nspawnTime -1\nspawnFreq 15\nlifetime 100 0\n"
+                                        "srcLocation 2\nsize 3 0\n}\n");
+    File file("../data/engine.eff", File::READ, File::TEXT);
+    std::unique_ptr<ParticleBurst> proto(
+        static_cast<ParticleBurst*>(static_cast<Effect*>(ParticleBurst::create(&file))));
+    ASSERT_NE(proto, nullptr);
+    Camera camera;
+    camera.setNearFar(1.0f, 1000.0f);
+    camera.setAspect(float(W) / float(H));
+    const float eye[3] = {0, 0, 40};
+    const Quaternion ahead;
+    camera.set(camera.getFOV(), eye, &ahead);
+    int heart[2] = {};
+    for (int level : {int(Effect::ENGINE_IDLE), int(Effect::ENGINE_THRUST)}) {
+        std::unique_ptr<ParticleBurst> burst(static_cast<ParticleBurst*>(proto->clone(nullptr, nullptr)));
+        burst->engineLevel = level;
+        for (int t = 0; t < 3; ++t) {
+            burst->advance();
+            burst->move();
+        }
+        burst->bounds.radius = -1.0f;
+        burst->isVisible(eye);
+        Image* img = drawFrame(*renderer, camera, eye, *burst);
+        ASSERT_NE(img, nullptr);
+        saveArtefact(*img, level == Effect::ENGINE_IDLE ? "engine_idle.png" : "engine_thrust.png");
+        heart[level - 1] = brightness(*img, W / 2, H / 2);
+    }
+    EXPECT_EQ(heart[0], 0) << "an idle engine shows nothing";
+    EXPECT_GT(heart[1], 150) << "the engine glows under thrust";
+}
+
 } // namespace

@@ -137,9 +137,11 @@ TEST_F(JumpGateFunctionsTest, DeparturesOrderOnTheSecondUpdateAndEndFromTheThird
     Entity* camera = ship(COMPUTER);
     setHandle(G_CAMERA_ENTITY, camera);
     gate->flags = 0;
+    a->setMoving(true);
     Sequence s(nullptr);
     load(s, departure(true));
     s.update();
+    EXPECT_FALSE(a->isMoving()) << "a ship starting its passage is not moving";
     EXPECT_EQ(logged, (std::vector<std::string>{"beside"}));
     EXPECT_TRUE(gate->isEnabled());
     EXPECT_TRUE(gate->isEjectGate());
@@ -147,7 +149,9 @@ TEST_F(JumpGateFunctionsTest, DeparturesOrderOnTheSecondUpdateAndEndFromTheThird
     EXPECT_TRUE(orders(a).empty());
     s.update();
     EXPECT_TRUE(orders(a).empty()) << "nothing on the first update";
+    a->setMoving(true);
     s.update();
+    EXPECT_FALSE(a->isMoving()) << "cleared again with the departure order";
     const int32_t gateId = gateEntity->getHandle().getId();
     EXPECT_EQ(orders(a),
               (std::vector<std::pair<int32_t, int32_t>>{{JumpGate::ORDER_JUMP_FROM_GATE, gateId}}));

@@ -214,3 +214,41 @@ TEST_F(Checksum, TheExactWordCoversTheTurnAndThePreviousPoseAndReadsBack) {
         EXPECT_EQ(ExactState::dump(), kept);
     }
 }
+
+// The moving flag, the shots that sit on a ship, its exclusion filter and
+// its invasion resistance are in the exact word and come back with a load.
+TEST_F(Checksum, TheExactWordCoversTheMovingFlagAndTheShipsShotsFilterAndResistance) {
+    Entity* unit = spawn("ship", 2, AT);
+    Entity* other = spawn("ship", 1, AT);
+    tick();
+    Ship* s = Ship::of(unit);
+    ASSERT_TRUE(s);
+    uint32_t last = computed().record().exact;
+    auto changes = [&](const char* what) {
+        const uint32_t now = computed().record().exact;
+        EXPECT_NE(now, last) << what;
+        last = now;
+    };
+    unit->setMoving(true);
+    changes("the moving flag");
+    s->attachedShots.add(other->getHandle());
+    changes("a shot on the ship");
+    s->exclusionFilter.add(other->getHandle());
+    changes("the exclusion filter");
+    s->invasionResistance = 25.0f;
+    changes("the invasion resistance");
+
+    const std::string dir = ::testing::TempDir() + "exact_state_ship";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(ExactState::save(dir.c_str()));
+    unit->setMoving(false);
+    s->attachedShots.clear();
+    s->exclusionFilter.clear();
+    s->invasionResistance = 0.0f;
+    ASSERT_TRUE(ExactState::load(dir.c_str()));
+    EXPECT_TRUE(unit->isMoving());
+    EXPECT_TRUE(s->attachedShots.isMember(other->getHandle()));
+    EXPECT_TRUE(s->exclusionFilter.contains(other->getHandle()));
+    EXPECT_FLOAT_EQ(s->invasionResistance, 25.0f);
+    EXPECT_EQ(computed().record().exact, last);
+}

@@ -22,6 +22,8 @@
 #include "drivers/SdlInputDevice.h"
 #include "flow/EngineStartup.h"
 #include "graphics/FontManager.h"
+#include "graphics/ITexture.h"
+#include "graphics/ITextureManager.h"
 #include "input/FilteredInput.h"
 #include "lua/EventReactor.h"
 #include "lua/LuaScript.h"
@@ -44,6 +46,7 @@
 #include "script/builtins/Builtins.h"
 #include "scriptlib/GameClasses.h"
 #include "core/GameState.h"
+#include "core/MapLocation.h"
 #include "session/lua/GameLua.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
@@ -230,11 +233,14 @@ TEST_F(ScreensTest, PlayShowsTheBattleScreenWithItsPanelsRegistered) {
     tick(5);
     EXPECT_EQ(alerts(), "");
 
-    // A script's fade is reported done: the order processor answers the
-    // waiting script with event 7 carrying the request id.
+    // A script's fade is reported done once it has played its second: the
+    // order processor answers the waiting script with event 7 carrying the
+    // request id.
     fw->messenger->registerListener(7);
     gEventReactor.postEvent("UIORD_FadeScreen", EventData(23), EventData(1.0), EventData(0.5));
     gEventReactor.ExecuteAll();
+    for (int i = 0; i < 70; ++i)
+        frame();
     gEventReactor.ExecuteAll();
     tick(1);
     bool reported = false;
@@ -753,6 +759,198 @@ TEST_F(FirstWorldGLPlayTest, TheGrabbedFrameShowsTheBattleScreenOfTheSelection) 
     // The world through the game camera: the sky's many shades, not a black
     // view with the selection's bracket.
     EXPECT_GT(colours(*img, "battle_view"), 100u);
+    EXPECT_EQ(alerts(), "");
+}
+
+// The hive's production menu drawn: each button shows its product's own
+// picture, the one of that ship's icon.
+TEST_F(FirstWorldGLPlayTest, TheProductionMenuShowsEachProductsOwnPicture) {
+    launch();
+    ASSERT_TRUE(game->playLaunched);
+    play(5);
+    frame();
+    const MsGUI::MGuiObjectInfo* hive = ownShipOnScreen("hive");
+    ASSERT_TRUE(hive) << "the home hive is not on the screen";
+    sdlCursor.SetPosition(int(hive->screen[0]), 1024 - int(hive->screen[1]), 0);
+    frame();
+    sdlPress(SDL_BUTTON_LEFT);
+    ASSERT_EQ(MsGUI::MGuiInfoCollector::Instance()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    play(1);
+    frame();
+    MBaseControl* produce = gui->GetControl("battle_order_21");
+    ASSERT_TRUE(produce && visible("battle_order_21"));
+    MPoint at;
+    gui->GetAbsolutePosition(produce->GetID(), &at);
+    sdlCursor.SetPosition(at.x + produce->GetWidth() / 2, at.y + produce->GetHeight() / 2, 0);
+    frame();
+    sdlPress(SDL_BUTTON_LEFT);
+    ASSERT_TRUE(visible("produce_menu")) << alerts();
+    const std::vector<std::string> products = {"dart", "lancer", "warden", "mender", "shaper"};
+    for (size_t k = 0; k < products.size(); ++k) {
+        MBaseControl* b = gui->GetControl(("produce_button_" + std::to_string(k + 1)).c_str());
+        ASSERT_TRUE(b && b->GetSkin());
+        ITexture* icon = ITextureManager::manager->getResource(b->GetSkin()->GetTexture(0));
+        ASSERT_TRUE(icon) << products[k];
+        EXPECT_NE(std::string(icon->getName()).find("product_icons/" + products[k] + ".dds"),
+                  std::string::npos)
+            << icon->getName();
+    }
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    saveArtefact(*img, "production_menu.png");
+    // two products, two pictures: their buttons' middles differ
+    auto middle = [&](const char* name) {
+        MBaseControl* c = gui->GetControl(name);
+        MPoint p;
+        gui->GetAbsolutePosition(c->GetID(), &p);
+        const Rgb q = pixelAt(*img, p.x + c->GetWidth() / 2, p.y + c->GetHeight() / 2 + 8);
+        return (q.r << 16) | (q.g << 8) | q.b;
+    };
+    EXPECT_NE(middle("produce_button_1"), middle("produce_button_4"));
+    EXPECT_GT(colours(*img, "produce_button_1"), 3u) << "a picture, not a flat face";
+    EXPECT_EQ(alerts(), "");
+}
+
+// The star map over the played view: the world's map locations that are
+// shown, the current one marked, the closed one greyed; a click on an open
+// one asks for the jump there (game event 20) and closes the map.
+TEST_F(FirstWorldGLPlayTest, TheStarMapListsTheShownLocationsAndJumpsToAnOpenOne) {
+    launch();
+    ASSERT_TRUE(game->playLaunched);
+    play(5);
+    frame();
+    GameState* state = GameState::current();
+    ASSERT_TRUE(state);
+    ASSERT_EQ(state->mapLocations.size(), 3u) << "the first world's locations";
+    std::vector<std::string> names;
+    for (MapLocation* loc : state->mapLocations)
+        names.push_back(loc->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"drift", "first_light", "rim_gate"}));
+    // drift closed, first light where the player is, rim gate open
+    state->mapLocations[0]->status = 1;
+    state->mapLocations[1]->status = 2;
+    state->mapLocations[2]->status = 2;
+    state->currentLocation = state->mapLocations[1]->id;
+    gEventReactor.postEvent("SHOW_STAR_MAP", EventData(1));
+    gEventReactor.ExecuteAll();
+    frame();
+    ASSERT_TRUE(visible("star_map")) << alerts();
+    EXPECT_EQ(caption("star_map_location_1").rfind("drift", 0), 0u) << caption("star_map_location_1");
+    EXPECT_EQ(caption("star_map_location_2"), "> first_light");
+    EXPECT_EQ(caption("star_map_location_3"), "rim_gate");
+    EXPECT_FALSE(visible("star_map_location_4"));
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    saveArtefact(*img, "star_map.png");
+    EXPECT_GT(colours(*img, "star_map_location_3"), 1u) << "the row and its name";
+
+    // The closed one and the current one go nowhere; the open one jumps.
+    fw->messenger->registerListener(20);
+    auto click = [&](const char* name) {
+        MBaseControl* c = gui->GetControl(name);
+        ASSERT_TRUE(c);
+        MPoint at;
+        gui->GetAbsolutePosition(c->GetID(), &at);
+        sdlCursor.SetPosition(at.x + 40, at.y + c->GetHeight() / 2, 0);
+        frame();
+        sdlPress(SDL_BUTTON_LEFT);
+    };
+    click("star_map_location_1");
+    click("star_map_location_2");
+    EXPECT_TRUE(visible("star_map"));
+    click("star_map_location_3");
+    EXPECT_FALSE(visible("star_map")) << alerts();
+    // the event reaches every machine with a tick of play
+    int n = 0;
+    for (int t = 0; t < 4 && n == 0; ++t) {
+        play(1);
+        n = fw->messenger->pollEvent(20);
+    }
+    ASSERT_EQ(n, 1);
+    const Message* jump = fw->messenger->getEventCollection()[0];
+    EXPECT_EQ(jump->parameters[0].getInt(), state->mapLocations[1]->id);
+    EXPECT_EQ(jump->parameters[1].getInt(), state->mapLocations[2]->id);
+    fw->messenger->unregisterListener(20);
+    EXPECT_EQ(alerts(), "");
+}
+
+// The scripts' screen effects drawn over the played view: a fade to black,
+// the wide-screen bars and the credits, each reported done when it has played.
+TEST_F(FirstWorldGLPlayTest, TheScriptsFadeBarsAndCreditsShowOverTheBattleView) {
+    launch();
+    ASSERT_TRUE(game->playLaunched);
+    play(5);
+    frame();
+    luachecks::run(
+        "Done = '' function Test_Done(code, result, id) Done = Done .. code .. ':' .. result .. ':' .. "
+        "id .. ' ' end mRegisterEventCallback('UIORD_DONE', 'Test_Done')");
+    auto post = [](const char* event, std::vector<EventData> a) {
+        if (a.size() == 1)
+            gEventReactor.postEvent(event, a[0]);
+        else if (a.size() == 2)
+            gEventReactor.postEvent(event, a[0], a[1]);
+        else if (a.size() == 3)
+            gEventReactor.postEvent(event, a[0], a[1], a[2]);
+        else
+            gEventReactor.postEvent(event, a[0], a[1], a[2], a[3], a[4]);
+        gEventReactor.ExecuteAll();
+    };
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            frame();
+    };
+    auto dark = [](const Rgb& p) { return p.r + p.g + p.b; };
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    ASSERT_GT(colours(*img, "battle_view"), 100u) << "the open view";
+
+    // Black over half a second: half way dimmed, then black and done.
+    post("UIORD_FadeScreen", {EventData(7), EventData(0.5), EventData(0.0)});
+    frames(16);
+    EXPECT_TRUE(visible("battle_fade"));
+    EXPECT_EQ(luachecks::text("Done"), "") << "still fading";
+    frames(24);
+    EXPECT_EQ(luachecks::text("Done"), "41:0:7 ");
+    img = drawn();
+    saveArtefact(*img, "battle_faded.png");
+    EXPECT_LE(colours(*img, "battle_view"), 2u) << "a black view";
+    EXPECT_EQ(dark(pixelAt(*img, 640, 400)), 0);
+    // and clear again at once
+    post("UIORD_FadeScreen", {EventData(8), EventData(0.0), EventData(1.0)});
+    frame();
+    EXPECT_FALSE(visible("battle_fade"));
+    EXPECT_EQ(luachecks::text("Done"), "41:0:7 41:0:8 ");
+
+    // Bars of a fifth of the height close in over a quarter of a second.
+    post("UIORD_ShowWideScreen",
+         {EventData(0.25), EventData(0.2), EventData(0.0), EventData(0), EventData(9)});
+    frames(20);
+    EXPECT_EQ(luachecks::text("Done"), "41:0:7 41:0:8 43:0:9 ");
+    img = drawn();
+    saveArtefact(*img, "battle_wide_screen.png");
+    EXPECT_EQ(dark(pixelAt(*img, 640, 50)), 0) << "the top bar";
+    EXPECT_EQ(dark(pixelAt(*img, 640, 1000)), 0) << "the bottom bar, over the battle bar";
+    EXPECT_EQ(dark(pixelAt(*img, 900, 960)), 0);
+    EXPECT_GT(dark(pixelAt(*img, 640, 200)) + dark(pixelAt(*img, 300, 400)) + dark(pixelAt(*img, 900, 600)),
+              0)
+        << "the view between them";
+    post("UIORD_HideWideScreen", {EventData(0.0), EventData(10)});
+    frame();
+    EXPECT_FALSE(visible("battle_bar_top"));
+    EXPECT_FALSE(visible("battle_bar_bottom"));
+
+    // The credits: our texts over the view until they have run.
+    post("ESHOW_CREDITS", {EventData(11)});
+    frame();
+    EXPECT_TRUE(visible("battle_credits"));
+    EXPECT_EQ(caption("battle_credits_line_1"), "Vextral");
+    EXPECT_EQ(caption("battle_credits_line_3"), "Design, code, art and sound");
+    img = drawn();
+    saveArtefact(*img, "battle_credits.png");
+    EXPECT_GT(colours(*img, "battle_credits_line_3"), 1u) << "the text is drawn";
+    frames(64 * 13);
+    EXPECT_FALSE(visible("battle_credits"));
+    EXPECT_EQ(luachecks::text("Done"), "41:0:7 41:0:8 43:0:9 44:0:10 42:0:11 ");
     EXPECT_EQ(alerts(), "");
 }
 

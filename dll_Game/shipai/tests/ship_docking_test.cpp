@@ -222,8 +222,8 @@ TEST_F(ShipDockingTest, AShipWithoutASlotDocksByItsOwnTags) {
     sh->dockingTags[0].kind = DockingTag::PIPAK_START;
     sh->dockingTags[1].tag = bodyTag(of(s), 1);
     sh->dockingTags[1].kind = DockingTag::PIPAK_END;
-    s->dockRecords[0] = 0;
-    s->dockRecords[1] = 1;
+    s->dockTagA = &sh->dockingTags[0];
+    s->dockTagB = &sh->dockingTags[1];
     EXPECT_GT(s->tagDistance(), 0.0f);
     order(s, DOCK_ORDER, handle(of(c)));
     ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << s->dockingPhase;

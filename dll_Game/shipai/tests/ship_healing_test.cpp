@@ -298,8 +298,8 @@ protected:
             w->dockingTags[k].tag = of(s)->getBody()->getBones()[0]->getTag(k);
             w->dockingTags[k].kind = k == 0 ? DockingTag::PIPAK_START : DockingTag::PIPAK_END;
         }
-        s->dockRecords[0] = 0;
-        s->dockRecords[1] = 1;
+        s->dockTagA = &w->dockingTags[0];
+        s->dockTagB = &w->dockingTags[1];
         return s;
     }
     // A ship of the party killed into a carcass that stays.

@@ -10,6 +10,7 @@
 #include "foundation/collision/MEllipsoid.h"
 #include "foundation/collision/MOcTree.h"
 #include "core/GameState.h"
+#include "graphics/Effect.h"
 #include "shipai/ShipScript.h"
 #include "core/Ship.h"
 #include "world/TickDriver.h"
@@ -191,6 +192,41 @@ TEST_F(SteeringTest, AnObstacleAheadIsPassedOnThePositiveSideAndTheSideKept) {
     }
     EXPECT_GT(closest, 30.0f) << "never through the rock";
     EXPECT_LT(flatDistance(position(s), goal), 30.0f);
+}
+
+TEST_F(SteeringTest, AnObstacleInTheShipsExclusionFilterIsFlownThrough) {
+    Entity* r = rock(MVector3(0, 0, 150), 30.0f);
+    ShipScript* s = unit(MVector3(), MVector3(0, 0, 20));
+    TickDriver::tick();
+    TickDriver::tick();
+    Ship::of(of(s))->exclusionFilter.add(r->getHandle());
+    float target[3] = {0, 0, 600}, speed = 0, direction[3];
+    EXPECT_FALSE(s->avoidObstacles(target, &speed, direction)) << "nothing else in the way";
+    EXPECT_TRUE(ShipScript::isHeadingFree(0.0f));
+    Ship::of(of(s))->exclusionFilter.remove(r->getHandle());
+    EXPECT_TRUE(s->avoidObstacles(target, &speed, direction)) << "seen again";
+}
+
+TEST_F(SteeringTest, TheEnginesGlowUnderThrustAndIdleAtRest) {
+    ShipScript* s = unit(MVector3());
+    Ship* ship = Ship::of(of(s));
+    s->nearDistance = 0;
+    s->farDistance = 10;
+    const MVector3 goal(0, 0, 500);
+    for (int i = 0; i < 30; ++i) {
+        s->steerTo(goal.Ptr(), nullptr, nullptr, true);
+        TickDriver::tick();
+    }
+    ASSERT_GT(velocity(s).Length(), 3.0f);
+    EXPECT_EQ(s->engineLevel, 2);
+    EXPECT_EQ(ship->engineEffectLevel, int(Effect::ENGINE_THRUST));
+    for (int i = 0; i < 300 && velocity(s).Length() > 0.0f; ++i) {
+        s->steerHalt();
+        TickDriver::tick();
+    }
+    s->steerHalt();
+    EXPECT_EQ(s->engineLevel, 1) << "a ship at rest";
+    EXPECT_EQ(ship->engineEffectLevel, int(Effect::ENGINE_IDLE));
 }
 
 TEST_F(SteeringTest, ASurroundedShipHeadsStraightOn) {
