@@ -55,12 +55,7 @@ GAME_ORDER = [
 for n, folder in enumerate(GAME_ORDER):
     RANK["dll_Game/" + folder] = RANK["dll_Game"] + (n + 1) / (len(GAME_ORDER) + 1)
 # Includes that still run up, each with why; no other may join them.
-KNOWN_UPWARD = {
-    # The exact state names the fields of the jump gates and the quakers
-    # itself, until each kind gives its own through a hook.
-    ("dll_Game/core/ExactState.cpp", "entities/JumpGate.h"),
-    ("dll_Game/core/ExactState.cpp", "entities/Quaker.h"),
-}
+KNOWN_UPWARD = set()
 
 # Headers of the operating system and the wrapped libraries.
 OS_HEADER = re.compile(

@@ -7,9 +7,8 @@
 #include "graphics/physics/TickPhysicsObject.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
-#include "entities/JumpGate.h"
-#include "entities/Quaker.h"
 #include "core/WeaponEffectParams.h"
+#include "core/MatchHooks.h"
 #include "core/MatchObserver.h"
 #include "flow/GameFlow.h"
 #include "core/Attribute.h"
@@ -103,57 +102,12 @@ void visibilityFields(StateFields& v, Entity& e) {
         v.fail();
 }
 
-void handleFields(StateFields& v, const char* name, Handle& h) {
-    int32_t w[2] = {h.getIndex(), h.getId()};
-    v.ints(name, w, 2);
-    if (v.reading())
-        h.set(w[0], w[1]);
-}
-
-void groupFields(StateFields& v, const char* name, Group& g) {
-    int32_t n = g.getSize();
-    if (!v.count(name, n, MAX_TICK_LIST))
-        return;
-    Group read;
-    for (int32_t i = 0; i < n && v.good(); ++i) {
-        Handle h = g.getMember(i);
-        handleFields(v, "member", h);
-        read.add(h);
-    }
-    if (v.reading() && v.good())
-        g = read;
-}
-
 // What a ship's other records leave out: the shots that sit on it, what
 // its steering looks through and how well it resists an invasion.
 void shipCarryFields(StateFields& v, Ship& s) {
-    groupFields(v, "attachedShots", s.attachedShots);
-    groupFields(v, "exclusionFilter", s.exclusionFilter.members());
+    groupFields(v, "attachedShots", s.attachedShots, MAX_TICK_LIST);
+    groupFields(v, "exclusionFilter", s.exclusionFilter.members(), MAX_TICK_LIST);
     v.f32("invasionResistance", s.invasionResistance);
-}
-
-// A gate's state beyond its definition: whether its effects started (a
-// load would start them again), its passage slots and the ships it passed.
-void gateFields(StateFields& v, JumpGate& g) {
-    v.u32("flags", g.flags);
-    v.i32("pauseCount", g.pauseCount);
-    v.i32("enabledStarts", g.enabledStarts);
-    v.i32("disabledStarts", g.disabledStarts);
-    v.flag("exitPointStale", g.exitPointStale);
-    v.floats("exitPoint", g.exitPoint, 3);
-    handleFields(v, "passage", g.passageSlots[0]);
-    handleFields(v, "passage", g.passageSlots[1]);
-    groupFields(v, "passedShips", g.passedShips);
-    v.flag("removePassedShips", g.removePassedShips);
-}
-
-// A quaker's growth and age: an effect made it, no set places it again.
-void quakerFields(StateFields& v, Quaker& q) {
-    v.f32("strength", q.strength);
-    v.f32("lifetime", q.lifetime);
-    v.f32("radius", q.radius);
-    v.f32("scaling", q.scaling);
-    v.f32("age", q.age);
 }
 
 // A weapon's timing (its cool-down, burst count and target) and its fields
@@ -243,10 +197,9 @@ void entityFields(StateFields& v, Entity& e) {
         e.setMoving(moving);
     if (Ship* ship = Ship::of(&e))
         shipCarryFields(v, *ship);
-    if (JumpGate* gate = JumpGate::of(&e))
-        gateFields(v, *gate);
-    if (Quaker* q = Quaker::of(&e))
-        quakerFields(v, *q);
+    // a scenery kind's own state (a gate's passage, a quaker's growth)
+    if (matchHooks().sceneryStateFields)
+        matchHooks().sceneryStateFields(v, e);
     if (Ship* s = e.getType() == EntityType::SHIP ? Ship::of(&e) : nullptr)
         shipFields(v, *s);
 }

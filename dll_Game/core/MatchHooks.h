@@ -4,6 +4,7 @@ class Burst;
 class Effect;
 class Entity;
 class Handle;
+class StateFields;
 struct SlotInfo;
 
 // What the match's core state borrows from the rooms above it.
@@ -34,6 +35,10 @@ struct MatchHooks {
     // The modifiers the shot of a carrier's prototype applies, added to
     // found (count of them so far, at most capacity).
     void (*collectShotModifiers)(Entity* prototype, int* count, int* found, int capacity) = nullptr;
+    // The exact state's fields of a scenery kind's own (a jump gate's, a
+    // quaker's), walked for every entity in save, load and digest alike;
+    // an entity of no such kind has none.
+    void (*sceneryStateFields)(StateFields& v, Entity& entity) = nullptr;
 
     // ---- effects (effects/) ----
     // The particle burst an effect of an entity is, or null.

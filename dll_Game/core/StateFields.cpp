@@ -1,6 +1,8 @@
 #include "core/StateFields.h"
 
 #include "foundation/File.h"
+#include "foundation/Handle.h"
+#include "world/Group.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -230,4 +232,25 @@ void StateDump::floats(const char* name, float* values, int count) {
         out += number;
     }
     out += "\n";
+}
+
+void handleFields(StateFields& v, const char* name, Handle& h) {
+    int32_t w[2] = {h.getIndex(), h.getId()};
+    v.ints(name, w, 2);
+    if (v.reading())
+        h.set(w[0], w[1]);
+}
+
+void groupFields(StateFields& v, const char* name, Group& g, int32_t most) {
+    int32_t n = g.getSize();
+    if (!v.count(name, n, most))
+        return;
+    Group read;
+    for (int32_t i = 0; i < n && v.good(); ++i) {
+        Handle h = g.getMember(i);
+        handleFields(v, "member", h);
+        read.add(h);
+    }
+    if (v.reading() && v.good())
+        g = read;
 }

@@ -4,6 +4,8 @@
 #include <string>
 
 class File;
+class Group;
+class Handle;
 
 // One field list a record, walked in every direction: a record's fields
 // function hands each of its values to a StateFields, which writes them to a
@@ -43,6 +45,10 @@ public:
 protected:
     bool ok = true;
 };
+
+// A handle's slot and id; a group's members in order (refused past most).
+void handleFields(StateFields& v, const char* name, Handle& h);
+void groupFields(StateFields& v, const char* name, Group& g, int32_t most);
 
 // Writes "name value..." lines: integers as decimals, floats as the
 // integers of their bits; a record starts with "record kind key".

@@ -1,6 +1,7 @@
 #include "session/GameStartup.h"
 
 #include "core/MatchHooks.h"
+#include "entities/SceneryState.h"
 #include "core/MatchObserver.h"
 #include "effects/ParticleBurst.h"
 #include "entities/WeaponEntity.h"
@@ -105,6 +106,7 @@ void installGameHooks() {
     hooks.setControllerMode = setControllerMode;
     hooks.strategistTakesShip = strategistTakesShip;
     hooks.collectShotModifiers = collectShotModifiers;
+    hooks.sceneryStateFields = sceneryStateFields;
     hooks.burstOf = burstOf;
     hooks.lobbySlots = lobbySlots;
     hooks.unlockWorld = unlockWorld;

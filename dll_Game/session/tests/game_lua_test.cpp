@@ -325,6 +325,10 @@ TEST_F(GameLuaTest, StarMapJumpAndTheLocalPartysStatus) {
     ASSERT_TRUE(hostAndLaunch("first"));
     luafunctions::setGlobalText("TXT_GAME_PLANET_CURRENT_OBJECTIVE", " (objective)");
     luafunctions::setGlobalText("TXT_GAME_PLANET_NOT_AVAIABLE", " (closed)");
+    // The test's two locations alone, whatever the world names.
+    for (MapLocation* m : state->mapLocations)
+        delete m;
+    state->mapLocations.clear();
     state->mapLocations.push_back(new MapLocation("alpha", 1));
     state->mapLocations.push_back(new MapLocation("beta", 2));
     state->mapLocations[0]->status = 3;
