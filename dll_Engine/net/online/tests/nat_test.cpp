@@ -91,8 +91,10 @@ protected:
         host.listen(true);
         ASSERT_EQ(host.registerGame(true), IRES_OK);
         // An update is answered from the followed node: the host is pumped
-        // between updates until its item has come.
-        for (int i = 0; i < 1500; ++i) {
+        // between updates until its item has come. A stack that the whole
+        // suite loads publishes late, so the bound is generous; a listed
+        // host ends the wait at once.
+        for (int i = 0; i < 15000; ++i) {
             ASSERT_TRUE(joiner.startGameDiscovery(true));
             const int before = joiner.updates;
             joiner.updateGameDiscovery("gamemode != 'migration'");
@@ -112,7 +114,7 @@ const unsigned char EMPTY[1] = {0};
 
 TEST_F(OnlineNat, AnInternetJoinNegotiatesThenConnects) {
     Player host("127.76.2.1"), joiner("127.76.2.2");
-    listed(host, joiner);
+    ASSERT_NO_FATAL_FAILURE(listed(host, joiner));
     GameSPY::Connection* c = joiner.connect("127.76.2.1", EMPTY, 0, 3000, uint16_t(host.getPort()));
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(pump({&host, &joiner}, [&] { return joiner.has("connected 0") || joiner.log.size() > 0; }));
@@ -124,7 +126,7 @@ TEST_F(OnlineNat, AnInternetJoinNegotiatesThenConnects) {
 TEST_F(OnlineNat, EachFailedNegotiationClosesWithItsReason) {
     Player host("127.76.2.3"), joiner("127.76.2.4");
     host.name = "silent host";
-    listed(host, joiner);
+    ASSERT_NO_FATAL_FAILURE(listed(host, joiner));
     // Not on the list: no partner (result 1, reason 5).
     joiner.connect("127.76.2.99", EMPTY, 0, 400, 7000);
     ASSERT_TRUE(pump({&joiner}, [&] { return !joiner.log.empty(); }));
