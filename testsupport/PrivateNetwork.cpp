@@ -1,5 +1,7 @@
 #include "PrivateNetwork.h"
 
+#include "VirtualDisplay.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -66,6 +68,11 @@ bool dropCapabilities(std::string& why) {
 bool enterPrivateNetwork(std::string& why) {
     if (entered)
         return true;
+    // A program that starts its own display starts it here, in the shared
+    // network, where its number is unique among every program's displays;
+    // one started inside a private network could take a number another
+    // display holds, and the two would remove each other's sockets.
+    VirtualDisplay::require();
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
     // Root makes one as it is; anyone else inside a user namespace of its own.
