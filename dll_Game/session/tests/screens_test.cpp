@@ -811,9 +811,10 @@ TEST_F(FirstWorldGLPlayTest, TheProductionMenuShowsEachProductsOwnPicture) {
     EXPECT_EQ(alerts(), "");
 }
 
-// The star map over the played view: the world's map locations that are
-// shown, the current one marked, the closed one greyed; a click on an open
-// one asks for the jump there (game event 20) and closes the map.
+// The star map over the played view: the world's map locations that its
+// start sequence shows, the current one marked, the closed one greyed; a
+// click on an open one asks for the jump there (game event 20) and closes
+// the map.
 TEST_F(FirstWorldGLPlayTest, TheStarMapListsTheShownLocationsAndJumpsToAnOpenOne) {
     launch();
     ASSERT_TRUE(game->playLaunched);
@@ -826,18 +827,20 @@ TEST_F(FirstWorldGLPlayTest, TheStarMapListsTheShownLocationsAndJumpsToAnOpenOne
     for (MapLocation* loc : state->mapLocations)
         names.push_back(loc->name);
     EXPECT_EQ(names, (std::vector<std::string>{"drift", "first_light", "rim_gate"}));
-    // drift closed, first light where the player is, rim gate open
-    state->mapLocations[0]->status = 1;
-    state->mapLocations[1]->status = 2;
-    state->mapLocations[2]->status = 2;
-    state->currentLocation = state->mapLocations[1]->id;
+    // The world's start sequence shows them: drift closed, first light
+    // open and where the player is, the rim gate the objective.
+    EXPECT_EQ(state->mapLocations[0]->status, 1);
+    EXPECT_EQ(state->mapLocations[1]->status, 2);
+    EXPECT_EQ(state->mapLocations[2]->status, 3);
+    EXPECT_EQ(state->currentLocation, state->mapLocations[1]->id);
     gEventReactor.postEvent("SHOW_STAR_MAP", EventData(1));
     gEventReactor.ExecuteAll();
     frame();
     ASSERT_TRUE(visible("star_map")) << alerts();
     EXPECT_EQ(caption("star_map_location_1").rfind("drift", 0), 0u) << caption("star_map_location_1");
     EXPECT_EQ(caption("star_map_location_2"), "> first_light");
-    EXPECT_EQ(caption("star_map_location_3"), "rim_gate");
+    // the objective's words come from the interface's texts
+    EXPECT_EQ(caption("star_map_location_3").rfind("rim_gate", 0), 0u) << caption("star_map_location_3");
     EXPECT_FALSE(visible("star_map_location_4"));
     Image* img = drawn();
     ASSERT_TRUE(img);
