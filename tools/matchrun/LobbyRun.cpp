@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -352,6 +353,18 @@ int mRunnerCutAt(lua_State* L) {
     return 0;
 }
 
+// mRunnerExists(path): 1 when the file is there (the test's word that a
+// player may end), else nil.
+int mRunnerExists(lua_State* L) {
+    const char* path = lua_tostring(L, 1);
+    std::error_code error;
+    if (path && std::filesystem::exists(path, error))
+        lua_pushnumber(L, 1);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
 // mRunnerJoinVia(address [, password]): joins the game at that address
 // without looking for it in the list (through a relay in between).
 int mRunnerJoinVia(lua_State* L) {
@@ -441,7 +454,7 @@ const char PRELUDE[] =
     "  if wanted == 'first' then wanted = nil end\n"
     "  RUNNER_WANTED = wanted\n"
     "  mSearchForGames(SFG_LAN)\n"
-    "  local key = mRunnerWait('Runner_FirstGame(RUNNER_WANTED)', 3000) and "
+    "  local key = mRunnerWait('Runner_FirstGame(RUNNER_WANTED)', 30000) and "
     "Runner_FirstGame(RUNNER_WANTED)\n"
     "  if not key or not mJoinGame(key, RUNNER_PASSWORD) then\n"
     "    mRunnerFail('cannot join ' .. RUNNER_JOIN)\n"
@@ -507,6 +520,7 @@ int runLobby(const LobbyRunOptions& options) {
         GlobalScript.Register("mRunnerSession", mRunnerSession);
         GlobalScript.Register("mRunnerKillAt", mRunnerKillAt);
         GlobalScript.Register("mRunnerCutAt", mRunnerCutAt);
+        GlobalScript.Register("mRunnerExists", mRunnerExists);
         killAt = options.killAt;
         cutAt = options.cutAt;
         lua_State* L = GlobalScript;

@@ -69,7 +69,8 @@
 // mRunnerBytes() gives the transport's bytes sent and received,
 // mRunnerCheat(text) sends a cheat line as the console does, and
 // mRunnerLatency() the median and 99th percentile (ms) of the wall time
-// from a tick's first try to its release. The exit
+// from a tick's first try to its release; mRunnerExists(path) tells whether
+// a file is there (a test's word that a player may end). The exit
 // code is 0 when the script ran through without a failure.
 #include "ChildProcess.h"
 #include "LobbyRun.h"

@@ -94,11 +94,13 @@ TEST(RankedProcesses, AJoinerTheServiceDoesNotConfirmIsRefused) {
     if (!useStack())
         GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR;
     const std::string tag = std::to_string(getpid());
+    PlayerTree hostTree, guestTree;
+    // The host stays until the guest is through.
     const std::string host =
         std::string(COMMON) + "login('stale-host." + tag + "@example.org', 'Host" + tag +
         "')\n"
-        "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
-        "mRunnerPoll(3000)\n";
+        "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n" +
+        hostTree.stayUntilTold();
     // The guest's profile goes after its login: the id it names is nobody's.
     const std::string guest = std::string(COMMON) + "email = 'stale-guest." + tag +
                               "@example.org'\n"
@@ -117,12 +119,13 @@ TEST(RankedProcesses, AJoinerTheServiceDoesNotConfirmIsRefused) {
                               "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
                               "expect('refusal')\n"
                               "mRunnerPrint('refused: ' .. refusal)\n";
-    PlayerTree hostTree, guestTree;
     const std::unique_ptr<RunningChild> hosting =
         hostTree.start({"--bind", "127.77.3.11", "--port", "0", "--name", "Ilse"}, host);
     ASSERT_TRUE(hosting->started());
     const ChildResult g = guestTree.run({"--bind", "127.77.3.12", "--port", "0", "--name", "Ada"}, guest);
-    hosting->finish();
+    hostTree.tell();
+    const ChildResult h = hosting->finish();
+    EXPECT_EQ(h.exitCode, 0) << h.output;
     EXPECT_EQ(g.exitCode, 0) << g.output;
     EXPECT_NE(g.output.find("refused: the online service does not confirm this profile"), std::string::npos)
         << g.output;
