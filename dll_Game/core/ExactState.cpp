@@ -202,6 +202,8 @@ void entityFields(StateFields& v, Entity& e) {
         matchHooks().sceneryStateFields(v, e);
     if (Ship* s = e.getType() == EntityType::SHIP ? Ship::of(&e) : nullptr)
         shipFields(v, *s);
+    if (matchHooks().shipStateFields)
+        matchHooks().shipStateFields(v, e);
 }
 
 // The obstacles and the sources of sight the saved tick listed at its end:
