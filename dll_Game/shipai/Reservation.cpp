@@ -32,8 +32,20 @@ MCollisionSkin* Reservation::skin(Entity* ship) {
     held->AddChild(new MSphere(ship->getAvoidanceRadius() > 1.0f ? ship->getAvoidanceRadius() : 1.0f));
     float at[3] = {0.0f, 0.0f, 0.0f};
     ship->getPosition(at, TickPhysicsObject::NEXT);
+    if (restored)
+        for (int i = 0; i < 3; ++i)
+            at[i] = restoredAt[i];
+    restored = false;
     moveTo(ship, at);
     return held.get();
+}
+
+void Reservation::restore(const float* point) {
+    if (held || !point)
+        return;
+    restored = true;
+    for (int i = 0; i < 3; ++i)
+        restoredAt[i] = point[i];
 }
 
 void Reservation::moveTo(Entity* ship, const float* point) {

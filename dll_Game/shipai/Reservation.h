@@ -23,7 +23,13 @@ public:
     void moveTo(Entity* ship, const float* point);
     // Its place, or false when it has none.
     bool position(float* out) const;
+    // A loaded ship's spot as its save kept it: the skin is made there
+    // (not at the ship) by the next skin().
+    void restore(const float* point);
+    bool isRestored() const { return restored; }
 
 private:
     MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> held;
+    bool restored = false;
+    float restoredAt[3] = {0.0f, 0.0f, 0.0f};
 };

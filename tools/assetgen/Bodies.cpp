@@ -51,7 +51,7 @@ struct BodySpec {
     bool turret = false;  // bone 1 on the root's tag 0 ("mount"): the turret, its object and "weapon_turret"
     bool spin = false;    // an animation turning the turret
     bool breathe = false; // mesh animations of the whole object (a prop's organs)
-    std::vector<Organ> organs; // bones 2 on (1 on without a turret)
+    std::vector<Organ> organs = {}; // bones 2 on (1 on without a turret)
 };
 
 int firstOrganBone(const BodySpec& b) {
@@ -303,6 +303,8 @@ void writeAll(Output& out) {
                         {{0, 0, 3.1f}, "engine_glow Type:Motor"},
                         {{0, -1.0f, -2.0f}, "harvest Type:Harvesting;Location:Outer"},
                         // the pipe it docks by at a carcass or a store, from its root to its mouth
+                        {{0, -0.8f, -2.6f}, "pipe_root Type:PipakStart"},
+                        {{0, -0.8f, -3.6f}, "pipe_mouth Type:PipakEnd"},
                         {{0, -0.8f, 2.5f}, "birth Type:Birth"},
                         {{0, 0.9f, 0}, "surface Type:Surface"},
                         {{0, 1.2f, 1.0f}, "heal Type:Heal"},
