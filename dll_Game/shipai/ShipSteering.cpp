@@ -1190,10 +1190,6 @@ void ShipScript::saveSteering(File* file) const {
     writeVector(file, "lastSteerPoint", lastSteerPoint);
     writeVector(file, "ownPosition", ownPosition);
     writeVector(file, "ownVelocity", ownVelocity);
-    // The spot the ship holds in the tree, where a later tick's arrival reads it.
-    float spot[3] = {0.0f, 0.0f, 0.0f};
-    if (reservation.position(spot))
-        writeVector(file, "reservation", spot);
     file->printf("\t\tsteering %d %d %d %d %d %d %d %d %d %d\n", braking, avoidTurn, int(inRange),
                  int(avoidanceEnabled), floatBits(stopDistance), int(stopRaisedByPrediction),
                  int(holdPositionFlag), int(steeringDisabled), int(noRangeBraking), int(dockingFacing));
@@ -1207,12 +1203,6 @@ bool ShipScript::readSteeringLine(const char* key, const char* rest) {
         PidController read(pid);
         if (read.readText(rest))
             pid = read;
-        return true;
-    }
-    if (std::strcmp(key, "reservation") == 0) {
-        float v[3];
-        if (readFloatBits(v, 3, rest) == 3 && v[0] == v[0] && v[1] == v[1] && v[2] == v[2])
-            reservation.restore(v);
         return true;
     }
     float* vectors[] = {lastSteerPoint, ownPosition, ownVelocity};

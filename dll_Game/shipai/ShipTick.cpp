@@ -133,9 +133,6 @@ void ShipScript::start() {
         selfHandle = entity->getHandle();
         if (!ship->docked)
             flightModel = entity->getPhysicsScript();
-        // The saved spot is in the tree again before any ship looks for it.
-        if (reservation.isRestored())
-            reservation.skin(entity);
         return;
     }
     resetBehaviour();

@@ -305,13 +305,6 @@ TEST_F(ShipDockingTest, AUnitOnOurBodyDocksByItsBodysPipeAndASaveKeepsTheTurn) {
     EXPECT_EQ(loaded->nearDistance, s->nearDistance);
     EXPECT_EQ(loaded->farDistance, s->farDistance);
     EXPECT_NE(loaded->dockTagB, nullptr) << "the loaded ship finds its pipe again";
-    // The spot it holds by the partner is in the tree again where it was,
-    // not where the ship stands.
-    float held[3] = {}, again[3] = {};
-    ASSERT_TRUE(s->reservation.position(held));
-    ASSERT_TRUE(loaded->reservation.position(again)) << "the spot is held again at once";
-    EXPECT_EQ(again[0], held[0]);
-    EXPECT_EQ(again[2], held[2]);
     delete loaded;
     std::remove(path);
 
