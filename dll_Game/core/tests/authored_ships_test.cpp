@@ -161,21 +161,10 @@ TEST_F(AuthoredShipsTest, AUnitsTagsAreThoseOfItsOwnBody) {
     EXPECT_NE(s->turrets[0].object, proto->turrets[0].object);
 }
 
-// A worker docks by the pipe of its own body, and a ship flying into the
-// ark's bay asks for the bay to open and, leaving, to close.
-TEST_F(AuthoredShipsTest, OurBodiesCarryTheirDockingPipesAndTheArksBayAsksToOpenAndClose) {
+// A ship flying into the ark's bay asks for the bay to open and, leaving,
+// to close.
+TEST_F(AuthoredShipsTest, TheArksBayAsksToOpenAndClose) {
     ASSERT_TRUE(Order::init());
-    Entity* worker =
-        world->createEntity("mender", -1, 0, nullptr, nullptr, nullptr, nullptr, 1.0f, "", nullptr, nullptr);
-    ASSERT_NE(worker, nullptr);
-    ShipScript* s = ShipScript::of(worker);
-    ASSERT_NE(s, nullptr);
-    ASSERT_NE(s->dockTagA, nullptr);
-    ASSERT_NE(s->dockTagB, nullptr);
-    EXPECT_EQ(s->dockTagA->kind, DockingTag::PIPAK_START);
-    EXPECT_EQ(s->dockTagB->kind, DockingTag::PIPAK_END);
-    EXPECT_EQ(s->dockTagA->tag->getBone(), worker->getBody()->getBone(0)) << "the unit's own tags";
-    EXPECT_NEAR(s->tagDistance(), 1.0f, 0.05f) << "the pipe's length";
     // only a hull with a bay that opens asks for it: a warship's would never open
     for (const char* carrier : {"ark", "bastion"}) {
         Ship* bay = Ship::of(world->getPrototype(carrier, false));

@@ -22,7 +22,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -43,28 +42,29 @@ class ShipDockingTest : public ShipCombatTest {
 protected:
     ShipDockingTest() {
         ObjectFactory::instance()->registerClass("Speed_Heading", "PhysicsScript", Speed_Heading::create);
-        // A fourth prototype: the jump gate; a fifth: a unit on our hauler's
-        // body, which carries a docking pipe.
-        std::filesystem::create_directories(sim.tree().path("data/resources/bodies"));
-        std::filesystem::copy(std::filesystem::path(VX_SOURCE_DIR) / "data/resources/bodies/hauler",
-                              sim.tree().path("data/resources/bodies/hauler"),
-                              std::filesystem::copy_options::recursive);
+        // A fourth prototype: the jump gate; a fifth: a unit whose body
+        // carries a docking pipe in its tags' own words.
+        write("data/bodies/piped/piped.body", "piped.skel\npiped.phys\nnone\nnone\nnone\n");
+        write("data/bodies/piped/piped.skel", "1\nbone\n0\n-1\n-1\n0 0 0 1 0 0 0 1 1 1\n2\n"
+                                              "0 0 -2.6 1 0 0 0 \"pipe_root Type:PipakStart\"\n"
+                                              "0 0 -3.6 1 0 0 0 \"pipe_mouth Type:PipakEnd\"\n}\n");
+        write("data/bodies/piped/piped.phys", "1\nphysicsSector\n0\n0\n1\n0\n}\n0\n");
         static World::PrototypeCatalog ships;
         ships = World::catalog;
         World::catalog.count = [] { return 5; };
-        World::catalog.name = [](int i) { return i == 3 ? "gate" : i == 4 ? "hauler" : ships.name(i); };
+        World::catalog.name = [](int i) { return i == 3 ? "gate" : i == 4 ? "piped" : ships.name(i); };
         World::catalog.create = [](World* w, int i, const char* n) {
             if (i == 4) {
-                static EntityParams hauler;
-                hauler.type = EntityType::SHIP | EntityType::REGION;
-                hauler.collisionType = Entity::SPHERE;
-                hauler.acceptsMessages = true;
-                hauler.specificClass = "Ship";
-                hauler.aiScriptClass = "ShipScript";
-                hauler.bodyPath = "../data/resources/bodies/hauler";
-                hauler.realm = -1;
+                static EntityParams piped;
+                piped.type = EntityType::SHIP | EntityType::REGION;
+                piped.collisionType = Entity::SPHERE;
+                piped.acceptsMessages = true;
+                piped.specificClass = "Ship";
+                piped.aiScriptClass = "ShipScript";
+                piped.bodyPath = "../data/bodies/piped";
+                piped.realm = -1;
                 // a prototype without a definition file reads its body's tags here
-                Entity* e = w->createPrototype(&hauler, nullptr);
+                Entity* e = w->createPrototype(&piped, nullptr);
                 if (Ship* s = e ? Ship::of(e) : nullptr)
                     s->loadTags();
                 return e;
@@ -260,14 +260,14 @@ TEST_F(ShipDockingTest, AShipWithoutASlotDocksByItsOwnTags) {
     EXPECT_LT(s->flightModel->getHeadingErrorDegrees(), 2.0f);
 }
 
-// A unit on our hauler's body finds the pipe of its body (no tags put in
-// by hand), docks at a mothership by it, and a save taken while it turns
-// its pipe onto the partner keeps that docking: the loaded ship turns on.
-TEST_F(ShipDockingTest, AUnitOnOurBodyDocksByItsBodysPipeAndASaveKeepsTheTurn) {
+// A unit finds the pipe its body's tags name (no tags put in by hand),
+// docks at a mothership by it, and a save taken while it turns its pipe
+// onto the partner keeps that docking: the loaded ship turns on.
+TEST_F(ShipDockingTest, AUnitDocksByThePipeItsBodyNamesAndASaveKeepsTheTurn) {
     const float at[3] = {0, 0, 0}, away[3] = {200, 0, 80};
     S* c = unit(0, at);
     shipOf(c)->category = Ship::MOTHERSHIP;
-    S* s = unit(0, away, {}, nullptr, "hauler");
+    S* s = unit(0, away, {}, nullptr, "piped");
     Ship* sh = shipOf(s);
     ASSERT_NE(s->dockTagA, nullptr) << "the body's pipe root";
     ASSERT_NE(s->dockTagB, nullptr) << "the body's pipe mouth";
@@ -290,7 +290,7 @@ TEST_F(ShipDockingTest, AUnitOnOurBodyDocksByItsBodysPipeAndASaveKeepsTheTurn) {
     }
     File in(path, File::READ, File::TEXT);
     Entity* twin =
-        world->createEntity("hauler", -1, 0, away, nullptr, nullptr, nullptr, 1.0f, "", nullptr, nullptr);
+        world->createEntity("piped", -1, 0, away, nullptr, nullptr, nullptr, 1.0f, "", nullptr, nullptr);
     ASSERT_NE(twin, nullptr);
     AIScriptParams p;
     p.entity = twin;
