@@ -47,6 +47,8 @@
 #include "scriptlib/GameClasses.h"
 #include "core/GameState.h"
 #include "core/MapLocation.h"
+#include "foundation/Collection.h"
+#include "graphics/Effect.h"
 #include "session/lua/GameLua.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
@@ -360,8 +362,9 @@ protected:
         installPrototypeCatalog();
         // The script functions and events the world's sequences call, and
         // the order tables its ships name.
-        if (Func::getFuncId("AutoSaveGame") < 0)
+        if (Func::getFuncId("AutoSaveGame") < 0) {
             ASSERT_TRUE(Func::init()) << Func::initError();
+        }
         bindEngineFuncs();
         registerGameFunctions();
         Event::init();
@@ -1022,6 +1025,118 @@ TEST_F(FirstWorldGameDataGLTest, TheOwnShipsShowTheirLitHullsWhereTheyStand) {
     EXPECT_EQ(alerts(), "");
 }
 
+// A whole ship's engines in the grabbed frame: at rest they show nothing
+// (the frame is the same without them), under the thrust of a move order
+// they glow (the frame without them differs around the ship).
+TEST_F(FirstWorldGameDataGLTest, AShipsEnginesGlowUnderThrustAndShowNothingAtRest) {
+    launch();
+    ASSERT_TRUE(game->playLaunched);
+    play(40);
+    frame();
+    auto engines = [](Entity* e) {
+        std::vector<Effect*> out;
+        const Collection<Effect*>& all = e->getEffects();
+        for (int i = 0; i < all.getSize(); ++i)
+            if (all[i] && all[i]->engineLevel != Effect::NO_ENGINE)
+                out.push_back(all[i]);
+        return out;
+    };
+    // An own ship with engines in the open view.
+    Entity* ship = nullptr;
+    for (const auto& kv : MsGUI::MGuiInfoCollector::Instance()->GetVisibleObjects()) {
+        const MsGUI::MGuiObjectInfo& o = kv.second;
+        Handle h = o.handle;
+        Entity* e = fw->world->getEntity(h);
+        if (!ship && e && o.relation == MsGUI::MGuiObjectInfo::OWN && o.onScreen &&
+            (o.objectClass & (MsGUI::MGuiObjectInfo::SHIP | MsGUI::MGuiObjectInfo::MOTHERSHIP)) &&
+            o.screen[0] > 200 && o.screen[0] < 1080 && o.screen[1] > 260 && o.screen[1] < 860 &&
+            !engines(e).empty())
+            ship = e;
+    }
+    ASSERT_TRUE(ship) << "no own ship with engines in the open view";
+    const Handle picked = ship->getHandle();
+    // The ship's point on the screen now (y downward), and a frame drawn
+    // with or without its engines (the same state, nothing ticked between).
+    auto point = [&](int& x, int& y) {
+        for (const auto& kv : MsGUI::MGuiInfoCollector::Instance()->GetVisibleObjects())
+            if (kv.second.handle == picked) {
+                x = int(kv.second.screen[0]);
+                y = 1024 - int(kv.second.screen[1]);
+                return true;
+            }
+        return false;
+    };
+    auto drawnWith = [&](bool withEngines) {
+        Collection<Effect*>& effects = ship->getEffects();
+        const Collection<Effect*> all = effects;
+        Collection<Effect*> others;
+        for (int i = 0; i < all.getSize(); ++i)
+            if (all[i] && all[i]->engineLevel == Effect::NO_ENGINE)
+                others.add(all[i]);
+        if (!withEngines)
+            effects = others;
+        Image* img = drawn();
+        effects = all;
+        return img ? Image(*img) : Image();
+    };
+    auto differing = [&](const Image& a, const Image& b, int x, int y, int reach) {
+        int n = 0;
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const Rgb p = pixelAt(a, x + dx, y + dy), q = pixelAt(b, x + dx, y + dy);
+                n += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24 ? 1 : 0;
+            }
+        return n;
+    };
+
+    for (Effect* e : engines(ship))
+        EXPECT_EQ(e->engineLevel, Effect::ENGINE_IDLE) << "a ship at rest idles";
+    int x = 0, y = 0;
+    ASSERT_TRUE(point(x, y));
+    const Image restWith = drawnWith(true), restWithout = drawnWith(false);
+    ASSERT_EQ(restWith.getWidth(), 1280);
+    EXPECT_EQ(differing(restWith, restWithout, x, y, 120), 0) << "idle engines show nothing";
+
+    // Picked and sent across the view: its drive pushes.
+    sdlCursor.SetPosition(x, y, 0);
+    frame();
+    sdlPress(SDL_BUTTON_LEFT);
+    ASSERT_EQ(MsGUI::MGuiInfoCollector::Instance()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    sdlCursor.SetPosition(x < 640 ? x + 300 : x - 300, y < 512 ? y + 200 : y - 200, 0);
+    frame();
+    sdlPress(SDL_BUTTON_RIGHT);
+    auto thrusting = [&] {
+        const std::vector<Effect*> list = engines(ship);
+        for (Effect* e : list)
+            if (e->engineLevel != Effect::ENGINE_THRUST)
+                return false;
+        return !list.empty();
+    };
+    for (int i = 0; i < 60 && !thrusting(); ++i) {
+        play(1);
+        frame();
+    }
+    ASSERT_TRUE(thrusting()) << "the move order puts its engines under thrust";
+    // The engines emit over some frames of the move: how many depends on
+    // the drawing's own random stream, which earlier matches in the same
+    // program have drawn from.
+    Image thrustWith, thrustWithout;
+    int glowing = 0;
+    for (int i = 0; i < 60 && glowing <= 6; ++i) {
+        play(1);
+        frame();
+        drawn();
+        ASSERT_TRUE(thrusting());
+        ASSERT_TRUE(point(x, y));
+        thrustWith = drawnWith(true);
+        thrustWithout = drawnWith(false);
+        glowing = differing(thrustWith, thrustWithout, x, y, 120);
+    }
+    saveArtefact(thrustWith, "engines_under_thrust.png");
+    EXPECT_GT(glowing, 6) << "the engines glow about the ship at " << x << ", " << y;
+    EXPECT_EQ(alerts(), "");
+}
+
 // A newcomer's first steps on "first", with the mouse as the player moves
 // it: the fleet panel's icons, the screen's four edges, the right-drag turn
 // and the minimap.
@@ -1393,23 +1508,15 @@ TEST_F(FirstWorldGameDataGLTest, TheSelectedShipsOrderButtonsShowTheirIconsAndNa
     EXPECT_EQ(alerts(), "");
 }
 
-// A match saved by hand and loaded through the menus draws the sky, the
-// scenery and the ships as the straight match did at that tick, from the
-// same camera (the loaded frame saved as "loaded_match.png").
-TEST_F(FirstWorldGameDataGLTest, ALoadedMatchDrawsTheSameSkyAsTheStraightOne) {
+// A match saved by hand from the match bar ("Save game", a name, "Save")
+// and loaded through the menus draws the sky, the scenery and the ships as
+// the straight match did at that tick, from the same camera (the loaded
+// frame saved as "loaded_match.png").
+TEST_F(FirstWorldGameDataGLTest, AMatchSavedByHandLoadsWithTheSameSkyAsTheStraightOne) {
     launch();
     ASSERT_TRUE(game->playLaunched);
     play(40);
     frame();
-    const int savedTick = fw->getTickCount();
-    ASSERT_TRUE(game->saveState("newcomer"));
-    Camera view;
-    view.set(MCameraManager::Instance()->GetCurrentCamera());
-    Image* img = drawn();
-    ASSERT_TRUE(img);
-    const Image straight(*img);
-    saveArtefact(straight, "straight_match.png");
-
     auto sdlClick = [&](const char* name) {
         MBaseControl* c = gui->GetControl(name);
         ASSERT_TRUE(c && gui->GetVisible(c->GetID())) << name;
@@ -1420,6 +1527,31 @@ TEST_F(FirstWorldGameDataGLTest, ALoadedMatchDrawsTheSameSkyAsTheStraightOne) {
         sdlPress(SDL_BUTTON_LEFT);
         ASSERT_EQ(alerts(), "") << name;
     };
+    sdlClick("match_save");
+    ASSERT_TRUE(visible("match_save_frame"));
+    EXPECT_NE(caption("match_save_name"), "") << "a name to start from";
+    if (Image* shown = drawn())
+        saveArtefact(*shown, "save_by_hand.png");
+    // A name that would part the save's name from its time is refused.
+    gui->SetValue(gui->GetControl("match_save_name")->GetID(), "new@comer");
+    sdlClick("match_save_ok");
+    EXPECT_TRUE(visible("match_save_frame"));
+    EXPECT_NE(caption("match_save_message"), "");
+    gui->SetValue(gui->GetControl("match_save_name")->GetID(), "newcomer");
+    sdlClick("match_save_ok");
+    EXPECT_FALSE(visible("match_save_frame")) << caption("match_save_message");
+    // The loop takes the save at the start of the next tick and announces it.
+    const int savedTick = fw->getTickCount();
+    game->loadOrSaveGame();
+    gEventReactor.ExecuteAll();
+    frame();
+    EXPECT_NE(caption("match_announce").find("saved"), std::string::npos) << caption("match_announce");
+    Camera view;
+    view.set(MCameraManager::Instance()->GetCurrentCamera());
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    const Image straight(*img);
+    saveArtefact(straight, "straight_match.png");
     sdlClick("match_end");
     for (int i = 0; i < 4 && game->gameState != GameFlow::MENU; ++i)
         game->loop();
@@ -1494,15 +1626,6 @@ TEST_F(FirstWorldGameDataGLTest, TheRaidersFirstWaveIsSeenFightingWithinThreeMin
     Group both(attacker);
     both.add(target);
     MCameraManager::Instance()->QueueFocus(both);
-    auto screenOf = [&](const Handle& h, int& x, int& y) {
-        for (const auto& kv : MsGUI::MGuiInfoCollector::Instance()->GetVisibleObjects())
-            if (kv.second.handle == h && kv.second.onScreen) {
-                x = int(kv.second.screen[0]);
-                y = 1024 - int(kv.second.screen[1]);
-                return true;
-            }
-        return false;
-    };
     // Frame by frame: the raiders' shots in flight (carriers of their party).
     int hits = 0, shotsSeen = 0;
     std::unique_ptr<Image> fight;
@@ -1776,6 +1899,13 @@ TEST_F(ScreensTest, TheGameListSaysWhichNetworkItLists) {
     clickOn("mp_list_back");
     clickOn("main_menu_multi");
     EXPECT_EQ(caption("mp_list_title"), "Games on the local network");
+    EXPECT_EQ(alerts(), "");
+}
+
+// Without a running match there is nothing to save: the save by hand says so.
+TEST_F(ScreensTest, ASaveByHandNeedsARunningMatch) {
+    EXPECT_EQ(luachecks::number("mSaveGame('newcomer') and 1 or 0"), 0);
+    EXPECT_FALSE(std::filesystem::exists(tree.path("save"))) << "no save folder for it";
     EXPECT_EQ(alerts(), "");
 }
 
