@@ -360,8 +360,9 @@ protected:
         installPrototypeCatalog();
         // The script functions and events the world's sequences call, and
         // the order tables its ships name.
-        if (Func::getFuncId("AutoSaveGame") < 0)
+        if (Func::getFuncId("AutoSaveGame") < 0) {
             ASSERT_TRUE(Func::init()) << Func::initError();
+        }
         bindEngineFuncs();
         registerGameFunctions();
         Event::init();
@@ -1491,15 +1492,6 @@ TEST_F(FirstWorldGameDataGLTest, TheRaidersFirstWaveIsSeenFightingWithinThreeMin
     Group both(attacker);
     both.add(target);
     MCameraManager::Instance()->QueueFocus(both);
-    auto screenOf = [&](const Handle& h, int& x, int& y) {
-        for (const auto& kv : MsGUI::MGuiInfoCollector::Instance()->GetVisibleObjects())
-            if (kv.second.handle == h && kv.second.onScreen) {
-                x = int(kv.second.screen[0]);
-                y = 1024 - int(kv.second.screen[1]);
-                return true;
-            }
-        return false;
-    };
     // Frame by frame: the raiders' shots in flight (carriers of their party).
     int hits = 0, shotsSeen = 0;
     std::unique_ptr<Image> fight;
