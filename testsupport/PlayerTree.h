@@ -44,6 +44,17 @@ public:
         return tree.path(name);
     }
     std::string read(const std::string& name) const { return tree.read(name); }
+    // The full path of a file of the tree, there or not.
+    std::string path(const std::string& name) const { return tree.path(name); }
+    // A player's last line: it pumps until the test has told it to end
+    // (tell), so that it stays as long as another player needs it however
+    // slow the machine.
+    std::string stayUntilTold() const {
+        return "if not mRunnerWait('mRunnerExists(\"" + path("told") +
+               "\")', 100000) then "
+               "mRunnerFail('never told to end') end\n";
+    }
+    void tell() { tree.write("told", ""); }
     // The player's log.
     std::string log() const { return read("debug.txt"); }
     // A command matchrun runs under (a network namespace's "ip netns exec").

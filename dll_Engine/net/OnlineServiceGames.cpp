@@ -122,6 +122,9 @@ void OnlineService::pumpGames() {
             publish = true;
             item = g.reportItem;
             g.itemReady = false;
+            // Counted where it is decided, so that no state is seen with
+            // nothing due and the publication not yet counted.
+            ++g.publishes;
         }
         if (online && g.retractDue) {
             retract = true;
@@ -177,8 +180,6 @@ void OnlineService::pumpGames() {
         sentRequests.push_back(gamesLink->request(
             settings.lobbyJid(), LOBBY_NS, "game-publish",
             {{"public", address}, {"private", platform::formatIpv4(localIp)}}, &item, true));
-        AutoMutex lock(g.mutex);
-        ++g.publishes;
     }
     if (retract)
         sentRequests.push_back(

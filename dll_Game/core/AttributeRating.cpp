@@ -25,7 +25,7 @@ void refuse(int& n, char* reason, int reasonSize, const char* text) {
 }
 
 Ship* shipOf(SpecificEntity* entity) {
-    return dynamic_cast<Ship*>(entity);
+    return entity && (entity->kinds & Ship::KIND) ? static_cast<Ship*>(entity) : nullptr;
 }
 
 } // namespace

@@ -22,6 +22,9 @@ struct MatchHooks {
     // ---- the ship's behaviour (shipai/) ----
     // The ship's script ends the creation of the ship on entity.
     void (*completeCreation)(Entity* ship) = nullptr;
+    // The exact state's fields of the ship's script that its behaviour
+    // file leaves out, walked for every entity like the scenery's below.
+    void (*shipStateFields)(StateFields& v, Entity& entity) = nullptr;
 
     // ---- computer players (strategist/) ----
     // The computer player's controller plays as aiType says: 0 passive,

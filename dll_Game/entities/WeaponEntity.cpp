@@ -23,12 +23,19 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
-struct WeaponEntity::StateBlock : public TRecycled<WeaponEntity::StateBlock> {
-    static const char* getClassName() { return "Game.ShotStates"; }
+// A shot copies only its owner's active states: every reader of the copies
+// looks at active states alone, so an inactive one reads the same as a fresh
+// one. A block holds fresh states but where `copied` marks a slot, and goes
+// back to the blocks kept for the next shot that way, so a launch costs the
+// active states, not two whole arrays.
+struct WeaponEntity::StateBlock {
     ModifierState states[Attribute::MAX_MODIFIERS];
     ModifierState ownerStates[Attribute::MAX_MODIFIERS];
+    uint64_t copied = 0;
 };
+static_assert(Attribute::MAX_MODIFIERS <= 64, "one bit a modifier marks its copied states");
 
 namespace {
 
@@ -36,6 +43,38 @@ namespace {
 ModifierState* freshStates() {
     static ModifierState fresh[Attribute::MAX_MODIFIERS];
     return fresh;
+}
+
+// The blocks of shots gone, all fresh again; kept to the end of the
+// program, so a shot that goes last still finds them.
+struct SpareBlocks {
+    std::vector<WeaponEntity::StateBlock*> blocks;
+};
+
+SpareBlocks& spareBlocks() {
+    static SpareBlocks* spare = new SpareBlocks;
+    return *spare;
+}
+
+WeaponEntity::StateBlock* takeBlock() {
+    std::vector<WeaponEntity::StateBlock*>& spare = spareBlocks().blocks;
+    if (spare.empty())
+        return new WeaponEntity::StateBlock;
+    WeaponEntity::StateBlock* b = spare.back();
+    spare.pop_back();
+    return b;
+}
+
+void giveBlock(WeaponEntity::StateBlock* b) {
+    if (!b)
+        return;
+    for (int i = 0; i < Attribute::MAX_MODIFIERS; ++i)
+        if (b->copied & (uint64_t(1) << i)) {
+            b->states[i] = freshStates()[i];
+            b->ownerStates[i] = freshStates()[i];
+        }
+    b->copied = 0;
+    spareBlocks().blocks.push_back(b);
 }
 
 bool anyActive(const ModifierState* states) {
@@ -62,7 +101,7 @@ WeaponEntity::WeaponEntity(const WeaponEntity& proto, Entity* owner)
 }
 
 WeaponEntity::~WeaponEntity() {
-    delete stateBlock;
+    giveBlock(stateBlock);
 }
 
 bool WeaponEntity::saveState(File* file) {
@@ -83,7 +122,9 @@ void WeaponEntity::touchPrototype() {
 ModifierState* WeaponEntity::getStates() {
     // whoever may write the shot's own states gets a block of its own
     if (!stateBlock)
-        stateBlock = new StateBlock;
+        stateBlock = takeBlock();
+    // a writer may touch any slot
+    stateBlock->copied = ~uint64_t(0);
     return stateBlock->states;
 }
 
@@ -156,11 +197,19 @@ void WeaponEntity::launch(const CarriedParams& firing, const Particle* from, con
         fields[i].levelAndModify(context.level);
     if (ownerStates && anyActive(ownerStates)) {
         if (!stateBlock)
-            stateBlock = new StateBlock;
+            stateBlock = takeBlock();
         int n = Attribute::getNumModifiers();
         for (int i = 0; i < n && i < Attribute::MAX_MODIFIERS; ++i) {
-            stateBlock->states[i] = ownerStates[i];
-            stateBlock->ownerStates[i] = ownerStates[i];
+            const uint64_t bit = uint64_t(1) << i;
+            if (ownerStates[i].active) {
+                stateBlock->states[i] = ownerStates[i];
+                stateBlock->ownerStates[i] = ownerStates[i];
+                stateBlock->copied |= bit;
+            } else if (stateBlock->copied & bit) {
+                stateBlock->states[i] = freshStates()[i];
+                stateBlock->ownerStates[i] = freshStates()[i];
+                stateBlock->copied &= ~bit;
+            }
         }
         Attribute::adaptModifierStates(stateBlock->states, entity ? int(entity->getType()) : 0);
     }

@@ -102,6 +102,9 @@ public:
     void moveTo(Handle bearer) { attachedTo = bearer; }
     Handle getAttachedTo() const { return attachedTo; }
 
+    // The shot's copies of modifier states (pooled).
+    struct StateBlock;
+
     bool launched = false;
     bool leftOwner = false;
     Particle particle;
@@ -134,7 +137,6 @@ protected:
     static void forward(const Quaternion& q, float* out);
 
 private:
-    struct StateBlock;
     void collectInto(int* count, int* indices, int capacity, int depth) const;
 
     StateBlock* stateBlock = nullptr; // owned, null: every state fresh

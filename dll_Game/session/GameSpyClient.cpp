@@ -27,6 +27,14 @@ std::string configText(const char* name) {
     return v ? v->getString() : std::string();
 }
 
+// The transport's port: the game's own, or the setting "netPort" (0: the
+// system's choice, for runs beside a game that holds the game's port).
+int transportPort() {
+    Config* config = Framework::framework ? Framework::framework->config : nullptr;
+    CfgVar* v = config ? config->get("netPort") : nullptr;
+    return v && v->getInt() >= 0 && v->getInt() <= 65535 ? v->getInt() : TRANSPORT_PORT;
+}
+
 int configInt(const char* name) {
     Config* config = Framework::framework ? Framework::framework->config : nullptr;
     CfgVar* v = config ? config->get(name) : nullptr;
@@ -61,7 +69,7 @@ std::string ipText(unsigned ip) {
 GameSpyClient::GameSpyClient(Game* game) : GameSpyClient(game, Settings::fromConfiguration()) {}
 
 GameSpyClient::GameSpyClient(Game* game, const Settings& settings)
-    : GameSPY(GAME_NAME, configText("onlineSecretKey").c_str(), TRANSPORT_PORT, configInt("onlineProductId"),
+    : GameSPY(GAME_NAME, configText("onlineSecretKey").c_str(), transportPort(), configInt("onlineProductId"),
               game ? game->getVersion() : "", Game::getDistributionId(DEFAULT_DISTRIBUTION_ID), settings),
       game(game), offlineProfile(new OfflineProfile) {
     registerKey(52, "sessionid");

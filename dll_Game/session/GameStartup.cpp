@@ -103,6 +103,7 @@ void installGameHooks() {
 
     MatchHooks& hooks = matchHooks();
     hooks.completeCreation = completeCreation;
+    hooks.shipStateFields = ShipScript::exactStateFields;
     hooks.setControllerMode = setControllerMode;
     hooks.strategistTakesShip = strategistTakesShip;
     hooks.collectShotModifiers = collectShotModifiers;

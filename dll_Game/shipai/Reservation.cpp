@@ -1,5 +1,6 @@
 #include "shipai/Reservation.h"
 
+#include "core/StateFields.h"
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MOcTree.h"
 #include "foundation/collision/MSphere.h"
@@ -28,8 +29,7 @@ Reservation::~Reservation() {
 MCollisionSkin* Reservation::skin(Entity* ship) {
     if (held || !ship || !tree())
         return held.get();
-    held = MSmartPtr<MCollisionSkin>(new MCollisionSkin(ship->getHandle(), MCore::MCollision::CS_COARSE));
-    held->AddChild(new MSphere(ship->getAvoidanceRadius() > 1.0f ? ship->getAvoidanceRadius() : 1.0f));
+    make(ship, ship->getAvoidanceRadius() > 1.0f ? ship->getAvoidanceRadius() : 1.0f);
     float at[3] = {0.0f, 0.0f, 0.0f};
     ship->getPosition(at, TickPhysicsObject::NEXT);
     moveTo(ship, at);
@@ -55,4 +55,42 @@ bool Reservation::position(float* out) const {
     out[1] = p.y;
     out[2] = p.z;
     return true;
+}
+
+void Reservation::make(Entity* ship, float size) {
+    held = MSmartPtr<MCollisionSkin>(new MCollisionSkin(ship->getHandle(), MCore::MCollision::CS_COARSE));
+    held->AddChild(new MSphere(size));
+    radius = size;
+}
+
+void Reservation::fields(StateFields& v, Entity* ship) {
+    bool holds = bool(held);
+    float at[3] = {0.0f, 0.0f, 0.0f};
+    position(at);
+    float size = radius;
+    v.flag("spotHeld", holds);
+    if (!holds && !v.reading())
+        return;
+    if (v.reading() && !holds) {
+        if (held)
+            if (MOcTree* t = tree())
+                t->RemoveBody(held);
+        held = MSmartPtr<MCollisionSkin>();
+        return;
+    }
+    v.floats("spot", at, 3);
+    v.f32("spotRadius", size);
+    MOcTree* t = tree();
+    if (!v.reading() || !v.good() || !t || !ship)
+        return;
+    if (!(size > 0.0f && size < 1.0e6f)) {
+        v.fail();
+        return;
+    }
+    if (held)
+        t->RemoveBody(held);
+    make(ship, size);
+    held->SetTransform(MMath::MQuat(), MMath::MVector3(at[0], at[1], at[2]));
+    held->Update();
+    t->AddBody(held);
 }

@@ -4,6 +4,7 @@
 #include "foundation/collision/MCollisionSkin.h"
 
 class Entity;
+class StateFields;
 
 // The spot a ship reserves at its destination: a skin of its own in the
 // world's collision tree that arriving ships keep clear of. Made on first
@@ -23,7 +24,13 @@ public:
     void moveTo(Entity* ship, const float* point);
     // Its place, or false when it has none.
     bool position(float* out) const;
+    // Whether the ship holds a spot, its place and size, for the exact
+    // state: a loaded ship holds its spot where it was, in the tree again.
+    void fields(StateFields& v, Entity* ship);
 
 private:
+    void make(Entity* ship, float radius);
+
     MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> held;
+    float radius = 0.0f;
 };

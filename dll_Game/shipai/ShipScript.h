@@ -15,6 +15,7 @@ class File;
 class Message;
 class PhysicsScript;
 class Ship;
+class StateFields;
 class Tag;
 struct DockingTag;
 struct TagLink;
@@ -165,6 +166,10 @@ public:
     static void* create(void* aiScriptParams);
     // The behaviour script of an entity, when it is a ShipScript.
     static ShipScript* of(Entity* e);
+    // What the behaviour file does not keep, in the match's exact state
+    // (through its hook): the spot the ship reserved. Nothing for an entity
+    // without a ShipScript.
+    static void exactStateFields(StateFields& v, Entity& e);
     // Its bit in AIScript::kinds.
     static const uint32_t KIND = 1u << 0;
     // Kept across ships for the whole match; a new match starts it empty.

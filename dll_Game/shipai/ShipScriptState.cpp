@@ -4,6 +4,7 @@
 // without them starts fresh; a line that does not read is skipped.
 #include "shipai/ShipScript.h"
 
+#include "core/StateFields.h"
 #include "foundation/File.h"
 #include "core/Ship.h"
 #include "world/World.h"
@@ -917,4 +918,9 @@ void ShipScript::restoreShipLinks() {
     if (at + 3 <= v.size())
         sh->flightModel = v[at + 2];
     savedShipLinks.clear();
+}
+
+void ShipScript::exactStateFields(StateFields& v, Entity& e) {
+    if (ShipScript* s = of(&e))
+        s->reservation.fields(v, &e);
 }

@@ -2,6 +2,8 @@
 #include "GLRenderer.h"
 
 #include "GLManagers.h"
+#include "GLSkinner.h"
+#include "graphics/AnimationController.h"
 #include "graphics/Font.h"
 #include "graphics/GeometryData.h"
 #include "graphics/GraphicsObject.h"
@@ -42,7 +44,7 @@ GLRenderer* GLRenderer::create(void* windowHandle) {
 
 GLRenderer::GLRenderer(SDL_Window* w, SDL_GLContext c, bool own)
     : window(w), context(c), ownsContext(own), textures(new GLTextureManager),
-      geometry(new GLGeomDataManager), shaders(new GLShaderManager) {
+      geometry(new GLGeomDataManager), shaders(new GLShaderManager), skinner(new GLSkinner) {
     ITextureManager::manager = textures;
     GeomDataManager::manager = geometry;
     IShaderManager::manager = shaders;
@@ -53,6 +55,7 @@ GLRenderer::~GLRenderer() {
     // Textures and buffers go while their context is still current; geometry
     // gives its buffers back through GeomDataManager::manager, so the
     // pointers are cleared only after the managers.
+    delete skinner;
     delete textures;
     delete geometry;
     delete shaders;
@@ -187,13 +190,31 @@ void GLRenderer::setCamera(Camera* camera) {
 }
 
 void GLRenderer::drawSceneObject(GraphicsObject* object) {
-    if (!object)
+    if (!object || drawSkinned(object))
         return;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     graphics::drawers::gl::applyBonePose(object, true);
     drawObjectWithMode(4, object);
     glPopMatrix();
+}
+
+bool GLRenderer::drawSkinned(GraphicsObject* object) {
+    const AnimationController* c = object->getAnimCtrl();
+    if (!c || !c->isSkinned() || !object->getBody())
+        return false;
+    // Skinning reads the main geometry, whatever the level of detail.
+    GeometryData* g = geometry->getResource(object->getGeomHandle());
+    if (!g || !g->getIndexBuffer() || !skinner->skin(object, g, cardSkinning))
+        return false;
+    // The skinned vertices stand where their bones put them in the world:
+    // only the caller's view applies.
+    drawWithMaterial(object, g, skinner->buffer());
+    return true;
+}
+
+bool GLRenderer::skinsOnCard() {
+    return cardSkinning && skinner->cardAvailable();
 }
 
 void GLRenderer::finishObjects() {
@@ -231,6 +252,10 @@ void GLRenderer::drawObjectWithMode(int, GraphicsObject* object) {
         drawWithShader(g, fx);
         return;
     }
+    drawWithMaterial(object, g, 0);
+}
+
+void GLRenderer::drawWithMaterial(GraphicsObject* object, GeometryData* g, unsigned skinned) {
     // The fixed pipeline: the object's material and texture.
     const Material* m = object->getMaterial();
     glPushAttrib(GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_ENABLE_BIT | GL_TEXTURE_BIT);
@@ -241,7 +266,7 @@ void GLRenderer::drawObjectWithMode(int, GraphicsObject* object) {
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::min(std::max(m->shininess, 0.0f), 128.0f));
     glColor4fv(m->diffuse);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    drawGeometry(g, textures->getResource(object->getTexHandle()));
+    drawGeometry(g, textures->getResource(object->getTexHandle()), skinned);
     glPopAttrib();
 }
 
@@ -319,11 +344,20 @@ void GLRenderer::drawTextNoPushMatrix(const char* text, int x, int y, float w, f
     glPopAttrib();
 }
 
-bool GLRenderer::drawGeometry(GeometryData* g, ITexture* texture) {
+bool GLRenderer::drawGeometry(GeometryData* g, ITexture* texture, unsigned skinned) {
     if (!g || !g->getIndexBuffer())
         return false;
     bool havePositions = false;
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    if (skinned) {
+        // Position and normal, 6 floats a vertex, in place of the geometry's.
+        glBindBuffer(GL_ARRAY_BUFFER, skinned);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 24, nullptr);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 24, reinterpret_cast<const void*>(12));
+        havePositions = true;
+    }
     for (int s = 0; s < g->numVertexBuffers(); ++s) {
         auto* vb = dynamic_cast<GLVertexBuffer*>(g->getVertexBuffer(s));
         if (!vb)
@@ -333,7 +367,9 @@ bool GLRenderer::drawGeometry(GeometryData* g, ITexture* texture) {
         size_t offset = 0;
         for (const VertexAttribute& a : vb->getDecl()) {
             const void* at = reinterpret_cast<const void*>(offset);
-            if (a.reg == VAREG_POSITION && a.components >= 2) {
+            if (skinned && (a.reg == VAREG_POSITION || a.reg == VAREG_NORMAL)) {
+                // skinned in place of these
+            } else if (a.reg == VAREG_POSITION && a.components >= 2) {
                 glEnableClientState(GL_VERTEX_ARRAY);
                 glVertexPointer(a.components, GL_FLOAT, stride, at);
                 havePositions = true;

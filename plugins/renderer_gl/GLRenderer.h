@@ -15,6 +15,7 @@ class GLGeomDataManager;
 class GLShaderManager;
 class GeometryData;
 class GLFxShader;
+class GLSkinner;
 class IShader;
 
 // The OpenGL renderer plug-in, registered as "GLRenderer".
@@ -29,6 +30,10 @@ class IShader;
 // 0's pose (drawSceneObject) or the caller's matrix (drawObjectWithMode):
 // with the passes of its shader's technique in use when it has one the GL
 // could build, else by the fixed pipeline with its material and texture.
+// An object whose mesh carries bone weights is skinned instead (on the
+// card where the GL can, else by the software skinner) and drawn by the
+// scene with its material and texture where its bones put each vertex; a
+// mesh the skinning refuses is drawn under bone 0 as any other.
 //
 // endFrame copies the finished frame into a texture before presenting it (the
 // back buffer's contents are undefined after a swap), so the screen grab
@@ -61,14 +66,27 @@ public:
 
     // Draws the triangles of a geometry under the current matrices with the
     // texture on unit 0 (none for null): positions, normals and the four
-    // texture coordinate sets of its streams. False when it has no positions.
-    bool drawGeometry(GeometryData* geometry, ITexture* texture);
+    // texture coordinate sets of its streams, or positions and normals from
+    // the GL buffer skinned (6 floats a vertex) when it is not 0. False when
+    // it has no positions.
+    bool drawGeometry(GeometryData* geometry, ITexture* texture, unsigned skinned = 0);
+
+    // Skinning on the card (the default) or by the software skinner; the
+    // card is used only where the GL can.
+    void setCardSkinning(bool on) { cardSkinning = on; }
+    // Whether skinned objects are skinned on the card now.
+    bool skinsOnCard();
 
 private:
     // The geometry of the object's current level of detail.
     GeometryData* levelGeometry(GraphicsObject* object);
     // Each pass of the shader's technique in use over the geometry's buffers.
     void drawWithShader(GeometryData* geometry, GLFxShader* shader);
+    // The fixed pipeline with the object's material and texture.
+    void drawWithMaterial(GraphicsObject* object, GeometryData* geometry, unsigned skinned);
+    // A skinned object where its bones put it; false when it is none or its
+    // mesh cannot be skinned.
+    bool drawSkinned(GraphicsObject* object);
 
     // Shaders animated this frame; not simulation state, so a hash set.
     std::unordered_set<IShader*> updatedShaders;
@@ -82,6 +100,8 @@ private:
     GLTextureManager* textures;
     GLGeomDataManager* geometry;
     GLShaderManager* shaders;
+    GLSkinner* skinner;
+    bool cardSkinning = true;
     Plane planes[6];
     int viewport[4] = {0, 0, 0, 0};
     uint64_t lastFrameEnd = 0;

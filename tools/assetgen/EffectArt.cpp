@@ -40,6 +40,21 @@ Picture spot(int size, float sharpness) {
     return p;
 }
 
+// A beam's band: u runs along the beam, v across it; a white-hot core
+// fading to the edges, soft at the two ends so the beam does not end square.
+Picture beam() {
+    const int length = 64, width = 32;
+    Picture p(length, width);
+    for (int y = 0; y < width; ++y)
+        for (int x = 0; x < length; ++x) {
+            const float across = 1.0f - std::fabs((y + 0.5f) / width * 2.0f - 1.0f);
+            const float along = clamp01(std::min(x + 0.5f, length - x - 0.5f) / 4.0f);
+            const float core = std::pow(across, 4.0f);
+            p.set(x, y, 1.0f, 0.75f + 0.25f * core, 0.5f + 0.5f * core, along * std::pow(across, 1.5f));
+        }
+    return p;
+}
+
 // Rings of light, for the shimmer of a morph.
 Picture shimmer() {
     const int size = 64;
@@ -210,6 +225,7 @@ void writeAll(Output& out) {
     dds(out, particles + "shimmer.dds", shimmer());
     dds(out, particles + "spark.dds", spot(32, 3.0f));
     dds(out, particles + "glow.dds", spot(64, 1.5f));
+    dds(out, particles + "beam.dds", beam());
     dds(out, "data/resources/textures/signal_lights.dds", signalLights());
     dds(out, "data/resources/textures/shaders/damaged.dds", damaged());
     dds(out, "data/resources/textures/speaker.dds", skin());

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -352,6 +353,18 @@ int mRunnerCutAt(lua_State* L) {
     return 0;
 }
 
+// mRunnerExists(path): 1 when the file is there (the test's word that a
+// player may end), else nil.
+int mRunnerExists(lua_State* L) {
+    const char* path = lua_tostring(L, 1);
+    std::error_code error;
+    if (path && std::filesystem::exists(path, error))
+        lua_pushnumber(L, 1);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
 // mRunnerJoinVia(address [, password]): joins the game at that address
 // without looking for it in the list (through a relay in between).
 int mRunnerJoinVia(lua_State* L) {
@@ -410,35 +423,43 @@ int alert(lua_State* L) {
 }
 
 // What --host and --join do before the script.
-const char PRELUDE[] = "if RUNNER_HOST then\n"
-                       "  local o = {}\n"
-                       "  if RUNNER_PASSWORD then o.PASSWORD = RUNNER_PASSWORD end\n"
-                       "  if not mHostMultiPlayerGame(RUNNER_HOST, o) then\n"
-                       "    mRunnerFail('cannot host ' .. RUNNER_HOST)\n"
-                       "  end\n"
-                       "end\n"
-                       "-- The key of the first open game listed, or key itself once listed.\n"
-                       "function Runner_FirstGame(key)\n"
-                       "  local t = mGetListOfGames(1) or {}\n"
-                       "  for i = 1, getn(t) do\n"
-                       "    if not key or t[i].KEY == key then return t[i].KEY end\n"
-                       "  end\n"
-                       "end\n"
-                       "if RUNNER_VIA then\n"
-                       "  if not mRunnerJoinVia(RUNNER_VIA, RUNNER_PASSWORD) then\n"
-                       "    mRunnerFail('cannot join through ' .. RUNNER_VIA)\n"
-                       "  end\n"
-                       "elseif RUNNER_JOIN then\n"
-                       "  local wanted = RUNNER_JOIN\n"
-                       "  if wanted == 'first' then wanted = nil end\n"
-                       "  RUNNER_WANTED = wanted\n"
-                       "  mSearchForGames(SFG_LAN)\n"
-                       "  local key = mRunnerWait('Runner_FirstGame(RUNNER_WANTED)', 3000) and "
-                       "Runner_FirstGame(RUNNER_WANTED)\n"
-                       "  if not key or not mJoinGame(key, RUNNER_PASSWORD) then\n"
-                       "    mRunnerFail('cannot join ' .. RUNNER_JOIN)\n"
-                       "  end\n"
-                       "end\n";
+const char PRELUDE[] =
+    "if RUNNER_HOST then\n"
+    "  local o = {}\n"
+    "  if RUNNER_PASSWORD then o.PASSWORD = RUNNER_PASSWORD end\n"
+    "  if not mHostMultiPlayerGame(RUNNER_HOST, o) then\n"
+    "    mRunnerFail('cannot host ' .. RUNNER_HOST)\n"
+    "  end\n"
+    "end\n"
+    "-- The key of the first open game listed, or key itself once listed.\n"
+    "function Runner_FirstGame(key)\n"
+    "  local t = mGetListOfGames(1) or {}\n"
+    "  for i = 1, getn(t) do\n"
+    "    if not key or t[i].KEY == key then return t[i].KEY end\n"
+    "  end\n"
+    "end\n"
+    "-- The key of the first game listed from this address, on any port.\n"
+    "function Runner_GameFrom(address)\n"
+    "  local t = mGetListOfGames(1) or {}\n"
+    "  for i = 1, getn(t) do\n"
+    "    if strsub(t[i].KEY, 1, strlen(address) + 1) == address .. '-' then return t[i].KEY end\n"
+    "  end\n"
+    "end\n"
+    "if RUNNER_VIA then\n"
+    "  if not mRunnerJoinVia(RUNNER_VIA, RUNNER_PASSWORD) then\n"
+    "    mRunnerFail('cannot join through ' .. RUNNER_VIA)\n"
+    "  end\n"
+    "elseif RUNNER_JOIN then\n"
+    "  local wanted = RUNNER_JOIN\n"
+    "  if wanted == 'first' then wanted = nil end\n"
+    "  RUNNER_WANTED = wanted\n"
+    "  mSearchForGames(SFG_LAN)\n"
+    "  local key = mRunnerWait('Runner_FirstGame(RUNNER_WANTED)', 30000) and "
+    "Runner_FirstGame(RUNNER_WANTED)\n"
+    "  if not key or not mJoinGame(key, RUNNER_PASSWORD) then\n"
+    "    mRunnerFail('cannot join ' .. RUNNER_JOIN)\n"
+    "  end\n"
+    "end\n";
 
 // Each runner stands for a machine of its own: its bound address is its
 // adapter's, so matches hosted beside each other get their own session ids.
@@ -475,6 +496,8 @@ int runLobby(const LobbyRunOptions& options) {
         Game::macAddresses = boundAddress;
         lobbyGame->initialRandomSeed = options.seed;
         host.framework()->config->add(CfgVar("netBindAddress", options.bind.c_str()), false);
+        if (options.port >= 0)
+            host.framework()->config->add(CfgVar("netPort", options.port), false);
         if (options.peerTimeout > 0)
             host.framework()->config->add(CfgVar("netPeerTimeout", options.peerTimeout), false);
         if (options.clientTimeout > 0)
@@ -497,6 +520,7 @@ int runLobby(const LobbyRunOptions& options) {
         GlobalScript.Register("mRunnerSession", mRunnerSession);
         GlobalScript.Register("mRunnerKillAt", mRunnerKillAt);
         GlobalScript.Register("mRunnerCutAt", mRunnerCutAt);
+        GlobalScript.Register("mRunnerExists", mRunnerExists);
         killAt = options.killAt;
         cutAt = options.cutAt;
         lua_State* L = GlobalScript;

@@ -23,6 +23,7 @@ struct LobbyRunOptions {
     int clientTimeout = 0; // seconds the host's relay waits for a silent player, 0: the setting
     int peerTimeout = 0;   // milliseconds of silence before the transport drops a peer, 0: the setting
     int clockFactor = 1;   // the engine's clock moves this many times 10 ms a poll
+    int port = -1;         // the transport's port (0: the system's choice), -1: the game's
     uint64_t seed = 1;
     // The match: this player's commands, and the ticks (-1: none) at which it
     // leaves the game, is killed without a word, or changes its own world

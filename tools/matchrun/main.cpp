@@ -38,7 +38,7 @@
 //            [--commands FILE] [--leave-at TICK] [--kill-at TICK]
 //            [--change-at TICK] [--via ADDRESS] [--hostile] [--version TEXT]
 //            [--client-timeout SECONDS] [--peer-timeout MS] [--cut-at TICK]
-//            [--clock-factor N]
+//            [--clock-factor N] [--port N]
 //
 // The network mode: the game's online client bound to ADDRESS hosts WORLD
 // as a local-network game or joins the game of that key (or the first open
@@ -61,13 +61,16 @@
 // the player's link to its host is dropped as the console's "discotest"
 // does; --clock-factor N moves the engine's clock N times 10 ms a poll
 // (every process of a match alike), so the network's waits pass sooner;
+// --port binds the transport to port N instead of the game's (0: one the
+// system picks, for an internet game beside a running game);
 // mRunnerSession() gives this player's participant id, the host's and the
 // backup host's, and mRunnerKillAt(tick) and mRunnerCutAt(tick) do what
 // --kill-at and --cut-at do.
 // mRunnerBytes() gives the transport's bytes sent and received,
 // mRunnerCheat(text) sends a cheat line as the console does, and
 // mRunnerLatency() the median and 99th percentile (ms) of the wall time
-// from a tick's first try to its release. The exit
+// from a tick's first try to its release; mRunnerExists(path) tells whether
+// a file is there (a test's word that a player may end). The exit
 // code is 0 when the script ran through without a failure.
 #include "ChildProcess.h"
 #include "LobbyRun.h"
@@ -104,7 +107,7 @@ int usage(const char* why) {
                  "[--host WORLD | --join KEY|first] [--password TEXT] [--seed N]\n"
                  "                [--commands FILE] [--leave-at TICK] [--kill-at TICK] [--change-at TICK] "
                  "[--via ADDRESS] [--hostile] [--version TEXT] [--client-timeout SECONDS]\n"
-                 "                [--peer-timeout MS] [--cut-at TICK] [--clock-factor N]\n",
+                 "                [--peer-timeout MS] [--cut-at TICK] [--clock-factor N] [--port N]\n",
                  why);
     return 2;
 }
@@ -318,6 +321,11 @@ int main(int argc, char** argv) {
             if (!number(argv[++i], 1, a == "--clock-factor" ? 100 : 1 << 20, n))
                 return usage((a + " wants a count").c_str());
             (a == "--peer-timeout" ? lobby.peerTimeout : lobby.clockFactor) = int(n);
+        } else if (a == "--port" && more) {
+            long long port = 0;
+            if (!number(argv[++i], 0, 65535, port))
+                return usage("--port wants a port");
+            lobby.port = int(port);
         } else if (a == "--cut-at" && more) {
             long long at = -1;
             if (!number(argv[++i], 0, 1 << 30, at))

@@ -95,8 +95,16 @@ def free(port):
             finally:
                 s.close()
     return True
+# Below the kernel's ephemeral range: a port the kernel hands to some
+# connection between this check and the daemon's bind would stop the start.
+low = 32768
+try:
+    low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
+except (OSError, ValueError, IndexError):
+    pass
+top = max(low, 12000)
 for _ in range(200):
-    base = random.randrange(20000, 60000 - n)
+    base = random.randrange(10000, top - n)
     if all(free(p) for p in range(base, base + n)):
         print(base); sys.exit(0)
 sys.exit(1)

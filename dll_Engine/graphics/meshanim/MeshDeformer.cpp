@@ -66,6 +66,21 @@ void throughBone(float* v, const SkinInfo::BoneRecord& inv, const SkinInfo::Bone
             v[i] += cur.position[i];
 }
 
+// The skin of the object's controller; objects without one keep theirs here
+// (a skinned mesh always makes a controller, so this is for odd callers).
+SkinInfo& skinOf(GraphicsObject* object) {
+    AnimationController* ctrl = object->getAnimCtrl();
+    static thread_local SkinInfo fallback;
+    if (!ctrl) {
+        fallback = SkinInfo(object);
+        return fallback;
+    }
+    SkinInfo& skin = ctrl->getSkinInfo();
+    if (skin.getOwner() != object)
+        skin.setOwner(object);
+    return skin;
+}
+
 class SoftwareSkinner : public ISkinner {
 public:
     bool lerpAndSkin(GraphicsObject* object, const float* keyA, const float* keyB, float t, float* vertexOut,
@@ -80,38 +95,16 @@ public:
 private:
     static bool run(GraphicsObject* object, const float* keyA, const float* keyB, float t, float* vertexOut,
                     float* tangentOut) {
-        if (!object || !object->getBody() || !vertexOut)
+        if (!vertexOut || !MeshDeformer::canSkin(object))
             return false;
-        AnimationController* ctrl = object->getAnimCtrl();
-        SkinInfo fallback(object);
-        SkinInfo& skin = ctrl ? ctrl->getSkinInfo() : fallback;
-        if (skin.getOwner() != object)
-            skin.setOwner(object);
-        if ((int)object->getBody()->getBones().size() >= SkinInfo::MAX_BONES) {
-            if (skin.takeReport())
-                ISystem::showMsgBox("Maximum number of bones reached", "Error", ERROR_ICON);
-            return false;
-        }
+        SkinInfo& skin = skinOf(object);
         skin.refresh();
         GeometryData* g = object->getReadOnlyGeom();
-        const int n = g ? g->numVertices() : 0;
-        if (n <= 0)
-            return false;
+        const int n = g->numVertices();
         StreamRead pos(g, VAREG_POSITION, 3, n), nor(g, VAREG_NORMAL, 3, n), tan(g, VAREG_TANGENT, 3, n),
             wts(g, VAREG_WEIGHTS, 4, n), ids(g, VAREG_BONE_IDS, 4, n);
-        const float* positions = keyA ? keyA : pos.data;
-        if (!positions || !wts.data || !ids.data)
+        if (!(keyA || pos.data) || !wts.data || !ids.data)
             return false;
-        // Every index a vertex uses must name a bone of the skin.
-        for (int v = 0; v < n; ++v)
-            for (int i = 0; i < 4 && wts.data[v * 4 + i] != 0.0f; ++i) {
-                const float b = ids.data[v * 4 + i];
-                if (!(b >= 0.0f && b < (float)skin.getNumBones())) {
-                    if (skin.takeReport())
-                        ISystem::showMsgBox("Bone index out of range in skinned mesh", "Error", ERROR_ICON);
-                    return false;
-                }
-            }
         for (int v = 0; v < n; ++v) {
             float p[3], nm[3] = {0, 0, 0}, tg[3] = {0, 0, 0};
             for (int i = 0; i < 3; ++i) {
@@ -164,6 +157,35 @@ private:
 };
 
 } // namespace
+
+bool MeshDeformer::canSkin(GraphicsObject* object) {
+    if (!object || !object->getBody())
+        return false;
+    SkinInfo& skin = skinOf(object);
+    if ((int)object->getBody()->getBones().size() >= SkinInfo::MAX_BONES) {
+        if (skin.takeReport())
+            ISystem::showMsgBox("Maximum number of bones reached", "Error", ERROR_ICON);
+        return false;
+    }
+    GeometryData* g = object->getReadOnlyGeom();
+    const int n = g ? g->numVertices() : 0;
+    if (n <= 0)
+        return false;
+    StreamRead wts(g, VAREG_WEIGHTS, 4, n), ids(g, VAREG_BONE_IDS, 4, n);
+    if (!wts.data || !ids.data)
+        return false;
+    // Every index a vertex uses must name a bone of the skin.
+    for (int v = 0; v < n; ++v)
+        for (int i = 0; i < 4 && wts.data[v * 4 + i] != 0.0f; ++i) {
+            const float b = ids.data[v * 4 + i];
+            if (!(b >= 0.0f && b < (float)skin.getNumBones())) {
+                if (skin.takeReport())
+                    ISystem::showMsgBox("Bone index out of range in skinned mesh", "Error", ERROR_ICON);
+                return false;
+            }
+        }
+    return true;
+}
 
 void MeshDeformer::lerp(int count, const float* a, const float* b, float t, float* out) {
     for (int i = 0; i < count; ++i)

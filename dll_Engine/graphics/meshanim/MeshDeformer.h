@@ -13,6 +13,10 @@ class GraphicsObject;
 // more, is reported once and left unskinned.
 class MeshDeformer {
 public:
+    // Whether the object's mesh can be skinned: a body of fewer than 120
+    // bones, weight and index streams, every index a bone of the body. A
+    // bad mesh is reported once (the same report the skinning gives).
+    static bool canSkin(GraphicsObject* object);
     // out[i] = (1 - t) a[i] + t b[i] for i below count.
     static void lerp(int count, const float* a, const float* b, float t, float* out);
     // False when nothing was written.

@@ -7,6 +7,7 @@
 #include "StubShader.h"
 
 #include "effects/ParticleBurst.h"
+#include "entities/Beam.h"
 #include "effects/ReplaceShader.h"
 #include "effects/SignalLights.h"
 #include "foundation/File.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -134,6 +136,71 @@ public:
 };
 
 class VisualEffectsTest : public scenery::SceneryTest {};
+
+// The data's ray: its beam carries one streak of the beam picture, lying
+// flat, pointed at the target and as long as the way to it, for as long as
+// the beam lives.
+TEST_F(VisualEffectsTest, ARaysBeamIsAStreakFromItsShipToItsTarget) {
+    const float at[3] = {0, 0, 0}, there[3] = {300, 0, 40};
+    Entity* shooter = spawn("warden", nullptr, at, 1.0f, 0);
+    Entity* target = spawn("warden", nullptr, there, 1.0f, 1);
+    ASSERT_TRUE(shooter && target);
+    const int ray = Attribute::getWeaponIndex("ray");
+    ASSERT_GE(ray, 0);
+    Ship* s = Ship::of(shooter);
+    // Once its genes have given it the weapon.
+    bool fired = false;
+    for (int t = 0; t < 30 && !fired; ++t) {
+        tick();
+        fired = s->fireWeapon(ray, -1, -1, nullptr, target->getHandle(), nullptr);
+    }
+    ASSERT_TRUE(fired);
+    auto beamOf = [&]() -> Entity* {
+        const int it = world->openIterator(nullptr);
+        Entity* found = nullptr;
+        while (Entity* e = world->nextEntity(it))
+            if (!found && dynamic_cast<Beam*>(e->getSpecific()))
+                found = e;
+        world->closeIterator(it);
+        return found;
+    };
+    auto streakOf = [](Entity* e) -> ParticleBurst* {
+        for (int i = 0; e && i < e->getEffects().getSize(); ++i)
+            if (ParticleBurst* b = dynamic_cast<ParticleBurst*>(e->getEffects()[i]))
+                return b;
+        return nullptr;
+    };
+    ParticleBurst* streak = nullptr;
+    Entity* beam = nullptr;
+    for (int t = 0; t < 8 && !streak; ++t) {
+        tick();
+        beam = beamOf();
+        streak = streakOf(beam);
+    }
+    ASSERT_TRUE(beam) << "the ray's shot";
+    ASSERT_TRUE(streak) << "the beam shows nothing";
+    EXPECT_EQ(streak->burst.flagsValue(Burst::GEOMETRY), 3) << "a streak";
+    EXPECT_NE(std::string(streak->name).find("beam"), std::string::npos) << streak->name;
+    tick(2);
+    ASSERT_EQ(streak->particles.size(), 1u);
+    const Particle& p = *streak->particles[0];
+    float from[3], to[3];
+    beam->getPosition(from, 1);
+    target->getPosition(to, 1);
+    float d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+    const float way = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    EXPECT_NEAR(p.current->length, way, 20.0f) << "as long as the way to the target";
+    EXPECT_NEAR(p.current->position[0], from[0], 1.0f) << "from the beam's own point";
+    EXPECT_NEAR(p.current->position[2], from[2], 1.0f);
+    // Its length runs along the particle's z: towards the target.
+    float axis[3] = {0, 0, 1};
+    p.current->orientation.rotateVector(axis);
+    EXPECT_GT((axis[0] * d[0] + axis[1] * d[1] + axis[2] * d[2]) / way, 0.99f) << "pointed at the target";
+    // It lives with the beam, and goes with it.
+    for (int t = 0; t < 60 && beamOf(); ++t)
+        tick();
+    EXPECT_EQ(beamOf(), nullptr) << "the beam ends";
+}
 
 TEST_F(VisualEffectsTest, AShaderSwapPutsEveryObjectsOwnShaderBack) {
     NamedShaders shaders;

@@ -4,6 +4,7 @@
 #include "../../../plugins/renderer_gl/tests/GLTestWindow.h"
 #include "../../entities/tests/SceneryFixture.h"
 
+#include "effects/ParticleBurst.h"
 #include "effects/SignalLights.h"
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
@@ -14,6 +15,7 @@
 #include "graphics/ITextureManager.h"
 #include "graphics/body/Body.h"
 #include "graphics/body/Tag.h"
+#include "graphics/particles/CarriedParams.h"
 #include "graphics/particles/ParticleMesh.h"
 #include "view/Camera.h"
 #include "core/GameState.h"
@@ -27,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -234,6 +237,91 @@ TEST_F(ShipLookPixels, AWreckWearsTheDamagedTexture) {
     mean(img, again);
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(again[k], alive[k], 1.0f) << k;
+}
+
+// The data's ray beam between two ships below the camera: a warm band from
+// the one to the other, nothing beside it.
+TEST_F(ShipLookPixels, ARaysBeamDrawsABandFromItsShipToItsTarget) {
+    namespace fs = std::filesystem;
+    fs::create_directories(sim.tree().path("data/resources/bodies/particles"));
+    fs::copy(fs::path(VX_SOURCE_DIR) / "data/resources/bodies/particles",
+             sim.tree().path("data/resources/bodies/particles"),
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    // The visual entry of the ray's shot, made with the GL managers.
+    std::string definition, block;
+    {
+        File eff((std::string(VX_SOURCE_DIR) + "/data/objects/effects/weapon/ray_shot.eff").c_str(),
+                 File::READ, File::TEXT);
+        bool inside = false;
+        while (const char* line = eff.getLine(false)) {
+            const std::string l(line);
+            if (!inside && l.rfind("visual ParticleBurst", 0) == 0)
+                inside = true;
+            else if (inside)
+                block += l + "\n";
+            if (inside && l == "}")
+                break;
+        }
+    }
+    ASSERT_NE(block.find("particles/beam"), std::string::npos) << "the ray's shot names its beam";
+    sim.tree().write("data/beam.eff", block);
+    File file("../data/beam.eff", File::READ, File::TEXT);
+    std::unique_ptr<ParticleBurst> proto(
+        static_cast<ParticleBurst*>(static_cast<Effect*>(ParticleBurst::create(&file))));
+    ASSERT_NE(proto->shader, nullptr);
+    const float from[3] = {-6, -3, -8}, to[3] = {6, -3, -8};
+    Entity* shooter =
+        world->createEntity("dart", -1, 0, from, nullptr, nullptr, nullptr, 1.0f, "dart", nullptr, nullptr);
+    Entity* target =
+        world->createEntity("dart", -1, 1, to, nullptr, nullptr, nullptr, 1.0f, "dart", nullptr, nullptr);
+    ASSERT_TRUE(shooter && target);
+    world->admitNewEntities();
+    CarriedParams context;
+    context.owner = context.parent = shooter->getHandle();
+    context.target = target->getHandle();
+    std::unique_ptr<ParticleBurst> beam(static_cast<ParticleBurst*>(proto->clone(shooter, &context)));
+    for (int t = 0; t < 4; ++t) {
+        beam->advance();
+        beam->move();
+    }
+    ASSERT_EQ(beam->particles.size(), 1u);
+    beam->bounds.radius = -1.0f;
+    beam->isVisible(eye);
+    Image* img = frame([&] {
+        ParticleMesh mesh;
+        mesh.beginDrawing();
+        beam->draw(&camera, &mesh);
+        mesh.endDrawing();
+    });
+    ASSERT_NE(img, nullptr);
+    saveArtefact(*img, "ray_beam.png");
+    // Along the way, a quarter, half and three quarters: lit, warm.
+    for (float k : {0.25f, 0.5f, 0.75f}) {
+        const float at[3] = {from[0] + (to[0] - from[0]) * k, from[1], from[2]};
+        int u = 0, v = 0;
+        project(at, u, v);
+        int best = 0, red = 0, blue = 0;
+        for (int y = v - 2; y <= v + 2; ++y) {
+            const uint8_t* p = px(img, u, y);
+            if (p[0] + p[1] + p[2] > best) {
+                best = p[0] + p[1] + p[2];
+                red = p[0];
+                blue = p[2];
+            }
+        }
+        EXPECT_GT(best, 150) << k << " of the way, at " << u << ", " << v;
+        EXPECT_GT(red, blue) << "a warm light";
+    }
+    // Above and below the band, and past its ends, dark.
+    int u = 0, v = 0;
+    const float mid[3] = {0, -3, -8};
+    project(mid, u, v);
+    EXPECT_LT(px(img, u, v - 30)[0], 10);
+    EXPECT_LT(px(img, u, v + 30)[0], 10);
+    int endU = 0, endV = 0;
+    const float past[3] = {to[0] + 4, to[1], to[2]};
+    project(past, endU, endV);
+    EXPECT_LT(px(img, endU, endV)[0], 10) << "nothing past the target";
 }
 
 } // namespace

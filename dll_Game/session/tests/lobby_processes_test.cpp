@@ -164,8 +164,9 @@ TEST(LobbyProcesses, AGuestMovesAssistsAndSeesTheStoppedHostGone) {
 // and is refused by the host (127.74.11.x).
 TEST(LobbyProcesses, AGuestOfAnotherVersionIsRefused) {
     VX_NEED_PRIVATE_NETWORK();
-    // The host stays long enough for the guest to find it and be refused.
-    const std::string host = std::string(COMMON) + "mRunnerPoll(2500)\n";
+    PlayerTree hostTree, guestTree;
+    // The host stays until the guest is through.
+    const std::string host = std::string(COMMON) + hostTree.stayUntilTold();
     const std::string guest =
         std::string(COMMON) +
         "mSearchForGames(SFG_LAN)\n"
@@ -178,12 +179,12 @@ TEST(LobbyProcesses, AGuestOfAnotherVersionIsRefused) {
         "expect('refused')\n"
         "mRunnerPrint('refused: ' .. refused)\n"
         "mSearchForGames(SFG_NONE)\n";
-    PlayerTree hostTree, guestTree;
     const std::unique_ptr<RunningChild> hosting =
         hostTree.start({"--bind", "127.74.11.1", "--name", "Ilse", "--host", "crossing"}, host);
     ASSERT_TRUE(hosting->started());
     const ChildResult r =
         guestTree.run({"--bind", "127.74.11.2", "--name", "Ada", "--version", "0.0-elsewhere"}, guest);
+    hostTree.tell();
     const ChildResult h = hosting->finish();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     for (const char* line : {"listed as another version", "refused: incorrect version"})
@@ -195,7 +196,9 @@ TEST(LobbyProcesses, AGuestOfAnotherVersionIsRefused) {
 // in the list and does not join (127.74.13.x).
 TEST(LobbyProcesses, AGuestWithAnotherVersionOfTheWorldDoesNotJoin) {
     VX_NEED_PRIVATE_NETWORK();
-    const std::string host = std::string(COMMON) + "mRunnerPoll(2500)\n";
+    PlayerTree hostTree, guestTree(true);
+    // The host stays until the guest is through.
+    const std::string host = std::string(COMMON) + hostTree.stayUntilTold();
     const std::string guest = std::string(COMMON) +
                               "mSearchForGames(SFG_LAN)\n"
                               "key = '127.74.13.1-127.74.13.1:7000'\n"
@@ -205,7 +208,6 @@ TEST(LobbyProcesses, AGuestWithAnotherVersionOfTheWorldDoesNotJoin) {
                               "t[i].WORLDVERSION .. ' ' .. t[i].PEERWORLDVERSION) end end\n"
                               "mRunnerPrint('joined: ' .. (mJoinGame(key) and 'yes' or 'no'))\n"
                               "mSearchForGames(SFG_NONE)\n";
-    PlayerTree hostTree, guestTree(true);
     std::string def = guestTree.read("worlds/crossing/def.txt");
     const size_t at = def.find("version                   1");
     ASSERT_NE(at, std::string::npos);
@@ -215,6 +217,7 @@ TEST(LobbyProcesses, AGuestWithAnotherVersionOfTheWorldDoesNotJoin) {
         hostTree.start({"--bind", "127.74.13.1", "--name", "Ilse", "--host", "crossing"}, host);
     ASSERT_TRUE(hosting->started());
     const ChildResult r = guestTree.run({"--bind", "127.74.13.2", "--name", "Ada"}, guest);
+    hostTree.tell();
     const ChildResult h = hosting->finish();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(h.exitCode, 0) << h.output;

@@ -47,6 +47,8 @@
 #include "scriptlib/GameClasses.h"
 #include "core/GameState.h"
 #include "core/MapLocation.h"
+#include "foundation/Collection.h"
+#include "graphics/Effect.h"
 #include "session/lua/GameLua.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
@@ -812,9 +814,10 @@ TEST_F(FirstWorldGLPlayTest, TheProductionMenuShowsEachProductsOwnPicture) {
     EXPECT_EQ(alerts(), "");
 }
 
-// The star map over the played view: the world's map locations that are
-// shown, the current one marked, the closed one greyed; a click on an open
-// one asks for the jump there (game event 20) and closes the map.
+// The star map over the played view: the world's map locations that its
+// start sequence shows, the current one marked, the closed one greyed; a
+// click on an open one asks for the jump there (game event 20) and closes
+// the map.
 TEST_F(FirstWorldGLPlayTest, TheStarMapListsTheShownLocationsAndJumpsToAnOpenOne) {
     launch();
     ASSERT_TRUE(game->playLaunched);
@@ -827,18 +830,20 @@ TEST_F(FirstWorldGLPlayTest, TheStarMapListsTheShownLocationsAndJumpsToAnOpenOne
     for (MapLocation* loc : state->mapLocations)
         names.push_back(loc->name);
     EXPECT_EQ(names, (std::vector<std::string>{"drift", "first_light", "rim_gate"}));
-    // drift closed, first light where the player is, rim gate open
-    state->mapLocations[0]->status = 1;
-    state->mapLocations[1]->status = 2;
-    state->mapLocations[2]->status = 2;
-    state->currentLocation = state->mapLocations[1]->id;
+    // The world's start sequence shows them: drift closed, first light
+    // open and where the player is, the rim gate the objective.
+    EXPECT_EQ(state->mapLocations[0]->status, 1);
+    EXPECT_EQ(state->mapLocations[1]->status, 2);
+    EXPECT_EQ(state->mapLocations[2]->status, 3);
+    EXPECT_EQ(state->currentLocation, state->mapLocations[1]->id);
     gEventReactor.postEvent("SHOW_STAR_MAP", EventData(1));
     gEventReactor.ExecuteAll();
     frame();
     ASSERT_TRUE(visible("star_map")) << alerts();
     EXPECT_EQ(caption("star_map_location_1").rfind("drift", 0), 0u) << caption("star_map_location_1");
     EXPECT_EQ(caption("star_map_location_2"), "> first_light");
-    EXPECT_EQ(caption("star_map_location_3"), "rim_gate");
+    // the objective's words come from the interface's texts
+    EXPECT_EQ(caption("star_map_location_3").rfind("rim_gate", 0), 0u) << caption("star_map_location_3");
     EXPECT_FALSE(visible("star_map_location_4"));
     Image* img = drawn();
     ASSERT_TRUE(img);
@@ -1017,6 +1022,113 @@ TEST_F(FirstWorldGameDataGLTest, TheOwnShipsShowTheirLitHullsWhereTheyStand) {
         EXPECT_GE(lit * 4, changed) << "lit " << lit << " of " << changed << ": " << name << " at "
                                     << s.second.first << ", " << s.second.second;
     }
+    EXPECT_EQ(alerts(), "");
+}
+
+// A whole ship's engines in the grabbed frame: at rest they show nothing
+// (the frame is the same without them), under the thrust of a move order
+// they glow (the frame without them differs around the ship).
+TEST_F(FirstWorldGameDataGLTest, AShipsEnginesGlowUnderThrustAndShowNothingAtRest) {
+    launch();
+    ASSERT_TRUE(game->playLaunched);
+    play(40);
+    frame();
+    auto engines = [](Entity* e) {
+        std::vector<Effect*> out;
+        const Collection<Effect*>& all = e->getEffects();
+        for (int i = 0; i < all.getSize(); ++i)
+            if (all[i] && all[i]->engineLevel != Effect::NO_ENGINE)
+                out.push_back(all[i]);
+        return out;
+    };
+    // An own ship with engines in the open view.
+    Entity* ship = nullptr;
+    for (const auto& kv : MsGUI::MGuiInfoCollector::Instance()->GetVisibleObjects()) {
+        const MsGUI::MGuiObjectInfo& o = kv.second;
+        Handle h = o.handle;
+        Entity* e = fw->world->getEntity(h);
+        if (!ship && e && o.relation == MsGUI::MGuiObjectInfo::OWN && o.onScreen &&
+            (o.objectClass & (MsGUI::MGuiObjectInfo::SHIP | MsGUI::MGuiObjectInfo::MOTHERSHIP)) &&
+            o.screen[0] > 200 && o.screen[0] < 1080 && o.screen[1] > 260 && o.screen[1] < 860 &&
+            !engines(e).empty())
+            ship = e;
+    }
+    ASSERT_TRUE(ship) << "no own ship with engines in the open view";
+    const Handle picked = ship->getHandle();
+    // The ship's point on the screen now (y downward), and a frame drawn
+    // with or without its engines (the same state, nothing ticked between).
+    auto point = [&](int& x, int& y) {
+        for (const auto& kv : MsGUI::MGuiInfoCollector::Instance()->GetVisibleObjects())
+            if (kv.second.handle == picked) {
+                x = int(kv.second.screen[0]);
+                y = 1024 - int(kv.second.screen[1]);
+                return true;
+            }
+        return false;
+    };
+    auto drawnWith = [&](bool withEngines) {
+        Collection<Effect*>& effects = ship->getEffects();
+        const Collection<Effect*> all = effects;
+        Collection<Effect*> others;
+        for (int i = 0; i < all.getSize(); ++i)
+            if (all[i] && all[i]->engineLevel == Effect::NO_ENGINE)
+                others.add(all[i]);
+        if (!withEngines)
+            effects = others;
+        Image* img = drawn();
+        effects = all;
+        return img ? Image(*img) : Image();
+    };
+    auto differing = [&](const Image& a, const Image& b, int x, int y, int reach) {
+        int n = 0;
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const Rgb p = pixelAt(a, x + dx, y + dy), q = pixelAt(b, x + dx, y + dy);
+                n += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24 ? 1 : 0;
+            }
+        return n;
+    };
+
+    for (Effect* e : engines(ship))
+        EXPECT_EQ(e->engineLevel, Effect::ENGINE_IDLE) << "a ship at rest idles";
+    int x = 0, y = 0;
+    ASSERT_TRUE(point(x, y));
+    const Image restWith = drawnWith(true), restWithout = drawnWith(false);
+    ASSERT_EQ(restWith.getWidth(), 1280);
+    EXPECT_EQ(differing(restWith, restWithout, x, y, 120), 0) << "idle engines show nothing";
+
+    // Picked and sent across the view: its drive pushes.
+    sdlCursor.SetPosition(x, y, 0);
+    frame();
+    sdlPress(SDL_BUTTON_LEFT);
+    ASSERT_EQ(MsGUI::MGuiInfoCollector::Instance()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    sdlCursor.SetPosition(x < 640 ? x + 300 : x - 300, y < 512 ? y + 200 : y - 200, 0);
+    frame();
+    sdlPress(SDL_BUTTON_RIGHT);
+    auto thrusting = [&] {
+        const std::vector<Effect*> list = engines(ship);
+        for (Effect* e : list)
+            if (e->engineLevel != Effect::ENGINE_THRUST)
+                return false;
+        return !list.empty();
+    };
+    for (int i = 0; i < 60 && !thrusting(); ++i) {
+        play(1);
+        frame();
+    }
+    ASSERT_TRUE(thrusting()) << "the move order puts its engines under thrust";
+    // The engines emit over a few frames of the move.
+    for (int i = 0; i < 6; ++i) {
+        play(1);
+        frame();
+        drawn();
+    }
+    ASSERT_TRUE(thrusting());
+    ASSERT_TRUE(point(x, y));
+    const Image thrustWith = drawnWith(true), thrustWithout = drawnWith(false);
+    saveArtefact(thrustWith, "engines_under_thrust.png");
+    EXPECT_GT(differing(thrustWith, thrustWithout, x, y, 120), 6)
+        << "the engines glow about the ship at " << x << ", " << y;
     EXPECT_EQ(alerts(), "");
 }
 
@@ -1391,23 +1503,15 @@ TEST_F(FirstWorldGameDataGLTest, TheSelectedShipsOrderButtonsShowTheirIconsAndNa
     EXPECT_EQ(alerts(), "");
 }
 
-// A match saved by hand and loaded through the menus draws the sky, the
-// scenery and the ships as the straight match did at that tick, from the
-// same camera (the loaded frame saved as "loaded_match.png").
-TEST_F(FirstWorldGameDataGLTest, ALoadedMatchDrawsTheSameSkyAsTheStraightOne) {
+// A match saved by hand from the match bar ("Save game", a name, "Save")
+// and loaded through the menus draws the sky, the scenery and the ships as
+// the straight match did at that tick, from the same camera (the loaded
+// frame saved as "loaded_match.png").
+TEST_F(FirstWorldGameDataGLTest, AMatchSavedByHandLoadsWithTheSameSkyAsTheStraightOne) {
     launch();
     ASSERT_TRUE(game->playLaunched);
     play(40);
     frame();
-    const int savedTick = fw->getTickCount();
-    ASSERT_TRUE(game->saveState("newcomer"));
-    Camera view;
-    view.set(MCameraManager::Instance()->GetCurrentCamera());
-    Image* img = drawn();
-    ASSERT_TRUE(img);
-    const Image straight(*img);
-    saveArtefact(straight, "straight_match.png");
-
     auto sdlClick = [&](const char* name) {
         MBaseControl* c = gui->GetControl(name);
         ASSERT_TRUE(c && gui->GetVisible(c->GetID())) << name;
@@ -1418,6 +1522,31 @@ TEST_F(FirstWorldGameDataGLTest, ALoadedMatchDrawsTheSameSkyAsTheStraightOne) {
         sdlPress(SDL_BUTTON_LEFT);
         ASSERT_EQ(alerts(), "") << name;
     };
+    sdlClick("match_save");
+    ASSERT_TRUE(visible("match_save_frame"));
+    EXPECT_NE(caption("match_save_name"), "") << "a name to start from";
+    if (Image* shown = drawn())
+        saveArtefact(*shown, "save_by_hand.png");
+    // A name that would part the save's name from its time is refused.
+    gui->SetValue(gui->GetControl("match_save_name")->GetID(), "new@comer");
+    sdlClick("match_save_ok");
+    EXPECT_TRUE(visible("match_save_frame"));
+    EXPECT_NE(caption("match_save_message"), "");
+    gui->SetValue(gui->GetControl("match_save_name")->GetID(), "newcomer");
+    sdlClick("match_save_ok");
+    EXPECT_FALSE(visible("match_save_frame")) << caption("match_save_message");
+    // The loop takes the save at the start of the next tick and announces it.
+    const int savedTick = fw->getTickCount();
+    game->loadOrSaveGame();
+    gEventReactor.ExecuteAll();
+    frame();
+    EXPECT_NE(caption("match_announce").find("saved"), std::string::npos) << caption("match_announce");
+    Camera view;
+    view.set(MCameraManager::Instance()->GetCurrentCamera());
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    const Image straight(*img);
+    saveArtefact(straight, "straight_match.png");
     sdlClick("match_end");
     for (int i = 0; i < 4 && game->gameState != GameFlow::MENU; ++i)
         game->loop();
@@ -1765,6 +1894,13 @@ TEST_F(ScreensTest, TheGameListSaysWhichNetworkItLists) {
     clickOn("mp_list_back");
     clickOn("main_menu_multi");
     EXPECT_EQ(caption("mp_list_title"), "Games on the local network");
+    EXPECT_EQ(alerts(), "");
+}
+
+// Without a running match there is nothing to save: the save by hand says so.
+TEST_F(ScreensTest, ASaveByHandNeedsARunningMatch) {
+    EXPECT_EQ(luachecks::number("mSaveGame('newcomer') and 1 or 0"), 0);
+    EXPECT_FALSE(std::filesystem::exists(tree.path("save"))) << "no save folder for it";
     EXPECT_EQ(alerts(), "");
 }
 

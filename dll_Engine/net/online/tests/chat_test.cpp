@@ -172,10 +172,19 @@ TEST_F(OnlineChat, ThreePlayersTalkInTheRoomsAndToEachOther) {
     a.inetChatJoin(upperGroup.c_str());
     b.inetChatJoin(group.c_str());
     ASSERT_TRUE(pumpUntil([&] { return a.has("entered " + group) && b.has("entered " + group); }));
-    a.inetChatListUsers(title.c_str());
-    a.inetChatListUsers(group.c_str());
-    ASSERT_TRUE(pumpUntil(
-        [&] { return a.has("users 0 " + title + " ann bob cy") && a.has("users 0 " + group + " ann bob"); }));
+    // The list is what a has heard of the room: b's arrival can reach a
+    // after b's own entry, so a asks until it has.
+    ASSERT_TRUE(pumpUntil([&] {
+        a.events.clear();
+        a.inetChatListUsers(title.c_str());
+        a.inetChatListUsers(group.c_str());
+        for (int i = 0; i < 20; ++i) {
+            for (auto& s : spies)
+                s->Think();
+            usleep(1000);
+        }
+        return a.has("users 0 " + title + " ann bob cy") && a.has("users 0 " + group + " ann bob");
+    }));
 
     c.inetChatPart(title.c_str(), "bye");
     ASSERT_TRUE(pumpUntil([&] { return a.has("parted " + title + " cy bye") && c.has("left " + title); }));

@@ -86,16 +86,24 @@ protected:
         }
         return false;
     }
-    // Pumps the host until its report has gone out n times.
+    // Pumps the host until its report has gone out n times and nothing more
+    // is due: no change waits and the STUN server has answered. A loaded
+    // machine's answer can come after the first publication, which it then
+    // corrects, so callers count from what a settled host has published.
     bool published(HostSpy& host, int n) {
         for (int i = 0; i < 3000; ++i) {
             host.Think();
             AutoMutex lock(host.internals()->mutex);
-            if (host.internals()->publishes >= n && !host.internals()->itemReady)
+            const GameSPY::Internal& in = *host.internals();
+            if (in.publishes >= n && !in.itemReady && !in.reportDirty && !in.stunWanted)
                 return true;
             usleep(2000);
         }
         return false;
+    }
+    int publishes(HostSpy& host) {
+        AutoMutex lock(host.internals()->mutex);
+        return host.internals()->publishes;
     }
     // Updates until found() holds, within a bound of updates; an update is
     // answered from the followed node, so the others are pumped between.
@@ -143,11 +151,12 @@ TEST_F(OnlineInternet, AHostIsListedSeenChangedAndRetracted) {
     EXPECT_STREQ(s.getServerKey("gamemode", ""), "openwaiting");
 
     // Two changes before the next publication make one.
+    const int before = publishes(host);
     host.set(8, "2");
     host.signalStateChanged();
     host.signalStateChanged();
-    ASSERT_TRUE(published(host, 2));
-    EXPECT_EQ(host.internals()->publishes, 2);
+    ASSERT_TRUE(published(host, before + 1));
+    EXPECT_EQ(publishes(host), before + 1);
     ASSERT_TRUE(until(b, NORMAL, {&host}, [&] {
         return b.found.count("Ann's game") &&
                std::string(b.found["Ann's game"].getServerKey("numplayers", "")) == "2";
@@ -170,15 +179,16 @@ TEST_F(OnlineInternet, AKeyChangedWithoutASignalReachesTheList) {
     ASSERT_EQ(host.registerGame(true), IRES_OK);
     ASSERT_TRUE(published(host, 1));
     ASSERT_TRUE(until(a, NORMAL, {&host}, [&] { return a.found.count("Ann's game") > 0; }));
+    const int before = publishes(host);
     {
         AutoMutex lock(host.internals()->mutex);
         host.internals()->itemRefresh = 0;
     }
-    ASSERT_TRUE(published(host, 1));
-    EXPECT_EQ(host.internals()->publishes, 1) << "an item that did not change is not sent again";
+    ASSERT_TRUE(published(host, before));
+    EXPECT_EQ(publishes(host), before) << "an item that did not change is not sent again";
     host.set(1, "Ann's crossing");
     host.set(8, "2");
-    ASSERT_TRUE(published(host, 2));
+    ASSERT_TRUE(published(host, before + 1));
     ASSERT_TRUE(until(a, NORMAL, {&host}, [&] {
         return a.found.count("Ann's crossing") &&
                std::string(a.found["Ann's crossing"].getServerKey("numplayers", "")) == "2";
@@ -398,7 +408,7 @@ TEST_F(OnlineInternetRestart, TheRestartedComponentKeepsTheHostsThatAnswerAndDro
     EXPECT_TRUE(dropped) << "the follower that went is followed no more";
     EXPECT_NE(followers().find(followerJid), std::string::npos) << "the one still there is";
     // The host that answered is vouched for: its change is taken.
-    const int before = stays.internals()->publishes;
+    const int before = publishes(stays);
     stays.set(8, "3");
     stays.signalStateChanged();
     ASSERT_TRUE(published(stays, before + 1));

@@ -3,22 +3,57 @@
 // two; the one the service chooses hosts the game ("inet_automatch_host"),
 // the other gets its server ("inet_automatch_client") and joins it with
 // mJoinGame("automatching"). Every wait is a count of polls of the runner.
+// They share a port the system chose (the matched guest joins its host
+// directly, on its own port), beside a running game.
 #include "PlayerTree.h"
 #include "RunTree.h"
 #include "StackEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 using onlineruns::useStack;
+
+// A UDP port the system gives on the first address that is free on the
+// second too; 0 when none.
+int sharedPort(const char* first, const char* second) {
+    auto open = [](const char* address, uint16_t port) {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        inet_pton(AF_INET, address, &a.sin_addr);
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+            return fd;
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    };
+    const int a = open(first, 0);
+    if (a < 0)
+        return 0;
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    getsockname(a, reinterpret_cast<sockaddr*>(&bound), &length);
+    const int port = ntohs(bound.sin_port);
+    const int b = open(second, uint16_t(port));
+    close(a);
+    if (b < 0)
+        return 0;
+    close(b);
+    return port;
+}
 
 std::string script(const std::string& who) {
     const std::string email = who + ".am" + std::to_string(getpid()) + "@example.org";
@@ -56,11 +91,14 @@ std::string script(const std::string& who) {
 TEST(AutoMatchProcesses, TheChosenHostStartsAndTheOtherJoinsIt) {
     if (!useStack())
         GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR;
+    const std::string port = std::to_string(sharedPort("127.77.1.1", "127.77.1.2"));
+    ASSERT_NE(port, "0") << "no port free on both addresses";
     PlayerTree first, second;
     const std::unique_ptr<RunningChild> a =
-        first.start({"--bind", "127.77.1.1", "--name", "Ilse"}, script("ilse"));
+        first.start({"--bind", "127.77.1.1", "--port", port, "--name", "Ilse"}, script("ilse"));
     ASSERT_TRUE(a->started());
-    const ChildResult b = second.run({"--bind", "127.77.1.2", "--name", "Ada"}, script("ada"));
+    const ChildResult b =
+        second.run({"--bind", "127.77.1.2", "--port", port, "--name", "Ada"}, script("ada"));
     const ChildResult ra = a->finish();
     EXPECT_EQ(ra.exitCode, 0) << ra.output;
     EXPECT_EQ(b.exitCode, 0) << b.output;

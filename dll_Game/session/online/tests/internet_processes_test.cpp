@@ -1,7 +1,8 @@
 // An internet game between two tools/matchrun processes on 127.76.4.x and
 // the stack the "online" fixture starts: the host registers on the master
 // list, the guest finds it in its internet list and joins through the NAT
-// negotiation to the host's lobby.
+// negotiation to the host's lobby. Their ports are the system's choice,
+// beside a running game: the guest finds the host's key by its address.
 #include "PlayerTree.h"
 #include "RunTree.h"
 #include "StackEnv.h"
@@ -39,8 +40,8 @@ TEST(OnlineProcesses, AnInternetGameIsListedAndJoinedThroughTheNegotiation) {
     const std::string guest = std::string(COMMON) + onlineruns::LOGIN + "login('ada." + tag +
                               "@example.org', 'Ada')\n" +
                               "mSearchForGames(SFG_INET)\n"
-                              "key = '127.76.4.1-127.76.4.1:7000'\n"
-                              "expect('Runner_FirstGame(key)')\n"
+                              "expect(\"Runner_GameFrom('127.76.4.1')\")\n"
+                              "key = Runner_GameFrom('127.76.4.1')\n"
                               "mRunnerPrint('listed on the internet')\n"
                               "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
                               "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
@@ -48,9 +49,9 @@ TEST(OnlineProcesses, AnInternetGameIsListedAndJoinedThroughTheNegotiation) {
                               "mSearchForGames(SFG_NONE)\n";
     PlayerTree hostTree, guestTree;
     const std::unique_ptr<RunningChild> hosting =
-        hostTree.start({"--bind", "127.76.4.1", "--name", "Ilse"}, host);
+        hostTree.start({"--bind", "127.76.4.1", "--port", "0", "--name", "Ilse"}, host);
     ASSERT_TRUE(hosting->started());
-    const ChildResult r = guestTree.run({"--bind", "127.76.4.2", "--name", "Ada"}, guest);
+    const ChildResult r = guestTree.run({"--bind", "127.76.4.2", "--port", "0", "--name", "Ada"}, guest);
     const ChildResult h = hosting->finish();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(h.exitCode, 0) << h.output;

@@ -58,6 +58,8 @@ protected:
         ASSERT_TRUE(luachecks::loadScripts(VX_SOURCE_DIR "/testsupport/lua/checks.lua", VX_SOURCE_DIR
                                            "/dll_Game/session/online/tests/online_game_test.lua"));
         fw->config->add(CfgVar("netBindAddress", "127.0.0.1"), false);
+        // A port of the system's choice: a running game holds the game's.
+        fw->config->add(CfgVar("netPort", 0), false);
         game->gameSPYInit();
     }
     void TearDown() override {
@@ -119,7 +121,7 @@ namespace {
 // A host in migration on the internet list, bound to its own address.
 class MigratingHost : public OfflineGameSPY {
 public:
-    MigratingHost() : OfflineGameSPY("vextral", "secret", 7000, 1, "1.0.0", 1318, settings()) {}
+    MigratingHost() : OfflineGameSPY("vextral", "secret", 0, 1, "1.0.0", 1318, settings()) {}
     ~MigratingHost() override { unregisterGame(); }
     static Settings settings() {
         Settings s;
@@ -244,7 +246,7 @@ void twoHumans(GameState* state, Game* game, int secondTeam) {
 } // namespace
 
 TEST_F(OnlineGame, OnlyAPublicMatchOfTwoTeamsKeepsAStatisticsRecord) {
-    // Hosting needs the game's port: an address of this test's own.
+    // An address of this test's own.
     game->gameSPYCleanup();
     fw->config->add(CfgVar("netBindAddress", "127.77.2.1"), false);
     game->gameSPYInit();

@@ -45,6 +45,8 @@ protected:
         sink.reset(new guitest::RecordingSink());
         gui = MGUIInterface::Instance();
         fw->config->add(CfgVar("netBindAddress", bindAddress), false);
+        // A port of the system's choice: a running game holds the game's.
+        fw->config->add(CfgVar("netPort", 0), false);
         game->gameSPYInit();
         game->initLuaStuff();
         GlobalScript.Register("_ALERT", luachecks::recordAlert);

@@ -2,7 +2,8 @@
 // the stack: an internet game of two teams, the guest joining with the
 // service's proof of its profile, played past thirty seconds until the
 // host gives up; the final snapshot counts for both, and the host reads
-// the ranking page with both on it. Every wait is a count of polls.
+// the ranking page with both on it. Every wait is a count of polls. Their
+// ports are the system's choice: the guest finds the host by its address.
 #include "PlayerTree.h"
 #include "RunTree.h"
 #include "StackEnv.h"
@@ -61,8 +62,8 @@ TEST(RankedProcesses, AMatchOfTwoTeamsIsRatedAndBothAreOnThePage) {
                               tag +
                               "')\n"
                               "mSearchForGames(SFG_INTERNET)\n"
-                              "key = '127.77.3.1-127.77.3.1:7000'\n"
-                              "expect('Runner_FirstGame(key)')\n"
+                              "expect(\"Runner_GameFrom('127.77.3.1')\")\n"
+                              "key = Runner_GameFrom('127.77.3.1')\n"
                               "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
                               "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
                               "mSearchForGames(SFG_NONE)\n"
@@ -74,9 +75,9 @@ TEST(RankedProcesses, AMatchOfTwoTeamsIsRatedAndBothAreOnThePage) {
                               "mRunnerPoll(100)\n";
     PlayerTree hostTree, guestTree;
     const std::unique_ptr<RunningChild> hosting =
-        hostTree.start({"--bind", "127.77.3.1", "--name", "Ilse"}, host);
+        hostTree.start({"--bind", "127.77.3.1", "--port", "0", "--name", "Ilse"}, host);
     ASSERT_TRUE(hosting->started());
-    const ChildResult g = guestTree.run({"--bind", "127.77.3.2", "--name", "Ada"}, guest);
+    const ChildResult g = guestTree.run({"--bind", "127.77.3.2", "--port", "0", "--name", "Ada"}, guest);
     const ChildResult h = hosting->finish();
     EXPECT_EQ(h.exitCode, 0) << h.output;
     EXPECT_EQ(g.exitCode, 0) << g.output;
@@ -93,11 +94,13 @@ TEST(RankedProcesses, AJoinerTheServiceDoesNotConfirmIsRefused) {
     if (!useStack())
         GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR;
     const std::string tag = std::to_string(getpid());
+    PlayerTree hostTree, guestTree;
+    // The host stays until the guest is through.
     const std::string host =
         std::string(COMMON) + "login('stale-host." + tag + "@example.org', 'Host" + tag +
         "')\n"
-        "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
-        "mRunnerPoll(3000)\n";
+        "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n" +
+        hostTree.stayUntilTold();
     // The guest's profile goes after its login: the id it names is nobody's.
     const std::string guest = std::string(COMMON) + "email = 'stale-guest." + tag +
                               "@example.org'\n"
@@ -108,20 +111,21 @@ TEST(RankedProcesses, AJoinerTheServiceDoesNotConfirmIsRefused) {
                               tag +
                               "') ~= IRES_OK then mRunnerFail('delete') end\n"
                               "mSearchForGames(SFG_INTERNET)\n"
-                              "key = '127.77.3.11-127.77.3.11:7000'\n"
-                              "expect('Runner_FirstGame(key)')\n"
+                              "expect(\"Runner_GameFrom('127.77.3.11')\")\n"
+                              "key = Runner_GameFrom('127.77.3.11')\n"
                               "refusal = nil\n"
                               "function OnRefused(why) refusal = why or '' end\n"
                               "mRegisterEventCallback('joingame_refused', 'OnRefused')\n"
                               "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
                               "expect('refusal')\n"
                               "mRunnerPrint('refused: ' .. refusal)\n";
-    PlayerTree hostTree, guestTree;
     const std::unique_ptr<RunningChild> hosting =
-        hostTree.start({"--bind", "127.77.3.11", "--name", "Ilse"}, host);
+        hostTree.start({"--bind", "127.77.3.11", "--port", "0", "--name", "Ilse"}, host);
     ASSERT_TRUE(hosting->started());
-    const ChildResult g = guestTree.run({"--bind", "127.77.3.12", "--name", "Ada"}, guest);
-    hosting->finish();
+    const ChildResult g = guestTree.run({"--bind", "127.77.3.12", "--port", "0", "--name", "Ada"}, guest);
+    hostTree.tell();
+    const ChildResult h = hosting->finish();
+    EXPECT_EQ(h.exitCode, 0) << h.output;
     EXPECT_EQ(g.exitCode, 0) << g.output;
     EXPECT_NE(g.output.find("refused: the online service does not confirm this profile"), std::string::npos)
         << g.output;

@@ -219,6 +219,34 @@ TEST_P(ComputerMatch, ASaveLoadedInAFreshProcessPlaysOnAsTheMatchNeverSaved) {
     EXPECT_TRUE(one == two) << folders[0] << " and " << folders[1];
 }
 
+// Saves later in the match, each where a value a load once lost shows:
+// the world, the save's tick and the tick before which play stops.
+struct LaterSave {
+    const char* world;
+    int at;
+    int ticks;
+    const char* shows;
+};
+const LaterSave LATER_SAVES[] = {
+    // the fighters hold spots at their destination; a loaded fighter
+    // without its spot thought it had arrived
+    {"duel", 1000, 1100, "reserved spots"},
+};
+
+TEST(ComputerMatchSaves, ASaveLaterInTheFightPlaysOnAsTheMatchNeverSaved) {
+    RunTree tree;
+    copyData(tree);
+    for (const LaterSave& s : LATER_SAVES) {
+        const ChildResult r =
+            runProgram({VX_MATCHRUN, "--computer", "--root", tree.root(), "--world", s.world, "--ticks",
+                        std::to_string(s.ticks), "--check-save", std::to_string(s.at)},
+                       tree.root());
+        const std::string same = "same from " + std::to_string(s.at) + " to " + std::to_string(s.ticks - 1);
+        EXPECT_EQ(r.exitCode, 0) << s.world << " at " << s.at << " (" << s.shows << ")\n" << r.output;
+        EXPECT_NE(r.output.find(same), std::string::npos) << s.shows << "\n" << r.output;
+    }
+}
+
 TEST(ComputerMatchRunner, AWorldWithAHumanPartyIsRefused) {
     RunTree tree;
     copyData(tree);
