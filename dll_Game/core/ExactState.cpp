@@ -295,18 +295,12 @@ void playAreaFields(StateFields& v, GameState& g) {
         matchObserver().gamePlayAreaDefined(world);
 }
 
-// Handle order, whatever order the world's map keeps.
+// Handle order.
 std::vector<Entity*> entitiesInOrder(World* world) {
     std::vector<Entity*> all;
     if (!world)
         return all;
-    for (auto i = world->dbgGetEntityMapBegin(); i != world->dbgGetEntityMapEnd(); ++i)
-        all.push_back(i->second);
-    std::sort(all.begin(), all.end(), [](const Entity* a, const Entity* b) {
-        const Handle& x = a->getHandle();
-        const Handle& y = b->getHandle();
-        return x.getIndex() != y.getIndex() ? x.getIndex() < y.getIndex() : x.getId() < y.getId();
-    });
+    world->entitiesInHandleOrder(all);
     return all;
 }
 

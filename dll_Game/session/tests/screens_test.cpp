@@ -1117,18 +1117,23 @@ TEST_F(FirstWorldGameDataGLTest, AShipsEnginesGlowUnderThrustAndShowNothingAtRes
         frame();
     }
     ASSERT_TRUE(thrusting()) << "the move order puts its engines under thrust";
-    // The engines emit over a few frames of the move.
-    for (int i = 0; i < 6; ++i) {
+    // The engines emit over some frames of the move: how many depends on
+    // the drawing's own random stream, which earlier matches in the same
+    // program have drawn from.
+    Image thrustWith, thrustWithout;
+    int glowing = 0;
+    for (int i = 0; i < 60 && glowing <= 6; ++i) {
         play(1);
         frame();
         drawn();
+        ASSERT_TRUE(thrusting());
+        ASSERT_TRUE(point(x, y));
+        thrustWith = drawnWith(true);
+        thrustWithout = drawnWith(false);
+        glowing = differing(thrustWith, thrustWithout, x, y, 120);
     }
-    ASSERT_TRUE(thrusting());
-    ASSERT_TRUE(point(x, y));
-    const Image thrustWith = drawnWith(true), thrustWithout = drawnWith(false);
     saveArtefact(thrustWith, "engines_under_thrust.png");
-    EXPECT_GT(differing(thrustWith, thrustWithout, x, y, 120), 6)
-        << "the engines glow about the ship at " << x << ", " << y;
+    EXPECT_GT(glowing, 6) << "the engines glow about the ship at " << x << ", " << y;
     EXPECT_EQ(alerts(), "");
 }
 
