@@ -14,7 +14,7 @@ class Group;
 class Message;
 class Player;
 class Ship;
-struct FiredWeaponEffect;
+class FiredWeaponEffect;
 class SpecificEntity;
 class WeaponEffectParams;
 struct ModifierState;

@@ -20,7 +20,6 @@ namespace MsGUI {
 namespace {
 
 const MPoint TOOLTIP_OFFSET(15, 10);
-constexpr float TOOLTIP_TIME = 0.2f;
 
 // The item of that kind the test picks out of the offered list, or a new
 // one of type T appended to it.

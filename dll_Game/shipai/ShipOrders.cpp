@@ -80,7 +80,6 @@ enum { JUMP_GATE_TYPE = 0x4000, SOLID_TYPE = 512, SHIP_TYPE = 1 };
 // Words of an order message before its arguments.
 enum { WAITER_WORD = 0, CODE_WORD = 1, FIRST_ARGUMENT = 2 };
 enum { NAME_BYTES = 256 };
-const int NUM_ARGUMENT_WORDS = ShipScript::OrderEntry::ARGUMENT_BYTES / 4;
 
 Messenger* messenger() {
     return Framework::framework ? Framework::framework->messenger : nullptr;
@@ -1146,7 +1145,7 @@ void ShipScript::activateSubsystems() {
             --a.suspendCount;
     if (!special)
         return;
-    if (!ship->queuedUpgrades == 0)
+    if (ship->queuedUpgrades != 0)
         switchOn(UPGRADING, false);
     if (!healing)
         return;

@@ -111,7 +111,8 @@ void MCollisionSkin::AddChild(MVolume* v) {
         children.insert(at, held);
     }
     lazyChildren = std::all_of(children.begin(), children.end(), [this](const MSmartPtr<MVolume>& c) {
-        const std::type_info& t = typeid(*c);
+        const MVolume& volume = *c;
+        const std::type_info& t = typeid(volume);
         return c->GetParent() == this &&
                (t == typeid(MBox) || t == typeid(MSphere) || t == typeid(MEllipsoid));
     });
