@@ -1,6 +1,8 @@
 #include "core/ExactState.h"
 
 #include "foundation/File.h"
+#include "foundation/collision/MCollisionSkin.h"
+#include "foundation/collision/MOcTree.h"
 #include "foundation/Random.h"
 #include "framework/Framework.h"
 #include "graphics/body/Body.h"
@@ -35,6 +37,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+using MCore::MCollision::MCollisionSkin;
 
 namespace {
 
@@ -288,6 +292,10 @@ void entityFields(StateFields& v, Entity& e) {
     for (int32_t i = 0; i < sectors && v.good(); ++i)
         if (TickPhysicsObject* pose = body->getPhysicsObject(i))
             poseFields(v, *pose);
+    if (MCollisionSkin* skin = e.getDetailSkin())
+        skinFields(v, "detailSkin", *skin);
+    if (MCollisionSkin* skin = e.getCoarseSkin())
+        skinFields(v, "coarseSkin", *skin);
     visibilityFields(v, e);
     // shots mark themselves moving; a ship on its way through a gate is not
     bool moving = e.isMoving();
@@ -370,12 +378,21 @@ void checksumFields(StateFields& v, GameFlow& flow) {
     flow.tickChecksums = read;
 }
 
+uint32_t loadedVolumeKey = 0;
+
 // The next entity id the world hands out.
 void worldFields(StateFields& v, World& w) {
     int32_t freeId = w.getFreeId();
     v.i32("freeId", freeId);
     if (v.reading() && v.good())
         w.setFreeId(freeId);
+    // The key the next collision volume takes: new skins sort after the
+    // loaded ones as they did. Taken once the load is done, for the loaded
+    // spots make volumes of their own.
+    uint32_t volumeKey = MCore::MCollision::MOcTree::m_freeID;
+    v.u32("volumeKey", volumeKey);
+    if (v.reading() && v.good())
+        loadedVolumeKey = volumeKey;
 }
 
 // The region that defined the play area: the collision rules hold inside it.
@@ -396,13 +413,20 @@ void playAreaFields(StateFields& v, GameState& g) {
         matchObserver().gamePlayAreaDefined(world);
 }
 
-// Handle order, whatever order the world's map keeps.
+// Handle order, whatever order the world's map keeps; the entities still
+// new (made in the saved tick, or by the start) too, for the load makes
+// them again in another order.
 std::vector<Entity*> entitiesInOrder(World* world) {
     std::vector<Entity*> all;
     if (!world)
         return all;
-    for (auto i = world->dbgGetEntityMapBegin(); i != world->dbgGetEntityMapEnd(); ++i)
-        all.push_back(i->second);
+    Group every;
+    world->fillGroup(&every, nullptr);
+    for (int i = 0; i < every.getSize(); ++i) {
+        Handle h = every.getMember(i);
+        if (Entity* e = world->getEntity(h))
+            all.push_back(e);
+    }
     std::sort(all.begin(), all.end(), [](const Entity* a, const Entity* b) {
         const Handle& x = a->getHandle();
         const Handle& y = b->getHandle();
@@ -534,6 +558,7 @@ bool ExactState::load(const char* dir) {
     }
     Framework* fw = Framework::framework;
     World* world = fw ? fw->world : nullptr;
+    loadedVolumeKey = MCore::MCollision::MOcTree::m_freeID;
     StateReader r(&f);
     std::string kind;
     int32_t key = 0;
@@ -582,6 +607,7 @@ bool ExactState::load(const char* dir) {
         loadError(what);
         return false;
     }
+    MCore::MCollision::MOcTree::m_freeID = loadedVolumeKey;
     return true;
 }
 
