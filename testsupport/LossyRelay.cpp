@@ -73,7 +73,7 @@ bool LossyRelay::chance(double p) {
 
 void LossyRelay::schedule(int fd, uint32_t ip, uint16_t port, const uint8_t* data, size_t length) {
     ++counts_.received;
-    if (chance(settings.loss)) {
+    if (cutOff || chance(settings.loss)) {
         ++counts_.lost;
         return;
     }

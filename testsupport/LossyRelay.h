@@ -39,6 +39,8 @@ public:
     // polls times with a millisecond's pause each.
     void runUntilTold(int polls);
     const Counts& counts() const { return counts_; }
+    // A partition: while cut, every datagram either way is lost.
+    void cut(bool on) { cutOff = on; }
 
 private:
     struct Pending {
@@ -67,4 +69,5 @@ private:
     uint64_t nextOrder = 0;
     std::mt19937 random;
     Counts counts_;
+    bool cutOff = false;
 };

@@ -259,8 +259,13 @@ public:
         std::string bindAddress;
         // Milliseconds a connect may take before it fails.
         int connectTimeout = 10000;
-        // Milliseconds of silence after which a linked peer counts as gone.
+        // Milliseconds of silence after which a linked peer counts as gone,
+        // on the engine's clock (Timer), as the sessions' time-outs are.
         int peerTimeout = 10000;
+        // Milliseconds of the wall clock the silence lasts at the least, in
+        // which a peer that lives is always heard: a clock that jumped or a
+        // process that stood still finds its peers' words waiting.
+        int leastSilence = 1000;
         // Milliseconds a discovery update collects answers.
         int discoveryWindow = 500;
         static Settings fromConfiguration();

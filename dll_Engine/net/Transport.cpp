@@ -7,6 +7,7 @@
 // why: a normal close, a hard close, or a refusal.
 #include "net/GameSPY.h"
 
+#include "foundation/Timer.h"
 #include "net/GameSPYInternal.h"
 #include "net/WireBytes.h"
 #include "platform/NetTransport.h"
@@ -19,6 +20,10 @@ enum Kind : uint8_t { DATA = 0, ACCEPT = 1, REJECT = 2, PING = 3, PONG = 4 };
 enum Farewell : uint32_t { BYE_TIMEOUT = 0, BYE_NORMAL = 1, BYE_HARD = 2, BYE_REFUSED = 3 };
 enum { RELIABLE_CHANNEL = 0, UNRELIABLE_CHANNEL = 1, MAX_REJECT_TEXT = 1024 };
 const unsigned char EMPTY[1] = {0};
+// How often an idle link is pinged, so that a peer that lives is heard well
+// within any time-out of silence.
+const uint32_t KEEP_ALIVE_MS = 100;
+
 } // namespace
 
 // One transport link. It stays attached to its ENet peer until the link
@@ -28,7 +33,7 @@ public:
     enum State { UNCONNECTED, NEGOTIATING, CONNECTING, PENDING, LINKED, CLOSING, CLOSED };
 
     TransportHandle(GameSPY::Internal* in, platform::NetPeer* peer, State state)
-        : in(in), peer(peer), state(state) {
+        : in(in), peer(peer), state(state), heardAt(Timer::now()), heardWall(platform::monotonicSeconds()) {
         in->handles.insert(this);
         if (peer)
             in->host->setPeerData(peer, this);
@@ -87,7 +92,8 @@ public:
         if (!peer)
             return false;
         in->host->setPeerData(peer, this);
-        in->host->setPeerTimeout(peer, uint32_t(in->settings.peerTimeout));
+        in->host->keepPeer(peer, KEEP_ALIVE_MS);
+        heard();
         deadline =
             platform::monotonicSeconds() + (timeout > 0 ? timeout : in->settings.connectTimeout) / 1000.0;
         state = CONNECTING;
@@ -153,6 +159,7 @@ public:
     }
 
     void onReceive(int channel, const std::vector<uint8_t>& bytes) {
+        heard();
         if (channel == UNRELIABLE_CHANNEL) {
             if (state == LINKED && listener)
                 listener->onRecv(const_cast<uint8_t*>(bytes.data()), int(bytes.size()), false);
@@ -228,6 +235,30 @@ public:
             listener->onConnected(GameSPY::GT2TimedOut, EMPTY, 0);
     }
 
+    // Whether a linked peer has been silent for limit counts of the
+    // engine's clock (and the least silence of the wall's): the time-out
+    // runs on the clock the sessions' own time-outs run on, so a loaded
+    // machine stretches them alike.
+    bool silent(int64_t now, int64_t limit, double wall, double least) {
+        if (!peer || (state != LINKED && state != PENDING && state != CLOSING))
+            return false;
+        const uint32_t stamp = in->host->peerHeardStamp(peer);
+        if (stamp != heardStamp) {
+            heardStamp = stamp;
+            heardAt = now;
+            heardWall = wall;
+        }
+        return now - heardAt >= limit && wall - heardWall >= least;
+    }
+    void heard() {
+        heardAt = Timer::now();
+        heardWall = platform::monotonicSeconds();
+    }
+    void fallSilent() {
+        in->host->reset(peer);
+        onDisconnect(BYE_TIMEOUT);
+    }
+
     // The peer hears of it before the socket goes.
     void detach() {
         if (peer && in)
@@ -267,6 +298,11 @@ private:
     int connectTimeout = 0;
     // The running negotiation's cookie, -1 without one.
     int32_t cookie = -1;
+    // When the peer was last heard (the engine's clock), and the
+    // transport's mark of it then.
+    int64_t heardAt = 0;
+    double heardWall = 0;
+    uint32_t heardStamp = 0;
 };
 
 void detachTransportHandle(TransportHandle* handle) {
@@ -420,7 +456,7 @@ void GameSPY::Internal::pumpTransport() {
                 host->disconnectNow(event.peer, BYE_REFUSED);
                 break;
             }
-            host->setPeerTimeout(event.peer, uint32_t(settings.peerTimeout));
+            host->keepPeer(event.peer, KEEP_ALIVE_MS);
             auto* incoming = new TransportHandle(this, event.peer, TransportHandle::PENDING);
             Connection* connection = owner->createConnection(incoming);
             if (!connection) {
@@ -452,6 +488,15 @@ void GameSPY::Internal::pumpTransport() {
     for (TransportHandle* h : late)
         if (handles.count(h))
             h->timeOut();
+    const int64_t clock = Timer::now();
+    const int64_t limit = int64_t(settings.peerTimeout) * Timer::clockFrequency() / 1000;
+    std::vector<TransportHandle*> silent;
+    for (TransportHandle* h : handles)
+        if (h->silent(clock, limit, now, settings.leastSilence / 1000.0))
+            silent.push_back(h);
+    for (TransportHandle* h : silent)
+        if (handles.count(h))
+            h->fallSilent();
     if (broadcastReceiver) {
         size_t length = 0;
         uint32_t ip = 0;

@@ -172,9 +172,17 @@ void NetHost::reset(NetPeer* peer) {
     enet_peer_reset(raw(peer));
 }
 
-void NetHost::setPeerTimeout(NetPeer* peer, uint32_t milliseconds) {
-    // ENet's limit counts retries; the minimum and maximum are the time.
-    enet_peer_timeout(raw(peer), 0, milliseconds, milliseconds);
+void NetHost::keepPeer(NetPeer* peer, uint32_t pingMilliseconds) {
+    // ENet's limit counts retries; the minimum and maximum are the time,
+    // which no silence reaches.
+    enet_peer_timeout(raw(peer), 0, UINT32_MAX, UINT32_MAX);
+    enet_peer_ping_interval(raw(peer), pingMilliseconds);
+}
+
+uint32_t NetHost::peerHeardStamp(NetPeer* peer) const {
+    // The time of its last acknowledgement: a peer that lives acknowledges
+    // the pings of keepPeer.
+    return raw(peer)->lastReceiveTime;
 }
 
 void NetHost::setPeerData(NetPeer* peer, void* data) {

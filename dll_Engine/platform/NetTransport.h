@@ -55,7 +55,12 @@ public:
     void disconnectNow(NetPeer* peer, uint32_t data);
     // Drops the peer without a word to the remote end.
     void reset(NetPeer* peer);
-    void setPeerTimeout(NetPeer* peer, uint32_t milliseconds);
+    // The transport never drops the peer for its silence (its owner counts
+    // that on a clock of its own) and, while nothing else is on its way,
+    // pings it every pingMilliseconds, so a peer that lives is heard.
+    void keepPeer(NetPeer* peer, uint32_t pingMilliseconds);
+    // Changes whenever the peer acknowledged something: it was heard.
+    uint32_t peerHeardStamp(NetPeer* peer) const;
     void setPeerData(NetPeer* peer, void* data);
     void* peerData(NetPeer* peer) const;
     uint32_t peerIP(NetPeer* peer) const;

@@ -108,6 +108,35 @@ void setFlushing(int on) {
 }
 } // namespace
 
+void World::entitiesInHandleOrder(std::vector<Entity*>& out) const {
+    out.clear();
+    // By slot, as each slot holds one entity; entities that share a slot or
+    // stand outside the slots are compared instead.
+    std::vector<Entity*> bySlot(slots.size(), nullptr);
+    bool shared = false;
+    for (const auto& kv : updateMap) {
+        const int32_t i = kv.second->getHandle().getIndex();
+        if (i < 0 || std::size_t(i) >= bySlot.size() || bySlot[std::size_t(i)]) {
+            shared = true;
+            break;
+        }
+        bySlot[std::size_t(i)] = kv.second;
+    }
+    if (!shared) {
+        for (Entity* e : bySlot)
+            if (e)
+                out.push_back(e);
+        return;
+    }
+    for (const auto& kv : updateMap)
+        out.push_back(kv.second);
+    std::sort(out.begin(), out.end(), [](const Entity* a, const Entity* b) {
+        const Handle& x = a->getHandle();
+        const Handle& y = b->getHandle();
+        return x.getIndex() != y.getIndex() ? x.getIndex() < y.getIndex() : x.getId() < y.getId();
+    });
+}
+
 bool World::Key::operator<(const Key& o) const {
     const bool seq = type == EntityType::SEQUENCE, oseq = o.type == EntityType::SEQUENCE;
     if (seq != oseq)

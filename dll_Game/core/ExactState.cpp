@@ -413,18 +413,22 @@ void playAreaFields(StateFields& v, GameState& g) {
         matchObserver().gamePlayAreaDefined(world);
 }
 
-// Handle order, whatever order the world's map keeps; the entities still
-// new (made in the saved tick, or by the start) too, for the load makes
-// them again in another order.
+// Handle order; the entities still new (made in the saved tick, or by the
+// start) wait outside the world's map, and a load makes them again in
+// another order, so they have their records too.
 std::vector<Entity*> entitiesInOrder(World* world) {
     std::vector<Entity*> all;
     if (!world)
+        return all;
+    world->entitiesInHandleOrder(all);
+    if (!world->admissionPending())
         return all;
     Group every;
     world->fillGroup(&every, nullptr);
     for (int i = 0; i < every.getSize(); ++i) {
         Handle h = every.getMember(i);
-        if (Entity* e = world->getEntity(h))
+        Entity* e = world->getEntity(h);
+        if (e && !e->isInWorldMap())
             all.push_back(e);
     }
     std::sort(all.begin(), all.end(), [](const Entity* a, const Entity* b) {

@@ -76,17 +76,8 @@ void GameChecksum::computeFromWorld(int) {
     Framework* fw = Framework::framework;
     World* world = fw ? fw->world : nullptr;
     if (world) {
-        // Handle order, whatever order the world's map keeps.
         std::vector<Entity*> all;
-        int it = world->openIterator(nullptr);
-        for (auto i = world->dbgGetEntityMapBegin(); i != world->dbgGetEntityMapEnd(); ++i)
-            all.push_back(i->second);
-        world->closeIterator(it);
-        std::sort(all.begin(), all.end(), [](const Entity* a, const Entity* b) {
-            const Handle& x = a->getHandle();
-            const Handle& y = b->getHandle();
-            return x.getIndex() != y.getIndex() ? x.getIndex() < y.getIndex() : x.getId() < y.getId();
-        });
+        world->entitiesInHandleOrder(all);
         for (Entity* e : all) {
             ++rec.entities;
             if (!e->hasBody() || e->getState() == Entity::NEW)

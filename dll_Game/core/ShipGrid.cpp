@@ -89,12 +89,18 @@ void ShipGrid::candidates(const float* point, float radius) {
     // outside the int's range.
     const int cx0 = x0 <= 0.0f ? 0 : int(x0), cx1 = x1 >= float(nx - 1) ? nx - 1 : int(x1);
     const int cz0 = z0 <= 0.0f ? 0 : int(z0), cz1 = z1 >= float(nz - 1) ? nz - 1 : int(z1);
+    // The list's order, as a walk over the list gives: the squares mark
+    // their ships' positions, read back lowest first (no sort).
+    marks.assign(std::size_t((builtSize + 63) / 64), 0);
     for (int z = cz0; z <= cz1; ++z)
         for (int x = cx0; x <= cx1; ++x) {
             const int c = z * nx + x;
-            for (int32_t k = start[std::size_t(c)]; k < start[std::size_t(c) + 1]; ++k)
-                found.push_back(order[std::size_t(k)]);
+            for (int32_t k = start[std::size_t(c)]; k < start[std::size_t(c) + 1]; ++k) {
+                const int32_t i = order[std::size_t(k)];
+                marks[std::size_t(i) / 64] |= uint64_t(1) << (i % 64);
+            }
         }
-    // the list's order, as a walk over the list gives
-    std::sort(found.begin(), found.end());
+    for (std::size_t w = 0; w < marks.size(); ++w)
+        for (uint64_t bits = marks[w]; bits; bits &= bits - 1)
+            found.push_back(int32_t(w * 64 + std::size_t(__builtin_ctzll(bits))));
 }

@@ -29,6 +29,7 @@ private:
     float minX = 0, minZ = 0, cell = CELL;
     int nx = 1, nz = 1;
     std::vector<int32_t> start, order, found;
+    std::vector<uint64_t> marks;
 };
 
 template <class F> void ShipGrid::forNear(Group* ships, int tickNo, const float* point, float radius, F f) {

@@ -193,25 +193,40 @@ void StateReader::floats(const char* name, float* values, int count) {
 
 // ---- StateDigest ----
 
+namespace {
+
+// One word's four bytes, lowest first, into the hash.
+inline uint64_t mixed(uint64_t hash, uint32_t v) {
+    const uint64_t prime = 1099511628211ull;
+    hash = (hash ^ (v & 0xFFu)) * prime;
+    hash = (hash ^ ((v >> 8) & 0xFFu)) * prime;
+    hash = (hash ^ ((v >> 16) & 0xFFu)) * prime;
+    return (hash ^ (v >> 24)) * prime;
+}
+
+} // namespace
+
 void StateDigest::mix(uint32_t v) {
-    for (int b = 0; b < 4; ++b) {
-        hash ^= (v >> (8 * b)) & 0xFFu;
-        hash *= 1099511628211ull;
-    }
+    hash = mixed(hash, v);
 }
 
 void StateDigest::record(const char*, int32_t key) {
     mix(uint32_t(key));
 }
 
+// The hash stays in a register over a run of values.
 void StateDigest::ints(const char*, int32_t* values, int count) {
+    uint64_t h = hash;
     for (int i = 0; i < count; ++i)
-        mix(uint32_t(values[i]));
+        h = mixed(h, uint32_t(values[i]));
+    hash = h;
 }
 
 void StateDigest::floats(const char*, float* values, int count) {
+    uint64_t h = hash;
     for (int i = 0; i < count; ++i)
-        mix(uint32_t(bitsOf(values[i])));
+        h = mixed(h, uint32_t(bitsOf(values[i])));
+    hash = h;
 }
 
 // ---- StateDump ----

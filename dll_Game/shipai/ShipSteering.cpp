@@ -397,6 +397,21 @@ void collectArrivalNeighbours(MSmartPtr<MCollisionSkin> skin, void* user) {
         {skin.get(), flatGap(at, c.aim), owner->getHandle().getId(), at, owner->getAvoidanceRadius()});
 }
 
+// (0, 0, 1) yawed by a whole number of degrees: the ring's spots lie five
+// degrees apart, so their directions come from a table made by yawed itself.
+MVector3 ringDirection(int degrees) {
+    enum { STEP = 5, SPAN = 360 };
+    static const std::vector<MVector3> table = [] {
+        std::vector<MVector3> t;
+        for (int d = -SPAN; d <= SPAN; d += STEP)
+            t.push_back(yawed(MVector3(0.0f, 0.0f, 1.0f), float(d) * DEG));
+        return t;
+    }();
+    if (degrees % STEP != 0 || degrees < -SPAN || degrees > SPAN)
+        return yawed(MVector3(0.0f, 0.0f, 1.0f), float(degrees) * DEG);
+    return table[std::size_t((degrees + SPAN) / STEP)];
+}
+
 // The first free spot on the ring round the goal, nearest the side the
 // ship comes from.
 MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVector3& towardGoal, float ring,
@@ -422,7 +437,7 @@ MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVe
     int offset = 0, step = 0;
     // Bounded: a crowd that fills every ring up to this gives the last one.
     for (int tries = 0; tries < 4000; ++tries) {
-        const MVector3 candidate = ring > 0.0f ? goal + yawed(z, float(base + offset) * DEG) * ring : goal;
+        const MVector3 candidate = ring > 0.0f ? goal + ringDirection(base + offset) * ring : goal;
         bool conflict = false;
         for (const Neighbour& n : near) {
             if (n.skin == mine)

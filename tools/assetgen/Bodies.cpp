@@ -51,7 +51,7 @@ struct BodySpec {
     bool turret = false;  // bone 1 on the root's tag 0 ("mount"): the turret, its object and "weapon_turret"
     bool spin = false;    // an animation turning the turret
     bool breathe = false; // mesh animations of the whole object (a prop's organs)
-    std::vector<Organ> organs; // bones 2 on (1 on without a turret)
+    std::vector<Organ> organs = {}; // bones 2 on (1 on without a turret)
 };
 
 int firstOrganBone(const BodySpec& b) {

@@ -37,6 +37,9 @@ namespace {
 const int64_t CLOCK_FREQUENCY = 1000000;
 const int64_t CLOCK_STEP = 10000;
 std::atomic<int64_t> clockCount{CLOCK_FREQUENCY};
+// Milliseconds of the engine's clock a peer may be silent: six thousand
+// polls, far more than a live peer's pause on a loaded machine.
+const int DEFAULT_PEER_TIMEOUT = 60000;
 int64_t pollClock() {
     return clockCount.load();
 }
@@ -498,8 +501,9 @@ int runLobby(const LobbyRunOptions& options) {
         host.framework()->config->add(CfgVar("netBindAddress", options.bind.c_str()), false);
         if (options.port >= 0)
             host.framework()->config->add(CfgVar("netPort", options.port), false);
-        if (options.peerTimeout > 0)
-            host.framework()->config->add(CfgVar("netPeerTimeout", options.peerTimeout), false);
+        host.framework()->config->add(
+            CfgVar("netPeerTimeout", options.peerTimeout > 0 ? options.peerTimeout : DEFAULT_PEER_TIMEOUT),
+            false);
         if (options.clientTimeout > 0)
             host.framework()->config->add(CfgVar("clientTimeout", options.clientTimeout), false);
         lobbyGame->gameSPYInit();

@@ -21,9 +21,10 @@ struct LobbyRunOptions {
     std::string via;       // joins the host at this address, found or not
     std::string version;   // the game's version text, empty for this build's
     int clientTimeout = 0; // seconds the host's relay waits for a silent player, 0: the setting
-    int peerTimeout = 0;   // milliseconds of silence before the transport drops a peer, 0: the setting
-    int clockFactor = 1;   // the engine's clock moves this many times 10 ms a poll
-    int port = -1;         // the transport's port (0: the system's choice), -1: the game's
+    int peerTimeout =
+        0; // milliseconds of silence (engine's clock) before the transport drops a peer, 0: 60000
+    int clockFactor = 1; // the engine's clock moves this many times 10 ms a poll
+    int port = -1;       // the transport's port (0: the system's choice), -1: the game's
     uint64_t seed = 1;
     // The match: this player's commands, and the ticks (-1: none) at which it
     // leaves the game, is killed without a word, or changes its own world

@@ -57,7 +57,9 @@
 // --version plays as another version of the game; --client-timeout sets
 // how long a hosting relay waits for a silent player (seconds of the
 // engine's clock, which the polls move); --peer-timeout the milliseconds
-// of silence after which the transport counts a peer as gone; at --cut-at
+// of silence after which the transport counts a peer as gone (on the
+// engine's clock too; 60000 by default, six thousand polls, so that a peer
+// busy loading its world on a loaded machine is not taken for gone); at --cut-at
 // the player's link to its host is dropped as the console's "discotest"
 // does; --clock-factor N moves the engine's clock N times 10 ms a poll
 // (every process of a match alike), so the network's waits pass sooner;

@@ -388,10 +388,15 @@ TEST(SplashWindow, LeavesTheInterruptToTheProcess) {
     SDL_ResetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
     if (SDL_WasInit(SDL_INIT_EVENTS))
         GTEST_SKIP() << "SDL's events already run in this process";
+    // A program started in the background of a shell inherits the interrupt
+    // ignored: the test starts from the default and puts back what it found.
+    struct sigaction inherited, action;
+    ASSERT_EQ(sigaction(SIGINT, nullptr, &inherited), 0);
+    signal(SIGINT, SIG_DFL);
     platform::SplashWindow splash;
     ASSERT_TRUE(splash.create("Helmora Loader", nullptr, 300, 300));
     EXPECT_EQ(splash.hasWindow(), !sdlVideoHeadless()); // a window only with a display
-    struct sigaction action;
     ASSERT_EQ(sigaction(SIGINT, nullptr, &action), 0);
     EXPECT_EQ(action.sa_handler, SIG_DFL);
+    sigaction(SIGINT, &inherited, nullptr);
 }

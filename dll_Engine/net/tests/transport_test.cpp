@@ -2,9 +2,14 @@
 // (127.72.T.N, port 7000), so the tests run side by side.
 #include "NetFixture.h"
 
+#include "LossyRelay.h"
+
+#include "foundation/Timer.h"
 #include "net/BlockRecords.h"
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 
 using nettest::pumpUntil;
 using nettest::RecordingLink;
@@ -245,4 +250,92 @@ TEST(DataLink, DropsMessagesThatAreNotOneBlock) {
     delete ok;
     delete a;
     delete b;
+}
+
+namespace {
+// The engine's clock of the partition test: it moves only when the test says.
+std::atomic<int64_t> partitionNow{0};
+int64_t partitionClock() {
+    return partitionNow.load();
+}
+struct PartitionClock {
+    PartitionClock() { Timer::setTestClock(partitionClock, 1000); }
+    ~PartitionClock() { Timer::setTestClock(nullptr, 0); }
+};
+} // namespace
+
+// A partition (a relay between the two that loses every datagram either
+// way) holds the link for as long as the peer time-out of the engine's
+// clock: what was sent meanwhile arrives in order once it heals. One as
+// long as the time-out ends the link on both sides as timed out. The clock
+// moves only with the test, so ten seconds of it take no ten seconds.
+TEST(Transport, APartitionHoldsTheLinkUntilThePeerTimeOutAndThenEndsIt) {
+    VX_NEED_PRIVATE_NETWORK();
+    partitionNow = 1000000;
+    PartitionClock clock;
+    GameSPY::Settings hostSettings = TestSpy::settingsFor("127.72.9.1");
+    GameSPY::Settings guestSettings = TestSpy::settingsFor("127.72.9.2");
+    for (GameSPY::Settings* s : {&hostSettings, &guestSettings}) {
+        s->peerTimeout = 10000;
+        s->leastSilence = 0;
+        s->connectTimeout = 60000;
+    }
+    TestSpy host("127.72.9.1", &hostSettings), guest("127.72.9.2", &guestSettings);
+    LossyRelay relay{LossyRelay::Settings()};
+    ASSERT_TRUE(relay.open("127.72.9.3", 7000, "127.72.9.1", 7000));
+    host.listen(true);
+    RecordingLink* out = connectTo(guest, "127.72.9.3");
+    ASSERT_NE(out, nullptr);
+    // Passes of both and the relay; the engine's clock moves step ms a pass.
+    auto pump = [&](const std::function<bool()>& done, int64_t step) {
+        for (int i = 0; i < 20000 && !done(); ++i) {
+            relay.pump();
+            host.Think();
+            guest.Think();
+            partitionNow += step;
+            platform::sleepMillis(1);
+        }
+        return done();
+    };
+    ASSERT_TRUE(pump([&] { return out->isConnected() && host.incoming.size() == 1; }, 0));
+    RecordingLink* in = host.incoming[0];
+
+    // Nine and a half seconds of the engine's clock cut off, a block sent
+    // each way meanwhile.
+    relay.cut(true);
+    int passes = 0;
+    pump([&] { return ++passes > 950; }, 10);
+    for (int i = 0; i < 3; ++i) {
+        DataBlock b(-1, MESSAGE, i, 0, 0, nullptr);
+        out->sendDataBlock(&b);
+        in->sendDataBlock(&b);
+    }
+    EXPECT_TRUE(out->closes.empty());
+    EXPECT_TRUE(in->closes.empty());
+    relay.cut(false);
+    std::vector<int> atHost, atGuest;
+    ASSERT_TRUE(pump(
+        [&] {
+            for (int id : ids(*in))
+                atHost.push_back(id);
+            for (int id : ids(*out))
+                atGuest.push_back(id);
+            return atHost.size() == 3 && atGuest.size() == 3;
+        },
+        0));
+    EXPECT_EQ(atHost, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(atGuest, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(out->closes.empty()) << "the partition was shorter than the time-out";
+    EXPECT_TRUE(in->closes.empty());
+
+    // Cut off for the whole time-out: both ends count the other as gone.
+    relay.cut(true);
+    const int64_t cutAt = partitionNow;
+    ASSERT_TRUE(pump([&] { return !out->closes.empty() && !in->closes.empty(); }, 10));
+    // At the time-out of the engine's clock, not at ten seconds of the wall's.
+    EXPECT_GE(partitionNow - cutAt, 10000);
+    EXPECT_LT(partitionNow - cutAt, 11000);
+    EXPECT_EQ(out->closes, std::vector<int>{C::CR_TIMED_OUT});
+    EXPECT_EQ(in->closes, std::vector<int>{C::CR_TIMED_OUT});
+    delete out;
 }

@@ -178,6 +178,25 @@ int mEnableCameraControl(lua_State* L) {
     return 0;
 }
 
+// The player's own save of the running match, under a name of the player's:
+// taken at the start of the next tick, as the autosave is, and announced once
+// written. 1 when the save is queued; nil without a running match or for a
+// name that is empty, leaves the save folder or holds the "@" that parts a
+// save's name from its time.
+int mSaveGame(lua_State* L) {
+    checkCount(L, lua_gettop(L) == 1, "mSaveGame: invalid argument count; expected: saveName");
+    const char* name = toText(L, 1);
+    Game* g = game();
+    if (!g || g->gameState != GameFlow::PLAY || !name || !name[0] || std::strchr(name, '@') ||
+        !GameFlow::isSafeName(name)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    g->queueSave(name);
+    lua_pushnumber(L, 1);
+    return 1;
+}
+
 int mFocusCameraToGroup(lua_State*) {
     MCameraManager::Instance()->QueueFocus(*MGuiInfoCollector::Instance()->GetSelectionGroup(0));
     return 0;
@@ -398,6 +417,7 @@ const Function FUNCTIONS[] = {
     {"mCameraMove", mCameraMove},
     {"mEnableCameraControl", mEnableCameraControl},
     {"mFocusCameraToGroup", mFocusCameraToGroup},
+    {"mSaveGame", mSaveGame},
     {"mCreateSelction_1", mCreateSelection<1>},
     {"mCreateSelction_2", mCreateSelection<2>},
     {"mCreateSelction_3", mCreateSelection<3>},

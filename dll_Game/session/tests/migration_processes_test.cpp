@@ -5,7 +5,8 @@
 // others, the old host's party gone at one tick everywhere. A guest cut off
 // while its host lives, and a search that finds nobody, end in
 // "server_disconnected". The transport counts a silent peer as gone after
-// one second; every wait is a count of polls of the runner.
+// ten seconds of the engine's clock (a thousand polls), as the runner's
+// other waits count polls: a loaded machine stretches them all alike.
 #include "NetMatch.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace {
 
 using namespace netmatch;
 
-const std::vector<std::string> QUICK = {"--peer-timeout", "1000"};
+const std::vector<std::string> QUICK = {"--peer-timeout", "10000"};
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more = {}) {
     args.insert(args.end(), more.begin(), more.end());
@@ -242,7 +243,9 @@ TEST(MigrationProcesses, ASearchThatFindsNoRelayEndsWithTheServerGone) {
     setup.net = "127.75.4";
     setup.ticks = 200;
     setup.computerSlot = 0;
-    const std::vector<std::string> fast = with(QUICK, {"--clock-factor", "4"});
+    // The clock four times as fast: the silence of a thousand polls is four
+    // times as long on it.
+    const std::vector<std::string> fast = {"--peer-timeout", "40000", "--clock-factor", "4"};
     std::vector<Player> players = {
         {"Ilse", with(fast, {"--kill-at", "72"}), ""}, {"Ada", fast, ""}, {"Bo", fast, ""}};
     players[0].script = goneHostScript(setup, players);

@@ -271,7 +271,7 @@ TEST(NetMatchProcesses, ThroughALossyRelayTwoPlayersStillAgree) {
         "127.74.5",
         // The engine's clock moves with the polls, the relay's with the
         // wall: on a loaded machine a poll count of silence says nothing.
-        // Nor do the transport's 10 s of wall-clock silence: its resends
+        // Nor does the transport's time-out of silence: its resends
         // back off, and a few lost in a row on a busy machine made each
         // side drop the other and play on alone, two matches apart.
         {{"Ilse",

@@ -1117,18 +1117,23 @@ TEST_F(FirstWorldGameDataGLTest, AShipsEnginesGlowUnderThrustAndShowNothingAtRes
         frame();
     }
     ASSERT_TRUE(thrusting()) << "the move order puts its engines under thrust";
-    // The engines emit over a few frames of the move.
-    for (int i = 0; i < 6; ++i) {
+    // The engines emit over some frames of the move: how many depends on
+    // the drawing's own random stream, which earlier matches in the same
+    // program have drawn from.
+    Image thrustWith, thrustWithout;
+    int glowing = 0;
+    for (int i = 0; i < 60 && glowing <= 6; ++i) {
         play(1);
         frame();
         drawn();
+        ASSERT_TRUE(thrusting());
+        ASSERT_TRUE(point(x, y));
+        thrustWith = drawnWith(true);
+        thrustWithout = drawnWith(false);
+        glowing = differing(thrustWith, thrustWithout, x, y, 120);
     }
-    ASSERT_TRUE(thrusting());
-    ASSERT_TRUE(point(x, y));
-    const Image thrustWith = drawnWith(true), thrustWithout = drawnWith(false);
     saveArtefact(thrustWith, "engines_under_thrust.png");
-    EXPECT_GT(differing(thrustWith, thrustWithout, x, y, 120), 6)
-        << "the engines glow about the ship at " << x << ", " << y;
+    EXPECT_GT(glowing, 6) << "the engines glow about the ship at " << x << ", " << y;
     EXPECT_EQ(alerts(), "");
 }
 
@@ -1503,23 +1508,15 @@ TEST_F(FirstWorldGameDataGLTest, TheSelectedShipsOrderButtonsShowTheirIconsAndNa
     EXPECT_EQ(alerts(), "");
 }
 
-// A match saved by hand and loaded through the menus draws the sky, the
-// scenery and the ships as the straight match did at that tick, from the
-// same camera (the loaded frame saved as "loaded_match.png").
-TEST_F(FirstWorldGameDataGLTest, ALoadedMatchDrawsTheSameSkyAsTheStraightOne) {
+// A match saved by hand from the match bar ("Save game", a name, "Save")
+// and loaded through the menus draws the sky, the scenery and the ships as
+// the straight match did at that tick, from the same camera (the loaded
+// frame saved as "loaded_match.png").
+TEST_F(FirstWorldGameDataGLTest, AMatchSavedByHandLoadsWithTheSameSkyAsTheStraightOne) {
     launch();
     ASSERT_TRUE(game->playLaunched);
     play(40);
     frame();
-    const int savedTick = fw->getTickCount();
-    ASSERT_TRUE(game->saveState("newcomer"));
-    Camera view;
-    view.set(MCameraManager::Instance()->GetCurrentCamera());
-    Image* img = drawn();
-    ASSERT_TRUE(img);
-    const Image straight(*img);
-    saveArtefact(straight, "straight_match.png");
-
     auto sdlClick = [&](const char* name) {
         MBaseControl* c = gui->GetControl(name);
         ASSERT_TRUE(c && gui->GetVisible(c->GetID())) << name;
@@ -1530,6 +1527,31 @@ TEST_F(FirstWorldGameDataGLTest, ALoadedMatchDrawsTheSameSkyAsTheStraightOne) {
         sdlPress(SDL_BUTTON_LEFT);
         ASSERT_EQ(alerts(), "") << name;
     };
+    sdlClick("match_save");
+    ASSERT_TRUE(visible("match_save_frame"));
+    EXPECT_NE(caption("match_save_name"), "") << "a name to start from";
+    if (Image* shown = drawn())
+        saveArtefact(*shown, "save_by_hand.png");
+    // A name that would part the save's name from its time is refused.
+    gui->SetValue(gui->GetControl("match_save_name")->GetID(), "new@comer");
+    sdlClick("match_save_ok");
+    EXPECT_TRUE(visible("match_save_frame"));
+    EXPECT_NE(caption("match_save_message"), "");
+    gui->SetValue(gui->GetControl("match_save_name")->GetID(), "newcomer");
+    sdlClick("match_save_ok");
+    EXPECT_FALSE(visible("match_save_frame")) << caption("match_save_message");
+    // The loop takes the save at the start of the next tick and announces it.
+    const int savedTick = fw->getTickCount();
+    game->loadOrSaveGame();
+    gEventReactor.ExecuteAll();
+    frame();
+    EXPECT_NE(caption("match_announce").find("saved"), std::string::npos) << caption("match_announce");
+    Camera view;
+    view.set(MCameraManager::Instance()->GetCurrentCamera());
+    Image* img = drawn();
+    ASSERT_TRUE(img);
+    const Image straight(*img);
+    saveArtefact(straight, "straight_match.png");
     sdlClick("match_end");
     for (int i = 0; i < 4 && game->gameState != GameFlow::MENU; ++i)
         game->loop();
@@ -1877,6 +1899,13 @@ TEST_F(ScreensTest, TheGameListSaysWhichNetworkItLists) {
     clickOn("mp_list_back");
     clickOn("main_menu_multi");
     EXPECT_EQ(caption("mp_list_title"), "Games on the local network");
+    EXPECT_EQ(alerts(), "");
+}
+
+// Without a running match there is nothing to save: the save by hand says so.
+TEST_F(ScreensTest, ASaveByHandNeedsARunningMatch) {
+    EXPECT_EQ(luachecks::number("mSaveGame('newcomer') and 1 or 0"), 0);
+    EXPECT_FALSE(std::filesystem::exists(tree.path("save"))) << "no save folder for it";
     EXPECT_EQ(alerts(), "");
 }
 

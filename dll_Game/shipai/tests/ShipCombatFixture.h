@@ -72,11 +72,12 @@ protected:
     }
 
     // A ship of the party at the point, seen by both parties, with the
-    // weapons given (weapon indices) present and enabled.
+    // weapons given (weapon indices) present and enabled; of the test's
+    // ship prototype unless another is named.
     ShipScript* unit(int party, const float* at, std::vector<int> weapons = {},
-                     const float* velocity = nullptr) {
-        Entity* e = world->createEntity("unit", -1, party, at, nullptr, velocity, nullptr, 1.0f, "", nullptr,
-                                        nullptr);
+                     const float* velocity = nullptr, const char* prototype = "unit") {
+        Entity* e = world->createEntity(prototype, -1, party, at, nullptr, velocity, nullptr, 1.0f, "",
+                                        nullptr, nullptr);
         EXPECT_NE(e, nullptr);
         EXPECT_TRUE(e->setPhysicsScript(0, "Thrust_Heading", nullptr));
         Ship* s = Ship::of(e);

@@ -6,19 +6,24 @@
 #include "ShipCombatFixture.h"
 
 #include "entities/JumpGate.h"
+#include "foundation/File.h"
 #include "foundation/MSmartPtr.h"
 #include "graphics/body/Bone.h"
+#include "graphics/body/Tag.h"
 #include "core/AIRequest.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
 #include "strategist/Strategist.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
+#include "world/SpecificParams.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,12 +42,33 @@ class ShipDockingTest : public ShipCombatTest {
 protected:
     ShipDockingTest() {
         ObjectFactory::instance()->registerClass("Speed_Heading", "PhysicsScript", Speed_Heading::create);
-        // A fourth prototype: the jump gate.
+        // A fourth prototype: the jump gate; a fifth: a unit whose body
+        // carries a docking pipe in its tags' own words.
+        write("data/bodies/piped/piped.body", "piped.skel\npiped.phys\nnone\nnone\nnone\n");
+        write("data/bodies/piped/piped.skel", "1\nbone\n0\n-1\n-1\n0 0 0 1 0 0 0 1 1 1\n2\n"
+                                              "0 0 -2.6 1 0 0 0 \"pipe_root Type:PipakStart\"\n"
+                                              "0 0 -3.6 1 0 0 0 \"pipe_mouth Type:PipakEnd\"\n}\n");
+        write("data/bodies/piped/piped.phys", "1\nphysicsSector\n0\n0\n1\n0\n}\n0\n");
         static World::PrototypeCatalog ships;
         ships = World::catalog;
-        World::catalog.count = [] { return 4; };
-        World::catalog.name = [](int i) { return i == 3 ? "gate" : ships.name(i); };
+        World::catalog.count = [] { return 5; };
+        World::catalog.name = [](int i) { return i == 3 ? "gate" : i == 4 ? "piped" : ships.name(i); };
         World::catalog.create = [](World* w, int i, const char* n) {
+            if (i == 4) {
+                static EntityParams piped;
+                piped.type = EntityType::SHIP | EntityType::REGION;
+                piped.collisionType = Entity::SPHERE;
+                piped.acceptsMessages = true;
+                piped.specificClass = "Ship";
+                piped.aiScriptClass = "ShipScript";
+                piped.bodyPath = "../data/bodies/piped";
+                piped.realm = -1;
+                // a prototype without a definition file reads its body's tags here
+                Entity* e = w->createPrototype(&piped, nullptr);
+                if (Ship* s = e ? Ship::of(e) : nullptr)
+                    s->loadTags();
+                return e;
+            }
             if (i != 3)
                 return ships.create(w, i, n);
             static EntityParams gate;
@@ -231,6 +257,60 @@ TEST_F(ShipDockingTest, AShipWithoutASlotDocksByItsOwnTags) {
     EXPECT_TRUE(s->dockTurning);
     EXPECT_EQ(sh->dockedTo, of(c)->getHandle());
     EXPECT_FALSE(s->carrierSlot.bound());
+    EXPECT_LT(s->flightModel->getHeadingErrorDegrees(), 2.0f);
+}
+
+// A unit finds the pipe its body's tags name (no tags put in by hand),
+// docks at a mothership by it, and a save taken while it turns its pipe
+// onto the partner keeps that docking: the loaded ship turns on.
+TEST_F(ShipDockingTest, AUnitDocksByThePipeItsBodyNamesAndASaveKeepsTheTurn) {
+    const float at[3] = {0, 0, 0}, away[3] = {200, 0, 80};
+    S* c = unit(0, at);
+    shipOf(c)->category = Ship::MOTHERSHIP;
+    S* s = unit(0, away, {}, nullptr, "piped");
+    Ship* sh = shipOf(s);
+    ASSERT_NE(s->dockTagA, nullptr) << "the body's pipe root";
+    ASSERT_NE(s->dockTagB, nullptr) << "the body's pipe mouth";
+    EXPECT_EQ(s->dockTagA->kind, DockingTag::PIPAK_START);
+    EXPECT_EQ(s->dockTagB->kind, DockingTag::PIPAK_END);
+    EXPECT_EQ(s->dockTagA->tag->getBone(), of(s)->getBody()->getBone(0)) << "tags of its own body";
+    EXPECT_NEAR(s->tagDistance(), 1.0f, 0.05f) << "the pipe's length";
+    order(s, DOCK_ORDER, handle(of(c)));
+    ASSERT_TRUE(until([&] { return s->dockingPhase == 3 && s->dockTurning; })) << "phase " << s->dockingPhase;
+    EXPECT_NE(sh->dockState, 1) << "still turning";
+
+    char path[] = "/tmp/vx_docking_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        File out(path, File::WRITE, File::TEXT);
+        ASSERT_TRUE(s->save(&out));
+        out.putLine("\t}");
+    }
+    File in(path, File::READ, File::TEXT);
+    Entity* twin =
+        world->createEntity("piped", -1, 0, away, nullptr, nullptr, nullptr, 1.0f, "", nullptr, nullptr);
+    ASSERT_NE(twin, nullptr);
+    AIScriptParams p;
+    p.entity = twin;
+    p.stateFile = &in;
+    S* loaded = static_cast<S*>(static_cast<AIScript*>(S::create(&p)));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STREQ(in.getLine(), "\t}") << "the engine reads the closing line";
+    loaded->start();
+    EXPECT_EQ(loaded->dockingPhase, 3);
+    EXPECT_TRUE(loaded->dockTurning);
+    EXPECT_EQ(loaded->dockSteerFlag, s->dockSteerFlag);
+    EXPECT_EQ(loaded->nearDistance, s->nearDistance);
+    EXPECT_EQ(loaded->farDistance, s->farDistance);
+    EXPECT_NE(loaded->dockTagB, nullptr) << "the loaded ship finds its pipe again";
+    delete loaded;
+    std::remove(path);
+
+    // The saved one ends its turn docked, its pipe's mouth on the partner.
+    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << s->dockingPhase;
+    EXPECT_EQ(sh->dockedTo, of(c)->getHandle());
     EXPECT_LT(s->flightModel->getHeadingErrorDegrees(), 2.0f);
 }
 
