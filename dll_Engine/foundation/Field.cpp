@@ -242,3 +242,8 @@ void Field::levelAndModify(float level) {
         break;
     }
 }
+
+void Field::levelAll(Field* fields, int count, float level) {
+    for (int i = 0; i < count; ++i)
+        fields[i].levelAndModify(level);
+}

@@ -49,6 +49,8 @@ public:
     static int loadFields(File* file, Field* fields, int count, const char* const* names, LoadType type);
     // The value for a level with the owner's bonuses; a level below 0 clears the bonuses.
     void levelAndModify(float level);
+    // levelAndModify of each field of a block, in one call.
+    static void levelAll(Field* fields, int count, float level);
     void dump() {}
     void saveState(File*) {}
 

@@ -194,6 +194,8 @@ public:
     struct ListedHost {
         std::string jid;
         uint32_t privateIp = 0;
+        // An automatic match's host: reached through the account's link.
+        bool matched = false;
     };
     std::map<std::string, ListedHost> hostOf;
 
@@ -213,6 +215,9 @@ public:
     std::map<int32_t, Negotiation> negotiations;
     // Cookies for the component to relay: (cookie, host address).
     std::vector<std::pair<int32_t, std::string>> cookiesOut;
+    // Cookies for matched hosts, (cookie, host's address), sent by the
+    // automatic match's client through the account's link.
+    std::vector<std::pair<int32_t, std::string>> matchCookiesOut;
     // What the component relayed for each cookie: the joiner's addresses.
     std::map<int32_t, std::vector<std::pair<uint32_t, uint16_t>>> cookieOffers;
     int32_t startNegotiation(TransportHandle* handle, uint32_t ip, uint16_t natPort, int timeout);

@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <vector>
 
 namespace {
 const char* const NS = "urn:vextral:lobby";
@@ -19,6 +21,18 @@ const char* const NS = "urn:vextral:lobby";
 std::string attrOf(const std::map<std::string, std::string>& m, const char* key) {
     auto it = m.find(key);
     return it == m.end() ? std::string() : it->second;
+}
+
+bool splitAddress(const std::string& text, uint32_t& ip, uint16_t& port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || text.size() > 21)
+        return false;
+    char* end = nullptr;
+    const long p = std::strtol(text.c_str() + colon + 1, &end, 10);
+    if (*end || p <= 0 || p > 65535)
+        return false;
+    port = uint16_t(p);
+    return platform::parseIpv4(text.substr(0, colon).c_str(), ip);
 }
 } // namespace
 
@@ -100,6 +114,11 @@ void AutoMatchClient::setStatus(int status) {
         if (address.empty() && !in.settings.bindAddress.empty())
             address = in.settings.bindAddress + ":" + std::to_string(in.port);
         send("automatch-hosting", {{"address", address}});
+        // The matched players' NAT cookies come to this account.
+        if (platform::XmppLink* l = link()) {
+            l->collectStanzas(NS);
+            hostingMatch = true;
+        }
         owner->onGameStarted(message.c_str(), nullptr);
     } else if (status == 5) {
         isRunning = false;
@@ -121,13 +140,31 @@ void AutoMatchClient::answered(const std::map<std::string, std::string>& attrs) 
                                                    {"gamemode", "openwaiting"},
                                                    {"hostjid", attrOf(attrs, "host")}};
         // A host in a local range is on this network: joined directly, as
-        // a local game is; any other through NAT negotiation.
+        // a local game is; any other through NAT negotiation, at the port
+        // its address names (its router's, when it learnt that by STUN).
         uint32_t hostIp = 0;
         const bool local = platform::parseIpv4(ip.c_str(), hostIp) && reportwire::isLocalNetwork(hostIp);
-        GameSPY::GameServer server(keys, ip, ip, service.in->port, local, message.c_str());
+        int port = service.in->port;
+        const size_t colon = address.find(':');
+        if (colon != std::string::npos) {
+            const long given = std::strtol(address.c_str() + colon + 1, nullptr, 10);
+            if (given > 0 && given < 65536)
+                port = int(given);
+        }
+        GameSPY::GameServer server(keys, ip, ip, port, local, message.c_str());
         if (!rate(server, maxPlayers)) {
             setStatus(0);
             return;
+        }
+        if (!local && hostIp) {
+            // The negotiation's cookie goes to the matched host through the
+            // component, as to a listed one.
+            GameSPY::Internal& in = *service.in;
+            AutoMutex lock(in.mutex);
+            GameSPY::Internal::ListedHost& h = in.hostOf[ip + ":" + std::to_string(port)];
+            h.jid = attrOf(attrs, "host");
+            h.privateIp = 0;
+            h.matched = true;
         }
         service.owner->onGameStarted(message.c_str(), &server);
     }
@@ -135,8 +172,80 @@ void AutoMatchClient::answered(const std::map<std::string, std::string>& attrs) 
         setStatus(status);
 }
 
+void AutoMatchClient::relayCookies(platform::XmppLink* link) {
+    GameSPY::Internal& g = *service.in;
+    std::vector<std::pair<int32_t, std::string>> cookies;
+    uint32_t ip = 0;
+    unsigned port = 0;
+    {
+        AutoMutex lock(g.mutex);
+        cookies.swap(g.matchCookiesOut);
+        ip = g.publicIp;
+        port = g.publicIp ? g.publicPort : unsigned(g.port);
+    }
+    const uint32_t localIp = service.owner->getLocalIP();
+    if (!ip)
+        ip = localIp;
+    // As the game list's cookies go, from this account, which the service
+    // knows it matched with that host.
+    for (const auto& c : cookies) {
+        const int n =
+            link->request(service.settings.lobbyJid(), NS, "cookie",
+                          {{"host", c.second},
+                           {"cookie", std::to_string(c.first)},
+                           {"public", platform::formatIpv4(ip) + ":" + std::to_string(port)},
+                           {"private", platform::formatIpv4(localIp) + ":" + std::to_string(g.port)}},
+                          nullptr, true);
+        if (n >= 0)
+            cookieRequests[n] = c.first;
+        else
+            g.relayAnswered(c.first, 3);
+    }
+    for (auto it = cookieRequests.begin(); it != cookieRequests.end();) {
+        const platform::XmppLink::Reply* r = link->reply(it->first);
+        if (r && !r->done) {
+            ++it;
+            continue;
+        }
+        const std::string code = r ? attrOf(r->attrs, "code") : std::string();
+        g.relayAnswered(it->second, r && !r->error && code == "ok" ? 1 : code == "not-found" ? 2 : 3);
+        link->forget(it->first);
+        it = cookieRequests.erase(it);
+    }
+    if (!hostingMatch)
+        return;
+    // A host: the cookies the service relays from its matched players.
+    for (const platform::XmppLink::Stanza& s : link->takeStanzas()) {
+        if (s.presence || s.payload != "cookie" || s.from != service.settings.lobbyJid())
+            continue;
+        const std::string text = attrOf(s.attrs, "cookie");
+        char* end = nullptr;
+        const long long value = std::strtoll(text.c_str(), &end, 10);
+        if (text.empty() || !end || *end || value < INT32_MIN || value > INT32_MAX)
+            continue;
+        std::vector<std::pair<uint32_t, uint16_t>> targets;
+        for (const char* key : {"public", "private"}) {
+            uint32_t at = 0;
+            uint16_t atPort = 0;
+            if (splitAddress(attrOf(s.attrs, key), at, atPort))
+                targets.emplace_back(at, atPort);
+        }
+        if (targets.empty())
+            continue;
+        {
+            AutoMutex lock(g.mutex);
+            if (g.cookieOffers.size() >= GameSPY::Internal::MAX_NEGOTIATIONS)
+                continue;
+            g.cookieOffers[int32_t(value)] = targets;
+        }
+        service.owner->NNCallback(int(value));
+    }
+}
+
 void AutoMatchClient::think() {
     platform::XmppLink* link = this->link();
+    if (link && link->state() == platform::XmppLink::ONLINE)
+        relayCookies(link);
     if (!isRunning || !link)
         return;
     if (link->state() != platform::XmppLink::ONLINE) {

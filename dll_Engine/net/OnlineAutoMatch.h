@@ -2,7 +2,9 @@
 
 #include "net/GameSPY.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 class OnlineService;
@@ -40,6 +42,9 @@ private:
     void send(const char* op, const std::map<std::string, std::string>& args);
     void setStatus(int status);
     void answered(const std::map<std::string, std::string>& attrs);
+    // NAT cookies between matched players through the account's link: a
+    // joiner's out to the service, a host's in from it.
+    void relayCookies(platform::XmppLink* link);
 
     OnlineService& service;
     bool isRunning = false;
@@ -49,4 +54,8 @@ private:
     double statusTime = 0, lastPoll = 0;
     int pending = -1;
     int restartCount = 0;
+    // Chosen to host: cookies are taken from the link from then on.
+    bool hostingMatch = false;
+    // Cookie requests in flight: request id -> cookie.
+    std::map<int, int32_t> cookieRequests;
 };

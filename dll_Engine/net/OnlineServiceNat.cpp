@@ -186,8 +186,9 @@ void GameSPY::sendCookie(int cookie, const char* ip, int port) {
             n->second.relay = 2;
         return;
     }
-    if (in.cookiesOut.size() < Internal::MAX_NEGOTIATIONS)
-        in.cookiesOut.emplace_back(cookie, it->second.jid);
+    auto& out = it->second.matched ? in.matchCookiesOut : in.cookiesOut;
+    if (out.size() < Internal::MAX_NEGOTIATIONS)
+        out.emplace_back(cookie, it->second.jid);
 }
 
 void GameSPY::startNatDetection() {

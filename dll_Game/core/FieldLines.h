@@ -11,6 +11,5 @@ inline void loadFieldLines(File* file, Field* fields, const char* const* names, 
 
 // Levels every field of a block (-1 clears the modifications).
 inline void levelFields(Field* fields, int count, float level) {
-    for (int i = 0; i < count; ++i)
-        fields[i].levelAndModify(level);
+    Field::levelAll(fields, count, level);
 }

@@ -72,9 +72,23 @@ void AutoMatch::status(const Request& r, Reply& out) {
         out.attrs["address"] = row.at(0, 2);
         out.attrs["host"] = row.at(0, 3);
         out.attrs["maxplayers"] = row.at(0, 1);
-        // The player has what it needs: its search is over.
+        // The player has what it needs: its search is over. Its join may
+        // negotiate with the host through us for a while.
         Result done(exec(db, "delete from automatch where jid = $1", {r.from}));
+        Result joins(exec(db,
+                          "insert into automatch_joins (jid, host) values ($1, $2) on conflict (jid) do "
+                          "update set host = excluded.host, made = now()",
+                          {r.from, row.at(0, 3)}));
+        Result old(exec(db, "delete from automatch_joins where made < now() - interval '10 minutes'", {}));
     }
+}
+
+bool AutoMatch::mayReach(const std::string& jid, const std::string& host) {
+    Result found(exec(db,
+                      "select 1 from automatch_joins where jid = $1 and host = $2 and "
+                      "made > now() - interval '10 minutes'",
+                      {jid, host}));
+    return found.ok() && found.rows() == 1;
 }
 
 void AutoMatch::stop(const Request& r, Reply& out) {

@@ -18,6 +18,9 @@ public:
     bool handle(const Request& r, Reply& out);
     // One matching pass for the size: true when it made a match.
     bool pass(int maxPlayers);
+    // Whether the player was sent to that host by a match lately (its NAT
+    // cookie may go there).
+    bool mayReach(const std::string& jid, const std::string& host);
 
     enum { MIN_PLAYERS = 2, MAX_PLAYERS = 16 };
 

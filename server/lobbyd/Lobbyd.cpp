@@ -204,8 +204,9 @@ private:
         changes.push_back({NodeChange::PUBLISH, item});
     }
 
-    // A joiner's NAT cookie goes to a listed host only, with the joiner's
-    // addresses as it declares them; the host checks them itself.
+    // A joiner's NAT cookie goes to a listed host, or to the host a match
+    // sent the joiner to, with the joiner's addresses as it declares them;
+    // the host checks them itself.
     void cookie(const Request& r, Answer& a) {
         auto host = r.args.find("host");
         long long value = 0;
@@ -213,7 +214,8 @@ private:
             a.code = "bad-request";
             return;
         }
-        if (!list.games().count(host->second) && !unvouched.count(host->second)) {
+        if (!list.games().count(host->second) && !unvouched.count(host->second) &&
+            !automatch.mayReach(r.from, host->second)) {
             a.code = "not-found";
             return;
         }

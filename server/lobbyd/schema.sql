@@ -89,3 +89,10 @@ create table if not exists automatch (
     seen timestamptz not null default now()
 );
 create index if not exists automatch_waiting on automatch (maxplayers, queued) where grp is null;
+-- The hosts matched players were sent to, for a while: their NAT cookies
+-- go to that host as to a listed one.
+create table if not exists automatch_joins (
+    jid text primary key,
+    host text not null,
+    made timestamptz not null default now()
+);

@@ -191,3 +191,61 @@ TEST(OnlineBehindNat, TheRouterTestSeesTheNatAndAGuestJoinsThroughTheNegotiation
     EXPECT_NE(g.output.find("joined"), std::string::npos) << g.output;
     EXPECT_NE(h.output.find("host sees Gus"), std::string::npos) << h.output;
 }
+
+// An automatic match across the router: one player at home behind the NAT,
+// one on the internet, both asking the service for a match of two. The one
+// the service chooses hosts; the other joins it through the NAT
+// negotiation, its cookie relayed to the matched host.
+TEST(OnlineBehindNat, AnAutomaticMatchAcrossTheRouterIsJoinedThroughTheNegotiation) {
+    if (geteuid() != 0 || where("ip").empty() || where("nft").empty())
+        GTEST_SKIP() << "needs root, ip and nft for network namespaces with a NAT";
+    NatNetwork net;
+    if (!net.canMake())
+        GTEST_SKIP() << "this machine makes no network namespaces";
+    ASSERT_TRUE(net.build());
+    ASSERT_TRUE(net.startStack());
+
+    auto script = [&](const std::string& who) {
+        return std::string(onlineruns::LOGIN) + "login('" + who + "." + net.tag + "@example.org', '" + who +
+               "')\n"
+               // Each learns its public address first, which a host reports.
+               "function OnNat() NAT_DONE = 1 end\n"
+               "mRegisterEventCallback('nat_detection_completed', 'OnNat')\n"
+               "mStartNatDetection()\n"
+               "expect('NAT_DONE')\n"
+               "role = nil\n"
+               "function OnHost(text) role = 'host ' .. text end\n"
+               "function OnClient(text) role = 'client ' .. text end\n"
+               "mRegisterEventCallback('inet_automatch_host', 'OnHost')\n"
+               "mRegisterEventCallback('inet_automatch_client', 'OnClient')\n"
+               "mStartAutoMatch(2, 'crossing')\n"
+               "expect('role', 12000)\n"
+               "mRunnerPrint(role)\n"
+               "if strsub(role, 1, 4) == 'host' then\n"
+               "  if not mHostMultiPlayerGame('crossing', {AUTOMATCHING = 1}) then mRunnerFail('hosting') "
+               "end\n"
+               "  expect(\"slot(2) and slot(2).NAME ~= '' and 1\", 12000)\n"
+               "  mRunnerPrint('host sees ' .. slot(2).NAME)\n"
+               "  mRunnerPoll(300)\n"
+               "else\n"
+               "  if not mJoinGame('automatching') then mRunnerFail('join') end\n"
+               "  expect('slot(2) and mGetMyInfo().SLOT == 2', 12000)\n"
+               "  mRunnerPrint('joined the host')\n"
+               "end\n";
+    };
+    PlayerTree homeTree, wanTree;
+    homeTree.prefix = net.in(net.home);
+    wanTree.prefix = net.in(net.wan);
+    const std::unique_ptr<RunningChild> home =
+        homeTree.start({"--bind", NatNetwork::HOME, "--name", "Hana"}, script("Hana"));
+    ASSERT_TRUE(home->started());
+    const ChildResult g = wanTree.run({"--bind", NatNetwork::GUEST, "--name", "Gus"}, script("Gus"));
+    const ChildResult h = home->finish();
+    EXPECT_EQ(g.exitCode, 0) << g.output << wanTree.log();
+    EXPECT_EQ(h.exitCode, 0) << h.output << homeTree.log();
+    const std::string both = h.output + g.output;
+    EXPECT_NE(both.find("host crossing"), std::string::npos) << both;
+    EXPECT_NE(both.find("client crossing"), std::string::npos) << both;
+    EXPECT_NE(both.find("joined the host"), std::string::npos) << both;
+    EXPECT_NE(both.find("host sees "), std::string::npos) << both;
+}
