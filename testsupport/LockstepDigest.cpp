@@ -2,6 +2,7 @@
 
 #include "world/Entity.h"
 #include "world/World.h"
+#include "foundation/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,6 @@
 namespace lockstep {
 
 namespace {
-
-uint32_t bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
 
 // The build's name in dump files: the compiler and whether it optimised.
 std::string buildName() {
@@ -68,9 +63,10 @@ uint64_t digest(World* world) {
         e->getPosition(p, 1);
         h = mix(h, uint32_t(e->getHandle().getId()));
         for (float c : p)
-            h = mix(h, bits(c));
+            h = mix(h, FloatBits::of(c));
         if (const Quaternion* q = e->getOrientation(1))
-            h = mix(mix(mix(mix(h, bits(q->w)), bits(q->x)), bits(q->y)), bits(q->z));
+            h = mix(mix(mix(mix(h, FloatBits::of(q->w)), FloatBits::of(q->x)), FloatBits::of(q->y)),
+                    FloatBits::of(q->z));
         h = mix(h, uint32_t(e->hasCollided()));
         h = mix(h, uint32_t(e->getMessageCount()));
     }
@@ -86,11 +82,12 @@ std::string dump(World* world) {
         float p[3];
         e->getPosition(p, 1);
         std::snprintf(line, sizeof line, "id %d at %08x %08x %08x (%.9g %.9g %.9g)", e->getHandle().getId(),
-                      bits(p[0]), bits(p[1]), bits(p[2]), double(p[0]), double(p[1]), double(p[2]));
+                      FloatBits::of(p[0]), FloatBits::of(p[1]), FloatBits::of(p[2]), double(p[0]),
+                      double(p[1]), double(p[2]));
         out += line;
         if (const Quaternion* q = e->getOrientation(1)) {
-            std::snprintf(line, sizeof line, " turned %08x %08x %08x %08x", bits(q->w), bits(q->x),
-                          bits(q->y), bits(q->z));
+            std::snprintf(line, sizeof line, " turned %08x %08x %08x %08x", FloatBits::of(q->w),
+                          FloatBits::of(q->x), FloatBits::of(q->y), FloatBits::of(q->z));
             out += line;
         }
         std::snprintf(line, sizeof line, " collided %d messages %d\n", e->hasCollided(),

@@ -46,6 +46,7 @@
 #include "world/EngineClasses.h"
 #include "world/OrderReplay.h"
 #include "world/World.h"
+#include "foundation/FloatBits.h"
 
 #include <cfenv>
 #include <cstdio>
@@ -446,8 +447,7 @@ bool GameFlow::synchroStart() {
     playTimer->advance(fw()->tickCount * fw()->tickLength);
     tickAccumulator = 0.0;
     // 1/45 s, the double 0x3F96C16C16C16C17.
-    uint64_t bits = 0x3F96C16C16C16C17ull;
-    std::memcpy(&smoothedFrameTime, &bits, sizeof bits);
+    smoothedFrameTime = FloatBits::toDouble(0x3F96C16C16C16C17ull);
     return true;
 }
 

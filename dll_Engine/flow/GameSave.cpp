@@ -24,6 +24,7 @@
 #include "world/Group.h"
 #include "world/Entity.h"
 #include "world/World.h"
+#include "foundation/FloatBits.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -133,9 +134,7 @@ bool GameFlow::isSafeName(const char* name) {
 
 uint64_t GameFlow::generateRandomSeed() {
     double t = fw()->system ? fw()->system->getTime() : 0.0;
-    uint64_t bits;
-    std::memcpy(&bits, &t, sizeof bits);
-    return bits;
+    return FloatBits::of(t);
 }
 
 bool GameFlow::initLaunchParams(bool multiplayer) {

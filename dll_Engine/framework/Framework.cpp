@@ -10,6 +10,7 @@
 #include "framework/FrameworkHooks.h"
 #include "framework/ObjectFactory.h"
 #include "platform/MessageBox.h"
+#include "foundation/FloatBits.h"
 
 #include <cstring>
 
@@ -55,10 +56,7 @@ void setEngineHooks(bool on) {
 }
 
 float tickLengthFromBits() {
-    unsigned bits = Framework::TICK_LENGTH_BITS;
-    float f;
-    std::memcpy(&f, &bits, sizeof(f));
-    return f;
+    return FloatBits::toFloat(uint32_t(Framework::TICK_LENGTH_BITS));
 }
 
 } // namespace

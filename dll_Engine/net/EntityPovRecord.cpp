@@ -3,6 +3,7 @@
 #include "net/SessionHooks.h"
 #include "net/WireBytes.h"
 #include "world/EntityPOV.h"
+#include "foundation/FloatBits.h"
 
 #include <cstring>
 
@@ -25,12 +26,9 @@ struct Cursor {
         at += 4;
     }
     void f32(float& v) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        int32_t w = int32_t(bits);
+        int32_t w = FloatBits::signedOf(v);
         i32(w);
-        bits = uint32_t(w);
-        std::memcpy(&v, &bits, 4);
+        v = FloatBits::toFloat(w);
     }
     void flag(bool& v) {
         int32_t w = v ? 1 : 0;

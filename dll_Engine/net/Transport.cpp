@@ -23,7 +23,6 @@ const unsigned char EMPTY[1] = {0};
 // How often an idle link is pinged, so that a peer that lives is heard well
 // within any time-out of silence.
 const uint32_t KEEP_ALIVE_MS = 100;
-
 } // namespace
 
 // One transport link. It stays attached to its ENet peer until the link

@@ -9,6 +9,7 @@
 #include "world/PhysicsScript.h"
 #include "world/SpecificEntity.h"
 #include "world/SpecificParams.h"
+#include "foundation/FloatBits.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,17 +18,6 @@
 #include <memory>
 
 namespace {
-int32_t bitsOf(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-float floatOf(int32_t b) {
-    float f;
-    std::memcpy(&f, &b, sizeof f);
-    return f;
-}
-
 const char* skipBlanks(const char* c) {
     while (*c == ' ' || *c == '\t')
         ++c;
@@ -106,9 +96,9 @@ bool EntityState::save(const Entity& e, File* f) {
     f->printf("\t%d \t// type\n", int32_t(e.type));
     f->printf("\t%d \t// player\n", e.player);
     f->printf("\t%d \t// collisionType\n", e.collisionType);
-    f->printf("\t%d \t// radius\n", bitsOf(e.radius));
+    f->printf("\t%d \t// radius\n", FloatBits::signedOf(e.radius));
     for (int p = 0; p < Entity::MAX_PLAYERS; ++p)
-        f->printf("\t %d %s\n", bitsOf(e.visibility[p]), p == 0 ? "\t// visibleTo" : "");
+        f->printf("\t %d %s\n", FloatBits::signedOf(e.visibility[p]), p == 0 ? "\t// visibleTo" : "");
     f->printf("\t%s \t// acceptsMessages\n", e.acceptMessages ? "yes" : "no");
     int n = 0;
     for (const Message* m = e.messages; m; m = m->next)
@@ -158,12 +148,12 @@ Entity* EntityState::load(File* f) {
         !readInt32(f, radius))
         return nullptr;
     e->type = uint32_t(type);
-    e->radius = floatOf(radius);
+    e->radius = FloatBits::toFloat(radius);
     for (float& v : e->visibility) {
         int32_t bits = 0;
         if (!readInt32(f, bits))
             return nullptr;
-        v = floatOf(bits);
+        v = FloatBits::toFloat(bits);
     }
     const char* line = f->getLine();
     if (!line || !firstWord(line, word, sizeof word))

@@ -2,6 +2,7 @@
 
 #include "foundation/Handle.h"
 #include "foundation/TRecycled.h"
+#include "foundation/FloatBits.h"
 
 #include <cstdint>
 #include <cstring>
@@ -24,12 +25,8 @@ public:
         int32_t bits;
         int32_t getInt() const { return bits; }
         void setInt(int32_t v) { bits = v; }
-        float getFloat() const {
-            float f;
-            std::memcpy(&f, &bits, sizeof f);
-            return f;
-        }
-        void setFloat(float f) { std::memcpy(&bits, &f, sizeof f); }
+        float getFloat() const { return FloatBits::toFloat(bits); }
+        void setFloat(float f) { bits = FloatBits::signedOf(f); }
     };
     static_assert(sizeof(Parameter) == 4, "a message word is 4 bytes");
 

@@ -7,12 +7,6 @@
 
 namespace {
 
-const char* tabs(int indent) {
-    static const char TABS[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    int n = indent < 0 ? 0 : indent > int(sizeof TABS) - 1 ? int(sizeof TABS) - 1 : indent;
-    return TABS + (sizeof TABS - 1 - std::size_t(n));
-}
-
 bool readInt(File* file, long& out) {
     const char* line = file->getLine(false);
     if (!line)

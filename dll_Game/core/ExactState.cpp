@@ -28,6 +28,7 @@
 #include "world/EntityState.h"
 #include "world/Group.h"
 #include "world/World.h"
+#include "foundation/FloatBits.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,12 +44,6 @@ using MCore::MCollision::MCollisionSkin;
 namespace {
 
 enum { MAX_SECTORS = 4096, MAX_TICK_LIST = 1 << 20 };
-
-uint32_t bitsOf(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
 
 void randomFields(StateFields& v, Random& r) {
     uint64_t seed = r.getSeed();
@@ -86,7 +81,7 @@ void visibilityFields(StateFields& v, Entity& e) {
     float* grades = e.getVisibilities();
     int32_t runs = 0;
     for (int p = 0; p < Entity::MAX_PLAYERS; ++p)
-        runs += p == 0 || bitsOf(grades[p]) != bitsOf(grades[p - 1]);
+        runs += p == 0 || FloatBits::of(grades[p]) != FloatBits::of(grades[p - 1]);
     if (!v.count("seenRuns", runs, Entity::MAX_PLAYERS))
         return;
     int32_t at = 0;
@@ -94,7 +89,8 @@ void visibilityFields(StateFields& v, Entity& e) {
         int32_t length = 1;
         float grade = grades[at];
         if (!v.reading())
-            while (at + length < Entity::MAX_PLAYERS && bitsOf(grades[at + length]) == bitsOf(grade))
+            while (at + length < Entity::MAX_PLAYERS &&
+                   FloatBits::of(grades[at + length]) == FloatBits::of(grade))
                 ++length;
         v.i32("parties", length);
         v.f32("grade", grade);

@@ -10,6 +10,7 @@
 #include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
+#include "foundation/FloatBits.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -21,12 +22,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
 
 // Float to integer toward zero, saturated at the ends (not a number gives 0).
 int32_t saturate(float f) {
@@ -84,15 +79,16 @@ void GameChecksum::computeFromWorld(int) {
                 continue;
             float v[3];
             e->getPosition(v, 1);
-            rec.position += bits(v[0]) + bits(v[1]) + bits(v[2]);
+            rec.position += FloatBits::of(v[0]) + FloatBits::of(v[1]) + FloatBits::of(v[2]);
             const uint32_t type = e->getType();
             if (type != 16 && type != 32)
                 if (const Quaternion* q = e->getOrientation(1))
-                    rec.orientation += bits(q->w) + bits(q->x) + bits(q->y) + bits(q->z);
+                    rec.orientation +=
+                        FloatBits::of(q->w) + FloatBits::of(q->x) + FloatBits::of(q->y) + FloatBits::of(q->z);
             e->getVelocity(v, 1);
-            rec.velocity += bits(v[0]) + bits(v[1]) + bits(v[2]);
+            rec.velocity += FloatBits::of(v[0]) + FloatBits::of(v[1]) + FloatBits::of(v[2]);
             rec.handles += uint32_t(e->getHandle().getIndex()) + uint32_t(e->getHandle().getId());
-            rec.radius += bits(e->getRadius());
+            rec.radius += FloatBits::of(e->getRadius());
             rec.state += uint32_t(e->getState());
             rec.type += type;
             rec.owner += uint32_t(e->getPlayer());

@@ -25,6 +25,7 @@
 #include "world/Message.h"
 #include "world/Messenger.h"
 #include "world/World.h"
+#include "foundation/FloatBits.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,18 +90,6 @@ const char* elementName(int typeId, int value) {
         return "";
     int index = type->elements.findIndex(value, false);
     return index < 0 ? "" : type->elements[index].name;
-}
-
-uint32_t bitsOf(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-float floatOf(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
 }
 
 void loadError(const char* what) {
@@ -573,8 +562,8 @@ bool GameState::saveExact(const char* dir) {
     char number[48];
     for (Player& p : players) {
         putInt(f, "partyIndex", p.partyIndex);
-        putInt(f, "bloodBits", static_cast<int>(bitsOf(p.bloodAmount)));
-        putInt(f, "noStationBits", static_cast<int>(bitsOf(p.noStationTimer)));
+        putInt(f, "bloodBits", FloatBits::signedOf(p.bloodAmount));
+        putInt(f, "noStationBits", FloatBits::signedOf(p.noStationTimer));
         putInt(f, "bestTrader", p.bestTrader);
         putBool(f, "active", p.active);
         putInt(f, "controllerIndex", p.controller.getIndex());
@@ -592,7 +581,7 @@ bool GameState::saveExact(const char* dir) {
         putInt(f, "numTensions", count);
         for (int i = 0; i < MAX_PARTIES; ++i)
             if (p.tension[i] != 0.0f || p.tensionTick[i] != -1) {
-                std::snprintf(number, sizeof number, "%d %d %d", i, static_cast<int>(bitsOf(p.tension[i])),
+                std::snprintf(number, sizeof number, "%d %d %d", i, FloatBits::signedOf(p.tension[i]),
                               p.tensionTick[i]);
                 f.putLine(number);
             }
@@ -622,8 +611,8 @@ bool GameState::loadExact(const char* dir) {
             !(line = f.getLine()) || !loadBool(line, "active", active, true) ||
             !getInt(f, "controllerIndex", ci) || !getInt(f, "controllerId", cid))
             return false;
-        p.bloodAmount = floatOf(static_cast<uint32_t>(blood));
-        p.noStationTimer = floatOf(static_cast<uint32_t>(timer));
+        p.bloodAmount = FloatBits::toFloat(static_cast<uint32_t>(blood));
+        p.noStationTimer = FloatBits::toFloat(static_cast<uint32_t>(timer));
         p.active = active;
         p.controller = Handle(ci, cid);
         for (DNA* dna : {p.genePool, p.blueprints}) {
@@ -643,7 +632,7 @@ bool GameState::loadExact(const char* dir) {
                 return false;
             if (values[0] < 0 || values[0] >= MAX_PARTIES)
                 return false;
-            p.tension[values[0]] = floatOf(static_cast<uint32_t>(values[1]));
+            p.tension[values[0]] = FloatBits::toFloat(static_cast<uint32_t>(values[1]));
             p.tensionTick[values[0]] = values[2];
         }
         if (!loadTrade(f, p))

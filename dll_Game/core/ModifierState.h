@@ -2,6 +2,7 @@
 
 #include "core/EffectId.h"
 #include "foundation/Handle.h"
+#include "foundation/FloatBits.h"
 
 #include <cstdint>
 #include <cstring>
@@ -45,12 +46,8 @@ struct ModifierState {
     // The working words hold what each class puts there: a float, an
     // integer, a byte or a handle (two words), copied by bytes so that the
     // record stays plain words.
-    static float getFloat(const int32_t& word) {
-        float f;
-        std::memcpy(&f, &word, sizeof f);
-        return f;
-    }
-    static void setFloat(int32_t& word, float value) { std::memcpy(&word, &value, sizeof value); }
+    static float getFloat(const int32_t& word) { return FloatBits::toFloat(word); }
+    static void setFloat(int32_t& word, float value) { word = FloatBits::signedOf(value); }
     static uint8_t getByte(const int32_t& word) {
         uint8_t b;
         std::memcpy(&b, &word, sizeof b);

@@ -6,6 +6,7 @@
 #include "foundation/Handle.h"
 #include "world/Group.h"
 #include "world/World.h"
+#include "foundation/FloatBits.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,18 +14,6 @@
 #include <cstring>
 
 namespace {
-
-int32_t bitsOf(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
-float floatOf(int32_t b) {
-    float f;
-    std::memcpy(&f, &b, sizeof f);
-    return f;
-}
 
 // Room for a line of values: longer lists are split by their writers.
 enum { MAX_VALUES = 64 };
@@ -60,10 +49,9 @@ void StateFields::u64(const char* name, uint64_t& v) {
 }
 
 void StateFields::f64(const char* name, double& v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
+    uint64_t bits = FloatBits::of(v);
     u64(name, bits);
-    std::memcpy(&v, &bits, sizeof bits);
+    v = FloatBits::toDouble(bits);
 }
 
 bool StateFields::count(const char* name, int32_t& n, int32_t most) {
@@ -105,7 +93,7 @@ void StateWriter::floats(const char* name, float* values, int count) {
         return;
     }
     for (int i = 0; i < count; ++i)
-        bits[i] = bitsOf(values[i]);
+        bits[i] = FloatBits::signedOf(values[i]);
     ints(name, bits, count);
 }
 
@@ -188,7 +176,7 @@ void StateReader::floats(const char* name, float* values, int count) {
     }
     if (line(name, read, count))
         for (int i = 0; i < count; ++i)
-            values[i] = floatOf(read[i]);
+            values[i] = FloatBits::toFloat(read[i]);
 }
 
 // ---- StateDigest ----
@@ -225,7 +213,7 @@ void StateDigest::ints(const char*, int32_t* values, int count) {
 void StateDigest::floats(const char*, float* values, int count) {
     uint64_t h = hash;
     for (int i = 0; i < count; ++i)
-        h = mixed(h, uint32_t(bitsOf(values[i])));
+        h = mixed(h, FloatBits::of(values[i]));
     hash = h;
 }
 
@@ -246,7 +234,7 @@ void StateDump::floats(const char* name, float* values, int count) {
     char number[48];
     out += head + " " + name;
     for (int i = 0; i < count; ++i) {
-        std::snprintf(number, sizeof number, " %.9g/%d", double(values[i]), bitsOf(values[i]));
+        std::snprintf(number, sizeof number, " %.9g/%d", double(values[i]), FloatBits::signedOf(values[i]));
         out += number;
     }
     out += "\n";

@@ -23,6 +23,7 @@
 #include "view/particles/Particle.h"
 #include "core/GameState.h"
 #include "world/Entity.h"
+#include "foundation/TextCut.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,7 +162,7 @@ void ParticleBurst::load(File* file) {
         burst.init();
     }
     levelBurst(burst, burst.params.level);
-    std::snprintf(name, sizeof name, "%s___%s", fileName, shapeName);
+    TextCut::format(name, sizeof name, "%s___%s", fileName, shapeName);
     trackVisibleSince = !std::strstr(name, "lightning");
     objective = std::strstr(name, "objective") != nullptr;
     if (!shapeName[0])

@@ -16,6 +16,7 @@
 #include "core/GameState.h"
 #include "core/Ship.h"
 #include "world/Entity.h"
+#include "foundation/TextCut.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +64,7 @@ Effect* SignalLights::clone(Entity* entity, const CarriedParams*) {
     c->ship = entity ? Ship::of(entity) : nullptr;
     const char* body = entity && entity->getBody() ? entity->getBody()->getName() : "";
     char text[2 * NAME_SIZE + 2];
-    std::snprintf(text, sizeof text, "%s_%s", body, name);
+    TextCut::format(text, sizeof text, "%s_%s", body, name);
     NameText::copyCut(c->name, sizeof c->name, text);
     return c;
 }

@@ -28,8 +28,8 @@
 // A shot copies only its owner's active states: every reader of the copies
 // looks at active states alone, so an inactive one reads the same as a fresh
 // one. A block holds fresh states but where `copied` marks a slot, and goes
-// back to the blocks kept for the next shot that way, so a launch costs the
-// active states, not two whole arrays.
+// back to the blocks kept for the next shot, so a launch costs the active
+// states, not two whole arrays.
 struct WeaponEntity::StateBlock {
     ModifierState states[Attribute::MAX_MODIFIERS];
     ModifierState ownerStates[Attribute::MAX_MODIFIERS];
@@ -65,16 +65,21 @@ WeaponEntity::StateBlock* takeBlock() {
     return b;
 }
 
-void giveBlock(WeaponEntity::StateBlock* b) {
-    if (!b)
-        return;
+// Makes every slot that holds a copy fresh again.
+void freshen(WeaponEntity::StateBlock* b) {
     for (int i = 0; i < Attribute::MAX_MODIFIERS; ++i)
         if (b->copied & (uint64_t(1) << i)) {
             b->states[i] = freshStates()[i];
             b->ownerStates[i] = freshStates()[i];
         }
     b->copied = 0;
-    spareBlocks().blocks.push_back(b);
+}
+
+// A block goes back with its copies: the next launch overwrites or freshens
+// them, which costs less than doing both.
+void giveBlock(WeaponEntity::StateBlock* b) {
+    if (b)
+        spareBlocks().blocks.push_back(b);
 }
 
 bool anyActive(const ModifierState* states) {
@@ -121,8 +126,10 @@ void WeaponEntity::touchPrototype() {
 
 ModifierState* WeaponEntity::getStates() {
     // whoever may write the shot's own states gets a block of its own
-    if (!stateBlock)
+    if (!stateBlock) {
         stateBlock = takeBlock();
+        freshen(stateBlock);
+    }
     // a writer may touch any slot
     stateBlock->copied = ~uint64_t(0);
     return stateBlock->states;
@@ -193,15 +200,14 @@ void WeaponEntity::launch(const CarriedParams& firing, const Particle* from, con
     }
     int total = 0, definitionCount = 0;
     Field* fields = getFields(&total, &definitionCount);
-    for (int i = 0; i < total; ++i)
-        fields[i].levelAndModify(context.level);
+    Field::levelAll(fields, total, context.level);
     if (ownerStates && anyActive(ownerStates)) {
         if (!stateBlock)
             stateBlock = takeBlock();
         int n = Attribute::getNumModifiers();
-        for (int i = 0; i < n && i < Attribute::MAX_MODIFIERS; ++i) {
+        for (int i = 0; i < Attribute::MAX_MODIFIERS; ++i) {
             const uint64_t bit = uint64_t(1) << i;
-            if (ownerStates[i].active) {
+            if (i < n && ownerStates[i].active) {
                 stateBlock->states[i] = ownerStates[i];
                 stateBlock->ownerStates[i] = ownerStates[i];
                 stateBlock->copied |= bit;

@@ -32,6 +32,7 @@
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/World.h"
+#include "foundation/TextCut.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -355,7 +356,7 @@ void drawDebugTexts(MGuiInfoCollector& gui, World* world) {
             if (!playing(p))
                 continue;
             char line[128];
-            std::snprintf(line, sizeof line, "%3d %s", i, partyName(i, p));
+            TextCut::format(line, sizeof line, "%3d %s", i, partyName(i, p));
             const float* c = partyColour(i);
             sink()->color(c[0], c[1], c[2], 1);
             text(line, 0, y, 12, normal);

@@ -26,6 +26,7 @@
 #include "world/Group.h"
 #include "world/Messenger.h"
 #include "world/World.h"
+#include "foundation/TextCut.h"
 
 #include <cstdio>
 #include <cstring>
@@ -842,7 +843,7 @@ int FilterSpecialWeaponTargets(Group& ownerGroup, int weapon, Group& targets, in
             char text[Announcement::TEXT_SIZE];
             gs->formatAnnouncement(text, gGlobalMessages[GM_WEAPON_IS_NOT_APPLICABLE], inserts);
             char shown[Announcement::TEXT_SIZE];
-            std::snprintf(shown, sizeof shown, "%s\n(%s)", text, reason);
+            TextCut::format(shown, sizeof shown, "%s\n(%s)", text, reason);
             gs->announce(shown, -1);
         }
         return 0;

@@ -19,6 +19,7 @@
 #include "core/Player.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
+#include "foundation/TextCut.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -275,7 +276,7 @@ void skipping(Action*, void* r, void*) {
 
 void currentObjective(Action*, void* r, void*) {
     GameState* s = match();
-    std::snprintf(static_cast<char*>(r), TString::VALUE_SIZE, "%s", s ? s->objectiveText : "");
+    TextCut::format(static_cast<char*>(r), TString::VALUE_SIZE, "%s", s ? s->objectiveText : "");
 }
 
 // "auto save game as %": the first call after a saved game was loaded saves

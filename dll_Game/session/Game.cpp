@@ -29,6 +29,7 @@
 #include "core/Order.h"
 #include "core/SymbolShapes.h"
 #include "core/WorldDef.h"
+#include "foundation/FloatBits.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -225,9 +226,7 @@ TextBuffer* Game::GetDidYouKnow() {
     if (tips.empty())
         return nullptr;
     double now = ISystem::instance() ? ISystem::instance()->getTime() : 0.0;
-    uint64_t bits;
-    std::memcpy(&bits, &now, sizeof bits);
-    std::srand(static_cast<unsigned>(bits & 0xFFFFFFFFu));
+    std::srand(static_cast<unsigned>(FloatBits::of(now) & 0xFFFFFFFFu));
     return tips[static_cast<unsigned>(std::rand()) % tips.size()];
 }
 

@@ -18,6 +18,7 @@
 #include "core/GameState.h"
 #include "core/Party.h"
 #include "core/WorldDef.h"
+#include "foundation/TextCut.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +43,7 @@ long long systemTime() {
 
 // Copies a text into a fixed field, cut to fit and always ended.
 template <size_t N> void copyText(char (&out)[N], const char* text) {
-    std::snprintf(out, N, "%s", text ? text : "");
+    TextCut::format(out, N, "%s", text ? text : "");
 }
 
 // The next line that holds something; raw keeps a blank one.

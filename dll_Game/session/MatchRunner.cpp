@@ -12,6 +12,7 @@
 #include "world/Entity.h"
 #include "world/Messenger.h"
 #include "world/World.h"
+#include "foundation/FloatBits.h"
 
 #include <cerrno>
 #include <cmath>
@@ -31,7 +32,7 @@ bool readWord(const std::string& word, bool mayBeFloat, int32_t& out) {
         const float f = std::strtof(word.c_str(), &end);
         if (*end || errno || !std::isfinite(f))
             return false;
-        std::memcpy(&out, &f, sizeof out);
+        out = FloatBits::signedOf(f);
         return true;
     }
     const long v = std::strtol(word.c_str(), &end, 10);

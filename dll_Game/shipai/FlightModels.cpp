@@ -13,6 +13,7 @@
 #include "world/SpecificParams.h"
 #include "world/World.h"
 #include "foundation/math/Transcendental.h"
+#include "foundation/FloatBits.h"
 
 #include <cmath>
 #include <cstddef>
@@ -29,21 +30,9 @@ float floatSign(float x) {
     return x < 0.0f ? -1.0f : (x > 0.0f ? 1.0f : 0.0f);
 }
 
-int32_t floatBits(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
-float bitsFloat(int32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 float atoiAsFloat(const char* text) {
     // atoi's value, without its undefined overflow: the low 32 bits.
-    return bitsFloat(int32_t(uint32_t(std::strtoll(text ? text : "", nullptr, 10))));
+    return FloatBits::toFloat(uint32_t(std::strtoll(text ? text : "", nullptr, 10)));
 }
 
 int readFloatBits(float* out, int n, const char* text) {
@@ -54,7 +43,7 @@ int readFloatBits(float* out, int n, const char* text) {
         const long long value = std::strtoll(at, &end, 10);
         if (end == at)
             break;
-        out[read++] = bitsFloat(int32_t(uint32_t(value)));
+        out[read++] = FloatBits::toFloat(uint32_t(value));
         at = end;
     }
     return read;

@@ -24,8 +24,6 @@ class Tag;
 float floatSign(float x);
 // The float whose bit pattern is the integer of text.
 float atoiAsFloat(const char* text);
-int32_t floatBits(float f);
-float bitsFloat(int32_t bits);
 // Up to n float bit patterns from text into out; the number read.
 int readFloatBits(float* out, int n, const char* text);
 

@@ -6,6 +6,7 @@
 #include "world/Entity.h"
 #include "world/Message.h"
 #include "world/SpecificParams.h"
+#include "foundation/FloatBits.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,7 +35,7 @@ GhostScript::GhostScript(Entity* owner, void* kindParams, File* state) : AIScrip
             }
             if (std::sscanf(line, " ghost %d %d", &count, &bits) == 2 && count >= 0) {
                 tickCount = count;
-                std::memcpy(&lifetime, &bits, sizeof lifetime);
+                lifetime = FloatBits::toFloat(int32_t(bits));
             }
         }
     }
@@ -61,9 +62,7 @@ AIScript* GhostScript::clone(Entity* newEntity) {
 bool GhostScript::save(File* file) {
     if (!file)
         return false;
-    int32_t bits;
-    std::memcpy(&bits, &lifetime, sizeof bits);
-    file->printf("\t\tghost %d %d\n", tickCount, bits);
+    file->printf("\t\tghost %d %d\n", tickCount, FloatBits::signedOf(lifetime));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "shipai/PidController.h"
 
 #include "shipai/FlightModels.h"
+#include "foundation/FloatBits.h"
 
 #include <cstdio>
 
@@ -39,18 +40,19 @@ float PidController::output() const {
 }
 
 void PidController::saveText(char* out, int size) const {
-    int n = std::snprintf(out, size, "%d %d %d %d", newest, previous, count, floatBits(integral));
+    int n = std::snprintf(out, size, "%d %d %d %d", newest, previous, count, FloatBits::signedOf(integral));
     for (int i = 0; i < WINDOW && n >= 0 && n < size; ++i)
-        n += std::snprintf(out + n, size - n, " %d", floatBits(values[i]));
+        n += std::snprintf(out + n, size - n, " %d", FloatBits::signedOf(values[i]));
     for (int i = 0; i < WINDOW && n >= 0 && n < size; ++i)
-        n += std::snprintf(out + n, size - n, " %d", floatBits(timeSteps[i]));
+        n += std::snprintf(out + n, size - n, " %d", FloatBits::signedOf(timeSteps[i]));
 }
 
 bool PidController::readText(const char* text) {
     float words[4 + 2 * WINDOW];
     if (readFloatBits(words, 4 + 2 * WINDOW, text) != 4 + 2 * WINDOW)
         return false;
-    const int32_t n = floatBits(words[0]), p = floatBits(words[1]), c = floatBits(words[2]);
+    const int32_t n = FloatBits::signedOf(words[0]), p = FloatBits::signedOf(words[1]),
+                  c = FloatBits::signedOf(words[2]);
     if (n < -1 || n >= WINDOW || p < -1 || p >= WINDOW || c < 0 || c > WINDOW || (c > 0) != (n >= 0) ||
         (c > 1) != (p >= 0))
         return false;

@@ -328,6 +328,14 @@ public:
         int32_t flags = 0;
         int32_t reserved[2] = {};
         Handle partner() const { return Handle(partnerIndex, partnerId); }
+        enum { WORDS = 9 };
+        // The words in the order saves and requests carry them, for reading
+        // and writing alike.
+        template <class Block, class F> static void eachWord(Block& b, F f) {
+            for (auto* w : {&b.partnerIndex, &b.partnerId, &b.kind, &b.entered, &b.inUse, &b.state, &b.flags,
+                            &b.reserved[0], &b.reserved[1]})
+                f(*w);
+        }
     };
     // The ship's slot or tag at a partner; the records are looked up by
     // index on every use, never kept as pointers.

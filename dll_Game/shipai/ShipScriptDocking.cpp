@@ -344,7 +344,8 @@ void ShipScript::discardSpecialRequest() {
     if (!resolve(partner))
         return;
     AIRequest request(entity->getHandle(), MSG_DISCARD_SPECIAL_REQUEST);
-    std::memcpy(request.words, &specialRequestBlock, sizeof specialRequestBlock);
+    int at = 0;
+    SpecialRequestBlock::eachWord(specialRequestBlock, [&](int32_t w) { request.words[at++] = w; });
     sendRequestTo(request, partner);
 }
 

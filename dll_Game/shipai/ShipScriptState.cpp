@@ -8,6 +8,7 @@
 #include "foundation/File.h"
 #include "core/Ship.h"
 #include "world/World.h"
+#include "foundation/FloatBits.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,18 +21,6 @@ namespace {
 
 enum { MAX_QUEUE = 4096 };
 enum EntryKind { INSTANT = 0, SPARE = 1, HELD = 2, QUEUED = 3 };
-
-int32_t bits(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
-float real(int32_t b) {
-    float f;
-    std::memcpy(&f, &b, sizeof f);
-    return f;
-}
 
 struct Line {
     std::string key;
@@ -49,7 +38,7 @@ struct Line {
     }
     // The first n tokens as numbers; false when any does not read.
     bool numbers(std::size_t n, std::vector<int32_t>& out) const {
-        out.assign(n, 0);
+        out = std::vector<int32_t>(n, 0);
         for (std::size_t i = 0; i < n; ++i)
             if (!number(i, out[i]))
                 return false;
@@ -129,12 +118,12 @@ void putInts(std::string& s, std::initializer_list<int32_t> values) {
 }
 
 void putPoint(std::string& s, const float p[3]) {
-    putInts(s, {bits(p[0]), bits(p[1]), bits(p[2])});
+    putInts(s, {FloatBits::signedOf(p[0]), FloatBits::signedOf(p[1]), FloatBits::signedOf(p[2])});
 }
 
 void point(const std::vector<int32_t>& v, std::size_t at, float out[3]) {
     for (int i = 0; i < 3; ++i)
-        out[i] = real(v[at + std::size_t(i)]);
+        out[i] = FloatBits::toFloat(v[at + std::size_t(i)]);
 }
 
 // The words of the "state" line, written from the fields or read into them
@@ -154,9 +143,9 @@ struct StateWords {
         v = w != 0;
     }
     void operator()(float& v) {
-        int32_t w = bits(v);
+        int32_t w = FloatBits::signedOf(v);
         (*this)(w);
-        v = real(w);
+        v = FloatBits::toFloat(w);
     }
     std::vector<int32_t> words;
     bool reading = false;
@@ -208,7 +197,8 @@ bool ShipScript::save(File* file) {
         s = "\t\tentry";
         putInts(s, {kind});
         putHandle(s, e.issuer);
-        putInts(s, {e.code, e.waiterId, e.tick, bits(e.nearRange), bits(e.farRange), e.reserved});
+        putInts(s, {e.code, e.waiterId, e.tick, FloatBits::signedOf(e.nearRange),
+                    FloatBits::signedOf(e.farRange), e.reserved});
         s += ' ';
         s += hex(e.args, sizeof e.args);
         file->putLine(s.c_str());
@@ -223,11 +213,11 @@ bool ShipScript::save(File* file) {
     file->putLine(s.c_str());
     if (Ship* sh = ship) {
         s = "\t\tship";
-        putInts(s,
-                {sh->holdFire, sh->mayClone, sh->cloning, sh->hasDna, sh->playingDead, sh->abortProduction,
-                 sh->openSpace, sh->fireAllWeapons, sh->weaponsHeld, sh->immunityState, sh->invasionCounter,
-                 sh->lastInvasionTick, bits(sh->cloneTimer), sh->clonePrice, bits(sh->gestationTime),
-                 bits(sh->age), sh->dockState, sh->queuedUpgrades, sh->invulnerabilityCount});
+        putInts(s, {sh->holdFire, sh->mayClone, sh->cloning, sh->hasDna, sh->playingDead, sh->abortProduction,
+                    sh->openSpace, sh->fireAllWeapons, sh->weaponsHeld, sh->immunityState,
+                    sh->invasionCounter, sh->lastInvasionTick, FloatBits::signedOf(sh->cloneTimer),
+                    sh->clonePrice, FloatBits::signedOf(sh->gestationTime), FloatBits::signedOf(sh->age),
+                    sh->dockState, sh->queuedUpgrades, sh->invulnerabilityCount});
         for (const Handle* h : {&sh->rememberedEnemy, &sh->interaction, &sh->parent})
             putHandle(s, *h);
         file->putLine(s.c_str());
@@ -253,9 +243,10 @@ bool ShipScript::save(File* file) {
 // Production, upgrades, healing, invasion and death.
 void ShipScript::saveLife(File* file) const {
     std::string s = "\t\tlife";
-    putInts(s, {productionEffectStarted, scaledGrowth, birthValue, birthHitPoints, lastHealScan, healEffect,
-                invadeStarted, bits(invadeTimer), invadeSoundOn, bits(decayTimer), consumerCount,
-                bits(zombieTimer), zombieAwake, deadSerial});
+    putInts(s,
+            {productionEffectStarted, scaledGrowth, birthValue, birthHitPoints, lastHealScan, healEffect,
+             invadeStarted, FloatBits::signedOf(invadeTimer), invadeSoundOn, FloatBits::signedOf(decayTimer),
+             consumerCount, FloatBits::signedOf(zombieTimer), zombieAwake, deadSerial});
     file->putLine(s.c_str());
     s = "\t\tlifeHandles";
     for (const Handle* h : {&birthSound, &harvestTarget, &carvedSolid, &consumerHandle})
@@ -265,7 +256,7 @@ void ShipScript::saveLife(File* file) const {
         s = "\t\tproduction";
         putInts(s, {e.slot});
         putHandle(s, e.unit);
-        putInts(s, {bits(e.price)});
+        putInts(s, {FloatBits::signedOf(e.price)});
         file->putLine(s.c_str());
     }
     s = "\t\thealGroup";
@@ -276,9 +267,9 @@ void ShipScript::saveLife(File* file) const {
     if (!sh)
         return;
     s = "\t\tshipLife";
-    putInts(s, {bits(sh->pool),
-                bits(sh->poolCapacity),
-                bits(sh->poolRefill),
+    putInts(s, {FloatBits::signedOf(sh->pool),
+                FloatBits::signedOf(sh->poolCapacity),
+                FloatBits::signedOf(sh->poolRefill),
                 sh->producing,
                 sh->inProduction,
                 sh->isCarcass,
@@ -290,21 +281,21 @@ void ShipScript::saveLife(File* file) const {
                 sh->storage,
                 sh->isConsumed,
                 sh->invaded,
-                bits(sh->invasionStrength),
-                bits(sh->invasionProgress),
-                bits(sh->healRate),
-                bits(sh->iceHealRadius),
+                FloatBits::signedOf(sh->invasionStrength),
+                FloatBits::signedOf(sh->invasionProgress),
+                FloatBits::signedOf(sh->healRate),
+                FloatBits::signedOf(sh->iceHealRadius),
                 sh->damageBonus,
                 sh->bonusBeforeArmour,
                 sh->lastHitParty,
                 sh->lastHitTick,
                 sh->lifeState,
-                bits(sh->blood),
-                bits(sh->baseHitPoints),
-                bits(sh->creationTimeLeft),
-                bits(sh->creationDuration),
-                bits(sh->growthTime),
-                bits(sh->heat),
+                FloatBits::signedOf(sh->blood),
+                FloatBits::signedOf(sh->baseHitPoints),
+                FloatBits::signedOf(sh->creationTimeLeft),
+                FloatBits::signedOf(sh->creationDuration),
+                FloatBits::signedOf(sh->growthTime),
+                FloatBits::signedOf(sh->heat),
                 sh->readyTick,
                 sh->upgradeFlags});
     file->putLine(s.c_str());
@@ -312,11 +303,13 @@ void ShipScript::saveLife(File* file) const {
     // the blood to two decimals: a save in the middle of a fight needs them
     // exactly.
     s = "\t\tshipHealth";
-    putInts(s, {bits(sh->hitPoints), bits(sh->maxHitPoints), bits(sh->additionalBlood)});
+    putInts(s, {FloatBits::signedOf(sh->hitPoints), FloatBits::signedOf(sh->maxHitPoints),
+                FloatBits::signedOf(sh->additionalBlood)});
     file->putLine(s.c_str());
     for (const Ship::UpgradeEntry& u : sh->upgradeQueue) {
         s = "\t\tupgrade";
-        putInts(s, {bits(u.duration), bits(u.elapsed), u.type, bits(u.price), bits(u.remaining)});
+        putInts(s, {FloatBits::signedOf(u.duration), FloatBits::signedOf(u.elapsed), u.type,
+                    FloatBits::signedOf(u.price), FloatBits::signedOf(u.remaining)});
         file->putLine(s.c_str());
     }
 }
@@ -334,11 +327,11 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
         lastHealScan = v[4];
         healEffect = v[5] != 0;
         invadeStarted = v[6] != 0;
-        invadeTimer = real(v[7]);
+        invadeTimer = FloatBits::toFloat(v[7]);
         invadeSoundOn = v[8] != 0;
-        decayTimer = real(v[9]);
+        decayTimer = FloatBits::toFloat(v[9]);
         consumerCount = v[10] < 0 ? 0 : v[10];
-        zombieTimer = real(v[11]);
+        zombieTimer = FloatBits::toFloat(v[11]);
         zombieAwake = v[12] != 0;
         deadSerial = v[13] < -1 ? -1 : v[13];
         return true;
@@ -354,7 +347,7 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
             ProductionEntry e;
             e.slot = v[0] < -1 ? -1 : v[0];
             e.unit = handleOf(v[1], v[2]);
-            e.price = real(v[3]);
+            e.price = FloatBits::toFloat(v[3]);
             productionQueue.push_back(e);
         }
         return true;
@@ -385,24 +378,24 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
 // The target, the band, the timers and the guard's phase.
 void ShipScript::saveCombat(std::string& s, File* file) const {
     s = "\t\ttargeting";
-    putInts(s, {bits(targetClearance),
+    putInts(s, {FloatBits::signedOf(targetClearance),
                 targetOwner,
                 targetAttitude,
                 targetWasDead,
                 targetKind,
                 lastValidationTick,
                 rangeMode,
-                bits(specialRange),
-                bits(weaponRangeFactor),
-                bits(weaponArcFactor),
+                FloatBits::signedOf(specialRange),
+                FloatBits::signedOf(weaponRangeFactor),
+                FloatBits::signedOf(weaponArcFactor),
                 halted,
                 arrived,
                 steerStopped,
-                bits(berserkTimer),
+                FloatBits::signedOf(berserkTimer),
                 slotAimMode,
                 weaponsEngaged,
                 engineLevel,
-                bits(formationSpeed),
+                FloatBits::signedOf(formationSpeed),
                 formationSpeedSet,
                 formationLine,
                 formationPathActive,
@@ -412,25 +405,25 @@ void ShipScript::saveCombat(std::string& s, File* file) const {
     file->putLine(s.c_str());
     s = "\t\tcombat";
     putInts(s, {attackMoveEngaged,
-                bits(attackMoveTimer),
-                bits(fireAtWillTimer),
-                bits(holdTimer),
-                bits(guardRadius),
+                FloatBits::signedOf(attackMoveTimer),
+                FloatBits::signedOf(fireAtWillTimer),
+                FloatBits::signedOf(holdTimer),
+                FloatBits::signedOf(guardRadius),
                 guardPhase,
-                bits(guardTimer),
-                bits(guardArrive),
-                bits(guardLeash),
+                FloatBits::signedOf(guardTimer),
+                FloatBits::signedOf(guardArrive),
+                FloatBits::signedOf(guardLeash),
                 guardEngaged,
                 guardOwner,
                 guardAttitude,
                 guardTypeBits,
                 guardWasDead,
-                bits(secondaryTimer),
+                FloatBits::signedOf(secondaryTimer),
                 specialSlot,
                 specialFired,
                 lastSpecialFireTick,
                 threatCount,
-                bits(threatTimer)});
+                FloatBits::signedOf(threatTimer)});
     file->putLine(s.c_str());
     s = "\t\tcombatHandles";
     for (const Handle* h : {&berserkTarget, &slotTarget, &lastAttacker})
@@ -448,24 +441,24 @@ bool ShipScript::readCombatLine(const std::string& key, const std::vector<std::s
     l.tokens = tokens;
     std::vector<int32_t> v;
     if (key == "targeting" && l.numbers(24, v)) {
-        targetClearance = real(v[0]);
+        targetClearance = FloatBits::toFloat(v[0]);
         targetOwner = v[1];
         targetAttitude = v[2];
         targetWasDead = v[3];
         targetKind = v[4];
         lastValidationTick = v[5];
         rangeMode = v[6];
-        specialRange = real(v[7]);
-        weaponRangeFactor = real(v[8]);
-        weaponArcFactor = real(v[9]);
+        specialRange = FloatBits::toFloat(v[7]);
+        weaponRangeFactor = FloatBits::toFloat(v[8]);
+        weaponArcFactor = FloatBits::toFloat(v[9]);
         halted = v[10] != 0;
         arrived = v[11] != 0;
         steerStopped = v[12] != 0;
-        berserkTimer = real(v[13]);
+        berserkTimer = FloatBits::toFloat(v[13]);
         slotAimMode = v[14];
         weaponsEngaged = v[15] != 0;
         engineLevel = v[16];
-        formationSpeed = real(v[17]);
+        formationSpeed = FloatBits::toFloat(v[17]);
         formationSpeedSet = v[18] != 0;
         formationLine = v[19] != 0;
         formationPathActive = v[20] != 0;
@@ -476,25 +469,25 @@ bool ShipScript::readCombatLine(const std::string& key, const std::vector<std::s
     }
     if (key == "combat" && l.numbers(20, v)) {
         attackMoveEngaged = v[0] != 0;
-        attackMoveTimer = real(v[1]);
-        fireAtWillTimer = real(v[2]);
-        holdTimer = real(v[3]);
-        guardRadius = real(v[4]);
+        attackMoveTimer = FloatBits::toFloat(v[1]);
+        fireAtWillTimer = FloatBits::toFloat(v[2]);
+        holdTimer = FloatBits::toFloat(v[3]);
+        guardRadius = FloatBits::toFloat(v[4]);
         guardPhase = v[5];
-        guardTimer = real(v[6]);
-        guardArrive = real(v[7]);
-        guardLeash = real(v[8]);
+        guardTimer = FloatBits::toFloat(v[6]);
+        guardArrive = FloatBits::toFloat(v[7]);
+        guardLeash = FloatBits::toFloat(v[8]);
         guardEngaged = v[9] != 0;
         guardOwner = v[10];
         guardAttitude = v[11];
         guardTypeBits = v[12];
         guardWasDead = v[13] != 0;
-        secondaryTimer = real(v[14]);
+        secondaryTimer = FloatBits::toFloat(v[14]);
         specialSlot = v[15];
         specialFired = v[16] != 0;
         lastSpecialFireTick = v[17];
         threatCount = v[18] < 0 ? 0 : v[18];
-        threatTimer = real(v[19]);
+        threatTimer = FloatBits::toFloat(v[19]);
         return true;
     }
     if (key == "combatHandles" && l.numbers(6, v)) {
@@ -563,8 +556,8 @@ void ShipScript::readState(File* file) {
             e.code = v[3];
             e.waiterId = v[4];
             e.tick = v[5];
-            e.nearRange = real(v[6]);
-            e.farRange = real(v[7]);
+            e.nearRange = FloatBits::toFloat(v[6]);
+            e.farRange = FloatBits::toFloat(v[7]);
             e.reserved = v[8];
             if (v[0] == INSTANT)
                 instantOrder = e;
@@ -625,10 +618,10 @@ void ShipScript::restoreShipState() {
     sh->immunityState = v[9];
     sh->invasionCounter = v[10];
     sh->lastInvasionTick = v[11];
-    sh->cloneTimer = real(v[12]);
+    sh->cloneTimer = FloatBits::toFloat(v[12]);
     sh->clonePrice = v[13];
-    sh->gestationTime = real(v[14]);
-    sh->age = real(v[15]);
+    sh->gestationTime = FloatBits::toFloat(v[14]);
+    sh->age = FloatBits::toFloat(v[15]);
     sh->dockState = v[16];
     sh->queuedUpgrades = v[17];
     sh->invulnerabilityCount = v[18];
@@ -652,29 +645,29 @@ void ShipScript::restoreShipLife() {
     Ship* sh = ship;
     if (sh && savedShipLife.size() == 31) {
         const std::vector<int32_t>& v = savedShipLife;
-        sh->pool = real(v[0]);
-        sh->poolCapacity = real(v[1]);
-        sh->poolRefill = real(v[2]);
+        sh->pool = FloatBits::toFloat(v[0]);
+        sh->poolCapacity = FloatBits::toFloat(v[1]);
+        sh->poolRefill = FloatBits::toFloat(v[2]);
         bool* flags[] = {&sh->producing, &sh->inProduction, &sh->isCarcass, &sh->isCargo,
                          &sh->spent,     &sh->destroyed,    &sh->noDrop,    &sh->staysAlive,
                          &sh->storage,   &sh->isConsumed,   &sh->invaded};
         for (int i = 0; i < 11; ++i)
             *flags[i] = v[std::size_t(3 + i)] != 0;
-        sh->invasionStrength = real(v[14]);
-        sh->invasionProgress = real(v[15]);
-        sh->healRate = real(v[16]);
-        sh->iceHealRadius = real(v[17]);
+        sh->invasionStrength = FloatBits::toFloat(v[14]);
+        sh->invasionProgress = FloatBits::toFloat(v[15]);
+        sh->healRate = FloatBits::toFloat(v[16]);
+        sh->iceHealRadius = FloatBits::toFloat(v[17]);
         sh->damageBonus = v[18];
         sh->bonusBeforeArmour = v[19] != 0;
         sh->lastHitParty = v[20] >= -1 && v[20] < Ship::MAX_PARTIES ? v[20] : -1;
         sh->lastHitTick = v[21];
         sh->lifeState = v[22];
-        sh->blood = real(v[23]);
-        sh->baseHitPoints = real(v[24]);
-        sh->creationTimeLeft = real(v[25]);
-        sh->creationDuration = real(v[26]);
-        sh->growthTime = real(v[27]);
-        sh->heat = real(v[28]);
+        sh->blood = FloatBits::toFloat(v[23]);
+        sh->baseHitPoints = FloatBits::toFloat(v[24]);
+        sh->creationTimeLeft = FloatBits::toFloat(v[25]);
+        sh->creationDuration = FloatBits::toFloat(v[26]);
+        sh->growthTime = FloatBits::toFloat(v[27]);
+        sh->heat = FloatBits::toFloat(v[28]);
         sh->readyTick = v[29];
         sh->upgradeFlags = v[30];
     }
@@ -682,19 +675,19 @@ void ShipScript::restoreShipLife() {
         sh->upgradeQueue.clear();
         for (std::size_t i = 0; i + 5 <= savedUpgrades.size(); i += 5) {
             Ship::UpgradeEntry e;
-            e.duration = real(savedUpgrades[i]);
-            e.elapsed = real(savedUpgrades[i + 1]);
+            e.duration = FloatBits::toFloat(savedUpgrades[i]);
+            e.elapsed = FloatBits::toFloat(savedUpgrades[i + 1]);
             e.type = savedUpgrades[i + 2];
-            e.price = real(savedUpgrades[i + 3]);
-            e.remaining = real(savedUpgrades[i + 4]);
+            e.price = FloatBits::toFloat(savedUpgrades[i + 3]);
+            e.remaining = FloatBits::toFloat(savedUpgrades[i + 4]);
             sh->upgradeQueue.push_back(e);
         }
         sh->queuedUpgrades = int32_t(sh->upgradeQueue.size());
     }
     if (sh && savedShipHealth.size() == 3) {
-        sh->hitPoints = real(savedShipHealth[0]);
-        sh->maxHitPoints = real(savedShipHealth[1]);
-        sh->additionalBlood = real(savedShipHealth[2]);
+        sh->hitPoints = FloatBits::toFloat(savedShipHealth[0]);
+        sh->maxHitPoints = FloatBits::toFloat(savedShipHealth[1]);
+        sh->additionalBlood = FloatBits::toFloat(savedShipHealth[2]);
     }
     savedShipLife.clear();
     savedShipHealth.clear();
@@ -756,10 +749,10 @@ void ShipScript::saveDocking(File* file) const {
                 jumpEffectStarted,
                 holdForDocking,
                 storing,
-                bits(lastTransfer),
+                FloatBits::signedOf(lastTransfer),
                 harvestingGenes,
                 transferDone,
-                bits(undockTimer),
+                FloatBits::signedOf(undockTimer),
                 baysOpened,
                 bayAnimation.kind,
                 bayAnimation.closing,
@@ -769,9 +762,7 @@ void ShipScript::saveDocking(File* file) const {
         putPoint(s, p);
     file->putLine(s.c_str());
     s = "\t\tspecialRequest";
-    const int32_t* w = reinterpret_cast<const int32_t*>(&specialRequestBlock);
-    for (std::size_t i = 0; i < sizeof specialRequestBlock / 4; ++i)
-        putInts(s, {w[i]});
+    SpecialRequestBlock::eachWord(specialRequestBlock, [&](int32_t w) { putInts(s, {w}); });
     file->putLine(s.c_str());
     for (const GarageVisitor& g : garageVisitors) {
         s = "\t\tvisitor";
@@ -838,10 +829,10 @@ bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::
         jumpEffectStarted = v[8] != 0;
         holdForDocking = v[9] != 0;
         storing = v[10] != 0;
-        lastTransfer = real(v[11]);
+        lastTransfer = FloatBits::toFloat(v[11]);
         harvestingGenes = v[12] != 0;
         transferDone = v[13] != 0;
-        undockTimer = real(v[14]);
+        undockTimer = FloatBits::toFloat(v[14]);
         baysOpened = v[15] != 0;
         bayAnimation.kind = v[16];
         bayAnimation.closing = v[17] != 0;
@@ -852,8 +843,9 @@ bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::
             point(v, std::size_t(20 + 3 * i), ps[i]);
         return true;
     }
-    if (key == "specialRequest" && l.numbers(sizeof(SpecialRequestBlock) / 4, v)) {
-        std::memcpy(&specialRequestBlock, v.data(), sizeof specialRequestBlock);
+    if (key == "specialRequest" && l.numbers(SpecialRequestBlock::WORDS, v)) {
+        std::size_t at = 0;
+        SpecialRequestBlock::eachWord(specialRequestBlock, [&](int32_t& w) { w = v[at++]; });
         return true;
     }
     if (key == "visitor" && l.numbers(5, v)) {

@@ -25,6 +25,7 @@
 #include "world/EntityType.h"
 #include "world/World.h"
 #include "foundation/math/Transcendental.h"
+#include "foundation/FloatBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1189,7 +1190,8 @@ void ShipScript::steerHalt() {
 namespace {
 
 void writeVector(File* f, const char* key, const float* v) {
-    f->printf("\t\t%s %d %d %d\n", key, floatBits(v[0]), floatBits(v[1]), floatBits(v[2]));
+    f->printf("\t\t%s %d %d %d\n", key, FloatBits::signedOf(v[0]), FloatBits::signedOf(v[1]),
+              FloatBits::signedOf(v[2]));
 }
 
 } // namespace
@@ -1206,7 +1208,7 @@ void ShipScript::saveSteering(File* file) const {
     writeVector(file, "ownPosition", ownPosition);
     writeVector(file, "ownVelocity", ownVelocity);
     file->printf("\t\tsteering %d %d %d %d %d %d %d %d %d %d\n", braking, avoidTurn, int(inRange),
-                 int(avoidanceEnabled), floatBits(stopDistance), int(stopRaisedByPrediction),
+                 int(avoidanceEnabled), FloatBits::signedOf(stopDistance), int(stopRaisedByPrediction),
                  int(holdPositionFlag), int(steeringDisabled), int(noRangeBraking), int(dockingFacing));
 }
 
@@ -1235,16 +1237,16 @@ bool ShipScript::readSteeringLine(const char* key, const char* rest) {
     float w[10];
     if (readFloatBits(w, 10, rest) != 10)
         return true;
-    const int32_t turn = floatBits(w[1]);
-    braking = floatBits(w[0]) != 0;
+    const int32_t turn = FloatBits::signedOf(w[1]);
+    braking = FloatBits::signedOf(w[0]) != 0;
     avoidTurn = turn < -179 ? -179 : (turn > 179 ? 179 : turn);
-    inRange = floatBits(w[2]) != 0;
-    avoidanceEnabled = floatBits(w[3]) != 0;
+    inRange = FloatBits::signedOf(w[2]) != 0;
+    avoidanceEnabled = FloatBits::signedOf(w[3]) != 0;
     stopDistance = w[4];
-    stopRaisedByPrediction = floatBits(w[5]) != 0;
-    holdPositionFlag = floatBits(w[6]) != 0;
-    steeringDisabled = floatBits(w[7]) != 0;
-    noRangeBraking = floatBits(w[8]) != 0;
-    dockingFacing = floatBits(w[9]) != 0;
+    stopRaisedByPrediction = FloatBits::signedOf(w[5]) != 0;
+    holdPositionFlag = FloatBits::signedOf(w[6]) != 0;
+    steeringDisabled = FloatBits::signedOf(w[7]) != 0;
+    noRangeBraking = FloatBits::signedOf(w[8]) != 0;
+    dockingFacing = FloatBits::signedOf(w[9]) != 0;
     return true;
 }

@@ -7,9 +7,7 @@
 #include "strategist/StrategistCommon.h"
 #include "strategist/TradeRecord.h"
 #include "world/Entity.h"
-
-using strategist::bits;
-using strategist::real;
+#include "foundation/FloatBits.h"
 
 namespace {
 
@@ -34,7 +32,7 @@ struct Words {
         }
         return in[at++];
     }
-    float f() { return real(next()); }
+    float f() { return FloatBits::toFloat(next()); }
     Handle h() { return handleOf(next()); }
     bool b() { return next() != 0; }
     void point(float* p) {
@@ -45,7 +43,7 @@ struct Words {
 
 void putPoint(std::vector<int32_t>& out, const float* p) {
     for (int i = 0; i < 3; ++i)
-        out.push_back(bits(p[i]));
+        out.push_back(FloatBits::signedOf(p[i]));
 }
 
 // The first ship of the group's order; the centre then moves halfway to
@@ -120,7 +118,7 @@ DestroyObjectGoal::DestroyObjectGoal(Strategist* s, Handle targetHandle, float r
 }
 
 void DestroyObjectGoal::saveOwn(std::vector<int32_t>& out) const {
-    out.insert(out.end(), {idOf(target), counter, bits(range)});
+    out.insert(out.end(), {idOf(target), counter, FloatBits::signedOf(range)});
 }
 
 bool DestroyObjectGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
@@ -140,7 +138,8 @@ DefendObjectGoal::DefendObjectGoal(Strategist* s, Handle objectHandle, float r, 
 }
 
 void DefendObjectGoal::saveOwn(std::vector<int32_t>& out) const {
-    out.insert(out.end(), {idOf(object), bits(factor), counter, bits(range), style});
+    out.insert(out.end(),
+               {idOf(object), FloatBits::signedOf(factor), counter, FloatBits::signedOf(range), style});
 }
 
 bool DefendObjectGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
@@ -162,7 +161,8 @@ DefendRegionGoal::DefendRegionGoal(Strategist* s, Handle regionHandle, int defen
 }
 
 void DefendRegionGoal::saveOwn(std::vector<int32_t>& out) const {
-    out.insert(out.end(), {idOf(handle), idOf(region), bits(factor), bits(counter), style});
+    out.insert(out.end(), {idOf(handle), idOf(region), FloatBits::signedOf(factor),
+                           FloatBits::signedOf(counter), style});
 }
 
 bool DefendRegionGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
@@ -223,8 +223,9 @@ PatrolRegionsGoal::PatrolRegionsGoal(Strategist* s, const Group& regionGroup, fl
 }
 
 void PatrolRegionsGoal::saveOwn(std::vector<int32_t>& out) const {
-    out.insert(out.end(), {bits(stayTime), currentRegionIndex, counter, step, idOf(currentRegion),
-                           idOf(nextRegion), flag ? 1 : 0, returnState, bits(waited), defenceSerial});
+    out.insert(out.end(),
+               {FloatBits::signedOf(stayTime), currentRegionIndex, counter, step, idOf(currentRegion),
+                idOf(nextRegion), flag ? 1 : 0, returnState, FloatBits::signedOf(waited), defenceSerial});
 }
 
 bool PatrolRegionsGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
@@ -260,7 +261,8 @@ void GroupPatrolRegionsGoal::saveOwn(std::vector<int32_t>& out) const {
     out.push_back(idOf(handle));
     putPoint(out, groupCentre);
     putPoint(out, point);
-    out.insert(out.end(), {bits(reactionRadius), bits(slowSpeed), flag ? 1 : 0});
+    out.insert(out.end(),
+               {FloatBits::signedOf(reactionRadius), FloatBits::signedOf(slowSpeed), flag ? 1 : 0});
 }
 
 bool GroupPatrolRegionsGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
@@ -290,7 +292,8 @@ MoveGroupToWithAttackGoal::MoveGroupToWithAttackGoal(Strategist* s, Group* ships
 void MoveGroupToWithAttackGoal::saveOwn(std::vector<int32_t>& out) const {
     putPoint(out, destination);
     putPoint(out, groupCentre);
-    out.insert(out.end(), {bits(reactionRadius), bits(slowSpeed), flag ? 1 : 0});
+    out.insert(out.end(),
+               {FloatBits::signedOf(reactionRadius), FloatBits::signedOf(slowSpeed), flag ? 1 : 0});
 }
 
 bool MoveGroupToWithAttackGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
@@ -313,8 +316,9 @@ DestroyPartyGoal::DestroyPartyGoal(Strategist* s, int target)
 
 void DestroyPartyGoal::saveOwn(std::vector<int32_t>& out) const {
     out.insert(out.end(), {targetParty, searchCountdown, searchFlag ? 1 : 0, wavesOn ? 1 : 0,
-                           bits(minEngagement), bits(maxEngagement), minWaves, wavesDone,
-                           bits(activityPeriod), waveFlag ? 1 : 0, watchFlag ? 1 : 0, counterA, counterB});
+                           FloatBits::signedOf(minEngagement), FloatBits::signedOf(maxEngagement), minWaves,
+                           wavesDone, FloatBits::signedOf(activityPeriod), waveFlag ? 1 : 0,
+                           watchFlag ? 1 : 0, counterA, counterB});
     out.push_back(int32_t(watches.size()));
     for (RegionWatch* w : watches)
         w->save(out);
@@ -359,7 +363,8 @@ TradeGoal::~TradeGoal() {
 }
 
 void TradeGoal::saveOwn(std::vector<int32_t>& out) const {
-    out.insert(out.end(), {genesLimit, itemsLimit, shipsLimit, started ? 1 : 0, bits(bloodRoom)});
+    out.insert(out.end(),
+               {genesLimit, itemsLimit, shipsLimit, started ? 1 : 0, FloatBits::signedOf(bloodRoom)});
 }
 
 bool TradeGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
@@ -401,7 +406,7 @@ CollectResourcesGoal::CollectResourcesGoal(Strategist* s, int styleValue)
 }
 
 void CollectResourcesGoal::saveOwn(std::vector<int32_t>& out) const {
-    out.insert(out.end(), {style, bits(factor)});
+    out.insert(out.end(), {style, FloatBits::signedOf(factor)});
 }
 
 bool CollectResourcesGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {
@@ -422,7 +427,8 @@ ProduceUnitsGoal::ProduceUnitsGoal(Strategist* s, int styleValue)
 }
 
 void ProduceUnitsGoal::saveOwn(std::vector<int32_t>& out) const {
-    out.insert(out.end(), {bits(values[0]), bits(values[1]), style, lastCheckTick});
+    out.insert(out.end(),
+               {FloatBits::signedOf(values[0]), FloatBits::signedOf(values[1]), style, lastCheckTick});
 }
 
 bool ProduceUnitsGoal::loadOwn(const std::vector<int32_t>& in, std::size_t& at) {

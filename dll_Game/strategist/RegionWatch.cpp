@@ -11,12 +11,10 @@
 #include "strategist/Strategist.h"
 #include "strategist/StrategistCommon.h"
 #include "world/Entity.h"
+#include "foundation/FloatBits.h"
 
 #include <algorithm>
 #include <cmath>
-
-using strategist::bits;
-using strategist::real;
 
 namespace {
 
@@ -260,27 +258,27 @@ bool RegionWatch::finished() {
 }
 
 void RegionWatch::save(std::vector<int32_t>& out) {
-    out.insert(out.end(), {bits(area->position[0]),
-                           bits(area->position[1]),
-                           bits(area->position[2]),
-                           bits(area->radius),
+    out.insert(out.end(), {FloatBits::signedOf(area->position[0]),
+                           FloatBits::signedOf(area->position[1]),
+                           FloatBits::signedOf(area->position[2]),
+                           FloatBits::signedOf(area->radius),
                            lastUpdateTick,
                            rescan ? 1 : 0,
                            categoriesSeen,
                            released ? 1 : 0,
                            isDone ? 1 : 0,
-                           bits(ownStrength),
-                           bits(neededStrength),
-                           bits(enemyStrength),
-                           bits(score),
+                           FloatBits::signedOf(ownStrength),
+                           FloatBits::signedOf(neededStrength),
+                           FloatBits::signedOf(enemyStrength),
+                           FloatBits::signedOf(score),
                            enemyCount,
                            squad.flags,
                            squad.lastUpdateTick,
-                           bits(squad.quietTime),
+                           FloatBits::signedOf(squad.quietTime),
                            squad.callCounter,
                            squad.weaponsDue ? 1 : 0,
-                           bits(squad.radius),
-                           bits(squad.focusedStrength)});
+                           FloatBits::signedOf(squad.radius),
+                           FloatBits::signedOf(squad.focusedStrength)});
     for (Group* g : {&squad.units, &squad.disabled, &squad.focused, &squad.notFocused, &squad.injured,
                      &squad.enemies, &squad.stragglers, &targets, &area->members})
         putGroup(out, *g);
@@ -290,25 +288,25 @@ bool RegionWatch::load(const std::vector<int32_t>& in, std::size_t& at) {
     if (at + 21 > in.size())
         return false;
     for (int i = 0; i < 3; ++i)
-        area->position[i] = real(in[at++]);
-    area->radius = real(in[at++]);
+        area->position[i] = FloatBits::toFloat(in[at++]);
+    area->radius = FloatBits::toFloat(in[at++]);
     lastUpdateTick = in[at++];
     rescan = in[at++] != 0;
     categoriesSeen = in[at++];
     released = in[at++] != 0;
     isDone = in[at++] != 0;
-    ownStrength = real(in[at++]);
-    neededStrength = real(in[at++]);
-    enemyStrength = real(in[at++]);
-    score = real(in[at++]);
+    ownStrength = FloatBits::toFloat(in[at++]);
+    neededStrength = FloatBits::toFloat(in[at++]);
+    enemyStrength = FloatBits::toFloat(in[at++]);
+    score = FloatBits::toFloat(in[at++]);
     enemyCount = in[at++];
     squad.flags = in[at++];
     squad.lastUpdateTick = in[at++];
-    squad.quietTime = real(in[at++]);
+    squad.quietTime = FloatBits::toFloat(in[at++]);
     squad.callCounter = in[at++];
     squad.weaponsDue = in[at++] != 0;
-    squad.radius = real(in[at++]);
-    squad.focusedStrength = real(in[at++]);
+    squad.radius = FloatBits::toFloat(in[at++]);
+    squad.focusedStrength = FloatBits::toFloat(in[at++]);
     squad.areaValid = true;
     for (int i = 0; i < 3; ++i)
         squad.centre[i] = area->position[i];

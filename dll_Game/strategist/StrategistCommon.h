@@ -47,16 +47,4 @@ template <class G, class Keep> void keepMembers(G& group, Keep keep) {
 void addOnce(Group& to, const Handle& h);
 void addOnce(Group& to, const Group& from);
 
-inline int32_t bits(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
-inline float real(int32_t b) {
-    float f;
-    std::memcpy(&f, &b, sizeof f);
-    return f;
-}
-
 } // namespace strategist

@@ -16,6 +16,7 @@
 #include "strategist/UnitInfo.h"
 #include "world/Entity.h"
 #include "world/World.h"
+#include "foundation/FloatBits.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -27,9 +28,6 @@
 #include <string>
 #include <vector>
 
-using strategist::bits;
-using strategist::real;
-
 namespace {
 
 // The most words or members a line may announce.
@@ -39,7 +37,7 @@ enum { MAX_COUNT = 1 << 20 };
 struct Writer {
     std::vector<int32_t> words;
     void operator()(int32_t& v) { words.push_back(v); }
-    void operator()(float& v) { words.push_back(bits(v)); }
+    void operator()(float& v) { words.push_back(FloatBits::signedOf(v)); }
     void operator()(bool& v) { words.push_back(v ? 1 : 0); }
     void operator()(Handle& v) { words.push_back(v.isDummy() ? -1 : v.getId()); }
 };
@@ -57,7 +55,7 @@ struct Reader {
         return words[at++];
     }
     void operator()(int32_t& v) { v = next(); }
-    void operator()(float& v) { v = real(next()); }
+    void operator()(float& v) { v = FloatBits::toFloat(next()); }
     void operator()(bool& v) { v = next() != 0; }
     void operator()(Handle& v) {
         const int32_t id = next();
@@ -212,7 +210,8 @@ bool Strategist::save(File* file) {
     Writer w;
     visitStrategist(*this, w);
     line(file, "strategist", w.words);
-    line(file, "module", {instanceCounter, Goal::nextSerial, UnitInfo::nextUnitId, bits(appearDelay)});
+    line(file, "module",
+         {instanceCounter, Goal::nextSerial, UnitInfo::nextUnitId, FloatBits::signedOf(appearDelay)});
     Group* named[] = {&awayShips,    &workerShips,    &motherships,          &stations,
                       &fighters,     &laboratories,   &carrierShips,         &fallenShips,
                       &freeShips,    &producingShips, &forbiddenFiringAreas, &forbiddenTargetingAreas,
@@ -342,7 +341,7 @@ void Strategist::readState(File* file) {
         } else if (l.key == "module" && w.size() >= 4) {
             for (int i = 0; i < 3; ++i)
                 counters[i] = std::max(counters[i], w[std::size_t(i)]);
-            appearDelay = real(w[3]);
+            appearDelay = FloatBits::toFloat(w[3]);
         } else if (l.key == "group" && w.size() >= 2 && w[0] >= 0 && w[0] < numNamed) {
             readGroup(w, 1, *named[w[0]]);
         } else if (l.key == "unit" && !l.tokens.empty()) {

@@ -4,6 +4,9 @@
 #include "GLManagers.h"
 #include "GLSkinner.h"
 #include "graphics/AnimationController.h"
+#include "graphics/GeomDataBuffer.h"
+#include "graphics/meshanim/KeyFrame.h"
+#include "graphics/meshanim/MeshDeformer.h"
 #include "graphics/Font.h"
 #include "graphics/GeometryData.h"
 #include "graphics/GraphicsObject.h"
@@ -67,6 +70,8 @@ GLRenderer::~GLRenderer() {
         IShaderManager::manager = nullptr;
     if (frameTexture)
         glDeleteTextures(1, &frameTexture);
+    if (keyBuffer)
+        glDeleteBuffers(1, &keyBuffer);
     if (ownsContext)
         SDL_GL_DeleteContext(context);
 }
@@ -209,8 +214,48 @@ bool GLRenderer::drawSkinned(GraphicsObject* object) {
         return false;
     // The skinned vertices stand where their bones put them in the world:
     // only the caller's view applies.
-    drawWithMaterial(object, g, skinner->buffer());
+    IShader* shader = object->shader();
+    if (shader && updatedShaders.insert(shader).second)
+        shader->update();
+    auto* fx = dynamic_cast<GLFxShader*>(shader);
+    if (fx && fx->activeTechnique() >= 0 && fx->getPassCount() > 0)
+        drawWithShader(g, fx, skinner->buffer());
+    else
+        drawWithMaterial(object, g, skinner->buffer());
     return true;
+}
+
+unsigned GLRenderer::keyedVertices(GraphicsObject* object, GeometryData* g) {
+    const AnimationController* c = object->getAnimCtrl();
+    if (!c || c->isSkinned() || !g)
+        return 0;
+    const KeyFrame* first = nullptr;
+    const KeyFrame* second = nullptr;
+    float t = 0.0f;
+    c->getKeyFrames(0, first, second, t);
+    // Key blocks hold position and normal, 6 floats a vertex of the mesh.
+    const int n = g->numVertices();
+    const int bytes = n * 6 * 4;
+    if (n <= 0 || !first || !first->data || first->data->getSize() != bytes)
+        return 0;
+    if (second && (!second->data || second->data->getSize() != bytes))
+        second = nullptr;
+    keyA.resize(size_t(n) * 6);
+    if (!first->data->getData(keyA.data(), 0, 0))
+        return 0;
+    if (second) {
+        keyB.resize(keyA.size());
+        if (second->data->getData(keyB.data(), 0, 0))
+            MeshDeformer::lerp(int(keyA.size()), keyA.data(), keyB.data(), t, keyA.data());
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    if (!keyBuffer)
+        glGenBuffers(1, &keyBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, keyBuffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(keyA.size() * sizeof(float)), keyA.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
+    return keyBuffer;
 }
 
 bool GLRenderer::skinsOnCard() {
@@ -240,6 +285,13 @@ void GLRenderer::drawObjectWithMode(int, GraphicsObject* object) {
     if (!object)
         return;
     GeometryData* g = levelGeometry(object);
+    // A mesh animation's blended keys stand in for the main mesh's
+    // positions and normals.
+    unsigned keyed = 0;
+    if (object->getAnimCtrl())
+        if (GeometryData* main = geometry->getResource(object->getGeomHandle()))
+            if (main->getIndexBuffer() && (keyed = keyedVertices(object, main)) != 0)
+                g = main;
     if (!g || !g->getIndexBuffer())
         return;
     IShader* shader = object->shader();
@@ -249,10 +301,10 @@ void GLRenderer::drawObjectWithMode(int, GraphicsObject* object) {
         shader->update();
     auto* fx = dynamic_cast<GLFxShader*>(shader);
     if (fx && fx->activeTechnique() >= 0 && fx->getPassCount() > 0) {
-        drawWithShader(g, fx);
+        drawWithShader(g, fx, keyed);
         return;
     }
-    drawWithMaterial(object, g, 0);
+    drawWithMaterial(object, g, keyed);
 }
 
 void GLRenderer::drawWithMaterial(GraphicsObject* object, GeometryData* g, unsigned skinned) {
@@ -270,7 +322,7 @@ void GLRenderer::drawWithMaterial(GraphicsObject* object, GeometryData* g, unsig
     glPopAttrib();
 }
 
-void GLRenderer::drawWithShader(GeometryData* g, GLFxShader* shader) {
+void GLRenderer::drawWithShader(GeometryData* g, GLFxShader* shader, unsigned substitute) {
     auto* ib = dynamic_cast<GLIndexBuffer*>(g->getIndexBuffer());
     if (!ib || ib->getNumElements() <= 0)
         return;
@@ -290,6 +342,15 @@ void GLRenderer::drawWithShader(GeometryData* g, GLFxShader* shader) {
             glstreams::bind(pass->streamMaps[k], nullptr, vb->getElemSize() / 4);
             for (int e = 0; e < pass->streamMaps[k].elementCount && e < StreamMapDef::MAX_ELEMENTS; ++e)
                 havePositions = havePositions || pass->streamMaps[k].elements[e].reg == 0;
+        }
+        if (substitute) {
+            // Skinned or keyed positions and normals over the mesh's own.
+            glBindBuffer(GL_ARRAY_BUFFER, substitute);
+            glVertexPointer(3, GL_FLOAT, 24, nullptr);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glNormalPointer(GL_FLOAT, 24, reinterpret_cast<const void*>(12));
+            glEnableClientState(GL_NORMAL_ARRAY);
+            havePositions = true;
         }
         if (havePositions) {
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->getName());

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 class GLTextureManager;
 class GLGeomDataManager;
@@ -33,7 +34,8 @@ class IShader;
 // An object whose mesh carries bone weights is skinned instead (on the
 // card where the GL can, else by the software skinner) and drawn by the
 // scene with its material and texture where its bones put each vertex; a
-// mesh the skinning refuses is drawn under bone 0 as any other.
+// mesh the skinning refuses is drawn under bone 0 as any other. An object
+// playing a mesh animation shows its two current key frames blended.
 //
 // endFrame copies the finished frame into a texture before presenting it (the
 // back buffer's contents are undefined after a swap), so the screen grab
@@ -80,8 +82,14 @@ public:
 private:
     // The geometry of the object's current level of detail.
     GeometryData* levelGeometry(GraphicsObject* object);
-    // Each pass of the shader's technique in use over the geometry's buffers.
-    void drawWithShader(GeometryData* geometry, GLFxShader* shader);
+    // Each pass of the shader's technique in use over the geometry's
+    // buffers; positions and normals from the GL buffer substitute (6
+    // floats a vertex) when it is not 0.
+    void drawWithShader(GeometryData* geometry, GLFxShader* shader, unsigned substitute = 0);
+    // The object's mesh animation at its current time, the two key frames
+    // blended, in a GL buffer of 6 floats a vertex of g; 0 when it shows
+    // none (no animation, or keys that do not fit the mesh).
+    unsigned keyedVertices(GraphicsObject* object, GeometryData* g);
     // The fixed pipeline with the object's material and texture.
     void drawWithMaterial(GraphicsObject* object, GeometryData* geometry, unsigned skinned);
     // A skinned object where its bones put it; false when it is none or its
@@ -102,6 +110,9 @@ private:
     GLShaderManager* shaders;
     GLSkinner* skinner;
     bool cardSkinning = true;
+    // The blended key frames of the object being drawn.
+    unsigned keyBuffer = 0;
+    std::vector<float> keyA, keyB;
     Plane planes[6];
     int viewport[4] = {0, 0, 0, 0};
     uint64_t lastFrameEnd = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/collision/MVolume.h"
+#include "foundation/FloatBits.h"
 
 namespace MCore {
 namespace MCollision {
@@ -61,14 +62,9 @@ public:
         const MMath::MVector3& p = next.position;
         const float zeros[6] = {q.x, q.y, q.z, p.x, p.y, p.z};
         uint32_t any = 0;
-        for (float z : zeros) {
-            uint32_t u;
-            std::memcpy(&u, &z, sizeof u);
-            any |= u;
-        }
-        uint32_t w;
-        std::memcpy(&w, &q.w, sizeof w);
-        return (any & 0x7fffffffu) == 0 && w == 0x3f800000u;
+        for (float z : zeros)
+            any |= FloatBits::of(z);
+        return (any & 0x7fffffffu) == 0 && FloatBits::of(q.w) == 0x3f800000u;
     }
     // Oriented boxes by separating axes, with a slack of one unit.
     static int BoxOverlap(const MBox& a, const MBox& b);

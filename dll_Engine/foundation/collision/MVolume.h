@@ -4,6 +4,7 @@
 #include "foundation/collision/MVolumeTickFrame.h"
 #include "foundation/math/MQuat.h"
 #include "foundation/math/MVector3.h"
+#include "foundation/FloatBits.h"
 
 #include <cstdint>
 #include <cstring>
@@ -177,11 +178,7 @@ protected:
     MMath::MVector3 offset;
 
 private:
-    static uint32_t MagnitudeBits(float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof(u));
-        return u & 0x7fffffffu;
-    }
+    static uint32_t MagnitudeBits(float f) { return FloatBits::of(f) & 0x7fffffffu; }
 };
 
 } // namespace MCollision

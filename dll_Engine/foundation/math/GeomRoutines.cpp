@@ -3,6 +3,7 @@
 #include "foundation/math/MathConst.h"
 #include "foundation/math/Quaternion.h"
 #include "foundation/math/Transcendental.h"
+#include "foundation/FloatBits.h"
 
 #include <cmath>
 #include <cstdint>
@@ -100,10 +101,7 @@ float angleBetweenVectors(const float a[3], const float b[3]) {
 }
 
 float parseFloatBits(const char* text) {
-    const uint32_t u = (uint32_t)std::strtoll(text, nullptr, 10);
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
+    return FloatBits::toFloat((uint32_t)std::strtoll(text, nullptr, 10));
 }
 
 float pointToPointDistance(const float a[3], const float b[3]) {

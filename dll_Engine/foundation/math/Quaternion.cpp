@@ -4,6 +4,7 @@
 #include "foundation/math/MQuat.h"
 #include "foundation/math/MathConst.h"
 #include "foundation/math/Transcendental.h"
+#include "foundation/FloatBits.h"
 
 #include <cmath>
 #include <cstdint>
@@ -25,12 +26,6 @@ double clampUnit(double v) {
 // The Hamilton product p q; MQuat keeps the one formula for both classes.
 Quaternion product(const Quaternion& p, const Quaternion& q) {
     return MMath::MQuat().Mult(p, q);
-}
-
-int32_t bitsOf(float f) {
-    int32_t i;
-    std::memcpy(&i, &f, sizeof i);
-    return i;
 }
 
 bool isSeparator(char c) {
@@ -310,10 +305,7 @@ void Quaternion::squadIntermediate(const Quaternion& prev, const Quaternion& q, 
 void Quaternion::setPrecission() {
     float* parts[4] = {&x, &y, &z, &w};
     for (float* f : parts) {
-        uint32_t u;
-        std::memcpy(&u, f, sizeof u);
-        u &= ~3u;
-        std::memcpy(f, &u, sizeof u);
+        *f = FloatBits::toFloat(FloatBits::of(*f) & ~3u);
         if (std::fabs(*f) <= EPS)
             *f = 0;
     }
@@ -324,8 +316,8 @@ void Quaternion::toString(char* buf) const {
 }
 
 void Quaternion::toIntString(char* buf) const {
-    std::snprintf(buf, STRING_SIZE, "%d %d %d %d", (int)bitsOf(w), (int)bitsOf(x), (int)bitsOf(y),
-                  (int)bitsOf(z));
+    std::snprintf(buf, STRING_SIZE, "%d %d %d %d", FloatBits::signedOf(w), FloatBits::signedOf(x),
+                  FloatBits::signedOf(y), FloatBits::signedOf(z));
 }
 
 char* Quaternion::fromString(char* text, bool asBits) {

@@ -1,4 +1,5 @@
 #include "foundation/math/Transcendental.h"
+#include "foundation/FloatBits.h"
 
 #include <cmath>
 #include <cstdint>
@@ -157,25 +158,13 @@ const double SQRT2 = 0x1.6a09e667f3bcdp+0;
 const double CBRT_R[3] = {1.0, 0x1.428a2f98d728bp+0, 0x1.965fea53d6e3dp+0};
 const double NAN_D = std::numeric_limits<double>::quiet_NaN();
 
-uint64_t bitsOf(double x) {
-    uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-double fromBits(uint64_t b) {
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
-
 double absOf(double x) {
-    return fromBits(bitsOf(x) & ~(1ull << 63));
+    return FloatBits::toDouble(FloatBits::of(x) & ~(1ull << 63));
 }
 
 // |x| with the sign of s.
 double withSignOf(double x, double s) {
-    return fromBits((bitsOf(x) & ~(1ull << 63)) | (bitsOf(s) & (1ull << 63)));
+    return FloatBits::toDouble((FloatBits::of(x) & ~(1ull << 63)) | (FloatBits::of(s) & (1ull << 63)));
 }
 
 bool isNan(double x) {
@@ -184,7 +173,7 @@ bool isNan(double x) {
 
 // 2^e for e in the normal range.
 double pow2(int e) {
-    return fromBits(uint64_t(1023 + e) << 52);
+    return FloatBits::toDouble(uint64_t(1023 + e) << 52);
 }
 
 int floorDiv(int a, int b) {
@@ -245,7 +234,7 @@ uint64_t bitsAt(const uint64_t a[4], int p) {
 // that reach the quadrant and the first 190 bits of the fraction (the words
 // before give whole multiples of 4).
 Reduced reduceLarge(double ax) {
-    const uint64_t b = bitsOf(ax);
+    const uint64_t b = FloatBits::of(ax);
     const uint64_t m = (b & ((1ull << 52) - 1)) | (1ull << 52);
     const int e = int(b >> 52) - 1075; // ax = m 2^e
     const int ws = floorDiv(e - 66, 64) + 1;
@@ -399,9 +388,9 @@ Pair logPair(double x) {
         x *= 0x1p54;
         k = -54;
     }
-    const uint64_t b = bitsOf(x);
+    const uint64_t b = FloatBits::of(x);
     k += int(b >> 52) - 1023;
-    double m = fromBits((b & ((1ull << 52) - 1)) | (1023ull << 52));
+    double m = FloatBits::toDouble((b & ((1ull << 52) - 1)) | (1023ull << 52));
     if (m > SQRT2) {
         m *= 0.5;
         ++k;
@@ -520,7 +509,7 @@ double atan(double x) {
 double atan2(double y, double x) {
     if (isNan(x) || isNan(y))
         return x + y;
-    const bool left = bitsOf(x) >> 63;
+    const bool left = FloatBits::of(x) >> 63;
     double ax = absOf(x), ay = absOf(y);
     const double inf = std::numeric_limits<double>::infinity();
     if (ay == 0.0)
@@ -544,7 +533,7 @@ double atan2(double y, double x) {
         ay *= 0x1p-600;
     }
     const double big = ax > ay ? ax : ay;
-    const double scale = fromBits(uint64_t(2046 - int(bitsOf(big) >> 52)) << 52);
+    const double scale = FloatBits::toDouble(uint64_t(2046 - int(FloatBits::of(big) >> 52)) << 52);
     ax *= scale;
     ay *= scale;
     if (ay > ax * 0x1p60)
@@ -598,13 +587,13 @@ double cbrt(double x) {
         a *= 0x1p54;
         k = -18;
     }
-    const uint64_t b = bitsOf(a);
+    const uint64_t b = FloatBits::of(a);
     const int e = int(b >> 52) - 1023;
     const int q = floorDiv(e, 3);
     k += q;
     // a = m 2^r 2^(3q), m in [1, 2), r in 0..2
-    const double m = fromBits((b & ((1ull << 52) - 1)) | (1023ull << 52));
-    const double r = fromBits(uint64_t(1023 + (e - 3 * q)) << 52);
+    const double m = FloatBits::toDouble((b & ((1ull << 52) - 1)) | (1023ull << 52));
+    const double r = FloatBits::toDouble(uint64_t(1023 + (e - 3 * q)) << 52);
     const double v = m * r;
     double y = poly(CBRT_GUESS, m) * CBRT_R[e - 3 * q];
     y = y - (y * y * y - v) / (3.0 * y * y);
@@ -685,9 +674,9 @@ double asinFloatKernel(double ax) {
 
 // log x for a finite x > 0 from a float (a normal double).
 double logFloatKernel(double x) {
-    const uint64_t b = bitsOf(x);
+    const uint64_t b = FloatBits::of(x);
     int k = int(b >> 52) - 1023;
-    double m = fromBits((b & ((1ull << 52) - 1)) | (1023ull << 52));
+    double m = FloatBits::toDouble((b & ((1ull << 52) - 1)) | (1023ull << 52));
     if (m > SQRT2) {
         m *= 0.5;
         ++k;
@@ -805,11 +794,11 @@ float cbrt(float x) {
     if (ax == 0.0 || !(ax < std::numeric_limits<double>::infinity()))
         return x + x;
     // Every float, subnormal ones too, is a normal double.
-    const uint64_t b = bitsOf(ax);
+    const uint64_t b = FloatBits::of(ax);
     const int e = int(b >> 52) - 1023;
     const int q = floorDiv(e, 3);
-    const double m = fromBits((b & ((1ull << 52) - 1)) | (1023ull << 52));
-    const double v = m * fromBits(uint64_t(1023 + (e - 3 * q)) << 52);
+    const double m = FloatBits::toDouble((b & ((1ull << 52) - 1)) | (1023ull << 52));
+    const double v = m * FloatBits::toDouble(uint64_t(1023 + (e - 3 * q)) << 52);
     double y = poly(CBRT_GUESS, m) * CBRT_R[e - 3 * q];
     y = y - (y * y * y - v) / (3.0 * y * y);
     y = y - (y * y * y - v) / (3.0 * y * y);

@@ -7,6 +7,7 @@
 #include "graphics/GeomDataManager.h"
 #include "graphics/VertexBuffer.h"
 #include "graphics/meshanim/MeshAnim.h"
+#include "foundation/FloatBits.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -35,7 +36,7 @@ bool readFloat(File& f, float& out) {
     int32_t bits;
     if (!readInt(f, bits))
         return false;
-    std::memcpy(&out, &bits, 4);
+    out = FloatBits::toFloat(bits);
     return true;
 }
 

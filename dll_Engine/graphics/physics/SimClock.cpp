@@ -1,16 +1,14 @@
 #include "graphics/physics/SimClock.h"
 
 #include "framework/Framework.h"
+#include "foundation/FloatBits.h"
 
 #include <cstring>
 
 float SimClock::tickLength() {
     if (Framework::framework)
         return Framework::framework->tickLength;
-    const unsigned bits = Framework::TICK_LENGTH_BITS;
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+    return FloatBits::toFloat(uint32_t(Framework::TICK_LENGTH_BITS));
 }
 
 float SimClock::timeInTick() {

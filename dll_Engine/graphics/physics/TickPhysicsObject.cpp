@@ -4,6 +4,7 @@
 #include "foundation/math/MathConst.h"
 #include "graphics/physics/PhysicsObject.h"
 #include "graphics/physics/SimClock.h"
+#include "foundation/FloatBits.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,12 +17,6 @@ namespace {
 const float RAD_TO_DEG = 57.295776f;
 // Numbers of one record in the physics-state text.
 const int RECORD_NUMBERS = 14;
-
-int bitsOf(float f) {
-    int32_t i;
-    std::memcpy(&i, &f, sizeof i);
-    return (int)i;
-}
 
 void lerp3(float* out, const float* a, const float* b, float t) {
     for (int i = 0; i < 3; ++i)
@@ -67,10 +62,12 @@ void formatRecord(char* out, size_t size, const PhysicsObject& r, bool integerFo
     char q[Quaternion::STRING_SIZE];
     if (integerForm) {
         r.orientation.toIntString(q);
-        std::snprintf(out, size, "%d %d %d  %d %d %d  %s  %d %d %d  %d", bitsOf(r.position[0]),
-                      bitsOf(r.position[1]), bitsOf(r.position[2]), bitsOf(r.velocity[0]),
-                      bitsOf(r.velocity[1]), bitsOf(r.velocity[2]), q, bitsOf(r.rotation[0]),
-                      bitsOf(r.rotation[1]), bitsOf(r.rotation[2]), bitsOf(r.mass));
+        std::snprintf(out, size, "%d %d %d  %d %d %d  %s  %d %d %d  %d", FloatBits::signedOf(r.position[0]),
+                      FloatBits::signedOf(r.position[1]), FloatBits::signedOf(r.position[2]),
+                      FloatBits::signedOf(r.velocity[0]), FloatBits::signedOf(r.velocity[1]),
+                      FloatBits::signedOf(r.velocity[2]), q, FloatBits::signedOf(r.rotation[0]),
+                      FloatBits::signedOf(r.rotation[1]), FloatBits::signedOf(r.rotation[2]),
+                      FloatBits::signedOf(r.mass));
     } else {
         r.orientation.toString(q);
         std::snprintf(out, size, "%.2f %.2f %.2f  %.2f %.2f %.2f  %s  %.2f %.2f %.2f  %.2f", r.position[0],

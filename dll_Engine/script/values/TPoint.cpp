@@ -4,6 +4,7 @@
 #include "foundation/NamedValueLine.h"
 #include "script/values/VPoint.h"
 #include "script/values/ValueLines.h"
+#include "foundation/FloatBits.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,12 +13,6 @@ namespace {
 
 const VPoint& point(const void* value) {
     return *static_cast<const VPoint*>(value);
-}
-
-int32_t bits(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
 }
 
 } // namespace
@@ -39,7 +34,8 @@ bool TPoint::loadValue(void* value, File* file) {
 void TPoint::saveValue(const void* value, File* file, int indent) {
     char text[64];
     const VPoint& p = point(value);
-    std::snprintf(text, sizeof text, "%d %d %d", bits(p.x), bits(p.y), bits(p.z));
+    std::snprintf(text, sizeof text, "%d %d %d", FloatBits::signedOf(p.x), FloatBits::signedOf(p.y),
+                  FloatBits::signedOf(p.z));
     valuelines::putIndented(file, indent, text);
 }
 

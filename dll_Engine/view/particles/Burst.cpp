@@ -9,6 +9,7 @@
 #include "view/particles/Particle.h"
 #include "world/Entity.h"
 #include "world/World.h"
+#include "foundation/FloatBits.h"
 
 #include <cmath>
 #include <cstring>
@@ -212,10 +213,7 @@ float Burst::sample(const Field& field) {
 }
 
 float Burst::coarse(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    bits &= ~3u;
-    std::memcpy(&v, &bits, sizeof v);
+    v = FloatBits::toFloat(FloatBits::of(v) & ~3u);
     return std::fabs(v) <= 0.000001f ? 0.0f : v;
 }
 

@@ -33,8 +33,9 @@ TEST_F(AuthoredShipsTest, EveryOrderAndShipLoads) {
         const DefiniteOrder* d = Order::getDefiniteOrder(i);
         EXPECT_TRUE(d->valid) << d->name;
         EXPECT_NE(d->tooltip.getNumLines(), 0) << d->name;
-        if (d->weapon[0])
+        if (d->weapon[0]) {
             EXPECT_GE(Attribute::getWeaponIndex(d->weapon), 0) << d->name;
+        }
     }
     for (const char* needed : {"back", "abort_creation", "stop"})
         EXPECT_GE(Order::getDefiniteOrderIndex(needed), 0) << needed;
@@ -47,8 +48,9 @@ TEST_F(AuthoredShipsTest, EveryOrderAndShipLoads) {
         if (e->getType() & EntityType::CARRIER) {
             WeaponEntity* shot = dynamic_cast<WeaponEntity*>(e->getSpecific());
             ASSERT_NE(shot, nullptr) << name;
-            if (name != CarrierBurst::PROTOTYPE)
+            if (name != CarrierBurst::PROTOTYPE) {
                 EXPECT_NE(shot->getDefinition(), nullptr) << name << " has its hit effects";
+            }
             continue;
         }
         Ship* s = Ship::of(e);
@@ -232,10 +234,12 @@ TEST_F(AuthoredShipsTest, TheFirstWorldsStartSetReadsAndWritesBack) {
             ASSERT_NE(s->inventory, nullptr);
             EXPECT_EQ(s->inventory->getSize(), 2);
         }
-        if (name == "home_hive")
+        if (name == "home_hive") {
             EXPECT_EQ(s->upgradeFlags, Ship::UPGRADE_LAB_HARVEST | Ship::UPGRADE_PRODUCE_HEAVY);
-        if (name == "home_ark")
+        }
+        if (name == "home_ark") {
             EXPECT_EQ(s->upgradeFlags, int(Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM));
+        }
     }
     std::sort(kinds.begin(), kinds.end());
     kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());

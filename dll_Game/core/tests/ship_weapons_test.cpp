@@ -57,8 +57,9 @@ TEST_F(ShipWeaponsTest, ARefusalChangesNothing) {
         const bool fits = !c.shotAlive && c.workTime == 0 && c.heat + c.heating < 100.0f;
         EXPECT_EQ(fire(c.weapon), fits);
         EXPECT_TRUE(shooter->firedThisTick);
-        if (!fits)
+        if (!fits) {
             EXPECT_FLOAT_EQ(shooter->heat, c.heat);
+        }
         b.workTarget = Handle();
     }
     // a weapon the ship does not have
@@ -138,8 +139,9 @@ TEST_F(ShipWeaponsTest, AnArtilleryShotFromAfarIsAnnouncedToItsTarget) {
         EXPECT_EQ(battle.match->announcements[0].id != id, c.announced);
         EXPECT_EQ(int(MsGUI::MGuiInfoCollector::Instance()->GetProjectiles().size()) - before,
                   c.announced ? 1 : 0);
-        if (c.announced)
+        if (c.announced) {
             EXPECT_EQ(std::string(battle.match->announcements[0].text), "Incoming Orber!");
+        }
     }
 }
 

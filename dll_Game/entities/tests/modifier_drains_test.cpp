@@ -42,10 +42,12 @@ TEST_F(Drains, ASecondApplicationFollowsEachClassesStackingRule) {
         const bool restarted = c.rule == REFRESHED || c.rule == RAISED || c.rule == AGAIN;
         EXPECT_FLOAT_EQ(st.elapsedTime, restarted ? 0.0f : elapsed);
         EXPECT_EQ(st.runState, c.rule == AGAIN ? ModifierState::TO_ACTIVATE : ModifierState::RUNNING);
-        if (c.rule == DOSE)
+        if (c.rule == DOSE) {
             EXPECT_EQ(st.work3, 1) << "one amount a further dose";
-        if (c.rule == STACKED)
+        }
+        if (c.rule == STACKED) {
             EXPECT_EQ(st.work3, 3) << "the dose waits as the pending level";
+        }
     }
 }
 
@@ -235,8 +237,9 @@ TEST_F(Drains, OneTicksDamageMeetsBreederFogHybernateReturnAndSoftenInTurn) {
         EXPECT_TRUE(ModifierState::getByte(state(s, "soften").extraWord(1))) << "any hit starts the bleeding";
         EXPECT_FLOAT_EQ(s->damageOverTimeFloat, 2.0f);
         EXPECT_FALSE(s->damageOverTimeFloatArmored);
-        if (breeder)
+        if (breeder) {
             EXPECT_FLOAT_EQ(ModifierState::getFloat(state(s, "breeder").extraWord(1)), 10.0f);
+        }
     }
 }
 

@@ -226,8 +226,9 @@ TEST_F(CameraTest, AFreeCameraZoomsOnlyAwayFromItsLimits) {
         advance();
         const float moved = (position() - before).Length();
         EXPECT_EQ(moved > 1e-3f, c.moves) << c.height << " " << c.amount;
-        if (c.moves)
+        if (c.moves) {
             EXPECT_EQ((position() - before).Dot(slope) > 0.0f, c.amount > 0.0f) << "in along the view";
+        }
     }
 }
 

@@ -193,8 +193,9 @@ TEST_F(DrawCallbacksTest, IconsGrowAndShrinkByStateAndTheGroupNumberShowsAboveZe
         EXPECT_FLOAT_EQ(left(q[0]), 100.0f - float(c.grow)) << "the background, state " << c.state;
         EXPECT_FLOAT_EQ(right(q[0]), 140.0f + float(c.grow));
         EXPECT_EQ(q[0].texture, textures->get(back));
-        if (c.quads == 3)
+        if (c.quads == 3) {
             EXPECT_FLOAT_EQ(left(q[2]), 97.0f) << "the frame 3 pixels larger";
+        }
     }
 
     MGraphicElement b = element(e->getHandle());

@@ -286,7 +286,7 @@ TEST_F(InGameLuaTest, TheMinimapMovesTheCameraAndSendsGroupZeroAndTheCoordinateT
 
 TEST_F(InGameLuaTest, TheBattleGroupResetsTheOrderStateAndModesToggle) {
     Entity* a = unit(0, {"move"});
-    Entity* b = unit(0, {"move"}, 50.0f);
+    unit(0, {"move"}, 50.0f);
     tick();
     Group foreign = groupOf({a});
     gui->NewSelection(&foreign);

@@ -92,8 +92,9 @@ TEST_F(MiniMapTest, TheBestViewFitsTheSeenShipsFromTheOrigin) {
         EXPECT_FLOAT_EQ(map().zoom, c.zoom);
         EXPECT_FALSE(map().followCamera);
         EXPECT_FLOAT_EQ(map().targetZoom, c.zoom);
-        if (c.zoom > 1.5f)
+        if (c.zoom > 1.5f) {
             EXPECT_LT((viewCentre() - c.centre).Length(), 0.5f) << c.zoom;
+        }
     }
 }
 

@@ -118,9 +118,9 @@ protected:
         return v;
     }
     Handle handleOf(int id) {
-        Handle h;
-        std::memcpy(&h, Sequence::globals()->getVariable(id)->getValue(), sizeof h);
-        return h;
+        int32_t words[2];
+        std::memcpy(words, Sequence::globals()->getVariable(id)->getValue(), sizeof words);
+        return Handle(words[0], words[1]);
     }
     void put(int listId, Entity* e) {
         const Handle h = e ? e->getHandle() : Handle(-1, 987654);

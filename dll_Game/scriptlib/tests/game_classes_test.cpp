@@ -166,8 +166,9 @@ TEST_F(GameFunctions, TheGameBindsItsHandlersByNameAndChangesNoOtherEntry) {
         before[id] = Func::getFunc(id)->handler;
     auto ours = [](int id) { return (id >= 108 && id <= 297) || (id >= 368 && id <= 406); };
     for (int id = 0; id < Func::COUNT; ++id)
-        if (ours(id))
+        if (ours(id)) {
             EXPECT_EQ(before[id], nullptr) << Func::getFunc(id)->name;
+        }
     registerGameFunctions();
     int bound = 0;
     for (int id = 0; id < Func::COUNT; ++id) {
@@ -188,8 +189,9 @@ TEST_F(GameFunctions, TheGameBindsItsHandlersByNameAndChangesNoOtherEntry) {
         return (id >= 110 && id <= 121) || (id >= 123 && id <= 125) || (id >= 152 && id <= 159);
     };
     for (int id = 108; id <= 244; ++id)
-        if (!presentation(id))
+        if (!presentation(id)) {
             EXPECT_NE(Func::getFunc(id)->handler, nullptr) << Func::getFunc(id)->name;
+        }
     EXPECT_GE(bound, 53 + 39 + 114);
     const std::string log = tree.read("debug.txt");
     EXPECT_EQ(log.find("was not found"), std::string::npos) << log;

@@ -66,8 +66,9 @@ protected:
     static void expectWords(const Message* m, std::vector<int32_t> ints,
                             std::vector<std::pair<int, float>> floats) {
         for (std::size_t i = 0; i < ints.size(); ++i)
-            if (ints[i] != 12345)
+            if (ints[i] != 12345) {
                 EXPECT_EQ(m->parameters[i].getInt(), ints[i]) << "word " << i;
+            }
         for (const auto& f : floats)
             EXPECT_FLOAT_EQ(m->parameters[f.first].getFloat(), f.second) << "word " << f.first;
     }

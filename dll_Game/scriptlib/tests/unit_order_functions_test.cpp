@@ -96,9 +96,9 @@ TEST_F(UnitOrderTest, EachExistingRecipientGetsOneLocalOrderMessage) {
         const OrderValue* v = reinterpret_cast<const OrderValue*>(&m.parameters[1]);
         EXPECT_EQ(v->templateOrder, 0);
         EXPECT_TRUE(v->hasValues);
-        Handle h;
-        std::memcpy(&h, v->values, sizeof h);
-        EXPECT_EQ(h.getId(), target->getHandle().getId());
+        int32_t words[2];
+        std::memcpy(words, v->values, sizeof words);
+        EXPECT_EQ(words[1], target->getHandle().getId());
     }
     EXPECT_TRUE(orders(target).empty());
     EXPECT_EQ(steps::get<int32_t>(s.findAction(0)->locals, 0), 2);

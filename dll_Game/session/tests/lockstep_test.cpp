@@ -507,8 +507,9 @@ TEST_F(Lockstep, TheStartSequenceOfFirstGoesOnAfterALoad) {
     int loadedAt = -1;
     for (int i = 0; i < saveTick + 5 && loadedAt < 0; ++i) {
         loaded.step();
-        if (i == 0)
+        if (i == 0) {
             EXPECT_EQ(live("sequence"), 1) << "the load set's copy, once";
+        }
         if (startStep() == 2)
             loadedAt = loaded.tick();
     }

@@ -221,10 +221,12 @@ TEST_F(FleetTest, StartingFleetsOfEachPartyKind) {
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].owner, c.party);
             EXPECT_NEAR(got[i].x, c.xs[i], 1e-3);
-            if (got[i].station && c.stationBlood >= 0)
+            if (got[i].station && c.stationBlood >= 0) {
                 EXPECT_FLOAT_EQ(got[i].blood, c.stationBlood);
-            if (!got[i].station)
+            }
+            if (!got[i].station) {
                 EXPECT_FLOAT_EQ(got[i].blood, 0.0f);
+            }
         }
         Group all;
         world->fillGroup(&all, nullptr);

@@ -79,8 +79,9 @@ TEST_F(MatchTick, OnePassFillsTheGroupsSpheresAndViewers) {
     EXPECT_EQ(viewerOwners.size(), 5u) << "fighter, station, growing, marker, sentinel";
     EXPECT_TRUE(fighterSight) << "sight is perception + 1";
     for (const Viewer& w : state->viewers)
-        if (w.position[0] != 100.0f)
+        if (w.position[0] != 100.0f) {
             EXPECT_EQ(w.sight, 1.0f);
+        }
 
     // The lists are rebuilt each tick.
     dead->setState(Entity::DEAD);

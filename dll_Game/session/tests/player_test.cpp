@@ -72,7 +72,7 @@ TEST_F(PlayerTest, ClearKeepsTheLobbyFieldsAndTheCounters) {
 TEST_F(PlayerTest, ShipQueriesAndDefeat) {
     party(2, Player::HUMAN);
     Player& p = state->players[2];
-    Entity* station = ship(2, Ship::STATION, AT);
+    ship(2, Ship::STATION, AT);
     tick();
     EXPECT_EQ(p.getNumShips(), 1);
     EXPECT_EQ(p.getNumShips(Ship::STATION), 1);

@@ -246,8 +246,9 @@ TEST_F(Relations, PastTheLimitsAComputerPartyChangesSides) {
         state->players[1].processTensions();
         EXPECT_EQ(state->players[1].attitude[0], c.after);
         EXPECT_EQ(state->players[0].attitude[1], c.after);
-        if (c.after != c.attitude)
+        if (c.after != c.attitude) {
             EXPECT_EQ(state->players[1].tension[0], 0.0f) << "a change starts from zero";
+        }
         EXPECT_EQ(notices(), c.told);
     }
 }

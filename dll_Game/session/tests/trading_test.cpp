@@ -445,10 +445,12 @@ TEST_F(TradingTest, EachDecisionOfTheExchangeWithItsMessages) {
             ASSERT_GE(told.size(), expected.size());
             EXPECT_EQ(std::vector<std::string>(told.begin(), told.begin() + long(expected.size())), expected);
             EXPECT_EQ(offer(0, 1).open, !c.deal) << "a deal ends the trade";
-            if (!c.deal)
+            if (!c.deal) {
                 EXPECT_EQ(offer(0, 1).items.size(), mine.size()) << "a refusal leaves the offers";
-            if (c.myBlood > c.myAmount)
+            }
+            if (c.myBlood > c.myAmount) {
                 EXPECT_EQ(p(0).bloodAmount, float(c.myAmount)) << "no blood below what one has";
+            }
             event(61, {0, 0});
             tick();
             notices();

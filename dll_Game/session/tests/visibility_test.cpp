@@ -49,8 +49,9 @@ TEST_F(Visibility, EnemyViewersAlliesAndTheirOwnParty) {
         tick();
         EXPECT_FLOAT_EQ(target->getVisibility(2), c.seen ? dt() : 0.0f);
         EXPECT_EQ(target->getVisibility(3), target->getVisibility(2)) << "the ally sees it in the same tick";
-        if (!c.dead)
+        if (!c.dead) {
             EXPECT_FLOAT_EQ(target->getVisibility(1), dt()) << "its own party sees it";
+        }
         EXPECT_EQ(target->getVisibility(0), 0.0f) << "a party without viewers";
         // Out of the next case: what is not drawn neither sees nor is seen.
         target->setDrawable(false);

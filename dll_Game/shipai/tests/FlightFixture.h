@@ -44,8 +44,9 @@ protected:
     Entity* ship(const float* at, const float* velocity = nullptr, const char* model = "Thrust_Heading") {
         Entity* e = spawn("ship", "", at, velocity);
         EXPECT_NE(e, nullptr);
-        if (e && model)
+        if (e && model) {
             EXPECT_TRUE(e->setPhysicsScript(0, model, nullptr));
+        }
         return e;
     }
     static TickPhysicsObject* body(Entity* e) { return e->getBody()->getPhysicsObject(0); }

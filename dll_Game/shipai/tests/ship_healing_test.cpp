@@ -415,7 +415,6 @@ TEST_F(ShipHarvestTest, AFullWorkerUnloadsAtItsMothershipAndComesBack) {
 TEST_F(ShipHarvestTest, AShipConsumingACarcassHealsWithItsBlood) {
     const float at[3] = {0, 0, 0}, there[3] = {200, 0, 80};
     S* prey = carcass(0, at);
-    Ship* p = shipOf(prey);
     S* eater = worker(there);
     Ship* e = shipOf(eater);
     e->hitPointReserve = 0.0f;

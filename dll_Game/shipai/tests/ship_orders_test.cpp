@@ -589,8 +589,9 @@ TEST_F(ShipOrdersTest, ReceptionRowsOfTheNormalMode) {
             statuses.push_back(d.status);
         EXPECT_EQ(s->getQueuedOrder(0)->code, r.current) << r.what;
         EXPECT_EQ(statuses, r.reports) << r.what;
-        if (r.running >= 0)
+        if (r.running >= 0) {
             EXPECT_TRUE(s->isActionRunning(r.running)) << r.what;
+        }
     }
     S* s = ship(0);
     order(s, S::MSG_ORDER, -1, 23, {1});

@@ -398,8 +398,9 @@ TEST_F(PlainSteeringTest, ArrivalThrustAcceleratesBrakesAndCancelsDrift) {
         s->arrivalThrust(c.off.Ptr(), nullptr, c.off.Length(), nullptr, 20.0f, along, across);
         EXPECT_EQ(MVector3(along), c.along) << c.velocity.x << " " << c.velocity.z;
         EXPECT_NEAR(MVector3(across).Length(), c.across, 1e-4f) << c.velocity.x;
-        if (c.across > 0.0f)
+        if (c.across > 0.0f) {
             EXPECT_LT(across[0], 0.0f) << "against the drift";
+        }
         of(s)->setState(Entity::DEAD);
     }
 }

@@ -174,8 +174,9 @@ TEST_F(FleetCareTest, StealingCopiesTheStrongerGenesOfOpenPools) {
         pool(c.party, 1); // not stronger
         g.execute();
         ASSERT_EQ(match->players[OWN].blueprints->getSize(), c.copied ? 1 : 0);
-        if (c.copied)
+        if (c.copied) {
             EXPECT_EQ(int(match->players[OWN].blueprints->getGene(0)->level), 3);
+        }
         match->players[c.party].state = Player::CLOSED;
     }
 }

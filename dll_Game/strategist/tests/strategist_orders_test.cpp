@@ -3,6 +3,7 @@
 #include "StrategistFixture.h"
 
 #include "strategist/TradeRecord.h"
+#include "foundation/FloatBits.h"
 
 #include <functional>
 
@@ -32,7 +33,7 @@ protected:
         e->freeMessages();
         return out;
     }
-    static int32_t f(float v) { return strategist::bits(v); }
+    static int32_t f(float v) { return FloatBits::signedOf(v); }
     Strategist* s = nullptr;
     Entity* target = nullptr;
     Entity* unit = nullptr;

@@ -4,6 +4,7 @@
 
 #include "foundation/Random.h"
 #include "strategist/TradeRecord.h"
+#include "foundation/FloatBits.h"
 
 #include <sstream>
 
@@ -68,7 +69,7 @@ protected:
     std::string digest(Strategist* s) {
         std::ostringstream o;
         for (Goal* g : s->goals) {
-            o << g->type << ':' << g->serial << ':' << g->order << ':' << strategist::bits(g->priority)
+            o << g->type << ':' << g->serial << ':' << g->order << ':' << FloatBits::signedOf(g->priority)
               << '[';
             for (int i = 0; i < g->squad.units.getSize(); ++i)
                 o << g->squad.units.getMember(i).getId() << ',';

@@ -241,8 +241,9 @@ TEST_F(SupplyGoalTest, AGarrisonRespawnsDockedInItsStationOrTurnedInFromOutside)
         EXPECT_EQ(back->getPlayer(), OWN) << c.name;
         EXPECT_EQ(Ship::of(back)->docked, c.station) << c.name;
         EXPECT_EQ(back->isDrawable(), !c.station) << c.name;
-        if (station)
+        if (station) {
             EXPECT_EQ(Ship::of(back)->dockedIn, station->getHandle().getId()) << c.name;
+        }
         for (OutpostBlueprint* x : s->outpostBlueprints)
             delete x;
         s->outpostBlueprints.clear();

@@ -2,6 +2,7 @@
 #include "GLTestWindow.h"
 #include "GraphicsFixtures.h"
 #include "SimFramework.h"
+#include "graphics/AnimationController.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/IShader.h"
 #include "graphics/shader/Parameter.h"
@@ -123,6 +124,36 @@ TEST_F(GLObjects, DrawnWhereTheProjectionPutsThem) {
         for (int far : {x - 16, x + 16, other})
             EXPECT_LT(at(far, H / 2)[0] + at(far, H / 2)[1] + at(far, H / 2)[2], 10) << c.what << " " << far;
         EXPECT_LT(at(x, H / 2 - 16)[0] + at(x, H / 2 - 16)[2], 10) << c.what;
+    }
+}
+
+// A square playing a mesh animation is drawn as its two current key frames
+// blend: posed half way from its own place to 4 further left, by the fixed
+// pipeline and by the shader's pass alike.
+TEST_F(GLObjects, AMeshAnimationDrawsItsBlendedKeys) {
+    auto key = [](float cx) {
+        return std::vector<float>{cx - 1, -1, 0, 0, 0, 1, cx + 1, -1, 0, 0, 0, 1,
+                                  cx + 1, 1,  0, 0, 0, 1, cx - 1, 1,  0, 0, 0, 1};
+    };
+    write("data/obj/square_slide.manim",
+          makeManim("square", 7, 4, {{0, 3, 512}, {2, 3, 512}}, {0.0f, 1.0f}, {key(0), key(-4)}));
+    for (const char* shader : {"noSuchShader", "tint"}) {
+        GraphicsObject* o = object(shader);
+        ASSERT_NE(o, nullptr) << shader;
+        AnimationController* c = o->getAnimCtrl();
+        ASSERT_NE(c, nullptr) << "the object's folder holds its animation";
+        ASSERT_EQ(c->getAnimationId("slide"), 0);
+        c->setCurrAnim(0);
+        c->interpolate(0, 1, 0.5f);
+        const uint8_t* px = frameOf(o);
+        ASSERT_NE(px, nullptr) << shader;
+        auto lit = [&](float x) {
+            const uint8_t* p = px + (size_t(H / 2) * W + column(x)) * 4;
+            return p[0] + p[1] + p[2];
+        };
+        EXPECT_GT(lit(0), 150) << shader << ": half way, 2 to the left of its own place";
+        EXPECT_LT(lit(2), 10) << shader << ": not where the mesh itself lies";
+        EXPECT_LT(lit(-2), 10) << shader << ": nor at the second key";
     }
 }
 

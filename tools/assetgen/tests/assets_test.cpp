@@ -292,8 +292,9 @@ TEST_F(GameData, ShipsHaveMountsGlowATurretAndTheirOrgans) {
             EXPECT_EQ(g->getName(), c.objects[k]) << c.ship;
             EXPECT_EQ(g->getBoneId(0), 2 + int(k)) << c.ship;
             ASSERT_TRUE(g->hasAnimCtrl()) << c.objects[k];
-            if (k == 0)
+            if (k == 0) {
                 EXPECT_EQ(g->getAnimCtrl()->getNumAnimations(), c.animations) << c.ship;
+            }
             EXPECT_EQ(b->getBone(2 + int(k))->getParent(), root);
         }
     }

@@ -176,9 +176,11 @@ TEST_F(OnlineInternet, AHostIsListedSeenChangedAndRetracted) {
 TEST_F(OnlineInternet, AKeyChangedWithoutASignalReachesTheList) {
     HostSpy host("127.76.6.1");
     BrowserSpy a("127.76.6.2");
+    // A name of its own: the tests share one list and find games by name.
+    host.set(1, "Bea's game");
     ASSERT_EQ(host.registerGame(true), IRES_OK);
     ASSERT_TRUE(published(host, 1));
-    ASSERT_TRUE(until(a, NORMAL, {&host}, [&] { return a.found.count("Ann's game") > 0; }));
+    ASSERT_TRUE(until(a, NORMAL, {&host}, [&] { return a.found.count("Bea's game") > 0; }));
     const int before = publishes(host);
     {
         AutoMutex lock(host.internals()->mutex);
