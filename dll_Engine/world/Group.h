@@ -69,3 +69,35 @@ public:
         bool started = false;
     };
 };
+
+// What a walk over a group's members does with the member it stands at.
+enum class MemberStep {
+    KEEP,          // it stays; the walk goes on with the next
+    DROP,          // it leaves the group (every copy of it)
+    KEEP_AND_STOP, // it stays and the walk ends
+    DROP_AND_STOP, // it leaves and the walk ends
+};
+
+// Walks a group's members in order: step(h, i) answers for the member h at
+// index i. After a drop the walk goes on with the member that moved up into
+// its place. step may change other groups, never this one: a member that
+// moves to another group is added there and dropped here.
+template <class G, class Step> void walkMembers(G& group, Step step) {
+    for (int i = 0; i < group.getSize();) {
+        const Handle h = group.getMember(i);
+        const MemberStep s = step(h, i);
+        const bool drop = s == MemberStep::DROP || s == MemberStep::DROP_AND_STOP;
+        if (drop)
+            group.remove(h, true);
+        else
+            ++i;
+        if (s == MemberStep::KEEP_AND_STOP || s == MemberStep::DROP_AND_STOP)
+            return;
+    }
+}
+
+// The same walk with a yes or no: keep(h, i) answers whether the member stays.
+template <class G, class Keep> void keepMembers(G& group, Keep keep) {
+    walkMembers(group,
+                [&](const Handle& h, int i) { return keep(h, i) ? MemberStep::KEEP : MemberStep::DROP; });
+}

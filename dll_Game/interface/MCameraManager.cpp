@@ -26,8 +26,8 @@
 #include <cstdio>
 #include <cstring>
 
-MCameraManager* MCameraManager::m_instance = nullptr;
-float MCameraManager::m_defaultAspect = 1.3333334f;
+MCameraManager* MCameraManager::existing = nullptr;
+float MCameraManager::defaultAspect = 1.3333334f;
 
 namespace {
 
@@ -120,10 +120,10 @@ Handle handleAt(const Message* m, int i) {
 } // namespace
 
 MCameraManager* MCameraManager::Instance() {
-    if (!m_instance)
-        m_instance = new MCameraManager();
-    m_instance->listen();
-    return m_instance;
+    if (!existing)
+        existing = new MCameraManager();
+    existing->listen();
+    return existing;
 }
 
 namespace {
@@ -144,8 +144,8 @@ MCameraManager::~MCameraManager() {
     gEventReactor.unregisterHandler("ENABLE_INGAME_CAMERA_PAN", onEnablePan);
     unlisten();
     Release();
-    if (m_instance == this)
-        m_instance = nullptr;
+    if (existing == this)
+        existing = nullptr;
 }
 
 void MCameraManager::listen() {
@@ -172,8 +172,8 @@ void MCameraManager::unlisten() {
 }
 
 void MCameraManager::Release() {
-    delete m_camera;
-    m_camera = nullptr;
+    delete currentCamera;
+    currentCamera = nullptr;
 }
 
 int MCameraManager::localParty() {
@@ -183,11 +183,11 @@ int MCameraManager::localParty() {
 void MCameraManager::Init(int player) {
     listen();
     Release();
-    m_panEnabled = 1;
-    m_focusGroup.clear();
-    m_rotateZoomQueue = m_panVelocity = m_panQueue = MVector3(0, 0, 0);
-    m_zoomSpeed = 0.0f;
-    m_focusedOnUnit = 0;
+    panEnabled = 1;
+    focusGroup.clear();
+    rotateZoomQueue = panVelocity = panQueue = MVector3(0, 0, 0);
+    zoomSpeed = 0.0f;
+    focusedOnUnit = 0;
 
     Framework* fw = Framework::framework;
     GameState* state = GameState::current();
@@ -216,53 +216,53 @@ void MCameraManager::Init(int player) {
 
     CfgVar* aspect = fw && fw->config ? fw->config->get("optAspect") : nullptr;
     const int choice = aspect ? aspect->getInt() : 0;
-    m_defaultAspect = choice == 1 ? 1.7777778f : choice == 2 ? 1.6f : 1.3333334f;
+    defaultAspect = choice == 1 ? 1.7777778f : choice == 2 ? 1.6f : 1.3333334f;
     CfgVar* fov = fw && fw->config ? fw->config->get("fov") : nullptr;
-    m_fov = m_defaultFov = fov ? float(fov->getInt()) : 70.0f;
+    fieldOfView = defaultFov = fov ? float(fov->getInt()) : 70.0f;
 
-    m_camera = new PolarCamera(m_fov, at, &orientation);
-    m_camera->aspect = m_defaultAspect;
-    m_camera->near = 0.5f;
-    m_camera->far = 40000.0f;
-    m_camera->UpdateCameraPoints();
-    m_camera->setUpAlignment(true);
+    currentCamera = new PolarCamera(fieldOfView, at, &orientation);
+    currentCamera->aspect = defaultAspect;
+    currentCamera->near = 0.5f;
+    currentCamera->far = 40000.0f;
+    currentCamera->UpdateCameraPoints();
+    currentCamera->setUpAlignment(true);
 }
 
 void MCameraManager::QueueRotate(float yaw, float pitch) {
-    m_rotateZoomQueue.x += yaw;
-    m_rotateZoomQueue.y += pitch;
+    rotateZoomQueue.x += yaw;
+    rotateZoomQueue.y += pitch;
 }
 
 void MCameraManager::QueueZoom(float amount) {
-    m_rotateZoomQueue.z += amount;
+    rotateZoomQueue.z += amount;
 }
 
 void MCameraManager::QueuePan(float dx, float dy, float) {
-    if (!m_camera || !m_panEnabled)
+    if (!currentCamera || !panEnabled)
         return;
     float r[3];
-    m_camera->getCoordSystem(r, nullptr, nullptr, 1);
+    currentCamera->getCoordSystem(r, nullptr, nullptr, 1);
     const MVector3 right(r);
     const float dt = SimClock::tickLength();
     // The camera looks along its -z: a positive dy (the top edge) moves it
     // forward over the ground, up x right, and a negative one back.
-    m_panQueue += right.Cross(MVector3(0, 1, 0)) * (dy * 100.0f * dt) + right * (dx * 100.0f * dt);
+    panQueue += right.Cross(MVector3(0, 1, 0)) * (dy * 100.0f * dt) + right * (dx * 100.0f * dt);
 }
 
 void MCameraManager::QueueFocus(const Group& group) {
-    m_focusGroup = group;
+    focusGroup = group;
 }
 
 void MCameraManager::SetFOV(float fov) {
-    if (!m_camera)
+    if (!currentCamera)
         return;
-    m_fov = fov;
-    m_camera->setFOV(fov);
+    fieldOfView = fov;
+    currentCamera->setFOV(fov);
 }
 
 void MCameraManager::SetAspect(float aspect) {
-    if (m_camera)
-        m_camera->setAspect(aspect);
+    if (currentCamera)
+        currentCamera->setAspect(aspect);
 }
 
 void MCameraManager::DispatchCameraFocused(int style) {
@@ -284,7 +284,7 @@ void MCameraManager::reportMeasure(int requestId, int status) {
 
 void MCameraManager::HandleMessages() {
     Messenger* m = messenger();
-    if (!m_camera || !m)
+    if (!currentCamera || !m)
         return;
     const int me = localParty();
     World* w = world();
@@ -296,7 +296,7 @@ void MCameraManager::HandleMessages() {
         const int mode = word(e, 2);
         if (word(e, 1) != me || mode < 0 || mode >= NUM_MEASURES)
             continue;
-        CameraTravel& slot = m_measures[mode];
+        CameraTravel& slot = travelMeasures[mode];
         if (slot.active)
             reportMeasure(slot.requestId, STATUS_INTERRUPTED);
         slot.active = true;
@@ -313,11 +313,11 @@ void MCameraManager::HandleMessages() {
         Handle h = handleAt(e, 1);
         Entity* camera = w ? w->getEntity(h) : nullptr;
         if (camera) {
-            m_followScriptedCamera = 1;
-            m_scriptedCamera = h;
-            m_controlEnabled = 0;
-            m_camera->set(camera);
-            m_camera->defocus();
+            followingScripted = 1;
+            scriptedCamera = h;
+            controlEnabled = 0;
+            currentCamera->set(camera);
+            currentCamera->defocus();
         } else if (GameState* state = GameState::current()) {
             char text[96];
             std::snprintf(text, sizeof text, "cannot find camera: %s", h.toString());
@@ -329,27 +329,27 @@ void MCameraManager::HandleMessages() {
     for (int i = 0; i < focus; ++i) {
         const Message* e = m->getEventCollection()[i];
         if (word(e, 0) == me)
-            m_focusGroup = Group(handleAt(e, 1));
+            focusGroup = Group(handleAt(e, 1));
     }
 
     const int defocus = m->pollEvent(EVENT_DEFOCUS_CAMERA);
     for (int i = 0; i < defocus; ++i)
         if (word(m->getEventCollection()[i], 0) == me)
-            m_camera->defocus();
+            currentCamera->defocus();
 
     const int from = m->pollEvent(EVENT_DEFOCUS_CAMERA_FROM);
     for (int i = 0; i < from; ++i) {
         const Message* e = m->getEventCollection()[i];
-        if (word(e, 0) != me || !m_camera->isFocused())
+        if (word(e, 0) != me || !currentCamera->isFocused())
             continue;
         const Handle h = handleAt(e, 1);
         const bool entity =
-            m_camera->getTargetType() == PolarCamera::ENTITY && m_camera->getTargetEntity() == h;
-        Group* g = m_camera->getTargetGroup();
+            currentCamera->getTargetType() == PolarCamera::ENTITY && currentCamera->getTargetEntity() == h;
+        Group* g = currentCamera->getTargetGroup();
         const bool single =
-            m_camera->getTargetType() == PolarCamera::GROUP && g->getSize() == 1 && g->getMember(0) == h;
+            currentCamera->getTargetType() == PolarCamera::GROUP && g->getSize() == 1 && g->getMember(0) == h;
         if (entity || single)
-            m_camera->defocus();
+            currentCamera->defocus();
     }
     m->clearResultEvents();
 }
@@ -359,7 +359,7 @@ void MCameraManager::applyShake() {
     World* w = world();
     float shake = 0.0f;
     if (state && state->type800Entities && w) {
-        const MVector3 at = position(m_camera, 1);
+        const MVector3 at = position(currentCamera, 1);
         Group* quakers = state->type800Entities;
         for (int i = 0; i < quakers->getSize(); ++i) {
             Handle h = quakers->getMember(i);
@@ -374,17 +374,17 @@ void MCameraManager::applyShake() {
                 shake += (1.0f - q->age / q->lifetime) * (1.0f - d / q->radius) * q->strength;
         }
     }
-    m_camera->setQuakeStrength(shake);
+    currentCamera->setQuakeStrength(shake);
 }
 
 void MCameraManager::followScriptedCamera() {
     World* w = world();
-    Entity* e = w ? w->getEntity(m_scriptedCamera) : nullptr;
+    Entity* e = w ? w->getEntity(scriptedCamera) : nullptr;
     if (!e) {
-        m_controlEnabled = 0;
+        controlEnabled = 0;
         return;
     }
-    PhysicsObject* next = m_camera->pose.getRecord(2);
+    PhysicsObject* next = currentCamera->pose.getRecord(2);
     float p[3];
     e->interpPosition(p);
     std::memcpy(next->position, p, sizeof p);
@@ -395,7 +395,7 @@ void MCameraManager::Rotate(float yawInput, float pitchInput, float pivotDistanc
     const float yaw = yawInput * ROTATE_SCALE;
     float pitch = pitchInput * ROTATE_SCALE;
     float back[3];
-    m_camera->getCoordSystem(nullptr, nullptr, back, 1);
+    currentCamera->getCoordSystem(nullptr, nullptr, back, 1);
     // The forward axis, so the limits keep the view itself off the poles.
     // The polar camera turns the view up for a positive pitch.
     const MVector3 f = -MVector3(back);
@@ -405,8 +405,8 @@ void MCameraManager::Rotate(float yawInput, float pitchInput, float pivotDistanc
         pitch = lowest;
     if (pitch > highest)
         pitch = highest;
-    m_camera->rotate(yaw, pitch, m_camera->isFocused() ? 0.0f : pivotDistance);
-    CameraTravel& r = m_measures[MEASURE_ROTATION];
+    currentCamera->rotate(yaw, pitch, currentCamera->isFocused() ? 0.0f : pivotDistance);
+    CameraTravel& r = travelMeasures[MEASURE_ROTATION];
     if (r.active)
         r.progress += (std::fabs(yaw) + std::fabs(pitch)) * SimClock::tickLength() / 0.0045f;
 }
@@ -415,62 +415,62 @@ MVector3 MCameraManager::Zoom(float amount, float viewDistance, const MVector3& 
     const float step = 2.0f * amount;
     const float dt = SimClock::tickLength();
     MVector3 displacement(0, 0, 0);
-    if (m_camera->isFocused()) {
-        m_zoomSpeed += step;
-        m_camera->zoom(2.0f * m_zoomSpeed);
+    if (currentCamera->isFocused()) {
+        zoomSpeed += step;
+        currentCamera->zoom(2.0f * zoomSpeed);
     } else {
         if ((viewDistance > 30.0f && viewDistance < 900.0f) || (step < 0 && viewDistance <= 30.0f) ||
             (step > 0 && viewDistance >= 900.0f))
-            m_zoomSpeed += step;
-        if (viewDistance - 30.0f < dt * m_zoomSpeed)
-            m_zoomSpeed = 0.0f;
-        displacement = direction * m_zoomSpeed;
+            zoomSpeed += step;
+        if (viewDistance - 30.0f < dt * zoomSpeed)
+            zoomSpeed = 0.0f;
+        displacement = direction * zoomSpeed;
     }
-    m_zoomSpeed *= 0.5f;
-    if (std::fabs(m_zoomSpeed) <= 0.000001f)
-        m_zoomSpeed = 0.0f;
-    CameraTravel& z = m_measures[MEASURE_ZOOM];
+    zoomSpeed *= 0.5f;
+    if (std::fabs(zoomSpeed) <= 0.000001f)
+        zoomSpeed = 0.0f;
+    CameraTravel& z = travelMeasures[MEASURE_ZOOM];
     if (z.active)
-        z.progress += std::fabs(m_zoomSpeed) * dt;
+        z.progress += std::fabs(zoomSpeed) * dt;
     return displacement;
 }
 
 void MCameraManager::Advance() {
-    if (!m_camera)
+    if (!currentCamera)
         return;
     listen();
     HandleMessages();
     applyShake();
     const float dt = SimClock::tickLength();
 
-    if (m_followScriptedCamera) {
+    if (followingScripted) {
         followScriptedCamera();
-    } else if (m_controlEnabled) {
-        if (m_fov > m_defaultFov)
-            SetFOV(m_fov - 1.0f < m_defaultFov ? m_defaultFov : m_fov - 1.0f);
-        else if (m_fov < m_defaultFov)
-            SetFOV(m_fov + 1.0f > m_defaultFov ? m_defaultFov : m_fov + 1.0f);
+    } else if (controlEnabled) {
+        if (fieldOfView > defaultFov)
+            SetFOV(fieldOfView - 1.0f < defaultFov ? defaultFov : fieldOfView - 1.0f);
+        else if (fieldOfView < defaultFov)
+            SetFOV(fieldOfView + 1.0f > defaultFov ? defaultFov : fieldOfView + 1.0f);
 
-        if (m_focusGroup.getSize() == 1) {
-            m_camera->focus(m_focusGroup.getMember(0));
-            m_focusedOnUnit = 1;
+        if (focusGroup.getSize() == 1) {
+            currentCamera->focus(focusGroup.getMember(0));
+            focusedOnUnit = 1;
             DispatchCameraFocused(0);
-        } else if (m_focusGroup.getSize() > 1) {
-            m_camera->focus(&m_focusGroup);
+        } else if (focusGroup.getSize() > 1) {
+            currentCamera->focus(&focusGroup);
             DispatchCameraFocused(0);
         }
-        m_focusGroup.clear();
+        focusGroup.clear();
 
-        m_camera->setZoomLimits(m_focusedOnUnit ? 0.3f : 1.0f, 1000.0f);
+        currentCamera->setZoomLimits(focusedOnUnit ? 0.3f : 1.0f, 1000.0f);
 
-        const MVector3 at = position(m_camera, 1);
-        const MVector3 view = viewDirection(m_camera->pose.getOrientation(1));
+        const MVector3 at = position(currentCamera, 1);
+        const MVector3 view = viewDirection(currentCamera->pose.getOrientation(1));
         const MMath::MPlane ground(MVector3(0, 1, 0), 0.0f);
         MVector3 hit;
         float viewDistance = 0.0f;
         if (ground.Intersect(at, view, hit)) {
             viewDistance = (hit - at).Length();
-        } else if (!m_camera->isFocused()) {
+        } else if (!currentCamera->isFocused()) {
             // Looking above the horizon: turn to the ground ahead first.
             MVector3 target = at + view * 1000.0f;
             target.y = 0.0f;
@@ -478,13 +478,13 @@ void MCameraManager::Advance() {
             MVector3 up(0, 1, 0);
             if (dir.x == 0.0f && dir.z == 0.0f)
                 up = dir.y < 0.0f ? MVector3(0, 0, 1) : MVector3(0, 0, -1);
-            m_camera->pose.getRecord(2)->orientation = lookAlong(dir, up);
-            m_camera->advance();
+            currentCamera->pose.getRecord(2)->orientation = lookAlong(dir, up);
+            currentCamera->advance();
             return;
         }
 
         float r[3], b[3];
-        m_camera->getCoordSystem(r, nullptr, b, 2);
+        currentCamera->getCoordSystem(r, nullptr, b, 2);
         if (std::fabs(r[1]) > 0.000001f) {
             // The level right axis across the unchanged forward one, on the
             // side the old right axis was (a.Cross(b) is b x a).
@@ -495,54 +495,54 @@ void MCameraManager::Advance() {
             if (right.Dot(MVector3(r[0], 0.0f, r[2])) < 0.0f)
                 right = -right;
             const MVector3 up = forward.Cross(right);
-            m_camera->pose.getRecord(2)->orientation = fromAxes(right, up, -forward);
+            currentCamera->pose.getRecord(2)->orientation = fromAxes(right, up, -forward);
         } else {
-            Rotate(m_rotateZoomQueue.x, m_rotateZoomQueue.y, viewDistance);
+            Rotate(rotateZoomQueue.x, rotateZoomQueue.y, viewDistance);
         }
 
-        const MVector3 displacement = Zoom(m_rotateZoomQueue.z, viewDistance, view);
+        const MVector3 displacement = Zoom(rotateZoomQueue.z, viewDistance, view);
 
-        const bool panned = m_panQueue.x != 0.0f || m_panQueue.y != 0.0f || m_panQueue.z != 0.0f;
+        const bool panned = panQueue.x != 0.0f || panQueue.y != 0.0f || panQueue.z != 0.0f;
         if (panned) {
-            m_panVelocity += m_panQueue;
-            const float speed = m_panVelocity.Length();
+            panVelocity += panQueue;
+            const float speed = panVelocity.Length();
             if (speed > MAX_PAN_SPEED)
-                m_panVelocity = m_panVelocity * (MAX_PAN_SPEED / speed);
-            CameraTravel& p = m_measures[MEASURE_PAN];
+                panVelocity = panVelocity * (MAX_PAN_SPEED / speed);
+            CameraTravel& p = travelMeasures[MEASURE_PAN];
             if (p.active)
-                p.progress += (std::fabs(m_panVelocity.y) + std::fabs(m_panVelocity.x)) * dt;
-            m_camera->defocus();
+                p.progress += (std::fabs(panVelocity.y) + std::fabs(panVelocity.x)) * dt;
+            currentCamera->defocus();
         } else {
-            m_panVelocity = m_panVelocity * 0.5f;
+            panVelocity = panVelocity * 0.5f;
         }
 
-        if (!m_camera->isFocused()) {
-            const MVector3 v = displacement + m_panVelocity;
-            m_camera->move(v.x, v.y, v.z);
-            if (m_focusedOnUnit) {
+        if (!currentCamera->isFocused()) {
+            const MVector3 v = displacement + panVelocity;
+            currentCamera->move(v.x, v.y, v.z);
+            if (focusedOnUnit) {
                 Messenger* m = messenger();
                 if (m && m->hasListeners(EVENT_CAMERA_DEFOCUSED)) {
                     const int32_t data[] = {localParty(), panned ? 0 : 1};
                     m->generateEvent(EVENT_CAMERA_DEFOCUSED, data, true);
                 }
-                m_focusedOnUnit = 0;
+                focusedOnUnit = 0;
             }
         }
 
         World* w = world();
         if (w)
             if (MCore::MSmartPtr<MCore::MCollision::MBox> area = w->GetGamePlayArea())
-                m_camera->ClipCamera(area);
+                currentCamera->ClipCamera(area);
     }
 
-    m_rotateZoomQueue = m_panQueue = MVector3(0, 0, 0);
-    m_camera->advance();
+    rotateZoomQueue = panQueue = MVector3(0, 0, 0);
+    currentCamera->advance();
     finishMeasures();
     updateListener();
 }
 
 void MCameraManager::finishMeasures() {
-    for (CameraTravel& t : m_measures)
+    for (CameraTravel& t : travelMeasures)
         if (t.active && t.progress > t.limit) {
             t.active = false;
             reportMeasure(t.requestId, STATUS_SUCCESS);
@@ -555,8 +555,8 @@ void MCameraManager::updateListener() {
     if (!sound)
         return;
     float p[3], u[3], b[3];
-    m_camera->pose.getPosition(p, 1);
-    m_camera->getCoordSystem(nullptr, u, b, 1);
+    currentCamera->pose.getPosition(p, 1);
+    currentCamera->getCoordSystem(nullptr, u, b, 1);
     const float forward[3] = {-b[0], -b[1], -b[2]};
     sound->setListenerPos(p);
     sound->setListenerOrient(forward, u);

@@ -36,13 +36,13 @@ public:
     // The one camera manager, created on first use and kept.
     static MCameraManager* Instance();
     // The controller if one exists; never makes one.
-    static MCameraManager* Existing() { return m_instance; }
+    static MCameraManager* Existing() { return existing; }
     ~MCameraManager();
     MCameraManager(const MCameraManager&) = delete;
     MCameraManager& operator=(const MCameraManager&) = delete;
 
     // The aspect ratio chosen by "optAspect" at the last Init.
-    static float m_defaultAspect;
+    static float defaultAspect;
 
     // A new camera for that player (below 0: the local party).
     void Init(int player);
@@ -60,44 +60,44 @@ public:
     void Focus(const Group&) {}
 
     void EnableCameraControl() {
-        m_controlEnabled = 1;
-        m_followScriptedCamera = 0;
+        controlEnabled = 1;
+        followingScripted = 0;
     }
-    void DisableCameraControl() { m_controlEnabled = 0; }
-    bool IsCameraControlEnabled() const { return m_controlEnabled != 0; }
+    void DisableCameraControl() { controlEnabled = 0; }
+    bool IsCameraControlEnabled() const { return controlEnabled != 0; }
     // The pan has a switch of its own: a script may hold the view's place
     // while the player still turns and zooms it ("ENABLE_INGAME_CAMERA_PAN",
     // no argument switches it off). Every play starts with it on.
-    void EnableCameraPan(bool on) { m_panEnabled = on ? 1 : 0; }
-    bool IsCameraPanEnabled() const { return m_panEnabled != 0; }
+    void EnableCameraPan(bool on) { panEnabled = on ? 1 : 0; }
+    bool IsCameraPanEnabled() const { return panEnabled != 0; }
 
     void SetFOV(float fov);
-    void DefaultFOV() { SetFOV(m_defaultFov); }
+    void DefaultFOV() { SetFOV(defaultFov); }
     void SetAspect(float aspect);
-    void DefaultAspect() { SetAspect(m_defaultAspect); }
-    float GetFOV() const { return m_fov; }
-    float GetDefaultFOV() const { return m_defaultFov; }
+    void DefaultAspect() { SetAspect(defaultAspect); }
+    float GetFOV() const { return fieldOfView; }
+    float GetDefaultFOV() const { return defaultFov; }
 
-    PolarCamera* GetCurrentCamera() const { return m_camera; }
+    PolarCamera* GetCurrentCamera() const { return currentCamera; }
     // Event 18 with that style for the local party; nothing below 0.
     void DispatchCameraFocused(int style);
     // The script requests of this tick; called by Advance.
     void HandleMessages();
 
     // ---- read by tests and the debug overlays ----
-    const CameraTravel& GetMeasure(int mode) const { return m_measures[mode]; }
-    const Group& GetQueuedFocus() const { return m_focusGroup; }
+    const CameraTravel& GetMeasure(int mode) const { return travelMeasures[mode]; }
+    const Group& GetQueuedFocus() const { return focusGroup; }
     // The queued (yaw, pitch, zoom) and pan of this tick.
-    const MMath::MVector3& GetRotateZoomQueue() const { return m_rotateZoomQueue; }
-    const MMath::MVector3& GetPanQueue() const { return m_panQueue; }
-    const MMath::MVector3& GetPanVelocity() const { return m_panVelocity; }
-    float GetZoomSpeed() const { return m_zoomSpeed; }
-    bool IsFocusedOnUnit() const { return m_focusedOnUnit != 0; }
-    bool IsFollowingScriptedCamera() const { return m_followScriptedCamera != 0; }
+    const MMath::MVector3& GetRotateZoomQueue() const { return rotateZoomQueue; }
+    const MMath::MVector3& GetPanQueue() const { return panQueue; }
+    const MMath::MVector3& GetPanVelocity() const { return panVelocity; }
+    float GetZoomSpeed() const { return zoomSpeed; }
+    bool IsFocusedOnUnit() const { return focusedOnUnit != 0; }
+    bool IsFollowingScriptedCamera() const { return followingScripted != 0; }
 
 private:
     MCameraManager();
-    static MCameraManager* m_instance;
+    static MCameraManager* existing;
 
     // Listens on the framework's messenger of now, once per messenger.
     void listen();
@@ -115,20 +115,20 @@ private:
     void updateListener();
     void finishMeasures();
 
-    CameraTravel m_measures[NUM_MEASURES];
-    Group m_focusGroup;
-    PolarCamera* m_camera = nullptr;
-    Handle m_scriptedCamera;
-    int m_followScriptedCamera = 0;
-    int m_controlEnabled = 0;
-    int m_panEnabled = 1;
-    int m_focusedOnUnit = 0;
-    MMath::MVector3 m_rotateZoomQueue;
-    MMath::MVector3 m_panVelocity;
-    MMath::MVector3 m_panQueue;
-    float m_zoomSpeed = 0.0f;
-    float m_fov = 70.0f;
-    float m_defaultFov = 70.0f;
+    CameraTravel travelMeasures[NUM_MEASURES];
+    Group focusGroup;
+    PolarCamera* currentCamera = nullptr;
+    Handle scriptedCamera;
+    int followingScripted = 0;
+    int controlEnabled = 0;
+    int panEnabled = 1;
+    int focusedOnUnit = 0;
+    MMath::MVector3 rotateZoomQueue;
+    MMath::MVector3 panVelocity;
+    MMath::MVector3 panQueue;
+    float zoomSpeed = 0.0f;
+    float fieldOfView = 70.0f;
+    float defaultFov = 70.0f;
 
     Messenger* listenedOn = nullptr;
 };

@@ -37,28 +37,28 @@ void ring(MsGUI::GuiDrawSink* sink, float x, float z, float angle, float s, floa
 } // namespace
 
 void MCursor3d::initialize() {
-    m_confirmCountdown = CONFIRM_TICKS;
-    m_innerAngle = m_outerAngle = 0.0f;
-    m_innerSpeed = 1.5f;
-    m_outerSpeed = 3.5f;
+    confirmCountdown = CONFIRM_TICKS;
+    innerAngle = outerAngle = 0.0f;
+    innerSpeed = 1.5f;
+    outerSpeed = 3.5f;
     // A missing file leaves the handle empty: the rings draw untextured.
     if (ITextureManager::manager)
-        m_texture = ITextureManager::manager->load(TEXTURE, false, false);
+        ringTexture = ITextureManager::manager->load(TEXTURE, false, false);
 }
 
 void MCursor3d::deinitialize() {
-    m_texture = ResourceHandle<ITexture>();
+    ringTexture = ResourceHandle<ITexture>();
 }
 
 void MCursor3d::advance() {
-    if (m_confirmCountdown > 0)
-        --m_confirmCountdown;
-    if (m_confirmCountdown > 0) {
-        m_outerAngle = back(m_outerAngle, m_outerSpeed);
-        m_innerAngle = forward(m_innerAngle, m_innerSpeed);
+    if (confirmCountdown > 0)
+        --confirmCountdown;
+    if (confirmCountdown > 0) {
+        outerAngle = back(outerAngle, outerSpeed);
+        innerAngle = forward(innerAngle, innerSpeed);
     } else {
-        m_outerAngle = forward(m_outerAngle, m_outerSpeed);
-        m_innerAngle = back(m_innerAngle, m_innerSpeed);
+        outerAngle = forward(outerAngle, outerSpeed);
+        innerAngle = back(innerAngle, innerSpeed);
     }
 }
 
@@ -67,8 +67,8 @@ float MCursor3d::halfSize(float h, float timeInTick) const {
     float half = 26.0f * scale;
     // Only while confirming: an idle cursor keeps its size at every time in
     // the tick.
-    const float f = (float(m_confirmCountdown) - timeInTick) / float(CONFIRM_TICKS);
-    if (m_confirmCountdown > 0 && f >= 0.0f)
+    const float f = (float(confirmCountdown) - timeInTick) / float(CONFIRM_TICKS);
+    if (confirmCountdown > 0 && f >= 0.0f)
         half *= 0.6f + 0.4f * f;
     return half;
 }
@@ -90,14 +90,15 @@ void MCursor3d::draw3dCursor() {
     camera->pose.interpPosition(p);
     const float t = SimClock::timeInTick();
     const float s = halfSize(p[1], t);
-    const bool confirming = m_confirmCountdown > 0;
-    const float outer = confirming ? m_outerAngle - m_outerSpeed * t : m_outerAngle + m_outerSpeed * t;
-    const float inner = confirming ? m_innerAngle + m_innerSpeed * t : m_innerAngle - m_innerSpeed * t;
+    const bool confirming = confirmCountdown > 0;
+    const float outer = confirming ? outerAngle - outerSpeed * t : outerAngle + outerSpeed * t;
+    const float inner = confirming ? innerAngle + innerSpeed * t : innerAngle - innerSpeed * t;
 
     MsGUI::GuiDrawSink* sink = MsGUI::GuiDrawSink::current();
     sink->pushAttributes();
     sink->blend(true);
-    ITexture* texture = ITextureManager::manager ? ITextureManager::manager->getResource(m_texture) : nullptr;
+    ITexture* texture =
+        ITextureManager::manager ? ITextureManager::manager->getResource(ringTexture) : nullptr;
     sink->bindTexture(texture);
     sink->color(1, 1, 1, 1);
     ring(sink, ground.x, ground.z, inner, s, 0.0f);

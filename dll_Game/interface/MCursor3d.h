@@ -20,7 +20,7 @@ public:
 
     void initialize();
     void deinitialize();
-    void confirmMove() { m_confirmCountdown = CONFIRM_TICKS; }
+    void confirmMove() { confirmCountdown = CONFIRM_TICKS; }
     // One animation step.
     void advance();
     // The rings of this frame, in the world's projection; nothing unless the
@@ -29,15 +29,15 @@ public:
 
     // The half size at that camera height and time in tick.
     float halfSize(float height, float timeInTick) const;
-    int getConfirmCountdown() const { return m_confirmCountdown; }
-    float getInnerAngle() const { return m_innerAngle; }
-    float getOuterAngle() const { return m_outerAngle; }
+    int getConfirmCountdown() const { return confirmCountdown; }
+    float getInnerAngle() const { return innerAngle; }
+    float getOuterAngle() const { return outerAngle; }
 
 private:
-    ResourceHandle<ITexture> m_texture;
-    int m_confirmCountdown = 0;
-    float m_innerAngle = 0.0f;
-    float m_innerSpeed = 1.5f;
-    float m_outerAngle = 0.0f;
-    float m_outerSpeed = 3.5f;
+    ResourceHandle<ITexture> ringTexture;
+    int confirmCountdown = 0;
+    float innerAngle = 0.0f;
+    float innerSpeed = 1.5f;
+    float outerAngle = 0.0f;
+    float outerSpeed = 3.5f;
 };

@@ -146,12 +146,12 @@ void MGameOrderDispatcher::unregisterListeners() {
 }
 
 void MGameOrderDispatcher::InitGameOrderDispatcher() {
-    m_orderState = 0;
-    m_assistantID = -1;
-    m_orderOwner = Handle::dummy();
-    m_orderOwnerWeapon = -1;
-    m_stackOrders = 0;
-    m_orderOwnerUnitName.clear();
+    orderState = 0;
+    assistantID = -1;
+    orderOwner = Handle::dummy();
+    orderOwnerWeapon = -1;
+    stackOrders = 0;
+    orderOwnerUnitName.clear();
     registerListeners();
 }
 
@@ -336,16 +336,16 @@ void MGameOrderDispatcher::DispatchOrderASSIST(Group* target) {
     MGuiInfoCollector* gui = MGuiInfoCollector::Instance();
     Framework* fw = Framework::framework;
     // A request made earlier keeps its time.
-    if (!gui->GetAssistance().count(m_assistantID)) {
+    if (!gui->GetAssistance().count(assistantID)) {
         MGuiInfoCollector::Assistance record;
         record.requestTime = fw ? int(float(fw->getTickCount()) * fw->getTickLength()) : 0;
-        gui->GetAssistance()[m_assistantID] = record;
+        gui->GetAssistance()[assistantID] = record;
     }
     gEventReactor.postEvent("UpdateDiplomatList", EventData(3.0));
     if (!target || target->isEmpty())
         return;
     GameState* gs = GameState::current();
-    const Player* ally = partyOf(gs, m_assistantID);
+    const Player* ally = partyOf(gs, assistantID);
     const Handle at = target->getMember(0);
     if (ally)
         if (Messenger* m = messenger()) {
@@ -370,13 +370,13 @@ void MGameOrderDispatcher::DispatchOrderASSIST(Group* target) {
     }
     Messenger* m = messenger();
     if (m && m->hasListeners(EVENT_ASSIST)) {
-        const int32_t data[] = {localParty(), m_assistantID, at.getIndex(), at.getId()};
+        const int32_t data[] = {localParty(), assistantID, at.getIndex(), at.getId()};
         // Trigger scripts wait for it on every machine.
         m->generateEvent(EVENT_ASSIST, data, true);
     }
     int state = 0;
     refreshOrderButton(state, 0);
-    m_orderState = 0;
+    orderState = 0;
 }
 
 void MGameOrderDispatcher::DispatchOrderDISMISS(int party) {
@@ -512,7 +512,7 @@ void MGameOrderDispatcher::SetOrderState(int state, int button) {
     if (state != -1) {
         if ((!hasSelection || state == 0) && state != MOS_FIRE_SPECIAL)
             state = state == MOS_ASSIST ? MOS_ASSIST : 0;
-        m_orderState = state;
+        orderState = state;
         return;
     }
     switch (button) {
@@ -554,7 +554,7 @@ void MGameOrderDispatcher::SetOrderState(int state, int button) {
     default:
         break;
     }
-    m_orderState = 0;
+    orderState = 0;
 }
 
 // ---- filters and the display order ----

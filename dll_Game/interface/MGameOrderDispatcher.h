@@ -112,29 +112,29 @@ public:
     // requests again.
     void InitGameOrderDispatcher();
 
-    int GetOrderState() const { return m_orderState; }
+    int GetOrderState() const { return orderState; }
     // A state, or -1: the button's order goes out at once.
     void SetOrderState(int state, int button);
-    void SetStackOrder(int stack) { m_stackOrders = stack; }
-    int GetStackOrder() const { return m_stackOrders; }
+    void SetStackOrder(int stack) { stackOrders = stack; }
+    int GetStackOrder() const { return stackOrders; }
     void SetOrderOwner(const Handle& ship, int weapon) {
-        m_orderOwner = ship;
-        m_orderOwnerWeapon = weapon;
+        orderOwner = ship;
+        orderOwnerWeapon = weapon;
     }
     void SetOrderOwner(const Handle& ship, const std::string& unitName) {
-        m_orderOwner = ship;
-        m_orderOwnerUnitName = unitName;
+        orderOwner = ship;
+        orderOwnerUnitName = unitName;
     }
     void GetOrderOwner(Handle& ship, int& weapon) const {
-        ship = m_orderOwner;
-        weapon = m_orderOwnerWeapon;
+        ship = orderOwner;
+        weapon = orderOwnerWeapon;
     }
     void GetOrderOwner(Handle& ship, std::string& unitName) const {
-        ship = m_orderOwner;
-        unitName = m_orderOwnerUnitName;
+        ship = orderOwner;
+        unitName = orderOwnerUnitName;
     }
-    void SetAssistantID(int party) { m_assistantID = party; }
-    int GetAssistantID() const { return m_assistantID; }
+    void SetAssistantID(int party) { assistantID = party; }
+    int GetAssistantID() const { return assistantID; }
 
     // ---- the dispatches ----
     void DispatchOrderSTOP(Group* group);
@@ -178,7 +178,7 @@ public:
     int AcceptsOrderButton(int button, const Handle& ship);
 
     // The kind of a unit order: queued while stacking.
-    int orderKind() const { return m_stackOrders ? MSG_QUEUE_ORDER : MSG_ORDER; }
+    int orderKind() const { return stackOrders ? MSG_QUEUE_ORDER : MSG_ORDER; }
     // The session's delay in a network game, 1 otherwise.
     static int orderDelay();
 
@@ -199,12 +199,12 @@ private:
     void playResponse(const Handle& ship, int response);
     void playResponseOfFirst(Group* group, int response);
 
-    int m_orderState = 0;
-    Handle m_orderOwner;
-    int m_orderOwnerWeapon = -1;
-    int m_stackOrders = 0;
-    std::string m_orderOwnerUnitName;
-    int m_assistantID = -1;
+    int orderState = 0;
+    Handle orderOwner;
+    int orderOwnerWeapon = -1;
+    int stackOrders = 0;
+    std::string orderOwnerUnitName;
+    int assistantID = -1;
     // The messenger the listeners were registered with.
     Messenger* listenedOn = nullptr;
 };

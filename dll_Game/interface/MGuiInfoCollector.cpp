@@ -31,7 +31,7 @@
 
 namespace MsGUI {
 
-MGuiInfoCollector* MGuiInfoCollector::m_instance = nullptr;
+MGuiInfoCollector* MGuiInfoCollector::existing = nullptr;
 
 namespace {
 
@@ -72,44 +72,44 @@ constexpr int EVENT_MOUSE_SELECTION = 16;
 } // namespace
 
 MGuiInfoCollector* MGuiInfoCollector::Instance() {
-    if (!m_instance)
-        m_instance = new MGuiInfoCollector();
-    return m_instance;
+    if (!existing)
+        existing = new MGuiInfoCollector();
+    return existing;
 }
 
 MGuiInfoCollector::MGuiInfoCollector() {
-    std::fill(std::begin(m_infoControls), std::end(m_infoControls), -1);
+    std::fill(std::begin(infoControls), std::end(infoControls), -1);
     for (int k = 0; k < NUM_ORDER_BITS; ++k)
-        m_shipOrderBits[ORDER_BITS[k]] = 1 << k;
-    m_orderPanelAlways = ALWAYS_SHOWN;
+        shipOrderBits[ORDER_BITS[k]] = 1 << k;
+    orderPanelAlways = ALWAYS_SHOWN;
 }
 
 MGuiInfoCollector::~MGuiInfoCollector() {
-    if (m_instance == this)
-        m_instance = nullptr;
+    if (existing == this)
+        existing = nullptr;
     // The buttons are the GUI's: it deletes them once they are released.
     ReleaseItems();
-    m_shipOrderBits.clear();
+    shipOrderBits.clear();
 }
 
 void MGuiInfoCollector::Initialize() {
     ++initializations;
-    m_lastAnnounceTick = 0;
-    m_activePlayerID = -1;
-    m_updateStamp = -1;
-    m_genePoolFilter = MSPECIAL_GENES;
+    lastAnnounceTick = 0;
+    activePlayerID = -1;
+    updateStamp = -1;
+    genePoolFilter = MSPECIAL_GENES;
     if (GameState* gs = GameState::current())
-        m_activePlayerID = gs->GetActivePlayerID();
-    m_activeSelection.clear();
-    m_orderPanelShown = m_orderPanelEnabled = m_orderPanelChecked = 0;
+        activePlayerID = gs->GetActivePlayerID();
+    activeSelection.clear();
+    orderPanelShown = orderPanelEnabled = orderPanelChecked = 0;
     // Window pixels to the 1280 x 1024 virtual screen; without a window the
     // window is that screen.
     ISystem* system = ISystem::instance();
     IWindow* window = system ? system->getWindow() : nullptr;
     const int width = window ? window->getWidth() : 0;
     const int height = window ? window->getHeight() : 0;
-    m_screenScaleX = width > 0 ? 1280.0f / float(width) : 1.0f;
-    m_screenScaleY = height > 0 ? 1024.0f / float(height) : 1.0f;
+    screenScaleX = width > 0 ? 1280.0f / float(width) : 1.0f;
+    screenScaleY = height > 0 ? 1024.0f / float(height) : 1.0f;
     ClearAll();
     Framework* fw = Framework::framework;
     MGameEvent::Instance()->Initialize(fw ? fw->world : nullptr);
@@ -126,51 +126,50 @@ void MGuiInfoCollector::ClearAll() {
         screen->ClearDrawElements();
         screen->ClearTempChilds();
     }
-    m_updateStamp = 0;
-    m_produceMenu = 0;
-    m_fireMode = MFIRE_NORMAL;
-    m_factionFlag = 0;
-    m_geneMode = MGENE_MODE_1;
-    m_lastSelectionGroupIndex = 0;
-    std::fill(std::begin(m_lastGroupSizes), std::end(m_lastGroupSizes), 0);
-    for (Group& g : m_playerSelections)
+    updateStamp = 0;
+    produceMenu = 0;
+    fireMode = MFIRE_NORMAL;
+    factionFlag = 0;
+    geneMode = MGENE_MODE_1;
+    lastSelectionGroupIndex = 0;
+    std::fill(std::begin(lastGroupSizes), std::end(lastGroupSizes), 0);
+    for (Group& g : playerSelections)
         g.clear();
-    m_activeSelection.clear();
+    activeSelection.clear();
     MGameOrderDispatcher::Instance()->InitGameOrderDispatcher();
     Countdown::Instance()->stop();
-    m_assistance.clear();
+    grantedAssistance.clear();
     diplomacyList.clear();
 }
 
 // ---- selections ----
 
 void MGuiInfoCollector::NewSelection(Group* group) {
-    m_activeSelection.clear();
+    activeSelection.clear();
     if (group)
-        m_activeSelection.add(group);
-    m_lastSelectionGroupIndex = 0;
+        activeSelection.add(group);
+    lastSelectionGroupIndex = 0;
 }
 
 void MGuiInfoCollector::AddToSelection(Group* group) {
     if (group)
-        m_activeSelection.add(group);
-    m_lastSelectionGroupIndex = 0;
+        activeSelection.add(group);
+    lastSelectionGroupIndex = 0;
 }
 
 void MGuiInfoCollector::SetPotentialSelection(Group* group) {
-    m_potentialSelection.clear();
+    potentialSelection.clear();
     if (group)
-        m_potentialSelection.add(group);
+        potentialSelection.add(group);
 }
 
 void MGuiInfoCollector::postSelection(int operation) {
     Framework* fw = Framework::framework;
-    Group& current = m_playerSelections[0];
+    Group& current = playerSelections[0];
     if (!fw || !fw->messenger || current.isEmpty() || !fw->messenger->hasListeners(EVENT_MOUSE_SELECTION))
         return;
     const Handle first = current.getMember(0);
-    const int32_t data[] = {m_activePlayerID, 2, operation, first.getIndex(), first.getId(),
-                            current.getSize()};
+    const int32_t data[] = {activePlayerID, 2, operation, first.getIndex(), first.getId(), current.getSize()};
     // Trigger scripts wait for it on every machine.
     fw->messenger->generateEvent(EVENT_MOUSE_SELECTION, data, true);
 }
@@ -179,7 +178,7 @@ void MGuiInfoCollector::SetPlayerSelection(Group& group, int index) {
     if (!validSelection(index))
         return;
     KeepOwnLiveShips(group);
-    Group& target = m_playerSelections[index];
+    Group& target = playerSelections[index];
     target.clear();
     target.add(&group);
     if (index == 0)
@@ -190,7 +189,7 @@ void MGuiInfoCollector::AddToPlayerSelection(Group& group, int index) {
     if (!validSelection(index))
         return;
     KeepOwnLiveShips(group);
-    Group& target = m_playerSelections[index];
+    Group& target = playerSelections[index];
     bool added = false;
     for (int i = 0; i < group.getSize(); ++i) {
         const Handle h = group.getMember(i);
@@ -207,9 +206,9 @@ void MGuiInfoCollector::AddToPlayerSelection(Group& group, int index) {
 
 int MGuiInfoCollector::SelectionID(const Handle& h) const {
     for (int n = 1; n < NUM_GROUPS; ++n)
-        if (m_playerSelections[n].isMember(h))
+        if (playerSelections[n].isMember(h))
             return n;
-    return m_playerSelections[0].isMember(h) ? 0 : -1;
+    return playerSelections[0].isMember(h) ? 0 : -1;
 }
 
 int MGuiInfoCollector::ShipInSelection(const Handle& h, const Group* group) const {
@@ -218,9 +217,9 @@ int MGuiInfoCollector::ShipInSelection(const Handle& h, const Group* group) cons
 
 void MGuiInfoCollector::GetBattleSelection(Group* group, int kind) const {
     GameState* gs = GameState::current();
-    if (!group || !gs || m_activePlayerID < 0 || m_activePlayerID >= GameState::MAX_PARTIES)
+    if (!group || !gs || activePlayerID < 0 || activePlayerID >= GameState::MAX_PARTIES)
         return;
-    const Collection<Handle>& ships = gs->players[m_activePlayerID].shipsList;
+    const Collection<Handle>& ships = gs->players[activePlayerID].shipsList;
     Framework* fw = Framework::framework;
     CarcassFilter carcass;
     for (int i = 0; fw && fw->world && i < ships.getSize(); ++i) {
@@ -244,12 +243,12 @@ Handle MGuiInfoCollector::GetHandleFromToken(const char* text) const {
     if (!text)
         return Handle::dummy();
     if (LineTokens::sameNoCase(text, "mouse") || !strcmp(text, "-1"))
-        return m_potentialSelection.getSize() == 1 ? m_potentialSelection.getMember(0) : Handle::dummy();
+        return potentialSelection.getSize() == 1 ? potentialSelection.getMember(0) : Handle::dummy();
     if (LineTokens::sameNoCase(text, "selection")) {
-        if (m_activeSelection.getSize() == 1)
-            return m_activeSelection.getMember(0);
-        if (m_playerSelections[0].getSize() == 1)
-            return m_playerSelections[0].getMember(0);
+        if (activeSelection.getSize() == 1)
+            return activeSelection.getMember(0);
+        if (playerSelections[0].getSize() == 1)
+            return playerSelections[0].getMember(0);
         return Handle::dummy();
     }
     // An entity named by id; the world finds its slot at first use.
@@ -260,7 +259,7 @@ int MGuiInfoCollector::GetPlayerFromToken(const char* text) const {
     if (!text)
         return -1;
     if (!strcmp(text, "me"))
-        return m_activePlayerID;
+        return activePlayerID;
     return int(std::strtol(text, nullptr, 10));
 }
 
@@ -268,19 +267,19 @@ int MGuiInfoCollector::GetPlayerFromToken(const char* text) const {
 
 int MGuiInfoCollector::VisibleInPool(int kind, int index, int level, int countInPool,
                                      int highestLevel) const {
-    if (m_activePlayerID < 0)
+    if (activePlayerID < 0)
         return 0;
     if (countInPool > 0)
         return 1;
     if (Attribute::isItem(kind, index))
         return 0;
-    if (m_genePoolFilter == MNO_GENES)
+    if (genePoolFilter == MNO_GENES)
         return 0;
-    if (m_genePoolFilter == MSPECIAL_GENES)
+    if (genePoolFilter == MSPECIAL_GENES)
         return level == highestLevel ? 1 : 0;
     GameState* gs = GameState::current();
     const DNA* blueprints =
-        gs && m_activePlayerID < GameState::MAX_PARTIES ? gs->players[m_activePlayerID].blueprints : nullptr;
+        gs && activePlayerID < GameState::MAX_PARTIES ? gs->players[activePlayerID].blueprints : nullptr;
     for (int i = 0; blueprints && i < blueprints->getSize(); ++i)
         if (const Gene* g = blueprints->getGene(i))
             if (g->equalTo(kind, index, level))
@@ -289,11 +288,11 @@ int MGuiInfoCollector::VisibleInPool(int kind, int index, int level, int countIn
 }
 
 int MGuiInfoCollector::GetShipOrderBit(const char* name) {
-    return name ? m_shipOrderBits[name] : 0;
+    return name ? shipOrderBits[name] : 0;
 }
 
 const char* MGuiInfoCollector::GetShipOrderName(int bit) const {
-    for (const auto& entry : m_shipOrderBits)
+    for (const auto& entry : shipOrderBits)
         if (entry.second == bit && bit != 0)
             return entry.first.c_str();
     return nullptr;
@@ -306,7 +305,7 @@ int MGuiInfoCollector::SetInfoControlID(int index, int controlId) {
         return 0;
     MGUIInterface* gui = MGUIInterface::Existing();
     MBaseControl* control = gui ? gui->GetControl(controlId) : nullptr;
-    m_infoControls[index] = control ? controlId : -1;
+    infoControls[index] = control ? controlId : -1;
     // The battle view is the screen whose edges pan the camera.
     if (control && index == MAIN_GAME_SCREEN)
         gui->SetMainScreenControl(control);
@@ -314,11 +313,11 @@ int MGuiInfoCollector::SetInfoControlID(int index, int controlId) {
 }
 
 MBaseControl* MGuiInfoCollector::GetInfoControl(int index) const {
-    if (!validControl(index) || m_infoControls[index] < 0)
+    if (!validControl(index) || infoControls[index] < 0)
         return nullptr;
     // By id: a control the GUI removed or reloaded is simply not found.
     MGUIInterface* gui = MGUIInterface::Existing();
-    return gui ? gui->GetControl(m_infoControls[index]) : nullptr;
+    return gui ? gui->GetControl(infoControls[index]) : nullptr;
 }
 
 void MGuiInfoCollector::RemoveGenesFrame(int index) {
@@ -341,13 +340,13 @@ void MGuiInfoCollector::HideBattleView() {
 // ---- play area ----
 
 void MGuiInfoCollector::SetGamePlayArea(const MCore::MSmartPtr<MCore::MCollision::MBox>& box) {
-    if (m_gamePlayArea.get() != box.get())
-        m_gamePlayArea = box;
-    GetMiniMapInfo().reset(m_gamePlayArea.get(), m_activePlayerID);
+    if (gamePlayArea.get() != box.get())
+        gamePlayArea = box;
+    GetMiniMapInfo().reset(gamePlayArea.get(), activePlayerID);
 }
 
 int MGuiInfoCollector::IsObjectInGamePlayArea(const float* p) const {
-    const MCore::MCollision::MBox* box = m_gamePlayArea.get();
+    const MCore::MCollision::MBox* box = gamePlayArea.get();
     if (!box)
         return 0;
     const MMath::MVector3& lo = box->GetMin();
@@ -356,7 +355,7 @@ int MGuiInfoCollector::IsObjectInGamePlayArea(const float* p) const {
 }
 
 void MGuiInfoCollector::ClippPointToGamePlayArea(float* p) const {
-    const MCore::MCollision::MBox* box = m_gamePlayArea.get();
+    const MCore::MCollision::MBox* box = gamePlayArea.get();
     if (!box)
         return;
     const MMath::MVector3& lo = box->GetMin();
@@ -367,8 +366,8 @@ void MGuiInfoCollector::ClippPointToGamePlayArea(float* p) const {
 }
 
 MPoint MGuiInfoCollector::GetCoordinate(const MPoint& source) const {
-    auto it = m_coordinates.find({source.x, source.y});
-    return it == m_coordinates.end() ? MPoint(0, 0) : it->second;
+    auto it = coordinates.find({source.x, source.y});
+    return it == coordinates.end() ? MPoint(0, 0) : it->second;
 }
 
 } // namespace MsGUI

@@ -138,7 +138,7 @@ public:
     // The one collector, created on first use.
     static MGuiInfoCollector* Instance();
     // The collector if one exists; never makes one.
-    static MGuiInfoCollector* Existing() { return m_instance; }
+    static MGuiInfoCollector* Existing() { return existing; }
     // Clears the singleton, so that the next use builds a fresh one.
     ~MGuiInfoCollector();
     MGuiInfoCollector(const MGuiInfoCollector&) = delete;
@@ -189,16 +189,16 @@ public:
         DBG_PARTICLE,
         NUM_DEBUG_DRAW
     };
-    bool GetDebugDraw(int flag) const { return flag >= 0 && flag < NUM_DEBUG_DRAW && m_debugDraw[flag]; }
+    bool GetDebugDraw(int flag) const { return flag >= 0 && flag < NUM_DEBUG_DRAW && debugDraw[flag]; }
     void SetDebugDraw(int flag, bool on) {
         if (flag >= 0 && flag < NUM_DEBUG_DRAW)
-            m_debugDraw[flag] = on;
+            debugDraw[flag] = on;
     }
-    int GetGridFlag() const { return m_gridFlag; }
-    void SetGridFlag(int on) { m_gridFlag = on; }
-    int GetDebugPanelIndex() const { return m_debugPanelIndex; }
-    void SetDebugPanelIndex(int index) { m_debugPanelIndex = index; }
-    int getUpdateStamp() const { return m_updateStamp; }
+    int GetGridFlag() const { return gridFlag; }
+    void SetGridFlag(int on) { gridFlag = on; }
+    int GetDebugPanelIndex() const { return debugPanelIndex; }
+    void SetDebugPanelIndex(int index) { debugPanelIndex = index; }
+    int getUpdateStamp() const { return updateStamp; }
 
     // ---- selections (a group argument is read, never kept) ----
     // Selection groups: 0 the own units the orders go to, 1 to 5 the
@@ -210,63 +210,63 @@ public:
     // Index outside 0..10: nothing happens (screens pass these numbers).
     void SetPlayerSelection(Group& group, int index);
     void AddToPlayerSelection(Group& group, int index);
-    Group* GetActiveSelection() { return &m_activeSelection; }
-    Group* GetPotentialSelection() { return &m_potentialSelection; }
+    Group* GetActiveSelection() { return &activeSelection; }
+    Group* GetPotentialSelection() { return &potentialSelection; }
     // Null outside 0..10.
     Group* GetPlayerSelection(int index) {
-        return validSelection(index) ? &m_playerSelections[index] : nullptr;
+        return validSelection(index) ? &playerSelections[index] : nullptr;
     }
     // The groups the player stores, 0 to 5; null for any other number.
-    Group* GetSelectionGroup(int n) { return n >= 0 && n < NUM_GROUPS ? &m_playerSelections[n] : nullptr; }
+    Group* GetSelectionGroup(int n) { return n >= 0 && n < NUM_GROUPS ? &playerSelections[n] : nullptr; }
     int SelectionID(const Handle& h) const;
     int ShipInSelection(const Handle& h, const Group* group) const;
     // Adds the local party's ships of that kind (MBATTLE_SELECTION) that are
     // not carcasses to the group.
     void GetBattleSelection(Group* group, int kind) const;
-    int GetLastSelectionGroupIndex() const { return m_lastSelectionGroupIndex; }
-    void SetLastSelectionGroupIndex(int index) { m_lastSelectionGroupIndex = index; }
-    Handle GetInspectedUnit() const { return m_inspectedUnit; }
-    void SetInspectedUnit(const Handle& h) { m_inspectedUnit = h; }
+    int GetLastSelectionGroupIndex() const { return lastSelectionGroupIndex; }
+    void SetLastSelectionGroupIndex(int index) { lastSelectionGroupIndex = index; }
+    Handle GetInspectedUnit() const { return inspectedUnit; }
+    void SetInspectedUnit(const Handle& h) { inspectedUnit = h; }
 
     // ---- tokens of the Lua API ----
     Handle GetHandleFromToken(const char* text) const;
     int GetPlayerFromToken(const char* text) const;
 
     // ---- modes and panel state ----
-    int GetFireMode() const { return m_fireMode; }
-    void SetFireMode(int mode) { m_fireMode = mode; }
-    void ToggleSpecialFireMode() { m_fireMode = m_fireMode == MFIRE_SPECIAL ? MFIRE_NORMAL : MFIRE_SPECIAL; }
-    int GetGeneMode() const { return m_geneMode; }
-    void SetGeneMode(int mode) { m_geneMode = mode; }
-    void ToggleGeneMode() { m_geneMode = m_geneMode == MGENE_MODE_1 ? MGENE_MODE_2 : MGENE_MODE_1; }
-    int GetFactionFlag() const { return m_factionFlag; }
-    void SetFactionFlag(int flag) { m_factionFlag = flag; }
-    void ToggleFactionFlag() { m_factionFlag = m_factionFlag == 0 ? 1 : m_factionFlag == 1 ? 2 : 0; }
-    void SetGenePoolFilterType(int filter) { m_genePoolFilter = filter; }
-    int GetGenePoolFilterType() const { return m_genePoolFilter; }
+    int GetFireMode() const { return fireMode; }
+    void SetFireMode(int mode) { fireMode = mode; }
+    void ToggleSpecialFireMode() { fireMode = fireMode == MFIRE_SPECIAL ? MFIRE_NORMAL : MFIRE_SPECIAL; }
+    int GetGeneMode() const { return geneMode; }
+    void SetGeneMode(int mode) { geneMode = mode; }
+    void ToggleGeneMode() { geneMode = geneMode == MGENE_MODE_1 ? MGENE_MODE_2 : MGENE_MODE_1; }
+    int GetFactionFlag() const { return factionFlag; }
+    void SetFactionFlag(int flag) { factionFlag = flag; }
+    void ToggleFactionFlag() { factionFlag = factionFlag == 0 ? 1 : factionFlag == 1 ? 2 : 0; }
+    void SetGenePoolFilterType(int filter) { genePoolFilter = filter; }
+    int GetGenePoolFilterType() const { return genePoolFilter; }
     // Whether the laboratory lists a gene of that kind, index and level.
     int VisibleInPool(int kind, int index, int level, int countInPool, int highestLevel) const;
 
     // The party whose screens are shown; -1 when none.
-    int GetActivePlayerID() const { return m_activePlayerID; }
-    void SetActivePlayerID(int party) { m_activePlayerID = party; }
+    int GetActivePlayerID() const { return activePlayerID; }
+    void SetActivePlayerID(int party) { activePlayerID = party; }
     // The production menu: its state (0 closed) and the producing ship.
     void SetProduceMeni(int state, const Handle& ship) {
-        m_produceMenu = state;
-        m_produceMenuShip = ship;
+        produceMenu = state;
+        produceMenuShip = ship;
     }
     int GetProduceMenu(Handle& ship) const {
-        ship = m_produceMenuShip;
-        return m_produceMenu;
+        ship = produceMenuShip;
+        return produceMenu;
     }
     void SetProduceMenu(bool open, const Handle& ship) { SetProduceMeni(open ? 1 : 0, ship); }
-    void SetShipInLabView(const Handle& ship) { m_labViewShip = ship; }
-    Handle GetShipInLabView() const { return m_labViewShip; }
+    void SetShipInLabView(const Handle& ship) { labViewShip = ship; }
+    Handle GetShipInLabView() const { return labViewShip; }
 
-    int GetOrderPanelAlways() const { return m_orderPanelAlways; }
-    int GetOrderPanelShown() const { return m_orderPanelShown; }
-    int GetOrderPanelEnabled() const { return m_orderPanelEnabled; }
-    int GetOrderPanelChecked() const { return m_orderPanelChecked; }
+    int GetOrderPanelAlways() const { return orderPanelAlways; }
+    int GetOrderPanelShown() const { return orderPanelShown; }
+    int GetOrderPanelEnabled() const { return orderPanelEnabled; }
+    int GetOrderPanelChecked() const { return orderPanelChecked; }
     // The button bit of an order name; an unknown name gains an entry of 0.
     int GetShipOrderBit(const char* name);
     // The order name whose bit is that one; null when none.
@@ -285,7 +285,7 @@ public:
 
     // ---- play area and camera ----
     void SetGamePlayArea(const MCore::MSmartPtr<MCore::MCollision::MBox>& box);
-    MCore::MSmartPtr<MCore::MCollision::MBox> GetGamePlayArea() const { return m_gamePlayArea; }
+    MCore::MSmartPtr<MCore::MCollision::MBox> GetGamePlayArea() const { return gamePlayArea; }
     int IsObjectInGamePlayArea(const float* p) const;
     void ClippPointToGamePlayArea(float* p) const;
     // The camera controller's camera, unless another one was set.
@@ -300,7 +300,7 @@ public:
     // ---- visible objects, projection and picking ----
     void CollectCameraInfo();
     void AddObject(MGuiObjectInfo& record);
-    const std::map<Handle, MGuiObjectInfo>& GetVisibleObjects() const { return m_visibleObjects; }
+    const std::map<Handle, MGuiObjectInfo>& GetVisibleObjects() const { return visibleObjects; }
     // 1 when the record's screen point was computed.
     int ProjectGameObjectToScreen(PolarCamera* camera, MGuiObjectInfo& record, const MRectangle* rect);
     // The camera's interpolated projection and view, as OpenGL takes them.
@@ -320,14 +320,14 @@ public:
     void MiniMapZoomOut();
     void SetCameraCenterToMiniMap() { GetMiniMapInfo().toggleFollowCamera(); }
     void ChangeMiniMapViewFilter() { GetMiniMapInfo().toggleViewFilter(); }
-    void SetBestView() { GetMiniMapInfo().SetBestView(m_activePlayerID); }
+    void SetBestView() { GetMiniMapInfo().SetBestView(activePlayerID); }
     // A point of a width x height minimap control to the world; 0, out
     // untouched, for a control of no size.
     int GetWorldCoordFromMiniMap(int x, int y, int width, int height, MMath::MVector3& out);
     ResourceHandle<Font> GetDefaultFont() { return GetMiniMapInfo().font; }
     MCursor3d* GetMoveCursor();
-    float GetScreenScaleX() const { return m_screenScaleX; }
-    float GetScreenScaleY() const { return m_screenScaleY; }
+    float GetScreenScaleX() const { return screenScaleX; }
+    float GetScreenScaleY() const { return screenScaleY; }
 
     // The move cursor shows an accepted move for a few ticks.
     void ConfirmMove();
@@ -335,7 +335,7 @@ public:
 
     // ---- coordinate table, keyed by the source point ----
     void AddCordinate(const MPoint& source, const MPoint& target) {
-        m_coordinates[{source.x, source.y}] = target;
+        coordinates[{source.x, source.y}] = target;
     }
     MPoint GetCoordinate(const MPoint& source) const;
 
@@ -345,7 +345,7 @@ public:
         int dismissed = 0;
         int dismissTime = -1;
     };
-    std::map<int, Assistance>& GetAssistance() { return m_assistance; }
+    std::map<int, Assistance>& GetAssistance() { return grantedAssistance; }
 
     // The diplomacy list: offers and requests of the other parties.
     struct DiplomacyEntry {
@@ -371,7 +371,7 @@ public:
     void CollectAllModifier(Ship& ship, std::map<int, MWeaponInfo>& modifiers);
     // One call per selected own ship, after ClearOrderPanelMasks.
     void CollectShipOrderPannels(MShipInfo& info);
-    void ClearOrderPanelMasks() { m_orderPanelShown = m_orderPanelEnabled = m_orderPanelChecked = 0; }
+    void ClearOrderPanelMasks() { orderPanelShown = orderPanelEnabled = orderPanelChecked = 0; }
     void UpdateOrderPanel(int force);
 
     // Pruning: entries the current pass did not refresh go, their buttons
@@ -381,13 +381,13 @@ public:
     int ClearShipMap(std::map<Handle, MShipInfo>& ships);
     int ClearGeneMap(std::map<int, MGeneInfo>& genes);
     int ClearWeaponMap(std::map<int, MWeaponInfo>& weapons);
-    void ClearInfoMaps() { ClearPlayerMap(m_players); }
+    void ClearInfoMaps() { ClearPlayerMap(playerInfos); }
 
     // Lookups; null when none.
     MPlayerInfo* GetPlayerInfo(int id);
     // The player's entry made when missing.
-    MPlayerInfo& PlayerInfo(int id) { return m_players[id]; }
-    const std::map<int, MPlayerInfo>& GetPlayers() const { return m_players; }
+    MPlayerInfo& PlayerInfo(int id) { return playerInfos[id]; }
+    const std::map<int, MPlayerInfo>& GetPlayers() const { return playerInfos; }
     MShipInfo* FindShip(const Handle& ship, int& player);
     Gene* FindGene(int geneId, int& where);
     Gene* FindGene2(int geneId, int player);
@@ -432,11 +432,11 @@ public:
     void UpdateProjectiles();
     void SortProjectiles();
     void ClearProjectiles();
-    const std::map<Handle, MProjectileInfo>& GetProjectiles() const { return m_projectiles; }
+    const std::map<Handle, MProjectileInfo>& GetProjectiles() const { return projectileInfos; }
 
 private:
     MGuiInfoCollector();
-    static MGuiInfoCollector* m_instance;
+    static MGuiInfoCollector* existing;
     // The button of an item on its first refresh: a copy of the template
     // registered at that index, made visible and handed to the GUI; null
     // (and made no more) when the screen registered no button there.
@@ -484,48 +484,48 @@ private:
     // Adds the nearest ship or solid body under a virtual-screen point.
     void GetIntersection(float x, float y, Group* group);
 
-    Handle m_inspectedUnit;
-    int m_lastAnnounceTick = 0;
-    float m_screenScaleX = 1.0f;
-    float m_screenScaleY = 1.0f;
-    int m_activePlayerID = -1;
-    int m_updateStamp = 0;
-    int m_genePoolFilter = MSPECIAL_GENES;
-    int m_infoControls[NUM_INFO_CONTROLS];
-    std::map<std::pair<int, int>, MPoint> m_coordinates;
-    Group m_activeSelection;
-    Group m_potentialSelection;
-    Group m_playerSelections[NUM_SELECTIONS];
-    int m_orderPanelShown = 0;
-    int m_orderPanelEnabled = 0;
-    int m_orderPanelChecked = 0;
-    int m_orderPanelAlways = 0;
-    Handle m_labViewShip;
-    Handle m_produceMenuShip;
-    int m_produceMenu = 0;
-    int m_fireMode = MFIRE_NORMAL;
-    int m_geneMode = MGENE_MODE_1;
-    MCore::MSmartPtr<MCore::MCollision::MBox> m_gamePlayArea;
-    int m_lastSelectionGroupIndex = 0;
-    int m_lastGroupSizes[NUM_GROUPS] = {};
-    int m_factionFlag = 0;
-    std::map<std::string, int> m_shipOrderBits;
-    std::map<int, Assistance> m_assistance;
-    std::map<int, MPlayerInfo> m_players;
-    std::map<Handle, MProjectileInfo> m_projectiles;
-    std::map<Handle, int> m_selectionIndex;
+    Handle inspectedUnit;
+    int lastAnnounceTick = 0;
+    float screenScaleX = 1.0f;
+    float screenScaleY = 1.0f;
+    int activePlayerID = -1;
+    int updateStamp = 0;
+    int genePoolFilter = MSPECIAL_GENES;
+    int infoControls[NUM_INFO_CONTROLS];
+    std::map<std::pair<int, int>, MPoint> coordinates;
+    Group activeSelection;
+    Group potentialSelection;
+    Group playerSelections[NUM_SELECTIONS];
+    int orderPanelShown = 0;
+    int orderPanelEnabled = 0;
+    int orderPanelChecked = 0;
+    int orderPanelAlways = 0;
+    Handle labViewShip;
+    Handle produceMenuShip;
+    int produceMenu = 0;
+    int fireMode = MFIRE_NORMAL;
+    int geneMode = MGENE_MODE_1;
+    MCore::MSmartPtr<MCore::MCollision::MBox> gamePlayArea;
+    int lastSelectionGroupIndex = 0;
+    int lastGroupSizes[NUM_GROUPS] = {};
+    int factionFlag = 0;
+    std::map<std::string, int> shipOrderBits;
+    std::map<int, Assistance> grantedAssistance;
+    std::map<int, MPlayerInfo> playerInfos;
+    std::map<Handle, MProjectileInfo> projectileInfos;
+    std::map<Handle, int> selectionIndex;
     // Gene tooltip control ids by kind + 256 x index.
-    std::map<int, int> m_geneTooltips;
+    std::map<int, int> geneTooltips;
 
     std::vector<DiplomacyEntry> diplomacyList;
 
-    std::map<Handle, MGuiObjectInfo> m_visibleObjects;
-    std::unique_ptr<MGuiMiniMapInfo> m_miniMap;
-    MCore::MSmartPtr<MCursor3d> m_moveCursor;
+    std::map<Handle, MGuiObjectInfo> visibleObjects;
+    std::unique_ptr<MGuiMiniMapInfo> miniMap;
+    MCore::MSmartPtr<MCursor3d> moveCursor;
 
-    bool m_debugDraw[NUM_DEBUG_DRAW] = {};
-    int m_gridFlag = 0;
-    int m_debugPanelIndex = 0;
+    bool debugDraw[NUM_DEBUG_DRAW] = {};
+    int gridFlag = 0;
+    int debugPanelIndex = 0;
 
     PolarCamera* gameCamera = nullptr;
     int initializations = 0;

@@ -213,10 +213,10 @@ void MGuiInfoCollector::ProcessCheat(const char* line, bool distributed) {
         case DISPLAY_ID:
             if (gs) {
                 char text[64] = "result: nothing under mouse";
-                if (m_potentialSelection.getSize() == 1)
+                if (potentialSelection.getSize() == 1)
                     std::snprintf(text, sizeof text, "result: id is %d",
-                                  m_potentialSelection.getMember(0).getId());
-                gs->announce(text, m_activePlayerID);
+                                  potentialSelection.getMember(0).getId());
+                gs->announce(text, activePlayerID);
             }
             break;
         case DISCO_TEST:

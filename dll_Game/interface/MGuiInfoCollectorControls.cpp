@@ -93,24 +93,24 @@ void placeIcon(MBaseControl* icon, MBaseControl* parent, int x, int y) {
 } // namespace
 
 void MGuiInfoCollector::BuildSelectionIndex() {
-    m_selectionIndex.clear();
+    selectionIndex.clear();
     for (int g = 0; g < NUM_GROUPS; ++g)
-        for (int i = 0; i < m_playerSelections[g].getSize(); ++i)
-            m_selectionIndex[m_playerSelections[g].getMember(i)] |= 1 << g;
-    for (int i = 0; i < m_potentialSelection.getSize(); ++i)
-        m_selectionIndex[m_potentialSelection.getMember(i)] |= HOVERED_BIT;
-    for (int i = 0; i < m_activeSelection.getSize(); ++i)
-        m_selectionIndex[m_activeSelection.getMember(i)] |= ACTIVE_BIT;
+        for (int i = 0; i < playerSelections[g].getSize(); ++i)
+            selectionIndex[playerSelections[g].getMember(i)] |= 1 << g;
+    for (int i = 0; i < potentialSelection.getSize(); ++i)
+        selectionIndex[potentialSelection.getMember(i)] |= HOVERED_BIT;
+    for (int i = 0; i < activeSelection.getSize(); ++i)
+        selectionIndex[activeSelection.getMember(i)] |= ACTIVE_BIT;
 }
 
 bool MGuiInfoCollector::Indexed(const Handle& h, int bit) const {
-    auto it = m_selectionIndex.find(h);
-    return it != m_selectionIndex.end() && (it->second & bit);
+    auto it = selectionIndex.find(h);
+    return it != selectionIndex.end() && (it->second & bit);
 }
 
 int MGuiInfoCollector::CachedSelectionID(const Handle& h) const {
-    auto it = m_selectionIndex.find(h);
-    if (it == m_selectionIndex.end())
+    auto it = selectionIndex.find(h);
+    if (it == selectionIndex.end())
         return -1;
     for (int n = 1; n < NUM_GROUPS; ++n)
         if (it->second & (1 << n))
@@ -128,9 +128,9 @@ void MGuiInfoCollector::RaiseUnderAttackAlarm(GameState& gs) {
         return;
     const int now = fw->getTickCount();
     const float length = fw->getTickLength();
-    if (float(now - m_lastAnnounceTick) * length <= 20.0f)
+    if (float(now - lastAnnounceTick) * length <= 20.0f)
         return;
-    const Collection<Handle>& ships = gs.players[m_activePlayerID].shipsList;
+    const Collection<Handle>& ships = gs.players[activePlayerID].shipsList;
     int alarms = 0;
     bool base = false;
     for (int i = 0; i < ships.getSize() && !base; ++i) {
@@ -147,12 +147,12 @@ void MGuiInfoCollector::RaiseUnderAttackAlarm(GameState& gs) {
     if (!alarms)
         return;
     gs.announce(gGlobalMessages[base ? GM_BASE_UNDER_ATTACK : GM_FORCES_UNDER_ATTACK], nullptr,
-                m_activePlayerID);
-    m_lastAnnounceTick = now;
+                activePlayerID);
+    lastAnnounceTick = now;
 }
 
 void MGuiInfoCollector::BuildFleetList(Group& fleet) {
-    MPlayerInfo* me = GetPlayerInfo(m_activePlayerID);
+    MPlayerInfo* me = GetPlayerInfo(activePlayerID);
     if (!me)
         return;
     for (const auto& entry : me->ships) {
@@ -163,8 +163,8 @@ void MGuiInfoCollector::BuildFleetList(Group& fleet) {
     if (fleet.getSize() > 1)
         fleet.sort(compareSelection);
     for (int g = 1; g < NUM_GROUPS; ++g)
-        for (int i = 0; i < m_playerSelections[g].getSize(); ++i)
-            fleet.add(m_playerSelections[g].getMember(i));
+        for (int i = 0; i < playerSelections[g].getSize(); ++i)
+            fleet.add(playerSelections[g].getMember(i));
 }
 
 void MGuiInfoCollector::DrawInvadeHighlights(const Group& fleet) {
@@ -185,10 +185,10 @@ void MGuiInfoCollector::DrawInvadeHighlights(const Group& fleet) {
         const Handle h = partners.getMember(i);
         if (Indexed(h, ACTIVE_BIT | HOVERED_BIT))
             continue;
-        auto seen = m_visibleObjects.find(h);
+        auto seen = visibleObjects.find(h);
         Highlight hl(templ, h);
-        hl.info.SetDrawData(seen == m_visibleObjects.end() ? MIN_RADIUS : seen->second.radius, 0);
-        if (seen != m_visibleObjects.end())
+        hl.info.SetDrawData(seen == visibleObjects.end() ? MIN_RADIUS : seen->second.radius, 0);
+        if (seen != visibleObjects.end())
             hl.info.SetPos(MPoint(IntConvert::toInt(seen->second.screen[0]),
                                   SCREEN_H - IntConvert::toInt(seen->second.screen[1])));
         screen->Draw(hl.info);
@@ -251,7 +251,7 @@ void MGuiInfoCollector::UnlinkShipIcons(MBaseControl& bar, const MPlayerInfo& me
 }
 
 void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
-    MPlayerInfo* me = GetPlayerInfo(m_activePlayerID);
+    MPlayerInfo* me = GetPlayerInfo(activePlayerID);
     MBaseControl* bar = GetInfoControl(ACTIVE_PLAYER_SHIP_FRAME);
     MBaseControl* screen = GetInfoControl(MAIN_GAME_SCREEN);
     MBaseControl* soft = GetInfoControl(SOFT_SELECTION);
@@ -279,9 +279,9 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
             icon->ClearDrawElements();
         }
         const bool docked = s->docked;
-        auto seen = m_visibleObjects.find(h);
+        auto seen = visibleObjects.find(h);
         float px = -100.0f, py = -100.0f, radius = MIN_RADIUS;
-        if (seen != m_visibleObjects.end()) {
+        if (seen != visibleObjects.end()) {
             px = seen->second.screen[0];
             py = seen->second.screen[1];
             radius = std::max(seen->second.radius, MIN_RADIUS);
@@ -295,11 +295,11 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
         if (selected) {
             if (icon)
                 icon->SetState(CONTROL_STATES(1));
-        } else if (m_fireMode == MFIRE_NORMAL) {
+        } else if (fireMode == MFIRE_NORMAL) {
             drawHighlight = false;
         }
-        if (selected || m_fireMode != MFIRE_NORMAL) {
-            if (hovered || m_fireMode != MFIRE_NORMAL)
+        if (selected || fireMode != MFIRE_NORMAL) {
+            if (hovered || fireMode != MFIRE_NORMAL)
                 hl.info.SetDrawData(1.0f, 4);
             hl.info.SetPos(MPoint(sx, sy));
         }
@@ -312,14 +312,14 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
         if (onScreen(IntConvert::toInt(px), IntConvert::toInt(py))) {
             if (labShown)
                 contents = GENES;
-            else if (m_geneMode == 2)
+            else if (geneMode == 2)
                 contents = docked ? NONE : WEAPONS;
-            else if (!docked && !(m_fireMode == MFIRE_NORMAL && !hovered))
-                rowHeight = PlaceWeaponRow(info, sx, sy, rowY, hovered || m_fireMode == 3);
+            else if (!docked && !(fireMode == MFIRE_NORMAL && !hovered))
+                rowHeight = PlaceWeaponRow(info, sx, sy, rowY, hovered || fireMode == 3);
         } else {
             contents = labShown ? GENES : docked ? NONE : WEAPONS;
         }
-        if (contents == WEAPONS && icon && m_fireMode != MFIRE_NORMAL) {
+        if (contents == WEAPONS && icon && fireMode != MFIRE_NORMAL) {
             int x = -4;
             auto put = [&](MWeaponInfo& item, int step) {
                 x -= step;
@@ -330,7 +330,7 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
                     placeIcon(c, icon, x, 21);
                 }
             };
-            if (m_fireMode == 3) {
+            if (fireMode == 3) {
                 for (auto& a : info.abilities)
                     put(a.second, 26);
                 for (auto& w : info.weapons)
@@ -373,10 +373,10 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
 void MGuiInfoCollector::DrawHoveredUnits() {
     MBaseControl* screen = GetInfoControl(MAIN_GAME_SCREEN);
     MBaseControl* soft = GetInfoControl(SOFT_SELECTION);
-    for (int i = 0; i < m_potentialSelection.getSize(); ++i) {
-        const Handle h = m_potentialSelection.getMember(i);
-        auto seen = m_visibleObjects.find(h);
-        if (InGroup0(h) || !entityOf(h) || seen == m_visibleObjects.end())
+    for (int i = 0; i < potentialSelection.getSize(); ++i) {
+        const Handle h = potentialSelection.getMember(i);
+        auto seen = visibleObjects.find(h);
+        if (InGroup0(h) || !entityOf(h) || seen == visibleObjects.end())
             continue;
         const float radius = std::max(seen->second.radius, MIN_RADIUS);
         const int sx = IntConvert::toInt(seen->second.screen[0]),
@@ -403,12 +403,12 @@ void MGuiInfoCollector::DrawHoveredUnits() {
 void MGuiInfoCollector::DrawSpecialFireTargets(const Group& fleet) {
     MBaseControl* screen = GetInfoControl(MAIN_GAME_SCREEN);
     MBaseControl* soft = GetInfoControl(SOFT_SELECTION);
-    if (!screen || !soft || m_fireMode != MFIRE_SPECIAL)
+    if (!screen || !soft || fireMode != MFIRE_SPECIAL)
         return;
     std::map<Handle, int> inFleet;
     for (int i = 0; i < fleet.getSize(); ++i)
         inFleet[fleet.getMember(i)] = 1;
-    for (const auto& entry : m_visibleObjects) {
+    for (const auto& entry : visibleObjects) {
         const MGuiObjectInfo& r = entry.second;
         Entity* e = entityOf(entry.first);
         if (!r.onScreen || !e || !Ship::of(e) || InGroup0(entry.first) || Indexed(entry.first, HOVERED_BIT) ||
@@ -425,7 +425,7 @@ void MGuiInfoCollector::DrawSpecialFireTargets(const Group& fleet) {
 }
 
 void MGuiInfoCollector::UpdateTradingPanel(GameState& gs) {
-    Player& me = gs.players[m_activePlayerID];
+    Player& me = gs.players[activePlayerID];
     const int t = me.tradePartner;
     if (t < 0 || t >= GameState::MAX_PARTIES) {
         gEventReactor.postEvent("SHOW_TRADING");
@@ -469,11 +469,11 @@ void MGuiInfoCollector::UpdateTradingPanel(GameState& gs) {
                 list->AddControl(icon);
         list->SortChild(MBaseControl::SORT_VERTICAL_LIST, 3);
     };
-    MPlayerInfo& mine = m_players[m_activePlayerID];
+    MPlayerInfo& mine = playerInfos[activePlayerID];
     fillShips(TRADE_SHIP_RIGHT, mine.tradeShips);
     fillGenes(TRADE_GENE_RIGHT, mine.tradeGenes);
     fillItems(TRADE_ITEMS_RIGHT, mine.tradeItems);
-    MPlayerInfo& theirs = m_players[t];
+    MPlayerInfo& theirs = playerInfos[t];
     if (me.attitude[t] != Player::HOSTILE) {
         fillShips(TRADE_SHIP_LEFT, theirs.tradeShips);
         fillGenes(TRADE_GENE_LEFT, theirs.tradeGenes);
@@ -485,9 +485,9 @@ void MGuiInfoCollector::UpdateTradingPanel(GameState& gs) {
 
 void MGuiInfoCollector::UpdateGuiControls() {
     GameState* gs = GameState::current();
-    const bool local = gs && m_activePlayerID >= 0 && m_activePlayerID < GameState::MAX_PARTIES;
+    const bool local = gs && activePlayerID >= 0 && activePlayerID < GameState::MAX_PARTIES;
     BuildSelectionIndex();
-    MPlayerInfo* me = local ? GetPlayerInfo(m_activePlayerID) : nullptr;
+    MPlayerInfo* me = local ? GetPlayerInfo(activePlayerID) : nullptr;
     if (me) {
         char text[64];
         std::snprintf(text, sizeof text, "%d", me->blood);
@@ -549,7 +549,7 @@ MGeneInfo* findInfo(std::map<int, MGeneInfo>& genes, const Gene* g) {
 
 void MGuiInfoCollector::SortGenesInLabView() {
     GameState* gs = GameState::current();
-    if (!gs || m_activePlayerID < 0 || m_activePlayerID >= GameState::MAX_PARTIES)
+    if (!gs || activePlayerID < 0 || activePlayerID >= GameState::MAX_PARTIES)
         return;
     MBaseControl* pool = GetInfoControl(LAB_SPECIAL_ITEM_GENES);
     if (!shown(GetInfoControl(LABARATORY_FRAME))) {
@@ -562,8 +562,8 @@ void MGuiInfoCollector::SortGenesInLabView() {
             }
         return;
     }
-    Player& p = gs->players[m_activePlayerID];
-    MPlayerInfo& me = m_players[m_activePlayerID];
+    Player& p = gs->players[activePlayerID];
+    MPlayerInfo& me = playerInfos[activePlayerID];
     if (pool && p.genePool && p.blueprints) {
         pool->ClearTempChilds();
         int counters[7] = {};
@@ -637,7 +637,7 @@ void MGuiInfoCollector::SortGenesInLabView() {
 void MGuiInfoCollector::LayOutLabShipGenes(MBaseControl* target, const Handle& unit) {
     Entity* e = entityOf(unit);
     Ship* s = e ? Ship::of(e) : nullptr;
-    MPlayerInfo* me = GetPlayerInfo(m_activePlayerID);
+    MPlayerInfo* me = GetPlayerInfo(activePlayerID);
     auto found = me && s && s->isOrganic ? me->ships.find(unit) : std::map<Handle, MShipInfo>::iterator();
     if (!me || !s || !s->isOrganic || found == me->ships.end())
         return;
@@ -796,7 +796,7 @@ void MGuiInfoCollector::DrawGenesToFrame(MINFOCONTROLS frame, MINFOCONTROLS name
 }
 
 Handle MGuiInfoCollector::GetPlayerFirstShip() {
-    MPlayerInfo* me = GetPlayerInfo(m_activePlayerID);
+    MPlayerInfo* me = GetPlayerInfo(activePlayerID);
     if (me)
         for (const auto& entry : me->ships)
             if (liveShip(entry.first))
@@ -805,7 +805,7 @@ Handle MGuiInfoCollector::GetPlayerFirstShip() {
 }
 
 Handle MGuiInfoCollector::FindShip(int player, int controlId) {
-    MPlayerInfo* me = player == -1 ? nullptr : GetPlayerInfo(m_activePlayerID);
+    MPlayerInfo* me = player == -1 ? nullptr : GetPlayerInfo(activePlayerID);
     if (me)
         for (const auto& entry : me->ships)
             if (entry.second.controlId == controlId)

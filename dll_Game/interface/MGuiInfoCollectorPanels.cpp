@@ -117,18 +117,17 @@ void MGuiInfoCollector::AddWeaponToolTip(MBaseControl* button) {
 
 Player* MGuiInfoCollector::LocalPlayer() const {
     GameState* gs = GameState::current();
-    return gs && m_activePlayerID >= 0 && m_activePlayerID < GameState::MAX_PARTIES
-               ? &gs->players[m_activePlayerID]
-               : nullptr;
+    return gs && activePlayerID >= 0 && activePlayerID < GameState::MAX_PARTIES ? &gs->players[activePlayerID]
+                                                                                : nullptr;
 }
 
 bool MGuiInfoCollector::IsOwnShip(const Ship& ship) const {
-    return ship.getEntity() && m_activePlayerID >= 0 && ship.getEntity()->getPlayer() == m_activePlayerID;
+    return ship.getEntity() && activePlayerID >= 0 && ship.getEntity()->getPlayer() == activePlayerID;
 }
 
 void MGuiInfoCollector::ReleaseItems() {
-    ReleaseControls(m_players);
-    m_players.clear();
+    ReleaseControls(playerInfos);
+    playerInfos.clear();
     ClearProjectiles();
 }
 
@@ -138,7 +137,7 @@ void MGuiInfoCollector::CollectPlayerInfo(Player& player, MPlayerInfo& info) {
     info.blood = IntConvert::toInt(player.bloodAmount);
     info.maintenanceUsed = player.maintenance;
     info.maintenanceLimit = player.maintenanceLimit;
-    info.stamp = m_updateStamp;
+    info.stamp = updateStamp;
     if (player.blueprints)
         CollectDnaInfo(*player.blueprints, info.blueprintGenes);
     if (player.genePool) {
@@ -164,7 +163,7 @@ void MGuiInfoCollector::CollectPlayerInfo(Player& player, MPlayerInfo& info) {
 }
 
 void MGuiInfoCollector::CollectShipInfo(Ship& ship, MShipInfo& info) {
-    info.stamp = m_updateStamp;
+    info.stamp = updateStamp;
     if (info.NeedsButton())
         if (MBaseControl* b = MakeButton(info, SHIP_ICON_TEMPLATE)) {
             MRectangle rect(0, 0, 174, 60);
@@ -194,7 +193,7 @@ void MGuiInfoCollector::CollectDnaInfo(const DNA& dna, std::map<int, MGeneInfo>&
 }
 
 void MGuiInfoCollector::CollectGeneInfo(const Gene& gene, MGeneInfo& info) {
-    info.stamp = m_updateStamp;
+    info.stamp = updateStamp;
     if (info.NeedsButton()) {
         info.level = IntConvert::toInt(gene.level);
         if (MBaseControl* b = MakeButton(info, GENE_ICON_TEMPLATE)) {
@@ -253,7 +252,7 @@ void MGuiInfoCollector::CollectAllWeaponsInfo(Ship& ship, std::map<int, MWeaponI
     if (invasion <= 0.0f)
         return;
     MWeaponInfo& info = weapons[INVASION_ENTRY];
-    info.stamp = m_updateStamp;
+    info.stamp = updateStamp;
     info.level = int(invasion);
     info.cooldownLeft = ship.getTimeUntilReady() / 100.0f;
     info.ship = h;
@@ -275,7 +274,7 @@ void MGuiInfoCollector::CollectAllWeaponsInfo(Ship& ship, std::map<int, MWeaponI
 }
 
 void MGuiInfoCollector::CollectWeaponInfo(const Weapon* weapon, MWeaponInfo& info) {
-    info.stamp = m_updateStamp;
+    info.stamp = updateStamp;
     if (info.NeedsButton())
         if (MBaseControl* b = MakeButton(info, PLAYER_WEAPON_ICON)) {
             b->SetImage(Attribute::getWeaponIcon(info.attributeIndex, 1), nullptr);
@@ -309,7 +308,7 @@ void MGuiInfoCollector::CollectWeaponInfo(const Weapon* weapon, MWeaponInfo& inf
 
 void MGuiInfoCollector::CollectAbilitiyInfo(Ship& ship, MWeaponInfo& info) {
     (void)ship;
-    info.stamp = m_updateStamp;
+    info.stamp = updateStamp;
     if (info.NeedsButton()) {
         info.cooldownLeft = 0.0f;
         if (MBaseControl* b = MakeButton(info, PLAYER_WEAPON_ICON)) {
@@ -335,7 +334,7 @@ void MGuiInfoCollector::CollectAllModifier(Ship& ship, std::map<int, MWeaponInfo
             continue;
         MWeaponInfo& info = modifiers[i];
         info.attributeIndex = i;
-        info.stamp = m_updateStamp;
+        info.stamp = updateStamp;
         if (info.NeedsButton())
             if (MBaseControl* b = MakeButton(info, PLAYER_MODIFIER_ICON))
                 b->SetImage(Attribute::getModifierIcon(i, 1), nullptr);
@@ -347,7 +346,7 @@ void MGuiInfoCollector::CollectAllModifier(Ship& ship, std::map<int, MWeaponInfo
 int MGuiInfoCollector::ClearPlayerMap(std::map<int, MPlayerInfo>& players) {
     for (auto& entry : players) {
         MPlayerInfo& p = entry.second;
-        if (p.stamp != m_updateStamp)
+        if (p.stamp != updateStamp)
             continue;
         ClearShipMap(p.ships);
         ClearShipMap(p.tradeShips);
@@ -355,7 +354,7 @@ int MGuiInfoCollector::ClearPlayerMap(std::map<int, MPlayerInfo>& players) {
         ClearGeneMap(p.blueprintGenes);
         ClearGeneMap(p.tradeGenes);
         for (auto it = p.tradeItems.begin(); it != p.tradeItems.end();) {
-            if ((*it)->stamp == m_updateStamp) {
+            if ((*it)->stamp == updateStamp) {
                 ++it;
                 continue;
             }
@@ -364,7 +363,7 @@ int MGuiInfoCollector::ClearPlayerMap(std::map<int, MPlayerInfo>& players) {
         }
     }
     // A player who left goes with everything it holds.
-    const int erased = eraseOlder(players, m_updateStamp);
+    const int erased = eraseOlder(players, updateStamp);
     if (erased > 0)
         gEventReactor.postEvent("UpdateDiplomatList", EventData(2.0));
     return erased;
@@ -372,28 +371,28 @@ int MGuiInfoCollector::ClearPlayerMap(std::map<int, MPlayerInfo>& players) {
 
 int MGuiInfoCollector::ClearShipMap(std::map<Handle, MShipInfo>& ships) {
     for (auto& entry : ships)
-        if (entry.second.stamp == m_updateStamp) {
+        if (entry.second.stamp == updateStamp) {
             ClearGeneMap(entry.second.genes);
             ClearWeaponMap(entry.second.weapons);
             ClearWeaponMap(entry.second.abilities);
         }
-    return eraseOlder(ships, m_updateStamp);
+    return eraseOlder(ships, updateStamp);
 }
 
 int MGuiInfoCollector::ClearGeneMap(std::map<int, MGeneInfo>& genes) {
-    eraseOlder(genes, m_updateStamp);
+    eraseOlder(genes, updateStamp);
     return 0;
 }
 
 int MGuiInfoCollector::ClearWeaponMap(std::map<int, MWeaponInfo>& weapons) {
-    eraseOlder(weapons, m_updateStamp);
+    eraseOlder(weapons, updateStamp);
     return 0;
 }
 
 // ---- the order panel ----
 
 void MGuiInfoCollector::CollectShipOrderPannels(MShipInfo& info) {
-    if (m_produceMenu != 0)
+    if (produceMenu != 0)
         return;
     for (int k = 0; k < NUM_ORDER_BUTTONS; ++k)
         if (MBaseControl* b = GetInfoControl(ATTACK_ORDER_BUTTON + k))
@@ -424,19 +423,18 @@ void MGuiInfoCollector::CollectShipOrderPannels(MShipInfo& info) {
                     b->SetControlKey(PROGRESS_KEY[0], PROGRESS_KEY[1], PROGRESS_KEY[2]);
                 }
     }
-    if (m_orderPanelShown == 0) {
-        m_orderPanelShown = present;
-        m_orderPanelEnabled = enabledBits;
-        m_orderPanelChecked = checkedBits;
+    if (orderPanelShown == 0) {
+        orderPanelShown = present;
+        orderPanelEnabled = enabledBits;
+        orderPanelChecked = checkedBits;
         return;
     }
     // A button shows when every selected ship has it, or when any has it
     // and it is one of the always-shown orders.
-    const int always = m_orderPanelAlways;
-    m_orderPanelShown = (m_orderPanelShown & present) | (always & (m_orderPanelShown | present));
-    m_orderPanelEnabled =
-        (m_orderPanelEnabled & enabledBits) | (always & (m_orderPanelEnabled | enabledBits));
-    m_orderPanelChecked &= checkedBits;
+    const int always = orderPanelAlways;
+    orderPanelShown = (orderPanelShown & present) | (always & (orderPanelShown | present));
+    orderPanelEnabled = (orderPanelEnabled & enabledBits) | (always & (orderPanelEnabled | enabledBits));
+    orderPanelChecked &= checkedBits;
 }
 
 void MGuiInfoCollector::UpdateOrderPanel(int force) {
@@ -445,33 +443,33 @@ void MGuiInfoCollector::UpdateOrderPanel(int force) {
             b->SetVisible(0);
             b->SetEnable(1);
         }
-    if (m_produceMenu != 0)
+    if (produceMenu != 0)
         return;
     for (int k = 0; k < NUM_ORDER_BUTTONS; ++k) {
         const int bit = 1 << k;
-        MBaseControl* b = (m_orderPanelShown & bit) ? GetInfoControl(ATTACK_ORDER_BUTTON + k) : nullptr;
+        MBaseControl* b = (orderPanelShown & bit) ? GetInfoControl(ATTACK_ORDER_BUTTON + k) : nullptr;
         if (!b)
             continue;
         b->SetVisible(1);
-        const bool enabled = (m_orderPanelEnabled & bit) != 0;
+        const bool enabled = (orderPanelEnabled & bit) != 0;
         if (!enabled)
             b->SetEnable(0);
         // A button the player is switching keeps its state until forced.
         if (enabled && (b->GetCheckedState() & 2) && force == 0)
             continue;
-        b->SetCheckedState((m_orderPanelChecked & bit) ? 1 : 0, 0);
+        b->SetCheckedState((orderPanelChecked & bit) ? 1 : 0, 0);
     }
 }
 
 // ---- lookups ----
 
 MPlayerInfo* MGuiInfoCollector::GetPlayerInfo(int id) {
-    auto it = m_players.find(id);
-    return it == m_players.end() ? nullptr : &it->second;
+    auto it = playerInfos.find(id);
+    return it == playerInfos.end() ? nullptr : &it->second;
 }
 
 MShipInfo* MGuiInfoCollector::FindShip(const Handle& ship, int& player) {
-    for (auto& entry : m_players) {
+    for (auto& entry : playerInfos) {
         auto it = entry.second.ships.find(ship);
         if (it != entry.second.ships.end()) {
             player = entry.first;
@@ -521,12 +519,12 @@ MBaseControl* MGuiInfoCollector::GetGeneTooltip(Gene* gene) {
         return nullptr;
     const int key = gene->type + 256 * gene->index;
     MGUIInterface* gui = MGUIInterface::Existing();
-    auto stored = m_geneTooltips.find(key);
-    if (stored != m_geneTooltips.end()) {
+    auto stored = geneTooltips.find(key);
+    if (stored != geneTooltips.end()) {
         if (MBaseControl* c = gui ? gui->GetControl(stored->second) : nullptr)
             return c;
         // The GUI was reloaded: the screen makes a new one.
-        m_geneTooltips.erase(stored);
+        geneTooltips.erase(stored);
     }
     const TextBuffer* tooltip = Attribute::getTooltip(gene->type, gene->index);
     lua_State* L = GlobalScript.GetState();
@@ -542,7 +540,7 @@ MBaseControl* MGuiInfoCollector::GetGeneTooltip(Gene* gene) {
     // The text comes from a world's definitions: it reaches the screen's
     // function as a value, never as code.
     const int top = lua_gettop(L);
-    const int before = GetInfoControl(GENE_TOOLTIP_TEMPLATE) ? m_infoControls[GENE_TOOLTIP_TEMPLATE] : -1;
+    const int before = GetInfoControl(GENE_TOOLTIP_TEMPLATE) ? infoControls[GENE_TOOLTIP_TEMPLATE] : -1;
     lua_getglobal(L, "labCreateGeneTooltipControl");
     if (lua_type(L, -1) != LUA_TFUNCTION) {
         lua_settop(L, top);
@@ -555,7 +553,7 @@ MBaseControl* MGuiInfoCollector::GetGeneTooltip(Gene* gene) {
     MBaseControl* made = status == 0 ? GetInfoControl(GENE_TOOLTIP_TEMPLATE) : nullptr;
     if (!made || made->GetID() == before)
         return nullptr;
-    m_geneTooltips[key] = made->GetID();
+    geneTooltips[key] = made->GetID();
     return made;
 }
 

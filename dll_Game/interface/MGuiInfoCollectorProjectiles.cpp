@@ -16,13 +16,13 @@ constexpr int GAP = 5;
 } // namespace
 
 void MGuiInfoCollector::AddProjectile(const Handle& projectile, int weapon) {
-    auto it = m_projectiles.find(projectile);
-    if (it != m_projectiles.end()) {
+    auto it = projectileInfos.find(projectile);
+    if (it != projectileInfos.end()) {
         // The earlier entry's button goes with it.
         it->second.ReleaseControl();
-        m_projectiles.erase(it);
+        projectileInfos.erase(it);
     }
-    MProjectileInfo& info = m_projectiles[projectile];
+    MProjectileInfo& info = projectileInfos[projectile];
     info.projectile = projectile;
     if (MBaseControl* b = MakeButton(info, PLAYER_PROJECTILE_ICON)) {
         b->SetImage(Attribute::getWeaponIcon(weapon, 1), nullptr);
@@ -34,14 +34,14 @@ void MGuiInfoCollector::AddProjectile(const Handle& projectile, int weapon) {
 void MGuiInfoCollector::UpdateProjectiles() {
     World* world = World::current();
     int erased = 0;
-    for (auto it = m_projectiles.begin(); it != m_projectiles.end();) {
+    for (auto it = projectileInfos.begin(); it != projectileInfos.end();) {
         Handle h = it->first;
         if (world && world->getEntity(h)) {
             ++it;
             continue;
         }
         it->second.ReleaseControl();
-        it = m_projectiles.erase(it);
+        it = projectileInfos.erase(it);
         ++erased;
     }
     if (erased > 0)
@@ -54,7 +54,7 @@ void MGuiInfoCollector::SortProjectiles() {
         return;
     frame->ClearChilds();
     int x = 0, y = 0, inRow = 0;
-    for (auto& entry : m_projectiles) {
+    for (auto& entry : projectileInfos) {
         MBaseControl* b = entry.second.GetControl();
         if (!b)
             continue;
@@ -73,8 +73,8 @@ void MGuiInfoCollector::SortProjectiles() {
 void MGuiInfoCollector::ClearProjectiles() {
     if (MBaseControl* frame = GetInfoControl(PLAYER_PROJECTILE_FRAME))
         frame->ClearChilds();
-    ReleaseControls(m_projectiles);
-    m_projectiles.clear();
+    ReleaseControls(projectileInfos);
+    projectileInfos.clear();
 }
 
 } // namespace MsGUI

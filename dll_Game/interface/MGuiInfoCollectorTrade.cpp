@@ -65,7 +65,7 @@ PlayerNameAndID row(const Player& p, int id, int local) {
 void MGuiInfoCollector::CollectTradeShipInfo(Player* party, Ship& ship, MShipInfo& info, int offeredMode) {
     if (!party || !ship.isTradable() || party->isShipOffered(info.ship) != (offeredMode == 1))
         return;
-    info.stamp = m_updateStamp;
+    info.stamp = updateStamp;
     if (info.NeedsButton())
         if (MBaseControl* b = MakeButton(info, TRADE_SHIP_TEMPLATE)) {
             MRectangle rect(0, 0, 174, 60);
@@ -79,7 +79,7 @@ void MGuiInfoCollector::CollectTradeShipInfo(Player* party, Ship& ship, MShipInf
 }
 
 void MGuiInfoCollector::CollectTradeGeneInfo(const Gene& gene, MGeneInfo& info, int owner) {
-    info.stamp = m_updateStamp;
+    info.stamp = updateStamp;
     if (info.NeedsButton()) {
         info.level = int(gene.level);
         if (MBaseControl* b = MakeButton(info, TRADE_GENE_TEMPLATE)) {
@@ -150,7 +150,7 @@ void MGuiInfoCollector::CollectTradeItemsInfo(Player* party, int partner,
                 [](const MGICInfo&) { return true; });
             if (info.NeedsButton())
                 MakeButton(info, attitude == Player::HOSTILE ? NEUTRAL_BUTTON : FRIEND_BUTTON);
-            info.stamp = m_updateStamp;
+            info.stamp = updateStamp;
         }
     }
 }
@@ -158,10 +158,10 @@ void MGuiInfoCollector::CollectTradeItemsInfo(Player* party, int partner,
 std::vector<PlayerNameAndID> MGuiInfoCollector::GetPlayerNames() {
     std::vector<PlayerNameAndID> out;
     GameState* gs = GameState::current();
-    const int local = m_activePlayerID;
+    const int local = activePlayerID;
     if (!gs || local < 0 || local >= GameState::MAX_PARTIES)
         return out;
-    for (const auto& entry : m_players) {
+    for (const auto& entry : playerInfos) {
         if (!diplomat(*gs, entry.first, local))
             continue;
         const Player& p = gs->players[entry.first];
@@ -174,7 +174,7 @@ std::vector<PlayerNameAndID> MGuiInfoCollector::GetPlayerNames() {
 std::vector<PlayerNameAndID> MGuiInfoCollector::GetPlayerNames(bool incoming) {
     std::vector<PlayerNameAndID> out;
     GameState* gs = GameState::current();
-    const int local = m_activePlayerID;
+    const int local = activePlayerID;
     if (!gs || local < 0 || local >= GameState::MAX_PARTIES)
         return out;
     const int partner = gs->players[local].tradePartner;
@@ -184,7 +184,7 @@ std::vector<PlayerNameAndID> MGuiInfoCollector::GetPlayerNames(bool incoming) {
                 out.push_back(r);
         return out;
     }
-    for (const auto& entry : m_players) {
+    for (const auto& entry : playerInfos) {
         const int id = entry.first;
         if (id < 0 || id >= GameState::MAX_PARTIES || id == partner)
             continue;

@@ -42,22 +42,21 @@ bool validParty(int p) {
 
 void MGuiInfoCollector::PurgeSelectionGroups() {
     for (int g = 0; g < NUM_GROUPS; ++g) {
-        Group& group = m_playerSelections[g];
+        Group& group = playerSelections[g];
         Group kept;
         for (int i = 0; i < group.getSize(); ++i) {
             const Handle h = group.getMember(i);
             Entity* e = entityOf(h);
             Ship* s = e ? Ship::of(e) : nullptr;
-            const bool keep =
-                e && e->getPlayer() == m_activePlayerID && e->getSpecific() && !(s && s->isDead);
+            const bool keep = e && e->getPlayer() == activePlayerID && e->getSpecific() && !(s && s->isDead);
             if (keep)
                 kept.add(h);
         }
         if (kept.getSize() != group.getSize())
             group = kept;
-        if (group.isEmpty() && m_lastGroupSizes[g] != 0)
+        if (group.isEmpty() && lastGroupSizes[g] != 0)
             gEventReactor.postEvent("HideSelectionButton", EventData(g));
-        m_lastGroupSizes[g] = group.getSize();
+        lastGroupSizes[g] = group.getSize();
         if (group.getSize() > 1)
             group.sort(compareSelection);
     }
@@ -65,14 +64,14 @@ void MGuiInfoCollector::PurgeSelectionGroups() {
 
 void MGuiInfoCollector::UpdateParties(GameState& gs) {
     bool listPosted = false;
-    const int local = m_activePlayerID;
+    const int local = activePlayerID;
     Player* me = validParty(local) ? &gs.players[local] : nullptr;
     for (int i = 0; i < GameState::MAX_PARTIES; ++i) {
         Player& p = gs.players[i];
         if ((p.state != Player::HUMAN && p.state != Player::COMPUTER) || !p.active)
             continue;
         if (me) {
-            if (!listPosted && m_players.find(i) == m_players.end()) {
+            if (!listPosted && playerInfos.find(i) == playerInfos.end()) {
                 gEventReactor.postEvent("UpdateDiplomatList", EventData(2));
                 listPosted = true;
             }
@@ -92,7 +91,7 @@ void MGuiInfoCollector::UpdateParties(GameState& gs) {
             r.displayedOpen = r.open;
             p.displayedAttitude[local] = p.attitude[local];
         }
-        CollectPlayerInfo(p, m_players[i]);
+        CollectPlayerInfo(p, playerInfos[i]);
     }
 }
 
@@ -105,8 +104,8 @@ void MGuiInfoCollector::CollectCarcasses(GameState& gs) {
         // A wreck of no party has no panel to go to.
         if (!s || !s->isDead || s->zombie || !validParty(e->getPlayer()))
             continue;
-        MPlayerInfo& owner = m_players[e->getPlayer()];
-        owner.stamp = m_updateStamp;
+        MPlayerInfo& owner = playerInfos[e->getPlayer()];
+        owner.stamp = updateStamp;
         MShipInfo& info = owner.ships[e->getHandle()];
         info.ship = e->getHandle();
         CollectShipInfo(*s, info);
@@ -114,14 +113,14 @@ void MGuiInfoCollector::CollectCarcasses(GameState& gs) {
 }
 
 void MGuiInfoCollector::UpdateRunningTrade(GameState& gs) {
-    const int local = m_activePlayerID;
+    const int local = activePlayerID;
     Player& me = gs.players[local];
     const int t = me.tradePartner;
     if (!validParty(t))
         return;
     Player& partner = gs.players[t];
-    CollectTradeItemsInfo(&me, t, m_players[local].tradeItems);
-    CollectTradeItemsInfo(&partner, local, m_players[t].tradeItems);
+    CollectTradeItemsInfo(&me, t, playerInfos[local].tradeItems);
+    CollectTradeItemsInfo(&partner, local, playerInfos[t].tradeItems);
     TradeOffer& mine = me.offers[t];
     TradeOffer& theirs = partner.offers[local];
     if (mine.blood != mine.displayedBlood || theirs.blood != theirs.displayedBlood)
@@ -140,7 +139,7 @@ void MGuiInfoCollector::AgeAssistance() {
     gEventReactor.postEvent("ResetStiches");
     Framework* fw = Framework::framework;
     const unsigned now = fw ? unsigned(double(fw->getTickCount()) * double(fw->getTickLength())) : 0u;
-    for (auto it = m_assistance.begin(); it != m_assistance.end();) {
+    for (auto it = grantedAssistance.begin(); it != grantedAssistance.end();) {
         const int ally = it->first;
         Assistance& a = it->second;
         if (!a.dismissed) {
@@ -160,7 +159,7 @@ void MGuiInfoCollector::AgeAssistance() {
         }
         const unsigned elapsed = now - unsigned(a.dismissTime);
         if (float(elapsed) >= Player::helpCallReloadTime) {
-            it = m_assistance.erase(it);
+            it = grantedAssistance.erase(it);
             gEventReactor.postEvent("UpdateDiplomatList", EventData(3));
             continue;
         }
@@ -177,34 +176,34 @@ void MGuiInfoCollector::AgeAssistance() {
 }
 
 void MGuiInfoCollector::UpdateInspectedUnit() {
-    if (m_inspectedUnit == Handle())
+    if (inspectedUnit == Handle())
         return;
-    FilterForeignPick(m_activeSelection);
-    if (m_activeSelection.isMember(m_inspectedUnit)) {
+    FilterForeignPick(activeSelection);
+    if (activeSelection.isMember(inspectedUnit)) {
         gEventReactor.postEvent("RenderNonPlayerShip");
         RemoveGenesFrame(BACK_SHIP_RENDER_PANNEL);
         DrawGenesToFrame(BACK_SHIP_RENDER_PANNEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
                          SPACE_SHIP_NAME_LABEL_3, 227, 170, 5, DRAW_COLUMNS_FROM_LEFT,
-                         entityOf(m_inspectedUnit));
+                         entityOf(inspectedUnit));
         return;
     }
-    m_inspectedUnit = Handle();
+    inspectedUnit = Handle();
     gEventReactor.postEvent("StopRenderNonPlayerShip");
     RemoveGenesFrame(BACK_SHIP_RENDER_PANNEL);
 }
 
 void MGuiInfoCollector::Update() {
-    ++m_updateStamp;
+    ++updateStamp;
     ++updates;
     GameState* gs = GameState::current();
-    m_activePlayerID = gs ? gs->GetActivePlayerID() : -1;
+    activePlayerID = gs ? gs->GetActivePlayerID() : -1;
     // No one watches: the panels, the map and the records of what is seen
     // are left alone; orders the interface queued still go.
     if (Framework::framework && !Framework::framework->presentation) {
         MUiOrderProcessor::Instance()->ProcessUiOrders();
         return;
     }
-    const bool local = validParty(m_activePlayerID);
+    const bool local = validParty(activePlayerID);
     {
         // No control event runs while the panel data are rebuilt.
         GuiEventsOff off;
@@ -220,7 +219,7 @@ void MGuiInfoCollector::Update() {
     if (local)
         AgeAssistance();
     CollectVisibleObjectInfos();
-    ClearPlayerMap(m_players);
+    ClearPlayerMap(playerInfos);
     UpdateGuiControls();
     UpdateProjectiles();
     GetMoveCursor()->advance();

@@ -133,22 +133,22 @@ void MGuiInfoCollector::GetGameCameraLookAt(MVector3& out) const {
 
 void MGuiInfoCollector::ReleaseResources() {
     ingamedraw::ReleaseResources();
-    m_miniMap.reset();
-    m_moveCursor = MCore::MSmartPtr<MCursor3d>();
+    miniMap.reset();
+    moveCursor = MCore::MSmartPtr<MCursor3d>();
 }
 
 MGuiMiniMapInfo& MGuiInfoCollector::GetMiniMapInfo() {
     // Made at first use, so its icons come from the texture manager of the
     // play that shows them.
-    if (!m_miniMap)
-        m_miniMap.reset(new MGuiMiniMapInfo());
-    return *m_miniMap;
+    if (!miniMap)
+        miniMap.reset(new MGuiMiniMapInfo());
+    return *miniMap;
 }
 
 MCursor3d* MGuiInfoCollector::GetMoveCursor() {
-    if (!m_moveCursor)
-        m_moveCursor = MCore::MSmartPtr<MCursor3d>(new MCursor3d());
-    return m_moveCursor.get();
+    if (!moveCursor)
+        moveCursor = MCore::MSmartPtr<MCursor3d>(new MCursor3d());
+    return moveCursor.get();
 }
 
 void MGuiInfoCollector::ConfirmMove() {
@@ -160,11 +160,11 @@ int MGuiInfoCollector::GetMoveConfirmCountdown() {
 }
 
 void MGuiInfoCollector::MiniMapZoomIn() {
-    GetMiniMapInfo().zoomIn(m_gamePlayArea.get());
+    GetMiniMapInfo().zoomIn(gamePlayArea.get());
 }
 
 void MGuiInfoCollector::MiniMapZoomOut() {
-    GetMiniMapInfo().zoomOut(m_gamePlayArea.get());
+    GetMiniMapInfo().zoomOut(gamePlayArea.get());
 }
 
 int MGuiInfoCollector::GetWorldCoordFromMiniMap(int x, int y, int width, int height, MMath::MVector3& out) {
@@ -172,7 +172,7 @@ int MGuiInfoCollector::GetWorldCoordFromMiniMap(int x, int y, int width, int hei
 }
 
 void MGuiInfoCollector::AddObject(MGuiObjectInfo& record) {
-    m_visibleObjects[record.handle] = record;
+    visibleObjects[record.handle] = record;
 }
 
 void MGuiInfoCollector::CollectCameraInfo() {
@@ -194,7 +194,7 @@ void MGuiInfoCollector::CollectVisibleObjectInfos() {
     MGuiMiniMapInfo& map = GetMiniMapInfo();
     map.beginPass();
     MGameEvent::Instance()->UpdateGameEvents(SimClock::tickLength());
-    m_visibleObjects.clear();
+    visibleObjects.clear();
     CollectCameraInfo();
 
     World* world = World::current();
@@ -212,14 +212,14 @@ void MGuiInfoCollector::CollectVisibleObjectInfos() {
         float p[3];
         e->getPosition(p, 1);
         record.position = MVector3(p);
-        if (!IsObjectInGamePlayArea(p) || !e->getBody() || !e->isDrawable() || !seenBy(m_activePlayerID, e))
+        if (!IsObjectInGamePlayArea(p) || !e->getBody() || !e->isDrawable() || !seenBy(activePlayerID, e))
             continue;
         record.objectClass = classOf(e);
         if (!record.objectClass)
             continue;
         record.handle = e->getHandle();
         record.radius = e->getRadius();
-        record.relation = relationOf(m_activePlayerID, e);
+        record.relation = relationOf(activePlayerID, e);
         if (state && owner >= 0 && owner < GameState::MAX_PARTIES) {
             const Player& party = state->players[owner];
             const int colour = party.color;
@@ -233,7 +233,7 @@ void MGuiInfoCollector::CollectVisibleObjectInfos() {
         }
         if (ProjectGameObjectToScreen(camera, record, &screen)) {
             record.onScreen = 1;
-            if (owner == m_activePlayerID && record.distance < 1000.0f)
+            if (owner == activePlayerID && record.distance < 1000.0f)
                 if (Ship* s = Ship::of(e))
                     s->lastSeenOnScreenTick = SimClock::tickCount();
         }
@@ -266,8 +266,8 @@ int MGuiInfoCollector::ProjectGameObjectToScreen(PolarCamera* camera, MGuiObject
     }
     double wx = 0, wy = 0, wz = 0;
     gluProject(record.position.x, record.position.y, record.position.z, model, proj, view, &wx, &wy, &wz);
-    record.screen[0] = float(wx) * m_screenScaleX;
-    record.screen[1] = float(wy) * m_screenScaleY;
+    record.screen[0] = float(wx) * screenScaleX;
+    record.screen[1] = float(wy) * screenScaleY;
     record.screen[2] = float(wz);
     const float size =
         record.distance == 0.0f ? 1.6f : std::max(record.radius * 140.0f / record.distance, 1.6f);
@@ -354,7 +354,7 @@ void MGuiInfoCollector::GetObjectInSelection(const MRectangle& rect, Group& grou
             Handle h = hit.getMember(0);
             World* world = World::current();
             Entity* e = world ? world->getEntity(h) : nullptr;
-            if (e && seenBy(m_activePlayerID, e))
+            if (e && seenBy(activePlayerID, e))
                 group.add(h);
             return;
         }
@@ -362,7 +362,7 @@ void MGuiInfoCollector::GetObjectInSelection(const MRectangle& rect, Group& grou
     const int lowY = std::min(gl.top, gl.bottom), highY = std::max(gl.top, gl.bottom);
     const Handle* nearest = nullptr;
     float nearestDistance = 1000000.0f;
-    for (const auto& entry : m_visibleObjects) {
+    for (const auto& entry : visibleObjects) {
         const MGuiObjectInfo& o = entry.second;
         if (!o.onScreen)
             continue;
@@ -415,8 +415,8 @@ void MGuiInfoCollector::GetProjectileInSelection(const MRectangle& rect, Group& 
 void MGuiInfoCollector::FillGroupStructure(const Group& group, unsigned& bits) const {
     bits = 0;
     for (int i = 0; i < group.getSize(); ++i) {
-        auto it = m_visibleObjects.find(group.getMember(i));
-        if (it != m_visibleObjects.end())
+        auto it = visibleObjects.find(group.getMember(i));
+        if (it != visibleObjects.end())
             bits |= unsigned(it->second.relation);
     }
 }

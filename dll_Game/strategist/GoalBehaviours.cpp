@@ -698,7 +698,7 @@ bool HelpPartyGoal::look() {
     match->shipsInRadius(&squad.enemies, helpPoint, 800.0f, nullptr);
     flag = true;
     const int own = strategist->party();
-    strategist::keepMembers(squad.enemies, [&](const Handle&, int i) {
+    keepMembers(squad.enemies, [&](const Handle&, int i) {
         Entity* e = squad.enemies.getEntity(i);
         Ship* s = e ? Ship::of(e) : nullptr;
         const int owner = e ? e->getPlayer() : -1;
@@ -735,7 +735,7 @@ void HelpPartyGoal::execute() {
     match->shipsInRadius(&squad.enemies, helpPoint, 800.0f, nullptr);
     int present = 0, hit = 0;
     Group stations, hidden;
-    strategist::keepMembers(squad.enemies, [&](const Handle& h, int) {
+    keepMembers(squad.enemies, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
         const int owner = e ? e->getPlayer() : -1;

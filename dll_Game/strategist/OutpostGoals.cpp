@@ -39,11 +39,6 @@ Entity* ownShip(const Handle& h, int party, Ship** ship) {
     return e;
 }
 
-void moveMember(Group& from, Group& to, const Handle& h) {
-    from.remove(h, true);
-    strategist::addOnce(to, h);
-}
-
 } // namespace
 
 // ---- outposts ----
@@ -231,114 +226,89 @@ void CollectResourcesGoal::execute() {
     const int party = s->party();
     auto busy = [s](const Handle& h) { return s->producingShips.isMember(h) || strategist::upgrading(s, h); };
     if (s->harvestInUse < s->harvestTarget) {
-        for (int i = 0; i < s->motherships.getSize();) {
-            const Handle h = s->motherships.getMember(i);
+        walkMembers(s->motherships, [&](const Handle& h, int) {
             Ship* m = nullptr;
             Entity* e = ownShip(h, party, &m);
-            if (!e || m->isDead) {
-                s->motherships.remove(h, true);
-                continue;
-            }
+            if (!e || m->isDead)
+                return MemberStep::DROP;
             if (!busy(h) && (m->technology == Ship::METAL || m->technology == Ship::ICE) &&
                 m->pool < m->poolCapacity) {
                 s->orderHoldFire(e, -1);
                 s->orderHoldPosition(e, -1);
                 s->harvestInUse += m->poolRefill;
-                moveMember(s->motherships, collectors(), h);
-                break;
+                strategist::addOnce(collectors(), h);
+                return MemberStep::DROP_AND_STOP;
             }
-            ++i;
-        }
-        for (int i = 0; i < s->workerShips.getSize();) {
-            const Handle h = s->workerShips.getMember(i);
+            return MemberStep::KEEP;
+        });
+        walkMembers(s->workerShips, [&](const Handle& h, int) {
             Ship* w = nullptr;
             Entity* e = ownShip(h, party, &w);
-            if (!e || w->isDead) {
-                s->workerShips.remove(h, true);
-                continue;
-            }
-            if (w->technology != Ship::ORGANID) {
-                ++i;
-                continue;
-            }
+            if (!e || w->isDead)
+                return MemberStep::DROP;
+            if (w->technology != Ship::ORGANID)
+                return MemberStep::KEEP;
             const Handle station = choosePreferredStation();
-            if (!station.isDummy()) {
-                s->orderHarvest(e, station, 0);
-                s->harvestInUse += w->bloodTransferRate;
-                moveMember(s->workerShips, sentWorkers(), h);
-            }
-            break;
-        }
+            if (station.isDummy())
+                return MemberStep::KEEP_AND_STOP;
+            s->orderHarvest(e, station, 0);
+            s->harvestInUse += w->bloodTransferRate;
+            strategist::addOnce(sentWorkers(), h);
+            return MemberStep::DROP_AND_STOP;
+        });
     }
-    for (int i = 0; i < s->workerShips.getSize();) {
-        const Handle h = s->workerShips.getMember(i);
+    walkMembers(s->workerShips, [&](const Handle& h, int) {
         Ship* w = nullptr;
         Entity* e = ownShip(h, party, &w);
-        if (!e || w->isDead) {
-            s->workerShips.remove(h, true);
-            continue;
-        }
-        if (w->category != Ship::RESERVOIR || w->technology != Ship::ORGANID) {
-            ++i;
-            continue;
-        }
+        if (!e || w->isDead)
+            return MemberStep::DROP;
+        if (w->category != Ship::RESERVOIR || w->technology != Ship::ORGANID)
+            return MemberStep::KEEP;
         if (strategist::bloodToTake(w) > 0.0f) {
             s->orderStore(e);
-            moveMember(s->workerShips, sentWorkers(), h);
-            continue;
+            strategist::addOnce(sentWorkers(), h);
+            return MemberStep::DROP;
         }
         float at[3];
         e->getPosition(at, 0);
         const Handle carcass = findCarcass(at, 15000.0f, true);
-        if (!carcass.isDummy()) {
-            s->orderHarvest(e, carcass, 0);
-            moveMember(s->workerShips, sentWorkers(), h);
-            continue;
-        }
-        ++i;
-    }
+        if (carcass.isDummy())
+            return MemberStep::KEEP;
+        s->orderHarvest(e, carcass, 0);
+        strategist::addOnce(sentWorkers(), h);
+        return MemberStep::DROP;
+    });
 }
 
 void CollectResourcesGoal::reviewShips() {
     Strategist* s = strategist;
     const int party = s->party();
-    Group& sent = sentWorkers();
-    for (int i = 0; i < sent.getSize();) {
-        const Handle h = sent.getMember(i);
+    // A ship that moves to another group leaves this one: the walk drops it.
+    auto moveTo = [](Group& to, const Handle& h) {
+        strategist::addOnce(to, h);
+        return MemberStep::DROP;
+    };
+    walkMembers(sentWorkers(), [&](const Handle& h, int) {
         Ship* w = nullptr;
         Entity* e = ownShip(h, party, &w);
-        if (!e || w->isDead) {
-            sent.remove(h, true);
-            continue;
-        }
-        if (w->category == Ship::RESERVOIR && w->publishedOrder.code == ORDER_HARVEST) {
-            moveMember(sent, collectors(), h);
-            continue;
-        }
-        if (w->category == Ship::RESERVOIR && w->publishedOrder.code == ORDER_NONE) {
-            moveMember(sent, s->workerShips, h);
-            continue;
-        }
-        ++i;
-    }
+        if (!e || w->isDead)
+            return MemberStep::DROP;
+        if (w->category == Ship::RESERVOIR && w->publishedOrder.code == ORDER_HARVEST)
+            return moveTo(collectors(), h);
+        if (w->category == Ship::RESERVOIR && w->publishedOrder.code == ORDER_NONE)
+            return moveTo(s->workerShips, h);
+        return MemberStep::KEEP;
+    });
     s->harvestInUse = 0.0f;
-    Group& col = collectors();
-    for (int i = 0; i < col.getSize();) {
-        const Handle h = col.getMember(i);
+    walkMembers(collectors(), [&](const Handle& h, int) {
         Ship* c = nullptr;
         Entity* e = ownShip(h, party, &c);
-        if (!e || c->isDead) {
-            col.remove(h, true);
-            continue;
-        }
-        if (c->category == Ship::MOTHERSHIP && c->pool == c->poolCapacity) {
-            moveMember(col, s->motherships, h);
-            continue;
-        }
-        if (c->category == Ship::RESERVOIR && c->publishedOrder.code == ORDER_NONE) {
-            moveMember(col, s->workerShips, h);
-            continue;
-        }
+        if (!e || c->isDead)
+            return MemberStep::DROP;
+        if (c->category == Ship::MOTHERSHIP && c->pool == c->poolCapacity)
+            return moveTo(s->motherships, h);
+        if (c->category == Ship::RESERVOIR && c->publishedOrder.code == ORDER_NONE)
+            return moveTo(s->workerShips, h);
         if (c->category == Ship::RESERVOIR && !(strategist::bloodToTake(c) > 0.0f)) {
             const Handle t = strategist::harvestTargetOf(e);
             Entity* te = resolve(t);
@@ -358,8 +328,8 @@ void CollectResourcesGoal::reviewShips() {
             d->priority = 0.1f;
             s->appendGoal(d);
         }
-        ++i;
-    }
+        return MemberStep::KEEP;
+    });
     squad.update(false);
     squad.recallStragglers();
 }
@@ -371,15 +341,17 @@ Handle CollectResourcesGoal::choosePreferredStation() {
     if (ownShip(s->preferredStation, party, &p) && (strategist::bloodToTake(p) > 0.0f || p->isDead))
         return s->preferredStation;
     Group& sources = bloodSources();
-    for (int i = 0; i < sources.getSize();) {
-        const Handle h = sources.getMember(i);
+    Handle found;
+    walkMembers(sources, [&](const Handle& h, int) {
         Ship* b = shipOf(h);
-        if (!b || !(strategist::bloodToTake(b) > 0.0f) || b->isDead) {
-            sources.remove(h, true);
-            continue;
-        }
-        s->preferredStation = h;
-        return h;
+        if (!b || !(strategist::bloodToTake(b) > 0.0f) || b->isDead)
+            return MemberStep::DROP;
+        found = h;
+        return MemberStep::KEEP_AND_STOP;
+    });
+    if (!found.isDummy()) {
+        s->preferredStation = found;
+        return found;
     }
     for (int i = 0; i < s->stations.getSize(); ++i) {
         const Handle h = s->stations.getMember(i);
@@ -397,30 +369,27 @@ Handle CollectResourcesGoal::findCarcass(const float* point, float radius, bool 
     Group& dead = ShipScript::deadShips();
     Handle best;
     float bestDistance = radius;
-    for (int i = 0; i < dead.getSize();) {
-        const Handle h = dead.getMember(i);
+    keepMembers(dead, [&](const Handle& h, int) {
         Entity* e = resolve(h);
         Ship* d = e ? Ship::of(e) : nullptr;
-        if (!e || (d && !d->isDead)) {
-            dead.remove(h, true);
-            continue;
-        }
-        ++i;
+        if (!e || (d && !d->isDead))
+            return false;
         if (!d)
-            continue;
+            return true;
         float at[3];
         e->getPosition(at, 0);
         const float dist = strategist::distance(at, point);
         if (dist > bestDistance)
-            continue;
+            return true;
         const bool empty = !(strategist::bloodToTake(d) > 0.0f) && (!d->genes || d->genes->getSize() == 0) &&
                            (!d->inventory || d->inventory->getSize() == 0);
         if (empty)
-            continue;
+            return true;
         if (checkSafety && Squad::hostileStrengthNear(e->getPlayer(), at, 800.0f) != 0.0f)
-            continue;
+            return true;
         best = h;
         bestDistance = dist;
-    }
+        return true;
+    });
     return best;
 }

@@ -42,9 +42,11 @@ Random* generator() {
 
 // Every producer record of the handle goes, from the busy list and from the
 // first entry that holds it.
-void dropProducer(Strategist* s, const Handle& h) {
-    s->producingShips.remove(h, true);
+// A producer that is gone or idle leaves the producing ships (the walk drops
+// it there) and its unit type's producers.
+MemberStep dropProducer(Strategist* s, const Handle& h) {
     s->removeProducer(h);
+    return MemberStep::DROP;
 }
 
 void defendIfAttacked(Strategist* s, Entity* e, float prio) {
@@ -79,15 +81,9 @@ void ProduceUnitsGoal::execute() {
 void ProduceUnitsGoal::refresh() {
     strength = requiredStrength = enemyStrength = 0.0f;
     strategist->carrierShips.validate();
-    Group& busy = strategist->producingShips;
-    for (int i = 0; i < busy.getSize();) {
-        const Handle h = busy.getMember(i);
-        if (!resolve(h)) {
-            dropProducer(strategist, h);
-            continue;
-        }
-        ++i;
-    }
+    walkMembers(strategist->producingShips, [&](const Handle& h, int) {
+        return resolve(h) ? MemberStep::KEEP : dropProducer(strategist, h);
+    });
 }
 
 void ProduceUnitsGoal::collectStartedShips() {
@@ -113,26 +109,20 @@ void ProduceUnitsGoal::watchProducers() {
     if (lastCheckTick == now)
         return;
     lastCheckTick = now;
-    Group& busy = strategist->producingShips;
-    for (int i = 0; i < busy.getSize();) {
-        const Handle h = busy.getMember(i);
+    walkMembers(strategist->producingShips, [&](const Handle& h, int) {
         Entity* e = resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
-        if (!s || s->isDead) {
-            dropProducer(strategist, h);
-            continue;
-        }
+        if (!s || s->isDead)
+            return dropProducer(strategist, h);
         const bool stone = s->technology == Ship::STONE;
         const bool idle = stone ? s->publishedOrder.code != ORDER_CREATE_UNIT_FROM_TARGET : !s->producing;
         defendIfAttacked(strategist, e, 0.51f);
-        if (idle) {
-            dropProducer(strategist, h);
-            if (stone)
-                strategist->registerShip(s);
-            continue;
-        }
-        ++i;
-    }
+        if (!idle)
+            return MemberStep::KEEP;
+        if (stone)
+            strategist->registerShip(s);
+        return dropProducer(strategist, h);
+    });
 }
 
 void ProduceUnitsGoal::handGene(Entity* ship, const Gene* gene, float& budget) {
@@ -147,22 +137,19 @@ void ProduceUnitsGoal::equipNewShips() {
             equipFreely(u, budget);
             continue;
         }
-        for (int i = 0; i < u->reserved.getSize();) {
-            const Handle h = u->reserved.getMember(i);
+        keepMembers(u->reserved, [&](const Handle& h, int) {
             Entity* e = resolve(h);
             Ship* s = e ? Ship::of(e) : nullptr;
-            if (!s || s->isDead) {
-                u->reserved.remove(h, true);
-                continue;
-            }
+            if (!s || s->isDead)
+                return false;
             if (u->dna && s->genes && !(*s->genes == *u->dna)) {
                 DNA lacking(*u->dna);
                 lacking.deleteGenesByDnaDescription(s->genes);
                 for (int k = 0; k < lacking.getSize(); ++k)
                     handGene(e, lacking.getGene(k), budget);
             }
-            ++i;
-        }
+            return true;
+        });
     }
 }
 
@@ -172,14 +159,11 @@ void ProduceUnitsGoal::equipFreely(UnitInfo* u, float& budget) {
         return;
     }
     strategist->productionAllowed = false;
-    for (int i = 0; i < u->reserved.getSize();) {
-        const Handle h = u->reserved.getMember(i);
+    keepMembers(u->reserved, [&](const Handle& h, int) {
         Entity* e = resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
-        if (!s) {
-            u->reserved.remove(h, true);
-            continue;
-        }
+        if (!s)
+            return false;
         if (s->requestedGenes->getSize() == 0) {
             // The ship's own design: the entry's design follows it.
             DNA* d = strategist::designGeneSet(strategist->genePool, e, u->designFlags, generator());
@@ -188,14 +172,12 @@ void ProduceUnitsGoal::equipFreely(UnitInfo* u, float& budget) {
             u->designFlags = DESIGN_DONE;
             s->requestDesign(d);
         }
-        if (s->isDead || (s->genes && u->dna && *s->genes == *u->dna) || dnaFull(s->genes)) {
-            u->reserved.remove(h, true);
-            continue;
-        }
+        if (s->isDead || (s->genes && u->dna && *s->genes == *u->dna) || dnaFull(s->genes))
+            return false;
         for (int k = 0; k < s->requestedGenes->getSize(); ++k)
             handGene(e, s->requestedGenes->getGene(k), budget);
-        ++i;
-    }
+        return true;
+    });
 }
 
 bool ProduceUnitsGoal::maintenanceAllows(UnitInfo* entry) {

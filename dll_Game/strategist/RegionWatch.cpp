@@ -130,16 +130,14 @@ void RegionWatch::update() {
     if (GameState* g = GameState::current())
         g->shipsInRadius(&area->members, c, r, nullptr);
     categoriesSeen = 0;
-    for (int i = 0; i < area->members.getSize();) {
+    keepMembers(area->members, [&](const Handle&, int i) {
         Entity* e = area->members.getEntity(i);
         Ship* s = e ? Ship::of(e) : nullptr;
-        if (!s || s->isDead || !hostile(own, e) || s->lifeState == Ship::BEING_CREATED) {
-            area->members.remove(area->members.getMember(i), true);
-            continue;
-        }
+        if (!s || s->isDead || !hostile(own, e) || s->lifeState == Ship::BEING_CREATED)
+            return false;
         categoriesSeen |= s->category;
-        ++i;
-    }
+        return true;
+    });
     enemyCount = area->members.getSize();
     squad.radius = r;
     targets.clear();
@@ -588,14 +586,11 @@ void DestroyPartyGoal::execute() {
         float c[3];
         base->getPosition(c);
         match->shipsInRadius(&base->members, c, base->getRadius(), nullptr);
-        for (int i = 0; i < base->members.getSize();) {
+        keepMembers(base->members, [&](const Handle&, int i) {
             Entity* e = base->members.getEntity(i);
             Ship* s = e ? Ship::of(e) : nullptr;
-            if (!s || s->isDead || !hostile(strategist->party(), e))
-                base->members.remove(base->members.getMember(i), true);
-            else
-                ++i;
-        }
+            return s && !s->isDead && hostile(strategist->party(), e);
+        });
         squad.setArea(c, base->getRadius());
         squad.enemies.set(&base->members);
     }

@@ -165,7 +165,7 @@ bool Squad::update(bool force) {
     deferred.clear();
     int deferredCategories = 0;
 
-    strategist::keepMembers(disabled, [&](const Handle& h, int) {
+    keepMembers(disabled, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
         if (!s || e->getPlayer() != own)
@@ -184,7 +184,7 @@ bool Squad::update(bool force) {
         return false;
     });
     const float u = endurance(goal);
-    strategist::keepMembers(injured, [&](const Handle& h, int) {
+    keepMembers(injured, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
         if (!s || e->getPlayer() != own || s->isDead)
@@ -201,7 +201,7 @@ bool Squad::update(bool force) {
     int unarmed = 0;
     if (turn || force || wasDirty)
         stragglers.clear();
-    strategist::keepMembers(units, [&](const Handle& h, int) {
+    keepMembers(units, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
         if (!s || e->getPlayer() != own)
@@ -236,17 +236,17 @@ bool Squad::update(bool force) {
         return true;
     });
     focusedStrength = 0.0f;
-    strategist::keepMembers(focused, [&](const Handle& h, int) {
+    keepMembers(focused, [&](const Handle& h, int) {
         if (!units.contains(h))
             return false;
         focusedStrength += strategist::strengthOf(strategist::resolve(h));
         return true;
     });
-    strategist::keepMembers(notFocused, [&](const Handle& h, int) { return units.contains(h); });
+    keepMembers(notFocused, [&](const Handle& h, int) { return units.contains(h); });
 
     enemyCategories = 0;
     Strategist* st = strategist();
-    strategist::keepMembers(enemies, [&](const Handle& h, int) {
+    keepMembers(enemies, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
         if (!e || !(e->getVisibility(own) > 0.0f))
             return false;
@@ -370,7 +370,7 @@ void Squad::gatherEnemies(float r, int forParty, const float* at) {
     } seen;
     seen.party = forParty;
     g->shipsInRadius(&enemies, c, r, &seen);
-    strategist::keepMembers(enemies, [&](const Handle& h, int) {
+    keepMembers(enemies, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
         return s && hostileTo(forParty, e) && !s->isDead && s->invaders.getSize() == 0 &&
@@ -428,7 +428,7 @@ void Squad::feedInjured() {
 
 Handle Squad::findFood(Entity* ship, bool checkThreat) {
     Group& carcasses = ShipScript::deadShips();
-    strategist::keepMembers(carcasses, [](const Handle& h, int) {
+    keepMembers(carcasses, [](const Handle& h, int) {
         Ship* c = strategist::shipOf(h);
         return c && c->isDead;
     });
@@ -558,7 +558,7 @@ void Squad::protectStations(Group& own, Group& threats) {
             const float range = block->value(Weapon::MAX_RANGE);
             Handle winner;
             int best = -1;
-            strategist::keepMembers(threats, [&](const Handle& th, int) {
+            keepMembers(threats, [&](const Handle& th, int) {
                 Entity* te = strategist::resolve(th);
                 Ship* ts = te ? Ship::of(te) : nullptr;
                 if (!ts || te == e || ts->isDead)
@@ -598,7 +598,7 @@ void Squad::defendAgainstProjectiles(Group& own, Group& threatened) {
         return s && projectilesAt(s) && !(s->modifierFlags & 1) && !weaponTargets.contains(h);
     };
     int n = 0;
-    strategist::keepMembers(threatened, [&](const Handle& h, int) {
+    keepMembers(threatened, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
         if (!e)
             return false;

@@ -74,7 +74,7 @@ void Squad::returnToArea(Group& group, bool force) {
     Random* r = generator();
     if (!st || !r)
         return;
-    strategist::keepMembers(group, [&](const Handle&, int i) {
+    keepMembers(group, [&](const Handle&, int i) {
         Entity* e = group.getEntity(i);
         if (!e)
             return false;
@@ -100,7 +100,7 @@ void Squad::driftInArea(Group& group, float speed) {
     Random* r = generator();
     if (!st || !r)
         return;
-    strategist::keepMembers(group, [&](const Handle&, int i) {
+    keepMembers(group, [&](const Handle&, int i) {
         Entity* e = group.getEntity(i);
         if (!e)
             return false;
@@ -261,31 +261,28 @@ void Squad::assignTargets(Group& own, Group& foes, bool reset) {
     if (!st)
         return;
     int cursor = foes.getSize() - 1;
-    for (int i = 0; i < own.getSize();) {
+    keepMembers(own, [&](const Handle&, int i) {
         Entity* e = own.getEntity(i);
-        if (!e) {
-            own.remove(own.getMember(i), true);
-            continue;
-        }
-        ++i;
+        if (!e)
+            return false;
         Ship* s = Ship::of(e);
         if (!s)
-            continue;
+            return true;
         const int32_t code = orderOf(s);
         if (code == HARVEST || code == INVADE || code == FIRE_SPECIAL_AT_LOCATION ||
             code == FIRE_SPECIAL_NO_TARGET)
-            continue;
+            return true;
         const Handle current =
             code == ATTACK || code == FIRE_SPECIAL_AT_ENTITY ? Strategist::currentTargetOf(e) : Handle();
         if (!current.isDummy()) {
             if (foes.contains(current) && suitable(s, current))
-                continue;
+                return true;
             if (code == FIRE_SPECIAL_AT_ENTITY && (own.contains(current) || current == e->getHandle()))
-                continue;
+                return true;
         }
         if (((flags & STRAGGLERS) && (s->tacticalFlags & OUT_OF_AREA)) ||
             orderedThisTick.contains(e->getHandle()) || weaponCount(s, 0) == 0)
-            continue;
+            return true;
         bool done = false;
         for (int k = foes.getSize() - 1; k >= 0 && !done; --k) {
             Ship* foe = strategist::shipOf(foes.getMember(k));
@@ -305,7 +302,8 @@ void Squad::assignTargets(Group& own, Group& foes, bool reset) {
         }
         if (!done && !Strategist::currentTargetOf(e).isDummy())
             st->orderStop(e, -1);
-    }
+        return true;
+    });
     if (weaponsDue)
         useSpecialWeapons(own, foes, reset);
 }

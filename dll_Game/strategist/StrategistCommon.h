@@ -30,19 +30,6 @@ float distance(const float* a, const float* b);
 // own removal compares every pair, which a turn over thousands of ships
 // cannot afford.
 void removeMembers(Group& from, std::initializer_list<const Group*> groups);
-// Walks a group's members in order: `keep(h, i)` answers for the member h at
-// index i whether it stays. One that does not leaves the group (every copy of
-// it), and the walk goes on with the member that moved up into its place.
-// `keep` may change other groups, never this one.
-template <class G, class Keep> void keepMembers(G& group, Keep keep) {
-    for (int i = 0; i < group.getSize();) {
-        const Handle h = group.getMember(i);
-        if (keep(h, i))
-            ++i;
-        else
-            group.remove(h, true);
-    }
-}
 // Groups keep duplicates: a member is added only when it is not there yet.
 void addOnce(Group& to, const Handle& h);
 void addOnce(Group& to, const Group& from);

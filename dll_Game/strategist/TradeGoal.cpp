@@ -144,19 +144,15 @@ void TradeRecord::advance() {
     float leaderAt[3] = {0.0f, 0.0f, 0.0f};
     if (l)
         l->getPosition(leaderAt, 0);
-    for (int i = 0; i < convoy.getSize();) {
-        const Handle h = convoy.getMember(i);
+    keepMembers(convoy, [&](const Handle& h, int) {
         Entity* e = resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
-        if (!s || s->isDead || s->zombie || e->getPlayer() != kind) {
-            convoy.remove(h, true);
-            continue;
-        }
-        ++i;
+        if (!s || s->isDead || s->zombie || e->getPlayer() != kind)
+            return false;
         docked += s->dockState == DOCKED_STATE ? 1 : 0;
         idle += s->dockState == FREE_STATE && s->publishedOrder.code == NO_ORDER ? 1 : 0;
         if (state != APPROACHING)
-            continue;
+            return true;
         float at[3];
         e->getPosition(at, 0);
         if (l && strategist::distance(at, leaderAt) <= 3.0f * l->getRadius())
@@ -169,7 +165,8 @@ void TradeRecord::advance() {
                 ++attacked;
         }
         unarmedShips += squadtools::weaponCount(s, -1) == 0 ? 1 : 0;
-    }
+        return true;
+    });
     const int size = convoy.getSize();
     if (size == 0) {
         state = FINISHED;
@@ -302,17 +299,13 @@ bool TradeGoal::prepareDelivery(TradeRecord* r) {
     bloodRoom = 0.0f;
     Player* p = strategist->player();
     Group& stations = strategist->stations;
-    for (int i = 0; i < stations.getSize();) {
-        const Handle h = stations.getMember(i);
+    keepMembers(stations, [&](const Handle& h, int) {
         Entity* e = resolve(h);
-        if (!e) {
-            stations.remove(h, true);
-            continue;
-        }
-        ++i;
+        if (!e)
+            return false;
         Ship* st = Ship::of(e);
         if (!st || st->isDead)
-            continue;
+            return true;
         if (st->maxTradeBlood == -1.0f || bloodRoom == -1.0f)
             bloodRoom = -1.0f;
         else
@@ -320,19 +313,17 @@ bool TradeGoal::prepareDelivery(TradeRecord* r) {
         genesLimit = std::max(genesLimit, st->maxTradeGenes);
         itemsLimit = std::max(itemsLimit, st->maxTradeItems);
         shipsLimit = std::max(shipsLimit, st->maxTradeShips);
-    }
+        return true;
+    });
     const float partyBlood = p ? p->bloodAmount : 0.0f;
     if (bloodRoom != -1.0f)
         bloodRoom = std::max(0.0f, bloodRoom - partyBlood);
     bool goods = false;
-    for (int i = 0; i < r->convoy.getSize();) {
-        const Handle h = r->convoy.getMember(i);
+    keepMembers(r->convoy, [&](const Handle& h, int) {
         Entity* e = resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
-        if (!s || s->isDead) {
-            ++i;
-            continue;
-        }
+        if (!s || s->isDead)
+            return true;
         bool genesLeft = false;
         for (DNA* d : {s->genes, s->inventory}) {
             if (!d)
@@ -363,11 +354,10 @@ bool TradeGoal::prepareDelivery(TradeRecord* r) {
         goods = goods || carries;
         if (!carries && !s->forSale && s->technology == Ship::ORGANID && !r->appeared) {
             e->setState(Entity::DEAD);
-            r->convoy.remove(h, true);
-            continue;
+            return false;
         }
-        ++i;
-    }
+        return true;
+    });
     return !goods;
 }
 
@@ -379,14 +369,11 @@ void TradeGoal::deliver(TradeRecord* r) {
     prepareDelivery(r);
     Entity* station = resolve(r->leader);
     Ship* st = station ? Ship::of(station) : nullptr;
-    for (int i = 0; i < r->convoy.getSize();) {
-        const Handle h = r->convoy.getMember(i);
+    keepMembers(r->convoy, [&](const Handle& h, int) {
         Entity* e = resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
-        if (!s) {
-            ++i;
-            continue;
-        }
+        if (!s)
+            return true;
         p->bloodAmount += s->blood;
         s->blood = 0.0f;
         if (s->inventory)
@@ -396,11 +383,10 @@ void TradeGoal::deliver(TradeRecord* r) {
         const int docked = st ? st->dockedShips.getSize() : 0;
         if (st && s->forSale && docked - r->convoy.getSize() < st->maxTradeShips) {
             e->setPlayer(strategist->party());
-            r->convoy.remove(h, true);
-            continue;
+            return false;
         }
-        ++i;
-    }
+        return true;
+    });
     p->addBlueprints(p->genePool);
     DNA fresh(*p->genePool);
     fresh.remove(&before);

@@ -225,6 +225,8 @@ void writeAll(Output& out) {
               {{1.6f, 0, 1.0f}, "weapon_right Type:Weapon;Category:Firepower;Carrier:SmallProjectile"},
               {{0, 0, 2.1f}, "engine_glow Type:Motor"},
               {{0, 0.5f, -1.0f}, "light Type:SignalLight;Color:1;RGB:0.4:1:0.6;FadeInTime:0.1"},
+              // where a harvester or an invader settles on the hull (its carcass too)
+              {{0, 0.6f, 0.8f}, "surface Type:Surface"},
               {{0, 0, 0}, "hull Type:CollisionElipsoid;A:8;B:5;C:22"}},
              true,
              true});
@@ -251,6 +253,7 @@ void writeAll(Output& out) {
               {{0, -1.5f, 6.0f}, "approach Type:Waypoint;NextIn:6;Location:Outer"},
               {{0, -0.6f, 2.0f}, "dock Type:Docking;NextOut:5;Location:Inner;ActivatesOn:Garage"},
               {{0, 1.3f, 0}, "light Type:SignalLight;Color:2;RGB:1:0.4:0.2;FadeInTime:0.1;StayTime:0.6"},
+              {{0, 1.2f, -2.5f}, "surface Type:Surface"},
               {{0, 0, 0}, "hull Type:CollisionElipsoid;A:12;B:10;C:42"},
               {{0, 0.2f, 3.5f}, "smoke Type:Smoke"}},
              true,

@@ -1,4 +1,5 @@
 #include "foundation/Random.h"
+#include "foundation/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +7,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t bitsOf(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
 
 struct Sequence {
     uint64_t seed;
@@ -77,7 +72,7 @@ TEST(RandomTest, GenFloatRoundingAndDrawOrder) {
     for (const Case& c : cases) {
         Random r(7813);
         for (size_t i = 0; i < c.bits.size(); ++i)
-            EXPECT_EQ(c.bits[i], bitsOf(r.genFloat(c.range))) << c.range << " draw " << i;
+            EXPECT_EQ(c.bits[i], FloatBits::of(r.genFloat(c.range))) << c.range << " draw " << i;
         EXPECT_EQ(c.usage, r.getUsage());
         EXPECT_EQ(c.usageL, r.getUsageL());
         EXPECT_EQ(3, r.getUsageF());
@@ -101,7 +96,7 @@ TEST(RandomTest, GenVecDrawsInOrderWithOwnSigns) {
     float v[3];
     a.genVec(-250.0f, v);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(bitsOf(b.genFloat(-250.0f)), bitsOf(v[i])) << i;
+        EXPECT_EQ(FloatBits::of(b.genFloat(-250.0f)), FloatBits::of(v[i])) << i;
     EXPECT_GT(v[0], 0.0f);
     EXPECT_LT(v[1], 0.0f);
     EXPECT_EQ(1, a.getUsageV());

@@ -3,6 +3,7 @@
 #include "foundation/Handle.h"
 #include "script/Type.h"
 #include "script/values/VPoint.h"
+#include "foundation/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,6 @@ struct Value {
     int c;
     void* p;
 };
-
-int32_t bitsOf(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
 
 TEST_F(Values, TextFormsOfEachKind) {
     Value i(Type::INT), f(Type::FLOAT), b(Type::BOOL), s(Type::STRING), p(Type::POINT),
@@ -107,7 +102,7 @@ TEST_F(Values, NumbersReadBackBitForBit) {
         a.as<float>() = c.value;
         EXPECT_EQ(saved(Type::FLOAT, 0, a.p), c.line);
         ASSERT_TRUE(loaded(Type::FLOAT, 0, back.p, saved(Type::FLOAT, 0, a.p)));
-        EXPECT_EQ(bitsOf(back.as<float>()), bitsOf(c.value)) << c.line;
+        EXPECT_EQ(FloatBits::signedOf(back.as<float>()), FloatBits::signedOf(c.value)) << c.line;
     }
     const float floats[] = {0.0f,
                             -0.0f,
@@ -122,13 +117,13 @@ TEST_F(Values, NumbersReadBackBitForBit) {
             Value f(Type::FLOAT), fBack(Type::FLOAT);
             f.as<float>() = x;
             ASSERT_TRUE(loaded(Type::FLOAT, 0, fBack.p, saved(Type::FLOAT, 0, f.p)));
-            EXPECT_EQ(bitsOf(fBack.as<float>()), bitsOf(x)) << x;
+            EXPECT_EQ(FloatBits::signedOf(fBack.as<float>()), FloatBits::signedOf(x)) << x;
         }
         Value a(Type::POINT), back(Type::POINT);
         a.as<VPoint>() = VPoint{x, -x, 1.0f};
         ASSERT_TRUE(loaded(Type::POINT, 0, back.p, saved(Type::POINT, 0, a.p)));
-        EXPECT_EQ(bitsOf(back.as<VPoint>().x), bitsOf(x));
-        EXPECT_EQ(bitsOf(back.as<VPoint>().y), bitsOf(-x));
+        EXPECT_EQ(FloatBits::signedOf(back.as<VPoint>().x), FloatBits::signedOf(x));
+        EXPECT_EQ(FloatBits::signedOf(back.as<VPoint>().y), FloatBits::signedOf(-x));
     }
     Value nan(Type::POINT);
     nan.as<VPoint>() = VPoint{std::nanf(""), 0.0f, 0.0f};

@@ -2,6 +2,7 @@
 
 #include "foundation/File.h"
 #include "world/Message.h"
+#include "foundation/FloatBits.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -52,20 +53,15 @@ public:
     int mood = 7;
 };
 
-int32_t bits(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
 // One entity state block as the world writes it.
 std::string block(int id, const char* specific, const char* ai, int messages) {
     std::string s = "entity {\n\t" + std::to_string(id) +
                     " \t// handle\n\t1 \t// type\n\t3 \t// player\n"
                     "\t1 \t// collisionType\n\t" +
-                    std::to_string(bits(2.5f)) + " \t// radius\n";
+                    std::to_string(FloatBits::signedOf(2.5f)) + " \t// radius\n";
     for (int p = 0; p < Entity::MAX_PLAYERS; ++p)
-        s += "\t " + std::to_string(bits(p == 3 ? 0.25f : 1.0f)) + (p == 0 ? " \t// visibleTo\n" : " \n");
+        s += "\t " + std::to_string(FloatBits::signedOf(p == 3 ? 0.25f : 1.0f)) +
+             (p == 0 ? " \t// visibleTo\n" : " \n");
     s += "\tyes \t// acceptsMessages\n\t" + std::to_string(messages) + " \t// numMessages\n";
     for (int m = 0; m < messages; ++m) {
         Message msg(Handle(-1, 4), 12, 40 + m, nullptr, 0);

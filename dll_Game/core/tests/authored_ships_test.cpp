@@ -3,6 +3,7 @@
 
 #include "entities/CarrierBurst.h"
 #include "core/EffectDefinition.h"
+#include "core/Weapon.h"
 #include "entities/WeaponEntity.h"
 
 #include "graphics/body/Body.h"
@@ -69,8 +70,13 @@ TEST_F(AuthoredShipsTest, EveryOrderAndShipLoads) {
     EXPECT_EQ(categories, 63) << "every category";
     EXPECT_EQ(materials, 2 | 4 | 8 | 16) << "every material";
     EXPECT_EQ(weights, 7) << "fighters of the three weight classes";
-    // every weapon's fire effect carries a shot of ours
+    // every weapon's fire effect carries a shot of ours, and its carrier is
+    // one a weapon mount names (0 small, 1 big projectile, 2 beam), so the
+    // ship behaviour finds the mount to fire it from
     for (int w = 0; w < Attribute::getNumWeapons(); ++w) {
+        const int carrier = int(Attribute::getWeapon(w)->value(Weapon::CARRIER_TYPE));
+        EXPECT_TRUE(carrier >= 0 && carrier <= 2)
+            << Attribute::getWeaponName(w) << " carrierType " << carrier;
         EffectDefinition* fire =
             EffectDefinitionTable::instance()->getDefinitionByValue(Attribute::getWeaponInfo(w)->fireEffect);
         ASSERT_NE(fire, nullptr) << Attribute::getWeaponName(w);

@@ -10,6 +10,7 @@
 #include "view/particles/Particle.h"
 #include "core/ModifierState.h"
 #include "world/Message.h"
+#include "foundation/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,6 @@ struct Row {
     uint32_t bits;
 };
 
-uint32_t bitsOf(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
 std::vector<Row> state(BattleWorld& battle) {
     std::vector<Row> rows;
     Random& r = *battle.fw.random;
@@ -46,21 +41,22 @@ std::vector<Row> state(BattleWorld& battle) {
         float p[3];
         e->getPosition(p, 1);
         if (Ship* s = Ship::of(e)) {
-            rows.push_back({id, "hit points", bitsOf(s->hitPoints)});
-            rows.push_back({id, "heat", bitsOf(s->heat)});
-            rows.push_back({id, "blood", bitsOf(s->additionalBlood)});
+            rows.push_back({id, "hit points", FloatBits::of(s->hitPoints)});
+            rows.push_back({id, "heat", FloatBits::of(s->heat)});
+            rows.push_back({id, "blood", FloatBits::of(s->additionalBlood)});
             for (int m = 0; m < Attribute::MAX_MODIFIERS; ++m)
                 if (s->modifierStates[m].active) {
-                    rows.push_back({id, "modifier state", uint32_t(m) ^ bitsOf(s->modifierStates[m].level)});
-                    rows.push_back({id, "modifier time", bitsOf(s->modifierStates[m].elapsedTime)});
+                    rows.push_back(
+                        {id, "modifier state", uint32_t(m) ^ FloatBits::of(s->modifierStates[m].level)});
+                    rows.push_back({id, "modifier time", FloatBits::of(s->modifierStates[m].elapsedTime)});
                 }
             rows.push_back({id, "armour", uint32_t(s->abilityRecords[Attribute::ARMOR].percentChange)});
         } else if (!(e->getType() & EntityType::CARRIER)) {
             continue;
         }
-        rows.push_back({id, "x", bitsOf(p[0])});
-        rows.push_back({id, "y", bitsOf(p[1])});
-        rows.push_back({id, "z", bitsOf(p[2])});
+        rows.push_back({id, "x", FloatBits::of(p[0])});
+        rows.push_back({id, "y", FloatBits::of(p[1])});
+        rows.push_back({id, "z", FloatBits::of(p[2])});
         rows.push_back({id, "state", uint32_t(e->getState())});
     }
     return rows;
@@ -170,7 +166,7 @@ TEST(BattleSight, NearViewersGiveWhatAllViewersGive) {
         std::vector<uint32_t> out;
         for (auto it = w->dbgGetEntityMapBegin(); it != w->dbgGetEntityMapEnd(); ++it)
             for (int p = 0; p < 3; ++p)
-                out.push_back(bitsOf(it->second->getVisibility(p)));
+                out.push_back(FloatBits::of(it->second->getVisibility(p)));
         return out;
     };
     auto restore = [&](const std::vector<uint32_t>& from) {

@@ -20,6 +20,7 @@
 #include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
+#include "foundation/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +73,6 @@ void record(const std::vector<EventData>& args, void* name) {
                 std::string(args[i].getType() == EventData::STRING ? (const char*)args[i] : number);
     }
     lines.push_back(line + ")");
-}
-
-int32_t bits(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
 }
 
 } // namespace
@@ -544,14 +539,14 @@ TEST_F(BattleTickTest, GenesDrawnInColumnsFromTheLeft) {
 // ---- the scripts' interface requests ----
 
 TEST_F(BattleTickTest, RequestsOfTheLocalPartyBecomeScreenEvents) {
-    event(41, {5, 0, bits(1.7f), bits(2.0f)});
-    event(41, {6, 0, bits(-0.2f), bits(1.0f)});
-    event(41, {7, 1, bits(0.5f), bits(1.0f)});
+    event(41, {5, 0, FloatBits::signedOf(1.7f), FloatBits::signedOf(2.0f)});
+    event(41, {6, 0, FloatBits::signedOf(-0.2f), FloatBits::signedOf(1.0f)});
+    event(41, {7, 1, FloatBits::signedOf(0.5f), FloatBits::signedOf(1.0f)});
     event(31, {0, MUiOrderProcessor::DIPLOMACY});
     event(31, {1, MUiOrderProcessor::BATTLEVIEW});
     event(31, {0, 1});
-    event(45, {8, 0, 4, bits(1.0f)});
-    event(45, {9, 3, 1, bits(0.5f)});
+    event(45, {8, 0, 4, FloatBits::signedOf(1.0f)});
+    event(45, {9, 3, 1, FloatBits::signedOf(0.5f)});
     event(42, {10, 2});
     MUiOrderProcessor::Instance()->ProcessUiOrders();
     // Another party's activation and fade are skipped; credits and fades of
@@ -582,8 +577,8 @@ TEST_F(BattleTickTest, ObjectivesWideScreenAndAnswerButtons) {
     std::memcpy(&words[1], "Hold the gate", 14);
     event(38, words);
     event(38, {1});
-    event(43, {11, 4, bits(1.5f), bits(0.2f), bits(0.5f), 1});
-    event(44, {12, 4, bits(0.75f)});
+    event(43, {11, 4, FloatBits::signedOf(1.5f), FloatBits::signedOf(0.2f), FloatBits::signedOf(0.5f), 1});
+    event(44, {12, 4, FloatBits::signedOf(0.75f)});
     event(49, {0, 2});
     event(49, {1, 2});
     MUiOrderProcessor::Instance()->ProcessUiOrders();

@@ -131,7 +131,7 @@ TEST_F(CameraTest, AspectAndFieldOfViewComeFromTheConfiguration) {
             fw->config->add(CfgVar("optAspect", c.optAspect), true);
         cam->Init(0);
         EXPECT_FLOAT_EQ(camera()->getAspect(), c.aspect) << c.optAspect;
-        EXPECT_FLOAT_EQ(MCameraManager::m_defaultAspect, c.aspect);
+        EXPECT_FLOAT_EQ(MCameraManager::defaultAspect, c.aspect);
     }
     EXPECT_FLOAT_EQ(camera()->getFOV(), 70.0f);
     fw->config->add(CfgVar("fov", 90), true);

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -155,9 +156,9 @@ TEST(FirstMatch, TheComputerPartiesMakeTheirEconomyGoAndPlayAlikeTwice) {
 }
 
 // The first three minutes of "First Light" played idle, headless: the
-// raiders' first wave reaches the wardens and fires at them. Every hit of a
-// raider on a warden ship is reported to listeners as "ShipAttacked" with
-// the attacker's and the ship's handles.
+// raiders' first wave reaches the wardens and fires at them with both of a
+// warden's weapons. Every hit of a raider on a warden ship is reported to
+// listeners as "ShipAttacked" with the attacker's and the ship's handles.
 TEST(FirstMatch, TheRaidersFirstWaveFiresAtTheWardensWithinThreeMinutes) {
     enum { SHIP_ATTACKED = 23 };
     RunTree tree;
@@ -171,9 +172,18 @@ TEST(FirstMatch, TheRaidersFirstWaveFiresAtTheWardensWithinThreeMinutes) {
     MatchRunner runner(host.game());
     const int ticks = int(180.0f / SimClock::tickLength());
     int shots = 0, firstShot = -1;
+    // The raider wardens' two weapons, each seen in flight: the ray's beam,
+    // and the mortar's shells, which need the warden's artillery mount.
+    std::set<std::string> fired;
     for (int t = 0; t < ticks; ++t) {
         runner.step();
         World* w = World::current();
+        const int it = w ? w->openIterator(nullptr) : -1;
+        while (Entity* e = it >= 0 ? w->nextEntity(it) : nullptr)
+            if (e->getPlayer() == RAIDERS)
+                fired.insert(e->getProtoName());
+        if (it >= 0)
+            w->closeIterator(it);
         const int n = messenger->pollEvent(SHIP_ATTACKED);
         for (int i = 0; i < n; ++i) {
             const Message* m = messenger->getEventCollection()[size_t(i)];
@@ -190,6 +200,8 @@ TEST(FirstMatch, TheRaidersFirstWaveFiresAtTheWardensWithinThreeMinutes) {
     }
     messenger->unregisterListener(SHIP_ATTACKED);
     EXPECT_GE(shots, 5) << "raider shots at the wardens in three minutes; the first at tick " << firstShot;
+    EXPECT_EQ(fired.count("ray_shot"), 1u) << "the ray's beam";
+    EXPECT_EQ(fired.count("mortar_shot"), 1u) << "the mortar's shells";
 }
 
 } // namespace

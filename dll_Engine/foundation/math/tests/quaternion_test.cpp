@@ -1,4 +1,5 @@
 #include "foundation/math/Quaternion.h"
+#include "foundation/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,6 @@ Quaternion aboutZ(float rad) {
     return Quaternion(std::cos(rad / 2), 0, 0, std::sin(rad / 2));
 }
 
-uint32_t bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
 } // namespace
 
 TEST(QuaternionTest, ConstructionAndBasicOperations) {
@@ -42,10 +37,10 @@ TEST(QuaternionTest, ConstructionAndBasicOperations) {
     // No turn: exactly the identity, each zero keeping its sign (lock-step
     // states compare bits).
     const Quaternion still(-0.0f, 0.0f, -0.0f);
-    EXPECT_EQ(bits(1.0f), bits(still.w));
-    EXPECT_EQ(bits(-0.0f), bits(still.x));
-    EXPECT_EQ(bits(0.0f), bits(still.y));
-    EXPECT_EQ(bits(-0.0f), bits(still.z));
+    EXPECT_EQ(FloatBits::of(1.0f), FloatBits::of(still.w));
+    EXPECT_EQ(FloatBits::of(-0.0f), FloatBits::of(still.x));
+    EXPECT_EQ(FloatBits::of(0.0f), FloatBits::of(still.y));
+    EXPECT_EQ(FloatBits::of(-0.0f), FloatBits::of(still.z));
 
     float v[4];
     Quaternion().getValue(v);
@@ -94,10 +89,10 @@ TEST(QuaternionTest, TextForms) {
     Quaternion back(9, 9, 9, 9);
     char* rest = back.fromString(buf, true);
     ASSERT_NE(nullptr, rest);
-    EXPECT_EQ(bits(q.w), bits(back.w));
-    EXPECT_EQ(bits(q.x), bits(back.x));
-    EXPECT_EQ(bits(q.y), bits(back.y));
-    EXPECT_EQ(bits(q.z), bits(back.z));
+    EXPECT_EQ(FloatBits::of(q.w), FloatBits::of(back.w));
+    EXPECT_EQ(FloatBits::of(q.x), FloatBits::of(back.x));
+    EXPECT_EQ(FloatBits::of(q.y), FloatBits::of(back.y));
+    EXPECT_EQ(FloatBits::of(q.z), FloatBits::of(back.z));
 
     struct Case {
         const char* text;
@@ -198,7 +193,7 @@ TEST(QuaternionTest, SetPrecission) {
     Quaternion q(1.0f, 1e-7f, 0.3f, -0.3f);
     q.setPrecission();
     EXPECT_EQ(0.0f, q.x);
-    EXPECT_EQ(bits(0.3f) & ~3u, bits(q.y));
-    EXPECT_EQ(bits(-0.3f) & ~3u, bits(q.z));
+    EXPECT_EQ(FloatBits::of(0.3f) & ~3u, FloatBits::of(q.y));
+    EXPECT_EQ(FloatBits::of(-0.3f) & ~3u, FloatBits::of(q.z));
     EXPECT_EQ(1.0f, q.w);
 }

@@ -10,6 +10,7 @@
 #include "flow/EngineStartup.h"
 #include "core/GameState.h"
 #include "session/MatchRunner.h"
+#include "core/DNA.h"
 #include "core/Player.h"
 #include "core/Ship.h"
 #include "strategist/Strategist.h"
@@ -99,6 +100,68 @@ TEST_P(EconomyMatch, EveryPartyHarvestsProducesUpgradesAndLosesShips) {
         EXPECT_TRUE(life[std::size_t(p)].produced);
         EXPECT_TRUE(life[std::size_t(p)].upgraded);
         EXPECT_TRUE(life[std::size_t(p)].lost);
+    }
+}
+
+// "duel" lays a fighter's wreck beside each party's start, holding blood and
+// a gene: "wreck_west" by party 0's, "wreck_east" by party 1's. Each party's
+// reservoirs fly to the one beside them, settle on its hull and take all it
+// holds within the match's first 800 ticks.
+TEST(DuelWrecks, EachPartysReservoirsDrainTheWreckBesideItsStart) {
+    RunTree tree;
+    prepareMatchTree(VX_SOURCE_DIR, tree.root());
+    installPrototypeCatalog();
+    MatchHost host;
+    ASSERT_TRUE(host.open()) << host.error();
+    ASSERT_TRUE(host.host("duel")) << host.error();
+    std::string why;
+    ASSERT_TRUE(MatchRunner::computerPartiesOnly(&why)) << why;
+    MatchRunner runner(host.game());
+    const char* const wrecks[2] = {"wreck_west", "wreck_east"};
+    // a wreck's id, found by its name once the match runs
+    auto wreckNamed = [](const char* name) {
+        World* w = World::current();
+        Entity* found = nullptr;
+        const int it = w->openIterator(nullptr);
+        while (Entity* e = w->nextEntity(it))
+            if (std::string(e->getInstanceName()) == name)
+                found = e;
+        w->closeIterator(it);
+        return found ? found->getHandle().getId() : -1;
+    };
+    runner.run(GameState::ACTIVATION_TICK + 20);
+    int ids[2];
+    for (int p = 0; p < 2; ++p) {
+        ids[p] = wreckNamed(wrecks[p]);
+        ASSERT_GE(ids[p], 0) << wrecks[p];
+        Ship* s = Ship::of(World::current()->getEntity(ids[p]));
+        ASSERT_NE(s, nullptr) << wrecks[p];
+        ASSERT_TRUE(s->isDead) << wrecks[p];
+        ASSERT_GT(s->additionalBlood, 0.0f) << wrecks[p];
+        ASSERT_TRUE(s->genes && s->genes->getSize() > 0) << wrecks[p];
+    }
+    bool carried[2] = {false, false};
+    while (runner.tick() < 800) {
+        runner.run(10);
+        GameState* gs = GameState::current();
+        for (int p = 0; p < 2; ++p) {
+            const Player& party = gs->players[p];
+            for (int i = 0; i < party.shipsList.getSize(); ++i) {
+                Ship* s = strategist::shipOf(party.shipsList[i]);
+                carried[p] = carried[p] || (s && s->category == Ship::RESERVOIR && s->additionalBlood > 0.0f);
+            }
+        }
+    }
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(wrecks[p]);
+        EXPECT_TRUE(carried[p]) << "a reservoir of party " << p << " took blood";
+        // an emptied wreck may have gone already
+        Entity* e = World::current()->getEntity(ids[p]);
+        Ship* s = e ? Ship::of(e) : nullptr;
+        if (!s || !s->isDead)
+            continue;
+        EXPECT_EQ(s->additionalBlood, 0.0f) << "blood left";
+        EXPECT_TRUE(!s->genes || s->genes->getSize() == 0) << "genes left";
     }
 }
 
