@@ -66,6 +66,10 @@ void logf(const char* text) {
         fw()->log->append("%s\n", text);
 }
 
+// The window sizes a start accepts: from a small window to what the
+// platform's windows and textures hold.
+const int MIN_WIDTH = 320, MIN_HEIGHT = 240, MAX_SIDE = 16384;
+
 // The window handle the renderer is created with; it must outlive the call.
 unsigned nativeWindowHandle = 0;
 
@@ -116,8 +120,11 @@ bool GameFlow::init() {
 
     int width = 0, height = 0, bpp = 0, frequency = 0;
     bool fullscreen = false;
-    if (!cfgRequireInt("width", width) || !cfgRequireInt("height", height) || !cfgRequireInt("bpp", bpp) ||
-        !cfgRequireInt("frequency", frequency) || !cfgRequireBool("fullscreen", fullscreen)) {
+    // The window, the viewport and the GUI's scale divide by the size: a
+    // setting no display has is refused before any window is made.
+    if (!cfgRequireIntIn("width", width, MIN_WIDTH, MAX_SIDE) ||
+        !cfgRequireIntIn("height", height, MIN_HEIGHT, MAX_SIDE) || !cfgRequireIntIn("bpp", bpp, 8, 32) ||
+        !cfgRequireIntIn("frequency", frequency, 0, 1000) || !cfgRequireBool("fullscreen", fullscreen)) {
         log->pop();
         return false;
     }

@@ -1,9 +1,13 @@
 #include "flow/GameFlowConfig.h"
 
 #include "foundation/CfgVar.h"
+#include "foundation/CheckedNumber.h"
 #include "foundation/Config.h"
 #include "foundation/Log.h"
 #include "framework/Framework.h"
+#include "platform/MessageBox.h"
+
+#include <string>
 
 namespace {
 
@@ -23,6 +27,24 @@ bool cfgRequireInt(const char* name, int& out) {
     if (v)
         out = v->getInt();
     return v != nullptr;
+}
+
+bool cfgRequireIntIn(const char* name, int& out, int low, int high) {
+    int v = 0;
+    if (!cfgRequireInt(name, v))
+        return false;
+    if (v < low || v > high) {
+        Config* config = Framework::framework->config;
+        const std::string value = std::to_string(v);
+        const std::string text = CheckedNumber::outside(config->getPath(), config->getLine(name), name,
+                                                        value.c_str(), int64_t(low), int64_t(high));
+        if (Framework::framework->log)
+            Framework::framework->log->append("%s\n", text.c_str());
+        platform::showMessageBox(text.c_str(), "Error", MB_ICONERROR | MB_OK);
+        return false;
+    }
+    out = v;
+    return true;
 }
 
 bool cfgRequireBool(const char* name, bool& out) {

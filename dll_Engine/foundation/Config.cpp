@@ -1,4 +1,5 @@
 #include "foundation/Config.h"
+#include "foundation/CheckedNumber.h"
 #include "foundation/LineTokens.h"
 
 #include "foundation/File.h"
@@ -6,9 +7,18 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+void refuse(const std::string& text) {
+    platform::showMessageBox(text.c_str(), "Error", MB_ICONERROR | MB_OK);
+}
+
+} // namespace
 
 Config::Config(const char* p) {
     path[0] = 0;
@@ -38,6 +48,7 @@ bool Config::init(const char* p) {
         return false;
     }
     order.clear();
+    lines.clear();
     while (char* line = file.getLine()) {
         if (line[0] == ';' || line[0] == '\n')
             continue;
@@ -49,9 +60,37 @@ bool Config::init(const char* p) {
         // cannot hold is not a setting of this system.
         if (!name || !value || !CfgVar::isStorableName(name))
             continue;
-        order.push_back(name);
-        if (vars.count(name))
+        if (vars.count(name)) {
+            order.push_back(name);
             continue; // the first occurrence wins
+        }
+        const int lineNumber = file.getLineNumber();
+        const bool notNumber =
+            std::strchr(value, '"') || !std::strcmp(value, "false") || !std::strcmp(value, "true");
+        // Text that is no number reads as 0, as it always did; a number must
+        // fit its type.
+        double real = 0;
+        int64_t whole = 0;
+        if (!notNumber && std::strchr(value, '.')) {
+            char* end = nullptr;
+            real = std::strtod(value, &end);
+            if (end != value && !CheckedNumber::parseFloat(value, -FLT_MAX, FLT_MAX, real)) {
+                refuse(CheckedNumber::outside(p, lineNumber, name, value, -double(FLT_MAX), double(FLT_MAX)));
+                continue;
+            }
+            if (end == value)
+                real = 0;
+        } else if (!notNumber && !CheckedNumber::parseInt(value, INT32_MIN, INT32_MAX, whole)) {
+            const char* digits = *value == '-' || *value == '+' ? value + 1 : value;
+            if (*digits >= '0' && *digits <= '9') {
+                refuse(CheckedNumber::outside(p, lineNumber, name, value, int64_t(INT32_MIN),
+                                              int64_t(INT32_MAX)));
+                continue;
+            }
+            whole = 0;
+        }
+        order.push_back(name);
+        lines[name] = lineNumber;
         if (std::strchr(value, '"')) {
             const char* text = "";
             char* s2 = nullptr;
@@ -63,12 +102,17 @@ bool Config::init(const char* p) {
         } else if (std::strcmp(value, "true") == 0) {
             vars.emplace(name, CfgVar(name, true));
         } else if (std::strchr(value, '.')) {
-            vars.emplace(name, CfgVar(name, float(std::atof(value))));
+            vars.emplace(name, CfgVar(name, float(real)));
         } else {
-            vars.emplace(name, CfgVar(name, std::atoi(value)));
+            vars.emplace(name, CfgVar(name, int(whole)));
         }
     }
     return true;
+}
+
+int Config::getLine(const char* name) const {
+    auto it = name ? lines.find(name) : lines.end();
+    return it == lines.end() ? 0 : it->second;
 }
 
 CfgVar* Config::get(const char* name) {

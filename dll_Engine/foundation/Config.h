@@ -17,6 +17,9 @@ class Framework;
 // is ignored. A value holding a double quote is a text (between the quotes,
 // ending at the first blank), exactly "true" or "false" a bool, one with a
 // '.' a float, anything else an int. The first occurrence of a name wins.
+// A number past the int's range or a float that is not finite is refused
+// with "<file>(<line>): <name> <value> is outside <low>..<high>" (caption
+// "Error") and the setting is left out, never wrapped or kept infinite.
 // Writing: name, tab and value in the order of the file that was read, with
 // "hWindow" written as 0.
 class Config {
@@ -37,6 +40,8 @@ public:
     bool save();
 
     const char* getPath() const { return path; }
+    // The file's line that gave the setting; 0 for one made at run time.
+    int getLine(const char* name) const;
 
 private:
     friend class Framework;
@@ -51,4 +56,5 @@ private:
     std::map<std::string, CfgVar> vars;
     char path[256];
     std::vector<std::string> order;
+    std::map<std::string, int> lines;
 };

@@ -74,12 +74,21 @@ Framework::Framework(const char* path)
     config = new Config(path); // ends the process when the file cannot be read
 
     const char* logName = "../debug.txt";
+    // The log is written: a name that leaves the game's folders is not taken.
+    const char* refusedName = nullptr;
     if (CfgVar* v = config->get("logFileName"))
-        if (v->type == CfgVar::STRING && v->value.s[0])
-            logName = v->value.s;
+        if (v->type == CfgVar::STRING && v->value.s[0]) {
+            if (FileServer::isInsideGameFolders(v->value.s))
+                logName = v->value.s;
+            else
+                refusedName = v->value.s;
+        }
     log = new Log(logName); // ends the process when the file cannot be created
     platform::setMessageBoxLogSink(logMessageBox);
     log->append("%s()\n", "Framework::Framework");
+    if (refusedName)
+        log->append("logFileName \"%.200s\" leaves the game's folders: the log is %s\n", refusedName,
+                    logName);
 
     FileServer::instance().init();
 

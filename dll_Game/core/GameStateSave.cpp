@@ -3,7 +3,9 @@
 // with what the text form rounds or leaves out.
 #include "core/GameState.h"
 
+#include "foundation/CheckedNumber.h"
 #include "foundation/File.h"
+#include "foundation/IntConvert.h"
 #include "foundation/FileServer.h"
 #include "foundation/LineTokens.h"
 #include "foundation/NamedValueLine.h"
@@ -14,6 +16,7 @@
 #include "script/Type.h"
 #include "core/ExactState.h"
 #include "core/MapLocation.h"
+#include "core/Party.h"
 #include "core/Player.h"
 #include "core/PlayerObjective.h"
 #include "core/DNA.h"
@@ -27,6 +30,7 @@
 #include "world/World.h"
 #include "foundation/FloatBits.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -375,7 +379,9 @@ bool Player::save(File& file) {
     putInt(file, "victoryStatus", victoryStatus);
     putInt(file, "startPos", startPos);
     putInt(file, "startMaintenanceLimit", startMaintenanceLimit);
-    putInt(file, "bloodAmount", static_cast<int>(bloodAmount));
+    // Whatever the blood became, the save holds a value its reader takes.
+    putInt(file, "bloodAmount",
+           std::clamp(IntConvert::toInt(bloodAmount), -int32_t(BLOOD_LIMIT), int32_t(BLOOD_LIMIT)));
     genePool->save(&file, 0);
     blueprints->save(&file, 0);
     putInt(file, "numObjectives", static_cast<int>(objectives.size()));
@@ -400,36 +406,45 @@ bool Player::save(File& file) {
 
 bool Player::load(File& file) {
     clear();
-    if (!getInt32(file, "partyIndex", partyIndex) || !getInt32(file, "state", state))
+    // Every number in the range its use allows: indices of the match's
+    // tables, the states the match knows, the economy's limits.
+    if (!readInt(file, "partyIndex", partyIndex, 0, MAX_PARTIES - 1, true) ||
+        !readInt(file, "state", state, HUMAN, COMPUTER, true))
         return false;
     if (state != HUMAN && state != COMPUTER)
         return true;
     const char* line = file.getLine();
     if (!line || !loadString(line, "name", name, true))
         return false;
-    int blood = 0;
-    if (!getInt32(file, "faction", faction) || !getInt32(file, "team", team) ||
-        !getInt32(file, "color", color) || !getInt32(file, "lifeStatus", lifeStatus) ||
-        !getInt32(file, "victoryStatus", victoryStatus) || !getInt32(file, "startPos", startPos) ||
-        !getInt32(file, "startMaintenanceLimit", startMaintenanceLimit) ||
-        !getInt(file, "bloodAmount", blood))
+    int32_t blood = 0;
+    if (!readInt(file, "faction", faction, -1, Party::MAX_FACTION, true) ||
+        !readInt(file, "team", team, -1, MAX_PARTIES - 1, true) ||
+        !readInt(file, "color", color, -1, GameState::MAX_COLORS - 1, true) ||
+        !readInt(file, "lifeStatus", lifeStatus, 0, 2, true) ||
+        !readInt(file, "victoryStatus", victoryStatus, UNDECIDED, DEFEATED, true) ||
+        !readInt(file, "startPos", startPos, -1, Party::MAX_INDEX, true) ||
+        !readInt(file, "startMaintenanceLimit", startMaintenanceLimit, -MAINTENANCE_LIMIT, MAINTENANCE_LIMIT,
+                 true) ||
+        !readInt(file, "bloodAmount", blood, -BLOOD_LIMIT, BLOOD_LIMIT, true))
         return false;
     bloodAmount = static_cast<float>(blood);
     genePool->load(&file);
     blueprints->load(&file);
-    int n = 0;
-    if (!getInt(file, "numObjectives", n) || n < 0)
+    int32_t n = 0;
+    if (!readInt(file, "numObjectives", n, 0, MAX_OBJECTIVES, true))
         return false;
     for (int i = 0; i < n; ++i) {
-        int id = -1, st = 0;
-        if (!getInt(file, "objective->id", id) || !getInt(file, "objective->state", st))
+        int id = -1;
+        int32_t st = 0;
+        if (!getInt(file, "objective->id", id) ||
+            !readInt(file, "objective->state", st, PlayerObjective::OPEN, PlayerObjective::FAILED, true))
             return false;
         PlayerObjective* o = new PlayerObjective(id);
         o->state = st;
         objectives.push_back(o);
     }
-    int m = 0;
-    if (!getInt(file, "numParties", m))
+    int32_t m = 0;
+    if (!readInt(file, "numParties", m, 0, MAX_PARTIES, true))
         return false;
     line = file.getLine();
     if (!line)
@@ -439,7 +454,15 @@ bool Player::load(File& file) {
         const char* t = tokens.next();
         if (!t)
             break;
-        attitude[i] = displayedAttitude[i] = std::atoi(t);
+        int32_t a = 0;
+        if (!CheckedNumber::parseInt(t, HOSTILE, FRIENDLY, a)) {
+            platform::showMessageBox(CheckedNumber::outside(file.getName(), file.getLineNumber(), "attitude",
+                                                            t, int64_t(HOSTILE), int64_t(FRIENDLY))
+                                         .c_str(),
+                                     "Load error", MB_OK);
+            return false;
+        }
+        attitude[i] = displayedAttitude[i] = a;
     }
     if (getOptional(file, "upgradeFlags", upgradeFlags) &&
         getOptional(file, "productionFlags", productionFlags)) {

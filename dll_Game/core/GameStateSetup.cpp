@@ -15,6 +15,8 @@ namespace {
 
 enum { MAX_TEAMS = 16 };
 
+static_assert(Party::MAX_COLOR == GameState::MAX_COLORS - 1, "a party's colour is one of the palette's");
+
 bool countedTeam(int team) {
     return team >= 0 && team < MAX_TEAMS;
 }

@@ -1,6 +1,8 @@
 #include "core/Gene.h"
 
+#include "foundation/CheckedNumber.h"
 #include "foundation/File.h"
+#include "foundation/IntConvert.h"
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
 #include "core/GameState.h"
@@ -75,12 +77,11 @@ bool GeneRecord::load(const char* line) {
     int newIndex = Attribute::getIndex(newType, name.c_str());
     if (newIndex < 0)
         return false;
-    // a level is a 32-bit number: larger texts read as its limits
-    long long readLevel = std::strtoll(levelToken, nullptr, 10);
-    if (readLevel > INT32_MAX)
-        readLevel = INT32_MAX;
-    if (readLevel < -INT32_MAX)
-        readLevel = -INT32_MAX;
+    // a level past the limit is refused, never cut: hit points, cloning
+    // time and blood value grow with it
+    int64_t readLevel = 0;
+    if (!CheckedNumber::parseInt(levelToken, -Gene::LEVEL_LIMIT, Gene::LEVEL_LIMIT, readLevel))
+        return false;
     type = newType;
     index = newIndex;
     isItemFlag = readLevel < 0;
@@ -121,7 +122,8 @@ int GeneRecord::calcValueInBlood() const {
         Weapon* weapon = Attribute::getWeapon(index);
         perLevel = weapon ? weapon->baseInt(Weapon::PRICE) : 0;
     }
-    return int(float(perLevel) * (level > 0 ? level : 0.0f));
+    // a weapon's price comes from its file: the product saturates
+    return IntConvert::toInt(double(perLevel) * double(level > 0 ? level : 0.0f));
 }
 
 bool GeneRecord::equalTo(const GeneRecord* other) const {

@@ -69,6 +69,8 @@ public:
     static const int TIME_WEIGHT;
     static const int VALUE_IN_BLOOD;
     static const float PRODUCTION_TIME;
+    // The largest level a gene line may give, either sign.
+    static constexpr int64_t LEVEL_LIMIT = 1000000;
 
     static const char* getClassName() { return "Game.Gene"; }
 

@@ -65,12 +65,8 @@ struct Reader {
     File* file;
     bool show;
 
-    bool integer(const char* name, int32_t& out) {
-        int v = 0;
-        if (!loadInt(file->getLine(), name, v, show))
-            return false;
-        out = v;
-        return true;
+    bool integer(const char* name, int32_t& out, int64_t low, int64_t high) {
+        return readInt(*file, name, out, low, high, show);
     }
     bool yesNo(const char* name, bool& out) { return loadBool(file->getLine(), name, out, show); }
 };
@@ -139,32 +135,36 @@ bool Party::load(File* file, bool show) {
     if (!file)
         return false;
     Reader r{file, show};
-    if (!r.integer("type", type))
+    if (!r.integer("type", type, SHOWN, UNUSED))
         return false;
     if (!loadString(file->getLine(), "displayName", displayName, show))
         return false;
     hasDisplayName = displayName[0] != 0;
-    if (!r.yesNo("isDiplomat", isDiplomat) || !r.integer("slotConstraint", slotConstraint) ||
-        !r.yesNo("required", required))
+    if (!r.yesNo("isDiplomat", isDiplomat) ||
+        !r.integer("slotConstraint", slotConstraint, CHANGABLE, COMPUTER) || !r.yesNo("required", required))
         return false;
     ordinal = 0;
-    if (peekWord(file) == "ordinal" && !r.integer("ordinal", ordinal))
+    if (peekWord(file) == "ordinal" && !r.integer("ordinal", ordinal, 0, MAX_INDEX))
         return false;
-    if (!r.integer("aiType", aiType) || !r.integer("startPosConstraint", startPosConstraint) ||
-        !r.integer("startPos", startPos) || !r.integer("factionConstraint", factionConstraint) ||
-        !r.integer("faction", faction) || !r.integer("colorConstraint", colorConstraint) ||
-        !r.integer("color", color) || !r.integer("teamConstraint", teamConstraint) ||
-        !r.integer("team", team))
+    // Indices may be -1 where the comments say "none" or "random".
+    if (!r.integer("aiType", aiType, 0, 3) || !r.integer("startPosConstraint", startPosConstraint, 0, 2) ||
+        !r.integer("startPos", startPos, -1, MAX_INDEX) ||
+        !r.integer("factionConstraint", factionConstraint, 0, 2) ||
+        !r.integer("faction", faction, -1, MAX_FACTION) ||
+        !r.integer("colorConstraint", colorConstraint, 0, 2) || !r.integer("color", color, 0, MAX_COLOR) ||
+        !r.integer("teamConstraint", teamConstraint, TEAM_SELECTABLE, TEAM_UNIQUE) ||
+        !r.integer("team", team, -1, MAX_INDEX))
         return false;
     if (teamConstraint != TEAM_FIXED)
         team = -1;
-    if (!r.integer("attitude", attitude) || !r.yesNo("attitudeImprovable", attitudeImprovable) ||
+    if (!r.integer("attitude", attitude, 0, 1) || !r.yesNo("attitudeImprovable", attitudeImprovable) ||
         !r.yesNo("attitudeDegradable", attitudeDegradable))
         return false;
     // The blood section is there when a line follows that is not the image.
     std::string next = peekWord(file);
     if (!next.empty() && next != "displayImage") {
-        if (!r.integer("blood", blood) || !r.integer("maintenance", maintenance) || !blueprints.load(file) ||
+        if (!r.integer("blood", blood, 0, MAX_BLOOD) ||
+            !r.integer("maintenance", maintenance, 0, MAX_MAINTENANCE) || !blueprints.load(file) ||
             !genePool.load(file))
             return false;
     }

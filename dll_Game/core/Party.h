@@ -16,11 +16,21 @@ public:
     enum SlotConstraint { CHANGABLE = 0, OPEN = 1, CLOSED = 2, COMPUTER = 3 };
     enum TeamConstraint { TEAM_SELECTABLE = 0, TEAM_FIXED = 1, TEAM_UNIQUE = 2 };
     enum { NAME_SIZE = 50, IMAGE_SIZE = 16, DESCRIPTION_WIDTH = 25 };
+    // What a party file's numbers may be: the tables they index (parties,
+    // start positions, factions, the palette) and the starting economy.
+    enum {
+        MAX_INDEX = 255,
+        MAX_FACTION = 29,
+        MAX_COLOR = 99,
+        MAX_BLOOD = 10000000, // every amount up to it is a float exactly
+        MAX_MAINTENANCE = 1000000
+    };
 
     Party();
 
-    // Reads the lines in order; false when a required line is missing or
-    // does not read (with show, the wrong name is shown).
+    // Reads the lines in order; false when a required line is missing, does
+    // not read or holds a number outside its range (with show, the wrong
+    // name or "<file>(<line>): <name> <value> is outside <low>..<high>").
     bool load(File* file, bool show);
     void save(File* file, bool withComments) const;
     // The values of a cleared party table.

@@ -7,6 +7,7 @@
 #include "core/SlotInfo.h"
 #include "core/TradeOffer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -24,6 +25,17 @@ class PlayerObjective;
 class Player : public SlotInfo {
 public:
     enum { MAX_PARTIES = 256 };
+    // The blood and the start maintenance limit a party may hold, either
+    // sign: scripts and saves stay inside them, so that sums of them and
+    // their conversions stay defined.
+    enum { BLOOD_LIMIT = 1000000000, MAINTENANCE_LIMIT = 1000000, MAX_OBJECTIVES = 1000 };
+    // A script's or a cheat's amount kept inside those limits.
+    static int32_t clampBlood(int64_t v) {
+        return int32_t(std::clamp<int64_t>(v, -BLOOD_LIMIT, BLOOD_LIMIT));
+    }
+    static int32_t clampMaintenance(int64_t v) {
+        return int32_t(std::clamp<int64_t>(v, -MAINTENANCE_LIMIT, MAINTENANCE_LIMIT));
+    }
     enum State { HUMAN = 0, OPEN = 1, CLOSED = 2, COMPUTER = 3 };
     enum Attitude : int32_t { HOSTILE = 0, NEUTRAL = 1, FRIENDLY = 2 };
     enum AttitudeChangeCause : int32_t { CAUSE_SCRIPT = 0, CAUSE_TENSION = 1, CAUSE_TRADE = 2 };

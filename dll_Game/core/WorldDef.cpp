@@ -10,6 +10,8 @@
 #include "platform/MessageBox.h"
 #include "script/Type.h"
 #include "core/TParty.h"
+#include "foundation/CheckedNumber.h"
+#include "foundation/Log.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,28 +72,60 @@ bool toInt(const char* token, int32_t& out) {
     return true;
 }
 
-bool toFloat(const char* token, float& out) {
+// A whole token as a finite number inside -limit..limit.
+bool toFloat(const char* token, float& out, double limit) {
     if (!token)
         return false;
     char* end = nullptr;
-    out = std::strtof(token, &end);
-    return end != token && !*end;
+    double v = std::strtod(token, &end);
+    if (end == token || *end || !CheckedNumber::inRange(v, -limit, limit))
+        return false;
+    out = float(v);
+    return true;
 }
 
-// A "word value" line's value as a number.
-bool wordAndInt(File& file, int32_t& out) {
+// Start positions stay far inside the float's range, as a set's entities do.
+const double COORDINATE_LIMIT = 1e7;
+
+bool finiteTurn(const Quaternion& q) {
+    for (float v : {q.getW(), q.getX(), q.getY(), q.getZ()})
+        if (!CheckedNumber::inRange(v, -COORDINATE_LIMIT, COORDINATE_LIMIT))
+            return false;
+    return true;
+}
+
+// A refusal of a world's number goes to the log (factions are read without
+// messages) or, with show, also into the load error.
+void refuseNumber(bool show, const std::string& text) {
+    if (Framework::framework && Framework::framework->log)
+        Framework::framework->log->append("%s\n", text.c_str());
+    loadError(show, text);
+}
+
+// A "word value" line's value as a number inside low..high.
+bool wordAndInt(File& file, int32_t& out, int64_t low, int64_t high) {
     const char* line = file.getLine();
     if (!line)
         return false;
     LineTokens tokens(line, int(std::strlen(line)));
-    return tokens.next() && toInt(tokens.next(), out);
+    const char* word = tokens.next();
+    std::string name = word ? word : "";
+    const char* value = word ? tokens.next() : nullptr;
+    if (!toInt(value, out))
+        return false;
+    if (out < low || out > high) {
+        refuseNumber(false, CheckedNumber::outside(file.getName(), file.getLineNumber(), name.c_str(), value,
+                                                   low, high));
+        return false;
+    }
+    return true;
 }
 
 // A "word count" line and that many gene lines.
 bool readGeneList(File& file, DNA& dna) {
     dna.clear();
     int32_t count = 0;
-    if (!wordAndInt(file, count) || count < 0)
+    if (!wordAndInt(file, count, 0, INT32_MAX))
         return false;
     // Every gene takes a line: a count beyond the file ends at its end.
     for (int32_t i = 0; i < count; ++i) {
@@ -103,6 +137,11 @@ bool readGeneList(File& file, DNA& dna) {
     }
     return true;
 }
+
+static_assert(Party::MAX_INDEX == WorldDef::MAX_PARTIES - 1 &&
+                  Party::MAX_INDEX == WorldDef::MAX_START_POSITIONS - 1,
+              "a party's indices are those of the world's tables");
+static_assert(Party::MAX_FACTION == WorldDef::MAX_FACTIONS - 1, "a party's faction is one of the world's");
 
 } // namespace
 
@@ -190,25 +229,50 @@ bool WorldDef::readStartPositions(File& file, bool show) {
         std::string text = line ? line : "";
         StartPosition s;
         LineTokens tokens(text.c_str(), int(text.size()));
-        bool ok = line && checkVarName(tokens.next(), "startPos", show) && toInt(tokens.next(), s.index);
-        for (int k = 0; ok && k < 3; ++k)
-            ok = toFloat(tokens.next(), s.position[k]);
+        // A number that reads but lies outside its range is named with its line.
+        std::string refused;
+        auto ranged = [&](const char* name, const char* token, int32_t& out, int64_t low, int64_t high) {
+            if (!token)
+                return false;
+            char* end = nullptr;
+            errno = 0;
+            const long long v = std::strtoll(token, &end, 10);
+            if (end == token || *end)
+                return false;
+            if (errno != ERANGE && v >= low && v <= high) {
+                out = int32_t(v);
+                return true;
+            }
+            refused = CheckedNumber::outside(file.getName(), file.getLineNumber(), name, token, low, high);
+            return false;
+        };
+        bool ok = line && checkVarName(tokens.next(), "startPos", show) &&
+                  ranged("startPos", tokens.next(), s.index, 0, MAX_START_POSITIONS - 1);
+        for (int k = 0; ok && k < 3; ++k) {
+            const char* token = tokens.next();
+            ok = toFloat(token, s.position[k], COORDINATE_LIMIT);
+            if (!ok && token)
+                refused = CheckedNumber::outside(file.getName(), file.getLineNumber(), "position", token,
+                                                 -COORDINATE_LIMIT, COORDINATE_LIMIT);
+        }
         // The orientation in its own text form, then the blood and the set.
         std::string rest = ok ? tokens.text().substr(std::size_t(tokens.offset())) : std::string();
         rest.push_back(0);
         char* after = ok ? s.orientation.fromString(&rest[0], false) : nullptr;
-        ok = after != nullptr;
+        ok = after != nullptr && finiteTurn(s.orientation);
         if (ok) {
             // The reader steps past the terminator when the line ends with
             // the orientation; the blood is missing then.
             std::size_t at = std::size_t(after - rest.data());
             LineTokens tail(at < rest.size() ? after : "", at < rest.size() ? int(std::strlen(after)) : 0);
-            ok = toInt(tail.next(), s.bloodAmount);
+            ok = ranged("blood", tail.next(), s.bloodAmount, 0, Party::MAX_BLOOD);
             if (const char* set = ok ? tail.next() : nullptr)
                 std::snprintf(s.substituteSet, sizeof s.substituteSet, "%s", set);
         }
         if (!ok) {
-            loadError(show, "Error loading start position " + std::to_string(i) + ": " + text);
+            loadError(show, refused.empty()
+                                ? "Error loading start position " + std::to_string(i) + ": " + text
+                                : refused);
             return false;
         }
         startPositions[numStartPositions++] = s;
@@ -329,7 +393,8 @@ bool WorldDef::readFaction(const char* path, Faction& f) {
     File file;
     if (!file.open(path, File::READ, File::TEXT))
         return false;
-    return wordAndInt(file, f.initialBloodAmount) && wordAndInt(file, f.startMaintenanceLimit) &&
+    return wordAndInt(file, f.initialBloodAmount, 0, Party::MAX_BLOOD) &&
+           wordAndInt(file, f.startMaintenanceLimit, 0, Party::MAX_MAINTENANCE) &&
            readGeneList(file, f.initialGenePool) && readGeneList(file, f.initialGeneBlueprints);
 }
 

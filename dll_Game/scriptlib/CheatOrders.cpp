@@ -11,6 +11,7 @@
 #include "world/Messenger.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -92,12 +93,13 @@ void setOwner(const Handle& unit, int owner) {
 
 void setBlood(int index, float amount) {
     if (Player* p = party(index, GameState::MAX_PARTIES - 1))
-        p->bloodAmount = amount;
+        p->bloodAmount = std::clamp(amount == amount ? amount : 0.0f, -float(Player::BLOOD_LIMIT),
+                                    float(Player::BLOOD_LIMIT));
 }
 
 void setMaintenance(int index, int limit) {
     if (Player* p = party(index, GameState::MAX_PARTIES - 1))
-        p->startMaintenanceLimit = limit;
+        p->startMaintenanceLimit = Player::clampMaintenance(limit);
 }
 
 void helpNear(const Handle& unit, int callerIndex, int helperIndex) {

@@ -96,20 +96,21 @@ void setPartyName(Action* a, void*, void* params) {
 }
 
 void setPartyBloodReserves(Action* a, void*, void* params) {
-    setOnParty(a, SET_PARTY_BLOOD, params,
-               [](Player& p, const Args& args) { p.bloodAmount = float(args.integer(1)); });
+    setOnParty(a, SET_PARTY_BLOOD, params, [](Player& p, const Args& args) {
+        p.bloodAmount = float(Player::clampBlood(args.integer(1)));
+    });
 }
 
 void setMaintenance(Action* a, void*, void* params) {
     setOnParty(a, SET_MAINTENANCE, params, [](Player& p, const Args& args) {
-        p.startMaintenanceLimit = args.integer(1);
+        p.startMaintenanceLimit = Player::clampMaintenance(args.integer(1));
         p.isMaintenanceLocked = false;
     });
 }
 
 void lockMaintenance(Action* a, void*, void* params) {
     setOnParty(a, LOCK_MAINTENANCE, params, [](Player& p, const Args& args) {
-        p.startMaintenanceLimit = args.integer(1);
+        p.startMaintenanceLimit = Player::clampMaintenance(args.integer(1));
         p.isMaintenanceLocked = true;
     });
 }

@@ -110,16 +110,13 @@ bool ShipScript::findTarget(float radius, const float* point, bool nearest) {
     float bestValue = 0.0f;
     bool found = false;
     const int numWeapons = std::min(Attribute::getNumWeapons(), int(Attribute::MAX_WEAPONS));
-    for (int i = 0; i < nearby.getSize();) {
+    keepMembers(nearby, [&](const Handle&, int i) {
         Entity* e = nearby.getEntity(i);
         Ship* s = e ? Ship::of(e) : nullptr;
-        if (!e || (s && s->category == Ship::STATION)) {
-            nearby.remove(nearby.getMember(i), true);
-            continue;
-        }
-        ++i;
+        if (!e || (s && s->category == Ship::STATION))
+            return false;
         if (!(ownSpeed - speedSquared(e) < 50.0f))
-            continue;
+            return true;
         float value;
         if (nearest) {
             float p[3] = {};
@@ -141,7 +138,8 @@ bool ShipScript::findTarget(float radius, const float* point, bool nearest) {
             bestValue = value;
             best = e->getHandle();
         }
-    }
+        return true;
+    });
     if (!found)
         return false;
     setTarget(best);

@@ -7,6 +7,7 @@
 #include "framework/ObjectFactory.h"
 #include "flow/GameFlow.h"
 #include "graphics/memory/MemoryRenderer.h"
+#include "platform/MessageBox.h"
 #include "script/Sequence.h"
 #include "script/Type.h"
 #include "world/CameraEntity.h"
@@ -29,6 +30,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,4 +143,77 @@ TEST_F(EngineStartup, TheWorldsPrototypesAreTheEntityDefinitionsOfTheDataAndTheW
     EXPECT_EQ(files, expected);
     EXPECT_EQ(World::catalog.name(World::catalog.count()), nullptr);
     EXPECT_EQ(World::catalog.definitionFile(-1), nullptr);
+}
+
+namespace {
+
+std::vector<std::string>& startBoxes() {
+    static std::vector<std::string> shown;
+    return shown;
+}
+
+int recordStartBox(const char* text, const char* caption, int) {
+    startBoxes().push_back(std::string(caption) + ": " + text);
+    return 1;
+}
+
+} // namespace
+
+// The window's size, depth and refresh rate from the settings: a value no
+// display has (a window of no width divides the GUI's scale by zero, one
+// past the platform's limits fails in the driver) stops the start with the
+// setting's file, line and value before any window or renderer is made;
+// the limits start.
+TEST(EngineStartupSettings, DisplayValuesOutsideTheirRangesStopTheStart) {
+    setenv("VX_MSGBOX_HEADLESS", "1", 1);
+    ObjectFactory::instance()->registerClass("StartupRenderer", "IRenderer", makeRenderer);
+    const struct {
+        const char* setting;
+        const char* value;
+        const char* message; // null: starts
+    } cases[] = {
+        {"width", "0", "Demo.cfg(1): width 0 is outside 320..16384"},
+        {"width", "-1280", "width -1280 is outside 320..16384"},
+        {"width", "16385", "width 16385 is outside 320..16384"},
+        {"height", "2147483647", "Demo.cfg(2): height 2147483647 is outside 240..16384"},
+        {"height", "239", "height 239 is outside 240..16384"},
+        {"bpp", "64", "Demo.cfg(3): bpp 64 is outside 8..32"},
+        {"bpp", "-32", "bpp -32 is outside 8..32"},
+        {"frequency", "-60", "Demo.cfg(4): frequency -60 is outside 0..1000"},
+        {"frequency", "100000", "frequency 100000 is outside 0..1000"},
+        // Past the int's range the setting is left out, and the start
+        // misses it instead of a wrapped 1280.
+        {"width", "4294968576", "width 4294968576 is outside -2147483648..2147483647"},
+        {"width", "320", nullptr},
+        {"height", "16384", nullptr},
+        {"frequency", "0", nullptr},
+    };
+    platform::MessageBoxHandler kept = platform::setMessageBoxHandler(recordStartBox);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + " " + c.value);
+        startBoxes().clear();
+        RunTree tree;
+        std::string config = testConfig("StartupRenderer");
+        const std::size_t at = config.find(std::string(c.setting) + " = ");
+        ASSERT_NE(at, std::string::npos);
+        config.replace(at, config.find('\n', at) - at, std::string(c.setting) + " = " + c.value);
+        tree.write("data/Demo.cfg", config);
+        new Framework("../data/Demo.cfg");
+        delete Framework::framework->system;
+        Framework::framework->system = new TestSystem;
+        TestGameFlow* flow = new TestGameFlow;
+        EXPECT_EQ(flow->init(), c.message == nullptr);
+        if (c.message) {
+            EXPECT_EQ(Framework::framework->renderer, nullptr) << "nothing is made";
+            bool shown = false;
+            for (const std::string& b : startBoxes())
+                shown = shown || b.find(c.message) != std::string::npos;
+            EXPECT_TRUE(shown) << c.message << (startBoxes().empty() ? "" : "; shown: " + startBoxes()[0]);
+        }
+        delete flow;
+        delete Framework::framework;
+        FileServer::clear();
+        CacheFile::clearCache();
+    }
+    platform::setMessageBoxHandler(kept);
 }

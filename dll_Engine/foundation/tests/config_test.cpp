@@ -1,6 +1,7 @@
 #include "foundation/Config.h"
 
 #include "RunTree.h"
+#include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct ConfigTestAccess {
     static std::unique_ptr<Config> read(const char* path) {
@@ -153,20 +155,74 @@ TEST(Config, NamesThatWouldNotReadBackAreRefused) {
 
 TEST(Config, FloatsBeyondTheIntRangeSaturate) {
     RunTree tree;
-    auto cfg = readText(tree, "x 9e9.\ny -9e9.\nz 1e39.\nw 2.9\n");
+    auto cfg = readText(tree, "x 9e9.\ny -9e9.\nw 2.9\n");
     EXPECT_EQ(cfg->get("x")->getInt(), 2147483647);
     EXPECT_EQ(cfg->get("y")->getInt(), -2147483647 - 1);
-    EXPECT_EQ(cfg->get("z")->getInt(), 2147483647); // infinity as a float
     EXPECT_EQ(cfg->get("w")->getInt(), 2);
     cfg->get("w")->setFloat(std::nanf(""));
     EXPECT_EQ(cfg->get("w")->getInt(), 0);
-    // Saved, infinity and NaN stay floats.
     ASSERT_TRUE(cfg->save("../data/out.cfg"));
     auto again = ConfigTestAccess::read("../data/out.cfg");
-    for (const char* name : {"x", "y", "z", "w"})
+    for (const char* name : {"x", "y"})
         EXPECT_EQ(again->get(name)->type, CfgVar::FLOAT) << name;
-    EXPECT_EQ(again->get("z")->getFloat(), HUGE_VALF);
-    EXPECT_TRUE(std::isnan(again->get("w")->getFloat()));
+}
+
+namespace {
+
+std::vector<std::string>& configBoxes() {
+    static std::vector<std::string> shown;
+    return shown;
+}
+
+int recordConfigBox(const char* text, const char* caption, int) {
+    configBoxes().push_back(std::string(caption) + ": " + text);
+    return 1;
+}
+
+} // namespace
+
+// A number that does not fit its type is refused with its file, line and
+// value and left out, so that a required setting is missing rather than
+// another number: "width 4294968576" once read as 1280, a float past the
+// float's range as infinity. Text that is no number still reads as 0.
+TEST(Config, NumbersPastTheirTypeAreRefusedWithTheirLine) {
+    const struct {
+        const char* value;
+        const char* message; // null: read
+        int i;
+    } cases[] = {
+        {"4294968576", "test.cfg(2): width 4294968576 is outside -2147483648..2147483647", 0},
+        {"-2147483649", "test.cfg(2): width -2147483649 is outside -2147483648..2147483647", 0},
+        {"99999999999999999999", "width 99999999999999999999 is outside", 0},
+        {"1e39.", "test.cfg(2): width 1e39. is outside -3.40282e+38..3.40282e+38", 0},
+        {"-1e39.", "width -1e39. is outside", 0},
+        {"inf.", "width inf. is outside", 0},
+        {"nan.0", "width nan.0 is outside", 0},
+        {"2147483647", nullptr, 2147483647},
+        {"-2147483648", nullptr, -2147483647 - 1},
+        {"wide", nullptr, 0},
+        {"1280px", nullptr, 1280},
+    };
+    platform::MessageBoxHandler kept = platform::setMessageBoxHandler(recordConfigBox);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        configBoxes().clear();
+        RunTree tree;
+        auto cfg = readText(tree, std::string("; the window\nwidth = ") + c.value + "\nheight = 1024\n");
+        EXPECT_EQ(cfg->get("height")->getInt(), 1024) << "the lines after it still read";
+        EXPECT_EQ(cfg->getLine("height"), 3);
+        if (c.message) {
+            EXPECT_EQ(cfg->get("width"), nullptr);
+            ASSERT_EQ(configBoxes().size(), 1u);
+            EXPECT_NE(configBoxes()[0].find(c.message), std::string::npos) << configBoxes()[0];
+            EXPECT_EQ(configBoxes()[0].rfind("Error: ", 0), 0u);
+        } else {
+            ASSERT_NE(cfg->get("width"), nullptr);
+            EXPECT_EQ(cfg->get("width")->getInt(), c.i);
+            EXPECT_TRUE(configBoxes().empty());
+        }
+    }
+    platform::setMessageBoxHandler(kept);
 }
 
 TEST(ConfigDeathTest, UnreadableFileEndsTheProcess) {

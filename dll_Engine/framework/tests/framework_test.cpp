@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 TEST(Framework, BuiltFromConfigInARunTree) {
@@ -98,6 +99,23 @@ TEST(Framework, LogNamedByConfigAndHeadlessBoxesLogged) {
     std::string log = tree.read("other.txt");
     EXPECT_EQ(log.rfind("Framework::Framework()\n", 0), 0u);
     EXPECT_NE(log.find("Cannot set LOCALE_SDECIMAL"), std::string::npos);
+}
+
+// The log is written where the settings say only inside the game's
+// folders; another name leaves the log in "../debug.txt", which says so.
+TEST(Framework, ALogNameOutsideTheGamesFoldersIsNotTaken) {
+    for (const char* name : {"/tmp/vx_hostile_log.txt", "../../vx_hostile_log.txt", "../bin/../../x.txt"}) {
+        SCOPED_TRACE(name);
+        RunTree tree;
+        tree.write("data/Demo.cfg", std::string("logFileName = \"") + name + "\"\nrtProfiling = false\n");
+        { Framework fw("../data/Demo.cfg"); }
+        std::string log = tree.read("debug.txt");
+        EXPECT_EQ(log.rfind("Framework::Framework()\n", 0), 0u);
+        EXPECT_NE(log.find(std::string("logFileName \"") + name + "\" leaves the game's folders"),
+                  std::string::npos)
+            << log;
+    }
+    EXPECT_FALSE(std::ifstream("/tmp/vx_hostile_log.txt").good());
 }
 
 TEST(Framework, ShippedConfigurationHoldsEveryRequiredKey) {

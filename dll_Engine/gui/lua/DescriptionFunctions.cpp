@@ -56,7 +56,9 @@ struct Reader {
     int integer(const char* key, int fallback) const {
         return IntConvert::toInt(rawNumber(L, table, key, fallback));
     }
-    float real(const char* key, float fallback) const { return (float)rawNumber(L, table, key, fallback); }
+    float real(const char* key, float fallback) const {
+        return clampReal(rawNumber(L, table, key, fallback));
+    }
     bool flag(const char* key) const {
         push(key);
         const bool set = !lua_isnil(L, -1);

@@ -35,8 +35,15 @@ int toCoord(lua_State* L, int index) {
     return lua_isnumber(L, index) ? clampCoord(lua_tonumber(L, index)) : 0;
 }
 
+float clampReal(double value) {
+    if (!(value == value))
+        return 0.0f;
+    const double limit = double(COORD_LIMIT);
+    return float(value > limit ? limit : value < -limit ? -limit : value);
+}
+
 float toFloat(lua_State* L, int index) {
-    return lua_isnumber(L, index) ? (float)lua_tonumber(L, index) : 0.0f;
+    return lua_isnumber(L, index) ? clampReal(lua_tonumber(L, index)) : 0.0f;
 }
 
 bool isNumber(lua_State* L, int index) {
@@ -80,8 +87,8 @@ double rawNumberAt(lua_State* L, int table, int n, double fallback) {
 
 MColor rawColor(lua_State* L, int table, float missing) {
     table = absolute(L, table);
-    return MColor((float)rawNumberAt(L, table, 1, missing), (float)rawNumberAt(L, table, 2, missing),
-                  (float)rawNumberAt(L, table, 3, missing), (float)rawNumberAt(L, table, 4, missing));
+    return MColor(clampReal(rawNumberAt(L, table, 1, missing)), clampReal(rawNumberAt(L, table, 2, missing)),
+                  clampReal(rawNumberAt(L, table, 3, missing)), clampReal(rawNumberAt(L, table, 4, missing)));
 }
 
 MRectangle rawRectangle(lua_State* L, int table) {
@@ -144,7 +151,7 @@ void readToolTip(lua_State* L, int table, int ownerId) {
         kind = IntConvert::toInt(rawNumber(L, -1, "TYPE", 0));
     }
     lua_pop(L, 1);
-    const float popup = (float)rawNumber(L, table, "POPUPTIME", 0.2);
+    const float popup = clampReal(rawNumber(L, table, "POPUPTIME", 0.2));
     gui()->AddToolTip(ownerId, tipId, hasArea ? &area : nullptr, &offset, kind, popup);
 }
 

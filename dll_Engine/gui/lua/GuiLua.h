@@ -51,7 +51,11 @@ void expectArgs(lua_State* L, int count, const char* message);
 constexpr int COORD_LIMIT = 1 << 28;
 int clampCoord(double value);
 int toCoord(lua_State* L, int index);
-// A number argument as a float; 0 when it is not a number.
+// A screen's real number (opacity, colour, font size, times): finite and
+// kept within COORD_LIMIT of 0, so that whatever later converts it to an
+// integer stays defined; NaN reads 0.
+float clampReal(double value);
+// A number argument as such a float; 0 when it is not a number.
 float toFloat(lua_State* L, int index);
 bool isNumber(lua_State* L, int index);
 bool isTable(lua_State* L, int index);
@@ -62,7 +66,8 @@ void rawField(lua_State* L, int table, const char* key);
 // is not one.
 double rawNumber(lua_State* L, int table, const char* key, double fallback);
 double rawNumberAt(lua_State* L, int table, int n, double fallback);
-// Elements 1-4 of the table as r, g, b, a; missing elements read missing.
+// Elements 1-4 of the table as r, g, b, a (each a clampReal); missing
+// elements read missing.
 MColor rawColor(lua_State* L, int table, float missing);
 // Elements 1-4 of the table as x, y, width, height (coordinates).
 MRectangle rawRectangle(lua_State* L, int table);

@@ -71,7 +71,13 @@ TEST_F(GeneTest, TextFormRead) {
         {"GENE A speed 3", true, 0, 3, false},
         {"\tgene 0 Armor -2", true, 5, 2, true},
         {"gene x Stealth 1", true, 2, 1, false}, // an unknown type word keeps the type
-        {"gene a Harvesting 99999999999", true, 4, 2147483647.0f, false},
+        {"gene a Harvesting 1000000", true, 4, 1000000.0f, false},
+        {"gene a Harvesting -1000000", true, 4, 1000000.0f, true},
+        // Past the level limit a gene is refused, never cut to the limit.
+        {"gene a Harvesting 1000001", false, 0, 0, false},
+        {"gene a Harvesting -1000001", false, 0, 0, false},
+        {"gene a Harvesting 99999999999", false, 0, 0, false},
+        {"gene a Harvesting many", false, 0, 0, false},
         {"gene w Laser 1", false, 0, 0, false}, // no weapon is known
         {"gene m Shield 1", false, 0, 0, false},
         {"gen a Speed 1", false, 0, 0, false},

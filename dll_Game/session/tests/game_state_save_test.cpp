@@ -244,6 +244,87 @@ TEST_F(GameStateSave, AMisspeltKeyOrABrokenBlockFailsWithTheLoadError) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// A party block's numbers in their ranges: indices of the match's tables,
+// the states and statuses the match knows, the blood and maintenance limits.
+// One outside fails the load with the file, line and value, never a party
+// on team 4000 or with blood cut from a wider number; the limits read.
+TEST_F(GameStateSave, PartyNumbersOutsideTheirRangesFailTheLoad) {
+    struct Case {
+        const char* key; // the first line of that key gets the value
+        const char* value;
+        const char* box; // null: loads
+    } cases[] = {
+        {"partyIndex", "256", "partyIndex 256 is outside 0..255"},
+        {"state", "4", "state 4 is outside 0..3"},
+        {"faction", "30", "faction 30 is outside -1..29"},
+        {"team", "4000", "team 4000 is outside -1..255"},
+        {"color", "100", "color 100 is outside -1..99"},
+        {"lifeStatus", "3", "lifeStatus 3 is outside 0..2"},
+        {"victoryStatus", "-1", "victoryStatus -1 is outside 0..2"},
+        {"startPos", "256", "startPos 256 is outside -1..255"},
+        {"startMaintenanceLimit", "2147483647",
+         "startMaintenanceLimit 2147483647 is outside -1000000..1000000"},
+        {"bloodAmount", "2147483648", "bloodAmount 2147483648 is outside -1000000000..1000000000"},
+        {"bloodAmount", "-1000000001", "bloodAmount -1000000001 is outside"},
+        {"numObjectives", "2000000000", "numObjectives 2000000000 is outside 0..1000"},
+        {"objective->state", "3", "objective->state 3 is outside 0..2"},
+        {"numParties", "257", "numParties 257 is outside 0..256"},
+        {"bloodAmount", "1000000000", nullptr},
+        {"team", "255", nullptr},
+        {"startMaintenanceLimit", "-1000000", nullptr},
+    };
+    fill();
+    ASSERT_TRUE(state->save(DIR));
+    const std::string good = file();
+    // The block's own game_state.txt line numbers start after the header.
+    const std::size_t block = good.find("partyIndex");
+    ASSERT_NE(block, std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        std::string text = good;
+        const std::size_t at = text.find(std::string("\n") + c.key + " ", block - 1);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t end = text.find('\n', at + 1);
+        text.replace(at + 1, end - at - 1, std::string(c.key) + " " + c.value);
+        tree.write("save/s/game_state.txt", text);
+        boxes.clear();
+        EXPECT_EQ(state->load(DIR), c.box == nullptr);
+        if (!c.box) {
+            EXPECT_TRUE(boxes.empty()) << boxes[0];
+            continue;
+        }
+        bool named = false;
+        for (const std::string& b : boxes)
+            named = named ||
+                    (b.find(c.box) != std::string::npos && b.find("game_state.txt(") != std::string::npos);
+        EXPECT_TRUE(named) << c.box << (boxes.empty() ? "" : "; shown: " + boxes[0]);
+    }
+    // An attitude past the three the match knows.
+    std::string text = good;
+    const std::size_t numParties = text.find("numParties", text.find("objective->state"));
+    const std::size_t row = text.find('\n', numParties) + 1;
+    text.replace(row, 1, "7");
+    tree.write("save/s/game_state.txt", text);
+    boxes.clear();
+    EXPECT_FALSE(state->load(DIR));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes[0].find("attitude 7 is outside 0..2"), std::string::npos) << boxes[0];
+}
+
+// A blood amount past the limit, from a script or a cheat, is saved at the
+// limit, so that the save reads back.
+TEST_F(GameStateSave, BloodPastTheLimitIsSavedAtTheLimit) {
+    fill();
+    state->players[0].bloodAmount = 3e9f;
+    state->players[2].bloodAmount = -1e20f;
+    ASSERT_TRUE(state->save(DIR));
+    EXPECT_NE(file().find("bloodAmount               1000000000"), std::string::npos);
+    std::remove(tree.path("save/s/game_state_exact.txt").c_str());
+    ASSERT_TRUE(state->load(DIR)) << (boxes.empty() ? "" : boxes[0]);
+    EXPECT_EQ(state->players[0].bloodAmount, 1e9f);
+    EXPECT_EQ(state->players[2].bloodAmount, -1e9f);
+}
+
 // The exact file of a save made before trades were kept loads with no trade;
 // an item off the grid fails the load.
 TEST_F(GameStateSave, TheExactFileWithoutItsTradeLinesOrWithAnItemOffTheGrid) {

@@ -109,6 +109,92 @@ TEST_F(PartyTest, MissingOrWrongLinesFail) {
     EXPECT_TRUE(shown("Error loading field: expected aiType, found aiKind"));
 }
 
+// Every number of a party file has the range of the table it indexes or of
+// the economy it starts: one outside is refused with the file, line and
+// value (never wrapped, cut or kept for a silently different match); the
+// limits themselves read.
+TEST_F(PartyTest, NumbersOutsideTheirRangesAreRefused) {
+    PartyText blood;
+    blood.bloodSection = true;
+    const std::string full = blood.text();
+    struct Case {
+        const char* line; // replaces the line of that name
+        const char* value;
+        bool ok;
+        const char* message;
+    } cases[] = {
+        {"type", "3", false, "p.party(1): type 3 is outside 0..2"},
+        {"type", "-1", false, "type -1 is outside 0..2"},
+        {"slotConstraint", "4", false, "p.party(4): slotConstraint 4 is outside 0..3"},
+        {"ordinal", "256", false, "ordinal 256 is outside 0..255"},
+        {"aiType", "4", false, "aiType 4 is outside 0..3"},
+        {"startPosConstraint", "3", false, "startPosConstraint 3 is outside 0..2"},
+        {"startPos", "256", false, "startPos 256 is outside -1..255"},
+        {"startPos", "-2", false, "startPos -2 is outside -1..255"},
+        {"factionConstraint", "-1", false, "factionConstraint -1 is outside 0..2"},
+        {"faction", "30", false, "faction 30 is outside -1..29"},
+        {"faction", "-2147483648", false, "faction -2147483648 is outside -1..29"},
+        {"colorConstraint", "3", false, "colorConstraint 3 is outside 0..2"},
+        {"color", "100", false, "color 100 is outside 0..99"},
+        {"color", "-1", false, "color -1 is outside 0..99"},
+        {"teamConstraint", "3", false, "teamConstraint 3 is outside 0..2"},
+        {"team", "256", false, "team 256 is outside -1..255"},
+        {"team", "4294967297", false, "team 4294967297 is outside -1..255"},
+        {"attitude", "2", false, "attitude 2 is outside 0..1"},
+        {"blood", "-1", false, "p.party(19): blood -1 is outside 0..10000000"},
+        {"blood", "10000001", false, "blood 10000001 is outside 0..10000000"},
+        {"blood", "99999999999", false, "blood 99999999999 is outside 0..10000000"},
+        {"blood", "lots", false, "blood lots is outside 0..10000000"},
+        {"maintenance", "-14", false, "maintenance -14 is outside 0..1000000"},
+        {"maintenance", "1000001", false, "maintenance 1000001 is outside 0..1000000"},
+        // The limits read.
+        {"type", "2", true, nullptr},
+        {"ordinal", "255", true, nullptr},
+        {"startPos", "-1", true, nullptr},
+        {"startPos", "255", true, nullptr},
+        {"faction", "29", true, nullptr},
+        {"color", "99", true, nullptr},
+        {"team", "255", true, nullptr},
+        {"blood", "10000000", true, nullptr},
+        {"blood", "0", true, nullptr},
+        {"maintenance", "1000000", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string text = "\n" + full;
+        const std::size_t at = text.find(std::string("\n") + c.line + " ");
+        ASSERT_NE(at, std::string::npos) << c.line;
+        const std::size_t end = text.find('\n', at + 1);
+        text.replace(at + 1, end - at - 1, std::string(c.line) + " " + c.value);
+        text.erase(0, 1);
+        boxes().clear();
+        Party p;
+        EXPECT_EQ(read(text, p, true), c.ok) << c.line << " " << c.value;
+        if (c.message) {
+            EXPECT_TRUE(shown(c.message)) << c.message << (boxes().empty() ? "" : "; shown: " + boxes()[0]);
+        } else {
+            EXPECT_TRUE(boxes().empty()) << c.line << " " << c.value;
+        }
+    }
+}
+
+// A world whose party holds a number outside its range gives that party no
+// slot and no team: the refused value takes no part in the match.
+TEST_F(PartyTest, APartyWithAHostileNumberTakesNoPart) {
+    writeWorld(2);
+    sim.tree().write("worlds/w/ids/parties.ids", "0 hostile\n1 fine\n");
+    std::string text = PartyText(0, "F", 1, true, 1, 3).text();
+    text.replace(text.find("team 3"), 6, "team 9999");
+    sim.tree().write("worlds/w/parties/hostile.party", text);
+    writeParty("fine", PartyText(0, "G", 1, true, 1, 2));
+    boxes().clear();
+    ASSERT_TRUE(world().load("w", WorldDef::ENUMERATIONS, true));
+    EXPECT_EQ(world().parties[0].type, Party::UNUSED);
+    EXPECT_EQ(world().numSlots, 1);
+    EXPECT_TRUE(shown("team 9999 is outside -1..255"));
+    for (int t = 0; t < WorldDef::MAX_TEAMS; ++t)
+        EXPECT_EQ(world().fixedTeamCounts[t], t == 2 ? 1 : 0) << t;
+}
+
 // Every line carries its comment after a tab when asked, blood and
 // maintenance none; both forms read back to the same party.
 TEST_F(PartyTest, SavedWithAndWithoutCommentsReadsBack) {

@@ -101,6 +101,63 @@ TEST_F(WorldDefTest, BrokenStartPositionLinesFailTheLoad) {
     EXPECT_FALSE(world().load("w", WorldDef::START_POSITIONS, false)) << "fewer lines than announced";
 }
 
+// A start position's numbers in their ranges: the index one of the table's,
+// a finite place and turn within the coordinate limit, a blood amount a
+// party may start with. Outside, the load error names the file, line and value.
+TEST_F(WorldDefTest, StartPositionNumbersOutsideTheirRangesAreRefused) {
+    struct Case {
+        const char* line;
+        const char* message; // null: read
+    } cases[] = {
+        {"startPos 256 1 2 3 1 0 0 0 500\n", "def.txt(10): startPos 256 is outside 0..255"},
+        {"startPos -1 1 2 3 1 0 0 0 500\n", "startPos -1 is outside 0..255"},
+        {"startPos 0 1e8 2 3 1 0 0 0 500\n", "def.txt(10): position 1e8 is outside -1e+07..1e+07"},
+        {"startPos 0 1 nan 3 1 0 0 0 500\n", "position nan is outside"},
+        {"startPos 0 1 2 -inf 1 0 0 0 500\n", "position -inf is outside"},
+        {"startPos 0 1 2 3 nan 0 0 0 500\n", "Error loading start position 0"},
+        {"startPos 0 1 2 3 1 0 1e39 0 500\n", "Error loading start position 0"},
+        {"startPos 0 1 2 3 1 0 0 0 -1\n", "def.txt(10): blood -1 is outside 0..10000000"},
+        {"startPos 0 1 2 3 1 0 0 0 4294967297\n", "blood 4294967297 is outside 0..10000000"},
+        {"startPos 0 1 2 3 1 0 0 0 10000001 outpost\n", "blood 10000001 is outside 0..10000000"},
+        {"startPos 255 -1e7 0 1e7 1 0 0 0 10000000\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        boxes().clear();
+        writeWorld(header(0) + "numStartPositions 1\n" + c.line);
+        EXPECT_EQ(world().load("w", WorldDef::START_POSITIONS, true), c.message == nullptr) << c.line;
+        if (c.message) {
+            EXPECT_TRUE(shown(c.message)) << c.message << (boxes().empty() ? "" : "; shown: " + boxes()[0]);
+        } else {
+            EXPECT_TRUE(boxes().empty()) << c.line;
+        }
+    }
+}
+
+// A faction's starting blood and maintenance in the ranges a party's have;
+// a faction outside them is left out (factions are read without messages)
+// and its line named in the log.
+TEST_F(WorldDefTest, FactionNumbersOutsideTheirRangesLeaveTheFactionOut) {
+    writeWorld(header(1));
+    const char* resources[] = {"blood -5\nmaintenance 12\ngenePool 0\nblueprints 0\n",
+                               "blood 99999999999\nmaintenance 12\ngenePool 0\nblueprints 0\n",
+                               "blood 10\nmaintenance 1000001\ngenePool 0\nblueprints 0\n",
+                               "blood 10\nmaintenance 12\ngenePool -1\nblueprints 0\n",
+                               "blood 10\nmaintenance 12\ngenePool 1\ngene a Speed 9999999\nblueprints 0\n",
+                               "blood 10000000\nmaintenance 1000000\ngenePool 0\nblueprints 0\n"};
+    for (int i = 0; i < 6; ++i)
+        sim.tree().write("worlds/w/factions/f" + std::to_string(i) + "/starting_resources.txt", resources[i]);
+    ASSERT_TRUE(world().load("w", WorldDef::FACTIONS, true));
+    int own = 0;
+    for (int i = 0; i < world().getNumFactions(); ++i)
+        if (world().isFactionLocal(i)) {
+            ++own;
+            EXPECT_STREQ(world().getFactionName(i), "f5");
+            EXPECT_EQ(world().getInitialBloodAmount(i), 10000000);
+        }
+    EXPECT_EQ(own, 1);
+    EXPECT_TRUE(boxes().empty());
+}
+
 TEST_F(WorldDefTest, HiddenInEachForm) {
     struct Case {
         const char* tail;

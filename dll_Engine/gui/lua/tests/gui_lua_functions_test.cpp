@@ -6,6 +6,7 @@
 #include "sound/SoundMixer.h"
 #include "gui/MCameraOrders.h"
 #include "gui/MGraphicElement.h"
+#include "gui/lua/GuiLua.h"
 #include "gui/lua/tests/GuiLuaFixture.h"
 
 #include <cmath>
@@ -200,6 +201,31 @@ TEST_F(GuiLuaTest, DefaultDescriptionSetters) {
     run("mSetDefControlType('x') mSetDefControlFont('../../fonts/new')");
     EXPECT_EQ(def->m_Type, 0);
     EXPECT_EQ(def->m_TextSettings.GetFont(), nullptr) << "a font name with a path is a missing font";
+    *def = before;
+}
+
+// A screen's real numbers (sizes, colours, drag ranges) are finite and
+// within the coordinate limit: NaN reads 0, infinities and huge values the
+// limit, so nothing that later turns them into integers meets UB.
+TEST_F(GuiLuaTest, ScreenRealNumbersAreFiniteAndWithinTheLimit) {
+    const MControlDescription before = *gui->GetDefaultControl();
+    MControlDescription* def = gui->GetDefaultControl();
+    const float limit = float(MsGUI::guilua::COORD_LIMIT);
+    const struct {
+        const char* value;
+        float read;
+    } cases[] = {{"0/0", 0.0f},      {"1/0", limit},  {"-1/0", -limit},     {"1e300", limit},
+                 {"-1e300", -limit}, {"12.5", 12.5f}, {"268435456", limit}, {"-268435457", -limit}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string v = c.value;
+        run("mSetDefControlFontSize(" + v + ") mSetDefControlFontColor(" + v + ", " + v + ", 0, 1) " +
+            "mSetDefControlDragRangeMinMax(" + v + ", 2)");
+        EXPECT_EQ(def->m_TextSettings.m_Size, c.read);
+        EXPECT_EQ(def->m_TextSettings.m_Color.r, c.read);
+        EXPECT_EQ(def->m_TextSettings.m_Color.g, c.read);
+        EXPECT_EQ(def->m_DragMin, c.read);
+    }
     *def = before;
 }
 
