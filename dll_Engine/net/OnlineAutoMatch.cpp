@@ -23,17 +23,6 @@ std::string attrOf(const std::map<std::string, std::string>& m, const char* key)
     return it == m.end() ? std::string() : it->second;
 }
 
-bool splitAddress(const std::string& text, uint32_t& ip, uint16_t& port) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos || text.size() > 21)
-        return false;
-    char* end = nullptr;
-    const long p = std::strtol(text.c_str() + colon + 1, &end, 10);
-    if (*end || p <= 0 || p > 65535)
-        return false;
-    port = uint16_t(p);
-    return platform::parseIpv4(text.substr(0, colon).c_str(), ip);
-}
 } // namespace
 
 AutoMatchClient::AutoMatchClient(OnlineService& service)
@@ -227,7 +216,7 @@ void AutoMatchClient::relayCookies(platform::XmppLink* link) {
         for (const char* key : {"public", "private"}) {
             uint32_t at = 0;
             uint16_t atPort = 0;
-            if (splitAddress(attrOf(s.attrs, key), at, atPort))
+            if (platform::parseIpv4Port(attrOf(s.attrs, key), at, atPort))
                 targets.emplace_back(at, atPort);
         }
         if (targets.empty())

@@ -165,6 +165,8 @@ public:
     // the component keeps a hosted game listed. Discovery reads the node
     // once and follows its events. Pumped by Think.
     void pumpGames();
+    // A read of the node whose answers are in: its items become the list.
+    void finishNodeRead();
     void pumpFollowing();
     // One of the node's items as a listed game: its host is the item's id;
     // false when its addresses are no addresses. Bounded: other machines

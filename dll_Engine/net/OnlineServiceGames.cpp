@@ -37,18 +37,6 @@ std::string attr(const std::map<std::string, std::string>& m, const char* key) {
     return it == m.end() ? std::string() : it->second;
 }
 
-// "a.b.c.d:port" into its parts; false when it is not one.
-bool splitAddress(const std::string& text, uint32_t& ip, uint16_t& port) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos || text.size() > 21)
-        return false;
-    char* end = nullptr;
-    const long p = std::strtol(text.c_str() + colon + 1, &end, 10);
-    if (*end || p <= 0 || p > 65535)
-        return false;
-    port = uint16_t(p);
-    return platform::parseIpv4(text.substr(0, colon).c_str(), ip);
-}
 } // namespace
 
 void GameSPY::Internal::onStun(uint32_t, uint16_t, const uint8_t* data, size_t length) {
@@ -78,7 +66,7 @@ bool OnlineService::readListedGame(const std::string& id, const std::map<std::st
     game = GameSPY::Internal::InternetGame();
     privateIp = 0;
     uint32_t ip = 0;
-    if (id.empty() || !splitAddress(attr(attrs, "public"), ip, game.port))
+    if (id.empty() || !platform::parseIpv4Port(attr(attrs, "public"), ip, game.port))
         return false;
     game.publicAddress = platform::formatIpv4(ip);
     const std::string priv = attr(attrs, "private");
@@ -223,6 +211,10 @@ void OnlineService::pumpGames() {
         gamesLink->forget(it->first);
         it = cookieRequests.erase(it);
     }
+    // A read of the node that has ended takes its items before the events
+    // that came with its answer: those may be later than the read, and
+    // applying them first would lose them when the read replaces the list.
+    finishNodeRead();
     // The node's changes, then cookies the component relays from joiners of
     // our game, and its asking us to publish again (it has restarted).
     for (const XmppLink::Stanza& s : gamesLink->takeStanzas()) {
@@ -264,7 +256,7 @@ void OnlineService::pumpGames() {
         for (const char* key : {"public", "private"}) {
             uint32_t ip = 0;
             uint16_t port = 0;
-            if (splitAddress(attr(s.attrs, key), ip, port))
+            if (platform::parseIpv4Port(attr(s.attrs, key), ip, port))
                 targets.emplace_back(ip, port);
         }
         if (targets.empty())
@@ -295,7 +287,7 @@ void OnlineService::pumpGames() {
 
 // The answers that start following the node; then each update is answered
 // from what the node's events keep.
-void OnlineService::pumpFollowing() {
+void OnlineService::finishNodeRead() {
     GameSPY::Internal& g = *in;
     const XmppLink::Reply* sub = subscribeRequest >= 0 ? gamesLink->reply(subscribeRequest) : nullptr;
     const XmppLink::Reply* items = itemsRequest >= 0 ? gamesLink->reply(itemsRequest) : nullptr;
@@ -329,6 +321,10 @@ void OnlineService::pumpFollowing() {
         subscribeRequest = itemsRequest = -1;
         following = ok;
     }
+}
+
+void OnlineService::pumpFollowing() {
+    GameSPY::Internal& g = *in;
     if (!following)
         return;
     AutoMutex lock(g.mutex);

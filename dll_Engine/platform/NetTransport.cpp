@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -297,6 +298,22 @@ bool parseIpv4(const char* text, uint32_t& ip) {
     if (::inet_pton(AF_INET, text, &a) != 1)
         return false;
     ip = ntohl(a.s_addr);
+    return true;
+}
+
+bool parseIpv4Port(const std::string& text, uint32_t& ip, uint16_t& port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || text.size() > 21)
+        return false;
+    const std::string digits = text.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long p = std::strtol(digits.c_str(), nullptr, 10);
+    uint32_t address = 0;
+    if (p <= 0 || p > 65535 || !parseIpv4(text.substr(0, colon).c_str(), address))
+        return false;
+    ip = address;
+    port = uint16_t(p);
     return true;
 }
 

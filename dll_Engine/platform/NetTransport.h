@@ -111,6 +111,9 @@ bool ipv4Interfaces(std::vector<Ipv4Interface>& out);
 
 // A dotted numeric IPv4 address only ("10.0.0.2"); never a name to resolve.
 bool parseIpv4(const char* text, uint32_t& ip);
+// "a.b.c.d:port" with a port of 1 to 65535 in decimal digits only; false,
+// and nothing written, for anything else.
+bool parseIpv4Port(const std::string& text, uint32_t& ip, uint16_t& port);
 std::string formatIpv4(uint32_t ip);
 
 } // namespace platform

@@ -3,12 +3,14 @@
 // The online tests run against the stack the "online" test fixture starts
 // (tools/online/stack.sh); its folder is VX_ONLINE_DIR and its addresses
 // are in the env file there.
+#include "foundation/EngineHooks.h"
 #include "net/OfflineGameSPY.h"
 #include "net/OnlineService.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -83,6 +85,11 @@ public:
 class OnlineTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // What the service says goes with a failing test's output.
+        if (!engineHooks().consoleOutput)
+            engineHooks().consoleOutput = [](int, const char* text) {
+                std::fprintf(stderr, "console: %s\n", text);
+            };
         if (!useStack())
             GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR << " (ctest -L online starts one)";
         www = stackEnv()["VEXTRAL_WWW"];

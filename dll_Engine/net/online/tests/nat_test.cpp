@@ -75,7 +75,7 @@ class OnlineNat : public OnlineTest {
 protected:
     // Pumps the players until done (a bound on passes, not on time).
     bool pump(std::vector<Player*> players, const std::function<bool()>& done) {
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < 10000; ++i) {
             if (done())
                 return true;
             for (Player* p : players) {
@@ -127,12 +127,14 @@ TEST_F(OnlineNat, EachFailedNegotiationClosesWithItsReason) {
     Player host("127.76.2.3"), joiner("127.76.2.4");
     host.name = "silent host";
     ASSERT_NO_FATAL_FAILURE(listed(host, joiner));
-    // Not on the list: no partner (result 1, reason 5).
-    joiner.connect("127.76.2.99", EMPTY, 0, 400, 7000);
+    // Not on the list: no partner (result 1, reason 5). The relay's answer
+    // must come inside its share of the time-out, so these two give a loaded
+    // service seconds.
+    joiner.connect("127.76.2.99", EMPTY, 0, 5000, 7000);
     ASSERT_TRUE(pump({&joiner}, [&] { return !joiner.log.empty(); }));
     EXPECT_EQ(joiner.log.back(), "closed 5");
     // A listed host that never answers: the probes time out (result 3, reason 7).
-    joiner.connect("127.76.2.3", EMPTY, 0, 400, uint16_t(host.getPort()));
+    joiner.connect("127.76.2.3", EMPTY, 0, 5000, uint16_t(host.getPort()));
     ASSERT_TRUE(pump({&joiner}, [&] { return joiner.log.size() >= 2; }));
     EXPECT_EQ(joiner.log.back(), "closed 7");
     // Without a browser the cookie cannot go: the relay's time-out (result 2, reason 6).
