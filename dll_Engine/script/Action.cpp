@@ -200,6 +200,40 @@ int Action::topFunction() const {
     return code[1] >= 0 && code[1] < Func::COUNT ? code[1] : -1;
 }
 
+namespace {
+
+// The (offset, size) of each value of a structure laid out from base.
+void piecesOf(const ParamInfo* info, int n, int base, std::vector<std::pair<int32_t, int32_t>>& out) {
+    for (int i = 0; i < n; ++i)
+        out.emplace_back(base + fieldOffset(info, n, i), valueSize(info[i].typeId, info[i].collection));
+}
+
+} // namespace
+
+unsigned char* Action::plainLatentBlock(std::vector<std::pair<int32_t, int32_t>>& pieces) const {
+    pieces.clear();
+    const int f = topFunction();
+    if (f < 0 || !params)
+        return nullptr;
+    const Func* func = Func::getFunc(f);
+    if (!layoutOf(f).destroysNothing || !destroysNothing(func->locals, func->localCount))
+        return nullptr;
+    const int localsAt = alignFrame(Type::calcStructureSize(func->params, func->paramCount) + 1);
+    piecesOf(func->params, func->paramCount, 0, pieces);
+    piecesOf(func->locals, func->localCount, localsAt, pieces);
+    return static_cast<unsigned char*>(params);
+}
+
+unsigned char* Action::plainEventData(std::vector<std::pair<int32_t, int32_t>>& pieces) const {
+    pieces.clear();
+    const int f = topFunction();
+    const Event* e = eventData && f >= 0 ? eventOfFunc(Func::getFunc(f)) : nullptr;
+    if (!e || !destroysNothing(e->data, e->dataCount))
+        return nullptr;
+    piecesOf(e->data, e->dataCount, 0, pieces);
+    return static_cast<unsigned char*>(eventData);
+}
+
 void Action::skip(int* position) const {
     int at = *position / 4;
     *position += 8;

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class File;
 class Sequence;
@@ -52,6 +54,13 @@ public:
     static void forgetLayouts();
     // The top-level function's id, or -1 when the top node is no call.
     int topFunction() const;
+    // What a save keeps of a running action: the latent call's block (its
+    // arguments, then its locals) and the wait's event data, each only when
+    // it holds plain values (null otherwise); bytes is its size.
+    // The pieces are (offset, size) of each value; the bytes between them
+    // are padding and are left out.
+    unsigned char* plainLatentBlock(std::vector<std::pair<int32_t, int32_t>>& pieces) const;
+    unsigned char* plainEventData(std::vector<std::pair<int32_t, int32_t>>& pieces) const;
 
     // The text form (ActionText.cpp).
     static Action* load(Sequence* sequence, File* file, bool parse);

@@ -837,8 +837,9 @@ void World::SetGamePlayArea(Entity* e) {
     const float r = e->getRadius();
     float p[3] = {0, 0, 0};
     e->getPosition(p, 1);
-    MSmartPtr<MBox> box(new MBox(MMath::MVector3(p[0] - r, p[1] - 1000, p[2] - r),
-                                 MMath::MVector3(p[0] + r, p[1] + 1000, p[2] + r)));
+    // The area's box is no skin: it takes no key.
+    MSmartPtr<MBox> box(MOcTree::NewScratch<MBox>(MMath::MVector3(p[0] - r, p[1] - 1000, p[2] - r),
+                                                  MMath::MVector3(p[0] + r, p[1] + 1000, p[2] + r)));
     collisionTree = new MOcTree(box, 4);
 }
 

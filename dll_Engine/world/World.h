@@ -227,6 +227,8 @@ public:
     // The admitted entities (the update map's) by handle, index then id,
     // whatever order the map keeps.
     void entitiesInHandleOrder(std::vector<Entity*>& out) const;
+    // Whether entities wait outside the map for their admission.
+    bool admissionPending() const { return admissionDue; }
     UpdateMap::const_iterator dbgGetEntityMapBegin() const { return updateMap.begin(); }
     UpdateMap::const_iterator dbgGetEntityMapEnd() const { return updateMap.end(); }
 

@@ -1,6 +1,8 @@
 #include "core/ExactState.h"
 
 #include "foundation/File.h"
+#include "foundation/collision/MCollisionSkin.h"
+#include "foundation/collision/MOcTree.h"
 #include "foundation/Random.h"
 #include "framework/Framework.h"
 #include "graphics/body/Body.h"
@@ -19,6 +21,8 @@
 #include "core/Ship.h"
 #include "core/Weapon.h"
 #include "foundation/Field.h"
+#include "script/Action.h"
+#include "script/Sequence.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
 #include "world/EntityState.h"
@@ -34,6 +38,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+using MCore::MCollision::MCollisionSkin;
 
 namespace {
 
@@ -96,6 +102,103 @@ void visibilityFields(StateFields& v, Entity& e) {
     }
     if (v.reading() && at != Entity::MAX_PLAYERS)
         v.fail();
+}
+
+// The values of a block of plain values, packed into whole words (the
+// last one padded with zeros); the padding between them is left out.
+void byteFields(StateFields& v, const char* name, unsigned char* block,
+                const std::vector<std::pair<int32_t, int32_t>>& pieces) {
+    enum { MAX_WORDS = 4096 };
+    std::vector<unsigned char> packed;
+    for (const auto& p : pieces)
+        packed.insert(packed.end(), block + p.first, block + p.first + p.second);
+    int32_t words = int32_t((packed.size() + 3) / 4);
+    const int32_t had = words;
+    if (!v.count(name, words, MAX_WORDS))
+        return;
+    if (v.reading() && words != had) {
+        v.fail();
+        return;
+    }
+    std::vector<int32_t> w(size_t(words), 0);
+    if (!packed.empty())
+        std::memcpy(w.data(), packed.data(), packed.size());
+    if (words)
+        v.ints(name, w.data(), words);
+    if (!v.reading() || !v.good())
+        return;
+    size_t at = 0;
+    for (const auto& p : pieces) {
+        std::memcpy(block + p.first, reinterpret_cast<const unsigned char*>(w.data()) + at, size_t(p.second));
+        at += size_t(p.second);
+    }
+}
+
+// A running script: whether it started, which actions run in which order,
+// and what each running call keeps between ticks (a wait's time, the
+// event it waits for). The load placed it again from its set, not started.
+void sequenceFields(StateFields& v, Sequence& s) {
+    bool running = s.running, notStarted = s.notStarted, failed = s.failed;
+    v.flag("running", running);
+    v.flag("notStarted", notStarted);
+    v.flag("failed", failed);
+    int32_t n = int32_t(s.actions.size());
+    const int32_t had = n;
+    if (!v.count("actions", n, Sequence::MAX_ACTIONS + 1))
+        return;
+    if (v.reading() && n != had) {
+        v.fail();
+        return;
+    }
+    if (v.reading() && v.good()) {
+        // As the first update does before it starts the root action.
+        if (!notStarted && s.notStarted)
+            for (Action* a : s.actions)
+                if (a)
+                    a->prepareForRuntime();
+        s.running = running;
+        s.notStarted = notStarted;
+        s.failed = failed;
+    }
+    int32_t listed = int32_t(s.activeList.size());
+    if (!v.count("activeList", listed, Sequence::MAX_ACTIONS + 1))
+        return;
+    if (v.reading())
+        s.activeList.assign(size_t(listed), -1);
+    if (listed)
+        v.ints("activeList", s.activeList.data(), listed);
+    v.i32("activeCount", s.activeCount);
+    if (v.reading() && (s.activeCount < 0 || s.activeCount > listed))
+        v.fail();
+    for (int32_t i = 0; i < n && v.good(); ++i) {
+        Action* a = s.actions[size_t(i)];
+        if (!a)
+            continue;
+        int32_t state[2] = {(a->active ? 1 : 0) | (a->starting ? 2 : 0) | (a->shuttingDown ? 4 : 0) |
+                                (a->prepared ? 8 : 0),
+                            a->activeSlot};
+        v.ints("action", state, 2);
+        if (v.reading()) {
+            if (state[1] < -1 || state[1] >= listed) {
+                v.fail();
+                return;
+            }
+            a->active = state[0] & 1;
+            a->starting = state[0] & 2;
+            a->shuttingDown = state[0] & 4;
+            a->activeSlot = state[1];
+        }
+        if (!a->active)
+            continue;
+        std::vector<std::pair<int32_t, int32_t>> pieces;
+        if (unsigned char* block = a->plainLatentBlock(pieces))
+            byteFields(v, "call", block, pieces);
+        if (unsigned char* data = a->plainEventData(pieces))
+            byteFields(v, "event", data, pieces);
+    }
+    for (int32_t id : s.activeList)
+        if (v.reading() && id != -1 && (id < 0 || id >= n || !s.actions[size_t(id)]))
+            v.fail();
 }
 
 // What a ship's other records leave out: the shots that sit on it, what
@@ -185,6 +288,10 @@ void entityFields(StateFields& v, Entity& e) {
     for (int32_t i = 0; i < sectors && v.good(); ++i)
         if (TickPhysicsObject* pose = body->getPhysicsObject(i))
             poseFields(v, *pose);
+    if (MCollisionSkin* skin = e.getDetailSkin())
+        skinFields(v, "detailSkin", *skin);
+    if (MCollisionSkin* skin = e.getCoarseSkin())
+        skinFields(v, "coarseSkin", *skin);
     visibilityFields(v, e);
     // shots mark themselves moving; a ship on its way through a gate is not
     bool moving = e.isMoving();
@@ -193,6 +300,8 @@ void entityFields(StateFields& v, Entity& e) {
         e.setMoving(moving);
     if (Ship* ship = Ship::of(&e))
         shipCarryFields(v, *ship);
+    if (Sequence* seq = dynamic_cast<Sequence*>(e.getSpecific()))
+        sequenceFields(v, *seq);
     // a scenery kind's own state (a gate's passage, a quaker's growth)
     if (matchHooks().sceneryStateFields)
         matchHooks().sceneryStateFields(v, e);
@@ -265,12 +374,21 @@ void checksumFields(StateFields& v, GameFlow& flow) {
     flow.tickChecksums = read;
 }
 
+uint32_t loadedVolumeKey = 0;
+
 // The next entity id the world hands out.
 void worldFields(StateFields& v, World& w) {
     int32_t freeId = w.getFreeId();
     v.i32("freeId", freeId);
     if (v.reading() && v.good())
         w.setFreeId(freeId);
+    // The key the next collision volume takes: new skins sort after the
+    // loaded ones as they did. Taken once the load is done, for the loaded
+    // spots make volumes of their own.
+    uint32_t volumeKey = MCore::MCollision::MOcTree::m_freeID;
+    v.u32("volumeKey", volumeKey);
+    if (v.reading() && v.good())
+        loadedVolumeKey = volumeKey;
 }
 
 // The region that defined the play area: the collision rules hold inside it.
@@ -291,12 +409,29 @@ void playAreaFields(StateFields& v, GameState& g) {
         matchObserver().gamePlayAreaDefined(world);
 }
 
-// Handle order.
+// Handle order; the entities still new (made in the saved tick, or by the
+// start) wait outside the world's map, and a load makes them again in
+// another order, so they have their records too.
 std::vector<Entity*> entitiesInOrder(World* world) {
     std::vector<Entity*> all;
     if (!world)
         return all;
     world->entitiesInHandleOrder(all);
+    if (!world->admissionPending())
+        return all;
+    Group every;
+    world->fillGroup(&every, nullptr);
+    for (int i = 0; i < every.getSize(); ++i) {
+        Handle h = every.getMember(i);
+        Entity* e = world->getEntity(h);
+        if (e && !e->isInWorldMap())
+            all.push_back(e);
+    }
+    std::sort(all.begin(), all.end(), [](const Entity* a, const Entity* b) {
+        const Handle& x = a->getHandle();
+        const Handle& y = b->getHandle();
+        return x.getIndex() != y.getIndex() ? x.getIndex() < y.getIndex() : x.getId() < y.getId();
+    });
     return all;
 }
 
@@ -423,6 +558,7 @@ bool ExactState::load(const char* dir) {
     }
     Framework* fw = Framework::framework;
     World* world = fw ? fw->world : nullptr;
+    loadedVolumeKey = MCore::MCollision::MOcTree::m_freeID;
     StateReader r(&f);
     std::string kind;
     int32_t key = 0;
@@ -471,6 +607,7 @@ bool ExactState::load(const char* dir) {
         loadError(what);
         return false;
     }
+    MCore::MCollision::MOcTree::m_freeID = loadedVolumeKey;
     return true;
 }
 

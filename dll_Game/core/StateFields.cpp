@@ -1,8 +1,11 @@
 #include "core/StateFields.h"
 
 #include "foundation/File.h"
+#include "foundation/collision/MCollisionSkin.h"
+#include "foundation/collision/MOcTree.h"
 #include "foundation/Handle.h"
 #include "world/Group.h"
+#include "world/World.h"
 #include "foundation/FloatBits.h"
 
 #include <cerrno>
@@ -256,4 +259,27 @@ void groupFields(StateFields& v, const char* name, Group& g, int32_t most) {
     }
     if (v.reading() && v.good())
         g = read;
+}
+
+void skinFields(StateFields& v, const char* name, MCore::MCollision::MCollisionSkin& skin) {
+    using MCore::MCollision::MOcTree;
+    World* world = World::current();
+    MOcTree* tree = world ? world->GetCollisionTree() : nullptr;
+    const bool entered = tree && skin.treeID == tree->GetOcTreeID();
+    int32_t words[2] = {static_cast<int32_t>(skin.GetKey()), entered ? 1 : 0};
+    v.ints(name, words, 2);
+    if (!v.reading() || !v.good())
+        return;
+    if (words[1] != 0 && words[1] != 1) {
+        v.fail();
+        return;
+    }
+    // Out of the tree while the key changes; in it again as it was saved
+    // (a play area defined by the load starts an empty tree).
+    MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> held(&skin);
+    if (entered)
+        tree->RemoveBody(held);
+    skin.SetKey(static_cast<uint32_t>(words[0]));
+    if (tree && words[1])
+        tree->AddBody(held);
 }

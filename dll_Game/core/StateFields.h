@@ -6,6 +6,11 @@
 class File;
 class Group;
 class Handle;
+namespace MCore {
+namespace MCollision {
+class MCollisionSkin;
+}
+} // namespace MCore
 
 // One field list a record, walked in every direction: a record's fields
 // function hands each of its values to a StateFields, which writes them to a
@@ -49,6 +54,10 @@ protected:
 // A handle's slot and id; a group's members in order (refused past most).
 void handleFields(StateFields& v, const char* name, Handle& h);
 void groupFields(StateFields& v, const char* name, Group& g, int32_t most);
+// A collision skin's place in the world's tree: its key, which orders the
+// skins a query meets (the first of equally near hits wins), and whether it
+// stands in the tree. A read skin is entered again under its read key.
+void skinFields(StateFields& v, const char* name, MCore::MCollision::MCollisionSkin& skin);
 
 // Writes "name value..." lines: integers as decimals, floats as the
 // integers of their bits; a record starts with "record kind key".

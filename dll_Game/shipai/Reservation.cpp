@@ -81,16 +81,18 @@ void Reservation::fields(StateFields& v, Entity* ship) {
     v.floats("spot", at, 3);
     v.f32("spotRadius", size);
     MOcTree* t = tree();
-    if (!v.reading() || !v.good() || !t || !ship)
-        return;
-    if (!(size > 0.0f && size < 1.0e6f)) {
-        v.fail();
-        return;
+    if (v.reading() && v.good() && t && ship) {
+        if (!(size > 0.0f && size < 1.0e6f)) {
+            v.fail();
+            return;
+        }
+        if (held)
+            t->RemoveBody(held);
+        make(ship, size);
+        held->SetTransform(MMath::MQuat(), MMath::MVector3(at[0], at[1], at[2]));
+        held->Update();
+        t->AddBody(held);
     }
     if (held)
-        t->RemoveBody(held);
-    make(ship, size);
-    held->SetTransform(MMath::MQuat(), MMath::MVector3(at[0], at[1], at[2]));
-    held->Update();
-    t->AddBody(held);
+        skinFields(v, "spotSkin", *held);
 }

@@ -418,7 +418,7 @@ MVector3 ringDirection(int degrees) {
 MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVector3& towardGoal, float ring,
                     bool blocked) {
     MOcTree* tree = collisionTree();
-    static MSphere* arrival = new MSphere(0.1f);
+    static MSphere* arrival = MOcTree::NewScratch<MSphere>(0.1f);
     const float own = self->getAvoidanceRadius();
     MVector3 aim = goal - towardGoal * ring;
     std::vector<Neighbour>& near = neighbours();
@@ -585,8 +585,8 @@ bool ShipScript::avoidObstacles(float* target, float* speed, float* direction) {
         return false;
 
     // The look-ahead box: the ship's box stretched along 1.5 x its velocity.
-    static MBox* lookAhead = new MBox();
-    static MSphere* around = new MSphere(0.1f);
+    static MBox* lookAhead = MOcTree::NewScratch<MBox>();
+    static MSphere* around = MOcTree::NewScratch<MSphere>(0.1f);
     const float r = entity->getRadius();
     MCollisionSkin* own = entity->getDetailSkin();
     MVector3 at;
@@ -737,7 +737,7 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
                 const MVector3 follow = ph + h * dt;
                 reservation.moveTo(entity, follow.Ptr());
             }
-            static MSphere* probe = new MSphere(0.1f);
+            static MSphere* probe = MOcTree::NewScratch<MSphere>(0.1f);
             probe->SetRadius(spot->Sphere() ? spot->Sphere()->GetRadius() : entity->getAvoidanceRadius());
             probe->SetTransform(MQuat(), spot->GetPosition());
             ArrivalCheck check = {entity, carrierOf(entity), spot, false};

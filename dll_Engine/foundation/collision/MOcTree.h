@@ -56,6 +56,15 @@ public:
 
     static uint32_t GetUniqueID() { return m_freeID++; }
     static void ResetUniqueIDs() { m_freeID = 0; }
+    // A query's own shape, made once a process: it takes no key from the
+    // count, so the keys of a match's skins do not hang on what ran before
+    // in the process (a loaded match gives its skins their saved keys).
+    template <class V, class... Args> static V* NewScratch(Args... args) {
+        const uint32_t next = m_freeID;
+        V* v = new V(args...);
+        m_freeID = next;
+        return v;
+    }
 
     // Enters or re-enters the skin: it leaves the cells it no longer touches.
     void AddBody(MSmartPtr<MCollisionSkin> skin);

@@ -54,7 +54,8 @@ void MOcTreeNode::AddChildren(unsigned d) {
             lo[a] = mn[a] + step[a] * (float)o[a];
             hi[a] = mn[a] + step[a] * (float)(o[a] + 1);
         }
-        children[n] = new MOcTreeNode(MSmartPtr<MBox>(new MBox(lo, hi)), tree, this);
+        // a cell's box is no skin: it takes no key
+        children[n] = new MOcTreeNode(MSmartPtr<MBox>(MOcTree::NewScratch<MBox>(lo, hi)), tree, this);
         children[n]->aligned = children[n]->box->IsAligned();
         children[n]->SetCorners();
         children[n]->AddChildren(d - 1);

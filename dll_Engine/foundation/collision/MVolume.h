@@ -122,6 +122,9 @@ public:
     // The three poses become (q, p); the owner tag is read again; then the scale.
     void Initialize(const MMath::MQuat& q, const MMath::MVector3& p, const MMath::MVector3& s);
     uint32_t GetKey() const { return key; }
+    // A loaded match gives its skins their saved keys back, each while it
+    // stands in no tree (the tree sorts by the key it was entered with).
+    void SetKey(uint32_t k) { key = k; }
     const MMath::MVector3& GetOffset() const { return offset; }
     // The centre relative to the parent's origin, already scaled.
     void SetOffset(const MMath::MVector3& o) { offset = o; }

@@ -219,8 +219,8 @@ TEST_P(ComputerMatch, ASaveLoadedInAFreshProcessPlaysOnAsTheMatchNeverSaved) {
     EXPECT_TRUE(one == two) << folders[0] << " and " << folders[1];
 }
 
-// Saves later in the match, each where a value a load once lost shows:
-// the world, the save's tick and the tick before which play stops.
+// Saves at other ticks of the match, each where a value a load once lost
+// shows: the world, the save's tick and the tick before which play stops.
 struct LaterSave {
     const char* world;
     int at;
@@ -228,13 +228,16 @@ struct LaterSave {
     const char* shows;
 };
 const LaterSave LATER_SAVES[] = {
+    // the start sequence waits for the computer players; placed again from
+    // the load's set it started over
+    {"duel", 5, 100, "a running sequence"},
     // the fighters hold spots at their destination; a loaded fighter
     // without its spot thought it had arrived (at 1100 no shot is in
     // flight, which a load does not keep yet)
     {"duel", 1100, 1200, "reserved spots"},
 };
 
-TEST(ComputerMatchSaves, ASaveLaterInTheFightPlaysOnAsTheMatchNeverSaved) {
+TEST(ComputerMatchSaves, ASaveAtAnotherTickPlaysOnAsTheMatchNeverSaved) {
     RunTree tree;
     copyData(tree);
     for (const LaterSave& s : LATER_SAVES) {
