@@ -209,7 +209,6 @@ ClientSession::granted_t ClientSession::joiningGranted(char* reason, unsigned si
         if (!b)
             break;
         granted_t result = WAITING;
-        blockrec::JoiningRefused refused;
         blockrec::JoiningInfoBegin begin;
         if (b->type == JOINING_REFUSED && b->length >= 8) {
             copyReason(reason, size, b->payload + 8, size_t(b->length - 8));

@@ -225,6 +225,11 @@ public:
     void pumpNegotiations();
     // The relay's answer for a cookie we sent.
     void relayAnswered(int32_t cookie, int relay);
+    // A joiner's cookie as the service relays it (other machines wrote it):
+    // "cookie" a 32-bit number in decimal, "public" and "private" addresses
+    // "a.b.c.d:port"; false when the cookie does not read or no address does.
+    static bool readCookieOffer(const std::map<std::string, std::string>& attrs, int32_t& cookie,
+                                std::vector<std::pair<uint32_t, uint16_t>>& targets);
 
     // NAT detection: the four behaviour tests against the STUN server.
     struct Detection {

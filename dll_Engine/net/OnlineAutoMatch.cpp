@@ -207,25 +207,15 @@ void AutoMatchClient::relayCookies(platform::XmppLink* link) {
     for (const platform::XmppLink::Stanza& s : link->takeStanzas()) {
         if (s.presence || s.payload != "cookie" || s.from != service.settings.lobbyJid())
             continue;
-        const std::string text = attrOf(s.attrs, "cookie");
-        char* end = nullptr;
-        const long long value = std::strtoll(text.c_str(), &end, 10);
-        if (text.empty() || !end || *end || value < INT32_MIN || value > INT32_MAX)
-            continue;
+        int32_t value = 0;
         std::vector<std::pair<uint32_t, uint16_t>> targets;
-        for (const char* key : {"public", "private"}) {
-            uint32_t at = 0;
-            uint16_t atPort = 0;
-            if (platform::parseIpv4Port(attrOf(s.attrs, key), at, atPort))
-                targets.emplace_back(at, atPort);
-        }
-        if (targets.empty())
+        if (!GameSPY::Internal::readCookieOffer(s.attrs, value, targets))
             continue;
         {
             AutoMutex lock(g.mutex);
             if (g.cookieOffers.size() >= GameSPY::Internal::MAX_NEGOTIATIONS)
                 continue;
-            g.cookieOffers[int32_t(value)] = targets;
+            g.cookieOffers[value] = targets;
         }
         service.owner->NNCallback(int(value));
     }

@@ -246,26 +246,15 @@ void OnlineService::pumpGames() {
         }
         if (s.payload != "cookie")
             continue;
-        // The text outlives the parse: the end pointer points into it.
-        const std::string text = attr(s.attrs, "cookie");
-        char* end = nullptr;
-        const long long value = std::strtoll(text.c_str(), &end, 10);
-        if (text.empty() || !end || *end || value < INT32_MIN || value > INT32_MAX)
-            continue;
+        int32_t value = 0;
         std::vector<std::pair<uint32_t, uint16_t>> targets;
-        for (const char* key : {"public", "private"}) {
-            uint32_t ip = 0;
-            uint16_t port = 0;
-            if (platform::parseIpv4Port(attr(s.attrs, key), ip, port))
-                targets.emplace_back(ip, port);
-        }
-        if (targets.empty())
+        if (!GameSPY::Internal::readCookieOffer(s.attrs, value, targets))
             continue;
         {
             AutoMutex lock(g.mutex);
             if (g.reportState != 1 || g.cookieOffers.size() >= GameSPY::Internal::MAX_NEGOTIATIONS)
                 continue;
-            g.cookieOffers[int32_t(value)] = targets;
+            g.cookieOffers[value] = targets;
         }
         owner->NNCallback(int(value));
     }

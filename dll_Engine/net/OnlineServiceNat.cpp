@@ -10,6 +10,8 @@
 #include "platform/NetTransport.h"
 #include "platform/Time.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -61,6 +63,29 @@ int32_t Internal::startNegotiation(TransportHandle* handle, uint32_t ip, uint16_
 void Internal::cancelNegotiation(int32_t cookie) {
     AutoMutex lock(mutex);
     negotiations.erase(cookie);
+}
+
+bool Internal::readCookieOffer(const std::map<std::string, std::string>& attrs, int32_t& cookie,
+                               std::vector<std::pair<uint32_t, uint16_t>>& targets) {
+    auto text = [&attrs](const char* key) {
+        auto it = attrs.find(key);
+        return it == attrs.end() ? std::string() : it->second;
+    };
+    // The text outlives the parse: the end pointer points into it.
+    const std::string number = text("cookie");
+    char* end = nullptr;
+    const long long value = std::strtoll(number.c_str(), &end, 10);
+    if (number.empty() || !end || *end || value < INT32_MIN || value > INT32_MAX)
+        return false;
+    targets.clear();
+    for (const char* key : {"public", "private"}) {
+        uint32_t ip = 0;
+        uint16_t port = 0;
+        if (platform::parseIpv4Port(text(key), ip, port))
+            targets.emplace_back(ip, port);
+    }
+    cookie = int32_t(value);
+    return !targets.empty();
 }
 
 void Internal::relayAnswered(int32_t cookie, int relay) {

@@ -86,21 +86,6 @@ int glMajorVersion() {
     return v ? std::atoi(v) : 0;
 }
 
-// v through the inverse bind record, then the current one (a direction
-// without the two moves).
-void throughBone(float* v, const SkinInfo::BoneRecord& inv, const SkinInfo::BoneRecord& cur, bool position) {
-    if (position)
-        for (int i = 0; i < 3; ++i)
-            v[i] += inv.position[i];
-    inv.orientation.rotateVector(v);
-    for (int i = 0; i < 3; ++i)
-        v[i] *= inv.scale[i] * cur.scale[i];
-    cur.orientation.rotateVector(v);
-    if (position)
-        for (int i = 0; i < 3; ++i)
-            v[i] += cur.position[i];
-}
-
 GLVertexBuffer* stream(GeometryData* g, VertAttrReg reg, int components, int vertices) {
     auto* b = dynamic_cast<GLVertexBuffer*>(g->getVertexBuffer(reg, components, VATYPE_FLOAT));
     return b && b->getNumElements() >= vertices ? b : nullptr;
@@ -120,14 +105,14 @@ void GLSkinner::boneMatrix(const SkinInfo& skin, int b, float m[16]) {
     const SkinInfo::BoneRecord& cur = skin.current(b);
     for (int c = 0; c < 3; ++c) {
         float axis[3] = {c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f};
-        throughBone(axis, inv, cur, false);
+        MeshDeformer::throughBone(axis, inv, cur, false);
         m[c * 4 + 0] = axis[0];
         m[c * 4 + 1] = axis[1];
         m[c * 4 + 2] = axis[2];
         m[c * 4 + 3] = 0.0f;
     }
     float origin[3] = {0.0f, 0.0f, 0.0f};
-    throughBone(origin, inv, cur, true);
+    MeshDeformer::throughBone(origin, inv, cur, true);
     m[12] = origin[0];
     m[13] = origin[1];
     m[14] = origin[2];

@@ -51,21 +51,6 @@ void normalise(float* v) {
             v[i] /= len;
 }
 
-// v through the inverse bind record and then the current record; with
-// position false the two moves are left out (directions).
-void throughBone(float* v, const SkinInfo::BoneRecord& inv, const SkinInfo::BoneRecord& cur, bool position) {
-    if (position)
-        for (int i = 0; i < 3; ++i)
-            v[i] += inv.position[i];
-    inv.orientation.rotateVector(v);
-    for (int i = 0; i < 3; ++i)
-        v[i] *= inv.scale[i] * cur.scale[i];
-    cur.orientation.rotateVector(v);
-    if (position)
-        for (int i = 0; i < 3; ++i)
-            v[i] += cur.position[i];
-}
-
 // The skin of the object's controller; objects without one keep theirs here
 // (a skinned mesh always makes a controller, so this is for odd callers).
 SkinInfo& skinOf(GraphicsObject* object) {
@@ -130,9 +115,9 @@ private:
                 std::memcpy(a, p, sizeof a);
                 std::memcpy(c, nm, sizeof c);
                 std::memcpy(d, tg, sizeof d);
-                throughBone(a, inv, cur, true);
-                throughBone(c, inv, cur, false);
-                throughBone(d, inv, cur, false);
+                MeshDeformer::throughBone(a, inv, cur, true);
+                MeshDeformer::throughBone(c, inv, cur, false);
+                MeshDeformer::throughBone(d, inv, cur, false);
                 for (int k = 0; k < 3; ++k) {
                     sp[k] += w * a[k];
                     sn[k] += w * c[k];
@@ -157,6 +142,20 @@ private:
 };
 
 } // namespace
+
+void MeshDeformer::throughBone(float* v, const SkinInfo::BoneRecord& inv, const SkinInfo::BoneRecord& cur,
+                               bool position) {
+    if (position)
+        for (int i = 0; i < 3; ++i)
+            v[i] += inv.position[i];
+    inv.orientation.rotateVector(v);
+    for (int i = 0; i < 3; ++i)
+        v[i] *= inv.scale[i] * cur.scale[i];
+    cur.orientation.rotateVector(v);
+    if (position)
+        for (int i = 0; i < 3; ++i)
+            v[i] += cur.position[i];
+}
 
 bool MeshDeformer::canSkin(GraphicsObject* object) {
     if (!object || !object->getBody())

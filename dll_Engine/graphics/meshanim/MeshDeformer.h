@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/meshanim/SkinInfo.h"
+
 class GraphicsObject;
 
 // Vertex blending of two key frames and software skinning of positions,
@@ -25,4 +27,8 @@ public:
     // alone when keyB is null), t clamped to 0 to 1, then skinned.
     static bool lerpAndSkin(GraphicsObject* object, const float* keyA, const float* keyB, float t,
                             float* vertexOut, float* tangentOut);
+    // v through the inverse bind record and then the current record; with
+    // position false the two moves are left out (directions).
+    static void throughBone(float* v, const SkinInfo::BoneRecord& inv, const SkinInfo::BoneRecord& cur,
+                            bool position);
 };

@@ -1,5 +1,6 @@
 // The internet play's pieces that need no server: discovery filters, the
-// STUN codec and the NAT classifier on synthetic answers.
+// STUN codec, the NAT classifier on synthetic answers and the relayed cookie.
+#include "net/GameSPYInternal.h"
 #include "net/OnlineService.h"
 #include "net/OnlineServiceStun.h"
 
@@ -118,4 +119,38 @@ TEST(NatClassifier, EveryKindOfNatFromSyntheticAnswers) {
     GameSPY::NatRecord r;
     EXPECT_FALSE(stun::classify(silent, r));
     EXPECT_EQ(r.natType, 6) << "unknown without a STUN server";
+}
+
+// A joiner's cookie as the service relays it: the addresses that read are
+// kept, a cookie that is no 32-bit number or no address at all refuses it.
+TEST(CookieOffer, TheCookieAndTheAddressesThatRead) {
+    using Targets = std::vector<std::pair<uint32_t, uint16_t>>;
+    const struct {
+        std::map<std::string, std::string> attrs;
+        bool accepted;
+        int32_t cookie;
+        Targets targets;
+    } cases[] = {
+        {{{"cookie", "42"}, {"public", "1.2.3.4:7000"}, {"private", "10.0.0.2:7001"}},
+         true,
+         42,
+         {{0x01020304u, 7000}, {0x0A000002u, 7001}}},
+        {{{"cookie", "-2147483648"}, {"private", "10.0.0.2:7001"}}, true, INT32_MIN, {{0x0A000002u, 7001}}},
+        {{{"cookie", "2147483648"}, {"public", "1.2.3.4:7000"}}, false, 0, {}},
+        {{{"cookie", "42x"}, {"public", "1.2.3.4:7000"}}, false, 0, {}},
+        {{{"cookie", ""}, {"public", "1.2.3.4:7000"}}, false, 0, {}},
+        {{{"public", "1.2.3.4:7000"}}, false, 0, {}},
+        {{{"cookie", "7"}, {"public", "host:7000"}, {"private", "10.0.0.2"}}, false, 0, {}},
+        {{{"cookie", "7"}, {"public", "host:7000"}, {"private", "10.0.0.2:9"}}, true, 7, {{0x0A000002u, 9}}},
+    };
+    for (const auto& c : cases) {
+        int32_t cookie = 0;
+        Targets targets;
+        ASSERT_EQ(GameSPY::Internal::readCookieOffer(c.attrs, cookie, targets), c.accepted)
+            << (c.attrs.count("cookie") ? c.attrs.at("cookie") : "(none)");
+        if (c.accepted) {
+            EXPECT_EQ(cookie, c.cookie);
+            EXPECT_EQ(targets, c.targets);
+        }
+    }
 }
