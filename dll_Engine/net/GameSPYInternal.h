@@ -225,6 +225,9 @@ public:
     void pumpNegotiations();
     // The relay's answer for a cookie we sent.
     void relayAnswered(int32_t cookie, int relay);
+    // The service's answers to the cookies sent through link (request id to
+    // cookie): each answered one is told to its negotiation and forgotten.
+    void collectRelayAnswers(platform::XmppLink& link, std::map<int, int32_t>& requests);
     // A joiner's cookie as the service relays it (other machines wrote it):
     // "cookie" a 32-bit number in decimal, "public" and "private" addresses
     // "a.b.c.d:port"; false when the cookie does not read or no address does.

@@ -190,17 +190,7 @@ void AutoMatchClient::relayCookies(platform::XmppLink* link) {
         else
             g.relayAnswered(c.first, 3);
     }
-    for (auto it = cookieRequests.begin(); it != cookieRequests.end();) {
-        const platform::XmppLink::Reply* r = link->reply(it->first);
-        if (r && !r->done) {
-            ++it;
-            continue;
-        }
-        const std::string code = r ? attrOf(r->attrs, "code") : std::string();
-        g.relayAnswered(it->second, r && !r->error && code == "ok" ? 1 : code == "not-found" ? 2 : 3);
-        link->forget(it->first);
-        it = cookieRequests.erase(it);
-    }
+    g.collectRelayAnswers(*link, cookieRequests);
     if (!hostingMatch)
         return;
     // A host: the cookies the service relays from its matched players.

@@ -200,17 +200,7 @@ void OnlineService::pumpGames() {
                                nullptr, true);
         cookieRequests[n] = c.first;
     }
-    for (auto it = cookieRequests.begin(); it != cookieRequests.end();) {
-        const XmppLink::Reply* r = gamesLink->reply(it->first);
-        if (r && !r->done) {
-            ++it;
-            continue;
-        }
-        const std::string code = r ? attr(r->attrs, "code") : std::string();
-        g.relayAnswered(it->second, r && !r->error && code == "ok" ? 1 : code == "not-found" ? 2 : 3);
-        gamesLink->forget(it->first);
-        it = cookieRequests.erase(it);
-    }
+    g.collectRelayAnswers(*gamesLink, cookieRequests);
     // A read of the node that has ended takes its items before the events
     // that came with its answer: those may be later than the read, and
     // applying them first would lose them when the read replaces the list.

@@ -9,6 +9,7 @@
 #include "net/OnlineServiceStun.h"
 #include "platform/NetTransport.h"
 #include "platform/Time.h"
+#include "platform/XmppLink.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -86,6 +87,22 @@ bool Internal::readCookieOffer(const std::map<std::string, std::string>& attrs, 
     }
     cookie = int32_t(value);
     return !targets.empty();
+}
+
+void Internal::collectRelayAnswers(platform::XmppLink& link, std::map<int, int32_t>& requests) {
+    for (auto it = requests.begin(); it != requests.end();) {
+        const platform::XmppLink::Reply* r = link.reply(it->first);
+        if (r && !r->done) {
+            ++it;
+            continue;
+        }
+        std::string answer;
+        if (r && r->attrs.count("code"))
+            answer = r->attrs.at("code");
+        relayAnswered(it->second, r && !r->error && answer == "ok" ? 1 : answer == "not-found" ? 2 : 3);
+        link.forget(it->first);
+        it = requests.erase(it);
+    }
 }
 
 void Internal::relayAnswered(int32_t cookie, int relay) {
