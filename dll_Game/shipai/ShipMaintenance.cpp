@@ -35,9 +35,9 @@ void ShipScript::maintenance(int id) {
     Ship* s = ship;
     if (!s || !actions[id].active)
         return;
-    if (currentOrder && currentOrder->code == -1 && onTrajectory && !entity->hasTrajectory())
+    if (currentOrder && currentOrder->code == -1 && flight.onTrajectory && !entity->hasTrajectory())
         executeOrder(1);
-    onTrajectory = entity->hasTrajectory();
+    flight.onTrajectory = entity->hasTrajectory();
     const float dt = tickLength();
     if ((s->productCount > 0 || !productionQueue.empty()) && s->technology != Ship::STONE)
         advanceProductionLine();
@@ -99,8 +99,8 @@ void ShipScript::maintenance(int id) {
         }
     }
     validateTarget();
-    entity->getPosition(ownPosition, 1);
-    entity->getVelocity(ownVelocity, 1);
+    entity->getPosition(flight.ownPosition, 1);
+    entity->getVelocity(flight.ownVelocity, 1);
     if (s->dockState == 5 && s->dockedIn >= 0) {
         World* w = World::current();
         if (Entity* in = w ? w->getEntity(s->dockedIn) : nullptr)

@@ -522,7 +522,7 @@ void ShipScript::executeOrder(int mode) {
         currentOrder = &instantOrder;
     else if (currentOrder != &heldOrder)
         currentOrder = orderQueue.front();
-    for (float& v : lastSteerPoint)
+    for (float& v : flight.lastSteerPoint)
         v = 123456.0f;
     publishCurrentOrder();
     selfTarget = false;
@@ -530,8 +530,8 @@ void ShipScript::executeOrder(int mode) {
     const Handle arg = e.handleArg(0);
     auto range = [&](int m) {
         computeRange(m, &e, true);
-        nearDistance = e.nearRange;
-        farDistance = e.farRange;
+        flight.nearDistance = e.nearRange;
+        flight.farDistance = e.farRange;
     };
     auto safetyRule = [&]() {
         Entity* t = resolve(target);
@@ -551,15 +551,15 @@ void ShipScript::executeOrder(int mode) {
         break;
     case ATTACK_ORDER:
         if (isSelf(arg)) {
-            targetState = 3;
+            combat.targetState = 3;
             endOrder(SUCCESS);
             break;
         }
         if (arg != target)
             releaseWeapons();
         setTarget(arg);
-        if (targetState == -1) {
-            targetState = 3;
+        if (combat.targetState == -1) {
+            combat.targetState = 3;
             endOrder(SUCCESS);
             break;
         }
@@ -576,7 +576,7 @@ void ShipScript::executeOrder(int mode) {
         releaseWeapons();
         setTarget(Handle::dummy());
         stopActions(0);
-        targetState = -1;
+        combat.targetState = -1;
         if (immobile()) {
             endOrder(SUCCESS);
             break;
@@ -587,7 +587,7 @@ void ShipScript::executeOrder(int mode) {
     case MOVE_TO_ENTITY_ORDER:
     case MOVE_TO_ENTITY_EXCLUSIVE_ORDER: {
         if (isSelf(arg)) {
-            targetState = 3;
+            combat.targetState = 3;
             endOrder(FAILED);
             break;
         }
@@ -597,7 +597,7 @@ void ShipScript::executeOrder(int mode) {
         if (gate && (exclusive ? gate->isEnabled() : true)) {
             if (!exclusive &&
                 (!gate->isClickable() || !gate->isEnabled() || t->getPlayer() != entity->getPlayer())) {
-                targetState = 3;
+                combat.targetState = 3;
                 endOrder(FAILED);
                 break;
             }
@@ -613,8 +613,8 @@ void ShipScript::executeOrder(int mode) {
         }
         releaseWeapons();
         setTarget(arg);
-        if (targetState == -1) {
-            targetState = 3;
+        if (combat.targetState == -1) {
+            combat.targetState = 3;
             endOrder(FAILED);
             break;
         }
@@ -628,7 +628,7 @@ void ShipScript::executeOrder(int mode) {
     case FORMATION_MOVE_ORDER:
     case SLOW_MOVE_ORDER:
         releaseWeapons();
-        targetState = -1;
+        combat.targetState = -1;
         range(0);
         copyPoint(destination, e, 0);
         stopActions(0);
@@ -637,8 +637,8 @@ void ShipScript::executeOrder(int mode) {
                                                             : MOVING,
                  false);
         if (e.code == SLOW_MOVE_ORDER) {
-            slowMove = true;
-            slowMoveSpeed = e.floatArg(3);
+            flight.slowMove = true;
+            flight.slowMoveSpeed = e.floatArg(3);
         }
         break;
     case JUMP_TO_GATE_ORDER:
@@ -647,7 +647,7 @@ void ShipScript::executeOrder(int mode) {
         jumpGate = arg;
         Entity* gate = resolve(arg);
         if (!gate || !(gate->getType() & JUMP_GATE_TYPE)) {
-            targetState = 3;
+            combat.targetState = 3;
             endOrder(FAILED);
             break;
         }
@@ -655,17 +655,17 @@ void ShipScript::executeOrder(int mode) {
             gate->getPosition(destination, 1);
         else
             copyPoint(destination, e, 2);
-        targetState = -1;
+        combat.targetState = -1;
         switchOn(e.code == JUMP_TO_GATE_ORDER ? JUMP_TO_GATE : JUMP_FROM_GATE, false);
         break;
     }
     case FOLLOW_ORDER:
         if (!isSelf(arg))
             setTarget(arg);
-        if (isSelf(arg) || targetState == -1) {
+        if (isSelf(arg) || combat.targetState == -1) {
             // Nothing to follow: the order ends at once, as a move to an
             // entity does, instead of staying current for good.
-            targetState = 3;
+            combat.targetState = 3;
             endOrder(FAILED);
             break;
         }
@@ -681,20 +681,20 @@ void ShipScript::executeOrder(int mode) {
         stopActions(0);
         releaseWeapons();
         setTarget(Handle::dummy());
-        copyPoint(guardPoint, e, 0);
+        copyPoint(combat.guardPoint, e, 0);
         copyPoint(destination, e, 0);
         switchOn(GUARD_POINT, false);
         break;
     case GUARD_ATTACK_ORDER:
         setTarget(arg);
-        if (targetState == -1 || isSelf(arg)) {
+        if (combat.targetState == -1 || isSelf(arg)) {
             endOrder(SUCCESS);
             break;
         }
         stopActions(0);
         releaseWeapons();
-        guardTarget = arg;
-        guardRange = e.floatArg(2);
+        combat.guardTarget = arg;
+        combat.guardRange = e.floatArg(2);
         switchOn(GUARD_ATTACK, false);
         break;
     case FIRE_SPECIAL_AT_ENTITY:
@@ -707,7 +707,7 @@ void ShipScript::executeOrder(int mode) {
         releaseWeapons();
         const Handle t = e.handleArg(1);
         setTarget(t);
-        if (targetState == -1) {
+        if (combat.targetState == -1) {
             endOrder(SUCCESS);
             break;
         }
@@ -715,7 +715,7 @@ void ShipScript::executeOrder(int mode) {
         switchOn(FIRE_SPECIAL_ENTITY, false);
         if (isSelf(t)) {
             selfTarget = true;
-            targetState = 4;
+            combat.targetState = 4;
         } else {
             switchOn(CHASE, false);
             safetyRule();
@@ -730,7 +730,7 @@ void ShipScript::executeOrder(int mode) {
         }
         stopActions(0);
         releaseWeapons();
-        targetState = -1;
+        combat.targetState = -1;
         range(6);
         switchOn(FIRE_SPECIAL_POINT, false);
         copyPoint(destination, e, 1);
@@ -745,7 +745,7 @@ void ShipScript::executeOrder(int mode) {
         releaseWeapons();
         if (isSelf(target)) {
             selfTarget = true;
-            targetState = 4;
+            combat.targetState = 4;
         }
         range(3);
         switchOn(FIRE_SPECIAL_NOW, false);
@@ -777,7 +777,7 @@ void ShipScript::executeOrder(int mode) {
     case INVADE_ORDER: {
         setTarget(arg);
         Ship* t = Ship::of(resolve(arg));
-        if (targetState == -1 || !t || !t->invadable) {
+        if (combat.targetState == -1 || !t || !t->invadable) {
             endOrder(SUCCESS);
             break;
         }
@@ -788,7 +788,7 @@ void ShipScript::executeOrder(int mode) {
     }
     case DOCK_ORDER:
         setTarget(arg);
-        if (targetState == -1) {
+        if (combat.targetState == -1) {
             endOrder(SUCCESS);
             break;
         }
@@ -832,7 +832,7 @@ void ShipScript::executeOrder(int mode) {
     case LAUNCHING_ORDER:
         setTarget(arg);
         stopActions(0);
-        if (targetState != -1) {
+        if (combat.targetState != -1) {
             if (e.intArg(2) >= 0) {
                 // The tag comes from outside: one the carrier lacks binds nothing.
                 ship->dockedIn = arg.getId();
@@ -858,13 +858,13 @@ void ShipScript::guardEntityOrder() {
     const Handle arg = e.handleArg(0);
     setTarget(arg);
     Entity* t = resolve(arg);
-    if (targetState == -1 || !t || isSelf(arg)) {
+    if (combat.targetState == -1 || !t || isSelf(arg)) {
         endOrder(SUCCESS);
         return;
     }
     stopActions(0);
     releaseWeapons();
-    guardTarget = arg;
+    combat.guardTarget = arg;
     // x then z from the simulation's generator, in this order.
     Random* random = Framework::framework ? Framework::framework->random : nullptr;
     float x = random ? random->genFloat(-1.0f) : 0.0f;
@@ -875,9 +875,9 @@ void ShipScript::guardEntityOrder() {
         x = x / norm * length;
         z = z / norm * length;
     }
-    guardOffset[0] = x;
-    guardOffset[1] = 0.0f;
-    guardOffset[2] = z;
+    combat.guardOffset[0] = x;
+    combat.guardOffset[1] = 0.0f;
+    combat.guardOffset[2] = z;
     switchOn(GUARD_ENTITY, false);
 }
 
@@ -907,7 +907,7 @@ void ShipScript::harvestOrder() {
     releaseWeapons();
     stopActions(0);
     if (ship->category == Ship::RESERVOIR) {
-        targetState = 2;
+        combat.targetState = 2;
         switchOn(HARVEST, false);
     } else {
         switchOn(CONSUME, false);
@@ -921,7 +921,7 @@ void ShipScript::createFromTargetOrder() {
     const Handle t = e.handleArg(NAME_BYTES / 4);
     setTarget(t);
     Entity* te = resolve(t);
-    if (targetState == -1 || !te) {
+    if (combat.targetState == -1 || !te) {
         endOrder(SUCCESS);
         return;
     }
@@ -945,7 +945,7 @@ void ShipScript::createFromTargetOrder() {
             }
             computeRange(16, &e, true);
             setTarget(childHandle);
-            if (targetState == -1) {
+            if (combat.targetState == -1) {
                 char text[256];
                 std::snprintf(
                     text, sizeof text,

@@ -183,9 +183,9 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
         if (t) {
             t->getPosition(at, 1);
         } else {
-            at[0] = ownPosition[0] + 50.0f;
-            at[1] = ownPosition[1];
-            at[2] = ownPosition[2] + 50.0f;
+            at[0] = flight.ownPosition[0] + 50.0f;
+            at[1] = flight.ownPosition[1];
+            at[2] = flight.ownPosition[2] + 50.0f;
         }
         at[0] += 0.3f;
     }
@@ -535,7 +535,7 @@ void ShipScript::collectEnergy(int id) {
     }
     const int now = SimClock::tickCount();
     const bool quiet = float(int64_t(now) - s.lastFireTick) * tickLength() > 1.0f || s.lastFireTick > now;
-    if (halted && !s.producing && currentOrder && currentOrder->code == -1 && quiet)
+    if (flight.halted && !s.producing && currentOrder && currentOrder->code == -1 && quiet)
         s.pool += s.poolRefill * tickLength();
 }
 
@@ -557,9 +557,10 @@ void ShipScript::dropCargo() {
     Quaternion turn;
     if (const Quaternion* q = entity->getOrientation(1))
         turn = *q;
-    Entity* cargo = world ? world->createEntity(name.c_str(), -1, entity->getPlayer(), ownPosition, &turn,
-                                                ownVelocity, nullptr, 1.0f, nullptr, nullptr, nullptr)
-                          : nullptr;
+    Entity* cargo =
+        world ? world->createEntity(name.c_str(), -1, entity->getPlayer(), flight.ownPosition, &turn,
+                                    flight.ownVelocity, nullptr, 1.0f, nullptr, nullptr, nullptr)
+              : nullptr;
     Ship* c = Ship::of(cargo);
     if (!c)
         return;

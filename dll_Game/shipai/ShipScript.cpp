@@ -254,7 +254,7 @@ bool ShipScript::switchOff(int id, bool force) {
 }
 
 void ShipScript::stopActions(int mode) {
-    avoidTurn = 0;
+    flight.avoidTurn = 0;
     if (mode == 0) {
         for (int id = 0; id < NUM_ACTIONS; ++id) {
             Action& a = actions[id];

@@ -170,7 +170,7 @@ void ShipScript::creating(int id) {
     Ship& s = *ship;
     if (a.starting) {
         a.starting = false;
-        nearby.clear();
+        combat.nearby.clear();
         if (s.technology == Ship::ICE)
             switchOn(LIFE_SUPPORT, false);
     }
@@ -224,8 +224,8 @@ void ShipScript::produceShipFromTarget(int id) {
         a.starting = false;
         switchOn(CHASE, false);
         if (currentOrder) {
-            nearDistance = currentOrder->nearRange;
-            farDistance = currentOrder->farRange;
+            flight.nearDistance = currentOrder->nearRange;
+            flight.farDistance = currentOrder->farRange;
         }
     }
     Entity* t = hasValidTarget() ? resolve(target) : nullptr;
@@ -241,8 +241,8 @@ void ShipScript::produceShipFromTarget(int id) {
     s.dockState = 7;
     Entity* source = unit ? resolve(unit->partner) : nullptr;
     Entity* larger = source && source->getRadius() > t->getRadius() ? source : t;
-    nearDistance = farDistance = clearance(entity, larger);
-    const bool still = (arrived || targetState == 4) && relativeSpeed(entity, t) < 1.0f;
+    flight.nearDistance = flight.farDistance = clearance(entity, larger);
+    const bool still = (flight.arrived || combat.targetState == 4) && relativeSpeed(entity, t) < 1.0f;
     if (carveMode == 0) {
         Solid* solid = (t->getType() & SOLID_TYPE) ? Solid::of(t) : nullptr;
         if (!still || !solid)

@@ -23,8 +23,8 @@ int32_t nextDeadSerial = 0;
 
 // The remains drift to a stop where they are.
 void holdStill(ShipScript& s) {
-    s.getOwner()->getPosition(s.ownPosition, 1);
-    s.getOwner()->getVelocity(s.ownVelocity, 1);
+    s.getOwner()->getPosition(s.flight.ownPosition, 1);
+    s.getOwner()->getVelocity(s.flight.ownVelocity, 1);
     if (s.flightModel)
         s.steerHalt();
 }
@@ -109,10 +109,10 @@ void ShipScript::dead(int id) {
     }
     holdStill(*this);
     setTarget(Handle::dummy());
-    targetTag = nullptr;
-    targetWasDead = -1;
-    targetState = -1;
-    targetTypeBits = -1;
+    combat.targetTag = nullptr;
+    combat.targetWasDead = -1;
+    combat.targetState = -1;
+    combat.targetTypeBits = -1;
     s.openSpace = true;
     s.isConsumed = consumerCount >= 1;
     if (s.dockedIn >= 0)

@@ -426,7 +426,7 @@ void ShipScript::leaveSlot(int side) {
 }
 
 bool ShipScript::leaveCarrierFirst(int actionId, bool flag) {
-    if (steeringDisabled)
+    if (flight.steeringDisabled)
         return true;
     if (!ship || actions[DOCKED_INSIDE_JUMP_GATE].active)
         return false;
@@ -517,8 +517,8 @@ bool ShipScript::goStore() {
     dockRequestType = MSG_REQUEST_HARVESTING_PERMISSION;
     switchOn(DOCKING, false);
     computeRange(8, currentOrder, true);
-    nearDistance = currentOrder->nearRange;
-    farDistance = currentOrder->farRange;
+    flight.nearDistance = currentOrder->nearRange;
+    flight.farDistance = currentOrder->farRange;
     dockSlotKind = DockingTag::DOCKING;
     storing = true;
     return true;
@@ -529,26 +529,26 @@ bool ShipScript::goStore() {
 void ShipScript::docking(int id) {
     Action& a = actions[id];
     if (a.stopping) {
-        dockSteerFlag = true;
-        avoidanceEnabled = true;
+        flight.dockSteerFlag = true;
+        flight.avoidanceEnabled = true;
         pendingRequest.granted = false;
-        steerStopped = true;
-        holdPositionFlag = true;
+        flight.steerStopped = true;
+        flight.holdPositionFlag = true;
         return;
     }
     if (a.starting) {
         if (leaveCarrierFirst(DOCKING, false))
             return;
         a.starting = false;
-        holdPositionFlag = false;
-        steerStopped = true;
-        dockSteerFlag = true;
+        flight.holdPositionFlag = false;
+        flight.steerStopped = true;
+        flight.dockSteerFlag = true;
         alignMode = false;
         dockingPhase = 0;
         if (ship)
             ship->dockState = 5;
-        nearDistance = currentOrder->nearRange;
-        farDistance = currentOrder->farRange;
+        flight.nearDistance = currentOrder->nearRange;
+        flight.farDistance = currentOrder->farRange;
         specialRequestBlock = SpecialRequestBlock();
         if (dockSlotKind != -1) {
             releaseSlot(dockSlot);
@@ -588,7 +588,7 @@ void ShipScript::docking(int id) {
                     aim[i] = slotAt[i] + f[i] * lead;
             }
             steerTo(aim, partnerVelocity, escort, true);
-            targetState = inRange ? 4 : 5;
+            combat.targetState = flight.inRange ? 4 : 5;
             break;
         }
         if (dockSlot.bound()) {
@@ -613,9 +613,9 @@ void ShipScript::docking(int id) {
             float band = len + along;
             if (band < partner->getRadius())
                 band = partner->getRadius();
-            nearDistance = farDistance = band;
+            flight.nearDistance = flight.farDistance = band;
             dockTurning = false;
-            dockSteerFlag = true;
+            flight.dockSteerFlag = true;
             dockingPhase = 3;
         } else {
             releaseSlot(dockSlot);
@@ -624,8 +624,8 @@ void ShipScript::docking(int id) {
         break;
     }
     case 4: {
-        nearDistance = entity->getRadius() + tagDistance();
-        farDistance = nearDistance + 50.0f;
+        flight.nearDistance = entity->getRadius() + tagDistance();
+        flight.farDistance = flight.nearDistance + 50.0f;
         if (haveTag) {
             steerTo(slotAt, partnerVelocity, escort, true);
         } else {
@@ -634,7 +634,7 @@ void ShipScript::docking(int id) {
         }
         if (slotOccupied(dockSlot) && !slotOccupantIs(dockSlot, entity->getHandle()))
             break;
-        if (!inRange)
+        if (!flight.inRange)
             break;
         setSlotOccupant(dockSlot, entity->getHandle());
         ship->dockState = 0;
@@ -666,10 +666,10 @@ void ShipScript::docking(int id) {
         entity->getPosition(own, TickPhysicsObject::NEXT);
         if (ps && !ps->isDead && gap3(own, partnerAt) < 2.0f * (entity->getRadius() + partner->getRadius()))
             addOnce(ps->dockedShips, entity->getHandle());
-        nearDistance = farDistance = 0.0f;
+        flight.nearDistance = flight.farDistance = 0.0f;
         // The slot lies on or in the partner: the final approach flies
         // straight in.
-        avoidanceEnabled = false;
+        flight.avoidanceEnabled = false;
         dockingPhase = 2;
         break;
     }
@@ -685,11 +685,11 @@ void ShipScript::docking(int id) {
                 pose[i] -= off[i];
         }
         if (ship->flightModel == 0) {
-            steerTo(pose, partnerVelocity, escort, dockSteerFlag);
+            steerTo(pose, partnerVelocity, escort, flight.dockSteerFlag);
             float own[3] = {};
             entity->getPosition(own, TickPhysicsObject::NEXT);
-            targetDistance = gap3(own, pose);
-            if (targetDistance < 10.0f) {
+            flight.targetDistance = gap3(own, pose);
+            if (flight.targetDistance < 10.0f) {
                 ship->setFlightModel(2);
                 flightModel = nullptr;
             }
@@ -703,11 +703,11 @@ void ShipScript::docking(int id) {
         }
         float own[3] = {};
         entity->getPosition(own, TickPhysicsObject::NEXT);
-        targetDistance = gap3(own, pose);
+        flight.targetDistance = gap3(own, pose);
         setEngineEffects(20.0f);
-        if (targetDistance >= 2.0f)
+        if (flight.targetDistance >= 2.0f)
             break;
-        dockSteerFlag = false;
+        flight.dockSteerFlag = false;
         if (linkedSlotFree(0) && specialRequest(0))
             dockAtSlot();
         break;
@@ -715,9 +715,9 @@ void ShipScript::docking(int id) {
     case 3: {
         if (!dockTurning) {
             steerTo(partnerAt, partnerVelocity, ps && !ps->isDead ? ps->lastSteeringThrust : nullptr, true);
-            if (inRange) {
-                steerStopped = false;
-                dockSteerFlag = false;
+            if (flight.inRange) {
+                flight.steerStopped = false;
+                flight.dockSteerFlag = false;
                 dockTurning = true;
             }
             break;
@@ -747,18 +747,18 @@ void ShipScript::docking(int id) {
                 glide->glideTo(&point, &heading, 1.0f);
             }
             setEngineEffects(length3(partnerVelocity));
-            targetDistance = 0.0f;
+            flight.targetDistance = 0.0f;
         } else if (ship->flightModel == 0 && haveTag) {
             for (int i = 0; i < 3; ++i)
                 pose[i] += dockingOffset[i];
             if (World* w = World::current(); w && w->IsCollisionInfoAvailable() && flightModel) {
                 flightModel->matchVelocity(target);
-                arrived = true;
+                flight.arrived = true;
                 setEngineEffects(0.0f);
             } else {
-                steerTo(pose, partnerVelocity, nullptr, dockSteerFlag);
+                steerTo(pose, partnerVelocity, nullptr, flight.dockSteerFlag);
             }
-            if (!dockSteerFlag && flightModel) {
+            if (!flight.dockSteerFlag && flightModel) {
                 float own[3] = {};
                 entity->getPosition(own, TickPhysicsObject::NEXT);
                 const MVector3 face(own[0] + slotDirection[0], own[1] + slotDirection[1],
@@ -779,7 +779,7 @@ void ShipScript::dockAtSlot() {
     if (slotLinked(dockSlot)) {
         leaveSlot(0);
         carrierSlot = dockSlot;
-        dockSteerFlag = true;
+        flight.dockSteerFlag = true;
         return;
     }
     ship->dockedTo = target;
@@ -787,7 +787,7 @@ void ShipScript::dockAtSlot() {
     float own[3] = {};
     entity->getPosition(own, TickPhysicsObject::NEXT);
     if (dockSlot.isEntityTag == 1 || slotMode(dockSlot) != 0) {
-        dockSteerFlag = false;
+        flight.dockSteerFlag = false;
         bool done = false;
         if (ship->flightModel == 2) {
             Speed_Heading* glide = dynamic_cast<Speed_Heading*>(entity->getPhysicsScript());

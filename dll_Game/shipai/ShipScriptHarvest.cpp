@@ -129,8 +129,8 @@ void ShipScript::consume(int id) {
         endOrder(SUCCESS);
         return;
     }
-    if (arrived)
-        targetState = 4;
+    if (flight.arrived)
+        combat.targetState = 4;
 }
 
 void ShipScript::store(int id) {
@@ -149,8 +149,8 @@ void ShipScript::store(int id) {
         storing = true;
         computeRange(STORE_BAND, currentOrder, true);
         if (currentOrder) {
-            nearDistance = currentOrder->nearRange;
-            farDistance = currentOrder->farRange;
+            flight.nearDistance = currentOrder->nearRange;
+            flight.farDistance = currentOrder->farRange;
         }
         dockRequestType = MSG_REQUEST_DOCKING_PERMISSION;
         switchOn(DOCKING, false);
@@ -161,7 +161,7 @@ void ShipScript::store(int id) {
     if (store && store->getPlayer() == entity->getPlayer() && !transferDone) {
         // Docked at the store: the transfer asks for its permission.
         if (s.dockState == 1)
-            targetState = 4;
+            combat.targetState = 4;
         return;
     }
     endOrder(SUCCESS);

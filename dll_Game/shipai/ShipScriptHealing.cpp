@@ -256,7 +256,7 @@ void ShipScript::invade(int id) {
         te->getVelocity(vb, 1);
         const float dv = std::sqrt((va[0] - vb[0]) * (va[0] - vb[0]) + (va[1] - vb[1]) * (va[1] - vb[1]) +
                                    (va[2] - vb[2]) * (va[2] - vb[2]));
-        if (!invadeRequested && pendingRequest.type != MSG_PARALIZE && arrived && dv < 6.0f) {
+        if (!invadeRequested && pendingRequest.type != MSG_PARALIZE && flight.arrived && dv < 6.0f) {
             setPendingRequest(MSG_PARALIZE, invadeTarget);
             sendPendingRequest();
         }

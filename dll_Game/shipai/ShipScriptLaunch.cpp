@@ -127,18 +127,18 @@ void ShipScript::launching(int id) {
         setPendingRequest(MSG_REQUEST_LAUNCHING_PERMISSION, dockSlot.partner);
         launchPhase = 2;
         ship->dockState = 2;
-        dockSteerFlag = true;
-        steerStopped = false;
-        nearDistance = farDistance = 0.0f;
+        flight.dockSteerFlag = true;
+        flight.steerStopped = false;
+        flight.nearDistance = flight.farDistance = 0.0f;
         if (ship->docked || ship->dockedInside)
             entity->setDrawable(true);
     }
-    steerStopped = false;
+    flight.steerStopped = false;
     Entity* carrier = resolve(dockSlot.index >= 0 ? dockSlot.partner : target);
     if (Ship* cs = Ship::of(carrier); cs && launchPhase != 1)
         addOnce(cs->attachedShips, self);
-    if (!steeringDisabled)
-        nearDistance = farDistance = 0.0f;
+    if (!flight.steeringDisabled)
+        flight.nearDistance = flight.farDistance = 0.0f;
     if ((!carrier || dockSlot.index < 0) && launchPhase != 1) {
         giveUpLaunch(carrier);
         return;
@@ -198,19 +198,19 @@ void ShipScript::launching(int id) {
                 if (gap3(glide->targetPosition.Ptr(), at) > 0.0f || glide->duration <= 0.0f)
                     glide->glideTo(&point, &heading, -1.0f);
             }
-            targetDistance = gap3(own, at);
+            flight.targetDistance = gap3(own, at);
         } else if (ship->flightModel == 1) {
-            targetDistance = 0.0f;
+            flight.targetDistance = 0.0f;
         } else {
             float aim[3] = {};
             for (int i = 0; i < 3; ++i)
                 aim[i] = at[i] + forward[i] * offset;
-            steerTo(aim, carrierVelocity, nullptr, dockSteerFlag);
-            targetDistance = gap3(own, aim);
+            steerTo(aim, carrierVelocity, nullptr, flight.dockSteerFlag);
+            flight.targetDistance = gap3(own, aim);
         }
-        if (targetDistance >= (launchTagOffset ? offset + 2.0f : 2.0f))
+        if (flight.targetDistance >= (launchTagOffset ? offset + 2.0f : 2.0f))
             return;
-        dockSteerFlag = false;
+        flight.dockSteerFlag = false;
         if (!specialRequest(1))
             return;
         if (slotLinkedOut(dockSlot)) {
@@ -226,7 +226,7 @@ void ShipScript::launching(int id) {
             clearSlotOccupant(dockSlot);
         releaseSlot(dockSlot);
         releaseSlot(carrierSlot);
-        dockSteerFlag = true;
+        flight.dockSteerFlag = true;
         launchPhase = 1;
         ship->dockState = 6;
         return;
@@ -237,12 +237,12 @@ void ShipScript::launching(int id) {
         flightModel = entity->getPhysicsScript();
     }
     ship->docked = false;
-    steerStopped = true;
+    flight.steerStopped = true;
     if (!noExitFlight) {
         const float still[3] = {0.0f, 0.0f, 0.0f};
         steerTo(exitPoint, still, nullptr, true);
-        targetDistance = gap3(own, exitPoint);
-        if (!(targetDistance < 2.0f || inRange))
+        flight.targetDistance = gap3(own, exitPoint);
+        if (!(flight.targetDistance < 2.0f || flight.inRange))
             return;
     }
     ship->dockState = 3;
@@ -268,9 +268,9 @@ void ShipScript::jumpToGate(int id) {
     JumpGate* gate = JumpGate::of(gateEntity);
     const Handle self = entity->getHandle();
     if (a.stopping) {
-        dockSteerFlag = true;
-        steerStopped = true;
-        formationHold = false;
+        flight.dockSteerFlag = true;
+        flight.steerStopped = true;
+        flight.formationHold = false;
         jumpEffectStarted = false;
         updateMaxSpeed();
         if (gate) {
@@ -301,7 +301,7 @@ void ShipScript::jumpToGate(int id) {
             destination[i] = exit[i];
         switchOn(MOVE_TO, false);
         jumpEffectStarted = false;
-        formationHold = false;
+        flight.formationHold = false;
         return;
     }
     const float* exit = gate->getExitPoint();
@@ -335,7 +335,7 @@ void ShipScript::jumpToGate(int id) {
             switchOn(MOVE_TO, false);
         for (int i = 0; i < 3; ++i)
             destination[i] = exit[i];
-        if (arrived && gate->isSlotFree(1)) {
+        if (flight.arrived && gate->isSlotFree(1)) {
             jumpPhase = 4;
             gate->occupySlot(1, self);
             gate->freeSlot(0, self);
@@ -343,7 +343,7 @@ void ShipScript::jumpToGate(int id) {
         break;
     case 4: {
         PhysicsScript* model = flightModel ? flightModel : entity->getPhysicsScript();
-        if (!formationHold) {
+        if (!flight.formationHold) {
             MVector3 heading;
             if (model)
                 model->getHeading(&heading);
@@ -359,7 +359,7 @@ void ShipScript::jumpToGate(int id) {
                     switchOver(MOVE_TO, HALTING);
                 else if (!actions[HALTING].active)
                     switchOn(HALTING, false);
-                dockSteerFlag = false;
+                flight.dockSteerFlag = false;
                 if (model) {
                     model->thrust(0.0f, nullptr);
                     const MVector3 point(gateAt);
@@ -367,9 +367,9 @@ void ShipScript::jumpToGate(int id) {
                 }
                 break;
             }
-            dockSteerFlag = true;
-            steerStopped = false;
-            formationHold = true;
+            flight.dockSteerFlag = true;
+            flight.steerStopped = false;
+            flight.formationHold = true;
             for (int i = 0; i < 3; ++i)
                 destination[i] = gateAt[i];
             setSpeedLimit(100.0f);
@@ -395,8 +395,8 @@ void ShipScript::jumpToGate(int id) {
             switchOff(MOVING, true);
             gate->freeSlot(1, self);
             gate->addPassedShip(self);
-            dockSteerFlag = false;
-            steerStopped = false;
+            flight.dockSteerFlag = false;
+            flight.steerStopped = false;
             if (gate->removePassedShips)
                 entity->setState(Entity::DEAD);
             switchOver(JUMP_TO_GATE, DOCKED_INSIDE_JUMP_GATE);
@@ -411,8 +411,8 @@ void ShipScript::jumpToGate(int id) {
 void ShipScript::dockedInsideJumpGate(int id) {
     Action& a = actions[id];
     if (a.stopping) {
-        steerStopped = true;
-        dockSteerFlag = true;
+        flight.steerStopped = true;
+        flight.dockSteerFlag = true;
         return;
     }
     if (!a.starting)
@@ -424,8 +424,8 @@ void ShipScript::dockedInsideJumpGate(int id) {
         endOrder(SUCCESS);
         return;
     }
-    steerStopped = false;
-    dockSteerFlag = false;
+    flight.steerStopped = false;
+    flight.dockSteerFlag = false;
     ship->dockState = 1;
     ship->dockedInside = true;
     entity->setDrawable(false);
@@ -440,8 +440,8 @@ void ShipScript::jumpFromGate(int id) {
     JumpGate* gate = JumpGate::of(gateEntity);
     const Handle self = entity->getHandle();
     if (a.stopping) {
-        steerStopped = true;
-        formationHold = false;
+        flight.steerStopped = true;
+        flight.formationHold = false;
         entity->setDrawable(true);
         entity->setCollidable(true);
         updateMaxSpeed();
@@ -481,7 +481,7 @@ void ShipScript::jumpFromGate(int id) {
         }
         return;
     }
-    steerStopped = false;
+    flight.steerStopped = false;
     if (actions[DOCKED_INSIDE_JUMP_GATE].active) {
         switchOff(DOCKED_INSIDE_JUMP_GATE, true);
         placeAt(entity, gateAt, orientationOf(gateEntity));
@@ -498,7 +498,7 @@ void ShipScript::jumpFromGate(int id) {
         gate->startEffect(JumpGate::EFF_JUMP_FROM, &self, -1, nullptr);
         setSpeedLimit(50.0f);
         jumpEffectStarted = true;
-        formationHold = true;
+        flight.formationHold = true;
     }
     entity->getPosition(own, TickPhysicsObject::NEXT);
     const float d = gap3(own, gateAt);
@@ -507,10 +507,10 @@ void ShipScript::jumpFromGate(int id) {
     if (d > 150.0f)
         updateMaxSpeed();
     // The exit point lies 250 units out: a ship that stops on it is out too.
-    if (d > 250.0f || (arrived && actions[MOVE_TO].active && !actions[MOVE_TO].starting)) {
+    if (d > 250.0f || (flight.arrived && actions[MOVE_TO].active && !actions[MOVE_TO].starting)) {
         gate->addPassedShip(self);
-        steerStopped = true;
-        formationHold = false;
+        flight.steerStopped = true;
+        flight.formationHold = false;
         // On to the order's own point.
         for (int i = 0; i < 3; ++i)
             destination[i] = currentOrder->floatArg(2 + i);

@@ -138,7 +138,7 @@ void ShipScript::takeDamage(Ship& s, Message& m, int now) {
     const float taken = s.bonusBeforeArmour ? armour * (bonus + amount) : armour * amount + bonus;
     s.hitPoints -= taken;
     s.lastDamageTick = now;
-    lastAttacker = m.sender;
+    combat.lastAttacker = m.sender;
     if (s.hitPoints <= deathThreshold(s))
         s.isDead = true;
     const int ownParty = validParty(entity->getPlayer());

@@ -158,9 +158,12 @@ enum { STATE_WORDS = 23 };
 
 template <class Words> void ShipScript::stateLine(Words& w) {
     w(pauseCount), w(stanceAction), w(orderMode), w(idleCount), w(started), w(pendingAction);
-    w(slowMove), w(slowMoveSpeed), w(cloneTagIndex), w(targetTypeBits), w(targetState);
-    w(nearDistance), w(farDistance), w(targetDistance), w(selfTarget), w(healing), w(holdArrived);
-    w(carveMode), w(dockRequestType), w(dockSlotKind), w(launchFlag), w(onTrajectory), w(guardRange);
+    w(flight.slowMove), w(flight.slowMoveSpeed), w(cloneTagIndex), w(combat.targetTypeBits),
+        w(combat.targetState);
+    w(flight.nearDistance), w(flight.farDistance), w(flight.targetDistance), w(selfTarget), w(healing),
+        w(holdArrived);
+    w(carveMode), w(dockRequestType), w(dockSlotKind), w(launchFlag), w(flight.onTrajectory),
+        w(combat.guardRange);
 }
 
 bool ShipScript::save(File* file) {
@@ -174,12 +177,12 @@ bool ShipScript::save(File* file) {
     file->putLine(s.c_str());
     s = "\t\thandles";
     for (const Handle* h :
-         {&guardTarget, &cloneHandle, &target, &jumpGate, &selfHandle, &cargoHandle, &invasionPartner})
+         {&combat.guardTarget, &cloneHandle, &target, &jumpGate, &selfHandle, &cargoHandle, &invasionPartner})
         putHandle(s, *h);
     file->putLine(s.c_str());
     s = "\t\tpoints";
-    for (const float* p :
-         {lastSteerPoint, destination, guardPoint, guardOffset, ownPosition, ownVelocity, upgradePrices})
+    for (const float* p : {flight.lastSteerPoint, destination, combat.guardPoint, combat.guardOffset,
+                           flight.ownPosition, flight.ownVelocity, upgradePrices})
         putPoint(s, p);
     file->putLine(s.c_str());
     s = "\t\tsuspensions";
@@ -378,59 +381,60 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
 // The target, the band, the timers and the guard's phase.
 void ShipScript::saveCombat(std::string& s, File* file) const {
     s = "\t\ttargeting";
-    putInts(s, {FloatBits::signedOf(targetClearance),
-                targetOwner,
-                targetAttitude,
-                targetWasDead,
-                targetKind,
-                lastValidationTick,
-                rangeMode,
-                FloatBits::signedOf(specialRange),
-                FloatBits::signedOf(weaponRangeFactor),
-                FloatBits::signedOf(weaponArcFactor),
-                halted,
-                arrived,
-                steerStopped,
-                FloatBits::signedOf(berserkTimer),
-                slotAimMode,
-                weaponsEngaged,
-                engineLevel,
-                FloatBits::signedOf(formationSpeed),
-                formationSpeedSet,
-                formationLine,
-                formationPathActive,
-                formationOnLine,
-                formationHold,
-                dockSteerFlag});
+    putInts(s, {FloatBits::signedOf(combat.targetClearance),
+                combat.targetOwner,
+                combat.targetAttitude,
+                combat.targetWasDead,
+                combat.targetKind,
+                combat.lastValidationTick,
+                combat.rangeMode,
+                FloatBits::signedOf(combat.specialRange),
+                FloatBits::signedOf(combat.weaponRangeFactor),
+                FloatBits::signedOf(combat.weaponArcFactor),
+                flight.halted,
+                flight.arrived,
+                flight.steerStopped,
+                FloatBits::signedOf(combat.berserkTimer),
+                combat.slotAimMode,
+                combat.weaponsEngaged,
+                flight.engineLevel,
+                FloatBits::signedOf(flight.formationSpeed),
+                flight.formationSpeedSet,
+                flight.formationLine,
+                flight.formationPathActive,
+                flight.formationOnLine,
+                flight.formationHold,
+                flight.dockSteerFlag});
     file->putLine(s.c_str());
     s = "\t\tcombat";
-    putInts(s, {attackMoveEngaged,
-                FloatBits::signedOf(attackMoveTimer),
-                FloatBits::signedOf(fireAtWillTimer),
-                FloatBits::signedOf(holdTimer),
-                FloatBits::signedOf(guardRadius),
-                guardPhase,
-                FloatBits::signedOf(guardTimer),
-                FloatBits::signedOf(guardArrive),
-                FloatBits::signedOf(guardLeash),
-                guardEngaged,
-                guardOwner,
-                guardAttitude,
-                guardTypeBits,
-                guardWasDead,
-                FloatBits::signedOf(secondaryTimer),
-                specialSlot,
-                specialFired,
-                lastSpecialFireTick,
-                threatCount,
-                FloatBits::signedOf(threatTimer)});
+    putInts(s, {combat.attackMoveEngaged,
+                FloatBits::signedOf(combat.attackMoveTimer),
+                FloatBits::signedOf(combat.fireAtWillTimer),
+                FloatBits::signedOf(combat.holdTimer),
+                FloatBits::signedOf(combat.guardRadius),
+                combat.guardPhase,
+                FloatBits::signedOf(combat.guardTimer),
+                FloatBits::signedOf(combat.guardArrive),
+                FloatBits::signedOf(combat.guardLeash),
+                combat.guardEngaged,
+                combat.guardOwner,
+                combat.guardAttitude,
+                combat.guardTypeBits,
+                combat.guardWasDead,
+                FloatBits::signedOf(combat.secondaryTimer),
+                combat.specialSlot,
+                combat.specialFired,
+                combat.lastSpecialFireTick,
+                combat.threatCount,
+                FloatBits::signedOf(combat.threatTimer)});
     file->putLine(s.c_str());
     s = "\t\tcombatHandles";
-    for (const Handle* h : {&berserkTarget, &slotTarget, &lastAttacker})
+    for (const Handle* h : {&combat.berserkTarget, &combat.slotTarget, &combat.lastAttacker})
         putHandle(s, *h);
     file->putLine(s.c_str());
     s = "\t\tcombatPoints";
-    for (const float* p : {formationPoint, formationAnchor, formationRefA, formationRefB, attackStart})
+    for (const float* p : {flight.formationPoint, flight.formationAnchor, flight.formationRefA,
+                           flight.formationRefB, combat.attackStart})
         putPoint(s, p);
     file->putLine(s.c_str());
 }
@@ -441,63 +445,64 @@ bool ShipScript::readCombatLine(const std::string& key, const std::vector<std::s
     l.tokens = tokens;
     std::vector<int32_t> v;
     if (key == "targeting" && l.numbers(24, v)) {
-        targetClearance = FloatBits::toFloat(v[0]);
-        targetOwner = v[1];
-        targetAttitude = v[2];
-        targetWasDead = v[3];
-        targetKind = v[4];
-        lastValidationTick = v[5];
-        rangeMode = v[6];
-        specialRange = FloatBits::toFloat(v[7]);
-        weaponRangeFactor = FloatBits::toFloat(v[8]);
-        weaponArcFactor = FloatBits::toFloat(v[9]);
-        halted = v[10] != 0;
-        arrived = v[11] != 0;
-        steerStopped = v[12] != 0;
-        berserkTimer = FloatBits::toFloat(v[13]);
-        slotAimMode = v[14];
-        weaponsEngaged = v[15] != 0;
-        engineLevel = v[16];
-        formationSpeed = FloatBits::toFloat(v[17]);
-        formationSpeedSet = v[18] != 0;
-        formationLine = v[19] != 0;
-        formationPathActive = v[20] != 0;
-        formationOnLine = v[21] != 0;
-        formationHold = v[22] != 0;
-        dockSteerFlag = v[23] != 0;
+        combat.targetClearance = FloatBits::toFloat(v[0]);
+        combat.targetOwner = v[1];
+        combat.targetAttitude = v[2];
+        combat.targetWasDead = v[3];
+        combat.targetKind = v[4];
+        combat.lastValidationTick = v[5];
+        combat.rangeMode = v[6];
+        combat.specialRange = FloatBits::toFloat(v[7]);
+        combat.weaponRangeFactor = FloatBits::toFloat(v[8]);
+        combat.weaponArcFactor = FloatBits::toFloat(v[9]);
+        flight.halted = v[10] != 0;
+        flight.arrived = v[11] != 0;
+        flight.steerStopped = v[12] != 0;
+        combat.berserkTimer = FloatBits::toFloat(v[13]);
+        combat.slotAimMode = v[14];
+        combat.weaponsEngaged = v[15] != 0;
+        flight.engineLevel = v[16];
+        flight.formationSpeed = FloatBits::toFloat(v[17]);
+        flight.formationSpeedSet = v[18] != 0;
+        flight.formationLine = v[19] != 0;
+        flight.formationPathActive = v[20] != 0;
+        flight.formationOnLine = v[21] != 0;
+        flight.formationHold = v[22] != 0;
+        flight.dockSteerFlag = v[23] != 0;
         return true;
     }
     if (key == "combat" && l.numbers(20, v)) {
-        attackMoveEngaged = v[0] != 0;
-        attackMoveTimer = FloatBits::toFloat(v[1]);
-        fireAtWillTimer = FloatBits::toFloat(v[2]);
-        holdTimer = FloatBits::toFloat(v[3]);
-        guardRadius = FloatBits::toFloat(v[4]);
-        guardPhase = v[5];
-        guardTimer = FloatBits::toFloat(v[6]);
-        guardArrive = FloatBits::toFloat(v[7]);
-        guardLeash = FloatBits::toFloat(v[8]);
-        guardEngaged = v[9] != 0;
-        guardOwner = v[10];
-        guardAttitude = v[11];
-        guardTypeBits = v[12];
-        guardWasDead = v[13] != 0;
-        secondaryTimer = FloatBits::toFloat(v[14]);
-        specialSlot = v[15];
-        specialFired = v[16] != 0;
-        lastSpecialFireTick = v[17];
-        threatCount = v[18] < 0 ? 0 : v[18];
-        threatTimer = FloatBits::toFloat(v[19]);
+        combat.attackMoveEngaged = v[0] != 0;
+        combat.attackMoveTimer = FloatBits::toFloat(v[1]);
+        combat.fireAtWillTimer = FloatBits::toFloat(v[2]);
+        combat.holdTimer = FloatBits::toFloat(v[3]);
+        combat.guardRadius = FloatBits::toFloat(v[4]);
+        combat.guardPhase = v[5];
+        combat.guardTimer = FloatBits::toFloat(v[6]);
+        combat.guardArrive = FloatBits::toFloat(v[7]);
+        combat.guardLeash = FloatBits::toFloat(v[8]);
+        combat.guardEngaged = v[9] != 0;
+        combat.guardOwner = v[10];
+        combat.guardAttitude = v[11];
+        combat.guardTypeBits = v[12];
+        combat.guardWasDead = v[13] != 0;
+        combat.secondaryTimer = FloatBits::toFloat(v[14]);
+        combat.specialSlot = v[15];
+        combat.specialFired = v[16] != 0;
+        combat.lastSpecialFireTick = v[17];
+        combat.threatCount = v[18] < 0 ? 0 : v[18];
+        combat.threatTimer = FloatBits::toFloat(v[19]);
         return true;
     }
     if (key == "combatHandles" && l.numbers(6, v)) {
-        Handle* hs[] = {&berserkTarget, &slotTarget, &lastAttacker};
+        Handle* hs[] = {&combat.berserkTarget, &combat.slotTarget, &combat.lastAttacker};
         for (int i = 0; i < 3; ++i)
             *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
         return true;
     }
     if (key == "combatPoints" && l.numbers(15, v)) {
-        float* ps[] = {formationPoint, formationAnchor, formationRefA, formationRefB, attackStart};
+        float* ps[] = {flight.formationPoint, flight.formationAnchor, flight.formationRefA,
+                       flight.formationRefB, combat.attackStart};
         for (int i = 0; i < 5; ++i)
             point(v, std::size_t(3 * i), ps[i]);
         return true;
@@ -525,13 +530,13 @@ void ShipScript::readState(File* file) {
             if (stanceAction < -1 || stanceAction >= NUM_ACTIONS)
                 stanceAction = HOLD_POSITION;
         } else if (l.key == "handles" && l.numbers(14, v)) {
-            Handle* hs[] = {&guardTarget, &cloneHandle, &target,         &jumpGate,
-                            &selfHandle,  &cargoHandle, &invasionPartner};
+            Handle* hs[] = {&combat.guardTarget, &cloneHandle, &target,         &jumpGate,
+                            &selfHandle,         &cargoHandle, &invasionPartner};
             for (int i = 0; i < 7; ++i)
                 *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
         } else if (l.key == "points" && l.numbers(21, v)) {
-            float* ps[] = {lastSteerPoint, destination, guardPoint,   guardOffset,
-                           ownPosition,    ownVelocity, upgradePrices};
+            float* ps[] = {flight.lastSteerPoint, destination,        combat.guardPoint, combat.guardOffset,
+                           flight.ownPosition,    flight.ownVelocity, upgradePrices};
             for (int i = 0; i < 7; ++i)
                 point(v, std::size_t(3 * i), ps[i]);
         } else if (l.key == "suspensions" && l.numbers(NUM_SUBSYSTEMS, v)) {
@@ -922,5 +927,5 @@ void ShipScript::restoreShipLinks() {
 
 void ShipScript::exactStateFields(StateFields& v, Entity& e) {
     if (ShipScript* s = of(&e))
-        s->reservation.fields(v, &e);
+        s->flight.reservation.fields(v, &e);
 }

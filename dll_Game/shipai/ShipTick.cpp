@@ -74,8 +74,8 @@ void ShipScript::resetBehaviour() {
         c = 0;
     cargoHandle.setDummy();
     healing = false;
-    steerPidA.reset();
-    steerPidB.reset();
+    flight.steerPidA.reset();
+    flight.steerPidB.reset();
     for (Action& a : actions) {
         const int32_t categories = a.categories;
         a = Action();

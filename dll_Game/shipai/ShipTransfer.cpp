@@ -426,7 +426,7 @@ void ShipScript::preparingBloodTransfer(int id) {
         bayAnimation = BayAnimation();
         baysOpened = false;
     }
-    if (targetState == 4 && !pendingRequest.sent && pendingRequest.type == -1)
+    if (combat.targetState == 4 && !pendingRequest.sent && pendingRequest.type == -1)
         setPendingRequest(storing ? MSG_REQUEST_DOCKING_PERMISSION : MSG_REQUEST_HARVESTING_PERMISSION,
                           target);
     sendPendingRequest();

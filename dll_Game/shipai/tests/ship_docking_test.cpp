@@ -301,9 +301,9 @@ TEST_F(ShipDockingTest, AUnitDocksByThePipeItsBodyNamesAndASaveKeepsTheTurn) {
     loaded->start();
     EXPECT_EQ(loaded->dockingPhase, 3);
     EXPECT_TRUE(loaded->dockTurning);
-    EXPECT_EQ(loaded->dockSteerFlag, s->dockSteerFlag);
-    EXPECT_EQ(loaded->nearDistance, s->nearDistance);
-    EXPECT_EQ(loaded->farDistance, s->farDistance);
+    EXPECT_EQ(loaded->flight.dockSteerFlag, s->flight.dockSteerFlag);
+    EXPECT_EQ(loaded->flight.nearDistance, s->flight.nearDistance);
+    EXPECT_EQ(loaded->flight.farDistance, s->flight.farDistance);
     EXPECT_NE(loaded->dockTagB, nullptr) << "the loaded ship finds its pipe again";
     delete loaded;
     std::remove(path);
@@ -403,7 +403,7 @@ TEST_F(ShipDockingTest, AShipFacingAwayTurnsBeforeItEntersTheGate) {
     order(s, JUMP_TO_GATE_ORDER, handle(g->getEntity()));
     bool turned = false;
     ASSERT_TRUE(until([&] {
-        if (s->jumpPhase == 4 && !s->formationHold) {
+        if (s->jumpPhase == 4 && !s->flight.formationHold) {
             float p[3];
             position(s, p);
             turned = true;
@@ -528,7 +528,7 @@ TEST_F(ShipDockingTest, ThePreparationAsksThenOpensTheBaysOfAShipNotDocked) {
         sh->dockState = 1;
         sh->docked = docked;
         s->setTarget(of(m)->getHandle());
-        s->targetState = 4;
+        s->combat.targetState = 4;
         s->switchOn(S::PREPARING_BLOOD_TRANSFER, false);
         tick();
         EXPECT_EQ(s->pendingRequest.type, int(S::MSG_REQUEST_HARVESTING_PERMISSION)) << docked;

@@ -1,4 +1,4 @@
-// Pursuit, braking and the movement orders carried to their end, flown in
+// Pursuit, flight.braking and the movement orders carried to their end, flown in
 // the collision regime.
 #include "ShipCombatFixture.h"
 
@@ -51,15 +51,15 @@ TEST_F(ShipMovementTest, HaltingBrakesBelowATenthAndChaseReachesItsBand) {
     S* s = unit(0, at, {}, moving);
     s->switchOn(S::HALTING, false);
     int ticks = 0;
-    while (!s->halted && ticks < 600) {
+    while (!s->flight.halted && ticks < 600) {
         tick();
         ++ticks;
     }
-    EXPECT_TRUE(s->halted);
+    EXPECT_TRUE(s->flight.halted);
     EXPECT_LT(speed(s), 0.1f);
     s->switchOff(S::HALTING, true);
-    EXPECT_TRUE(s->steerStopped);
-    EXPECT_FALSE(s->halted);
+    EXPECT_TRUE(s->flight.steerStopped);
+    EXPECT_FALSE(s->flight.halted);
 
     const float there[3] = {400, 0, 0};
     S* t = unit(0, there);
@@ -67,9 +67,9 @@ TEST_F(ShipMovementTest, HaltingBrakesBelowATenthAndChaseReachesItsBand) {
     s->currentOrder->nearRange = 40.0f;
     s->currentOrder->farRange = 80.0f;
     s->switchOn(S::CHASE, false);
-    for (int i = 0; i < 1500 && s->targetState != 4; ++i)
+    for (int i = 0; i < 1500 && s->combat.targetState != 4; ++i)
         tick();
-    EXPECT_EQ(s->targetState, 4);
+    EXPECT_EQ(s->combat.targetState, 4);
     const float d = gap(s, t);
     EXPECT_GT(d, 30.0f);
     EXPECT_LT(d, 80.0f + of(s)->getAvoidanceRadius() + of(t)->getAvoidanceRadius() + 60.0f);
@@ -90,7 +90,7 @@ TEST_F(ShipMovementTest, MoveAndStopOrdersEnd) {
     position(s, p);
     EXPECT_LT(std::fabs(p[0] - 300.0f), 80.0f) << "at its arrival spot";
 
-    // A stop ends once the ship is halted; at rest in its first tick, the
+    // A stop ends once the ship is flight.halted; at rest in its first tick, the
     // exclusive one a tick later.
     order(s, 1);
     tick();
@@ -113,8 +113,8 @@ TEST_F(ShipMovementTest, AFormationMoveFliesToItsPointNotTheOrigin) {
     S* s = unit(0, at);
     order(s, 7, {f(500), f(0), f(200)});
     tick();
-    EXPECT_EQ(s->formationPoint[0], 500.0f);
-    EXPECT_EQ(s->formationAnchor[2], 200.0f);
+    EXPECT_EQ(s->flight.formationPoint[0], 500.0f);
+    EXPECT_EQ(s->flight.formationAnchor[2], 200.0f);
     for (int i = 0; i < 1500 && currentCode(s) == 7; ++i) {
         tick();
     }
@@ -155,7 +155,7 @@ TEST_F(ShipMovementTest, AFastTargetDoesNotEndTheChase) {
             th->thrust(1.0f, nullptr);
         }
         tick();
-        if (s->targetState == 4 && speed(t) > 2.0f) {
+        if (s->combat.targetState == 4 && speed(t) > 2.0f) {
             EXPECT_EQ(currentCode(s), 3);
         }
     }

@@ -444,7 +444,7 @@ TEST_F(ShipOrdersTest, TheSameOrdersTwiceGiveTheSameShipsEveryTick) {
                     row += char('0' + s->action(id).active + 2 * s->action(id).suspendCount);
                 char text[96];
                 std::snprintf(text, sizeof text, " %d %d %a %a %a", s->getQueuedOrder(0)->code, s->orderMode,
-                              s->guardOffset[0], s->guardOffset[2], s->destination[0]);
+                              s->combat.guardOffset[0], s->combat.guardOffset[2], s->destination[0]);
                 seen.push_back(row + text);
             }
             a->getOwner()->clearMessages();
@@ -670,9 +670,9 @@ TEST_F(ShipOrdersTest, GuardingDrawsItsOffsetXThenZ) {
     tick(s);
     EXPECT_TRUE(s->isActionRunning(S::GUARD_ENTITY));
     EXPECT_EQ(r.getUsageF(), 2);
-    EXPECT_EQ(s->guardOffset[1], 0.0f);
-    EXPECT_GT(s->guardOffset[0] * x, -1e-6f);
-    EXPECT_GT(s->guardOffset[2] * z, -1e-6f);
+    EXPECT_EQ(s->combat.guardOffset[1], 0.0f);
+    EXPECT_GT(s->combat.guardOffset[0] * x, -1e-6f);
+    EXPECT_GT(s->combat.guardOffset[2] * z, -1e-6f);
 }
 
 // ---- the tick ----

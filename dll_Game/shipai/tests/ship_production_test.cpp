@@ -249,7 +249,7 @@ TEST_F(ShipProductionTest, EnergyIsCollectedOnlyWhileIdleHaltedAndQuiet) {
         sh->pool = 0.0f;
         sh->producing = c.producing;
         sh->lastFireTick = sim.fw().tickCount - c.firedTicksAgo;
-        s->halted = c.halted;
+        s->flight.halted = c.halted;
         s->think();
         EXPECT_EQ(sh->pool > 0.0f, c.grows) << c.what;
     }
