@@ -254,7 +254,7 @@ void ShipScript::guardPointAction(int id) {
             return;
         a.starting = false;
         ship->dockState = 5;
-        const int code = currentOrder ? currentOrder->code : -1;
+        const int code = orders.currentOrder ? orders.currentOrder->code : -1;
         if (code == -1 || code == STOP_ORDER) {
             flight.halted = false;
             combat.guardPhase = 1;
@@ -656,7 +656,7 @@ void ShipScript::fireSpecial(int id, int mode) {
     }
     if (a.starting) {
         a.starting = false;
-        combat.specialSlot = currentOrder ? currentOrder->intArg(0) : -1;
+        combat.specialSlot = orders.currentOrder ? orders.currentOrder->intArg(0) : -1;
         combat.specialFired = false;
         if (mode == 2)
             switchOn(MOVE_TO, false);
@@ -699,7 +699,7 @@ void ShipScript::fireSpecial(int id, int mode) {
     } else {
         float here[3] = {};
         entity->getPosition(here, TickPhysicsObject::NEXT);
-        if (currentOrder && between(here, destination) < currentOrder->farRange)
+        if (orders.currentOrder && between(here, destination) < orders.currentOrder->farRange)
             launcher = findLauncher(slot, destination, nullptr, false, direction);
         std::copy(destination, destination + 3, point);
         if (launcher < 0)

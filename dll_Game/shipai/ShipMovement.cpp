@@ -37,7 +37,7 @@ void ShipScript::moving(int id) {
             return;
         a.starting = false;
         if (id == FORMATION_MOVING) {
-            computeRange(0, currentOrder, true);
+            computeRange(0, orders.currentOrder, true);
             // The interface's point is the slot and the start of its path.
             for (int i = 0; i < 3; ++i)
                 flight.formationPoint[i] = flight.formationAnchor[i] = destination[i];
@@ -94,9 +94,9 @@ void ShipScript::moveToEntity(int id) {
             endMove(FAILED);
             return;
         }
-        computeRange(1, currentOrder, true);
-        flight.nearDistance = currentOrder->nearRange;
-        flight.farDistance = currentOrder->farRange;
+        computeRange(1, orders.currentOrder, true);
+        flight.nearDistance = orders.currentOrder->nearRange;
+        flight.farDistance = orders.currentOrder->farRange;
         switchOn(CHASE, false);
         if (ship)
             ship->dockState = 5;
@@ -126,9 +126,9 @@ void ShipScript::following(int id) {
         if (leaveCarrierFirst(FOLLOWING, true))
             return;
         a.starting = false;
-        if (currentOrder) {
-            flight.nearDistance = currentOrder->nearRange;
-            flight.farDistance = currentOrder->farRange;
+        if (orders.currentOrder) {
+            flight.nearDistance = orders.currentOrder->nearRange;
+            flight.farDistance = orders.currentOrder->farRange;
         }
         flight.steerStopped = true;
         flight.dockSteerFlag = true;

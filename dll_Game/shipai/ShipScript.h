@@ -414,53 +414,6 @@ public:
     Handle playSound(int prototype);
     void stopSound(Handle& sound);
 
-    // ---- the fields of these requests ----
-    Handle harvester;
-    int32_t harvesterCount = 0;
-    Handle invader;
-    int32_t invaderOwner = -1;
-    Handle invadeTarget;
-    bool invadeRequested = false;
-    std::vector<GarageVisitor> garageVisitors;
-    int32_t garageVisitorCounts[2] = {}; // kinds 1 and 16
-    Handle playingSound;
-    SlotRef dockSlot;
-    int32_t dockingPhase = 0;
-    PendingRequest pendingRequest;
-    float alignOffset[3] = {};
-    bool alignMode = false;
-    float slotDirection[3] = {0.0f, 0.0f, 1.0f};
-    bool dockTurning = false;
-    float dockingOffset[3] = {};
-    SpecialRequestBlock specialRequestBlock;
-    // Launch and jump gates.
-    int32_t launchPhase = 2;
-    bool launchTagOffset = false;
-    float exitPoint[3] = {};
-    Handle savedTarget;
-    PendingRequest savedRequest;
-    bool noExitFlight = false;
-    bool launchHandedOver = false;
-    int32_t jumpPhase = 0;
-    bool jumpEffectStarted = false;
-    bool holdForDocking = false;
-    // Blood transfer.
-    bool storing = false;
-    float* bloodStore = nullptr;
-    float* bloodCapacity = nullptr;
-    float lastTransfer = 1.0f;
-    bool harvestingGenes = false;
-    bool transferDone = false;
-    float undockTimer = 0.0f;
-    bool baysOpened = false;
-    struct BayAnimation {
-        int32_t kind = 0;
-        bool closing = false;
-        bool started = false;
-    } bayAnimation;
-    bool bayAnimationEnabled = true;
-    Handle transferSound;
-    Handle baySound;
     // The data errors already shown by this ship (bits of their causes).
     uint32_t shownErrors = 0;
     // The ship's links read with a saved block, applied once it exists.
@@ -483,37 +436,94 @@ public:
     int32_t pauseCount = 0;
     Action actions[NUM_ACTIONS];
     float destination[3] = {};
-    int32_t pendingAction = -1;
-    int32_t stanceAction = 18;
-    Handle cloneHandle;
-    int32_t cloneTagIndex = -1;
-    OrderEntry* currentOrder = nullptr;
-    OrderEntry instantOrder;
-    OrderEntry spareOrder;
-    OrderEntry heldOrder;
-    std::vector<OrderEntry*> orderQueue; // owned, never empty
-    int32_t orderMode = 0;
     Ship* ship = nullptr;
-    Message* currentMessage = nullptr;
     Handle target;
     PhysicsScript* flightModel = nullptr;
-    Handle jumpGate;
-    int32_t idleCount = 0;
-    int32_t subsystemSuspensions[NUM_SUBSYSTEMS] = {};
     bool stacking = false;
     bool selfTarget = false;
     bool healing = false;
     bool holdArrived = false;
     int32_t carveMode = 0;
-    // The ship's own docking tags of kinds 10 and 11 (records of its
-    // docking table): the pipe it docks by, from its start to its end.
-    DockingTag* dockTagA = nullptr;
-    DockingTag* dockTagB = nullptr;
-    // Finds them on the ship's docking table (none without a ship).
+
+    // ---- orders: the queue, the three built-in entries and the stance ----
+    struct OrderState {
+        int32_t pendingAction = -1;
+        int32_t stanceAction = 18;
+        OrderEntry* currentOrder = nullptr;
+        OrderEntry instantOrder;
+        OrderEntry spareOrder;
+        OrderEntry heldOrder;
+        std::vector<OrderEntry*> orderQueue; // owned, never empty
+        int32_t orderMode = 0;
+        Message* currentMessage = nullptr;
+        int32_t idleCount = 0;
+        int32_t subsystemSuspensions[NUM_SUBSYSTEMS] = {};
+    } orders;
+
+    struct BayAnimation {
+        int32_t kind = 0;
+        bool closing = false;
+        bool started = false;
+    };
+    // ---- docking: slots, permissions, launch, gates and blood transfer ----
+    struct DockingState {
+        // The ship's own docking tags of kinds 10 and 11 (records of its
+        // docking table): the pipe it docks by, from its start to its end.
+        DockingTag* dockTagA = nullptr;
+        DockingTag* dockTagB = nullptr;
+        int32_t dockRequestType = 0;
+        int32_t dockSlotKind = 0;
+        bool launchFlag = false;
+        Handle jumpGate;
+        // The carrier slot the ship sits in.
+        SlotRef carrierSlot;
+        Handle harvester;
+        int32_t harvesterCount = 0;
+        Handle invader;
+        int32_t invaderOwner = -1;
+        Handle invadeTarget;
+        bool invadeRequested = false;
+        std::vector<GarageVisitor> garageVisitors;
+        int32_t garageVisitorCounts[2] = {}; // kinds 1 and 16
+        Handle playingSound;
+        SlotRef dockSlot;
+        int32_t dockingPhase = 0;
+        PendingRequest pendingRequest;
+        float alignOffset[3] = {};
+        bool alignMode = false;
+        float slotDirection[3] = {0.0f, 0.0f, 1.0f};
+        bool dockTurning = false;
+        float dockingOffset[3] = {};
+        SpecialRequestBlock specialRequestBlock;
+        // Launch and jump gates.
+        int32_t launchPhase = 2;
+        bool launchTagOffset = false;
+        float exitPoint[3] = {};
+        Handle savedTarget;
+        PendingRequest savedRequest;
+        bool noExitFlight = false;
+        bool launchHandedOver = false;
+        int32_t jumpPhase = 0;
+        bool jumpEffectStarted = false;
+        bool holdForDocking = false;
+        // Blood transfer.
+        bool storing = false;
+        float* bloodStore = nullptr;
+        float* bloodCapacity = nullptr;
+        float lastTransfer = 1.0f;
+        bool harvestingGenes = false;
+        bool transferDone = false;
+        float undockTimer = 0.0f;
+        bool baysOpened = false;
+        BayAnimation bayAnimation;
+        bool bayAnimationEnabled = true;
+        Handle transferSound;
+        Handle baySound;
+    } dock;
+
+    // Finds the ship's own docking tags of kinds 10 and 11 on its docking
+    // table (none without a ship).
     void findDockTags();
-    int32_t dockRequestType = 0;
-    int32_t dockSlotKind = 0;
-    bool launchFlag = false;
 
     // ---- combat: the target, the weapons' aim, the stances and the guard ----
     struct CombatState {
@@ -656,11 +666,8 @@ public:
     static bool isHeadingFree(float angle);
 
     // ---- the tick ----
-    // The carrier slot the ship sits in.
-    SlotRef carrierSlot;
     Handle selfHandle;
     Handle cargoHandle;
-    float upgradePrices[3] = {};
     bool started = false;
     // Read from a saved block: the first start keeps the behaviour.
     bool restored = false;
@@ -682,27 +689,36 @@ public:
     void bornFromProduction(const Message* launching);
     // Every dead ship of the match, in the order they died.
     static Group& deadShips() { return globalGroup(); }
-    std::vector<ProductionEntry> productionQueue;
-    bool productionEffectStarted = false;
-    bool scaledGrowth = false;
-    int32_t birthValue = 0;
-    int32_t birthHitPoints = 0;
-    Handle birthSound;
-    Handle harvestTarget;
-    Group healGroup;
-    int32_t lastHealScan = 0;
-    bool healEffect = false;
-    bool invadeStarted = false;
-    float invadeTimer = 0.0f;
-    bool invadeSoundOn = false;
-    Handle carvedSolid;
-    float decayTimer = 0.0f;
-    int32_t consumerCount = 0;
-    Handle consumerHandle;
-    float zombieTimer = 0.0f;
-    bool zombieAwake = false;
-    // Where the ship joined the dead ships, so a loaded match keeps the order.
-    int32_t deadSerial = -1;
+    // ---- production: the line, cloning, upgrades and birth ----
+    struct ProductionState {
+        Handle cloneHandle;
+        int32_t cloneTagIndex = -1;
+        float upgradePrices[3] = {};
+        std::vector<ProductionEntry> productionQueue;
+        bool productionEffectStarted = false;
+        bool scaledGrowth = false;
+        int32_t birthValue = 0;
+        int32_t birthHitPoints = 0;
+        Handle birthSound;
+    } production;
+    // ---- life: harvest, healing, invasion, death and decay ----
+    struct LifeState {
+        Handle harvestTarget;
+        Group healGroup;
+        int32_t lastHealScan = 0;
+        bool healEffect = false;
+        bool invadeStarted = false;
+        float invadeTimer = 0.0f;
+        bool invadeSoundOn = false;
+        Handle carvedSolid;
+        float decayTimer = 0.0f;
+        int32_t consumerCount = 0;
+        Handle consumerHandle;
+        float zombieTimer = 0.0f;
+        bool zombieAwake = false;
+        // Where the ship joined the dead ships, so a loaded match keeps the order.
+        int32_t deadSerial = -1;
+    } life;
 
 private:
     struct SavedPublished {
@@ -784,7 +800,7 @@ private:
     void callHandler(int id);
     void stopAction(int id);
 
-    OrderEntry& front() { return *orderQueue.front(); }
+    OrderEntry& front() { return *orders.orderQueue.front(); }
     void discardBehindFront();
     void takeMessage(OrderEntry& entry, const Message& m, bool withArguments);
     void endOrder(int status);

@@ -186,7 +186,7 @@ bool ShipScript::validateTarget() {
             else if (attitude > combat.targetAttitude)
                 lost = true;
             else if (ts->beingInvaded && combat.targetKind == 6 &&
-                     (!currentOrder || currentOrder->code != INVADE_ORDER))
+                     (!orders.currentOrder || orders.currentOrder->code != INVADE_ORDER))
                 lost = true;
             if (spent)
                 lost = true;
@@ -650,9 +650,9 @@ void ShipScript::chase(int id) {
     float velocity[3] = {};
     t->getVelocity(velocity, TickPhysicsObject::NEXT);
     const float* escortThrust = ts && !ts->immobile ? ts->lastSteeringThrust : nullptr;
-    if (currentOrder) {
-        flight.nearDistance = currentOrder->nearRange;
-        flight.farDistance = currentOrder->farRange;
+    if (orders.currentOrder) {
+        flight.nearDistance = orders.currentOrder->nearRange;
+        flight.farDistance = orders.currentOrder->farRange;
     }
     steerTo(aim, velocity, escortThrust, true);
     if (flight.inRange)

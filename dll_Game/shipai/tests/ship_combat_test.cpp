@@ -150,7 +150,7 @@ TEST_F(ShipFightTest, GuardingEndsWhenTheGuardedShipChangesOwner) {
 TEST_F(ShipFightTest, AGuardChasesOnlyToItsLeashAndReturns) {
     const float at[3] = {0, 0, 0}, intruder[3] = {250, 0, 0};
     S* s = fighter(0, at);
-    s->stanceAction = S::GUARD_POINT;
+    s->orders.stanceAction = S::GUARD_POINT;
     s->switchOn(S::GUARD_POINT, false);
     tick(40);
     EXPECT_EQ(s->combat.guardPhase, 2);
@@ -287,7 +287,7 @@ TEST_F(ShipFightTest, TwoGroupsFightAlikeTwice) {
             ships.push_back(fighter(1, b));
         }
         for (S* s : ships) {
-            s->stanceAction = S::FIRE_AT_WILL;
+            s->orders.stanceAction = S::FIRE_AT_WILL;
             s->switchOn(S::FIRE_AT_WILL, false);
         }
         for (int t = 0; t < 150; ++t) {

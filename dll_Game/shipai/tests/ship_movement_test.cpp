@@ -64,8 +64,8 @@ TEST_F(ShipMovementTest, HaltingBrakesBelowATenthAndChaseReachesItsBand) {
     const float there[3] = {400, 0, 0};
     S* t = unit(0, there);
     s->setTarget(of(t)->getHandle());
-    s->currentOrder->nearRange = 40.0f;
-    s->currentOrder->farRange = 80.0f;
+    s->orders.currentOrder->nearRange = 40.0f;
+    s->orders.currentOrder->farRange = 80.0f;
     s->switchOn(S::CHASE, false);
     for (int i = 0; i < 1500 && s->combat.targetState != 4; ++i)
         tick();

@@ -49,7 +49,7 @@ protected:
         ShipScript* s = ShipScript::of(e);
         EXPECT_NE(s, nullptr);
         if (s)
-            s->stanceAction = -1; // steered by hand, without a stance
+            s->orders.stanceAction = -1; // steered by hand, without a stance
         Ship* ship = Ship::of(e);
         EXPECT_NE(ship, nullptr);
         if (ship) {
