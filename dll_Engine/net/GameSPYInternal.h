@@ -211,11 +211,11 @@ public:
         // Connecting: 0 the relay pending, 1 relayed, 2 the host is not listed, 3 failed.
         int relay = 0;
         double deadline = 0, relayDeadline = 0, lastProbe = 0;
-        // Connecting: punching alone until punchDeadline, then through the
-        // relay server as well (offered: our relayed address went to the
-        // host); the host's address as the relay saw its probe.
-        double punchDeadline = 0;
+        // Connecting: through the relay server beside the punching
+        // (offered: our relayed address went to the host); the host's
+        // address as the relay saw its probe, and when that came.
         bool throughRelay = false, relayOffered = false, relayHeard = false;
+        double relayHeardAt = 0;
         stun::Endpoint relayPeer;
         // Connecting: where the cookie went (the host's listed address).
         std::string hostAddress;
@@ -252,6 +252,12 @@ public:
     bool relayedPeerOf(uint32_t ip, uint16_t port, stun::Endpoint& peer) const;
     // The service's answer to the credentials request.
     void relayCredentialsAnswered(bool ok, const std::map<std::string, std::string>& attrs);
+    // Its attributes (other machines wrote them): "host" a numeric address,
+    // "port" 1 to 65535 in digits, "user" and "password" of 1 to
+    // MAX_CREDENTIAL bytes; false, and nothing written, for anything else.
+    enum { MAX_CREDENTIAL = 512 };
+    static bool readRelayCredentials(const std::map<std::string, std::string>& attrs, stun::Endpoint& server,
+                                     std::string& user, std::string& password);
     // A cookie's "relay" attribute, empty when none.
     std::string relayOfferFor(int32_t cookie);
     // What the component relayed for each cookie: the joiner's addresses.

@@ -4,6 +4,7 @@
 // where the host's came from, provided it is an address of the game it
 // asked for. Detection runs the RFC 5780 tests against the STUN server.
 #include "foundation/AutoMutex.h"
+#include "foundation/Console.h"
 #include "net/GameSPYInternal.h"
 #include "net/OnlineService.h"
 #include "net/OnlineServiceStun.h"
@@ -27,11 +28,10 @@ const double DETECTION_WINDOW = 1.5;
 const double DETECTION_RESEND = 0.25;
 // The answering side's probes per cookie are bounded by its deadline.
 const double ANSWER_SECONDS = 5.0;
-// The share of a connect's time punching has alone before the relay
-// server is tried beside it.
-const double PUNCH_SHARE = 0.3;
-// Bounds of what the service says about its relay server.
-const size_t MAX_CREDENTIAL = 512;
+// How long a host's probe through the relay waits for one that came
+// straight: the host probes our own addresses first (our relayed address
+// goes to it later), so a straight path that works has shown by then.
+const double RELAY_GRACE = 0.3;
 
 uint32_t randomNumber() {
     static std::mt19937 engine{std::random_device{}()};
@@ -53,7 +53,6 @@ int32_t Internal::startNegotiation(TransportHandle* handle, uint32_t ip, uint16_
     n.targets.emplace_back(ip, natPort);
     n.deadline = now + span;
     n.relayDeadline = now + span * RELAY_SHARE;
-    n.punchDeadline = now + span * PUNCH_SHARE;
     n.hostAddress = platform::formatIpv4(ip);
     n.natPort = natPort;
     {
@@ -171,9 +170,9 @@ void Internal::pumpNegotiations() {
         for (auto it = negotiations.begin(); it != negotiations.end();) {
             Negotiation& n = it->second;
             int result = -1;
-            if (!n.answering && n.relay == 1) {
-                // Punching had its share: the relay server is tried beside it.
-                if (!n.throughRelay && now >= n.punchDeadline && relayCredentials != 4)
+            if (!n.answering && n.relay != 2 && n.relay != 3) {
+                // The relay server is tried beside the punching.
+                if (!n.throughRelay && relayCredentials != 4)
                     n.throughRelay = true;
                 if (n.throughRelay && !n.relayOffered && relay && relay->state() == turn::Client::READY) {
                     relay->permit(n.hostIp, now);
@@ -184,8 +183,8 @@ void Internal::pumpNegotiations() {
                 }
                 // The host's probe came through the relay: once its channel
                 // is bound, the link goes to the host's local stand-in.
-                if (n.relayHeard && relay && relay->channelFor(n.relayPeer, now) != 0 &&
-                    relayedPeers.size() < MAX_NEGOTIATIONS) {
+                if (n.relayHeard && now - n.relayHeardAt >= RELAY_GRACE && relay &&
+                    relay->channelFor(n.relayPeer, now) != 0 && relayedPeers.size() < MAX_NEGOTIATIONS) {
                     const uint32_t local = bindIp ? bindIp : 0x7F000001u;
                     RelayedPeer p;
                     p.peer = n.relayPeer;
@@ -237,31 +236,46 @@ void Internal::pumpNegotiations() {
         owner->sendCookie(o.first, o.second.first.c_str(), o.second.second);
     for (const auto& e : ended)
         finishNegotiation(e.first, e.second, 0, 0);
-    for (const auto& r : relayed)
+    for (const auto& r : relayed) {
+        Console::output(1, "The link to the game goes through the relay server");
         finishNegotiation(r.first, 0, r.second.ip, r.second.port);
+    }
 }
 
 // ---- the relay server of last resort ----
 
-void Internal::relayCredentialsAnswered(bool ok, const std::map<std::string, std::string>& attrs) {
+bool Internal::readRelayCredentials(const std::map<std::string, std::string>& attrs, stun::Endpoint& server,
+                                    std::string& user, std::string& password) {
     auto text = [&attrs](const char* key) {
         auto it = attrs.find(key);
         return it == attrs.end() ? std::string() : it->second;
     };
-    const std::string portText = text("port"), user = text("user"), password = text("password");
+    const std::string portText = text("port"), name = text("user"), secret = text("password");
     uint32_t ip = 0;
     char* end = nullptr;
     const long p = std::strtol(portText.c_str(), &end, 10);
-    // Other machines wrote it: a numeric address, a port, bounded texts.
-    const bool good = ok && platform::parseIpv4(text("host").c_str(), ip) && !portText.empty() && end &&
-                      !*end && p > 0 && p <= 65535 && !user.empty() && user.size() <= MAX_CREDENTIAL &&
-                      !password.empty() && password.size() <= MAX_CREDENTIAL;
+    // Other machines wrote it: a numeric address, a port in digits, bounded texts.
+    if (!platform::parseIpv4(text("host").c_str(), ip) || portText.empty() || portText.size() > 5 ||
+        portText.find_first_not_of("0123456789") != std::string::npos || !end || *end || p <= 0 ||
+        p > 65535 || name.empty() || name.size() > size_t(MAX_CREDENTIAL) || secret.empty() ||
+        secret.size() > size_t(MAX_CREDENTIAL))
+        return false;
+    server = stun::Endpoint{ip, uint16_t(p)};
+    user = name;
+    password = secret;
+    return true;
+}
+
+void Internal::relayCredentialsAnswered(bool ok, const std::map<std::string, std::string>& attrs) {
+    stun::Endpoint server;
+    std::string user, password;
+    const bool good = ok && readRelayCredentials(attrs, server, user, password);
     AutoMutex lock(mutex);
     if (!good) {
         relayCredentials = 4;
         return;
     }
-    relayServer = stun::Endpoint{ip, uint16_t(p)};
+    relayServer = server;
     relayUser = user;
     relayPassword = password;
     relayCredentials = 3;
@@ -331,6 +345,7 @@ int Internal::relayDatagram(const uint8_t* data, size_t length) {
              (it->second.hostPrivateIp && incoming.peer.ip == it->second.hostPrivateIp)) &&
             !it->second.relayHeard) {
             it->second.relayHeard = true;
+            it->second.relayHeardAt = platform::monotonicSeconds();
             it->second.relayPeer = incoming.peer;
             relay->channelFor(incoming.peer, platform::monotonicSeconds());
         }

@@ -4,6 +4,7 @@
 // secret shared with the server.
 #include "PrivateNetwork.h"
 
+#include "net/GameSPYInternal.h"
 #include "net/TurnClient.h"
 #include "platform/Digest.h"
 #include "platform/NetTransport.h"
@@ -17,6 +18,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -264,4 +266,33 @@ TEST(TurnMessages, ChannelDataAndIndicationsReadBackAndBadOnesDoNot) {
     std::vector<uint8_t> cut = indication;
     cut[cut.size() - 9] = 0x40;
     EXPECT_FALSE(turn::read(cut.data(), cut.size(), m));
+}
+
+TEST(TurnMessages, TheServicesCredentialsReadOnlyWhenWhole) {
+    using Attrs = std::map<std::string, std::string>;
+    const Attrs good = {{"host", "198.18.0.1"}, {"port", "3478"}, {"user", "1:a"}, {"password", "cA=="}};
+    stun::Endpoint server;
+    std::string user, password;
+    ASSERT_TRUE(GameSPY::Internal::readRelayCredentials(good, server, user, password));
+    EXPECT_EQ(server, (stun::Endpoint{0xC6120001u, 3478}));
+    EXPECT_EQ(user, "1:a");
+    const std::pair<std::string, std::string> bad[] = {
+        {"host", "relay.example.org"},
+        {"port", "0"},
+        {"port", "65536"},
+        {"port", "+3478"},
+        {"port", "3478x"},
+        {"user", ""},
+        {"password", ""},
+        {"password", std::string(513, 'p')},
+    };
+    for (const auto& b : bad) {
+        Attrs a = good;
+        a[b.first] = b.second;
+        stun::Endpoint s;
+        std::string u = "kept";
+        EXPECT_FALSE(GameSPY::Internal::readRelayCredentials(a, s, u, password))
+            << b.first << "=" << b.second;
+        EXPECT_EQ(u, "kept");
+    }
 }
