@@ -1240,6 +1240,60 @@ TEST_F(NewcomerPlayTest,
     EXPECT_EQ(alerts(), "");
 }
 
+// The README's steps 2, 3 and 5 beyond the first click: a shift click on a
+// second icon adds its ship, a double click on a ship in the view brings the
+// camera to the selection, and an order button sets the order that the next
+// click on a place gives.
+TEST_F(NewcomerPlayTest, AShiftClickAddsADoubleClickInTheViewFocusesAndAButtonsOrderGoesToTheNextClick) {
+    enum { SHIFT = 0x2A, MOVE_ORDER_BUTTON = 18 };
+    launch();
+    const auto list = icons();
+    ASSERT_GE(list.size(), 3u);
+    pointAt(list[0].second);
+    press(3);
+    ASSERT_EQ(collector()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    device.key(SHIFT, true);
+    frame();
+    pointAt(list[1].second);
+    press(3);
+    device.key(SHIFT, false);
+    frame();
+    EXPECT_EQ(collector()->GetPlayerSelection(0)->getSize(), 2) << "shift adds the second ship";
+
+    // A double click on a ship of the view.
+    const MsGUI::MGuiObjectInfo* o = ownShipOnScreen();
+    ASSERT_TRUE(o) << "an own ship in the open view";
+    Handle picked = o->handle;
+    cursor.SetPosition(int(o->screen[0]), 1024 - int(o->screen[1]), 0);
+    frame();
+    press(3);
+    press(3);
+    play(2);
+    ASSERT_EQ(collector()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    EXPECT_TRUE(collector()->GetPlayerSelection(0)->getMember(0) == picked);
+    PolarCamera* camera = MCameraManager::Instance()->GetCurrentCamera();
+    ASSERT_TRUE(camera);
+    EXPECT_TRUE(camera->isFocused()) << "the double click brings the camera to the selection";
+
+    // The move button, then a click on open ground: the ship moves there.
+    play(20);
+    frame();
+    char name[32];
+    std::snprintf(name, sizeof name, "battle_order_%d", int(MOVE_ORDER_BUTTON));
+    ASSERT_TRUE(visible(name)) << "the move button";
+    Entity* ship = fw->world->getEntity(picked);
+    ASSERT_TRUE(ship);
+    const int32_t before = shipOf(ship)->publishedOrder.tick;
+    clickOn(name);
+    cursor.SetPosition(500, 420, 0);
+    frame();
+    press(3);
+    play(3);
+    EXPECT_GT(shipOf(ship)->publishedOrder.tick, before) << "the click gave the button's order " << alerts();
+    EXPECT_EQ(shipOf(ship)->publishedOrder.code, 5) << "a move";
+    EXPECT_EQ(alerts(), "");
+}
+
 TEST_F(NewcomerPlayTest, TheFourEdgesPanTheFourWaysAndTheViewStaysInThePlayArea) {
     launch();
     const struct {
