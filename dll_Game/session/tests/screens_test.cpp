@@ -1518,10 +1518,14 @@ TEST_F(FirstWorldGameDataGLTest, TheSelectedShipsOrderButtonsShowTheirIconsAndNa
     gui->GetAbsolutePosition(icon->GetID(), &at);
     sdlCursor.SetPosition(at.x + icon->GetWidth() / 2, at.y + icon->GetHeight() / 2, 0);
     frame();
+    // A double click: the ship is selected and the camera comes to it.
+    sdlPress(SDL_BUTTON_LEFT);
     sdlPress(SDL_BUTTON_LEFT);
     ASSERT_EQ(MsGUI::MGuiInfoCollector::Instance()->GetPlayerSelection(0)->getSize(), 1) << alerts();
-    play(1);
-    frame();
+    for (int i = 0; i < 20; ++i) {
+        play(1);
+        frame();
+    }
     ASSERT_TRUE(visible("battle_order_17") && visible("battle_order_18")) << "attack and move";
     // The mouse rests on the move button: its tooltip opens.
     MBaseControl* move = gui->GetControl("battle_order_18");
@@ -1578,14 +1582,17 @@ TEST_F(FirstWorldGameDataGLTest, AMatchSavedByHandLoadsWithTheSameSkyAsTheStraig
     };
     sdlClick("match_save");
     ASSERT_TRUE(visible("match_save_frame"));
-    EXPECT_NE(caption("match_save_name"), "") << "a name to start from";
+    EXPECT_EQ(caption("match_save_name"), "my match") << "the name to start from, as the README says";
     if (Image* shown = drawn())
         saveArtefact(*shown, "save_by_hand.png");
-    // A name that would part the save's name from its time is refused.
-    gui->SetValue(gui->GetControl("match_save_name")->GetID(), "new@comer");
-    sdlClick("match_save_ok");
-    EXPECT_TRUE(visible("match_save_frame"));
-    EXPECT_NE(caption("match_save_message"), "");
+    // A name that would part the save's name from its time, or leave the
+    // save folder, is refused.
+    for (const char* refused : {"new@comer", "new/comer"}) {
+        gui->SetValue(gui->GetControl("match_save_name")->GetID(), refused);
+        sdlClick("match_save_ok");
+        EXPECT_TRUE(visible("match_save_frame")) << refused;
+        EXPECT_NE(caption("match_save_message"), "") << refused;
+    }
     gui->SetValue(gui->GetControl("match_save_name")->GetID(), "newcomer");
     sdlClick("match_save_ok");
     EXPECT_FALSE(visible("match_save_frame")) << caption("match_save_message");
@@ -1594,7 +1601,7 @@ TEST_F(FirstWorldGameDataGLTest, AMatchSavedByHandLoadsWithTheSameSkyAsTheStraig
     game->loadOrSaveGame();
     gEventReactor.ExecuteAll();
     frame();
-    EXPECT_NE(caption("match_announce").find("saved"), std::string::npos) << caption("match_announce");
+    EXPECT_NE(caption("match_announce").find("Match saved."), std::string::npos) << caption("match_announce");
     Camera view;
     view.set(MCameraManager::Instance()->GetCurrentCamera());
     Image* img = drawn();
