@@ -329,7 +329,7 @@ struct Neighbour {
     float distance;
     int32_t id;
     MVector3 at;
-    float radius; // the owner's flight.reservation radius
+    float radius; // the owner's reservation radius
 };
 
 // Filled by collectArrivalNeighbours; grows to the largest crowd once.

@@ -173,7 +173,7 @@ TEST_F(ShipFightTest, AGuardChasesOnlyToItsLeashAndReturns) {
     }
     EXPECT_TRUE(chased);
     // Past 140 it chases on only while the intruder is within the leash,
-    // then turns back: what it overshoots is its flight.braking way.
+    // then turns back: what it overshoots is its braking way.
     EXPECT_LT(farthest, s->combat.guardLeash + 120.0f);
     EXPECT_TRUE(returned) << "it went back toward its point";
 }

@@ -1,4 +1,4 @@
-// Pursuit, flight.braking and the movement orders carried to their end, flown in
+// Pursuit, braking and the movement orders carried to their end, flown in
 // the collision regime.
 #include "ShipCombatFixture.h"
 
@@ -90,7 +90,7 @@ TEST_F(ShipMovementTest, MoveAndStopOrdersEnd) {
     position(s, p);
     EXPECT_LT(std::fabs(p[0] - 300.0f), 80.0f) << "at its arrival spot";
 
-    // A stop ends once the ship is flight.halted; at rest in its first tick, the
+    // A stop ends once the ship is halted; at rest in its first tick, the
     // exclusive one a tick later.
     order(s, 1);
     tick();

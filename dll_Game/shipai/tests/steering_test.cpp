@@ -1,7 +1,7 @@
 // The steering on test ships. Collision regime: arriving and stopping in
 // the band, passing an obstacle on the positive side and keeping that side,
 // the tangents of an elongated obstacle, a surrounded ship heading straight
-// on, flight.braking to a stop, the sectors table and the saved steering lines.
+// on, braking to a stop, the sectors table and the saved steering lines.
 // Plain regime: arriving and holding, the arrival thrust, the match's
 // obstacle records on the way and on the target.
 #include "FlightFixture.h"
