@@ -332,7 +332,8 @@ protected:
     // The files every save holds; the game adds its own.
     std::vector<std::string> requiredSaveFiles = {"launch_params.txt", "subsystems_state.txt",
                                                   "engine_state.txt", "global.var", "entities.set"};
-    // The files a save of the later version adds: saves written before them
-    // load without any, a save with one of them must have all.
+    // The files later versions of a save added, in the order they came:
+    // saves written before them load without them, a save with one of them
+    // must have every one before it.
     std::vector<std::string> laterSaveFiles;
 };

@@ -269,14 +269,17 @@ std::string GameFlow::checkSave(const char* folder) const {
         if (info.size <= 0)
             return path + " is empty";
     }
-    // A save of the later version has all of its files: one without the
-    // others would load another game.
+    // A save of a later version has the files of every version before it:
+    // one without them would load another game.
     std::string present;
-    for (const std::string& name : laterSaveFiles)
-        if (platform::filePathExists((dir + "/" + name).c_str()))
-            present = name;
-    for (const std::string& name : present.empty() ? std::vector<std::string>() : laterSaveFiles) {
-        const std::string path = dir + "/" + name;
+    size_t last = 0;
+    for (size_t i = 0; i < laterSaveFiles.size(); ++i)
+        if (platform::filePathExists((dir + "/" + laterSaveFiles[i]).c_str())) {
+            present = laterSaveFiles[i];
+            last = i + 1;
+        }
+    for (size_t i = 0; i < last; ++i) {
+        const std::string path = dir + "/" + laterSaveFiles[i];
         platform::DiskFileInfo info;
         if (!platform::getDiskFileInfo(path.c_str(), info) || info.folder)
             return path + " is missing (the save has " + present + ")";

@@ -1,6 +1,7 @@
 #include "core/ExactState.h"
 
 #include "foundation/File.h"
+#include "foundation/Log.h"
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MOcTree.h"
 #include "foundation/Random.h"
@@ -36,6 +37,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -458,6 +460,29 @@ uint64_t textHash(const std::string& text) {
     return h;
 }
 
+// The layout of the records: raised whenever they change. A file of an
+// older layout (before the first, no version line at all) is passed over
+// and the match loads its units alone, as a save from before this file.
+enum { VERSION = 1 };
+
+// The version the file's first line names: 0 for a file from before the
+// versions (its first line a record), -1 when the line reads as neither.
+int fileVersion(const std::string& text) {
+    int version = -1;
+    char rest = 0;
+    const std::string first = text.substr(0, text.find('\n'));
+    if (first.compare(0, 7, "record ") == 0)
+        return 0;
+    if (std::sscanf(first.c_str(), "version %d%c", &version, &rest) != 1 || version < 1)
+        return -1;
+    return version;
+}
+
+void logLine(const char* text) {
+    if (Framework::framework && Framework::framework->log)
+        Framework::framework->log->append("%s\n", text);
+}
+
 } // namespace
 
 int ExactState::dumpTick = -1;
@@ -490,9 +515,10 @@ void ExactState::walk(StateFields& v, bool history) {
 void ExactState::makeEntities(const char* dir) {
     const std::string path = std::string(dir) + "/exact_state.txt";
     World* world = World::current();
-    std::ifstream in(path);
-    if (!world || !in)
+    std::string text;
+    if (!world || !wholeFile(path, text) || fileVersion(text) != VERSION)
         return;
+    std::istringstream in(text);
     std::string line;
     int32_t id = -1;
     while (std::getline(in, line)) {
@@ -521,6 +547,9 @@ bool ExactState::save(const char* dir) {
     File f;
     if (!f.open(path.c_str(), File::WRITE, File::TEXT))
         return false;
+    char version[32];
+    std::snprintf(version, sizeof version, "version %d", int(VERSION));
+    f.putLine(version);
     StateWriter w(&f);
     walk(w, true);
     f.close();
@@ -540,22 +569,46 @@ bool ExactState::save(const char* dir) {
 
 bool ExactState::load(const char* dir) {
     const std::string path = std::string(dir) + "/exact_state.txt";
-    if (!File::exists(path.c_str()))
+    if (!File::exists(path.c_str())) {
+        logLine("No exact_state.txt in the save: its units alone are loaded");
         return true;
+    }
     File f;
-    if (!f.open(path.c_str(), File::READ, File::TEXT)) {
+    std::string text;
+    if (!f.open(path.c_str(), File::READ, File::TEXT) || !wholeFile(path, text)) {
         loadError("exact_state.txt");
         return false;
     }
-    std::string text;
-    const size_t last = wholeFile(path, text) && text.size() > 1 ? text.rfind('\n', text.size() - 2) : 0;
-    const std::string body = last ? text.substr(0, last + 1) : std::string();
+    const int version = fileVersion(text);
+    if (version == 0) {
+        logLine("exact_state.txt has no version (an older save): its units alone are loaded");
+        return true;
+    }
+    // The hash covers the version line: a changed one is refused, not
+    // taken for an older save.
+    const size_t last = text.size() > 1 ? text.rfind('\n', text.size() - 2) : std::string::npos;
+    const std::string body = last != std::string::npos ? text.substr(0, last + 1) : std::string();
     char end[32];
     std::snprintf(end, sizeof end, "end %016llx\n", (unsigned long long)textHash(body));
-    if (!last || text.compare(last + 1, std::string::npos, end) != 0) {
+    if (version < 0 || last == std::string::npos || text.compare(last + 1, std::string::npos, end) != 0) {
         loadError("exact_state.txt: the file is cut or changed");
         return false;
     }
+    if (version > VERSION) {
+        char what[96];
+        std::snprintf(what, sizeof what, "exact_state.txt: version %d, of a later build", version);
+        loadError(what);
+        return false;
+    }
+    if (version < VERSION) {
+        char what[112];
+        std::snprintf(what, sizeof what,
+                      "exact_state.txt is of version %d, this build reads %d: its units alone are loaded",
+                      version, int(VERSION));
+        logLine(what);
+        return true;
+    }
+    f.getLine(); // the version
     Framework* fw = Framework::framework;
     World* world = fw ? fw->world : nullptr;
     loadedVolumeKey = MCore::MCollision::MOcTree::m_freeID;

@@ -14,7 +14,8 @@ class StateFields;
 class ExactState {
 public:
     static bool save(const char* dir);
-    // A folder written before this file was kept loads without it (true).
+    // A folder without the file, or with one of an older version, loads
+    // without it (true, with a log line); a damaged file is the load error.
     static bool load(const char* dir);
     // Makes again, with their ids, the entities the save kept that no set
     // places (the quakers of effects), before the load admits the new ones;

@@ -89,6 +89,7 @@ Game::Game(const VersionInfo* info) : GameFlow(), versionInfo(info) {
     // The game's own files of a save: one missing would play another game.
     for (const char* name : {"game_launch_params.txt", "game_state.txt", "behaviour_state.txt"})
         requiredSaveFiles.push_back(name);
+    // Without "exact_state.txt" (a save of before it) the units alone load.
     laterSaveFiles = {"game_state_exact.txt", "exact_state.txt"};
     std::memset(colourTaken, 0, sizeof colourTaken);
 

@@ -16,6 +16,7 @@
 #include "world/Entity.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,17 @@ namespace {
 using Checksum = MatchTest;
 
 const float AT[3] = {1.5f, 2.0f, -3.0f};
+
+// A file's text with the end line a save writes: the FNV-1a hash of every
+// byte before it.
+std::string sealed(const std::string& body) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : body)
+        h = (h ^ c) * 1099511628211ull;
+    char end[32];
+    std::snprintf(end, sizeof end, "end %016llx\n", (unsigned long long)h);
+    return body + end;
+}
 
 GameChecksum computed() {
     GameChecksum c;
@@ -204,15 +216,35 @@ TEST_F(Checksum, TheExactWordCoversTheTurnAndThePreviousPoseAndReadsBack) {
     flipped[digit] = flipped[digit] == '9' ? '8' : char(flipped[digit] + 1);
     current.rotation[1] = turn;
     const std::string kept = ExactState::dump();
-    for (const std::string& bad : {text.substr(0, text.size() / 2), text.substr(0, text.size() - 3), flipped,
-                                   std::string("record random 0\nseed 1 x\n")}) {
-        {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out << bad;
-        }
-        EXPECT_FALSE(ExactState::load(dir.c_str())) << bad.size();
+    const std::string version = text.substr(0, text.find('\n') + 1);
+    ASSERT_EQ(version.compare(0, 8, "version "), 0) << version;
+    const std::string records = text.substr(version.size());
+    const std::string body = records.substr(0, records.rfind("end "));
+    auto write = [&](const std::string& what) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << what;
+    };
+    for (const std::string& bad :
+         {text.substr(0, text.size() / 2), text.substr(0, text.size() - 3), flipped, std::string(),
+          version + "record random 0\nseed 1 x\n", sealed(version + "record random 0\nseed 1 x\n"),
+          sealed("version 0\n" + body), sealed("version 99\n" + body), sealed("version one\n" + body),
+          "version 2" + text.substr(version.size() - 1)}) {
+        write(bad);
+        EXPECT_FALSE(ExactState::load(dir.c_str())) << bad.substr(0, 40);
         EXPECT_EQ(ExactState::dump(), kept);
     }
+    // A save of before the versions (its first line a record) and one
+    // without the file load their units alone: nothing of the file is taken.
+    write(records);
+    EXPECT_TRUE(ExactState::load(dir.c_str()));
+    EXPECT_EQ(ExactState::dump(), kept);
+    std::filesystem::remove(path);
+    EXPECT_TRUE(ExactState::load(dir.c_str()));
+    EXPECT_EQ(ExactState::dump(), kept);
+    // The sound file still reads.
+    write(text);
+    EXPECT_TRUE(ExactState::load(dir.c_str()));
+    EXPECT_EQ(ExactState::dump(), saved);
 }
 
 // The moving flag, the shots that sit on a ship, its exclusion filter and

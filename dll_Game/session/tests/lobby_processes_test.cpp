@@ -231,17 +231,26 @@ TEST(LobbyProcesses, AGuestWithAnotherVersionOfTheWorldDoesNotJoin) {
 TEST(LobbyProcesses, AStartedGameIsListedClosedAndSkippedOnRequest) {
     VX_NEED_PRIVATE_NETWORK();
     const std::string key = "127.74.12.1-127.74.12.1:7000";
+    PlayerTree hostTree, guestTree, lookerTree;
+    // The looker's word that it saw the game open, then closed: the host
+    // starts only after the first and stays until the second.
+    const std::string sawOpen = lookerTree.path("saw-open"), sawClosed = lookerTree.path("saw-closed");
     const std::string host = std::string(COMMON) +
                              "expect(\"slot(2) and slot(2).NAME == 'Ada' and slot(2).READY\")\n"
+                             "expect('mRunnerExists(\"" +
+                             sawOpen +
+                             "\")', 100000)\n"
                              "mSignalLaunchPlay()\n"
                              "expect('started')\n"
                              "if not mRunnerPlay(600, 20000) then mRunnerFail('play') end\n"
                              // The guest's last tick comes with the host's last turn.
-                             "mRunnerWait(\"heard('done')\", 20000)\n";
+                             "mRunnerWait(\"heard('done')\", 20000)\n"
+                             "expect('mRunnerExists(\"" +
+                             sawClosed + "\")', 100000)\n";
     const std::string guest = std::string(COMMON) +
                               "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
                               "mReadyForStart(1)\n"
-                              "expect('started')\n"
+                              "expect('started', 100000)\n"
                               "if not mRunnerPlay(600, 20000) then mRunnerFail('play') end\n"
                               "mSendChatMsg('done')\n"
                               "mRunnerPoll(100)\n";
@@ -253,10 +262,15 @@ TEST(LobbyProcesses, AStartedGameIsListedClosedAndSkippedOnRequest) {
         "mSearchForGames(SFG_LAN)\n"
         "expect('stateOf(nil) == 0')\n"
         "mRunnerPrint('open and listed: ' .. (stateOf(1) and 'yes' or 'no'))\n"
+        "mRunnerTouch('" +
+        sawOpen +
+        "')\n"
         "expect('stateOf(nil) and stateOf(nil) ~= 0', 20000)\n"
         "mRunnerPrint('closed, listed without closed games: ' .. (stateOf(1) and 'yes' or 'no'))\n"
+        "mRunnerTouch('" +
+        sawClosed +
+        "')\n"
         "mSearchForGames(SFG_NONE)\n";
-    PlayerTree hostTree, guestTree, lookerTree;
     const std::unique_ptr<RunningChild> hosting =
         hostTree.start({"--bind", "127.74.12.1", "--name", "Ilse", "--host", "crossing"}, host);
     const std::unique_ptr<RunningChild> looking =

@@ -368,26 +368,30 @@ TEST_F(Lockstep, ALoadedMatchKeepsTheShipsBehaviourAndTheComputerPlayers) {
     EXPECT_EQ(born->lifeState, int(Ship::COMPLETE));
     EXPECT_FALSE(born->docked) << "launched";
 
+    const std::string sound = tree.read("save/0/" + t12 + "/behaviour_state.txt");
     tree.write("save/0/" + t12 + "/behaviour_state.txt",
                "numBehaviours 1\nentity 510\nstarted yes\nbroken\n");
     MatchRunner broken(game);
     EXPECT_FALSE(broken.load(t12.c_str()));
+    tree.write("save/0/" + t12 + "/behaviour_state.txt", sound);
 
     // Every file the save's version must have: without one the load would
     // play another game (a mission's objectives given again), so it is the
-    // load error.
+    // load error. A save without its exact state (one of before it) loads
+    // its units alone; an empty one is damaged.
     const std::string dir = "save/0/" + t12;
     for (const char* name :
          {"behaviour_state.txt", "game_state.txt", "exact_state.txt", "game_state_exact.txt"}) {
         const std::string kept = tree.read(dir + "/" + name);
         for (bool empty : {false, true}) {
+            const bool older = !empty && std::string(name) == "exact_state.txt";
             if (empty)
                 tree.write(dir + "/" + name, "");
             else
                 fs::remove(tree.path(dir + "/" + name));
-            EXPECT_FALSE(game->checkSaveFolder(t12.c_str())) << name << (empty ? " empty" : " missing");
+            EXPECT_EQ(game->checkSaveFolder(t12.c_str()), older) << name << (empty ? " empty" : " missing");
             MatchRunner missing(game);
-            EXPECT_FALSE(missing.load(t12.c_str())) << name << (empty ? " empty" : " missing");
+            EXPECT_EQ(missing.load(t12.c_str()), older) << name << (empty ? " empty" : " missing");
         }
         tree.write(dir + "/" + name, kept);
     }
