@@ -71,8 +71,8 @@ TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
                              "mSignalLaunchPlay()\n"
                              "expect('started')\n"
                              "mRunnerPrint('host started')\n"
-                             // The guest's start signal leaves before the host does.
-                             "mRunnerPoll(300)\n";
+                             // The host stays until the guest saw the start.
+                             "expect(\"heard('guest started')\", 20000)\n";
     const std::string guest = std::string(COMMON) +
                               "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
                               "expect('slot(3).STATUS == 3')\n"
@@ -84,7 +84,9 @@ TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
                               "expect(\"heard('starting')\")\n"
                               "expect('started')\n"
                               "mRunnerPrint('guest sees ' .. show(1) .. ', ' .. show(2) .. ', ' .. show(3))\n"
-                              "mRunnerPrint('guest started')\n";
+                              "mRunnerPrint('guest started')\n"
+                              "mSendChatMsg('guest started')\n"
+                              "mRunnerPoll(100)\n";
     const Outputs out =
         runBoth({"--bind", "127.74.61.1", "--name", "Ilse", "--host", "crossing"}, host,
                 {"--bind", "127.74.61.2", "--name", "Ada", "--join", "127.74.61.1-127.74.61.1:7000"}, guest);
