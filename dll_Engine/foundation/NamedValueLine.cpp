@@ -59,12 +59,24 @@ bool isNumber(const char* v) {
     return *d >= '0' && *d <= '9';
 }
 
+// Kept whether shown or not: a quiet check can still say what it refused.
+thread_local std::string lastRefusalText;
+
 void refuse(const std::string& text, bool show) {
+    lastRefusalText = text;
     if (show)
         platform::showMessageBox(text.c_str(), "Load error", MB_OK);
 }
 
 } // namespace
+
+const std::string& lastRefusal() {
+    return lastRefusalText;
+}
+
+void clearLastRefusal() {
+    lastRefusalText.clear();
+}
 
 bool checkVarName(const char* found, const char* expected, bool show) {
     if (found && expected && LineTokens::sameNoCase(found, expected))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Named-value lines of the definition and save formats: one value a line, the
 // name left-aligned in 25 columns, the value, optionally a tab and a comment.
@@ -29,6 +30,10 @@ bool loadLong(const char* line, const char* name, long& out, bool show);
 // "<file>(<line>): <name> <value> is outside <low>..<high>".
 bool readInt(File& f, const char* name, int32_t& out, int64_t low, int64_t high, bool show);
 bool readFloat(File& f, const char* name, float& out, double low, double high, bool show);
+// The text of this thread's last refused number (shown or not), "" after
+// clearLastRefusal: a quiet check can tell what it refused.
+const std::string& lastRefusal();
+void clearLastRefusal();
 // Unsigned 64-bit; a leading '-' gives the two's complement, so that the
 // signed text written by saveSeed reads back unchanged.
 bool loadSeed(const char* line, const char* name, uint64_t& out, bool show);

@@ -128,11 +128,11 @@ void AutoMatchClient::answered(const std::map<std::string, std::string>& attrs) 
                                                    {"gametype", "online"},
                                                    {"gamemode", "openwaiting"},
                                                    {"hostjid", attrOf(attrs, "host")}};
-        // A host in a local range is on this network: joined directly, as
-        // a local game is; any other through NAT negotiation, at the port
-        // its address names (its router's, when it learnt that by STUN).
-        uint32_t hostIp = 0;
-        const bool local = platform::parseIpv4(ip.c_str(), hostIp) && reportwire::isLocalNetwork(hostIp);
+        // A host in a local range on this machine's port is on this
+        // network: joined directly, as a local game is (a direct join goes
+        // to this machine's own port); any other through NAT negotiation,
+        // at the port its address names (its router's, when it learnt that
+        // by STUN).
         int port = service.in->port;
         const size_t colon = address.find(':');
         if (colon != std::string::npos) {
@@ -140,6 +140,9 @@ void AutoMatchClient::answered(const std::map<std::string, std::string>& attrs) 
             if (given > 0 && given < 65536)
                 port = int(given);
         }
+        uint32_t hostIp = 0;
+        const bool local = platform::parseIpv4(ip.c_str(), hostIp) && reportwire::isLocalNetwork(hostIp) &&
+                           port == service.in->port;
         GameSPY::GameServer server(keys, ip, ip, port, local, message.c_str());
         if (!rate(server, maxPlayers)) {
             setStatus(0);

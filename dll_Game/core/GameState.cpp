@@ -632,7 +632,7 @@ void GameState::handleEvent(int id, const Message& e) {
         const bool enabled = (w[1].getInt() & 0xff) != 0;
         const int32_t bit = w[2].getInt();
         if (enabled)
-            p.upgradeFlags |= bit;
+            p.upgradeFlags |= bit & Player::ALL_FLAGS; // no bit that a save could not hold
         else
             p.upgradeFlags &= (bit ^ 255);
         break;
@@ -643,7 +643,7 @@ void GameState::handleEvent(int id, const Message& e) {
         const bool enabled = (w[1].getInt() & 0xff) != 0;
         const int32_t bit = w[2].getInt();
         if (enabled)
-            p.productionFlags |= bit;
+            p.productionFlags |= bit & Player::ALL_FLAGS; // no bit that a save could not hold
         else
             p.productionFlags &= (bit ^ 255);
         break;

@@ -87,6 +87,23 @@ bool getOptional(File& f, const char* key, int32_t& out) {
     return true;
 }
 
+// An optional key whose value must lie inside low..high: without it the line
+// stays for the next reader; with it a value outside is refused (false, and
+// refused set) with the file, line and value.
+bool getOptional(File& f, const char* key, int32_t& out, int64_t low, int64_t high, bool& refused) {
+    const char* line = f.getLine();
+    if (!line)
+        return false;
+    LineTokens tokens(line, File::LINE_SIZE);
+    const char* name = tokens.next();
+    const bool named = name && LineTokens::sameNoCase(name, key);
+    f.ungetLine();
+    if (!named)
+        return false;
+    refused = !readInt(f, key, out, low, high, true);
+    return !refused;
+}
+
 // The name of the element with that value in a script type, "" when none.
 const char* elementName(int typeId, int value) {
     Type* type = Type::getType(typeId);
@@ -436,8 +453,17 @@ bool Player::load(File& file) {
     for (int i = 0; i < n; ++i) {
         int id = -1;
         int32_t st = 0;
-        if (!getInt(file, "objective->id", id) ||
-            !readInt(file, "objective->state", st, PlayerObjective::OPEN, PlayerObjective::FAILED, true))
+        if (!getInt(file, "objective->id", id))
+            return false;
+        // An objective names a text of the world (or none).
+        if (id != -1 && !elementName(Type::TEXT, id)[0]) {
+            char text[500];
+            std::snprintf(text, sizeof text, "%.300s(%d): objective->id %d is no text of the world",
+                          file.getName(), file.getLineNumber(), id);
+            platform::showMessageBox(text, "Load error", MB_OK);
+            return false;
+        }
+        if (!readInt(file, "objective->state", st, PlayerObjective::OPEN, PlayerObjective::FAILED, true))
             return false;
         PlayerObjective* o = new PlayerObjective(id);
         o->state = st;
@@ -464,13 +490,15 @@ bool Player::load(File& file) {
         }
         attitude[i] = displayedAttitude[i] = a;
     }
-    if (getOptional(file, "upgradeFlags", upgradeFlags) &&
-        getOptional(file, "productionFlags", productionFlags)) {
+    // The flags hold only the defined bits; the lock is yes or no.
+    bool refused = false;
+    if (getOptional(file, "upgradeFlags", upgradeFlags, 0, ALL_FLAGS, refused) &&
+        getOptional(file, "productionFlags", productionFlags, 0, ALL_FLAGS, refused)) {
         int32_t locked = 0;
-        if (getOptional(file, "isMaintenanceLocked", locked))
+        if (getOptional(file, "isMaintenanceLocked", locked, 0, 1, refused))
             isMaintenanceLocked = locked != 0;
     }
-    return true;
+    return !refused;
 }
 
 // ---- GameState ----

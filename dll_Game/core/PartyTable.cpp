@@ -4,6 +4,7 @@
 #include "foundation/Config.h"
 #include "foundation/File.h"
 #include "foundation/FileServer.h"
+#include "foundation/NamedValueLine.h"
 #include "framework/Framework.h"
 #include "graphics/FontManager.h"
 #include "platform/MessageBox.h"
@@ -103,9 +104,13 @@ bool PartyTable::check(const char* path, char* message) {
         return false;
     }
     Party scratch;
+    clearLastRefusal();
     if (!scratch.load(&file, false)) {
+        // A number outside its range is told as the reader refused it.
+        const std::string& refused = lastRefusal();
         if (message)
-            std::snprintf(message, MESSAGE_SIZE, "unknown error loading party");
+            std::snprintf(message, MESSAGE_SIZE, "%s",
+                          refused.empty() ? "unknown error loading party" : refused.c_str());
         return false;
     }
     return true;

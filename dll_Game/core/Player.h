@@ -29,6 +29,8 @@ public:
     // sign: scripts and saves stay inside them, so that sums of them and
     // their conversions stay defined.
     enum { BLOOD_LIMIT = 1000000000, MAINTENANCE_LIMIT = 1000000, MAX_OBJECTIVES = 1000 };
+    // Every bit an upgrade or a production may have (UPG_ALL, PRODUCE_ALL).
+    enum { ALL_FLAGS = 255 };
     // A script's or a cheat's amount kept inside those limits.
     static int32_t clampBlood(int64_t v) {
         return int32_t(std::clamp<int64_t>(v, -BLOOD_LIMIT, BLOOD_LIMIT));

@@ -14,12 +14,14 @@
 #include "view/PolarCamera.h"
 #include "interface/MGuiInfoCollector.h"
 #include "core/GameState.h"
+#include "core/Ship.h"
 #include "core/WorldDef.h"
 #include "lua/EventReactor.h"
 #include "world/Entity.h"
 #include "world/Messenger.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 #include <cstdint>
@@ -219,6 +221,7 @@ void MCameraManager::Init(int player) {
     defaultAspect = choice == 1 ? 1.7777778f : choice == 2 ? 1.6f : 1.3333334f;
     CfgVar* fov = fw && fw->config ? fw->config->get("fov") : nullptr;
     fieldOfView = defaultFov = fov ? float(fov->getInt()) : 70.0f;
+    frameFleet(player, orientation, at);
 
     currentCamera = new PolarCamera(fieldOfView, at, &orientation);
     currentCamera->aspect = defaultAspect;
@@ -226,6 +229,56 @@ void MCameraManager::Init(int player) {
     currentCamera->far = 40000.0f;
     currentCamera->UpdateCameraPoints();
     currentCamera->setUpAlignment(true);
+}
+
+// The start pose's view, moved so that it frames the party's ships: as near
+// as lets every one of them, with its radius, stand inside the middle of the
+// view clear of the panels. Without ships of the party the pose stays.
+void MCameraManager::frameFleet(int player, const Quaternion& orientation, float* at) const {
+    World* w = world();
+    if (!w || player < 0)
+        return;
+    struct Seen {
+        MVector3 p;
+        float r;
+    };
+    std::vector<Seen> ships;
+    MVector3 lo, hi;
+    const int it = w->openIterator(nullptr);
+    while (Entity* e = w->nextEntity(it)) {
+        const Ship* s = Ship::of(e);
+        if (!s || e->getPlayer() != player || s->isDead || s->dockedInside)
+            continue;
+        float p[3];
+        e->getPosition(p, 1);
+        const MVector3 v(p);
+        if (ships.empty())
+            lo = hi = v;
+        lo = MVector3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+        hi = MVector3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+        ships.push_back({v, e->getRadius()});
+    }
+    w->closeIterator(it);
+    if (ships.empty())
+        return;
+    float r[3], u[3], b[3];
+    axesOf(orientation, r, u, b);
+    const MVector3 right(r), up(u), forward = -MVector3(b);
+    const MVector3 centre = (lo + hi) * 0.5f;
+    // The share of the half view the ships may take across and up.
+    const float tanUp = std::tan(fieldOfView * 0.5f * 3.1415927f / 180.0f);
+    const float across = tanUp * defaultAspect * 0.8f, upward = tanUp * 0.7f;
+    float distance = 100.0f;
+    for (const Seen& s : ships) {
+        const MVector3 d = s.p - centre;
+        const float depth = d.Dot(forward);
+        distance = std::max(distance, (std::fabs(d.Dot(right)) + s.r) / across - depth);
+        distance = std::max(distance, (std::fabs(d.Dot(up)) + s.r) / upward - depth);
+    }
+    const MVector3 from = centre - forward * distance;
+    at[0] = from.x;
+    at[1] = from.y;
+    at[2] = from.z;
 }
 
 void MCameraManager::QueueRotate(float yaw, float pitch) {

@@ -6,6 +6,7 @@
 
 class Messenger;
 class PolarCamera;
+class Quaternion;
 
 // The battle screen's camera. The player's input never moves the camera
 // directly: the game-frame input and the Lua screens queue rotations, pans,
@@ -114,6 +115,8 @@ private:
     void followScriptedCamera();
     void updateListener();
     void finishMeasures();
+    // The start position moved to frame the party's ships in that view.
+    void frameFleet(int player, const Quaternion& orientation, float* at) const;
 
     CameraTravel travelMeasures[NUM_MEASURES];
     Group focusGroup;

@@ -576,19 +576,23 @@ void ShipScript::docking(int id) {
     const bool haveTag = tagPose(tag, slotAt, &slotTurn);
     float partnerAt[3] = {};
     partner->getPosition(partnerAt, TickPhysicsObject::NEXT);
+    // Toward the slot's tag, or the partner itself without one.
+    auto approach = [&]() {
+        float aim[3] = {partnerAt[0], partnerAt[1], partnerAt[2]};
+        if (haveTag) {
+            float f[3] = {};
+            forwardOf(slotTurn, f);
+            const float lead = slotLinked(dockSlot) ? 0.0f : tagDistance();
+            for (int i = 0; i < 3; ++i)
+                aim[i] = slotAt[i] + f[i] * lead;
+        }
+        steerTo(aim, partnerVelocity, escort, true);
+        targetState = inRange ? 4 : 5;
+    };
     switch (dockingPhase) {
     case 0: {
         if (!granted) {
-            float aim[3] = {partnerAt[0], partnerAt[1], partnerAt[2]};
-            if (haveTag) {
-                float f[3] = {};
-                forwardOf(slotTurn, f);
-                const float lead = slotLinked(dockSlot) ? 0.0f : tagDistance();
-                for (int i = 0; i < 3; ++i)
-                    aim[i] = slotAt[i] + f[i] * lead;
-            }
-            steerTo(aim, partnerVelocity, escort, true);
-            targetState = inRange ? 4 : 5;
+            approach();
             break;
         }
         if (dockSlot.bound()) {
@@ -620,6 +624,16 @@ void ShipScript::docking(int id) {
         } else {
             releaseSlot(dockSlot);
             askForTag(target, DockingTag::DOCKING);
+            if (!dockSlot.bound() && pendingRequest.type == MSG_REQUEST_HARVESTING_PERMISSION) {
+                // Nowhere to dock yet (a carcass names a tag only to a ship
+                // near it): the harvest's permission goes back, so the partner
+                // is not held for good, and the ship flies on toward it and
+                // asks again.
+                AIRequest detach(entity->getHandle(), MSG_DETACH_HARVESTER);
+                sendRequestTo(detach, target);
+                pendingRequest.sent = pendingRequest.granted = false;
+                approach();
+            }
         }
         break;
     }

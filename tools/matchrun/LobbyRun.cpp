@@ -368,6 +368,18 @@ int mRunnerExists(lua_State* L) {
     return 1;
 }
 
+// mRunnerTouch(path): makes the file, empty (a player's word to another
+// player that waits for it with mRunnerExists); 1 when it could.
+int mRunnerTouch(lua_State* L) {
+    const char* path = lua_tostring(L, 1);
+    std::FILE* f = path ? std::fopen(path, "w") : nullptr;
+    if (f && std::fclose(f) == 0)
+        lua_pushnumber(L, 1);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
 // mRunnerJoinVia(address [, password]): joins the game at that address
 // without looking for it in the list (through a relay in between).
 int mRunnerJoinVia(lua_State* L) {
@@ -525,6 +537,7 @@ int runLobby(const LobbyRunOptions& options) {
         GlobalScript.Register("mRunnerKillAt", mRunnerKillAt);
         GlobalScript.Register("mRunnerCutAt", mRunnerCutAt);
         GlobalScript.Register("mRunnerExists", mRunnerExists);
+        GlobalScript.Register("mRunnerTouch", mRunnerTouch);
         killAt = options.killAt;
         cutAt = options.cutAt;
         lua_State* L = GlobalScript;

@@ -72,7 +72,8 @@
 // mRunnerCheat(text) sends a cheat line as the console does, and
 // mRunnerLatency() the median and 99th percentile (ms) of the wall time
 // from a tick's first try to its release; mRunnerExists(path) tells whether
-// a file is there (a test's word that a player may end). The exit
+// a file is there (a test's word that a player may end) and
+// mRunnerTouch(path) makes one (a player's word to another). The exit
 // code is 0 when the script ran through without a failure.
 #include "ChildProcess.h"
 #include "LobbyRun.h"

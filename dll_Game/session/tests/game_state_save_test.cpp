@@ -269,6 +269,12 @@ TEST_F(GameStateSave, PartyNumbersOutsideTheirRangesFailTheLoad) {
         {"numObjectives", "2000000000", "numObjectives 2000000000 is outside 0..1000"},
         {"objective->state", "3", "objective->state 3 is outside 0..2"},
         {"numParties", "257", "numParties 257 is outside 0..256"},
+        // The flags hold the defined bits only; an objective names a text.
+        {"upgradeFlags", "256", "upgradeFlags 256 is outside 0..255"},
+        {"productionFlags", "-1", "productionFlags -1 is outside 0..255"},
+        {"isMaintenanceLocked", "2", "isMaintenanceLocked 2 is outside 0..1"},
+        {"objective->id", "12345", "objective->id 12345 is no text of the world"},
+        {"upgradeFlags", "255", nullptr},
         {"bloodAmount", "1000000000", nullptr},
         {"team", "255", nullptr},
         {"startMaintenanceLimit", "-1000000", nullptr},

@@ -71,8 +71,8 @@ TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
                              "mSignalLaunchPlay()\n"
                              "expect('started')\n"
                              "mRunnerPrint('host started')\n"
-                             // The guest's start signal leaves before the host does.
-                             "mRunnerPoll(300)\n";
+                             // The host stays until the guest saw the start.
+                             "expect(\"heard('guest started')\", 20000)\n";
     const std::string guest = std::string(COMMON) +
                               "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
                               "expect('slot(3).STATUS == 3')\n"
@@ -84,7 +84,9 @@ TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
                               "expect(\"heard('starting')\")\n"
                               "expect('started')\n"
                               "mRunnerPrint('guest sees ' .. show(1) .. ', ' .. show(2) .. ', ' .. show(3))\n"
-                              "mRunnerPrint('guest started')\n";
+                              "mRunnerPrint('guest started')\n"
+                              "mSendChatMsg('guest started')\n"
+                              "mRunnerPoll(100)\n";
     const Outputs out =
         runBoth({"--bind", "127.74.61.1", "--name", "Ilse", "--host", "crossing"}, host,
                 {"--bind", "127.74.61.2", "--name", "Ada", "--join", "127.74.61.1-127.74.61.1:7000"}, guest);
@@ -231,17 +233,26 @@ TEST(LobbyProcesses, AGuestWithAnotherVersionOfTheWorldDoesNotJoin) {
 TEST(LobbyProcesses, AStartedGameIsListedClosedAndSkippedOnRequest) {
     VX_NEED_PRIVATE_NETWORK();
     const std::string key = "127.74.12.1-127.74.12.1:7000";
+    PlayerTree hostTree, guestTree, lookerTree;
+    // The looker's word that it saw the game open, then closed: the host
+    // starts only after the first and stays until the second.
+    const std::string sawOpen = lookerTree.path("saw-open"), sawClosed = lookerTree.path("saw-closed");
     const std::string host = std::string(COMMON) +
                              "expect(\"slot(2) and slot(2).NAME == 'Ada' and slot(2).READY\")\n"
+                             "expect('mRunnerExists(\"" +
+                             sawOpen +
+                             "\")', 100000)\n"
                              "mSignalLaunchPlay()\n"
                              "expect('started')\n"
                              "if not mRunnerPlay(600, 20000) then mRunnerFail('play') end\n"
                              // The guest's last tick comes with the host's last turn.
-                             "mRunnerWait(\"heard('done')\", 20000)\n";
+                             "mRunnerWait(\"heard('done')\", 20000)\n"
+                             "expect('mRunnerExists(\"" +
+                             sawClosed + "\")', 100000)\n";
     const std::string guest = std::string(COMMON) +
                               "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
                               "mReadyForStart(1)\n"
-                              "expect('started')\n"
+                              "expect('started', 100000)\n"
                               "if not mRunnerPlay(600, 20000) then mRunnerFail('play') end\n"
                               "mSendChatMsg('done')\n"
                               "mRunnerPoll(100)\n";
@@ -253,10 +264,15 @@ TEST(LobbyProcesses, AStartedGameIsListedClosedAndSkippedOnRequest) {
         "mSearchForGames(SFG_LAN)\n"
         "expect('stateOf(nil) == 0')\n"
         "mRunnerPrint('open and listed: ' .. (stateOf(1) and 'yes' or 'no'))\n"
+        "mRunnerTouch('" +
+        sawOpen +
+        "')\n"
         "expect('stateOf(nil) and stateOf(nil) ~= 0', 20000)\n"
         "mRunnerPrint('closed, listed without closed games: ' .. (stateOf(1) and 'yes' or 'no'))\n"
+        "mRunnerTouch('" +
+        sawClosed +
+        "')\n"
         "mSearchForGames(SFG_NONE)\n";
-    PlayerTree hostTree, guestTree, lookerTree;
     const std::unique_ptr<RunningChild> hosting =
         hostTree.start({"--bind", "127.74.12.1", "--name", "Ilse", "--host", "crossing"}, host);
     const std::unique_ptr<RunningChild> looking =

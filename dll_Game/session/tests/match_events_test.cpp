@@ -106,6 +106,12 @@ TEST_F(MatchEvents, QueuesRunInTheTablesOrderWithinATick) {
     tick();
     EXPECT_EQ(state->players[1].upgradeFlags, 255);
     EXPECT_EQ(state->players[1].productionFlags, 255);
+    // A bit past the defined ones is no flag: a save must read back what it holds.
+    event(79, {1, 1, 0x10000});
+    event(80, {1, 1, -1});
+    tick();
+    EXPECT_EQ(state->players[1].upgradeFlags, 255);
+    EXPECT_EQ(state->players[1].productionFlags, 255);
 }
 
 TEST_F(MatchEvents, PartiesThatTakeNoPartAreIgnored) {

@@ -32,23 +32,31 @@ const char DEBUG_TEXTS[] = "function OnDprint(text) mRunnerPrint('dprint ' .. (t
 
 // A guest that stays through the migration: it reports the migration's
 // begin and end (and whether it is the new host), plays to the last tick,
-// says so and waits until every survivor did.
+// says so and waits until every survivor did. The new host may be done
+// first and leave while this one still waits: what follows its own end (a
+// second migration, the server gone) is no news of the match.
 std::string survivorScript(int ticks, int survivors, const std::string& started = "") {
     return std::string(COMMON) + "TICKS = " + std::to_string(ticks) +
            "\n"
-           "function OnMigrationBegin() mRunnerPrint('migration begins at tick ' .. mRunnerTick()) end\n"
+           "ended = nil\n"
+           "function OnMigrationBegin()\n"
+           "  if not ended then mRunnerPrint('migration begins at tick ' .. mRunnerTick()) end\n"
+           "end\n"
            "function OnMigrationEnd()\n"
+           "  if ended then return end\n"
            "  mRunnerPrint('migration ends at tick ' .. mRunnerTick())\n"
            "  if mIsGameCreator() then mRunnerPrint('new host') end\n"
            "end\n"
            "mRegisterEventCallback('migration_end', 'OnMigrationEnd')\n" +
            std::string(DEBUG_TEXTS) +
-           "function OnGone() mRunnerPrint('server gone at tick ' .. mRunnerTick()) gone = 1 end\n"
+           "function OnGone() if not ended then mRunnerPrint('server gone at tick ' .. mRunnerTick()) end "
+           "gone = 1 end\n"
            "expect('mGetMyInfo() and mGetMyInfo().SLOT and mGetMyInfo().SLOT > 1')\n"
            "mReadyForStart(1)\n"
            "expect('started')\n" +
            started +
            "if play() == 1 then\n"
+           "  ended = 1\n"
            "  mSendChatMsg('done')\n"
            "  mRunnerWait('dones >= " +
            std::to_string(survivors) +

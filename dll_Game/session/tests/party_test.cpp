@@ -303,6 +303,12 @@ TEST_F(PartyTest, ABrokenPartyFileTakesNoPart) {
     char message[PartyTable::MESSAGE_SIZE] = "";
     EXPECT_FALSE(world().getPartyTable()->check("../worlds/w/parties/bad.party", message));
     EXPECT_STREQ(message, "unknown error loading party");
+    // A number outside its range is told with the reader's own words.
+    std::string wide = PartyText{}.text();
+    wide.replace(wide.find("aiType 2"), 8, "aiType 99");
+    sim.tree().write("worlds/w/parties/wide.party", wide);
+    EXPECT_FALSE(world().getPartyTable()->check("../worlds/w/parties/wide.party", message));
+    EXPECT_STREQ(message, "../worlds/w/parties/wide.party(7): aiType 99 is outside 0..3");
     EXPECT_FALSE(world().getPartyTable()->check("../worlds/w/parties/none.party", message));
     EXPECT_STREQ(message, "can't load file ../worlds/w/parties/none.party");
     EXPECT_TRUE(world().getPartyTable()->check("../worlds/w/parties/good.party", message));

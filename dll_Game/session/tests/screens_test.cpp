@@ -976,7 +976,7 @@ protected:
 TEST_F(FirstWorldGameDataGLTest, TheOwnShipsShowTheirLitHullsWhereTheyStand) {
     launch();
     ASSERT_TRUE(game->playLaunched);
-    // Once the camera has come to the home ark, so the records' points are
+    // After a few seconds of play, so the records' points are
     // where the frame draws the ships.
     play(40);
     frame();
@@ -1240,6 +1240,60 @@ TEST_F(NewcomerPlayTest,
     EXPECT_EQ(alerts(), "");
 }
 
+// The README's steps 2, 3 and 5 beyond the first click: a shift click on a
+// second icon adds its ship, a double click on a ship in the view brings the
+// camera to the selection, and an order button sets the order that the next
+// click on a place gives.
+TEST_F(NewcomerPlayTest, AShiftClickAddsADoubleClickInTheViewFocusesAndAButtonsOrderGoesToTheNextClick) {
+    enum { SHIFT = 0x2A, MOVE_ORDER_BUTTON = 18 };
+    launch();
+    const auto list = icons();
+    ASSERT_GE(list.size(), 3u);
+    pointAt(list[0].second);
+    press(3);
+    ASSERT_EQ(collector()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    device.key(SHIFT, true);
+    frame();
+    pointAt(list[1].second);
+    press(3);
+    device.key(SHIFT, false);
+    frame();
+    EXPECT_EQ(collector()->GetPlayerSelection(0)->getSize(), 2) << "shift adds the second ship";
+
+    // A double click on a ship of the view.
+    const MsGUI::MGuiObjectInfo* o = ownShipOnScreen();
+    ASSERT_TRUE(o) << "an own ship in the open view";
+    Handle picked = o->handle;
+    cursor.SetPosition(int(o->screen[0]), 1024 - int(o->screen[1]), 0);
+    frame();
+    press(3);
+    press(3);
+    play(2);
+    ASSERT_EQ(collector()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    EXPECT_TRUE(collector()->GetPlayerSelection(0)->getMember(0) == picked);
+    PolarCamera* camera = MCameraManager::Instance()->GetCurrentCamera();
+    ASSERT_TRUE(camera);
+    EXPECT_TRUE(camera->isFocused()) << "the double click brings the camera to the selection";
+
+    // The move button, then a click on open ground: the ship moves there.
+    play(20);
+    frame();
+    char name[32];
+    std::snprintf(name, sizeof name, "battle_order_%d", int(MOVE_ORDER_BUTTON));
+    ASSERT_TRUE(visible(name)) << "the move button";
+    Entity* ship = fw->world->getEntity(picked);
+    ASSERT_TRUE(ship);
+    const int32_t before = shipOf(ship)->publishedOrder.tick;
+    clickOn(name);
+    cursor.SetPosition(500, 420, 0);
+    frame();
+    press(3);
+    play(3);
+    EXPECT_GT(shipOf(ship)->publishedOrder.tick, before) << "the click gave the button's order " << alerts();
+    EXPECT_EQ(shipOf(ship)->publishedOrder.code, 5) << "a move";
+    EXPECT_EQ(alerts(), "");
+}
+
 TEST_F(NewcomerPlayTest, TheFourEdgesPanTheFourWaysAndTheViewStaysInThePlayArea) {
     launch();
     const struct {
@@ -1384,48 +1438,42 @@ TEST_F(ScreensTest, ATapInOneFrameClicksAButton) {
     EXPECT_EQ(alerts(), "");
 }
 
-// The first view of "first" as a newcomer sees it: the camera comes to the
-// home ark, close enough that the ark and every own ship beside it cover a
-// patch of pixels in their own look (saved as "first_view.png").
-TEST_F(FirstWorldGameDataGLTest, TheFirstViewComesToTheHomeArkWhereShipsReadAsShips) {
+// The first view of "first" as a newcomer sees it: the camera starts where it
+// frames the whole own fleet, every own ship in the open view clear of the
+// panels, each covering pixels of its own in its party's look (saved as
+// "first_view.png").
+TEST_F(FirstWorldGameDataGLTest, TheFirstViewFramesTheOwnFleetWhereEveryShipIsSeen) {
     launch();
     ASSERT_TRUE(game->playLaunched);
-    // The opening travel: a few seconds of play.
+    // A few seconds of play.
     play(40);
     frame();
     Image* img = drawn();
     ASSERT_TRUE(img);
     saveArtefact(*img, "first_view.png");
     const Image with(*img);
-    int own = 0, onScreen = 0;
-    std::vector<std::pair<Entity*, std::pair<int, int>>> ships;
+    std::vector<Entity*> own;
     const int it = fw->world->openIterator(nullptr);
     while (Entity* e = fw->world->nextEntity(it))
-        own += e->getPlayer() == 0 && shipOf(e) ? 1 : 0;
+        if (e->getPlayer() == 0 && shipOf(e) && !shipOf(e)->isDead)
+            own.push_back(e);
     fw->world->closeIterator(it);
+    ASSERT_GE(own.size(), 5u) << "the own fleet of the world";
+    std::vector<std::pair<Entity*, std::pair<int, int>>> ships;
     for (const auto& kv : MsGUI::MGuiInfoCollector::Instance()->GetVisibleObjects()) {
         const MsGUI::MGuiObjectInfo& o = kv.second;
         Handle h = o.handle;
         Entity* e = fw->world->getEntity(h);
+        // Clear of the panels: the minimap and fleet list at the sides, the
+        // bars at top and bottom (the record's y counts upward).
         if (e && o.relation == MsGUI::MGuiObjectInfo::OWN && o.onScreen &&
             (o.objectClass & (MsGUI::MGuiObjectInfo::SHIP | MsGUI::MGuiObjectInfo::MOTHERSHIP)) &&
-            o.screen[0] > 300 && o.screen[0] < 1150 && o.screen[1] > 200 && o.screen[1] < 850) {
-            ++onScreen;
+            o.screen[0] > 250 && o.screen[0] < 1150 && o.screen[1] > 100 && o.screen[1] < 870)
             ships.push_back({e, {int(o.screen[0]), 1024 - int(o.screen[1])}});
-        }
     }
-    PolarCamera* camera = MCameraManager::Instance()->GetCurrentCamera();
-    ASSERT_TRUE(camera);
-    Entity* ark =
-        camera->isFocused() ? fw->world->getEntity(const_cast<Handle&>(camera->getTargetEntity())) : nullptr;
-    ASSERT_TRUE(ark) << "the camera is focused on a unit";
-    EXPECT_STREQ(ark->getProtoName(), "ark");
-    bool arkShown = false;
-    for (const auto& s : ships)
-        arkShown = arkShown || s.first == ark;
-    EXPECT_TRUE(arkShown) << "the ark in the open view; " << onScreen << " of " << own << " own ships there";
-    // Each ship changes a patch of pixels of its own: drawn without it, the
-    // frame differs over many pixels around its point.
+    EXPECT_EQ(ships.size(), own.size()) << "every own ship in the open view";
+    // Each ship changes pixels of its own: drawn without it, the frame
+    // differs around its point.
     for (auto& s : ships)
         s.first->setDrawable(false);
     img = drawn();
@@ -1435,15 +1483,16 @@ TEST_F(FirstWorldGameDataGLTest, TheFirstViewComesToTheHomeArkWhereShipsReadAsSh
         s.first->setDrawable(true);
     for (const auto& s : ships) {
         int changed = 0;
-        for (int dy = -40; dy <= 40; ++dy)
-            for (int dx = -40; dx <= 40; ++dx) {
+        for (int dy = -30; dy <= 30; ++dy)
+            for (int dx = -30; dx <= 30; ++dx) {
                 const Rgb a = pixelAt(with, s.second.first + dx, s.second.second + dy);
                 const Rgb b = pixelAt(without, s.second.first + dx, s.second.second + dy);
                 changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30 ? 1 : 0;
             }
-        // A patch of at least 10 x 10 pixels: the hull with its party's colour.
-        EXPECT_GT(changed, 100) << s.first->getProtoName() << " covers only " << changed << " pixels at "
-                                << s.second.first << ", " << s.second.second;
+        // At the fleet's spread a ship of the smallest kinds covers a few
+        // dozen pixels; a ship hidden, culled or off its point changes none.
+        EXPECT_GT(changed, 12) << s.first->getProtoName() << " covers only " << changed << " pixels at "
+                               << s.second.first << ", " << s.second.second;
     }
     EXPECT_EQ(alerts(), "");
 }
@@ -1469,10 +1518,14 @@ TEST_F(FirstWorldGameDataGLTest, TheSelectedShipsOrderButtonsShowTheirIconsAndNa
     gui->GetAbsolutePosition(icon->GetID(), &at);
     sdlCursor.SetPosition(at.x + icon->GetWidth() / 2, at.y + icon->GetHeight() / 2, 0);
     frame();
+    // A double click: the ship is selected and the camera comes to it.
+    sdlPress(SDL_BUTTON_LEFT);
     sdlPress(SDL_BUTTON_LEFT);
     ASSERT_EQ(MsGUI::MGuiInfoCollector::Instance()->GetPlayerSelection(0)->getSize(), 1) << alerts();
-    play(1);
-    frame();
+    for (int i = 0; i < 20; ++i) {
+        play(1);
+        frame();
+    }
     ASSERT_TRUE(visible("battle_order_17") && visible("battle_order_18")) << "attack and move";
     // The mouse rests on the move button: its tooltip opens.
     MBaseControl* move = gui->GetControl("battle_order_18");
@@ -1529,14 +1582,17 @@ TEST_F(FirstWorldGameDataGLTest, AMatchSavedByHandLoadsWithTheSameSkyAsTheStraig
     };
     sdlClick("match_save");
     ASSERT_TRUE(visible("match_save_frame"));
-    EXPECT_NE(caption("match_save_name"), "") << "a name to start from";
+    EXPECT_EQ(caption("match_save_name"), "my match") << "the name to start from, as the README says";
     if (Image* shown = drawn())
         saveArtefact(*shown, "save_by_hand.png");
-    // A name that would part the save's name from its time is refused.
-    gui->SetValue(gui->GetControl("match_save_name")->GetID(), "new@comer");
-    sdlClick("match_save_ok");
-    EXPECT_TRUE(visible("match_save_frame"));
-    EXPECT_NE(caption("match_save_message"), "");
+    // A name that would part the save's name from its time, or leave the
+    // save folder, is refused.
+    for (const char* refused : {"new@comer", "new/comer"}) {
+        gui->SetValue(gui->GetControl("match_save_name")->GetID(), refused);
+        sdlClick("match_save_ok");
+        EXPECT_TRUE(visible("match_save_frame")) << refused;
+        EXPECT_NE(caption("match_save_message"), "") << refused;
+    }
     gui->SetValue(gui->GetControl("match_save_name")->GetID(), "newcomer");
     sdlClick("match_save_ok");
     EXPECT_FALSE(visible("match_save_frame")) << caption("match_save_message");
@@ -1545,7 +1601,7 @@ TEST_F(FirstWorldGameDataGLTest, AMatchSavedByHandLoadsWithTheSameSkyAsTheStraig
     game->loadOrSaveGame();
     gEventReactor.ExecuteAll();
     frame();
-    EXPECT_NE(caption("match_announce").find("saved"), std::string::npos) << caption("match_announce");
+    EXPECT_NE(caption("match_announce").find("Match saved."), std::string::npos) << caption("match_announce");
     Camera view;
     view.set(MCameraManager::Instance()->GetCurrentCamera());
     Image* img = drawn();
@@ -1591,8 +1647,8 @@ TEST_F(FirstWorldGameDataGLTest, AMatchSavedByHandLoadsWithTheSameSkyAsTheStraig
 
 // The raiders' first wave in the first three minutes, played through the
 // screens: a raider hits a warden ship, and with the camera brought to the
-// two the fight goes on frame by frame, the raiders' shots in flight (a
-// frame with one saved as "fight.png").
+// ship hit the fight goes on frame by frame, the raiders' shots in flight (a
+// frame with one arriving at that ship, in the view, saved as "fight.png").
 TEST_F(FirstWorldGameDataGLTest, TheRaidersFirstWaveIsSeenFightingWithinThreeMinutes) {
     enum { SHIP_ATTACKED = 23, RAIDERS = 2 };
     launch();
@@ -1622,27 +1678,47 @@ TEST_F(FirstWorldGameDataGLTest, TheRaidersFirstWaveIsSeenFightingWithinThreeMin
         hit = raiderHit();
     }
     ASSERT_TRUE(hit) << "no raider hit a warden ship in three minutes";
-    // The camera goes to the two ships, and the fight goes on frame by frame.
-    Group both(attacker);
-    both.add(target);
-    MCameraManager::Instance()->QueueFocus(both);
+    // The camera goes to the ship hit, and the fight goes on frame by frame.
+    MCameraManager::Instance()->QueueFocus(Group(target));
     // Frame by frame: the raiders' shots in flight (carriers of their party).
     int hits = 0, shotsSeen = 0;
     std::unique_ptr<Image> fight;
-    for (int t = 0; t < 90; ++t) {
+    bool shellSeen = false;
+    for (int t = 0; t < 300; ++t) {
         play(1);
         hits += raiderHit() ? 1 : 0;
         frame();
         Image* img = drawn();
         ASSERT_TRUE(img);
-        bool shot = false;
+        bool shot = false, arriving = false, shell = false;
+        Entity* struck = fw->world->getEntity(target);
+        float to[3] = {};
+        if (struck)
+            struck->getPosition(to, 1);
         const int it = fw->world->openIterator(nullptr);
-        while (Entity* e = fw->world->nextEntity(it))
-            shot = shot || ((e->getType() & EntityType::CARRIER) && e->getPlayer() == RAIDERS);
+        while (Entity* e = fw->world->nextEntity(it)) {
+            if (!(e->getType() & EntityType::CARRIER) || e->getPlayer() != RAIDERS)
+                continue;
+            shot = true;
+            float at[3];
+            e->getPosition(at, 1);
+            const float dx = at[0] - to[0], dy = at[1] - to[1], dz = at[2] - to[2];
+            // A beam reaches from its shooter to the ship the camera looks
+            // at; a shell or a bolt is in the view near it.
+            const bool near = struck && dx * dx + dy * dy + dz * dz < 60.0f * 60.0f;
+            arriving = arriving || (struck && (e->getType() & EntityType::BEAM)) || near;
+            shell = shell || (near && !(e->getType() & EntityType::BEAM));
+        }
         fw->world->closeIterator(it);
         shotsSeen += shot ? 1 : 0;
-        if (shot && t >= 15 && !fight)
+        // Once the camera has come (its travel takes a second).
+        // The frame of a shell arriving, else one of a beam.
+        if (t >= 15 && (shell || (arriving && !fight)) && !shellSeen) {
             fight.reset(new Image(*img));
+            shellSeen = shell;
+        }
+        if (shellSeen && t >= 90)
+            break;
     }
     fw->messenger->unregisterListener(SHIP_ATTACKED);
     ASSERT_TRUE(fight) << "no raider shot in flight while the fight went on (" << hits << " hits)";

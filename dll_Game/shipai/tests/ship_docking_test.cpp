@@ -17,6 +17,7 @@
 #include "world/Message.h"
 #include "world/Messenger.h"
 #include "world/SpecificParams.h"
+#include "world/TagLink.h"
 
 #include <gtest/gtest.h>
 
@@ -491,6 +492,43 @@ TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
     EXPECT_FLOAT_EQ(sh->additionalBlood, 0.0f);
     EXPECT_FLOAT_EQ(match->players[0].bloodAmount, 50.0f);
     EXPECT_FALSE(sh->giving);
+}
+
+// A reservoir without a pipe of its own, ordered to harvest a carcass from
+// farther off than the carcass looks for a tag near it, flies there, docks
+// at one of the carcass's tags and takes its blood; once done it lets the
+// carcass go.
+TEST_F(ShipDockingTest, APipelessHarvesterFromFarOffDocksAtTheCarcassAndTakesItsBlood) {
+    enum { HARVEST_ORDER = 19 };
+    const float at[3] = {0, 0, 0}, far[3] = {1500, 0, 200};
+    S* carcass = unit(1, at);
+    Ship* cs = shipOf(carcass);
+    cs->isDead = true;
+    cs->additionalBlood = 40.0f;
+    // Its hull's surface tag, where a harvester without a pipe docks.
+    TagLink surface;
+    surface.tag = bodyTag(of(carcass), 0);
+    surface.tagSet = 0;
+    of(carcass)->addTagLink(surface);
+    // A ship of the party beside the carcass keeps it in sight.
+    const float beside[3] = {-80, 0, -80};
+    unit(0, beside);
+    S* s = unit(0, far);
+    Ship* sh = shipOf(s);
+    sh->category = Ship::RESERVOIR;
+    sh->bloodTransferRate = 15.0f;
+    sh->bloodCapacity = sh->baseBloodCapacity = 100.0f;
+    sh->additionalBlood = 0.0f;
+    ASSERT_EQ(s->dockTagA, nullptr) << "no pipe";
+    order(s, HARVEST_ORDER, handle(of(carcass)));
+    ASSERT_TRUE(until([&] { return sh->additionalBlood > 0.0f; }, 4000))
+        << "phase " << s->dockingPhase << ", dock state " << sh->dockState << ", slot bound "
+        << s->dockSlot.bound() << ", granted " << s->pendingRequest.granted << ", harvesters "
+        << carcass->harvesterCount;
+    EXPECT_EQ(sh->dockedTo, of(carcass)->getHandle());
+    ASSERT_TRUE(until([&] { return code(s) == -1; }, 2000)) << "the harvest ends";
+    EXPECT_FLOAT_EQ(sh->additionalBlood, 40.0f);
+    EXPECT_EQ(carcass->harvesterCount, 0) << "the carcass is free for the next";
 }
 
 TEST_F(ShipDockingTest, ASlotWithoutATagIsToldOnceWithTheTargetsHandle) {

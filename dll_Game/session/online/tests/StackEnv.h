@@ -30,6 +30,11 @@ constexpr const char LOGIN[] =
     "end\n"
     "function slot(i) local s = mGetSlotInfo() return s and s.PLAYERS[i] end\n"
     "function expect(what, polls) if not mRunnerWait(what, polls or 6000) then "
-    "mRunnerFail(what) end end\n";
+    "mRunnerFail(what) end end\n"
+    // A guest's word that it saw what it waited for: its host stays until then.
+    "chats = ''\n"
+    "function OnChat(from, text) chats = chats .. text .. ';' end\n"
+    "mRegisterEventCallback('chat_message', 'OnChat')\n"
+    "function heard(text) return strfind(chats, text, 1, 1) end\n";
 
 } // namespace onlineruns

@@ -3,57 +3,21 @@
 // two; the one the service chooses hosts the game ("inet_automatch_host"),
 // the other gets its server ("inet_automatch_client") and joins it with
 // mJoinGame("automatching"). Every wait is a count of polls of the runner.
-// They share a port the system chose (the matched guest joins its host
-// directly, on its own port), beside a running game.
+// Each binds a port the system chooses (--port 0), beside a running game:
+// the matched guest joins its host directly at the port the service names.
 #include "PlayerTree.h"
 #include "RunTree.h"
 #include "StackEnv.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <atomic>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 using onlineruns::useStack;
-
-// A UDP port the system gives on the first address that is free on the
-// second too; 0 when none.
-int sharedPort(const char* first, const char* second) {
-    auto open = [](const char* address, uint16_t port) {
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        inet_pton(AF_INET, address, &a.sin_addr);
-        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-            return fd;
-        if (fd >= 0)
-            close(fd);
-        return -1;
-    };
-    const int a = open(first, 0);
-    if (a < 0)
-        return 0;
-    sockaddr_in bound{};
-    socklen_t length = sizeof bound;
-    getsockname(a, reinterpret_cast<sockaddr*>(&bound), &length);
-    const int port = ntohs(bound.sin_port);
-    const int b = open(second, uint16_t(port));
-    close(a);
-    if (b < 0)
-        return 0;
-    close(b);
-    return port;
-}
 
 std::string script(const std::string& who) {
     const std::string email = who + ".am" + std::to_string(getpid()) + "@example.org";
@@ -67,6 +31,9 @@ std::string script(const std::string& who) {
            "local list = mInetGetProfiles(email, nil)\n"
            "if mSetMyProfileID(list[1].ID, 'pw-am') ~= IRES_OK then mRunnerFail('login') end\n"
            "role = nil\n"
+           "chats = ''\n"
+           "function OnChat(from, text) chats = chats .. text .. ';' end\n"
+           "mRegisterEventCallback('chat_message', 'OnChat')\n"
            "function OnHost(text) role = 'host ' .. text end\n"
            "function OnClient(text) role = 'client ' .. text end\n"
            "mRegisterEventCallback('inet_automatch_host', 'OnHost')\n"
@@ -78,11 +45,14 @@ std::string script(const std::string& who) {
            "  if not mHostMultiPlayerGame('crossing', {AUTOMATCHING = 1}) then mRunnerFail('hosting') end\n"
            "  expect(\"slot(2) and slot(2).NAME ~= '' and 1\")\n"
            "  mRunnerPrint('host sees ' .. slot(2).NAME)\n"
-           "  mRunnerPoll(300)\n"
+           // The host stays until the guest has seen its slot.
+           "  expect(\"strfind(chats, 'joined', 1, 1)\", 20000)\n"
            "else\n"
            "  if not mJoinGame('automatching') then mRunnerFail('join') end\n"
            "  expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
            "  mRunnerPrint('joined the host')\n"
+           "  mSendChatMsg('joined')\n"
+           "  mRunnerPoll(100)\n"
            "end\n";
 }
 
@@ -91,14 +61,11 @@ std::string script(const std::string& who) {
 TEST(AutoMatchProcesses, TheChosenHostStartsAndTheOtherJoinsIt) {
     if (!useStack())
         GTEST_SKIP() << "no online stack in " << VX_ONLINE_DIR;
-    const std::string port = std::to_string(sharedPort("127.77.1.1", "127.77.1.2"));
-    ASSERT_NE(port, "0") << "no port free on both addresses";
     PlayerTree first, second;
     const std::unique_ptr<RunningChild> a =
-        first.start({"--bind", "127.77.1.1", "--port", port, "--name", "Ilse"}, script("ilse"));
+        first.start({"--bind", "127.77.1.1", "--port", "0", "--name", "Ilse"}, script("ilse"));
     ASSERT_TRUE(a->started());
-    const ChildResult b =
-        second.run({"--bind", "127.77.1.2", "--port", port, "--name", "Ada"}, script("ada"));
+    const ChildResult b = second.run({"--bind", "127.77.1.2", "--port", "0", "--name", "Ada"}, script("ada"));
     const ChildResult ra = a->finish();
     EXPECT_EQ(ra.exitCode, 0) << ra.output;
     EXPECT_EQ(b.exitCode, 0) << b.output;

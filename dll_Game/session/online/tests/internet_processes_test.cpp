@@ -36,7 +36,7 @@ TEST(OnlineProcesses, AnInternetGameIsListedAndJoinedThroughTheNegotiation) {
         "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
         "expect(\"slot(2) and slot(2).NAME == 'Ada' and 1\")\n"
         "mRunnerPrint('host sees Ada')\n"
-        "mRunnerPoll(300)\n";
+        "expect(\"heard('joined')\", 20000)\n";
     const std::string guest = std::string(COMMON) + onlineruns::LOGIN + "login('ada." + tag +
                               "@example.org', 'Ada')\n" +
                               "mSearchForGames(SFG_INET)\n"
@@ -46,6 +46,8 @@ TEST(OnlineProcesses, AnInternetGameIsListedAndJoinedThroughTheNegotiation) {
                               "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
                               "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
                               "mRunnerPrint('joined')\n"
+                              "mSendChatMsg('joined')\n"
+                              "mRunnerPoll(100)\n"
                               "mSearchForGames(SFG_NONE)\n";
     PlayerTree hostTree, guestTree;
     const std::unique_ptr<RunningChild> hosting =

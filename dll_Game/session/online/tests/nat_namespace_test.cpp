@@ -160,7 +160,7 @@ TEST(OnlineBehindNat, TheRouterTestSeesTheNatAndAGuestJoinsThroughTheNegotiation
         "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
         "expect(\"slot(2) and slot(2).NAME == 'Gus' and 1\", 12000)\n"
         "mRunnerPrint('host sees Gus')\n"
-        "mRunnerPoll(300)\n";
+        "expect(\"heard('joined')\", 20000)\n";
     const std::string guest = std::string(onlineruns::LOGIN) + "login('gus." + net.tag +
                               "@example.org', 'Gus')\n" +
                               "mSearchForGames(SFG_INET)\n"
@@ -170,6 +170,8 @@ TEST(OnlineBehindNat, TheRouterTestSeesTheNatAndAGuestJoinsThroughTheNegotiation
                               "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
                               "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
                               "mRunnerPrint('joined')\n"
+                              "mSendChatMsg('joined')\n"
+                              "mRunnerPoll(100)\n"
                               "mSearchForGames(SFG_NONE)\n";
     PlayerTree hostTree, guestTree;
     hostTree.prefix = net.in(net.home);
@@ -226,11 +228,13 @@ TEST(OnlineBehindNat, AnAutomaticMatchAcrossTheRouterIsJoinedThroughTheNegotiati
                "end\n"
                "  expect(\"slot(2) and slot(2).NAME ~= '' and 1\", 12000)\n"
                "  mRunnerPrint('host sees ' .. slot(2).NAME)\n"
-               "  mRunnerPoll(300)\n"
+               "  expect(\"heard('joined')\", 20000)\n"
                "else\n"
                "  if not mJoinGame('automatching') then mRunnerFail('join') end\n"
                "  expect('slot(2) and mGetMyInfo().SLOT == 2', 12000)\n"
                "  mRunnerPrint('joined the host')\n"
+               "  mSendChatMsg('joined')\n"
+               "  mRunnerPoll(100)\n"
                "end\n";
     };
     PlayerTree homeTree, wanTree;
