@@ -4,6 +4,8 @@
 #include "foundation/Log.h"
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MOcTree.h"
+#include "foundation/math/MQuat.h"
+#include "foundation/math/MVector3.h"
 #include "foundation/Random.h"
 #include "framework/Framework.h"
 #include "graphics/body/Body.h"
@@ -45,6 +47,8 @@
 #include <vector>
 
 using MCore::MCollision::MCollisionSkin;
+using MMath::MQuat;
+using MMath::MVector3;
 
 namespace {
 
@@ -297,6 +301,8 @@ void shipCarryFields(StateFields& v, Ship& s) {
         v.flag("active", m.active);
     }
     v.i32("lastFireTick", s.lastFireTick);
+    // an escort or a docking ship steers by its partner's last thrust
+    v.floats("lastSteeringThrust", s.lastSteeringThrust, 3);
     v.flag("firedThisTick", s.firedThisTick);
     // the shots flying at it, which its evasion counts
     v.i32("incomingCount", s.incomingCount);
@@ -361,6 +367,23 @@ void shipFields(StateFields& v, Ship& s) {
     }
 }
 
+// Both skins at the entity's current pose, as its last move left them.
+void placeSkins(Entity& e) {
+    TickPhysicsObject* pose = e.getBody() ? e.getBody()->getPhysicsObject(0) : nullptr;
+    PhysicsObject* at = pose ? pose->getRecord(1) : nullptr;
+    if (!at)
+        return;
+    const float s = e.getInstScaling() * e.getProtoScaling();
+    for (MCollisionSkin* skin : {e.getDetailSkin(), e.getCoarseSkin()}) {
+        if (!skin)
+            continue;
+        skin->Initialize(MQuat(at->orientation), MVector3(at->position), MVector3(s, s, s));
+        skin->Update();
+        skin->Advance();
+        skin->Advance();
+    }
+}
+
 void entityFields(StateFields& v, Entity& e) {
     v.record("entity", e.getHandle().getId());
     // What the checksum's other words sum, named for the dump; the load
@@ -377,11 +400,17 @@ void entityFields(StateFields& v, Entity& e) {
     if (v.reading())
         e.setLastOwnerChangeTick(ownerTick);
     // a shot in flight is made again from its prototype
-    if (e.getType() & SHOT_TYPES) {
+    const bool shot = e.getType() & SHOT_TYPES;
+    if (shot) {
         std::string proto = e.getProtoName();
         v.text("prototype", proto, Entity::NAME_SIZE - 1);
         if (v.reading() && proto != e.getProtoName())
             v.fail();
+        // its particle's size, which its radius and skins scale by
+        float scale = e.getInstScaling();
+        v.f32("instScaling", scale);
+        if (v.reading() && v.good() && FloatBits::of(scale) != FloatBits::of(e.getInstScaling()))
+            e.setInstScaling(scale);
     }
     Body* body = e.getBody();
     int32_t sectors = body ? std::max(1, body->getNumPhysicsSectors()) : 0;
@@ -395,6 +424,10 @@ void entityFields(StateFields& v, Entity& e) {
     for (int32_t i = 0; i < sectors && v.good(); ++i)
         if (TickPhysicsObject* pose = body->getPhysicsObject(i))
             poseFields(v, *pose);
+    // A shot made again stands where its skins stood at the save, in the
+    // tree again below.
+    if (shot && v.reading() && v.good())
+        placeSkins(e);
     if (MCollisionSkin* skin = e.getDetailSkin())
         skinFields(v, "detailSkin", *skin);
     if (MCollisionSkin* skin = e.getCoarseSkin())

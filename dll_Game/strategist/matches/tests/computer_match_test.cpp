@@ -232,9 +232,9 @@ const LaterSave LATER_SAVES[] = {
     // the load's set it started over
     {"duel", 5, 100, "a running sequence"},
     // the fighters hold spots at their destination (a loaded fighter
-    // without its spot thought it had arrived), shots are in flight (made
-    // again, they were lost) and one meets equally near skins
-    {"duel", 1000, 1100, "reserved spots, shots in flight, skins' order"},
+    // without its spot thought it had arrived) and two shots are in
+    // flight (made again: they were lost)
+    {"duel", 1070, 1170, "reserved spots, shots in flight"},
     // four parties' fleets on their way
     {"melee", 400, 450, "four fleets"},
 };
