@@ -1240,6 +1240,60 @@ TEST_F(NewcomerPlayTest,
     EXPECT_EQ(alerts(), "");
 }
 
+// The README's steps 2, 3 and 5 beyond the first click: a shift click on a
+// second icon adds its ship, a double click on a ship in the view brings the
+// camera to the selection, and an order button sets the order that the next
+// click on a place gives.
+TEST_F(NewcomerPlayTest, AShiftClickAddsADoubleClickInTheViewFocusesAndAButtonsOrderGoesToTheNextClick) {
+    enum { SHIFT = 0x2A, MOVE_ORDER_BUTTON = 18 };
+    launch();
+    const auto list = icons();
+    ASSERT_GE(list.size(), 3u);
+    pointAt(list[0].second);
+    press(3);
+    ASSERT_EQ(collector()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    device.key(SHIFT, true);
+    frame();
+    pointAt(list[1].second);
+    press(3);
+    device.key(SHIFT, false);
+    frame();
+    EXPECT_EQ(collector()->GetPlayerSelection(0)->getSize(), 2) << "shift adds the second ship";
+
+    // A double click on a ship of the view.
+    const MsGUI::MGuiObjectInfo* o = ownShipOnScreen();
+    ASSERT_TRUE(o) << "an own ship in the open view";
+    Handle picked = o->handle;
+    cursor.SetPosition(int(o->screen[0]), 1024 - int(o->screen[1]), 0);
+    frame();
+    press(3);
+    press(3);
+    play(2);
+    ASSERT_EQ(collector()->GetPlayerSelection(0)->getSize(), 1) << alerts();
+    EXPECT_TRUE(collector()->GetPlayerSelection(0)->getMember(0) == picked);
+    PolarCamera* camera = MCameraManager::Instance()->GetCurrentCamera();
+    ASSERT_TRUE(camera);
+    EXPECT_TRUE(camera->isFocused()) << "the double click brings the camera to the selection";
+
+    // The move button, then a click on open ground: the ship moves there.
+    play(20);
+    frame();
+    char name[32];
+    std::snprintf(name, sizeof name, "battle_order_%d", int(MOVE_ORDER_BUTTON));
+    ASSERT_TRUE(visible(name)) << "the move button";
+    Entity* ship = fw->world->getEntity(picked);
+    ASSERT_TRUE(ship);
+    const int32_t before = shipOf(ship)->publishedOrder.tick;
+    clickOn(name);
+    cursor.SetPosition(500, 420, 0);
+    frame();
+    press(3);
+    play(3);
+    EXPECT_GT(shipOf(ship)->publishedOrder.tick, before) << "the click gave the button's order " << alerts();
+    EXPECT_EQ(shipOf(ship)->publishedOrder.code, 5) << "a move";
+    EXPECT_EQ(alerts(), "");
+}
+
 TEST_F(NewcomerPlayTest, TheFourEdgesPanTheFourWaysAndTheViewStaysInThePlayArea) {
     launch();
     const struct {
@@ -1464,10 +1518,14 @@ TEST_F(FirstWorldGameDataGLTest, TheSelectedShipsOrderButtonsShowTheirIconsAndNa
     gui->GetAbsolutePosition(icon->GetID(), &at);
     sdlCursor.SetPosition(at.x + icon->GetWidth() / 2, at.y + icon->GetHeight() / 2, 0);
     frame();
+    // A double click: the ship is selected and the camera comes to it.
+    sdlPress(SDL_BUTTON_LEFT);
     sdlPress(SDL_BUTTON_LEFT);
     ASSERT_EQ(MsGUI::MGuiInfoCollector::Instance()->GetPlayerSelection(0)->getSize(), 1) << alerts();
-    play(1);
-    frame();
+    for (int i = 0; i < 20; ++i) {
+        play(1);
+        frame();
+    }
     ASSERT_TRUE(visible("battle_order_17") && visible("battle_order_18")) << "attack and move";
     // The mouse rests on the move button: its tooltip opens.
     MBaseControl* move = gui->GetControl("battle_order_18");
@@ -1524,14 +1582,17 @@ TEST_F(FirstWorldGameDataGLTest, AMatchSavedByHandLoadsWithTheSameSkyAsTheStraig
     };
     sdlClick("match_save");
     ASSERT_TRUE(visible("match_save_frame"));
-    EXPECT_NE(caption("match_save_name"), "") << "a name to start from";
+    EXPECT_EQ(caption("match_save_name"), "my match") << "the name to start from, as the README says";
     if (Image* shown = drawn())
         saveArtefact(*shown, "save_by_hand.png");
-    // A name that would part the save's name from its time is refused.
-    gui->SetValue(gui->GetControl("match_save_name")->GetID(), "new@comer");
-    sdlClick("match_save_ok");
-    EXPECT_TRUE(visible("match_save_frame"));
-    EXPECT_NE(caption("match_save_message"), "");
+    // A name that would part the save's name from its time, or leave the
+    // save folder, is refused.
+    for (const char* refused : {"new@comer", "new/comer"}) {
+        gui->SetValue(gui->GetControl("match_save_name")->GetID(), refused);
+        sdlClick("match_save_ok");
+        EXPECT_TRUE(visible("match_save_frame")) << refused;
+        EXPECT_NE(caption("match_save_message"), "") << refused;
+    }
     gui->SetValue(gui->GetControl("match_save_name")->GetID(), "newcomer");
     sdlClick("match_save_ok");
     EXPECT_FALSE(visible("match_save_frame")) << caption("match_save_message");
@@ -1540,7 +1601,7 @@ TEST_F(FirstWorldGameDataGLTest, AMatchSavedByHandLoadsWithTheSameSkyAsTheStraig
     game->loadOrSaveGame();
     gEventReactor.ExecuteAll();
     frame();
-    EXPECT_NE(caption("match_announce").find("saved"), std::string::npos) << caption("match_announce");
+    EXPECT_NE(caption("match_announce").find("Match saved."), std::string::npos) << caption("match_announce");
     Camera view;
     view.set(MCameraManager::Instance()->GetCurrentCamera());
     Image* img = drawn();
