@@ -5,13 +5,14 @@
 // every run of one N is the same match. Before each tick a ship that died is
 // replaced at its place in the grid, so N ships stay alive; each benchmark
 // reports the fewest and the mean alive at the measured ticks.
-//   ComputerMatchRate/N: match ticks a second over ticks 100 to 3,100, and
-//   the resident memory a ship takes at tick 100 (KB).
-//   ComputerMatchTicks/N: the median, 99th percentile and worst tick (ms)
-//   over 1,000 ticks of N live ships.
+//   ComputerMatchRate/N/T: match ticks a second over T ticks from tick 100,
+//   and the resident memory a ship takes at tick 100 (KB); fewer ticks at
+//   4,000 ships, so the run ends in minutes.
+//   ComputerMatchTicks/N/T: the median, 99th percentile and worst tick (ms)
+//   over T ticks of N live ships.
 //   MatchSaveLoad/N: the save at tick 100 of N ships, its folder's bytes,
 //   and its load (the world hosted again from the save).
-// VX_BENCH_TICKS sets another count of measured ticks; the world is "duel"
+// VX_BENCH_TICKS sets another count of measured ticks than T; the world is "duel"
 // (VX_BENCH_WORLD names another). The measured ticks are the counted work of
 // the instruction mode, a ship's tick its item.
 #include "MatchHost.h"
@@ -220,9 +221,9 @@ std::vector<double> play(Match& m, int n, AliveCount& alive) {
     return steps;
 }
 
-int tickCount(int otherwise) {
+int tickCount(int64_t otherwise) {
     const char* given = std::getenv("VX_BENCH_TICKS");
-    return given && std::atoi(given) > 0 ? std::atoi(given) : otherwise;
+    return given && std::atoi(given) > 0 ? std::atoi(given) : int(otherwise);
 }
 
 void ComputerMatchRate(benchmark::State& bs) {
@@ -234,7 +235,7 @@ void ComputerMatchRate(benchmark::State& bs) {
             return;
         }
         const double bytes = m.warmUp();
-        const int ticks = tickCount(3000);
+        const int ticks = tickCount(bs.range(1));
         AliveCount alive;
         std::vector<double> steps;
         vxbench::measure((long long)n * ticks, [&] { steps = play(m, ticks, alive); });
@@ -261,7 +262,7 @@ void ComputerMatchTicks(benchmark::State& bs) {
             return;
         }
         m.warmUp();
-        const int ticks = tickCount(1000);
+        const int ticks = tickCount(bs.range(1));
         AliveCount alive;
         std::vector<double> steps;
         vxbench::measure((long long)n * ticks, [&] { steps = play(m, ticks, alive); });
@@ -320,13 +321,13 @@ void MatchSaveLoad(benchmark::State& bs) {
 BENCHMARK(MatchSaveLoad)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK(ComputerMatchRate)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
+    ->Args({500, 3000})
+    ->Args({1000, 3000})
+    ->Args({2000, 1000})
+    ->Args({4000, 300})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-BENCHMARK(ComputerMatchTicks)->Arg(4000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(ComputerMatchTicks)->Args({4000, 300})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -79,6 +79,11 @@ GameSPY::Internal::~Internal() {
     // Links the game module still holds outlive the socket: they go quiet.
     for (TransportHandle* h : std::set<TransportHandle*>(handles))
         detachTransportHandle(h);
+    // The relay's allocation is given back while the socket is there.
+    if (relay)
+        relay->release();
+    relayedPeers.clear();
+    relay.reset();
     delete broadcastReceiver;
     delete host;
 }
@@ -178,6 +183,7 @@ void GameSPY::Internal::pumpThread() {
 void GameSPY::Think() {
     Internal& in = *internal;
     in.pumpTransport();
+    in.pumpRelay();
     in.pumpNegotiations();
     in.pumpDetection();
     {

@@ -3,6 +3,7 @@
 #include "foundation/Mutex.h"
 #include "net/GameSPY.h"
 #include "net/OnlineServiceStun.h"
+#include "net/TurnClient.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -210,6 +211,15 @@ public:
         // Connecting: 0 the relay pending, 1 relayed, 2 the host is not listed, 3 failed.
         int relay = 0;
         double deadline = 0, relayDeadline = 0, lastProbe = 0;
+        // Connecting: through the relay server beside the punching
+        // (offered: our relayed address went to the host); the host's
+        // address as the relay saw its probe, and when that came.
+        bool throughRelay = false, relayOffered = false, relayHeard = false;
+        double relayHeardAt = 0;
+        stun::Endpoint relayPeer;
+        // Connecting: where the cookie went (the host's listed address).
+        std::string hostAddress;
+        uint16_t natPort = 0;
     };
     enum { MAX_NEGOTIATIONS = 16 };
     std::map<int32_t, Negotiation> negotiations;
@@ -218,6 +228,38 @@ public:
     // Cookies for matched hosts, (cookie, host's address), sent by the
     // automatic match's client through the account's link.
     std::vector<std::pair<int32_t, std::string>> matchCookiesOut;
+    // The relay server of last resort: its credentials for this session
+    // come from the service (0 not asked, 1 wanted, 2 asked, 3 held, 4 the
+    // service has none); the client on the transport socket; a local
+    // stand-in address for each peer it carries (the transport's peer has
+    // that address; what it sends there goes out through the relay).
+    int relayCredentials = 0;
+    stun::Endpoint relayServer;
+    std::string relayUser, relayPassword;
+    std::unique_ptr<turn::Client> relay;
+    struct RelayedPeer {
+        stun::Endpoint peer, standIn;
+        std::unique_ptr<platform::DatagramReceiver> socket;
+    };
+    std::vector<RelayedPeer> relayedPeers;
+    // Our relayed address for a cookie whose host is offered it.
+    std::map<int32_t, std::string> relayOffers;
+    void pumpRelay();
+    // A datagram from the relay server: 0 not the relay's, 1 the relay's,
+    // 2 a peer's datagram for the transport, delivered as from its stand-in.
+    int relayDatagram(const uint8_t* data, size_t length);
+    // The peer a stand-in address stands for; false when it is none.
+    bool relayedPeerOf(uint32_t ip, uint16_t port, stun::Endpoint& peer) const;
+    // The service's answer to the credentials request.
+    void relayCredentialsAnswered(bool ok, const std::map<std::string, std::string>& attrs);
+    // Its attributes (other machines wrote them): "host" a numeric address,
+    // "port" 1 to 65535 in digits, "user" and "password" of 1 to
+    // MAX_CREDENTIAL bytes; false, and nothing written, for anything else.
+    enum { MAX_CREDENTIAL = 512 };
+    static bool readRelayCredentials(const std::map<std::string, std::string>& attrs, stun::Endpoint& server,
+                                     std::string& user, std::string& password);
+    // A cookie's "relay" attribute, empty when none.
+    std::string relayOfferFor(int32_t cookie);
     // What the component relayed for each cookie: the joiner's addresses.
     std::map<int32_t, std::vector<std::pair<uint32_t, uint16_t>>> cookieOffers;
     int32_t startNegotiation(TransportHandle* handle, uint32_t ip, uint16_t natPort, int timeout);
@@ -229,8 +271,9 @@ public:
     // cookie): each answered one is told to its negotiation and forgotten.
     void collectRelayAnswers(platform::XmppLink& link, std::map<int, int32_t>& requests);
     // A joiner's cookie as the service relays it (other machines wrote it):
-    // "cookie" a 32-bit number in decimal, "public" and "private" addresses
-    // "a.b.c.d:port"; false when the cookie does not read or no address does.
+    // "cookie" a 32-bit number in decimal, "public", "private" and "relay"
+    // addresses "a.b.c.d:port"; false when the cookie does not read or no
+    // address does.
     static bool readCookieOffer(const std::map<std::string, std::string>& attrs, int32_t& cookie,
                                 std::vector<std::pair<uint32_t, uint16_t>>& targets);
 

@@ -189,6 +189,8 @@ public:
     bool following = false;
     // Cookie requests waiting for the component: request -> cookie.
     std::map<int, int32_t> cookieRequests;
+    // The request for the relay server's credentials, -1 when none waits.
+    int relayRequest = -1;
     // Where the STUN server is ("onlineStun", VEXTRAL_STUN).
     uint32_t stunIp = 0;
     uint16_t stunPort = 0;

@@ -81,7 +81,7 @@ bool OnlineService::readListedGame(const std::string& id, const std::map<std::st
 
 void OnlineService::pumpGames() {
     GameSPY::Internal& g = *in;
-    bool wanted, publish = false, retract = false, follow = false;
+    bool wanted, publish = false, retract = false, follow = false, askRelay = false;
     std::vector<std::pair<int32_t, std::string>> cookies;
     std::string item;
     {
@@ -102,7 +102,8 @@ void OnlineService::pumpGames() {
         const bool stunSettled = !g.stunWanted || g.stunTries >= STUN_TRIES || !stunIp || !g.host;
         follow = g.discoveryActive && g.discoveryInternet;
         wanted = g.reportState == 1 || g.retractDue || g.internetQueryDue || follow || following ||
-                 !g.cookiesOut.empty() || !cookieRequests.empty();
+                 !g.cookiesOut.empty() || !cookieRequests.empty() || g.relayCredentials == 1 ||
+                 relayRequest >= 0;
         if (!wanted && !gamesLink)
             return;
         const bool online = gamesLink && gamesLink->state() == XmppLink::ONLINE && gamesPresence;
@@ -120,6 +121,10 @@ void OnlineService::pumpGames() {
         }
         if (online)
             cookies.swap(g.cookiesOut);
+        if (online && g.relayCredentials == 1) {
+            askRelay = true;
+            g.relayCredentials = 2;
+        }
     }
     if (!gamesLink || gamesLink->state() == XmppLink::FAILED || gamesLink->state() == XmppLink::CLOSED) {
         const bool lost = gamesLink != nullptr;
@@ -140,6 +145,12 @@ void OnlineService::pumpGames() {
         for (const auto& c : cookieRequests)
             g.relayAnswered(c.second, 3);
         cookieRequests.clear();
+        if (relayRequest >= 0) {
+            // Asked again on the next link.
+            relayRequest = -1;
+            AutoMutex lock(g.mutex);
+            g.relayCredentials = 1;
+        }
         // A service that is not there is asked again only now and then.
         const double now = platform::monotonicSeconds();
         if (!wanted || now - lastLinkAttempt < LINK_RETRY)
@@ -191,16 +202,30 @@ void OnlineService::pumpGames() {
     for (const auto& c : cookies) {
         const uint32_t ip = g.publicIp ? g.publicIp : localIp;
         const unsigned port = g.publicIp ? g.publicPort : unsigned(g.port);
-        const int n =
-            gamesLink->request(settings.lobbyJid(), LOBBY_NS, "cookie",
-                               {{"host", c.second},
-                                {"cookie", std::to_string(c.first)},
-                                {"public", platform::formatIpv4(ip) + ":" + std::to_string(port)},
-                                {"private", platform::formatIpv4(localIp) + ":" + std::to_string(g.port)}},
-                               nullptr, true);
+        std::map<std::string, std::string> args = {
+            {"host", c.second},
+            {"cookie", std::to_string(c.first)},
+            {"public", platform::formatIpv4(ip) + ":" + std::to_string(port)},
+            {"private", platform::formatIpv4(localIp) + ":" + std::to_string(g.port)}};
+        const std::string relayed = g.relayOfferFor(c.first);
+        if (!relayed.empty())
+            args["relay"] = relayed;
+        const int n = gamesLink->request(settings.lobbyJid(), LOBBY_NS, "cookie", args, nullptr, true);
         cookieRequests[n] = c.first;
     }
     g.collectRelayAnswers(*gamesLink, cookieRequests);
+    // The relay server's credentials for this session.
+    if (askRelay)
+        relayRequest = gamesLink->request(settings.lobbyJid(), LOBBY_NS, "relay", {}, nullptr, false);
+    if (relayRequest >= 0) {
+        const XmppLink::Reply* r = gamesLink->reply(relayRequest);
+        if (!r || r->done) {
+            g.relayCredentialsAnswered(r && !r->error && attr(r->attrs, "code") == "ok",
+                                       r ? r->attrs : std::map<std::string, std::string>());
+            gamesLink->forget(relayRequest);
+            relayRequest = -1;
+        }
+    }
     // A read of the node that has ended takes its items before the events
     // that came with its answer: those may be later than the read, and
     // applying them first would lose them when the read replaces the list.

@@ -4,6 +4,7 @@
 // where the host's came from, provided it is an address of the game it
 // asked for. Detection runs the RFC 5780 tests against the STUN server.
 #include "foundation/AutoMutex.h"
+#include "foundation/Console.h"
 #include "net/GameSPYInternal.h"
 #include "net/OnlineService.h"
 #include "net/OnlineServiceStun.h"
@@ -11,6 +12,7 @@
 #include "platform/Time.h"
 #include "platform/XmppLink.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,10 @@ const double DETECTION_WINDOW = 1.5;
 const double DETECTION_RESEND = 0.25;
 // The answering side's probes per cookie are bounded by its deadline.
 const double ANSWER_SECONDS = 5.0;
+// How long a host's probe through the relay waits for one that came
+// straight: the host probes our own addresses first (our relayed address
+// goes to it later), so a straight path that works has shown by then.
+const double RELAY_GRACE = 0.3;
 
 uint32_t randomNumber() {
     static std::mt19937 engine{std::random_device{}()};
@@ -47,8 +53,14 @@ int32_t Internal::startNegotiation(TransportHandle* handle, uint32_t ip, uint16_
     n.targets.emplace_back(ip, natPort);
     n.deadline = now + span;
     n.relayDeadline = now + span * RELAY_SHARE;
+    n.hostAddress = platform::formatIpv4(ip);
+    n.natPort = natPort;
     {
         AutoMutex lock(mutex);
+        // The relay's credentials are fetched now, so that they are there
+        // when punching fails.
+        if (service && relayCredentials == 0)
+            relayCredentials = 1;
         auto it = hostOf.find(platform::formatIpv4(ip) + ":" + std::to_string(natPort));
         if (it != hostOf.end() && it->second.privateIp) {
             n.hostPrivateIp = it->second.privateIp;
@@ -79,7 +91,7 @@ bool Internal::readCookieOffer(const std::map<std::string, std::string>& attrs, 
     if (number.empty() || !end || *end || value < INT32_MIN || value > INT32_MAX)
         return false;
     targets.clear();
-    for (const char* key : {"public", "private"}) {
+    for (const char* key : {"public", "private", "relay"}) {
         uint32_t ip = 0;
         uint16_t port = 0;
         if (platform::parseIpv4Port(text(key), ip, port))
@@ -151,11 +163,42 @@ void Internal::pumpNegotiations() {
     const double now = platform::monotonicSeconds();
     std::vector<std::pair<TransportHandle*, int>> ended;
     std::vector<std::pair<std::pair<uint32_t, uint16_t>, int32_t>> probes;
+    std::vector<std::pair<TransportHandle*, stun::Endpoint>> relayed;
+    std::vector<std::pair<int32_t, std::pair<std::string, uint16_t>>> offers;
     {
         AutoMutex lock(mutex);
         for (auto it = negotiations.begin(); it != negotiations.end();) {
             Negotiation& n = it->second;
             int result = -1;
+            if (!n.answering && n.relay != 2 && n.relay != 3) {
+                // The relay server is tried beside the punching.
+                if (!n.throughRelay && relayCredentials != 4)
+                    n.throughRelay = true;
+                if (n.throughRelay && !n.relayOffered && relay && relay->state() == turn::Client::READY) {
+                    relay->permit(n.hostIp, now);
+                    const stun::Endpoint at = relay->relayed();
+                    relayOffers[it->first] = platform::formatIpv4(at.ip) + ":" + std::to_string(at.port);
+                    n.relayOffered = true;
+                    offers.push_back({it->first, {n.hostAddress, n.natPort}});
+                }
+                // The host's probe came through the relay: once its channel
+                // is bound, the link goes to the host's local stand-in.
+                if (n.relayHeard && now - n.relayHeardAt >= RELAY_GRACE && relay &&
+                    relay->channelFor(n.relayPeer, now) != 0 && relayedPeers.size() < MAX_NEGOTIATIONS) {
+                    const uint32_t local = bindIp ? bindIp : 0x7F000001u;
+                    RelayedPeer p;
+                    p.peer = n.relayPeer;
+                    p.socket.reset(platform::DatagramReceiver::open(local, 0));
+                    if (p.socket) {
+                        p.standIn = stun::Endpoint{local, p.socket->boundPort()};
+                        relayed.push_back({n.handle, p.standIn});
+                        relayedPeers.push_back(std::move(p));
+                        relayOffers.erase(it->first);
+                        it = negotiations.erase(it);
+                        continue;
+                    }
+                }
+            }
             if (!n.answering) {
                 // 1 the partner is not there, 2 the relay did not answer,
                 // 3 the partner's probes never came, 4 anything else.
@@ -173,6 +216,7 @@ void Internal::pumpNegotiations() {
             }
             if (result >= 0) {
                 ended.emplace_back(n.handle, result);
+                relayOffers.erase(it->first);
                 it = negotiations.erase(it);
                 continue;
             }
@@ -188,8 +232,131 @@ void Internal::pumpNegotiations() {
         const std::vector<uint8_t> probe = punch::make(punch::PROBE, p.second);
         host->sendDatagram(p.first.first, p.first.second, probe.data(), probe.size());
     }
+    for (const auto& o : offers)
+        owner->sendCookie(o.first, o.second.first.c_str(), o.second.second);
     for (const auto& e : ended)
         finishNegotiation(e.first, e.second, 0, 0);
+    for (const auto& r : relayed) {
+        Console::output(1, "The link to the game goes through the relay server");
+        finishNegotiation(r.first, 0, r.second.ip, r.second.port);
+    }
+}
+
+// ---- the relay server of last resort ----
+
+bool Internal::readRelayCredentials(const std::map<std::string, std::string>& attrs, stun::Endpoint& server,
+                                    std::string& user, std::string& password) {
+    auto text = [&attrs](const char* key) {
+        auto it = attrs.find(key);
+        return it == attrs.end() ? std::string() : it->second;
+    };
+    const std::string portText = text("port"), name = text("user"), secret = text("password");
+    uint32_t ip = 0;
+    char* end = nullptr;
+    const long p = std::strtol(portText.c_str(), &end, 10);
+    // Other machines wrote it: a numeric address, a port in digits, bounded texts.
+    if (!platform::parseIpv4(text("host").c_str(), ip) || portText.empty() || portText.size() > 5 ||
+        portText.find_first_not_of("0123456789") != std::string::npos || !end || *end || p <= 0 ||
+        p > 65535 || name.empty() || name.size() > size_t(MAX_CREDENTIAL) || secret.empty() ||
+        secret.size() > size_t(MAX_CREDENTIAL))
+        return false;
+    server = stun::Endpoint{ip, uint16_t(p)};
+    user = name;
+    password = secret;
+    return true;
+}
+
+void Internal::relayCredentialsAnswered(bool ok, const std::map<std::string, std::string>& attrs) {
+    stun::Endpoint server;
+    std::string user, password;
+    const bool good = ok && readRelayCredentials(attrs, server, user, password);
+    AutoMutex lock(mutex);
+    if (!good) {
+        relayCredentials = 4;
+        return;
+    }
+    relayServer = server;
+    relayUser = user;
+    relayPassword = password;
+    relayCredentials = 3;
+}
+
+std::string Internal::relayOfferFor(int32_t cookie) {
+    AutoMutex lock(mutex);
+    auto it = relayOffers.find(cookie);
+    return it == relayOffers.end() ? std::string() : it->second;
+}
+
+bool Internal::relayedPeerOf(uint32_t ip, uint16_t fromPort, stun::Endpoint& peer) const {
+    for (const RelayedPeer& p : relayedPeers)
+        if (p.standIn.ip == ip && p.standIn.port == fromPort) {
+            peer = p.peer;
+            return true;
+        }
+    return false;
+}
+
+void Internal::pumpRelay() {
+    if (!host)
+        return;
+    const double now = platform::monotonicSeconds();
+    AutoMutex lock(mutex);
+    bool wanted = false;
+    for (const auto& n : negotiations)
+        wanted = wanted || (!n.second.answering && n.second.throughRelay);
+    if (!relay)
+        relay.reset(new turn::Client([this](uint32_t ip, uint16_t to, const uint8_t* data, size_t length) {
+            return host && host->sendDatagram(ip, to, data, length);
+        }));
+    // An allocation lives while a join wants it or a peer uses it; one
+    // that failed is tried again only for a later join.
+    const turn::Client::State state = relay->state();
+    if (!wanted && relayedPeers.empty() && state != turn::Client::IDLE)
+        relay->release();
+    else if (wanted && relayCredentials == 3 && state == turn::Client::IDLE)
+        relay->start(relayServer, relayUser, relayPassword, now);
+    relay->pump(now);
+    // What the transport sent to a stand-in goes out through the relay.
+    uint8_t buffer[turn::MAX_MESSAGE];
+    for (RelayedPeer& p : relayedPeers) {
+        size_t length = 0;
+        uint32_t ip = 0;
+        uint16_t from = 0;
+        for (int k = 0; k < 256 && p.socket->receive(buffer, sizeof buffer, length, ip, from); ++k)
+            if (from == port && (ip == p.standIn.ip || ip == bindIp))
+                relay->send(p.peer, buffer, length);
+    }
+}
+
+int Internal::relayDatagram(const uint8_t* data, size_t length) {
+    turn::Client::Incoming incoming;
+    if (!relay->receive(data, length, platform::monotonicSeconds(), incoming))
+        return 0;
+    if (!incoming.has)
+        return 1;
+    int kind = 0;
+    int32_t cookie = 0;
+    if (punch::read(incoming.data, incoming.length, kind, cookie)) {
+        AutoMutex lock(mutex);
+        auto it = negotiations.find(cookie);
+        // Only the host asked for, answering our relayed address.
+        if (it != negotiations.end() && !it->second.answering && it->second.relayOffered &&
+            (incoming.peer.ip == it->second.hostIp ||
+             (it->second.hostPrivateIp && incoming.peer.ip == it->second.hostPrivateIp)) &&
+            !it->second.relayHeard) {
+            it->second.relayHeard = true;
+            it->second.relayHeardAt = platform::monotonicSeconds();
+            it->second.relayPeer = incoming.peer;
+            relay->channelFor(incoming.peer, platform::monotonicSeconds());
+        }
+        return 1;
+    }
+    for (const RelayedPeer& p : relayedPeers)
+        if (p.peer == incoming.peer) {
+            host->deliverAs(p.standIn.ip, p.standIn.port, incoming.data, incoming.length);
+            return 2;
+        }
+    return 1;
 }
 
 // ---- the wrapper's NAT operations ----
@@ -198,8 +365,22 @@ void GameSPY::NNCallback(int cookie) {
     Internal& in = *internal;
     AutoMutex lock(in.mutex);
     auto offer = in.cookieOffers.find(cookie);
-    if (offer == in.cookieOffers.end() || in.negotiations.count(cookie))
+    if (offer == in.cookieOffers.end())
         return;
+    auto running = in.negotiations.find(cookie);
+    if (running != in.negotiations.end()) {
+        // The joiner offers again, with its relayed address: probed too.
+        Internal::Negotiation& n = running->second;
+        if (n.answering) {
+            for (const auto& t : offer->second)
+                if (n.targets.size() < 4 &&
+                    std::find(n.targets.begin(), n.targets.end(), t) == n.targets.end())
+                    n.targets.push_back(t);
+            n.deadline = platform::monotonicSeconds() + ANSWER_SECONDS;
+        }
+        in.cookieOffers.erase(offer);
+        return;
+    }
     size_t answering = 0;
     for (const auto& n : in.negotiations)
         answering += n.second.answering ? 1 : 0;

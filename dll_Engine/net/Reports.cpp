@@ -317,6 +317,11 @@ bool GameSPY::Internal::mayAnswer(uint32_t ip, double now) {
 bool GameSPY::Internal::routeDatagram(uint32_t ip, uint16_t fromPort, const uint8_t* data, size_t length) {
     if (!data || length == 0)
         return false;
+    // The relay server's datagrams first: its channels' numbers may begin
+    // like anything else.
+    if (relay && relay->fromServer(ip, fromPort))
+        if (const int relayed = relayDatagram(data, length))
+            return relayed == 1;
     if (length >= 2 && data[0] == 0xFE && data[1] == 0xFD) {
         const size_t n = length < sizeof reportBuffer - 1 ? length : sizeof reportBuffer - 1;
         std::memcpy(reportBuffer, data, n);

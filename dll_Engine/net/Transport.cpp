@@ -149,7 +149,15 @@ public:
         control(PING, stamp, 4);
     }
 
-    unsigned getRemoteIP() override { return peer && in ? in->host->peerIP(peer) : ~0u; }
+    unsigned getRemoteIP() override {
+        if (!peer || !in)
+            return ~0u;
+        // A peer the relay carries is at its own address, not its stand-in's.
+        stun::Endpoint relayed;
+        if (in->relayedPeerOf(in->host->peerIP(peer), in->host->peerPort(peer), relayed))
+            return relayed.ip;
+        return in->host->peerIP(peer);
+    }
 
     // ---- what the transport reports ----
     void onTransportConnected() {

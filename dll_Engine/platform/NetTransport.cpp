@@ -41,6 +41,11 @@ struct NetHost::Impl {
     ENetHost* host = nullptr;
     DatagramHandler handler = nullptr;
     void* user = nullptr;
+    // What deliverAs asked for the datagram being shown.
+    bool rewrite = false;
+    ENetAddress rewriteFrom{};
+    const uint8_t* rewriteData = nullptr;
+    size_t rewriteLength = 0;
     // The transport's 32-bit counters, folded in before they can wrap.
     uint64_t sent = 0, received = 0;
 };
@@ -55,10 +60,17 @@ int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
     if (!impl || impl->host != host || !impl->handler)
         return 0;
     const ENetAddress& from = host->receivedAddress;
-    return impl->handler(impl->user, ntohl(from.host), from.port, host->receivedData,
-                         host->receivedDataLength)
-               ? 1
-               : 0;
+    impl->rewrite = false;
+    if (impl->handler(impl->user, ntohl(from.host), from.port, host->receivedData, host->receivedDataLength))
+        return 1;
+    if (impl->rewrite) {
+        // ENet reads the received datagram from these three fields.
+        impl->rewrite = false;
+        host->receivedAddress = impl->rewriteFrom;
+        host->receivedData = const_cast<enet_uint8*>(impl->rewriteData);
+        host->receivedDataLength = impl->rewriteLength;
+    }
+    return 0;
 }
 } // namespace
 
@@ -101,6 +113,18 @@ NetHost::~NetHost() {
 void NetHost::setDatagramHandler(DatagramHandler handler, void* user) {
     impl->handler = handler;
     impl->user = user;
+}
+
+void NetHost::deliverAs(uint32_t ip, uint16_t port, const uint8_t* bytes, size_t length) {
+    const uint8_t* begin = impl->host->receivedData;
+    const uint8_t* end = begin + impl->host->receivedDataLength;
+    // Only bytes of the datagram being shown, and only while it is.
+    if (servicing != impl || !begin || bytes < begin || bytes + length > end)
+        return;
+    impl->rewrite = true;
+    impl->rewriteFrom = toENet(ip, port);
+    impl->rewriteData = bytes;
+    impl->rewriteLength = length;
 }
 
 bool NetHost::service(NetEvent& event) {
@@ -249,6 +273,14 @@ DatagramReceiver* DatagramReceiver::open(uint32_t bindIp, uint16_t port) {
         return nullptr;
     }
     return new DatagramReceiver(fd);
+}
+
+uint16_t DatagramReceiver::boundPort() const {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+        return 0;
+    return ntohs(a.sin_port);
 }
 
 DatagramReceiver::~DatagramReceiver() {

@@ -40,6 +40,11 @@ public:
     NetHost& operator=(const NetHost&) = delete;
 
     void setDatagramHandler(DatagramHandler handler, void* user);
+    // From inside the handler, for a datagram it does not claim: the
+    // transport reads the datagram as bytes (which lie inside the received
+    // one) from ip:port instead, so a datagram that came wrapped by a relay
+    // reaches the peer whose address is the relay's local stand-in.
+    void deliverAs(uint32_t ip, uint16_t port, const uint8_t* bytes, size_t length);
     // Sends what is queued and takes the next event without waiting; false
     // when there is none.
     bool service(NetEvent& event);
@@ -94,6 +99,8 @@ public:
     DatagramReceiver& operator=(const DatagramReceiver&) = delete;
     // The next waiting datagram (cut to capacity) without waiting; false when none.
     bool receive(uint8_t* buffer, size_t capacity, size_t& length, uint32_t& ip, uint16_t& port);
+    // The port it is bound to (the system's choice when opened on 0).
+    uint16_t boundPort() const;
 
 private:
     explicit DatagramReceiver(int fd) : fd(fd) {}

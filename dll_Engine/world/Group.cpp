@@ -73,12 +73,12 @@ Entity* Group::getEntity(int i) {
 }
 
 void Group::validate() {
-    std::vector<Handle> kept;
-    kept.reserve(items.size());
-    for (Handle& m : items)
-        if (resolve(m))
-            kept.push_back(m);
-    items.swap(kept);
+    // In place: most calls drop nothing, and none needs a second list.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (resolve(items[i]))
+            items[kept++] = items[i];
+    items.resize(kept);
 }
 
 int Group::applyFilter(Filter* filter) {

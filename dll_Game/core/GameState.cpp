@@ -303,6 +303,24 @@ int GameState::shipsInRadius(Group* out, const float* point, float radius, Filte
     return out->getSize();
 }
 
+void GameState::visitShipsInRadius(const float* point, float radius, void (*visit)(void*, Entity*),
+                                   void* user) {
+    if (!World::current() || !point)
+        return;
+    const float r2 = radius * radius;
+    const int tickNo = Framework::framework ? Framework::framework->getTickCount() : 0;
+    shipGrid.forNear(ships, tickNo, point, radius, [&](int i) {
+        Entity* e = ships->getEntity(i);
+        if (!e)
+            return;
+        float p[3] = {0.0f, 0.0f, 0.0f};
+        e->getPosition(p, 1);
+        float dx = p[0] - point[0], dy = p[1] - point[1], dz = p[2] - point[2];
+        if (dx * dx + dy * dy + dz * dz < r2)
+            visit(user, e);
+    });
+}
+
 int GameState::findLocationById(int id) const {
     for (std::size_t i = 0; i < mapLocations.size(); ++i)
         if (mapLocations[i]->id == id)

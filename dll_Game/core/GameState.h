@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class Entity;
@@ -80,6 +81,13 @@ public:
     // are friendly.
     Player::Attitude attitude(int party, Entity* entity);
     int shipsInRadius(Group* out, const float* point, float radius, Filter* filter);
+    // Calls f(Entity*) for each ship shipsInRadius would add without a
+    // filter, in the same order, with no group between.
+    template <class F> void forShipsInRadius(const float* point, float radius, F&& f) {
+        typedef std::remove_reference_t<F> Visit;
+        visitShipsInRadius(
+            point, radius, [](void* v, Entity* e) { (*static_cast<Visit*>(v))(e); }, &f);
+    }
     int findLocationById(int id) const;
 
     // ---- presentation ----
@@ -157,6 +165,7 @@ public:
     Group* ships;
     // The ship list by place, for the radius queries.
     ShipGrid shipGrid;
+    void visitShipsInRadius(const float* point, float radius, void (*visit)(void*, Entity*), void* user);
     Group* typeF0Entities;
     Group* type800Entities;
 

@@ -13,7 +13,8 @@ void ShipGrid::build(Group* ships, int tickNo) {
     builtTick = tickNo;
     builtSize = n;
     everywhere = false;
-    std::vector<float> xs(std::size_t(n), 0.0f), zs(std::size_t(n), 0.0f);
+    xs.assign(std::size_t(n), 0.0f);
+    zs.assign(std::size_t(n), 0.0f);
     std::vector<bool> placed(std::size_t(n), false);
     float maxX = 0, maxZ = 0;
     bool any = false;
@@ -91,12 +92,19 @@ void ShipGrid::candidates(const float* point, float radius) {
     const int cz0 = z0 <= 0.0f ? 0 : int(z0), cz1 = z1 >= float(nz - 1) ? nz - 1 : int(z1);
     // The list's order, as a walk over the list gives: the squares mark
     // their ships' positions, read back lowest first (no sort).
+    // A ship moves far less than a square a tick, so one placed farther than
+    // the radius and two squares at the build cannot be within the radius
+    // now (the squares' corners, most of a wide query's square).
+    const float keep = radius + 2.0f * cell, keep2 = keep * keep;
     marks.assign(std::size_t((builtSize + 63) / 64), 0);
     for (int z = cz0; z <= cz1; ++z)
         for (int x = cx0; x <= cx1; ++x) {
             const int c = z * nx + x;
             for (int32_t k = start[std::size_t(c)]; k < start[std::size_t(c) + 1]; ++k) {
                 const int32_t i = order[std::size_t(k)];
+                const float dx = xs[std::size_t(i)] - point[0], dz = zs[std::size_t(i)] - point[2];
+                if (dx * dx + dz * dz > keep2)
+                    continue;
                 marks[std::size_t(i) / 64] |= uint64_t(1) << (i % 64);
             }
         }

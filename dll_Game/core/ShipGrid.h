@@ -7,14 +7,16 @@ class Group;
 
 // The match's ships by square of the x-z plane, built from the tick's ship
 // list at the first query of a tick: a radius query asks only the squares
-// it reaches and one more around them. Answers keep the list's order, so
-// every client sees the same.
+// it reaches and one more around them, and of their ships only those whose
+// place at the build lies within the radius and two squares. Answers keep
+// the list's order, so every client sees the same.
 class ShipGrid {
 public:
     // Forgets the squares; the next query builds them again.
     void invalidate() { builtTick = -1; }
     // Calls f(i) in ascending list order for every list position i whose
-    // ship may lie within radius of point (a superset: the caller tests).
+    // ship may lie within radius of point (a superset: the caller tests);
+    // f may query again.
     template <class F> void forNear(Group* ships, int tickNo, const float* point, float radius, F f);
 
 private:
@@ -29,12 +31,21 @@ private:
     float minX = 0, minZ = 0, cell = CELL;
     int nx = 1, nz = 1;
     std::vector<int32_t> start, order, found;
+    // Each list position's place at the build (x, z).
+    std::vector<float> xs, zs;
     std::vector<uint64_t> marks;
 };
 
 template <class F> void ShipGrid::forNear(Group* ships, int tickNo, const float* point, float radius, F f) {
     build(ships, tickNo);
     candidates(point, radius);
-    for (int32_t i : found)
+    // Walked from a list of its own: f may ask the grid again.
+    std::vector<int32_t> walked;
+    walked.swap(found);
+    for (int32_t i : walked)
         f(int(i));
+    if (walked.capacity() > found.capacity()) {
+        walked.clear();
+        found.swap(walked);
+    }
 }

@@ -12,7 +12,6 @@
 #include "core/GameState.h"
 #include "core/Ship.h"
 #include "world/Entity.h"
-#include "world/Filter.h"
 #include "world/Messenger.h"
 #include "world/World.h"
 
@@ -68,27 +67,17 @@ void ShipScript::scanNearby(float radius, const float* point) {
         entity->getPosition(here, TickPhysicsObject::NEXT);
         point = here;
     }
-    match->shipsInRadius(&nearby, point, radius + entity->getAvoidanceRadius(), nullptr);
-    // One pass that keeps the hostile ships in their order (a member's
-    // verdict depends on its entity alone, so the same handle twice fares
-    // alike).
-    struct Hostile : Filter {
-        ShipScript* self;
-        GameState* match;
-        int own;
-        bool test(Entity* e) override {
-            Ship* s = Ship::of(e);
-            return s && e != self->entity && e->getPlayer() != own &&
-                   match->attitude(own, e) == Player::HOSTILE && !s->isDead && !s->beingInvaded &&
-                   !s->isSafeFrom(own) && !(self->ship && self->ship->isSafeFrom(e->getPlayer())) &&
-                   s->lifeState != Ship::BEING_CREATED && s->lifeState != Ship::GROWING &&
-                   !(e->getHandle() == self->guardTarget);
-        }
-    } hostile;
-    hostile.self = this;
-    hostile.match = match;
-    hostile.own = entity->getPlayer();
-    nearby.applyFilter(&hostile);
+    // The hostile ships among them, in their order (a ship's verdict depends
+    // on its entity alone, so the same ship twice fares alike).
+    const int own = entity->getPlayer();
+    match->forShipsInRadius(point, radius + entity->getAvoidanceRadius(), [&](Entity* e) {
+        Ship* s = Ship::of(e);
+        if (s && e != entity && e->getPlayer() != own && match->attitude(own, e) == Player::HOSTILE &&
+            !s->isDead && !s->beingInvaded && !s->isSafeFrom(own) &&
+            !(ship && ship->isSafeFrom(e->getPlayer())) && s->lifeState != Ship::BEING_CREATED &&
+            s->lifeState != Ship::GROWING && !(e->getHandle() == guardTarget))
+            nearby.add(e->getHandle());
+    });
     threatCount = nearby.getSize();
 }
 

@@ -465,15 +465,13 @@ float Squad::hostileStrengthNear(int forParty, const float* point, float r) {
     GameState* g = GameState::current();
     if (!g)
         return 0.0f;
-    Group near;
-    g->shipsInRadius(&near, point, r, nullptr);
+    // Summed in the list's order, as a group of them would be.
     float sum = 0.0f;
-    for (int i = 0; i < near.getSize(); ++i) {
-        Entity* e = near.getEntity(i);
-        Ship* s = e ? Ship::of(e) : nullptr;
+    g->forShipsInRadius(point, r, [&](Entity* e) {
+        Ship* s = Ship::of(e);
         if (s && !s->isDead && hostileTo(forParty, e) && s->lifeState != Ship::BEING_CREATED)
             sum += s->getStrength();
-    }
+    });
     return sum;
 }
 

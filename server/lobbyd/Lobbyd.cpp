@@ -8,6 +8,7 @@
 #include "Games.h"
 #include "Ranking.h"
 #include "Request.h"
+#include "platform/Digest.h"
 
 #include <libpq-fe.h>
 #include <strophe.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <set>
@@ -24,6 +26,8 @@
 #include <vector>
 
 namespace {
+// How long a session's relay credentials hold (seconds).
+const long long RELAY_SESSION = 6 * 3600;
 
 using lobbyd::Request;
 
@@ -107,6 +111,8 @@ public:
             retractGame(r.from);
         else if (r.op == "cookie")
             cookie(r, a);
+        else if (r.op == "relay")
+            relayCredentials(r, a);
         else
             handleModules(r, a);
     }
@@ -222,9 +228,28 @@ private:
         a.relayTo = host->second;
         a.relay["cookie"] = std::to_string(value);
         a.relay["from"] = r.from;
-        for (const char* key : {"public", "private"})
+        for (const char* key : {"public", "private", "relay"})
             if (auto it = r.args.find(key); it != r.args.end())
                 a.relay[key] = it->second;
+    }
+
+    // The relay's address and credentials for one session of the asker:
+    // a name with its expiry and the keyed digest of it that the relay
+    // checks with the shared secret. The secret never leaves the component.
+    void relayCredentials(const Request& r, Answer& a) {
+        const std::string secret = moreOf(settings, "turn_secret"), host = moreOf(settings, "turn_host"),
+                          port = moreOf(settings, "turn_port");
+        if (secret.empty() || host.empty() || port.empty()) {
+            a.code = "not-found";
+            return;
+        }
+        const std::string user = std::to_string(static_cast<long long>(std::time(nullptr)) + RELAY_SESSION) +
+                                 ":" + lobbyd::accountNode(r.from);
+        a.attrs["host"] = host;
+        a.attrs["port"] = port;
+        a.attrs["user"] = user;
+        a.attrs["password"] = platform::base64(
+            platform::hmacSha1(secret, reinterpret_cast<const uint8_t*>(user.data()), user.size()));
     }
 
 private:

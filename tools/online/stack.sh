@@ -219,6 +219,7 @@ fill() { # template out
     -e "s|@HTTP_PORT@|$HTTP_PORT|g" -e "s|@STUN_PORT@|$STUN_PORT|g" -e "s|@STUN_ALT_PORT@|$STUN_ALT_PORT|g" \
     -e "s|@PG_PORT@|$PG_PORT|g" -e "s|@PG_PASSWORD@|$PG_PASSWORD|g" \
     -e "s|@COMPONENT_SECRET@|$COMPONENT_SECRET|g" -e "s|@TEST_MATCHES@|$TEST_MATCHES|g" \
+    -e "s|@TURN_SECRET@|$TURN_SECRET|g" \
     "$HERE/templates/$1" >"$2"
 }
 
@@ -268,6 +269,12 @@ start() {
     PG_PASSWORD="$(secret)" COMPONENT_SECRET="$(secret)"
     (umask 077; printf 'PG_PASSWORD=%s\nCOMPONENT_SECRET=%s\n' "$PG_PASSWORD" "$COMPONENT_SECRET" >"$DIR/secrets")
   fi
+  # The relay's secret, shared by coturn and lobbyd, which makes each
+  # session's credentials of it; kept with the others.
+  if [ -z "${TURN_SECRET:-}" ]; then
+    TURN_SECRET="$(secret)"
+    (umask 077; printf 'TURN_SECRET=%s\n' "$TURN_SECRET" >>"$DIR/secrets")
+  fi
   # The daemons' users must reach their files: when they cannot reach the
   # folder (a home folder), the files live in a folder of /tmp of its own.
   RUN="$DIR"
@@ -295,7 +302,7 @@ start() {
   [ -f "$RUN/www/helmora/web/top100.csv" ] || : >"$RUN/www/helmora/web/top100.csv"
   fill prosody.cfg.lua "$RUN/prosody/prosody.cfg.lua"
   fill nginx.conf "$RUN/nginx/nginx.conf"
-  fill turnserver.conf "$RUN/coturn/turnserver.conf"
+  (umask 077; fill turnserver.conf "$RUN/coturn/turnserver.conf")
   (umask 077; fill lobbyd.conf "$RUN/lobbyd/lobbyd.conf")
   ensure_user vextral-lobbyd
   own prosody "$RUN/prosody"

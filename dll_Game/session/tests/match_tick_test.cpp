@@ -134,7 +134,8 @@ TEST_F(MatchTick, ShipsInRadiusIsStrictAndKeepsWhatWasThere) {
 }
 
 // The grid behind the radius query answers what a walk over the ship list
-// answers, in the list's order, near and far, in and out of the squares.
+// answers, in the list's order, near and far, in and out of the squares
+// and their corners.
 TEST_F(MatchTick, ShipsInRadiusAnswersAsAWalkOverTheShipList) {
     uint32_t seed = 12345;
     auto next = [&seed] {
@@ -162,6 +163,17 @@ TEST_F(MatchTick, ShipsInRadiusAnswersAsAWalkOverTheShipList) {
             ASSERT_EQ(got.getSize(), want.getSize()) << p[0] << " " << radius;
             for (int i = 0; i < got.getSize(); ++i)
                 EXPECT_EQ(got.getMember(i), want.getMember(i));
+            // The visit without a group meets the same ships in the same
+            // order, also when each visit asks the grid again.
+            Group visited;
+            state->forShipsInRadius(p, radius, [&](Entity* e) {
+                visited.add(e->getHandle());
+                Group inner;
+                state->shipsInRadius(&inner, ORIGIN, 900.0f, nullptr);
+            });
+            ASSERT_EQ(visited.getSize(), want.getSize()) << p[0] << " " << radius;
+            for (int i = 0; i < visited.getSize(); ++i)
+                EXPECT_EQ(visited.getMember(i), want.getMember(i));
         }
 }
 

@@ -61,9 +61,16 @@ public:
     static constexpr const char* ROUTER = "198.18.0.254";
     static constexpr const char* HOME = "192.168.77.2";
 
-    NatNetwork()
-        : tag(std::to_string(getpid())), wan("vxnat-" + tag + "-w"), router("vxnat-" + tag + "-r"),
-          home("vxnat-" + tag + "-h") {
+    // The second router and home of a network of two symmetric NATs.
+    static constexpr const char* ROUTER_B = "198.18.1.254";
+    static constexpr const char* HOME_B = "192.168.78.2";
+
+    // symmetric: both routers map each destination to a port of its own
+    // (and let in only what answers it), the guest behind the second.
+    explicit NatNetwork(bool symmetric = false)
+        : tag(std::to_string(getpid()) + (symmetric ? "s" : "")), wan("vxnat-" + tag + "-w"),
+          router("vxnat-" + tag + "-r"), home("vxnat-" + tag + "-h"), routerB("vxnat-" + tag + "-R"),
+          homeB("vxnat-" + tag + "-H"), symmetric(symmetric) {
         char dirTemplate[] = "/tmp/vxnat-stack.XXXXXX";
         if (mkdtemp(dirTemplate))
             dir = dirTemplate;
@@ -71,7 +78,7 @@ public:
     ~NatNetwork() {
         if (stackStarted)
             std::system(("bash " + script() + " stop --dir " + dir + " >/dev/null 2>&1").c_str());
-        for (const std::string* ns : {&home, &router, &wan}) {
+        for (const std::string* ns : {&homeB, &routerB, &home, &router, &wan}) {
             // What is left in a namespace of ours was started by this test.
             std::system(("ip netns pids " + *ns + " 2>/dev/null | xargs -r kill -KILL").c_str());
             std::system(("ip netns del " + *ns + " 2>/dev/null").c_str());
@@ -105,7 +112,29 @@ public:
                sh("ip netns exec " + router + " sysctl -qw net.ipv4.ip_forward=1") &&
                sh(nft + "add table ip nat") &&
                sh(nft + "'add chain ip nat post { type nat hook postrouting priority 100; }'") &&
-               sh(nft + "add rule ip nat post oifname rw masquerade");
+               sh(nft + "add rule ip nat post oifname rw masquerade" + (symmetric ? " fully-random" : "")) &&
+               (!symmetric || buildSecond());
+    }
+
+    // The second router on a network of its own beside the internet's,
+    // which routes between the two; the guest's home behind it.
+    bool buildSecond() {
+        const std::string w = "ip -n " + wan + " ", r = "ip -n " + routerB + " ", h = "ip -n " + homeB + " ";
+        const std::string nft = "ip netns exec " + routerB + " nft ";
+        return sh("ip netns add " + routerB) && sh("ip netns add " + homeB) && sh(r + "link set lo up") &&
+               sh(h + "link set lo up") && sh(r + "link add rw type veth peer name wb netns " + wan) &&
+               sh(r + "link add rh type veth peer name hr netns " + homeB) &&
+               sh(w + "addr add 198.18.1.1/24 dev wb") && sh(w + "link set wb up") &&
+               sh("ip netns exec " + wan + " sysctl -qw net.ipv4.ip_forward=1") &&
+               sh("ip -n " + router + " route add default via 198.18.0.1") &&
+               sh(r + "addr add " + ROUTER_B + "/24 dev rw") && sh(r + "link set rw up") &&
+               sh(r + "addr add 192.168.78.1/24 dev rh") && sh(r + "link set rh up") &&
+               sh(r + "route add default via 198.18.1.1") && sh(h + "addr add " + HOME_B + "/24 dev hr") &&
+               sh(h + "link set hr up") && sh(h + "route add default via 192.168.78.1") &&
+               sh("ip netns exec " + routerB + " sysctl -qw net.ipv4.ip_forward=1") &&
+               sh(nft + "add table ip nat") &&
+               sh(nft + "'add chain ip nat post { type nat hook postrouting priority 100; }'") &&
+               sh(nft + "add rule ip nat post oifname rw masquerade fully-random");
     }
 
     // The stack in the internet's namespace; its addresses into this
@@ -125,7 +154,8 @@ public:
 
     std::vector<std::string> in(const std::string& ns) const { return {where("ip"), "netns", "exec", ns}; }
 
-    const std::string tag, wan, router, home;
+    const std::string tag, wan, router, home, routerB, homeB;
+    const bool symmetric;
 
 private:
     static std::string script() { return std::string(VX_SOURCE_DIR) + "/tools/online/stack.sh"; }
@@ -252,4 +282,66 @@ TEST(OnlineBehindNat, AnAutomaticMatchAcrossTheRouterIsJoinedThroughTheNegotiati
     EXPECT_NE(both.find("client crossing"), std::string::npos) << both;
     EXPECT_NE(both.find("joined the host"), std::string::npos) << both;
     EXPECT_NE(both.find("host sees "), std::string::npos) << both;
+}
+
+// Two players each behind a symmetric NAT of its own (a new public port for
+// every destination, and only answers let in): no punch gets through
+// either router, so the guest joins through the service's relay server,
+// which the host's probes reach at the guest's relayed address.
+TEST(OnlineBehindNat, TwoPlayersBehindSymmetricNatsMeetThroughTheRelayServer) {
+    if (geteuid() != 0 || where("ip").empty() || where("nft").empty())
+        GTEST_SKIP() << "needs root, ip and nft for network namespaces with a NAT";
+    NatNetwork net(true);
+    if (!net.canMake())
+        GTEST_SKIP() << "this machine makes no network namespaces";
+    ASSERT_TRUE(net.build());
+    ASSERT_TRUE(net.startStack());
+
+    const std::string host =
+        std::string(onlineruns::LOGIN) + "login('hana." + net.tag + "@example.org', 'Hana')\n" +
+        "function OnNat(a, b)\n"
+        "  local t = type(a) == 'table' and a or b\n"
+        "  mRunnerPrint('nat ' .. tostring(t and t.NATTYPE))\n"
+        "  NAT_DONE = 1\n"
+        "end\n"
+        "mRegisterEventCallback('nat_detection_completed', 'OnNat')\n"
+        "mStartNatDetection()\n"
+        "expect('NAT_DONE')\n"
+        "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
+        "expect(\"slot(2) and slot(2).NAME == 'Gus' and 1\", 30000)\n"
+        "mRunnerPrint('host sees Gus')\n"
+        "mRunnerPoll(300)\n";
+    const std::string guest =
+        std::string(onlineruns::LOGIN) + "login('gus." + net.tag + "@example.org', 'Gus')\n" +
+        "function OnConsole(level, text)\n"
+        "  if strfind(text or '', 'relay server') then mRunnerPrint('console ' .. text) end\n"
+        "end\n"
+        "mRegisterEventCallback('console_output', 'OnConsole')\n"
+        "mSearchForGames(SFG_INET)\n"
+        "expect('Runner_FirstGame()', 12000)\n"
+        "key = Runner_FirstGame()\n"
+        "mRunnerPrint('listed ' .. key)\n"
+        "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
+        "expect('slot(2) and mGetMyInfo().SLOT == 2', 30000)\n"
+        "mRunnerPrint('joined')\n"
+        "mSearchForGames(SFG_NONE)\n";
+    PlayerTree hostTree, guestTree;
+    hostTree.prefix = net.in(net.home);
+    guestTree.prefix = net.in(net.homeB);
+    const std::unique_ptr<RunningChild> hosting =
+        hostTree.start({"--bind", NatNetwork::HOME, "--name", "Hana"}, host);
+    ASSERT_TRUE(hosting->started());
+    const ChildResult g = guestTree.run({"--bind", NatNetwork::HOME_B, "--name", "Gus"}, guest);
+    const ChildResult h = hosting->finish();
+    EXPECT_EQ(g.exitCode, 0) << g.output << guestTree.log();
+    EXPECT_EQ(h.exitCode, 0) << h.output << hostTree.log();
+    // The host's router test sees a symmetric NAT.
+    EXPECT_NE(h.output.find("nat symmetric"), std::string::npos) << h.output;
+    const std::string listed = std::string("listed ") + NatNetwork::HOME + "-" + NatNetwork::ROUTER + ":";
+    EXPECT_NE(g.output.find(listed), std::string::npos) << g.output;
+    EXPECT_NE(g.output.find("joined"), std::string::npos) << g.output;
+    EXPECT_NE(h.output.find("host sees Gus"), std::string::npos) << h.output;
+    // Through the relay, not past the routers.
+    EXPECT_NE(g.output.find("console The link to the game goes through the relay server"), std::string::npos)
+        << g.output;
 }
