@@ -295,6 +295,8 @@ public:
     uint8_t stunTransaction[12] = {};
     // Asks Think for the socket's public address unless it is known.
     void wantStun();
+    // Whether the asking has ended: answered, or given up (under the mutex).
+    bool stunSettled() const;
     // The report item from the game's server keys (under the mutex).
     void buildReportItem();
     // A NAT negotiation datagram that reached the router.

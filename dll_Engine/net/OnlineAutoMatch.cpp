@@ -61,7 +61,13 @@ void AutoMatchClient::start(int players, const char* text) {
     platform::XmppLink* l = link();
     if (!l || l->state() != platform::XmppLink::ONLINE)
         return;
+    {
+        // A host chosen by the service tells where the world sees it.
+        AutoMutex lock(service.in->mutex);
+        service.in->wantStun();
+    }
     isRunning = true;
+    announcePending = false;
     send("automatch-start", {{"max", std::to_string(players)}});
     setStatus(1);
 }
@@ -91,18 +97,10 @@ void AutoMatchClient::setStatus(int status) {
         owner->onAutoMatchFailed();
     } else if (status == 4) {
         // Chosen to host: the game starts here, with no registered game;
-        // the matched players get this address from the service.
-        // The address the STUN server saw when known, else the bound one.
-        GameSPY::Internal& in = *service.in;
-        std::string address;
-        {
-            AutoMutex lock(in.mutex);
-            if (in.publicIp)
-                address = platform::formatIpv4(in.publicIp) + ":" + std::to_string(in.publicPort);
-        }
-        if (address.empty() && !in.settings.bindAddress.empty())
-            address = in.settings.bindAddress + ":" + std::to_string(in.port);
-        send("automatch-hosting", {{"address", address}});
+        // the matched players get its address from the service once the
+        // STUN server has said what it is.
+        announcePending = true;
+        announceHosting();
         // The matched players' NAT cookies come to this account.
         if (platform::XmppLink* l = link()) {
             l->collectStanzas(NS);
@@ -112,6 +110,23 @@ void AutoMatchClient::setStatus(int status) {
     } else if (status == 5) {
         isRunning = false;
     }
+}
+
+void AutoMatchClient::announceHosting() {
+    // The address the STUN server saw when known, else the bound one.
+    GameSPY::Internal& in = *service.in;
+    std::string address;
+    {
+        AutoMutex lock(in.mutex);
+        if (!in.publicIp && !in.stunSettled())
+            return;
+        if (in.publicIp)
+            address = platform::formatIpv4(in.publicIp) + ":" + std::to_string(in.publicPort);
+    }
+    if (address.empty() && !in.settings.bindAddress.empty())
+        address = in.settings.bindAddress + ":" + std::to_string(in.port);
+    announcePending = false;
+    send("automatch-hosting", {{"address", address}});
 }
 
 void AutoMatchClient::answered(const std::map<std::string, std::string>& attrs) {
@@ -239,6 +254,8 @@ void AutoMatchClient::think() {
             else
                 answered(attrs);
         }
+    } else if (announcePending && currentStatus == 4) {
+        announceHosting();
     } else if (clock() - lastPoll >= service.settings.autoMatchPoll) {
         send("automatch-status", {});
     }

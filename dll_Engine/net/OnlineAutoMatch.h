@@ -42,6 +42,8 @@ private:
     void send(const char* op, const std::map<std::string, std::string>& args);
     void setStatus(int status);
     void answered(const std::map<std::string, std::string>& attrs);
+    // Tells the service where the chosen host is, once that is known.
+    void announceHosting();
     // NAT cookies between matched players through the account's link: a
     // joiner's out to the service, a host's in from it.
     void relayCookies(platform::XmppLink* link);
@@ -54,8 +56,9 @@ private:
     double statusTime = 0, lastPoll = 0;
     int pending = -1;
     int restartCount = 0;
-    // Chosen to host: cookies are taken from the link from then on.
-    bool hostingMatch = false;
+    // Chosen to host: cookies are taken from the link from then on; its
+    // address not yet told.
+    bool hostingMatch = false, announcePending = false;
     // Cookie requests in flight: request id -> cookie.
     std::map<int, int32_t> cookieRequests;
 };

@@ -4,6 +4,7 @@
 // entering the title room; a refusal there is retried with the next nick
 // the wrapper's rule gives.
 #include "foundation/Console.h"
+#include "foundation/AutoMutex.h"
 #include "net/GameSPYInternal.h"
 #include "net/OnlineService.h"
 #include "platform/Time.h"
@@ -201,6 +202,12 @@ void Chat::join(const char* name) {
     if (r.entered)
         return;
     r.entered = true;
+    if (kind == 2) {
+        // A game started from the staging room says where the world sees
+        // this machine: that is learnt now.
+        AutoMutex lock(in->mutex);
+        in->wantStun();
+    }
     if (r.joined) {
         owner->onRoomEntered(rooms[kind].c_str());
         return;

@@ -79,6 +79,11 @@ bool OnlineService::readListedGame(const std::string& id, const std::map<std::st
     return true;
 }
 
+bool GameSPY::Internal::stunSettled() const {
+    return !stunWanted || !host || !service || !service->stunIp ||
+           (stunTries >= STUN_TRIES && platform::monotonicSeconds() - stunSent >= STUN_RETRY);
+}
+
 void OnlineService::pumpGames() {
     GameSPY::Internal& g = *in;
     bool wanted, publish = false, retract = false, follow = false, askRelay = false;

@@ -284,6 +284,20 @@ Player::Attitude GameState::attitude(int party, Entity* entity) {
     return Player::Attitude(players[party].attitude[owner]);
 }
 
+namespace {
+
+// Member i of the tick's ship list through the world's inline look-up on a
+// copy of its handle: the entity the group's own look-up answers (a handle
+// kept by id alone is found alike, only not written back).
+Entity* shipAt(Group* ships, World* world, int i) {
+    if (i < 0 || i >= ships->getSize())
+        return nullptr;
+    Handle h = (*ships)[i];
+    return world->getEntity(h);
+}
+
+} // namespace
+
 int GameState::shipsInRadius(Group* out, const float* point, float radius, Filter* filter) {
     World* world = World::current();
     if (!world || !out || !point)
@@ -291,7 +305,7 @@ int GameState::shipsInRadius(Group* out, const float* point, float radius, Filte
     const float r2 = radius * radius;
     const int tickNo = Framework::framework ? Framework::framework->getTickCount() : 0;
     shipGrid.forNear(ships, tickNo, point, radius, [&](int i) {
-        Entity* e = ships->getEntity(i);
+        Entity* e = shipAt(ships, world, i);
         if (!e || (filter && !filter->applyTo(e)))
             return;
         float p[3] = {0.0f, 0.0f, 0.0f};
@@ -305,12 +319,13 @@ int GameState::shipsInRadius(Group* out, const float* point, float radius, Filte
 
 void GameState::visitShipsInRadius(const float* point, float radius, void (*visit)(void*, Entity*),
                                    void* user) {
-    if (!World::current() || !point)
+    World* world = World::current();
+    if (!world || !point)
         return;
     const float r2 = radius * radius;
     const int tickNo = Framework::framework ? Framework::framework->getTickCount() : 0;
     shipGrid.forNear(ships, tickNo, point, radius, [&](int i) {
-        Entity* e = ships->getEntity(i);
+        Entity* e = shipAt(ships, world, i);
         if (!e)
             return;
         float p[3] = {0.0f, 0.0f, 0.0f};

@@ -113,6 +113,16 @@ const char* elementName(int typeId, int value) {
     return index < 0 ? "" : type->elements[index].name;
 }
 
+// A look-up id that names nothing of the world: the refusal with the file,
+// line and value.
+bool refuseId(const File& f, const char* key, int value, const char* what) {
+    char text[500];
+    std::snprintf(text, sizeof text, "%.300s(%d): %s %d is no %s", f.getName(), f.getLineNumber(), key, value,
+                  what);
+    platform::showMessageBox(text, "Load error", MB_OK);
+    return false;
+}
+
 void loadError(const char* what) {
     char text[200];
     std::snprintf(text, sizeof text, "Error loading %s", what);
@@ -456,13 +466,8 @@ bool Player::load(File& file) {
         if (!getInt(file, "objective->id", id))
             return false;
         // An objective names a text of the world (or none).
-        if (id != -1 && !elementName(Type::TEXT, id)[0]) {
-            char text[500];
-            std::snprintf(text, sizeof text, "%.300s(%d): objective->id %d is no text of the world",
-                          file.getName(), file.getLineNumber(), id);
-            platform::showMessageBox(text, "Load error", MB_OK);
-            return false;
-        }
+        if (id != -1 && !elementName(Type::TEXT, id)[0])
+            return refuseId(file, "objective->id", id, "text of the world");
         if (!readInt(file, "objective->state", st, PlayerObjective::OPEN, PlayerObjective::FAILED, true))
             return false;
         PlayerObjective* o = new PlayerObjective(id);
@@ -563,13 +568,21 @@ bool GameState::load(const char* dir) {
     line = f.getLine();
     if (!line || !loadBool(line, "defaultVictoryCheck", defaultVictoryCheck, true))
         return false;
-    if (!getInt32(f, "currentLocation", currentLocation) ||
-        !getInt32(f, "previousLocation", previousLocation))
+    // The locations and their descriptions name what the world has (or none).
+    if (!getInt32(f, "currentLocation", currentLocation))
         return false;
+    if (currentLocation != -1 && findLocationById(currentLocation) < 0)
+        return refuseId(f, "currentLocation", currentLocation, "location of the world");
+    if (!getInt32(f, "previousLocation", previousLocation))
+        return false;
+    if (previousLocation != -1 && findLocationById(previousLocation) < 0)
+        return refuseId(f, "previousLocation", previousLocation, "location of the world");
     for (MapLocation* m : mapLocations) {
         int desc = -1;
         if (!getInt32(f, "loc.status", m->status) || !getInt(f, "loc.descId", desc))
             return false;
+        if (desc != -1 && !elementName(Type::TEXT, desc)[0])
+            return refuseId(f, "loc.descId", desc, "text of the world");
         m->setDescription(desc);
     }
     for (int i = 0; i < MAX_PARTIES; ++i) {

@@ -221,6 +221,11 @@ TEST_F(GameStateSave, AMisspeltKeyOrABrokenBlockFailsWithTheLoadError) {
         {"partyIndex                1    ", "partyIndex                5    ", "party block 1"},
         // The background is a data name: one leaving its folder is no save's.
         {"\"nebula\"", "\"../../../../../../etc\"", "currentBackground"},
+        // A location is one of the world's, or none.
+        {"currentLocation           -1", "currentLocation           7",
+         "game_state.txt(5): currentLocation 7 is no location of the world"},
+        {"previousLocation          -1", "previousLocation          -2",
+         "game_state.txt(6): previousLocation -2 is no location of the world"},
     };
     fill();
     ASSERT_TRUE(state->save(DIR));

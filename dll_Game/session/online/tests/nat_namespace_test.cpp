@@ -345,3 +345,57 @@ TEST(OnlineBehindNat, TwoPlayersBehindSymmetricNatsMeetThroughTheRelayServer) {
     EXPECT_NE(g.output.find("console The link to the game goes through the relay server"), std::string::npos)
         << g.output;
 }
+
+// An automatic match of two players each behind a symmetric NAT, neither of
+// which ran the router test: the host the service chooses learns its
+// public address before it tells the service where it is, so the other
+// does not take its home address for one of its own network, and joins
+// through the relay server.
+TEST(OnlineBehindNat, AnAutomaticMatchBetweenSymmetricNatsWithoutARouterTestMeetsThroughTheRelay) {
+    if (geteuid() != 0 || where("ip").empty() || where("nft").empty())
+        GTEST_SKIP() << "needs root, ip and nft for network namespaces with a NAT";
+    NatNetwork net(true);
+    if (!net.canMake())
+        GTEST_SKIP() << "this machine makes no network namespaces";
+    ASSERT_TRUE(net.build());
+    ASSERT_TRUE(net.startStack());
+
+    auto script = [&](const std::string& who) {
+        return std::string(onlineruns::LOGIN) + "login('" + who + "." + net.tag + "@example.org', '" + who +
+               "')\n"
+               "role = nil\n"
+               "function OnHost(text) role = 'host ' .. text end\n"
+               "function OnClient(text) role = 'client ' .. text end\n"
+               "mRegisterEventCallback('inet_automatch_host', 'OnHost')\n"
+               "mRegisterEventCallback('inet_automatch_client', 'OnClient')\n"
+               "mStartAutoMatch(2, 'crossing')\n"
+               "expect('role', 12000)\n"
+               "mRunnerPrint(role)\n"
+               "if strsub(role, 1, 4) == 'host' then\n"
+               "  if not mHostMultiPlayerGame('crossing', {AUTOMATCHING = 1}) then mRunnerFail('hosting') "
+               "end\n"
+               "  expect(\"slot(2) and slot(2).NAME ~= '' and 1\", 30000)\n"
+               "  mRunnerPrint('host sees ' .. slot(2).NAME)\n"
+               "  mRunnerPoll(300)\n"
+               "else\n"
+               "  if not mJoinGame('automatching') then mRunnerFail('join') end\n"
+               "  expect('slot(2) and mGetMyInfo().SLOT == 2', 30000)\n"
+               "  mRunnerPrint('joined the host')\n"
+               "end\n";
+    };
+    PlayerTree homeTree, otherTree;
+    homeTree.prefix = net.in(net.home);
+    otherTree.prefix = net.in(net.homeB);
+    const std::unique_ptr<RunningChild> home =
+        homeTree.start({"--bind", NatNetwork::HOME, "--name", "Hana"}, script("Hana"));
+    ASSERT_TRUE(home->started());
+    const ChildResult g = otherTree.run({"--bind", NatNetwork::HOME_B, "--name", "Gus"}, script("Gus"));
+    const ChildResult h = home->finish();
+    EXPECT_EQ(g.exitCode, 0) << g.output << otherTree.log();
+    EXPECT_EQ(h.exitCode, 0) << h.output << homeTree.log();
+    const std::string both = h.output + g.output;
+    EXPECT_NE(both.find("host crossing"), std::string::npos) << both;
+    EXPECT_NE(both.find("client crossing"), std::string::npos) << both;
+    EXPECT_NE(both.find("joined the host"), std::string::npos) << both;
+    EXPECT_NE(both.find("host sees "), std::string::npos) << both;
+}
