@@ -18,11 +18,12 @@ int BurstOwner::tick(Burst::RemovalMode removal, bool killOrphans) {
         p->advance();
     int removed = 0;
     if (!particles.empty()) {
-        removed = burst.update((int)particles.size(), particles.data(), infos.data(), Burst::MOVE_AND_LOOKS,
-                               removal, killOrphans, burst.sourceCount, nullptr, nullptr, nullptr);
+        removed = burst.update((int)particles.size(), particles.data(), infos.data(), mode, removal,
+                               killOrphans, burst.sourceCount, nullptr, nullptr, nullptr);
         particles.resize(particles.size() - (size_t)removed);
         infos.resize(infos.size() - (size_t)removed);
     }
+    burst.lifeOnly = mode == Burst::LIFE_ONLY;
     burst.advance(nullptr);
     spawnedLastTick = (int)burst.particles.size();
     particles.insert(particles.end(), burst.particles.begin(), burst.particles.end());

@@ -496,9 +496,15 @@ Entity* World::findPrototype(const char* name) const {
 }
 
 Entity* World::getPrototype(const char* name, bool loadGraphics) {
-    const int i = findPrototypeIndex(name);
-    if (i < 0)
+    return getPrototypeAt(findPrototypeIndex(name), loadGraphics);
+}
+
+Entity* World::getPrototypeAt(int i, bool loadGraphics) {
+    const int n = catalog.count ? catalog.count() : protoTable->size();
+    const char* name = catalog.name && i >= 0 && i < n ? catalog.name(i) : nullptr;
+    if (!name)
         return nullptr;
+    name = withoutPath(name);
     protoTable->reach(i);
     Entity* entry = protoTable->at(i);
     if (!entry) {

@@ -131,6 +131,12 @@ public:
 
     // ---- prototypes ----
     Entity* getPrototype(const char* name, bool loadGraphics);
+    // The same by the catalog index that findPrototypeIndex gave once: a
+    // caller that names one prototype every tick looks its name up once.
+    Entity* getPrototypeAt(int index, bool loadGraphics);
+    // The catalog index of a prototype name (-1 none).
+    int findPrototypeIndex(const char* name) const;
+    // The catalog index of a prototype name (-1 none).
     // The loaded prototype of that name, never creating one.
     Entity* findPrototype(const char* name) const;
     // A prototype from its creation record, as a definition file gives it.
@@ -258,7 +264,6 @@ private:
     void resetSlots(std::size_t n);
     bool passes(Iterator& it, Entity* e);
     bool validIterator(int n) const { return n >= 0 && n < NUM_ITERATORS && iterators[n].inUse; }
-    int findPrototypeIndex(const char* name) const;
     void purgePrototypes();
     template <int phase> double runPhase(double budget, bool timed);
     template <int phase> void work(Entity* e);

@@ -19,4 +19,9 @@ struct OrderButton {
     float progress = 0.0f;
     // Why the button cannot be used, or its price; empty when nothing to say.
     char tooltip[160] = {};
+    // A production button's product: the prototype catalog's index, found
+    // by the product's name once for the definite order productOrder (-1
+    // not yet).
+    int32_t product = -1;
+    int32_t productOrder = -1;
 };

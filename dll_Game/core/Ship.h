@@ -183,8 +183,12 @@ public:
     static int healWeaponIndex();
 
     // ---- panels and gene transfers ----
-    // The button states from the party's production and upgrade permissions.
+    // The button states from the party's production and upgrade permissions,
+    // which later ticks read (an upgrade order refuses a disabled button).
     void updateButtons();
+    // The weapon buttons' readiness and cooldown fraction: only a panel that
+    // shows them reads them, so the frame keeps them, never the tick.
+    void updateWeaponButtons();
     int findPanel(const char* name) const;
     DefiniteOrder* getPanelOrder(int button, int panel) const;
     bool acceptsOrder(int templateOrder) const;

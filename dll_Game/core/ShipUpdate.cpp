@@ -210,6 +210,26 @@ void Ship::updateWeapons(float tick) {
         weaponRange = longest;
 }
 
+void Ship::updateWeaponButtons() {
+    for (int p = 0; p < numOrderPanels && p < MAX_PANELS; ++p) {
+        OrderPanel& panel = orderPanels[p];
+        for (int b = 0; b < panel.buttonCount && b < OrderPanel::MAX_BUTTONS; ++b) {
+            OrderButton& button = panel.buttons[b];
+            if (button.weapon < 0 || button.weapon >= Attribute::MAX_WEAPONS)
+                continue;
+            button.ready = false;
+            int running = weaponRecords[button.weapon].runningWeapon;
+            if (running >= 0 && weaponBlocks[running].valid) {
+                const Weapon& block = weaponBlocks[running];
+                float cooldown = value(block, Weapon::COOLDOWN);
+                bool cool = value(block, Weapon::HEATING) + heat <= 100.0f || heat == 0.0f;
+                button.ready = int(value(block, Weapon::WEAPON_TYPE)) == 2 && cool && block.workTime <= 0.0f;
+                button.cooldownFraction = cooldown > 0.0f ? block.workTime / cooldown : 0.0f;
+            }
+        }
+    }
+}
+
 void Ship::updateButtons() {
     GameState* match = GameState::current();
     Player* owner = match && entity ? match->GetPlayer(entity->getPlayer()) : nullptr;
@@ -218,25 +238,21 @@ void Ship::updateButtons() {
         OrderPanel& panel = orderPanels[p];
         for (int b = 0; b < panel.buttonCount && b < OrderPanel::MAX_BUTTONS; ++b) {
             OrderButton& button = panel.buttons[b];
-            if (button.weapon >= 0 && button.weapon < Attribute::MAX_WEAPONS) {
-                button.ready = false;
-                int running = weaponRecords[button.weapon].runningWeapon;
-                if (running >= 0 && weaponBlocks[running].valid) {
-                    const Weapon& block = weaponBlocks[running];
-                    float cooldown = value(block, Weapon::COOLDOWN);
-                    bool cool = value(block, Weapon::HEATING) + heat <= 100.0f || heat == 0.0f;
-                    button.ready =
-                        int(value(block, Weapon::WEAPON_TYPE)) == 2 && cool && block.workTime <= 0.0f;
-                    button.cooldownFraction = cooldown > 0.0f ? block.workTime / cooldown : 0.0f;
-                }
+            if (button.weapon >= 0 && button.weapon < Attribute::MAX_WEAPONS)
                 continue;
-            }
             const DefiniteOrder* order = Order::getDefiniteOrder(button.definiteOrder);
             if (!order || !owner)
                 continue;
             if (order->templateOrder == 24 || order->templateOrder == 31) {
                 const char* product = static_cast<const char*>(order->fixedValues[0]);
-                Entity* proto = world && product ? world->getPrototype(product, false) : nullptr;
+                // The prototype is still asked for every tick: that keeps it
+                // from being purged, as the name look-up did.
+                if ((button.product < 0 || button.productOrder != button.definiteOrder) && world && product) {
+                    button.product = world->findPrototypeIndex(product);
+                    button.productOrder = button.definiteOrder;
+                }
+                Entity* proto =
+                    world && button.product >= 0 ? world->getPrototypeAt(button.product, false) : nullptr;
                 if (!proto) {
                     button.enabled = false;
                     continue;

@@ -280,6 +280,7 @@ void ParticleBurst::move() {
         particleInfos.resize(particleInfos.size() - (size_t)removed);
     }
     if (burst.state != Burst::FINISHED && !stopped) {
+        burst.lifeOnly = !watched();
         burst.advance(lastPerSource);
         const int live = (int)particles.size();
         // an idle engine keeps its emitter's time but shows nothing

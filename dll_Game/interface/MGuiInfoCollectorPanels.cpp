@@ -397,10 +397,13 @@ void MGuiInfoCollector::CollectShipOrderPannels(MShipInfo& info) {
     for (int k = 0; k < NUM_ORDER_BUTTONS; ++k)
         if (MBaseControl* b = GetInfoControl(ATTACK_ORDER_BUTTON + k))
             b->SetControlKey(0, 0, 0);
-    const Ship* ship = shipOf(info.ship);
+    Ship* ship = shipOf(info.ship);
     if (!ship || ship->currentPanel < 0 ||
         ship->currentPanel >= std::min(int(ship->numOrderPanels), int(Ship::MAX_PANELS)))
         return;
+    // Only the panel reads the weapon buttons' readiness: kept here, for
+    // the ships shown, and never by the rules.
+    ship->updateWeaponButtons();
     const OrderPanel& panel = ship->orderPanels[ship->currentPanel];
     int present = 0, enabledBits = 0, checkedBits = 0;
     for (int i = 0; i < std::min(int(panel.buttonCount), int(OrderPanel::MAX_BUTTONS)); ++i) {

@@ -8,6 +8,7 @@
 #include "drivers/ISystem.h"
 #include "foundation/math/Quaternion.h"
 #include "flow/EngineLuaFunctions.h"
+#include "framework/Framework.h"
 #include "graphics/body/Tag.h"
 #include "core/DNA.h"
 #include "core/DefiniteOrder.h"
@@ -71,13 +72,23 @@ bool upgradeArguments(const DefiniteOrder* order, int& type, bool& abort) {
     return true;
 }
 
+// Someone may see the order panel: only then do its buttons get their
+// tooltips, which nothing of the rules reads.
+bool tooltipsShown() {
+    return !Framework::framework || Framework::framework->presentation;
+}
+
 // A text the texts folders lack shows its name.
 const char* text(const char* name) {
+    if (!tooltipsShown())
+        return name;
     const char* t = GetGlobalText(name);
     return t && *t ? t : name;
 }
 
 void setTooltip(OrderButton& b, const char* first, const char* second = nullptr) {
+    if (!tooltipsShown())
+        return;
     if (second)
         std::snprintf(b.tooltip, sizeof b.tooltip, "%s\n%s", first, second);
     else
@@ -308,8 +319,10 @@ void ShipScript::updateOrderPanels() {
                 upgradeArguments(order, type, abort);
                 const UpgradeKind* kind = upgradeKind(type);
                 const float price = kind ? upgradePrices[kind->price] : 0.0f;
-                char priceText[96];
-                std::snprintf(priceText, sizeof priceText, "%s %.0f", text("TXT_GAME_UPGRADE_PRICE"), price);
+                char priceText[96] = "";
+                if (tooltipsShown())
+                    std::snprintf(priceText, sizeof priceText, "%s %.0f", text("TXT_GAME_UPGRADE_PRICE"),
+                                  price);
                 const float blood = player ? player->bloodAmount : 0.0f;
                 const bool motherUpgrade =
                     player && (player->upgradeFlags & Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM);

@@ -491,7 +491,10 @@ void Burst::advance(Particle** lastPerSource) {
             particles.push_back(p);
             infos.push_back(ParticleInfo());
             p->sourceIndex = i;
-            p->spawn(*this, i, speedFactor, distanceFactor, sizeFactor);
+            if (lifeOnly)
+                p->spawnLife(*this, i, sizeFactor);
+            else
+                p->spawn(*this, i, speedFactor, distanceFactor, sizeFactor);
             ParticleInfo& info = infos.back();
             info.age = 0.0f;
             info.lifetime = sampleOf(LIFETIME);
@@ -500,6 +503,8 @@ void Burst::advance(Particle** lastPerSource) {
             info.sourceIndex = i;
             if (lastPerSource && k == n - 1)
                 lastPerSource[i] = p;
+            if (lifeOnly)
+                continue;
             *p->current = p->spawnState;
             *p->next = p->spawnState;
             p->update(1, false, info);

@@ -220,6 +220,9 @@ public:
     uint8_t ownerData[256];
     // Scales "spawnFreq": how strongly a looked-at emitter emits.
     float spawnScale = 1.0f;
+    // No one draws the particles: advance gives them only what their lives
+    // need (Particle::spawnLife), and update moves none (LIFE_ONLY).
+    bool lifeOnly = false;
 
 private:
     bool spatialParamsValid() const;

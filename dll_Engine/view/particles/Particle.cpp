@@ -278,6 +278,70 @@ void Particle::spawn(Burst& b, int source, float speedFac, float distanceFac, fl
     alive = true;
 }
 
+void Particle::spawnLife(Burst& b, int source, float sizeFac) {
+    params = b.params;
+    sourceIndex = source;
+    geometry = b.flagsValue(Burst::GEOMETRY);
+    srcLocation = b.flagsValue(Burst::SRC_LOCATION);
+    dstLocation = b.flagsValue(Burst::DST_LOCATION);
+    fireDirectionKind = b.flagsValue(Burst::FIRE_DIRECTION);
+    translationMethod = b.flagsValue(Burst::TRANSLATION_METHOD);
+    facingKind = b.flagsValue(Burst::FACING);
+    upKind = b.flagsValue(Burst::UP_VECTOR);
+    sizeRelative = b.flagsValue(Burst::SIZE_RELATIVE);
+    sizeRelPower = b.floatValue(Burst::SIZE_REL_POWER);
+    stretch = b.flagsValue(Burst::STRETCH);
+    color = b.flagsValue(Burst::COLOR);
+    texNumVariants = b.intValue(Burst::TEX_NUM_VARIANTS);
+    Random& g = generator();
+    float unused[3];
+    // 1. The samples of spawn's fixed parameters.
+    dietime = b.sampleOf(Burst::DIETIME);
+    (void)b.sampleOf(Burst::ACCELERATION);
+    orbitSpeed = translationMethod == POINT_BOUND ? b.sampleOf(Burst::ORBIT_SPEED) : 0.0f;
+    for (int id : {Burst::ROT_SPEED, Burst::ROT_ACCELERATION})
+        (void)b.sampleOf(id);
+    scaling = b.sampleOf(Burst::SCALING);
+    for (int id : {Burst::LENGTHEN_SPEED, Burst::FULL_OPACITY, Burst::FADE_IN_MOMENT,
+                   Burst::FULL_OPACITY_MOMENT, Burst::FADE_OUT_MOMENT, Burst::FADING})
+        (void)b.sampleOf(id);
+    if (color == 2)
+        for (int id : {Burst::COLOR_R, Burst::COLOR_G, Burst::COLOR_B})
+            (void)b.sampleOf(id);
+    (void)b.sampleOf(Burst::TEX_SPEED);
+    (void)b.sampleOf(Burst::TEX_SIZE);
+    b.variantCounter = texNumVariants > 0 ? (b.variantCounter + 1) % texNumVariants : 0;
+    // 2. Position: the offset's direction and length.
+    g.genVec(-1.0f, unused);
+    (void)b.sampleOf(Burst::SPAWN_DISTANCE);
+    (void)b.sampleOf(Burst::ELEVATION);
+    // 3. Velocity: a random fire direction, the fire angle, the speed.
+    if (fireDirectionFunctionKind() == Burst::RANDOM_DIRECTION)
+        g.genVec(-1.0f, unused);
+    const float angleBase = b.rangeBase(Burst::FIRE_ANGLE), angleSpread = b.rangeSpread(Burst::FIRE_ANGLE);
+    if (angleBase > 0.0f || angleSpread > 0.0f) {
+        (void)g.genFloat(TWO_PI);
+        (void)g.genFloat(-angleSpread);
+    }
+    (void)b.sampleOf(Burst::FIRE_SPEED);
+    // 4. Orientation: the start angle, the orbit's phase, random facings.
+    (void)b.sampleOf(Burst::START_ANGLE);
+    (void)g.genFloat(TWO_PI);
+    if (!usesOwnDirection(facingKind) && facingKind == Burst::RANDOM_DIRECTION)
+        g.genVec(-1.0f, unused);
+    if (!usesOwnDirection(upKind) && upKind == Burst::RANDOM_DIRECTION)
+        g.genVec(-1.0f, unused);
+    if (translationMethod == POINT_BOUND && std::fabs(orbitSpeed) > EPS)
+        g.genVec(-1.0f, unused);
+    // 5. Size.
+    spawnState.size = b.sampleOf(Burst::SIZE) * sizeFac;
+    spawnState.length = b.sampleOf(Burst::LENGTH) * sizeFac;
+    // 6. Opacity.
+    if (b.rangeSpread(Burst::LIFETIME) != 0.0f)
+        (void)g.genFloat(1.0f);
+    alive = true;
+}
+
 void Particle::update(int state, bool skipLooks, ParticleInfo& info) {
     translate(state, info);
     updateSize(info);

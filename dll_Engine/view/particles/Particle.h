@@ -31,6 +31,11 @@ public:
     // Sets the fixed parameters, position, velocity, orientation, size and
     // opacity of a new particle of burst at source, in that order.
     void spawn(Burst& burst, int source, float speedFactor, float distanceFactor, float sizeFactor);
+    // What a new particle's life needs when no one draws it (its size,
+    // growth and dietime and what the burst's removal reads), drawing the
+    // same samples as spawn in the same order: the bursts' shared generator
+    // goes on alike, and so do the lives of later particles.
+    void spawnLife(Burst& burst, int source, float sizeFactor);
     // state 1 reads the sources' current tick, 2 their next.
     void update(int state, bool skipLooks, ParticleInfo& info);
     // previous <- current <- next <- previous, then next = current.

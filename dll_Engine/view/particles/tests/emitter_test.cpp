@@ -314,3 +314,45 @@ TEST_F(BurstTest, SpawnCountsBeyondAnIntAreCutToTheMostPerTick) {
         EXPECT_EQ(o.spawnedLastTick, c.spawned) << c.text;
     }
 }
+
+// Unwatched particles are spawned for their lives only, yet draw the same
+// samples: the generator goes on alike, and so do the counts, ages,
+// lifetimes, sizes and dietimes that decide when a burst ends.
+TEST_F(BurstTest, LifeOnlySpawnsGiveTheSameLivesAndDrawTheSameSamples) {
+    const char* kinds[] = {
+        "fireDirection 1\nfireAngle 20 10\nfireSpeed 3 1\nspawnDistance 2 1\nelevation 1 0.5\n",
+        "translationMethod 2\norbitSpeed 2 1\nfacing 1\nupVector 1\nstartAngle 10 5\n",
+        "color 2\ncolorR 0.5 0.5\ncolorG 0.2 0.1\ncolorB 0.1 0.1\ntexNumVariants 3\ntexSpeed 1 0.5\n",
+        "probability 0.7\nscaling -1 0.5\nlength 2 1\nrotSpeed 1 1\nfading 1 0.5\n"};
+    for (const char* kind : kinds) {
+        std::string traces[2];
+        for (int life = 0; life < 2; ++life) {
+            sim.fw().random->setSeed(77);
+            BurstOwner o;
+            o.mode = life ? Burst::LIFE_ONLY : Burst::MOVE_AND_LOOKS;
+            define(o, std::string("spawnTime -1\nspawnFreq 20\nsrcLocation 2\nsize 3 2\nlifetime 1 0.5\n"
+                                  "dietime 0.3 0.2\n") +
+                          kind);
+            std::string& trace = traces[life];
+            for (int t = 0; t < 40; ++t) {
+                if (t == 25)
+                    o.burst.stop((int)o.particles.size(), o.particles.data(), o.infos.data());
+                o.tick();
+                char line[96];
+                std::snprintf(line, sizeof line, "tick %d: %zu\n", t, o.particles.size());
+                trace += line;
+                for (size_t i = 0; i < o.infos.size(); ++i) {
+                    const ParticleInfo& info = o.infos[i];
+                    std::snprintf(line, sizeof line, "%a %a %a %a %d %a\n", info.age, info.lifetime,
+                                  info.size, info.growth, info.sourceIndex, o.particles[i]->dietime);
+                    trace += line;
+                }
+            }
+            char end[64];
+            std::snprintf(end, sizeof end, "usage %d next %a\n", sim.fw().random->getUsageF(),
+                          sim.fw().random->genFloat(1.0f));
+            trace += end;
+        }
+        EXPECT_EQ(traces[1], traces[0]) << kind;
+    }
+}
