@@ -3,6 +3,7 @@
 // and loaded (in this process or in fresh tools/matchrun processes), give the
 // same checksums tick by tick as the match played straight on.
 #include "ChildProcess.h"
+#include "foundation/FloatBits.h"
 #include "MatchHost.h"
 #include "RunTree.h"
 
@@ -199,10 +200,7 @@ TEST_F(Lockstep, CommandParsing) {
     EXPECT_EQ(list[2].tick, 5);
     EXPECT_EQ(list[2].entity, 7);
     EXPECT_EQ(list[2].eventId, 3);
-    int32_t bits;
-    const float f = 2.5f;
-    std::memcpy(&bits, &f, sizeof bits);
-    EXPECT_EQ(list[2].words, (std::vector<int32_t>{-1, 5, bits, 0}));
+    EXPECT_EQ(list[2].words, (std::vector<int32_t>{-1, 5, FloatBits::signedOf(2.5f), 0}));
     EXPECT_EQ(list[0].entity, -1);
     for (const char* bad : {"3\n", "-1 59\n", "3 x\n", "3 59 99999999999\n", "3 order 7\n", "3 order 1.5 3\n",
                             "3 5.0 1\n", "3 59 1e99.\n", "3 59 nan.\n"}) {

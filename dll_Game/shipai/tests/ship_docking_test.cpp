@@ -3,6 +3,7 @@
 // comes before a move, a launch whose carrier dies, jump gates, a carrier
 // holding still, and blood taken from a carcass and stored.
 #include "BoxRecorder.h"
+#include "foundation/FloatBits.h"
 #include "ShipCombatFixture.h"
 
 #include "entities/JumpGate.h"
@@ -95,11 +96,7 @@ protected:
             words[2 + i].setInt(args[i]);
         of(s)->receiveMessage(new Message(Handle(), S::MSG_ORDER, sim.fw().tickCount, words, 0));
     }
-    static int32_t f(float v) {
-        int32_t b;
-        std::memcpy(&b, &v, 4);
-        return b;
-    }
+    static int32_t f(float v) { return FloatBits::signedOf(v); }
     static std::vector<int32_t> handle(Entity* e) {
         return {e->getHandle().getIndex(), e->getHandle().getId()};
     }

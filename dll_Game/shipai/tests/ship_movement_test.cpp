@@ -1,6 +1,7 @@
 // Pursuit, braking and the movement orders carried to their end, flown in
 // the collision regime.
 #include "ShipCombatFixture.h"
+#include "foundation/FloatBits.h"
 
 #include "world/Message.h"
 #include "world/Messenger.h"
@@ -26,11 +27,7 @@ protected:
             words[2 + i].setInt(args[i]);
         of(s)->receiveMessage(new Message(Handle(), S::MSG_ORDER, sim.fw().tickCount, words, 0));
     }
-    static int32_t f(float v) {
-        int32_t b;
-        std::memcpy(&b, &v, 4);
-        return b;
-    }
+    static int32_t f(float v) { return FloatBits::signedOf(v); }
     static std::vector<int32_t> handle(S* s) {
         return {of(s)->getHandle().getIndex(), of(s)->getHandle().getId()};
     }

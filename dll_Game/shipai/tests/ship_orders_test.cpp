@@ -2,6 +2,7 @@
 // reception in both modes, the queue, OrderDone, suspension, the tick's
 // message moves, the saved behaviour lines and the ghost's countdown.
 #include "../../core/tests/GeneticsFixture.h"
+#include "foundation/FloatBits.h"
 
 #include "core/Solid.h"
 #include "foundation/File.h"
@@ -65,11 +66,7 @@ protected:
         s->getOwner()->receiveMessage(m);
         return m;
     }
-    static int32_t f(float v) {
-        int32_t b;
-        std::memcpy(&b, &v, 4);
-        return b;
-    }
+    static int32_t f(float v) { return FloatBits::signedOf(v); }
     std::vector<int32_t> point(float x, float y, float z) { return {f(x), f(y), f(z)}; }
     std::vector<int32_t> handle(Entity* e) { return {e->getHandle().getIndex(), e->getHandle().getId()}; }
     void tick(S* s) {
