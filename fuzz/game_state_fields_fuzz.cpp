@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool flag = false;
         Handle h;
         Group g;
+        std::string name;
         r.i32("i", n);
         r.ints("w", w, 4);
         r.floats("f", f, 3);
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         r.flag("flag", flag);
         handleFields(r, "h", h);
         groupFields(r, "g", g, 1 << 10);
+        r.text("name", name, 127);
         if (r.count("n", n, 1 << 10))
             for (int32_t i = 0; i < n && r.good(); ++i)
                 r.i32("x", w[0]);

@@ -89,6 +89,8 @@ public:
     // goals event at the end of the tick.
     void setPlayer(int newPlayer);
     int getLastOwnerChangeTick() const { return lastOwnerChangeTick; }
+    // A loaded entity's tick as it was saved.
+    void setLastOwnerChangeTick(int tick) { lastOwnerChangeTick = tick; }
     int getCollisionType() const { return collisionType; }
     // Avoidance radius: body radius x protoScaling x instScaling.
     float getRadius() const { return radius; }

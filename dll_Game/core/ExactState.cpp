@@ -4,6 +4,8 @@
 #include "foundation/Log.h"
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MOcTree.h"
+#include "foundation/math/MQuat.h"
+#include "foundation/math/MVector3.h"
 #include "foundation/Random.h"
 #include "framework/Framework.h"
 #include "graphics/body/Body.h"
@@ -17,10 +19,12 @@
 #include "core/Attribute.h"
 #include "core/GameChecksum.h"
 #include "core/GameState.h"
+#include "core/ModifierState.h"
 #include "core/Ship.h"
 #include "core/StateFields.h"
 #include "core/Ship.h"
 #include "core/Weapon.h"
+#include "core/WeaponTag.h"
 #include "foundation/Field.h"
 #include "script/Action.h"
 #include "script/Sequence.h"
@@ -33,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -42,10 +47,15 @@
 #include <vector>
 
 using MCore::MCollision::MCollisionSkin;
+using MMath::MQuat;
+using MMath::MVector3;
 
 namespace {
 
 enum { MAX_SECTORS = 4096, MAX_TICK_LIST = 1 << 20 };
+
+// The shots a load makes again: no set places them.
+const uint32_t SHOT_TYPES = EntityType::PROJECTILE | EntityType::BEAM;
 
 void randomFields(StateFields& v, Random& r) {
     uint64_t seed = r.getSeed();
@@ -203,11 +213,100 @@ void sequenceFields(StateFields& v, Sequence& s) {
             v.fail();
 }
 
-// What a ship's other records leave out: the shots that sit on it, what
-// its steering looks through and how well it resists an invasion.
+// Only the fired entries in use: a cleared one is never read again before
+// it is filled.
+void firedFields(StateFields& v, EffectId& fired) {
+    int32_t used = 0;
+    for (const FiredWeaponEffect& f : fired.entries)
+        used += f.active;
+    if (!v.count("fired", used, EffectId::NUM_ENTRIES))
+        return;
+    if (v.reading())
+        fired.clear();
+    for (int i = 0, k = 0; k < used && v.good(); ++i, ++k) {
+        if (!v.reading())
+            while (i < EffectId::NUM_ENTRIES && !fired.entries[i].active)
+                ++i;
+        int32_t slot = i;
+        v.i32("entry", slot);
+        if (v.reading() && (slot < 0 || slot >= EffectId::NUM_ENTRIES)) {
+            v.fail();
+            return;
+        }
+        FiredWeaponEffect& f = fired.entries[slot];
+        int32_t words[4] = {f.kind, f.eventMask, f.modifier, f.visualId};
+        v.ints("kind.eventMask.modifier.visualId", words, 4);
+        handleFields(v, "target", f.target);
+        handleFields(v, "carrier", f.carrier);
+        handleFields(v, "sound", f.sound);
+        if (v.reading()) {
+            f.active = true;
+            f.kind = words[0];
+            f.eventMask = words[1];
+            f.modifier = words[2];
+            f.visualId = words[3];
+        }
+        i = slot;
+    }
+}
+
+} // namespace
+
+void modifierStateFields(StateFields& v, ModifierState& m) {
+    v.flag("active", m.active);
+    int32_t words[7] = {m.origin, m.work1, m.work2, m.work3, m.runState, m.applicationTick, m.casterParty};
+    v.ints("origin.work.runState.tick.casterParty", words, 7);
+    if (v.reading()) {
+        m.origin = words[0];
+        m.work1 = words[1];
+        m.work2 = words[2];
+        m.work3 = words[3];
+        m.runState = words[4];
+        m.applicationTick = words[5];
+        m.casterParty = words[6];
+    }
+    v.u8("workByte", m.workByte);
+    float times[2] = {m.level, m.elapsedTime};
+    v.floats("level.elapsedTime", times, 2);
+    if (v.reading()) {
+        m.level = times[0];
+        m.elapsedTime = times[1];
+    }
+    handleFields(v, "caster", m.caster);
+    v.ints("extra", m.extra, ModifierState::NUM_EXTRA_WORDS);
+    firedFields(v, m.runningEffects);
+}
+
+namespace {
+
+// What a ship's other records leave out: the shots that sit on it and fly
+// at it, what its steering looks through and how well it resists an
+// invasion.
 void shipCarryFields(StateFields& v, Ship& s) {
     groupFields(v, "attachedShots", s.attachedShots, MAX_TICK_LIST);
     groupFields(v, "exclusionFilter", s.exclusionFilter.members(), MAX_TICK_LIST);
+    // its weapon mounts: which shot each one's last shot is (a mount is
+    // busy while it flies) and whether it is grown and free
+    int32_t mounts = s.numWeaponTags;
+    if (!v.count("weaponTags", mounts, Ship::MAX_WEAPON_TAGS))
+        return;
+    if (v.reading() && mounts != s.numWeaponTags) {
+        v.fail();
+        return;
+    }
+    for (int32_t i = 0; i < mounts && v.good(); ++i) {
+        WeaponTag& m = s.weaponTags[i];
+        handleFields(v, "user", m.user);
+        v.flag("free", m.free);
+        v.flag("active", m.active);
+    }
+    v.i32("lastFireTick", s.lastFireTick);
+    // an escort or a docking ship steers by its partner's last thrust
+    v.floats("lastSteeringThrust", s.lastSteeringThrust, 3);
+    v.flag("firedThisTick", s.firedThisTick);
+    // the shots flying at it, which its evasion counts
+    v.i32("incomingCount", s.incomingCount);
+    groupFields(v, "incomingProjectiles", s.incomingProjectiles, MAX_TICK_LIST);
     v.f32("invasionResistance", s.invasionResistance);
 }
 
@@ -268,6 +367,23 @@ void shipFields(StateFields& v, Ship& s) {
     }
 }
 
+// Both skins at the entity's current pose, as its last move left them.
+void placeSkins(Entity& e) {
+    TickPhysicsObject* pose = e.getBody() ? e.getBody()->getPhysicsObject(0) : nullptr;
+    PhysicsObject* at = pose ? pose->getRecord(1) : nullptr;
+    if (!at)
+        return;
+    const float s = e.getInstScaling() * e.getProtoScaling();
+    for (MCollisionSkin* skin : {e.getDetailSkin(), e.getCoarseSkin()}) {
+        if (!skin)
+            continue;
+        skin->Initialize(MQuat(at->orientation), MVector3(at->position), MVector3(s, s, s));
+        skin->Update();
+        skin->Advance();
+        skin->Advance();
+    }
+}
+
 void entityFields(StateFields& v, Entity& e) {
     v.record("entity", e.getHandle().getId());
     // What the checksum's other words sum, named for the dump; the load
@@ -278,6 +394,24 @@ void entityFields(StateFields& v, Entity& e) {
     v.ints("slot.state.type.owner.collision", base, 5);
     if (v.reading() && std::memcmp(base, made, sizeof base) != 0)
         v.fail();
+    // a shot's first tick and a ship's change of side count from it
+    int32_t ownerTick = e.getLastOwnerChangeTick();
+    v.i32("lastOwnerChangeTick", ownerTick);
+    if (v.reading())
+        e.setLastOwnerChangeTick(ownerTick);
+    // a shot in flight is made again from its prototype
+    const bool shot = e.getType() & SHOT_TYPES;
+    if (shot) {
+        std::string proto = e.getProtoName();
+        v.text("prototype", proto, Entity::NAME_SIZE - 1);
+        if (v.reading() && proto != e.getProtoName())
+            v.fail();
+        // its particle's size, which its radius and skins scale by
+        float scale = e.getInstScaling();
+        v.f32("instScaling", scale);
+        if (v.reading() && v.good() && FloatBits::of(scale) != FloatBits::of(e.getInstScaling()))
+            e.setInstScaling(scale);
+    }
     Body* body = e.getBody();
     int32_t sectors = body ? std::max(1, body->getNumPhysicsSectors()) : 0;
     const int32_t had = sectors;
@@ -290,6 +424,10 @@ void entityFields(StateFields& v, Entity& e) {
     for (int32_t i = 0; i < sectors && v.good(); ++i)
         if (TickPhysicsObject* pose = body->getPhysicsObject(i))
             poseFields(v, *pose);
+    // A shot made again stands where its skins stood at the save, in the
+    // tree again below.
+    if (shot && v.reading() && v.good())
+        placeSkins(e);
     if (MCollisionSkin* skin = e.getDetailSkin())
         skinFields(v, "detailSkin", *skin);
     if (MCollisionSkin* skin = e.getCoarseSkin())
@@ -463,7 +601,7 @@ uint64_t textHash(const std::string& text) {
 // The layout of the records: raised whenever they change. A file of an
 // older layout (before the first, no version line at all) is passed over
 // and the match loads its units alone, as a save from before this file.
-enum { VERSION = 1 };
+enum { VERSION = 2 };
 
 // The version the file's first line names: 0 for a file from before the
 // versions (its first line a record), -1 when the line reads as neither.
@@ -520,24 +658,50 @@ void ExactState::makeEntities(const char* dir) {
         return;
     std::istringstream in(text);
     std::string line;
-    int32_t id = -1;
+    int32_t id = -1, owner = -1, length = -1;
+    const float zero[3] = {0, 0, 0};
+    const Quaternion identity;
+    // The load reserved each entity's slot by its id.
+    auto make = [&](const char* proto) {
+        if (!world->getEntity(id))
+            world->createEntity(proto, id, owner, zero, &identity, zero, zero, 1.0f, nullptr, nullptr,
+                                nullptr);
+        id = -1;
+    };
     while (std::getline(in, line)) {
         int v[6];
         if (std::sscanf(line.c_str(), "record entity %d", &v[0]) == 1) {
             id = v[0];
+            length = -1;
             continue;
         }
-        if (id < 0 || std::sscanf(line.c_str(), "slot.state.type.owner.collision %d %d %d %d %d", &v[0],
-                                  &v[1], &v[2], &v[3], &v[4]) != 5)
+        if (id < 0)
             continue;
-        // The load reserved the entity's slot by its id.
-        if (uint32_t(v[2]) == EntityType::QUAKER && !world->getEntity(id)) {
-            const float zero[3] = {0, 0, 0};
-            const Quaternion identity;
-            world->createEntity(WeaponEffectParams::QUAKER_PROTOTYPE, id, v[3], zero, &identity, zero, zero,
-                                1.0f, nullptr, nullptr, nullptr);
+        if (std::sscanf(line.c_str(), "slot.state.type.owner.collision %d %d %d %d %d", &v[0], &v[1], &v[2],
+                        &v[3], &v[4]) == 5) {
+            owner = v[3];
+            if (uint32_t(v[2]) == EntityType::QUAKER)
+                make(WeaponEffectParams::QUAKER_PROTOTYPE);
+            else if (!(uint32_t(v[2]) & SHOT_TYPES))
+                id = -1;
+            continue;
         }
-        id = -1;
+        // A shot's prototype: its length, then its bytes in words.
+        if (line.compare(0, 10, "prototype ") != 0)
+            continue;
+        if (length < 0) {
+            length = std::atoi(line.c_str() + 10);
+            if (length <= 0 || length >= Entity::NAME_SIZE)
+                id = -1;
+            continue;
+        }
+        std::istringstream words(line.substr(10));
+        char name[Entity::NAME_SIZE + 4] = {};
+        int32_t word = 0;
+        for (int at = 0; at < length && words >> word; at += 4)
+            std::memcpy(name + at, &word, 4);
+        name[length] = 0;
+        make(name);
     }
     world->admitNewEntities();
 }

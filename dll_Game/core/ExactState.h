@@ -4,6 +4,10 @@
 #include <string>
 
 class StateFields;
+struct ModifierState;
+
+// A modifier's state: its run, timers, work words and the effects it fired.
+void modifierStateFields(StateFields& v, ModifierState& m);
 
 // What a later tick reads beyond what the save's other files place again,
 // kept exactly in the save's "exact_state.txt" (written after the others,

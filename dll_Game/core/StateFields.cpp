@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,25 @@ bool StateFields::count(const char* name, int32_t& n, int32_t most) {
     if (reading() && (n < 0 || n > most))
         fail();
     return ok;
+}
+
+void StateFields::text(const char* name, std::string& s, int32_t most) {
+    int32_t n = int32_t(s.size());
+    if (!count(name, n, most))
+        return;
+    std::vector<int32_t> words(size_t(n + 3) / 4, 0);
+    if (n)
+        std::memcpy(words.data(), s.data(), size_t(n));
+    if (!words.empty())
+        ints(name, words.data(), int(words.size()));
+    if (!reading() || !ok)
+        return;
+    std::string read(reinterpret_cast<const char*>(words.data()), size_t(n));
+    if (read.find('\0') != std::string::npos) {
+        fail();
+        return;
+    }
+    s = read;
 }
 
 // ---- StateWriter ----

@@ -46,6 +46,9 @@ public:
     }
     // A count read back must lie in [0, most].
     bool count(const char* name, int32_t& n, int32_t most);
+    // A name of at most most bytes (no zero byte): its length, then its
+    // bytes packed into words, lowest first.
+    void text(const char* name, std::string& s, int32_t most);
 
 protected:
     bool ok = true;

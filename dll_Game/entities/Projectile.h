@@ -31,6 +31,7 @@ public:
     int parseEvent(const char* word) override;
     Field* getFields(int* total, int* definitionCount) override;
     const char* const* getFieldNames() override { return fieldNames; }
+    void stateFields(StateFields& v) override;
     virtual void fireEvent(int event, Handle target, int32_t tag, const float* point);
     virtual void dumpFields();
 

@@ -3,6 +3,7 @@
 #include "core/StateFields.h"
 #include "entities/JumpGate.h"
 #include "entities/Quaker.h"
+#include "entities/WeaponEntity.h"
 #include "world/Entity.h"
 
 namespace {
@@ -40,4 +41,6 @@ void sceneryStateFields(StateFields& v, Entity& e) {
         gateFields(v, *gate);
     if (Quaker* q = Quaker::of(&e))
         quakerFields(v, *q);
+    if (WeaponEntity* shot = WeaponEntity::of(e.getSpecific()))
+        shot->stateFields(v);
 }

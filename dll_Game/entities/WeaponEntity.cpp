@@ -1,6 +1,8 @@
 #include "entities/WeaponEntity.h"
 
 #include "core/EffectDefinition.h"
+#include "core/ExactState.h"
+#include "core/StateFields.h"
 #include "core/EffectDefinitionTable.h"
 #include "core/FiredWeaponEffect.h"
 #include "drivers/ISystem.h"
@@ -393,4 +395,22 @@ SpecificEntity* WeaponEntity::readNew(WeaponEntity* shot, const SpecificParams* 
     if (p && p->stateFile)
         shot->loadDefinition(p->stateFile, STATE_MODE);
     return shot;
+}
+
+void WeaponEntity::modifierFields(StateFields& v) {
+    // The modifier states it copied of its owner (none: it reads the fresh ones).
+    uint64_t copied = stateBlock ? stateBlock->copied : 0;
+    v.u64("copiedStates", copied);
+    if (!v.good())
+        return;
+    if (v.reading() && copied && !stateBlock)
+        getStates();
+    if (!stateBlock)
+        return;
+    stateBlock->copied = copied;
+    for (int i = 0; i < Attribute::MAX_MODIFIERS && v.good(); ++i)
+        if (copied & (uint64_t(1) << i)) {
+            modifierStateFields(v, stateBlock->states[i]);
+            modifierStateFields(v, stateBlock->ownerStates[i]);
+        }
 }

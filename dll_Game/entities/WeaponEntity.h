@@ -12,6 +12,7 @@
 
 class Burst;
 class File;
+class StateFields;
 class Tag;
 struct EffectDefinition;
 struct ModifierState;
@@ -91,6 +92,11 @@ public:
     // The definition fired on events, or null.
     EffectDefinition* getDefinition() const;
 
+    // The exact state of a shot in flight, one field list for the save, the
+    // load and the digest: its particle and record, firing context, modifier
+    // states and the ship it sits on. The kinds add their own.
+    virtual void stateFields(StateFields& v);
+
     // Fires every entry of the definition whose mask shares a bit with event.
     void fireDefinition(int event, CarriedParams& firing);
 
@@ -137,6 +143,8 @@ protected:
     static void forward(const Quaternion& q, float* out);
 
 private:
+    // The modifier states it copied of its owner (none: it reads the fresh ones).
+    void modifierFields(StateFields& v);
     void collectInto(int* count, int* indices, int capacity, int depth) const;
 
     StateBlock* stateBlock = nullptr; // owned, null: every state fresh

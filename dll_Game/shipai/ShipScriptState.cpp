@@ -1,6 +1,6 @@
 // The behaviour's lines of a saved ship, between the block's two lines
 // that the engine writes: a key, then values; floats as bit patterns,
-// handles as (-1, id), the order arguments as hexadecimal bytes. A block
+// handles as (index, id), the order arguments as hexadecimal bytes. A block
 // without them starts fresh; a line that does not read is skipped.
 #include "shipai/ShipScript.h"
 
@@ -98,15 +98,20 @@ bool unhex(const std::string& text, uint8_t* out, std::size_t n) {
     return true;
 }
 
+// As it stands: the load puts every entity back into its slot, and a
+// handle the straight match had not looked up yet (-1, id) stays so, for
+// the shots and orders made of it copy it as it is.
 void putHandle(std::string& s, const Handle& h) {
     char text[32];
-    std::snprintf(text, sizeof text, " -1 %d", h.isDummy() ? -1 : h.getId());
+    std::snprintf(text, sizeof text, " %d %d", h.isDummy() || h.getId() == -1 ? -1 : h.getIndex(),
+                  h.isDummy() ? -1 : h.getId());
     s += text;
 }
 
-// The world finds a handle (-1, id) by its id and writes its index.
-Handle handleOf(int32_t, int32_t id) {
-    return id == -1 ? Handle::dummy() : Handle(-1, id);
+// A saved index outside the slots is looked up by the id (the world finds
+// a handle (-1, id) by its id and writes its index).
+Handle handleOf(int32_t index, int32_t id) {
+    return id == -1 ? Handle::dummy() : Handle(index < -1 ? -1 : index, id);
 }
 
 void putInts(std::string& s, std::initializer_list<int32_t> values) {

@@ -201,8 +201,9 @@ TEST_F(Checksum, TheExactWordCoversTheTurnAndThePreviousPoseAndReadsBack) {
     EXPECT_EQ(ExactState::dump(), saved);
     EXPECT_EQ(computed().value, changed.value);
 
-    // A file cut short, one changed digit or a line that does not read is
-    // the load error, refused before anything of it is taken.
+    // A file cut short, one changed digit, a line that does not read, a
+    // version of none or of a later build, or a version line changed under
+    // the hash is the load error, refused before anything of it is taken.
     const std::string path = dir + "/exact_state.txt";
     std::string text;
     {
@@ -228,16 +229,19 @@ TEST_F(Checksum, TheExactWordCoversTheTurnAndThePreviousPoseAndReadsBack) {
          {text.substr(0, text.size() / 2), text.substr(0, text.size() - 3), flipped, std::string(),
           version + "record random 0\nseed 1 x\n", sealed(version + "record random 0\nseed 1 x\n"),
           sealed("version 0\n" + body), sealed("version 99\n" + body), sealed("version one\n" + body),
-          "version 2" + text.substr(version.size() - 1)}) {
+          "version 1" + text.substr(version.size() - 1)}) {
         write(bad);
         EXPECT_FALSE(ExactState::load(dir.c_str())) << bad.substr(0, 40);
         EXPECT_EQ(ExactState::dump(), kept);
     }
-    // A save of before the versions (its first line a record) and one
-    // without the file load their units alone: nothing of the file is taken.
-    write(records);
-    EXPECT_TRUE(ExactState::load(dir.c_str()));
-    EXPECT_EQ(ExactState::dump(), kept);
+    // A save of an older version, one of before the versions (its first
+    // line a record) and one without the file load their units alone:
+    // nothing of the file is taken.
+    for (const std::string& older : {sealed("version 1\n" + body), records}) {
+        write(older);
+        EXPECT_TRUE(ExactState::load(dir.c_str())) << older.substr(0, 40);
+        EXPECT_EQ(ExactState::dump(), kept);
+    }
     std::filesystem::remove(path);
     EXPECT_TRUE(ExactState::load(dir.c_str()));
     EXPECT_EQ(ExactState::dump(), kept);

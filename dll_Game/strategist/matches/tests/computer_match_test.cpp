@@ -231,10 +231,12 @@ const LaterSave LATER_SAVES[] = {
     // the start sequence waits for the computer players; placed again from
     // the load's set it started over
     {"duel", 5, 100, "a running sequence"},
-    // the fighters hold spots at their destination; a loaded fighter
-    // without its spot thought it had arrived (at 1100 no shot is in
-    // flight, which a load does not keep yet)
-    {"duel", 1100, 1200, "reserved spots"},
+    // the fighters hold spots at their destination (a loaded fighter
+    // without its spot thought it had arrived) and two shots are in
+    // flight (made again: they were lost)
+    {"duel", 1070, 1170, "reserved spots, shots in flight"},
+    // four parties' fleets on their way
+    {"melee", 400, 450, "four fleets"},
 };
 
 TEST(ComputerMatchSaves, ASaveAtAnotherTickPlaysOnAsTheMatchNeverSaved) {

@@ -1,0 +1,206 @@
+#include "core/Attribute.h"
+#include "core/ExactState.h"
+#include "core/ModifierState.h"
+#include "core/StateFields.h"
+#include "entities/Beam.h"
+#include "entities/Projectile.h"
+#include "entities/WeaponEntity.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+void carriedFields(StateFields& v, CarriedParams& c) {
+    v.f32("level", c.level);
+    int32_t words[2] = {c.word1, c.word2};
+    v.ints("words", words, 2);
+    c.word1 = words[0];
+    c.word2 = words[1];
+    handleFields(v, "owner", c.owner);
+    v.floats("parentPoint", c.parentPoint, 3);
+    handleFields(v, "parent", c.parent);
+    v.i32("parentTag", c.parentTag);
+    v.floats("parentPointVelocity", c.parentPointVelocity, 3);
+    v.f32("word14", c.word14);
+    v.floats("targetPoint", c.targetPoint, 3);
+    handleFields(v, "target", c.target);
+    v.i32("targetTag", c.targetTag);
+    v.floats("inheritedDirection", c.inheritedDirection, 3);
+}
+
+void particleStateFields(StateFields& v, ParticleState& s) {
+    float q[8] = {s.spin.w,        s.spin.x,        s.spin.y,        s.spin.z,
+                  s.orientation.w, s.orientation.x, s.orientation.y, s.orientation.z};
+    v.floats("position", s.position, 3);
+    v.floats("facing", s.facing, 3);
+    v.floats("up", s.up, 3);
+    v.floats("spin.orientation", q, 8);
+    v.floats("velocity", s.velocity, 3);
+    float rest[4] = {s.size, s.length, s.texOffset, s.opacity};
+    v.floats("size.length.texOffset.opacity", rest, 4);
+    if (!v.reading())
+        return;
+    s.spin = Quaternion(q[0], q[1], q[2], q[3]);
+    s.orientation = Quaternion(q[4], q[5], q[6], q[7]);
+    s.size = rest[0];
+    s.length = rest[1];
+    s.texOffset = rest[2];
+    s.opacity = rest[3];
+}
+
+// Everything the particle's step reads: its shape of flight came from the
+// emitter that fired it, not from the shot's prototype.
+void particleFields(StateFields& v, Particle& p) {
+    carriedFields(v, p.params);
+    int32_t kinds[13] = {
+        p.geometry,          p.srcLocation,   p.sourceIndex,   p.dstLocation, p.fireDirectionKind,
+        p.translationMethod, p.orbitAxisType, p.facingKind,    p.upKind,      p.sizeRelative,
+        p.stretch,           p.texNumFrames,  p.texNumVariants};
+    v.ints("kinds", kinds, 13);
+    if (v.reading()) {
+        p.geometry = kinds[0];
+        p.srcLocation = kinds[1];
+        p.sourceIndex = kinds[2];
+        p.dstLocation = kinds[3];
+        p.fireDirectionKind = kinds[4];
+        p.translationMethod = kinds[5];
+        p.orbitAxisType = kinds[6];
+        p.facingKind = kinds[7];
+        p.upKind = kinds[8];
+        p.sizeRelative = kinds[9];
+        p.stretch = kinds[10];
+        p.texNumFrames = kinds[11];
+        p.texNumVariants = kinds[12];
+    }
+    v.floats("spawnOffset", p.spawnOffset, 3);
+    v.floats("localVelocity", p.localVelocity, 3);
+    v.floats("fireDirection", p.fireDirection, 3);
+    v.floats("orbitAxis", p.orbitAxis, 3);
+    v.floats("facingDirection", p.facingDirection, 3);
+    v.floats("upDirection", p.upDirection, 3);
+    v.floats("orbitOffset", p.orbitOffset, 3);
+    float* const scalars[] = {&p.dietime,
+                              &p.fireSpeedRelative,
+                              &p.fireSpeedRelPower,
+                              &p.acceleration,
+                              &p.homingDistanceRange,
+                              &p.homingAngleRange,
+                              &p.homingAccuracy,
+                              &p.orbitSpeed,
+                              &p.zOffset,
+                              &p.rotSpeed,
+                              &p.rotAcceleration,
+                              &p.sizeRelPower,
+                              &p.scaling,
+                              &p.lengthenSpeed,
+                              &p.distanceScaling,
+                              &p.fullOpacity,
+                              &p.fadeInMoment,
+                              &p.fullOpacityMoment,
+                              &p.fadeOutMoment,
+                              &p.fading,
+                              &p.colorR,
+                              &p.colorG,
+                              &p.colorB,
+                              &p.texSpeed,
+                              &p.texSize,
+                              &p.texVariant,
+                              &p.speed,
+                              &p.spinAngle,
+                              &p.orbitPhase};
+    enum { SCALARS = sizeof scalars / sizeof scalars[0] };
+    float values[SCALARS];
+    for (int i = 0; i < SCALARS; ++i)
+        values[i] = *scalars[i];
+    v.floats("scalars", values, SCALARS);
+    if (v.reading())
+        for (int i = 0; i < SCALARS; ++i)
+            *scalars[i] = values[i];
+    v.i32("color", p.color);
+    v.flag("invertFacing", p.invertFacing);
+    v.flag("invertUp", p.invertUp);
+    v.flag("lengthReached", p.lengthReached);
+    v.flag("alive", p.alive);
+    particleStateFields(v, p.spawnState);
+    for (ParticleState& s : p.states)
+        particleStateFields(v, s);
+    // which of its three states is the previous, the current and the next
+    int32_t at[3] = {int32_t(p.previous - p.states), int32_t(p.current - p.states),
+                     int32_t(p.next - p.states)};
+    v.ints("previous.current.next", at, 3);
+    if (!v.reading() || !v.good())
+        return;
+    for (int32_t i : at)
+        if (i < 0 || i > 2) {
+            v.fail();
+            return;
+        }
+    p.previous = &p.states[at[0]];
+    p.current = &p.states[at[1]];
+    p.next = &p.states[at[2]];
+}
+
+void levelledFields(StateFields& v, Field* fields, int count) {
+    enum { UNION_WORDS = sizeof(Field::RangeValue) / 4 };
+    for (int i = 0; i < count && v.good(); ++i) {
+        Field& f = fields[i];
+        int32_t words[1 + UNION_WORDS] = {f.kind};
+        std::memcpy(words + 1, &f.range, sizeof f.range);
+        v.ints("field", words, 1 + UNION_WORDS);
+        if (v.reading() && v.good()) {
+            if (words[0] != f.kind) {
+                v.fail();
+                return;
+            }
+            std::memcpy(&f.range, words + 1, sizeof f.range);
+        }
+    }
+}
+
+} // namespace
+
+void WeaponEntity::stateFields(StateFields& v) {
+    v.flag("launched", launched);
+    v.flag("leftOwner", leftOwner);
+    particleFields(v, particle);
+    float info[4] = {record.age, record.lifetime, record.size, record.growth};
+    v.floats("age.lifetime.size.growth", info, 4);
+    v.i32("sourceIndex", record.sourceIndex);
+    if (v.reading()) {
+        record.age = info[0];
+        record.lifetime = info[1];
+        record.size = info[2];
+        record.growth = info[3];
+    }
+    carriedFields(v, context);
+    v.i32("effectDefinition", effectDefinition);
+    v.f32("hitPoints", hitPoints);
+    handleFields(v, "attachedTo", attachedTo);
+    int total = 0, definitionCount = 0;
+    Field* fields = getFields(&total, &definitionCount);
+    int32_t n = total;
+    if (!v.count("fields", n, 64))
+        return;
+    if (v.reading() && n != total) {
+        v.fail();
+        return;
+    }
+    levelledFields(v, fields, total);
+    modifierFields(v);
+}
+
+void Projectile::stateFields(StateFields& v) {
+    WeaponEntity::stateFields(v);
+    v.i32("state", state);
+    v.flag("clearedOnClone", clearedOnClone);
+    v.floats("hitPoint", hitPoint, 3);
+    v.i32("hiddenObjects", hiddenObjects);
+    v.flag("mayHitGrowing", mayHitGrowing);
+    v.flag("incoming", incoming);
+}
+
+void Beam::stateFields(StateFields& v) {
+    WeaponEntity::stateFields(v);
+    v.i32("state", state);
+}
