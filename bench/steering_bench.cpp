@@ -106,8 +106,8 @@ struct Battle {
             s->maxHitPoints = s->hitPoints = 300.0f;
             s->speedAttribute = float(i % 5);
             ShipScript* script = ShipScript::of(e);
-            script->nearDistance = 0.0f;
-            script->farDistance = 40.0f;
+            script->flight.nearDistance = 0.0f;
+            script->flight.farDistance = 40.0f;
             ships.push_back(script);
         }
         tick();
