@@ -148,6 +148,10 @@ bool World::Key::operator<(const Key& o) const {
     return id < o.id;
 }
 
+namespace {
+uint64_t worldsMade = 0;
+} // namespace
+
 World* World::current() {
     return Framework::framework ? Framework::framework->world : nullptr;
 }
@@ -155,7 +159,8 @@ World* World::current() {
 World::World()
     : phaseStart(0), protoClockBase(0), collisionTree(nullptr), scene(nullptr), detectCount(0), version(0),
       slots(INITIAL_SLOTS, nullptr), ids(INITIAL_SLOTS, 0), freeId(0), count(0), peakCount(0),
-      protoTable(new ProtoTable(this)), lastSpawnedGroup(new Group()), idLookups(0), ownerChanged(false) {
+      protoTable(new ProtoTable(this)), lastSpawnedGroup(new Group()), idLookups(0), ownerChanged(false),
+      serial(++worldsMade) {
     for (int& n : ownIterators)
         n = -1;
     for (std::size_t& c : cursors)

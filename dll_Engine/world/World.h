@@ -128,6 +128,10 @@ public:
     int getSlotCount() const { return int(slots.size()); }
     int getIdLookups() const { return idLookups; }
     void setOwnerChanged() { ownerChanged = true; }
+    // Which world of the process this is (1 for the first): what the game
+    // keeps beside a match, as the effects' own generator, starts again
+    // with a new one, so a second match plays as in a fresh process.
+    uint64_t getSerial() const { return serial; }
 
     // ---- prototypes ----
     Entity* getPrototype(const char* name, bool loadGraphics);
@@ -301,6 +305,7 @@ private:
     Group* lastSpawnedGroup;
     int32_t idLookups;
     bool ownerChanged;
+    const uint64_t serial;
     // An entity was placed or kept new since the last admission.
     bool admissionDue = false;
 };

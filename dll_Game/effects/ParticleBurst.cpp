@@ -8,6 +8,7 @@
 #include "core/NameText.h"
 #include "framework/Framework.h"
 #include "lua/EventReactor.h"
+#include "world/World.h"
 #include "graphics/Frustum.h"
 #include "graphics/GeometryData.h"
 #include "graphics/GraphicsObject.h"
@@ -38,9 +39,18 @@ bool watched() {
 }
 
 // What a burst shows depends on the camera (it moves only the particles
-// in view), so it never draws from the rules' generator.
+// in view), so it never draws from the rules' generator. Its particles'
+// lives still decide when a shot is gone, so each world starts it from
+// the same seed: a match after another one in the process plays alike.
+const uint64_t DRAWING_SEED = 0xb0257;
 Random& drawingRandom() {
-    static Random random(0xb0257);
+    static Random random(DRAWING_SEED);
+    static uint64_t world = 0;
+    const World* w = World::current();
+    if (w && w->getSerial() != world) {
+        world = w->getSerial();
+        random.setSeed(DRAWING_SEED);
+    }
     return random;
 }
 

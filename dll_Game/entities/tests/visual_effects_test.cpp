@@ -23,6 +23,7 @@
 #include "graphics/body/Tag.h"
 #include "core/FiredWeaponEffect.h"
 #include "world/TagLink.h"
+#include "world/World.h"
 #include "view/particles/Particle.h"
 #include "core/Attribute.h"
 #include "core/Ship.h"
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -623,6 +625,34 @@ TEST_F(OrganTagsTest, BurstsDrawFromTheirOwnGenerator) {
     }
     EXPECT_GT(b->particles.size(), 0u);
     EXPECT_EQ(sim.fw().random->getUsage(), rules);
+}
+
+// A particle's life decides when a shot is gone, so a match after another
+// one in the process draws the lives a fresh process would.
+TEST(ParticleBurstWorlds, EachWorldDrawsTheSameLivesFromTheStart) {
+    SimFramework sim;
+    auto proto = burstOf(sim, "shape spark\nspawnTime -1\nspawnFreq 20 5\nlifetime 1 0.5\ndietime 2 1\n"
+                              "srcLocation 2\n");
+    auto lives = [&] {
+        auto b = running(*proto);
+        for (int i = 0; i < 5; ++i)
+            tick(*b);
+        std::vector<float> d;
+        for (const Particle* p : b->particles)
+            d.push_back(p->dietime);
+        return d;
+    };
+    World first;
+    sim.fw().world = &first;
+    const std::vector<float> a = lives();
+    const std::vector<float> later = lives();
+    World second;
+    sim.fw().world = &second;
+    const std::vector<float> b = lives();
+    sim.fw().world = nullptr;
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(later, a) << "within one world the generator goes on";
+    EXPECT_EQ(b, a) << "a new world starts it again";
 }
 
 TEST_F(OrganTagsTest, ATurretsMeshTurnsWithItsAimAndItsTagsStay) {
