@@ -6,6 +6,7 @@
 // median and the 99th percentile of one tick in milliseconds, and ships per
 // millisecond of the whole tick, and the steering part alone.
 #include "Measured.h"
+#include "foundation/FloatBits.h"
 #include "RunTree.h"
 
 #include "foundation/Random.h"
@@ -106,8 +107,8 @@ struct Battle {
             s->maxHitPoints = s->hitPoints = 300.0f;
             s->speedAttribute = float(i % 5);
             ShipScript* script = ShipScript::of(e);
-            script->nearDistance = 0.0f;
-            script->farDistance = 40.0f;
+            script->flight.nearDistance = 0.0f;
+            script->flight.farDistance = 40.0f;
             ships.push_back(script);
         }
         tick();
@@ -158,11 +159,8 @@ void SteeringTick(benchmark::State& state) {
     for (ShipScript* s : battle.ships) {
         float at[3];
         s->getOwner()->getPosition(at, TickPhysicsObject::NEXT);
-        for (float f : at) {
-            uint32_t bits;
-            std::memcpy(&bits, &f, sizeof bits);
-            digest = (digest ^ bits) * 16777619u;
-        }
+        for (float f : at)
+            digest = (digest ^ FloatBits::of(f)) * 16777619u;
     }
     state.counters["positions_digest"] = double(digest % 1000000u);
     std::sort(ticks.begin(), ticks.end());

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!s)
         return 0;
     s->start();
-    s->orderMode = data[0] % 3;
+    s->orders.orderMode = data[0] % 3;
     const int party = int(int8_t(data[1])) % 3;
     Framework::framework->messenger->registerListener(ShipScript::EVENT_ORDER_DONE);
     // The rest as messages of up to 80 words, each led by its kind byte.
@@ -39,11 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e->receiveMessage(m);
     }
     s->think();
-    fuzz::check(!s->orderQueue.empty(), "the queue is never empty");
-    const bool known = s->currentOrder == &s->instantOrder || s->currentOrder == &s->heldOrder ||
-                       s->currentOrder == s->orderQueue.front();
+    fuzz::check(!s->orders.orderQueue.empty(), "the queue is never empty");
+    const bool known = s->orders.currentOrder == &s->orders.instantOrder ||
+                       s->orders.currentOrder == &s->orders.heldOrder ||
+                       s->orders.currentOrder == s->orders.orderQueue.front();
     fuzz::check(known, "the current order is one of the ship's entries");
-    for (int c : s->subsystemSuspensions)
+    for (int c : s->orders.subsystemSuspensions)
         fuzz::check(c >= 0, "suspension counters stay at 0 or more");
     for (int id = 0; id < ShipScript::NUM_ACTIONS; ++id)
         fuzz::check(s->action(id).suspendCount >= 0, "action suspensions stay at 0 or more");

@@ -7,6 +7,7 @@
 // the closing line to the engine, and what reads writes lines that read
 // back the same.
 #include "FuzzShips.h"
+#include "foundation/FloatBits.h"
 
 #include "foundation/File.h"
 #include "script/Func.h"
@@ -114,8 +115,7 @@ void requests(Strategist* s, Input& in, const std::vector<Handle>& pool) {
                 // Small values most of the time, any bits now and then.
                 int32_t v = pick < 200 ? int32_t(pick % 12) - 2 : in.word();
                 if (f->params[i].typeId == Type::FLOAT && pick < 200) {
-                    const float x = float(v) * 25.0f;
-                    std::memcpy(&v, &x, sizeof v);
+                    v = FloatBits::signedOf(float(v) * 25.0f);
                 }
                 std::memcpy(at, &v, sizeof v);
             }

@@ -4,6 +4,7 @@
 // collector: every path stays inside its buffer, nothing is posted past
 // its arguments.
 #include "FuzzGame.h"
+#include "foundation/FloatBits.h"
 
 #include "lua/EventReactor.h"
 #include "interface/MGuiInfoCollector.h"
@@ -47,9 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (w & 1) {
                     args[i] = EventData(std::to_string(int32_t(w)).c_str());
                 } else {
-                    float f;
-                    std::memcpy(&f, &w, sizeof f);
-                    args[i] = EventData(double(f));
+                    args[i] = EventData(double(FloatBits::toFloat(w)));
                 }
             }
             gEventReactor.postEvent("UIORD_DONE", args[0], args[1], args[2], args[3], args[4], args[5],

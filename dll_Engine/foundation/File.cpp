@@ -285,8 +285,8 @@ void File::getFileName(const char* path, char* out) {
         out[n] = 0;
         return;
     }
-    // Kept from the original engine: the length limit is the dot's position in
-    // the whole path, so a name keeps its extension when its folder part is long.
+    // The length limit is the dot's position in the whole path, so a name
+    // keeps its extension when its folder part is long.
     size_t n = strlen(s + 1);
     if (dot && dot > s && (size_t)(dot - path) < n)
         n = (size_t)(dot - path);

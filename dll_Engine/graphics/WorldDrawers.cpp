@@ -1,6 +1,7 @@
 #include "graphics/WorldDrawers.h"
 
 #include "framework/Framework.h"
+#include "graphics/AnimationController.h"
 #include "graphics/Bounds.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/IRenderer.h"
@@ -80,10 +81,29 @@ void applyBonePose(const GraphicsObject* object, bool absolute) {
 void drawObject(GraphicsObject* object, bool absolute) {
     if (!object)
         return;
+    IRenderer* r = renderer();
     glPushMatrix();
-    applyBonePose(object, absolute);
-    if (IRenderer* r = renderer())
-        r->drawObjectWithMode(4, object);
+    const AnimationController* c = object->getAnimCtrl();
+    if (r && c && c->isSkinned()) {
+        // A skinned object stands where each of its bones puts its
+        // vertices: the renderer skins it in the world, and relative to its
+        // sector the sector's pose comes off first.
+        const Bone* bone = object->getBone(0);
+        const TickPhysicsObject* sector = bone ? bone->getSectorPose() : nullptr;
+        if (!absolute && sector) {
+            float sp[3];
+            sector->interpPosition(sp);
+            Quaternion inv = sector->interpOrientation();
+            inv.conjugate();
+            rotate(inv);
+            glTranslatef(-sp[0], -sp[1], -sp[2]);
+        }
+        r->drawSceneObject(object);
+    } else {
+        applyBonePose(object, absolute);
+        if (r)
+            r->drawObjectWithMode(4, object);
+    }
     glPopMatrix();
 }
 

@@ -13,7 +13,8 @@ namespace graphics {
 namespace drawers {
 namespace gl {
 
-// The mesh through the renderer (mode 4) under bone 0's interpolated pose;
+// The mesh through the renderer (mode 4) under bone 0's interpolated pose,
+// or, when the object is skinned, where each of its bones puts its vertices;
 // absolute false makes that pose relative to the bone's sector.
 void drawObject(GraphicsObject* object, bool absolute);
 // Multiplies the modelview matrix by bone 0's interpolated pose and the

@@ -263,16 +263,18 @@ void ParticleBurst::move() {
     const Burst::RandomScope own(&drawingRandom());
     readFastUpdate();
     const int method = burst.flagsValue(Burst::TRANSLATION_METHOD);
-    if (method == 0 || method == 1) {
+    // The bounds only say where to look for the particles when drawing.
+    const bool seen = watched();
+    if (seen && (method == 0 || method == 1)) {
         float c[3];
         if (Burst::getPosition(burst.flagsValue(Burst::SRC_LOCATION), 1, burst.params, c, 0))
             std::copy(c, c + 3, bounds.centre);
     }
     if (!particles.empty()) {
         const Burst::RemovalMode removal = state != RUNNING ? Burst::RemovalMode(2) : Burst::REMOVE_DYING;
-        const Burst::UpdateMode mode = !watched() ? Burst::LIFE_ONLY
-                                       : drawn    ? Burst::MOVE_AND_LOOKS
-                                                  : Burst::MOVE_ONLY;
+        const Burst::UpdateMode mode = !seen   ? Burst::LIFE_ONLY
+                                       : drawn ? Burst::MOVE_AND_LOOKS
+                                               : Burst::MOVE_ONLY;
         const int removed = burst.update((int)particles.size(), particles.data(), particleInfos.data(), mode,
                                          removal, burst.tagSources, burst.sourceCount, removedPerSource,
                                          nullptr, method == Particle::POINT_BOUND ? &bounds : nullptr);
@@ -280,7 +282,7 @@ void ParticleBurst::move() {
         particleInfos.resize(particleInfos.size() - (size_t)removed);
     }
     if (burst.state != Burst::FINISHED && !stopped) {
-        burst.lifeOnly = !watched();
+        burst.lifeOnly = !seen;
         burst.advance(lastPerSource);
         const int live = (int)particles.size();
         // an idle engine keeps its emitter's time but shows nothing
@@ -302,7 +304,7 @@ void ParticleBurst::move() {
         state = FINISHED;
         return;
     }
-    if (!particles.empty()) {
+    if (seen && !particles.empty()) {
         if (method == 0 || method == 1) {
             float a[3], b[3];
             const CarriedParams& p = burst.params;

@@ -58,7 +58,7 @@ bool livingShip(Entity* e) {
 // ---- target choice ----
 
 void ShipScript::scanNearby(float radius, const float* point) {
-    nearby.clear();
+    combat.nearby.clear();
     GameState* match = GameState::current();
     if (!match)
         return;
@@ -75,10 +75,10 @@ void ShipScript::scanNearby(float radius, const float* point) {
         if (s && e != entity && e->getPlayer() != own && match->attitude(own, e) == Player::HOSTILE &&
             !s->isDead && !s->beingInvaded && !s->isSafeFrom(own) &&
             !(ship && ship->isSafeFrom(e->getPlayer())) && s->lifeState != Ship::BEING_CREATED &&
-            s->lifeState != Ship::GROWING && !(e->getHandle() == guardTarget))
-            nearby.add(e->getHandle());
+            s->lifeState != Ship::GROWING && !(e->getHandle() == combat.guardTarget))
+            combat.nearby.add(e->getHandle());
     });
-    threatCount = nearby.getSize();
+    combat.threatCount = combat.nearby.getSize();
 }
 
 bool ShipScript::findTarget(float radius, const float* point, bool nearest) {
@@ -86,8 +86,8 @@ bool ShipScript::findTarget(float radius, const float* point, bool nearest) {
     scanNearby(radius, point);
     if (!ship)
         return false;
-    Entity* attacker = resolve(lastAttacker);
-    if (ship->isUnderAttack() && livingShip(attacker) && nearby.isMember(attacker->getHandle())) {
+    Entity* attacker = resolve(combat.lastAttacker);
+    if (ship->isUnderAttack() && livingShip(attacker) && combat.nearby.isMember(attacker->getHandle())) {
         setTarget(attacker->getHandle());
         computeRange(2, nullptr, true);
         return hasValidTarget();
@@ -99,8 +99,8 @@ bool ShipScript::findTarget(float radius, const float* point, bool nearest) {
     float bestValue = 0.0f;
     bool found = false;
     const int numWeapons = std::min(Attribute::getNumWeapons(), int(Attribute::MAX_WEAPONS));
-    keepMembers(nearby, [&](const Handle&, int i) {
-        Entity* e = nearby.getEntity(i);
+    keepMembers(combat.nearby, [&](const Handle&, int i) {
+        Entity* e = combat.nearby.getEntity(i);
         Ship* s = e ? Ship::of(e) : nullptr;
         if (!e || (s && s->category == Ship::STATION))
             return false;
@@ -139,16 +139,16 @@ bool ShipScript::findTarget(float radius, const float* point, bool nearest) {
 // Once a second, whichever action asks first in the tick.
 void ShipScript::refreshThreats() {
     const float now = float(SimClock::tickCount()) * tickLength();
-    if (threatTimer > 0.0f && now >= threatTimer && now - threatTimer < 1.0f)
+    if (combat.threatTimer > 0.0f && now >= combat.threatTimer && now - combat.threatTimer < 1.0f)
         return;
-    threatTimer = now > 0.0f ? now : tickLength();
-    const Group kept = nearby;
+    combat.threatTimer = now > 0.0f ? now : tickLength();
+    const Group kept = combat.nearby;
     scanNearby(sensorRange(), nullptr);
-    nearby = kept;
+    combat.nearby = kept;
 }
 
 bool ShipScript::threatsNear() const {
-    return threatCount > 0;
+    return combat.threatCount > 0;
 }
 
 // ---- the stances ----
@@ -161,9 +161,9 @@ void ShipScript::fireAtWill(int id) {
         a.starting = false;
         ship->fireAllWeapons = false;
         switchOn(FIRE_SECONDARY, false);
-        targetState = -1;
+        combat.targetState = -1;
         switchOn(HALTING, false);
-        fireAtWillTimer = 0.0f;
+        combat.fireAtWillTimer = 0.0f;
         return;
     }
     refreshThreats();
@@ -173,14 +173,14 @@ void ShipScript::fireAtWill(int id) {
             switchOver(CHASE, HALTING);
         return;
     }
-    fireAtWillTimer += tickLength();
-    if (hasValidTarget() && fireAtWillTimer < 10.0f)
+    combat.fireAtWillTimer += tickLength();
+    if (hasValidTarget() && combat.fireAtWillTimer < 10.0f)
         return;
     if (!findTarget(shortestWeaponRange(), nullptr, true))
         findTarget(sensorRange() + entity->getAvoidanceRadius(), nullptr, true);
-    fireAtWillTimer = 0.0f;
+    combat.fireAtWillTimer = 0.0f;
     releaseWeapons();
-    if (targetState == 2) {
+    if (combat.targetState == 2) {
         computeRange(2, nullptr, true);
         switchOver(HALTING, CHASE);
         switchOn(EXPLICIT_ATTACK, false);
@@ -210,17 +210,17 @@ void ShipScript::holdPosition(int id) {
         }
         switchOn(EXPLICIT_ATTACK, false);
         switchOn(FIRE_SECONDARY, false);
-        holdTimer = 0.0f;
+        combat.holdTimer = 0.0f;
         return;
     }
     if (std::fabs(p[1]) <= 10.0f && !isActionRunning(TURNING_ONLY))
         switchOver(MOVE_TO, TURNING_ONLY);
     if (ship->holdFire)
         return;
-    holdTimer += tickLength();
-    if (holdTimer >= 1.0f) {
-        holdTimer = 0.0f;
-        if (targetState != 4 && findTarget(shortestWeaponRange(), nullptr, false))
+    combat.holdTimer += tickLength();
+    if (combat.holdTimer >= 1.0f) {
+        combat.holdTimer = 0.0f;
+        if (combat.targetState != 4 && findTarget(shortestWeaponRange(), nullptr, false))
             computeRange(2, nullptr, true);
     }
 }
@@ -230,7 +230,7 @@ void ShipScript::guardReturn(int from) {
     switchOff(EXPLICIT_ATTACK, true);
     switchOver(from, MOVE_TO);
     computeRange(14, nullptr, true);
-    guardPhase = 0;
+    combat.guardPhase = 0;
     releaseWeapons();
 }
 
@@ -243,19 +243,19 @@ void ShipScript::guardPointAction(int id) {
             return;
         a.starting = false;
         ship->dockState = 5;
-        const int code = currentOrder ? currentOrder->code : -1;
+        const int code = orders.currentOrder ? orders.currentOrder->code : -1;
         if (code == -1 || code == STOP_ORDER) {
-            halted = false;
-            guardPhase = 1;
+            flight.halted = false;
+            combat.guardPhase = 1;
             switchOn(HALTING, false);
         } else {
-            guardPhase = 0;
+            combat.guardPhase = 0;
             switchOn(MOVE_TO, false);
         }
         computeRange(14, nullptr, true);
-        guardRadius = 400.0f;
+        combat.guardRadius = 400.0f;
         switchOn(FIRE_SECONDARY, false);
-        guardTimer = 0.0f;
+        combat.guardTimer = 0.0f;
         return;
     }
     refreshThreats();
@@ -263,47 +263,47 @@ void ShipScript::guardPointAction(int id) {
     entity->getPosition(p, TickPhysicsObject::NEXT);
     const float d = between(destination, p);
     const float own = entity->getAvoidanceRadius();
-    if (ship->holdFire && guardPhase != 1) {
+    if (ship->holdFire && combat.guardPhase != 1) {
         for (int moving : {MOVE_TO, CHASE, TURNING_ONLY})
             if (actions[moving].active)
                 switchOver(moving, HALTING);
         switchOn(HALTING, false);
         switchOff(EXPLICIT_ATTACK, true);
-        guardPhase = 1;
+        combat.guardPhase = 1;
         return;
     }
-    switch (guardPhase) {
+    switch (combat.guardPhase) {
     case 0:
-        if (d - own <= guardArrive || ship->isUnderAttack()) {
-            guardPhase = 2;
+        if (d - own <= combat.guardArrive || ship->isUnderAttack()) {
+            combat.guardPhase = 2;
             switchOver(MOVE_TO, HALTING);
         }
         break;
     case 1:
-        if (halted) {
+        if (flight.halted) {
             destination[0] = p[0];
             destination[1] = 0.0f;
             destination[2] = p[2];
-            guardPhase = 0;
+            combat.guardPhase = 0;
             switchOver(HALTING, MOVE_TO);
         }
         break;
     case 2: {
-        if (isActionRunning(ATTACK) && targetState == 4)
+        if (isActionRunning(ATTACK) && combat.targetState == 4)
             break;
-        guardTimer += tickLength();
-        if (threatsNear() && (ship->isUnderAttack() || guardTimer >= 1.0f)) {
-            guardTimer = 0.0f;
+        combat.guardTimer += tickLength();
+        if (threatsNear() && (ship->isUnderAttack() || combat.guardTimer >= 1.0f)) {
+            combat.guardTimer = 0.0f;
             if (!findTarget(shortestWeaponRange(), destination, true))
-                findTarget(guardRadius, destination, true);
-            if (hasValidTarget() && !(target == guardTarget)) {
-                guardPhase = 3;
+                findTarget(combat.guardRadius, destination, true);
+            if (hasValidTarget() && !(target == combat.guardTarget)) {
+                combat.guardPhase = 3;
                 computeRange(2, nullptr, true);
                 switchOff(HALTING, true);
                 switchOn(EXPLICIT_ATTACK, false);
                 switchOver(MOVE_TO, CHASE);
                 switchOn(CHASE, false);
-                dockSteerFlag = true;
+                flight.dockSteerFlag = true;
             }
         }
         break;
@@ -311,14 +311,14 @@ void ShipScript::guardPointAction(int id) {
     case 3:
         if (hasValidTarget()) {
             computeRange(2, nullptr, true);
-            if (d - own > guardLeash - 10.0f) {
-                guardPhase = 4;
+            if (d - own > combat.guardLeash - 10.0f) {
+                combat.guardPhase = 4;
                 halting(HALTING);
             }
-        } else if (findTarget(guardRadius, nullptr, true)) {
+        } else if (findTarget(combat.guardRadius, nullptr, true)) {
             computeRange(2, nullptr, true);
-            if (d - own > guardLeash - 10.0f)
-                guardPhase = 4;
+            if (d - own > combat.guardLeash - 10.0f)
+                combat.guardPhase = 4;
         } else {
             guardReturn(CHASE);
         }
@@ -326,15 +326,15 @@ void ShipScript::guardPointAction(int id) {
     case 4: {
         Entity* t = resolve(target);
         if (hasValidTarget() && t && speedSquared(t) >= 1.0f &&
-            d <= own + guardLeash + t->getAvoidanceRadius())
+            d <= own + combat.guardLeash + t->getAvoidanceRadius())
             break;
         // around the guard point: an intruder past the leash is let go
-        if (!findTarget(guardLeash, destination, true))
+        if (!findTarget(combat.guardLeash, destination, true))
             guardReturn(actions[TURNING_ONLY].active ? TURNING_ONLY : CHASE);
         break;
     }
     default:
-        guardPhase = 0;
+        combat.guardPhase = 0;
         break;
     }
 }
@@ -351,7 +351,7 @@ void ShipScript::attack(int id) {
         switchOn(FOLLOWING, false);
         switchOn(EXPLICIT_ATTACK, false);
         switchOn(FIRE_SECONDARY, false);
-        entity->getPosition(attackStart, TickPhysicsObject::NEXT);
+        entity->getPosition(combat.attackStart, TickPhysicsObject::NEXT);
         return;
     }
     if (!hasValidTarget())
@@ -364,27 +364,27 @@ void ShipScript::attackMove(int id) {
         return;
     if (a.starting) {
         a.starting = false;
-        attackMoveEngaged = false;
+        combat.attackMoveEngaged = false;
         switchOn(MOVING, false);
         switchOn(FIRE_SECONDARY, false);
-        attackMoveTimer = 0.0f;
+        combat.attackMoveTimer = 0.0f;
         return;
     }
-    if (attackMoveEngaged) {
+    if (combat.attackMoveEngaged) {
         if (!hasValidTarget()) {
             switchOver(CHASE, MOVING);
-            attackMoveEngaged = false;
+            combat.attackMoveEngaged = false;
             switchOff(EXPLICIT_ATTACK, true);
         }
         return;
     }
-    attackMoveTimer += tickLength();
-    if (attackMoveTimer < 1.0f)
+    combat.attackMoveTimer += tickLength();
+    if (combat.attackMoveTimer < 1.0f)
         return;
-    attackMoveTimer = 0.0f;
+    combat.attackMoveTimer = 0.0f;
     if (findTarget(sensorRange(), nullptr, false)) {
         switchOver(MOVING, CHASE);
-        attackMoveEngaged = true;
+        combat.attackMoveEngaged = true;
         switchOn(EXPLICIT_ATTACK, false);
     }
 }
@@ -393,7 +393,7 @@ void ShipScript::guardEntity(int id) {
     Action& a = actions[id];
     if (a.stopping || !ship)
         return;
-    Entity* g = resolve(guardTarget);
+    Entity* g = resolve(combat.guardTarget);
     Ship* gs = g && (g->getType() & SHIP_TYPE) ? Ship::of(g) : nullptr;
     GameState* match = GameState::current();
     if (a.starting) {
@@ -402,77 +402,78 @@ void ShipScript::guardEntity(int id) {
         a.starting = false;
         computeRange(13, nullptr, true);
         if (gs)
-            guardRadius = 400.0f;
+            combat.guardRadius = 400.0f;
         switchOn(CHASE, false);
         switchOn(FIRE_SECONDARY, false);
-        guardPhase = 0;
-        guardTimer = 0.0f;
+        combat.guardPhase = 0;
+        combat.guardTimer = 0.0f;
         if (g) {
-            guardOwner = g->getPlayer();
-            guardAttitude = match ? int32_t(match->attitude(entity->getPlayer(), g)) : 0;
-            guardTypeBits = int32_t(g->getType());
-            guardWasDead = gs && gs->isDead;
+            combat.guardOwner = g->getPlayer();
+            combat.guardAttitude = match ? int32_t(match->attitude(entity->getPlayer(), g)) : 0;
+            combat.guardTypeBits = int32_t(g->getType());
+            combat.guardWasDead = gs && gs->isDead;
         }
         return;
     }
-    if (!g || g->getPlayer() != guardOwner ||
-        (match && int32_t(match->attitude(entity->getPlayer(), g)) != guardAttitude) ||
-        (gs && gs->isDead && !guardWasDead)) {
+    if (!g || g->getPlayer() != combat.guardOwner ||
+        (match && int32_t(match->attitude(entity->getPlayer(), g)) != combat.guardAttitude) ||
+        (gs && gs->isDead && !combat.guardWasDead)) {
         endMove(SUCCESS);
         return;
     }
     refreshThreats();
     const float gapToGuarded = entity->distanceTo(g) - entity->getAvoidanceRadius() - g->getAvoidanceRadius();
-    if (guardPhase == 3) {
+    if (combat.guardPhase == 3) {
         if (!hasValidTarget() && gs && gs->isUnderAttack()) {
             ShipScript* gScript = ShipScript::of(g);
-            Entity* attacker = gScript ? resolve(gScript->lastAttacker) : nullptr;
+            Entity* attacker = gScript ? resolve(gScript->combat.lastAttacker) : nullptr;
             if (livingShip(attacker))
                 setTarget(attacker->getHandle());
         }
-        if (!hasValidTarget() || gapToGuarded > guardRadius) {
-            guardPhase = 0;
+        if (!hasValidTarget() || gapToGuarded > combat.guardRadius) {
+            combat.guardPhase = 0;
             ship->rememberedEnemy.setDummy();
-            setTarget(guardTarget);
+            setTarget(combat.guardTarget);
             computeRange(13, nullptr, true);
             switchOff(EXPLICIT_ATTACK, true);
         }
         return;
     }
-    guardTimer += tickLength();
+    combat.guardTimer += tickLength();
     const bool attacked = ship->isUnderAttack() || (gs && gs->isUnderAttack());
-    if ((gapToGuarded <= guardRadius || attacked) && threatsNear() && (attacked || guardTimer >= 1.0f)) {
-        guardTimer = 0.0f;
+    if ((gapToGuarded <= combat.guardRadius || attacked) && threatsNear() &&
+        (attacked || combat.guardTimer >= 1.0f)) {
+        combat.guardTimer = 0.0f;
         float at[3] = {};
         g->getPosition(at, TickPhysicsObject::NEXT);
-        if (findTarget(g->getAvoidanceRadius() + guardRadius, at, false)) {
-            guardPhase = 3;
+        if (findTarget(g->getAvoidanceRadius() + combat.guardRadius, at, false)) {
+            combat.guardPhase = 3;
             computeRange(2, nullptr, true);
             switchOn(EXPLICIT_ATTACK, false);
         } else {
-            setTarget(guardTarget);
+            setTarget(combat.guardTarget);
         }
     }
-    if (guardTimer >= 1.0f)
-        guardTimer = 0.0f;
+    if (combat.guardTimer >= 1.0f)
+        combat.guardTimer = 0.0f;
 }
 
 void ShipScript::guardAttack(int id) {
     Action& a = actions[id];
     if (a.stopping)
         return;
-    Entity* g = resolve(guardTarget);
+    Entity* g = resolve(combat.guardTarget);
     if (a.starting) {
         if (leaveCarrierFirst(GUARD_ATTACK, true))
             return;
         a.starting = false;
-        guardRadius = guardRange;
+        combat.guardRadius = combat.guardRange;
         computeRange(2, nullptr, true);
         switchOn(CHASE, false);
         switchOn(EXPLICIT_ATTACK, false);
         switchOn(FIRE_SECONDARY, false);
-        guardEngaged = false;
-        guardTimer = 0.0f;
+        combat.guardEngaged = false;
+        combat.guardTimer = 0.0f;
         return;
     }
     GameState* match = GameState::current();
@@ -482,24 +483,24 @@ void ShipScript::guardAttack(int id) {
         endMove(SUCCESS);
         return;
     }
-    if (!guardEngaged) {
-        guardTimer -= tickLength();
-        if (guardTimer > 0.0f)
+    if (!combat.guardEngaged) {
+        combat.guardTimer -= tickLength();
+        if (combat.guardTimer > 0.0f)
             return;
-        guardTimer = 1.0f;
+        combat.guardTimer = 1.0f;
         float at[3] = {};
         g->getPosition(at, TickPhysicsObject::NEXT);
-        if (findTarget(g->getAvoidanceRadius() + guardRadius, at, false))
-            guardEngaged = true;
+        if (findTarget(g->getAvoidanceRadius() + combat.guardRadius, at, false))
+            combat.guardEngaged = true;
         else
-            setTarget(guardTarget);
+            setTarget(combat.guardTarget);
         return;
     }
     Entity* t = resolve(target);
     if (!hasValidTarget() || !t ||
-        t->distanceTo(g) - t->getAvoidanceRadius() - g->getAvoidanceRadius() > guardRadius) {
-        setTarget(guardTarget);
-        guardEngaged = false;
+        t->distanceTo(g) - t->getAvoidanceRadius() - g->getAvoidanceRadius() > combat.guardRadius) {
+        setTarget(combat.guardTarget);
+        combat.guardEngaged = false;
     }
 }
 
@@ -553,16 +554,16 @@ void ShipScript::fireSecondary(int id) {
         return;
     if (a.starting) {
         a.starting = false;
-        secondaryTimer = 0.0f;
-        nearby.clear();
+        combat.secondaryTimer = 0.0f;
+        combat.nearby.clear();
         return;
     }
     refreshThreats();
-    if (ship->holdFire || threatCount == 0)
+    if (ship->holdFire || combat.threatCount == 0)
         return;
-    secondaryTimer += tickLength();
-    if (secondaryTimer >= 1.0f) {
-        secondaryTimer = 0.0f;
+    combat.secondaryTimer += tickLength();
+    if (combat.secondaryTimer >= 1.0f) {
+        combat.secondaryTimer = 0.0f;
         scanNearby(sensorRange(), nullptr);
     }
     const int numWeapons = std::min(Attribute::getNumWeapons(), int(Attribute::MAX_WEAPONS));
@@ -576,8 +577,8 @@ void ShipScript::fireSecondary(int id) {
             continue;
         Weapon& block = ship->weaponBlocks.edit(r.runningWeapon);
         if (block.workTarget.isDummy()) {
-            for (int i = 0; i < nearby.getSize(); ++i) {
-                Entity* e = nearby.getEntity(i);
+            for (int i = 0; i < combat.nearby.getSize(); ++i) {
+                Entity* e = combat.nearby.getEntity(i);
                 if (!e || (category == 0 && !livingShip(e)))
                     continue;
                 if (Attribute::evaluateWeaponOnTarget(w, e->getHandle(), entity->getHandle(), nullptr, 0) < 0)
@@ -589,7 +590,7 @@ void ShipScript::fireSecondary(int id) {
                     continue;
                 if (ship->fireWeapon(w, launcher, -1, direction, e->getHandle(), at)) {
                     ship->lastFireTick = SimClock::tickCount();
-                    weaponsEngaged = true;
+                    combat.weaponsEngaged = true;
                 }
                 break;
             }
@@ -605,7 +606,7 @@ void ShipScript::fireSecondary(int id) {
         if (aimed && !(flying->context.target == target)) {
             float at[3] = {};
             aimed->getPosition(at, TickPhysicsObject::NEXT);
-            stopIt = !livingShip(aimed) || !nearby.isMember(aimed->getHandle()) ||
+            stopIt = !livingShip(aimed) || !combat.nearby.isMember(aimed->getHandle()) ||
                      findLauncher(w, at, nullptr, false, nullptr) < 0;
         }
         if (stopIt)
@@ -634,7 +635,7 @@ void ShipScript::hostileAct(int weapon, Entity* victim) {
 // mode 0 no target, 1 the target entity, 2 the destination point.
 void ShipScript::fireSpecial(int id, int mode) {
     Action& a = actions[id];
-    const int slot = specialSlot;
+    const int slot = combat.specialSlot;
     const bool known = ship && slot >= 0 && slot < Attribute::MAX_WEAPONS;
     const int running = known ? ship->weaponRecords[slot].runningWeapon : -1;
     if (a.stopping) {
@@ -644,8 +645,8 @@ void ShipScript::fireSpecial(int id, int mode) {
     }
     if (a.starting) {
         a.starting = false;
-        specialSlot = currentOrder ? currentOrder->intArg(0) : -1;
-        specialFired = false;
+        combat.specialSlot = orders.currentOrder ? orders.currentOrder->intArg(0) : -1;
+        combat.specialFired = false;
         if (mode == 2)
             switchOn(MOVE_TO, false);
         return;
@@ -660,11 +661,11 @@ void ShipScript::fireSpecial(int id, int mode) {
     if (mode == 1 && (!hasValidTarget() || !t)) {
         if (busy)
             ship->sendOrderToTarget(running, entity->getHandle());
-        targetState = -1;
+        combat.targetState = -1;
         endMove(SUCCESS);
         return;
     }
-    if (specialFired) {
+    if (combat.specialFired) {
         if (!busy)
             endMove(SUCCESS);
         else if (mode == 2 && findLauncher(slot, destination, nullptr, false, nullptr) < 0)
@@ -682,12 +683,12 @@ void ShipScript::fireSpecial(int id, int mode) {
         entity->getPosition(point, TickPhysicsObject::NEXT);
     } else if (mode == 1) {
         t->getPosition(point, TickPhysicsObject::NEXT);
-        launcher = findLauncher(slot, point, targetTag, true, direction);
+        launcher = findLauncher(slot, point, combat.targetTag, true, direction);
         aimed = target;
     } else {
         float here[3] = {};
         entity->getPosition(here, TickPhysicsObject::NEXT);
-        if (currentOrder && between(here, destination) < currentOrder->farRange)
+        if (orders.currentOrder && between(here, destination) < orders.currentOrder->farRange)
             launcher = findLauncher(slot, destination, nullptr, false, direction);
         std::copy(destination, destination + 3, point);
         if (launcher < 0)
@@ -700,8 +701,8 @@ void ShipScript::fireSpecial(int id, int mode) {
     }
     if (!ship->fireWeapon(slot, launcher, -1, direction, aimed, point))
         return; // tried again next tick
-    weaponsEngaged = true;
-    lastSpecialFireTick = SimClock::tickCount();
+    combat.weaponsEngaged = true;
+    combat.lastSpecialFireTick = SimClock::tickCount();
     if (Messenger* m = messenger())
         if (m->hasListeners(EVENT_SPECIAL_FIRED)) {
             const Handle self = entity->getHandle();
@@ -709,11 +710,11 @@ void ShipScript::fireSpecial(int id, int mode) {
             m->generateEvent(EVENT_SPECIAL_FIRED, record, false);
         }
     if (mode != 2)
-        hostileAct(slot, resolve(mode == 1 ? target : slotTarget));
+        hostileAct(slot, resolve(mode == 1 ? target : combat.slotTarget));
     if (block.workTarget.isDummy())
         endMove(SUCCESS); // a one-shot weapon
     else
-        specialFired = true;
+        combat.specialFired = true;
 }
 
 void ShipScript::fireSpecialNow(int id) {

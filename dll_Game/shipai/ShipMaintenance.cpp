@@ -21,7 +21,7 @@ void ShipScript::maintenance(int id) {
             continue;
         if (m->type != MSG_ORDER && m->type != MSG_QUEUE_ORDER && m->type != MSG_IMMEDIATE_LAUNCH)
             continue;
-        currentMessage = m;
+        orders.currentMessage = m;
         if (m->type == MSG_IMMEDIATE_LAUNCH) {
             executeOrder(1);
         } else {
@@ -30,16 +30,17 @@ void ShipScript::maintenance(int id) {
             receiveOrder();
         }
         markHandled(*m);
-        currentMessage = nullptr;
+        orders.currentMessage = nullptr;
     }
     Ship* s = ship;
     if (!s || !actions[id].active)
         return;
-    if (currentOrder && currentOrder->code == -1 && onTrajectory && !entity->hasTrajectory())
+    if (orders.currentOrder && orders.currentOrder->code == -1 && flight.onTrajectory &&
+        !entity->hasTrajectory())
         executeOrder(1);
-    onTrajectory = entity->hasTrajectory();
+    flight.onTrajectory = entity->hasTrajectory();
     const float dt = tickLength();
-    if ((s->productCount > 0 || !productionQueue.empty()) && s->technology != Ship::STONE)
+    if ((s->productCount > 0 || !production.productionQueue.empty()) && s->technology != Ship::STONE)
         advanceProductionLine();
     if (!s->invaded && s->invasionProgress > 0.0f) {
         s->invasionProgress -= 0.02f * dt;
@@ -47,7 +48,7 @@ void ShipScript::maintenance(int id) {
             s->invasionProgress = 0.0f;
     }
     if (s->cloning && s->disableCount == 0) {
-        Ship* clone = Ship::of(resolve(cloneHandle));
+        Ship* clone = Ship::of(resolve(production.cloneHandle));
         if (!clone) {
             // The clone is gone: the cloning ends as an abort, nothing paid back.
             endCloning(true);
@@ -59,22 +60,22 @@ void ShipScript::maintenance(int id) {
             s->cloneTimer -= dt;
             if (s->cloneTimer <= 0.0f) {
                 Handle carrier = entity->getHandle();
-                int tag = cloneTagIndex;
+                int tag = production.cloneTagIndex;
                 if (s->dockedInside) {
                     World* w = World::current();
                     Entity* in = w && s->dockedIn >= 0 ? w->getEntity(s->dockedIn) : nullptr;
                     carrier = in ? in->getHandle() : Handle::dummy();
-                    tag = dockSlot.index;
+                    tag = dock.dockSlot.index;
                     // Shown once per ship, then logged: the match goes on.
                     if (!in)
                         dataError(20, "dockingIn is dummy && isDockedInside is true!");
                 }
-                sendOrder(entity->getHandle(), cloneHandle, LAUNCHING_ORDER,
+                sendOrder(entity->getHandle(), production.cloneHandle, LAUNCHING_ORDER,
                           {carrier.getIndex(), carrier.getId(), tag});
                 s->morphEnabled = true;
                 s->mayClone = true;
                 s->cloning = false;
-                cloneHandle = Handle::dummy();
+                production.cloneHandle = Handle::dummy();
             }
         }
     }
@@ -85,22 +86,22 @@ void ShipScript::maintenance(int id) {
     }
     s->age += dt;
     if (s->lifeState == Ship::GROWN) {
-        if (!scaledGrowth) {
-            const int32_t g = int32_t(s->maxHitPoints - float(birthHitPoints));
+        if (!production.scaledGrowth) {
+            const int32_t g = int32_t(s->maxHitPoints - float(production.birthHitPoints));
             s->hitPoints += float(g);
-            birthHitPoints = int32_t(s->maxHitPoints);
-            birthValue -= g;
+            production.birthHitPoints = int32_t(s->maxHitPoints);
+            production.birthValue -= g;
         }
         if (s->age >= s->growthTime) {
             s->lifeState = Ship::COMPLETE;
-            const float rest = float(birthValue) - s->maxHitPoints;
-            if (!scaledGrowth && rest > 0.0f)
+            const float rest = float(production.birthValue) - s->maxHitPoints;
+            if (!production.scaledGrowth && rest > 0.0f)
                 s->hitPoints += rest;
         }
     }
     validateTarget();
-    entity->getPosition(ownPosition, 1);
-    entity->getVelocity(ownVelocity, 1);
+    entity->getPosition(flight.ownPosition, 1);
+    entity->getVelocity(flight.ownVelocity, 1);
     if (s->dockState == 5 && s->dockedIn >= 0) {
         World* w = World::current();
         if (Entity* in = w ? w->getEntity(s->dockedIn) : nullptr)
@@ -112,14 +113,14 @@ void ShipScript::maintenance(int id) {
 // An abort takes the clone away; the parent may clone again.
 void ShipScript::endCloning(bool abort) {
     Ship& s = *ship;
-    Entity* clone = resolve(cloneHandle);
+    Entity* clone = resolve(production.cloneHandle);
     if (abort) {
         s.cloning = false;
         s.morphEnabled = true;
         s.mayClone = true;
         if (clone)
             clone->setState(Entity::DEAD);
-        cloneHandle = Handle::dummy();
+        production.cloneHandle = Handle::dummy();
         return;
     }
     // The parent died: the clone dies with it.
@@ -138,38 +139,38 @@ void ShipScript::endCloning(bool abort) {
 void ShipScript::advanceProductionLine() {
     Ship& s = *ship;
     auto stopEffects = [&] {
-        if (productionEffectStarted) {
+        if (production.productionEffectStarted) {
             s.stopTagEffects(9);
-            productionEffectStarted = false;
+            production.productionEffectStarted = false;
         }
     };
-    if (productionQueue.empty()) {
+    if (production.productionQueue.empty()) {
         stopEffects();
         s.producing = false;
         return;
     }
-    ProductionEntry& first = productionQueue.front();
+    ProductionEntry& first = production.productionQueue.front();
     Ship* unit = Ship::of(resolve(first.unit));
     if (unit) {
         unit->creationTimeLeft -= tickLength();
         if (unit->creationTimeLeft <= 0.0f) {
             const Handle self = entity->getHandle();
             sendOrder(self, first.unit, LAUNCHING_ORDER, {self.getIndex(), self.getId(), first.slot});
-            productionQueue.erase(productionQueue.begin());
-            if (productionQueue.empty()) {
+            production.productionQueue.erase(production.productionQueue.begin());
+            if (production.productionQueue.empty()) {
                 s.producing = false;
                 stopEffects();
             }
         }
     }
-    for (std::size_t i = 0; i < productionQueue.size();) {
-        Ship* u = Ship::of(resolve(productionQueue[i].unit));
+    for (std::size_t i = 0; i < production.productionQueue.size();) {
+        Ship* u = Ship::of(resolve(production.productionQueue[i].unit));
         if (!u || !u->abortProduction) {
             ++i;
             continue;
         }
-        const ProductionEntry entry = productionQueue[i];
-        productionQueue.erase(productionQueue.begin() + std::ptrdiff_t(i));
+        const ProductionEntry entry = production.productionQueue[i];
+        production.productionQueue.erase(production.productionQueue.begin() + std::ptrdiff_t(i));
         cancelProduction(entry);
         raise(EVENT_PRODUCTION_ABORTED, {entry.unit});
     }

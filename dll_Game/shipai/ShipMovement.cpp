@@ -26,10 +26,10 @@ void ShipScript::endMove(int status) {
 void ShipScript::moving(int id) {
     Action& a = actions[id];
     if (a.stopping) {
-        slowMove = false;
-        steerStopped = true;
+        flight.slowMove = false;
+        flight.steerStopped = true;
         if (id == FORMATION_MOVING)
-            formationHold = false;
+            flight.formationHold = false;
         return;
     }
     if (a.starting) {
@@ -37,38 +37,38 @@ void ShipScript::moving(int id) {
             return;
         a.starting = false;
         if (id == FORMATION_MOVING) {
-            computeRange(0, currentOrder, true);
+            computeRange(0, orders.currentOrder, true);
             // The interface's point is the slot and the start of its path.
             for (int i = 0; i < 3; ++i)
-                formationPoint[i] = formationAnchor[i] = destination[i];
+                flight.formationPoint[i] = flight.formationAnchor[i] = destination[i];
         }
         if (ship)
             ship->dockState = 5;
         switchOn(MOVE_TO, false);
         switchOn(FIRE_SECONDARY, false);
         if (id != MOVING)
-            steerStopped = false;
-        targetDistance = 20.0f;
+            flight.steerStopped = false;
+        flight.targetDistance = 20.0f;
         return;
     }
     if (id == FORMATION_MOVING) {
         float p[3] = {};
         entity->getPosition(p, TickPhysicsObject::NEXT);
-        formationHold = false;
-        if (gap(p, formationPoint) > 6.0f) {
-            if (formationSpeedSet) {
-                setSpeedLimit((formationSpeed - 80.0f) / 10.0f);
+        flight.formationHold = false;
+        if (gap(p, flight.formationPoint) > 6.0f) {
+            if (flight.formationSpeedSet) {
+                setSpeedLimit((flight.formationSpeed - 80.0f) / 10.0f);
                 for (int i = 0; i < 3; ++i)
-                    destination[i] = formationPoint[i];
+                    destination[i] = flight.formationPoint[i];
             } else {
                 followFormationPath();
             }
         }
-        if (gap(p, formationPoint) < 9.0f)
+        if (gap(p, flight.formationPoint) < 9.0f)
             endMove(SUCCESS);
         return;
     }
-    if (arrived)
+    if (flight.arrived)
         endMove(SUCCESS);
 }
 
@@ -94,9 +94,9 @@ void ShipScript::moveToEntity(int id) {
             endMove(FAILED);
             return;
         }
-        computeRange(1, currentOrder, true);
-        nearDistance = currentOrder->nearRange;
-        farDistance = currentOrder->farRange;
+        computeRange(1, orders.currentOrder, true);
+        flight.nearDistance = orders.currentOrder->nearRange;
+        flight.farDistance = orders.currentOrder->farRange;
         switchOn(CHASE, false);
         if (ship)
             ship->dockState = 5;
@@ -106,7 +106,7 @@ void ShipScript::moveToEntity(int id) {
         endMove(FAILED);
         return;
     }
-    if (targetState == 4) {
+    if (combat.targetState == 4) {
         float mine[3] = {}, theirs[3] = {};
         entity->getVelocity(mine, TickPhysicsObject::NEXT);
         t->getVelocity(theirs, TickPhysicsObject::NEXT);
@@ -119,19 +119,19 @@ void ShipScript::moveToEntity(int id) {
 void ShipScript::following(int id) {
     Action& a = actions[id];
     if (a.stopping) {
-        steerStopped = true;
+        flight.steerStopped = true;
         return;
     }
     if (a.starting) {
         if (leaveCarrierFirst(FOLLOWING, true))
             return;
         a.starting = false;
-        if (currentOrder) {
-            nearDistance = currentOrder->nearRange;
-            farDistance = currentOrder->farRange;
+        if (orders.currentOrder) {
+            flight.nearDistance = orders.currentOrder->nearRange;
+            flight.farDistance = orders.currentOrder->farRange;
         }
-        steerStopped = true;
-        dockSteerFlag = true;
+        flight.steerStopped = true;
+        flight.dockSteerFlag = true;
         switchOn(CHASE, false);
         if (ship)
             ship->dockState = 5;
@@ -152,12 +152,12 @@ void ShipScript::stop(int id) {
         switchOn(HALTING, false);
         float v[3] = {};
         entity->getVelocity(v, TickPhysicsObject::NEXT);
-        halted = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) < 0.1f;
+        flight.halted = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) < 0.1f;
         // A plain stop is tested in the tick that starts it.
         if (id == STOP_EXCLUSIVE)
             return;
     }
-    if (halted)
+    if (flight.halted)
         endMove(SUCCESS);
 }
 

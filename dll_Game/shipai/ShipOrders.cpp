@@ -186,9 +186,9 @@ void ShipScript::endOrder(int status) {
 // ---- reception ----
 
 void ShipScript::receiveOrder() {
-    if (!currentMessage || !ship)
+    if (!orders.currentMessage || !ship)
         return;
-    const Message& m = *currentMessage;
+    const Message& m = *orders.currentMessage;
     const int code = word(m, CODE_WORD);
     const int waiter = word(m, WAITER_WORD);
     const bool fromNetwork = m.party != -1;
@@ -221,7 +221,7 @@ void ShipScript::receiveOrder() {
         reportOrderDone(FAILED, code, waiter, m.sender);
         return;
     }
-    if (orderMode == 1)
+    if (orders.orderMode == 1)
         receiveOrderMode1(code, m);
     else
         receiveOrderMode0(code, m);
@@ -252,7 +252,7 @@ void ShipScript::receiveOrderMode0(int code, const Message& m) {
     const int waiter = word(m, WAITER_WORD);
     const Handle sender = m.sender;
     auto done = [&](int status) { reportOrderDone(status, code, waiter, sender); };
-    const int current = currentOrder ? currentOrder->code : -1;
+    const int current = orders.currentOrder ? orders.currentOrder->code : -1;
     switch (code) {
     case ATTACK_ORDER:
     case GUARD_ENTITY_ORDER:
@@ -278,7 +278,7 @@ void ShipScript::receiveOrderMode0(int code, const Message& m) {
         }
         Entity* t = resolve(handleAt(m, FIRST_ARGUMENT));
         if (t && (t->getType() & JUMP_GATE_TYPE) && isActionRunning(JUMP_TO_GATE) &&
-            t->getHandle() == jumpGate)
+            t->getHandle() == dock.jumpGate)
             break;
         queueOrder(sender, code, m);
         break;
@@ -324,7 +324,7 @@ void ShipScript::receiveOrderMode0(int code, const Message& m) {
     case FIRE_SPECIAL_NO_TARGET:
     case USE_ABILITY:
     case USE_ABILITY_NO_TARGET:
-        takeMessage(instantOrder, m, true);
+        takeMessage(orders.instantOrder, m, true);
         executeOrder(2);
         break;
     case ACTIVATE_WEAPON: {
@@ -423,11 +423,11 @@ void ShipScript::receiveOrderMode0(int code, const Message& m) {
 
 void ShipScript::queueOrder(const Handle& issuer, int code, const Message& m) {
     (void)code;
-    if (stacking && currentOrder && currentOrder->code != -1) {
+    if (stacking && orders.currentOrder && orders.currentOrder->code != -1) {
         OrderEntry* e = new OrderEntry();
         takeMessage(*e, m, true);
         e->issuer = issuer;
-        orderQueue.push_back(e);
+        orders.orderQueue.push_back(e);
         return;
     }
     finishOrder(INTERRUPTED, true);
@@ -454,14 +454,14 @@ void ShipScript::reportOrderDone(int status, int code, int waiterId, const Handl
 
 void ShipScript::discardBehindFront() {
     // What waited behind the front is reported in queue order.
-    for (std::size_t i = 1; i < orderQueue.size(); ++i) {
-        const OrderEntry* e = orderQueue[i];
+    for (std::size_t i = 1; i < orders.orderQueue.size(); ++i) {
+        const OrderEntry* e = orders.orderQueue[i];
         if (e->code != -1 && e->waiterId >= 0)
             reportOrderDone(INTERRUPTED, e->code, e->waiterId, e->issuer);
     }
-    while (orderQueue.size() > 1) {
-        delete orderQueue.back();
-        orderQueue.pop_back();
+    while (orders.orderQueue.size() > 1) {
+        delete orders.orderQueue.back();
+        orders.orderQueue.pop_back();
     }
 }
 
@@ -473,7 +473,7 @@ void ShipScript::finishOrder(int status, bool report) {
         ship->previousOrder = ship->publishedOrder;
         ship->publishedOrder.code = -1;
     }
-    OrderEntry* cur = currentOrder;
+    OrderEntry* cur = orders.currentOrder;
     if (report && cur && cur->code != -1 && cur->waiterId >= 0)
         reportOrderDone(status, cur->code, cur->waiterId, cur->issuer);
     if (status == INTERRUPTED) {
@@ -483,55 +483,55 @@ void ShipScript::finishOrder(int status, bool report) {
         const OrderEntry& f = front();
         if (cur != &f && f.code != -1 && f.waiterId >= 0)
             reportOrderDone(INTERRUPTED, f.code, f.waiterId, f.issuer);
-        instantOrder.code = -1;
-        heldOrder.code = -1;
-        currentOrder = orderQueue.front();
+        orders.instantOrder.code = -1;
+        orders.heldOrder.code = -1;
+        orders.currentOrder = orders.orderQueue.front();
     }
-    if (currentOrder == &instantOrder) {
-        instantOrder.code = -1;
-        currentOrder = orderQueue.front();
+    if (orders.currentOrder == &orders.instantOrder) {
+        orders.instantOrder.code = -1;
+        orders.currentOrder = orders.orderQueue.front();
         return;
     }
-    if (currentOrder == &heldOrder)
-        heldOrder.code = -1;
-    else if (heldOrder.code != -1) {
-        currentOrder = &heldOrder;
+    if (orders.currentOrder == &orders.heldOrder)
+        orders.heldOrder.code = -1;
+    else if (orders.heldOrder.code != -1) {
+        orders.currentOrder = &orders.heldOrder;
         discardBehindFront();
         front().code = -1;
         return;
     }
-    if (orderQueue.size() >= 2) {
-        delete orderQueue.front();
-        orderQueue.erase(orderQueue.begin());
-        currentOrder = orderQueue.front();
+    if (orders.orderQueue.size() >= 2) {
+        delete orders.orderQueue.front();
+        orders.orderQueue.erase(orders.orderQueue.begin());
+        orders.currentOrder = orders.orderQueue.front();
         return;
     }
     front().code = -1;
-    currentOrder = orderQueue.front();
-    if (stanceAction != -1)
-        switchOn(stanceAction, false);
+    orders.currentOrder = orders.orderQueue.front();
+    if (orders.stanceAction != -1)
+        switchOn(orders.stanceAction, false);
     setTarget(Handle::dummy());
 }
 
 // ---- the start of an order ----
 
 void ShipScript::executeOrder(int mode) {
-    if (subsystemSuspensions[4] > 0 || !ship)
+    if (orders.subsystemSuspensions[4] > 0 || !ship)
         return;
     if (mode == 2)
-        currentOrder = &instantOrder;
-    else if (currentOrder != &heldOrder)
-        currentOrder = orderQueue.front();
-    for (float& v : lastSteerPoint)
+        orders.currentOrder = &orders.instantOrder;
+    else if (orders.currentOrder != &orders.heldOrder)
+        orders.currentOrder = orders.orderQueue.front();
+    for (float& v : flight.lastSteerPoint)
         v = 123456.0f;
     publishCurrentOrder();
     selfTarget = false;
-    OrderEntry& e = *currentOrder;
+    OrderEntry& e = *orders.currentOrder;
     const Handle arg = e.handleArg(0);
     auto range = [&](int m) {
         computeRange(m, &e, true);
-        nearDistance = e.nearRange;
-        farDistance = e.farRange;
+        flight.nearDistance = e.nearRange;
+        flight.farDistance = e.farRange;
     };
     auto safetyRule = [&]() {
         Entity* t = resolve(target);
@@ -542,24 +542,24 @@ void ShipScript::executeOrder(int mode) {
     case -1:
         stopActions(0);
         setTarget(Handle::dummy());
-        if (stanceAction == FIRE_AT_WILL)
+        if (orders.stanceAction == FIRE_AT_WILL)
             switchOn(HALTING, false);
         resumeStance();
         releaseWeapons();
-        ++idleCount;
+        ++orders.idleCount;
         ship->rememberedEnemy.setDummy();
         break;
     case ATTACK_ORDER:
         if (isSelf(arg)) {
-            targetState = 3;
+            combat.targetState = 3;
             endOrder(SUCCESS);
             break;
         }
         if (arg != target)
             releaseWeapons();
         setTarget(arg);
-        if (targetState == -1) {
-            targetState = 3;
+        if (combat.targetState == -1) {
+            combat.targetState = 3;
             endOrder(SUCCESS);
             break;
         }
@@ -576,7 +576,7 @@ void ShipScript::executeOrder(int mode) {
         releaseWeapons();
         setTarget(Handle::dummy());
         stopActions(0);
-        targetState = -1;
+        combat.targetState = -1;
         if (immobile()) {
             endOrder(SUCCESS);
             break;
@@ -587,7 +587,7 @@ void ShipScript::executeOrder(int mode) {
     case MOVE_TO_ENTITY_ORDER:
     case MOVE_TO_ENTITY_EXCLUSIVE_ORDER: {
         if (isSelf(arg)) {
-            targetState = 3;
+            combat.targetState = 3;
             endOrder(FAILED);
             break;
         }
@@ -597,7 +597,7 @@ void ShipScript::executeOrder(int mode) {
         if (gate && (exclusive ? gate->isEnabled() : true)) {
             if (!exclusive &&
                 (!gate->isClickable() || !gate->isEnabled() || t->getPlayer() != entity->getPlayer())) {
-                targetState = 3;
+                combat.targetState = 3;
                 endOrder(FAILED);
                 break;
             }
@@ -606,15 +606,15 @@ void ShipScript::executeOrder(int mode) {
             setTarget(arg);
             range(1);
             stopActions(0);
-            jumpGate = arg;
+            dock.jumpGate = arg;
             if (!isActionRunning(JUMP_TO_GATE) && gate->canShipJump(entity))
                 switchOn(JUMP_TO_GATE, false);
             break;
         }
         releaseWeapons();
         setTarget(arg);
-        if (targetState == -1) {
-            targetState = 3;
+        if (combat.targetState == -1) {
+            combat.targetState = 3;
             endOrder(FAILED);
             break;
         }
@@ -628,7 +628,7 @@ void ShipScript::executeOrder(int mode) {
     case FORMATION_MOVE_ORDER:
     case SLOW_MOVE_ORDER:
         releaseWeapons();
-        targetState = -1;
+        combat.targetState = -1;
         range(0);
         copyPoint(destination, e, 0);
         stopActions(0);
@@ -637,17 +637,17 @@ void ShipScript::executeOrder(int mode) {
                                                             : MOVING,
                  false);
         if (e.code == SLOW_MOVE_ORDER) {
-            slowMove = true;
-            slowMoveSpeed = e.floatArg(3);
+            flight.slowMove = true;
+            flight.slowMoveSpeed = e.floatArg(3);
         }
         break;
     case JUMP_TO_GATE_ORDER:
     case JUMP_FROM_GATE_ORDER: {
         stopActions(0);
-        jumpGate = arg;
+        dock.jumpGate = arg;
         Entity* gate = resolve(arg);
         if (!gate || !(gate->getType() & JUMP_GATE_TYPE)) {
-            targetState = 3;
+            combat.targetState = 3;
             endOrder(FAILED);
             break;
         }
@@ -655,17 +655,17 @@ void ShipScript::executeOrder(int mode) {
             gate->getPosition(destination, 1);
         else
             copyPoint(destination, e, 2);
-        targetState = -1;
+        combat.targetState = -1;
         switchOn(e.code == JUMP_TO_GATE_ORDER ? JUMP_TO_GATE : JUMP_FROM_GATE, false);
         break;
     }
     case FOLLOW_ORDER:
         if (!isSelf(arg))
             setTarget(arg);
-        if (isSelf(arg) || targetState == -1) {
+        if (isSelf(arg) || combat.targetState == -1) {
             // Nothing to follow: the order ends at once, as a move to an
             // entity does, instead of staying current for good.
-            targetState = 3;
+            combat.targetState = 3;
             endOrder(FAILED);
             break;
         }
@@ -681,20 +681,20 @@ void ShipScript::executeOrder(int mode) {
         stopActions(0);
         releaseWeapons();
         setTarget(Handle::dummy());
-        copyPoint(guardPoint, e, 0);
+        copyPoint(combat.guardPoint, e, 0);
         copyPoint(destination, e, 0);
         switchOn(GUARD_POINT, false);
         break;
     case GUARD_ATTACK_ORDER:
         setTarget(arg);
-        if (targetState == -1 || isSelf(arg)) {
+        if (combat.targetState == -1 || isSelf(arg)) {
             endOrder(SUCCESS);
             break;
         }
         stopActions(0);
         releaseWeapons();
-        guardTarget = arg;
-        guardRange = e.floatArg(2);
+        combat.guardTarget = arg;
+        combat.guardRange = e.floatArg(2);
         switchOn(GUARD_ATTACK, false);
         break;
     case FIRE_SPECIAL_AT_ENTITY:
@@ -707,7 +707,7 @@ void ShipScript::executeOrder(int mode) {
         releaseWeapons();
         const Handle t = e.handleArg(1);
         setTarget(t);
-        if (targetState == -1) {
+        if (combat.targetState == -1) {
             endOrder(SUCCESS);
             break;
         }
@@ -715,7 +715,7 @@ void ShipScript::executeOrder(int mode) {
         switchOn(FIRE_SPECIAL_ENTITY, false);
         if (isSelf(t)) {
             selfTarget = true;
-            targetState = 4;
+            combat.targetState = 4;
         } else {
             switchOn(CHASE, false);
             safetyRule();
@@ -730,7 +730,7 @@ void ShipScript::executeOrder(int mode) {
         }
         stopActions(0);
         releaseWeapons();
-        targetState = -1;
+        combat.targetState = -1;
         range(6);
         switchOn(FIRE_SPECIAL_POINT, false);
         copyPoint(destination, e, 1);
@@ -745,7 +745,7 @@ void ShipScript::executeOrder(int mode) {
         releaseWeapons();
         if (isSelf(target)) {
             selfTarget = true;
-            targetState = 4;
+            combat.targetState = 4;
         }
         range(3);
         switchOn(FIRE_SPECIAL_NOW, false);
@@ -777,7 +777,7 @@ void ShipScript::executeOrder(int mode) {
     case INVADE_ORDER: {
         setTarget(arg);
         Ship* t = Ship::of(resolve(arg));
-        if (targetState == -1 || !t || !t->invadable) {
+        if (combat.targetState == -1 || !t || !t->invadable) {
             endOrder(SUCCESS);
             break;
         }
@@ -788,15 +788,15 @@ void ShipScript::executeOrder(int mode) {
     }
     case DOCK_ORDER:
         setTarget(arg);
-        if (targetState == -1) {
+        if (combat.targetState == -1) {
             endOrder(SUCCESS);
             break;
         }
         stopActions(0);
         releaseWeapons();
         range(15);
-        dockRequestType = 10;
-        dockSlotKind = 6;
+        dock.dockRequestType = 10;
+        dock.dockSlotKind = 6;
         switchOn(DOCKING, false);
         ship->weaponsHeld = true;
         switchOn(FIRE_SECONDARY, false);
@@ -809,7 +809,7 @@ void ShipScript::executeOrder(int mode) {
         createFromTargetOrder();
         break;
     case BE_IN_JUMP_GATE_ORDER:
-        jumpGate = arg;
+        dock.jumpGate = arg;
         stopActions(0);
         switchOn(DOCKED_INSIDE_JUMP_GATE, false);
         break;
@@ -819,12 +819,12 @@ void ShipScript::executeOrder(int mode) {
         releaseWeapons();
         stopActions(0);
         switchOn(BERSERK, false);
-        orderMode = 1;
+        orders.orderMode = 1;
         break;
     case BERSERK_STOP_ORDER:
         if (!actions[BERSERK].active)
             break;
-        orderMode = 0;
+        orders.orderMode = 0;
         stopActions(0);
         finishOrder(SUCCESS, true);
         releaseWeapons();
@@ -832,14 +832,14 @@ void ShipScript::executeOrder(int mode) {
     case LAUNCHING_ORDER:
         setTarget(arg);
         stopActions(0);
-        if (targetState != -1) {
+        if (combat.targetState != -1) {
             if (e.intArg(2) >= 0) {
                 // The tag comes from outside: one the carrier lacks binds nothing.
                 ship->dockedIn = arg.getId();
-                releaseSlot(carrierSlot);
-                bindSlot(carrierSlot, e.intArg(2), arg, false);
+                releaseSlot(dock.carrierSlot);
+                bindSlot(dock.carrierSlot, e.intArg(2), arg, false);
             }
-            launchFlag = true;
+            dock.launchFlag = true;
             switchOn(LAUNCH, false);
         } else {
             ship->docked = false;
@@ -854,17 +854,17 @@ void ShipScript::executeOrder(int mode) {
 }
 
 void ShipScript::guardEntityOrder() {
-    OrderEntry& e = *currentOrder;
+    OrderEntry& e = *orders.currentOrder;
     const Handle arg = e.handleArg(0);
     setTarget(arg);
     Entity* t = resolve(arg);
-    if (targetState == -1 || !t || isSelf(arg)) {
+    if (combat.targetState == -1 || !t || isSelf(arg)) {
         endOrder(SUCCESS);
         return;
     }
     stopActions(0);
     releaseWeapons();
-    guardTarget = arg;
+    combat.guardTarget = arg;
     // x then z from the simulation's generator, in this order.
     Random* random = Framework::framework ? Framework::framework->random : nullptr;
     float x = random ? random->genFloat(-1.0f) : 0.0f;
@@ -875,14 +875,14 @@ void ShipScript::guardEntityOrder() {
         x = x / norm * length;
         z = z / norm * length;
     }
-    guardOffset[0] = x;
-    guardOffset[1] = 0.0f;
-    guardOffset[2] = z;
+    combat.guardOffset[0] = x;
+    combat.guardOffset[1] = 0.0f;
+    combat.guardOffset[2] = z;
     switchOn(GUARD_ENTITY, false);
 }
 
 void ShipScript::harvestOrder() {
-    const Handle arg = currentOrder->handleArg(0);
+    const Handle arg = orders.currentOrder->handleArg(0);
     if (isSelf(arg)) {
         endOrder(SUCCESS);
         return;
@@ -907,7 +907,7 @@ void ShipScript::harvestOrder() {
     releaseWeapons();
     stopActions(0);
     if (ship->category == Ship::RESERVOIR) {
-        targetState = 2;
+        combat.targetState = 2;
         switchOn(HARVEST, false);
     } else {
         switchOn(CONSUME, false);
@@ -917,11 +917,11 @@ void ShipScript::harvestOrder() {
 }
 
 void ShipScript::createFromTargetOrder() {
-    OrderEntry& e = *currentOrder;
+    OrderEntry& e = *orders.currentOrder;
     const Handle t = e.handleArg(NAME_BYTES / 4);
     setTarget(t);
     Entity* te = resolve(t);
-    if (targetState == -1 || !te) {
+    if (combat.targetState == -1 || !te) {
         endOrder(SUCCESS);
         return;
     }
@@ -945,7 +945,7 @@ void ShipScript::createFromTargetOrder() {
             }
             computeRange(16, &e, true);
             setTarget(childHandle);
-            if (targetState == -1) {
+            if (combat.targetState == -1) {
                 char text[256];
                 std::snprintf(
                     text, sizeof text,
@@ -1017,11 +1017,11 @@ void ShipScript::cloneOrder(const Message& m) {
     Quaternion turn;
     if (const Quaternion* q = entity->getOrientation(1))
         turn = *q;
-    cloneTagIndex = -1;
+    production.cloneTagIndex = -1;
     for (int i = 0; i < s.numDockingTags; ++i) {
         if (s.dockingTags[i].kind != DockingTag::BIRTH)
             continue;
-        cloneTagIndex = i;
+        production.cloneTagIndex = i;
         if (Tag* tag = s.dockingTags[i].tag)
             tag->transform(at, &turn, 1);
         break;
@@ -1031,7 +1031,7 @@ void ShipScript::cloneOrder(const Message& m) {
     Ship* cs = Ship::of(c);
     if (!cs)
         return;
-    cloneHandle = c->getHandle();
+    production.cloneHandle = c->getHandle();
     cs->parent = entity->getHandle();
     cs->morphEnabled = false;
     cs->mayClone = false;
@@ -1101,36 +1101,36 @@ void ShipScript::suspendSubsystems(int bits) {
         }
     }
     if (bits & PILOT) {
-        ++subsystemSuspensions[0];
+        ++orders.subsystemSuspensions[0];
         if (actions[HALTING].suspendCount > 0)
             --actions[HALTING].suspendCount;
         switchOn(HALTING, true);
     }
     if (bits & ORDERS) {
-        ++subsystemSuspensions[4];
-        orderMode = 1;
+        ++orders.subsystemSuspensions[4];
+        orders.orderMode = 1;
         ship->morphEnabled = false;
         ship->mayClone = false;
     }
     if (bits & SWAT)
-        ++subsystemSuspensions[2];
+        ++orders.subsystemSuspensions[2];
     if (bits & SPECIAL_ABILITIES)
-        ++subsystemSuspensions[3];
+        ++orders.subsystemSuspensions[3];
     if (bits & LIFESUPPORT)
-        ++subsystemSuspensions[1];
+        ++orders.subsystemSuspensions[1];
 }
 
 void ShipScript::activateSubsystems() {
-    for (int32_t& c : subsystemSuspensions)
+    for (int32_t& c : orders.subsystemSuspensions)
         if (c > 0)
             --c;
     if (!ship || ship->isDead)
         return;
-    if (subsystemSuspensions[0] == 0)
+    if (orders.subsystemSuspensions[0] == 0)
         actions[HALTING].sticky = false;
-    if (subsystemSuspensions[4] == 0)
-        orderMode = 0;
-    const bool special = subsystemSuspensions[3] == 0;
+    if (orders.subsystemSuspensions[4] == 0)
+        orders.orderMode = 0;
+    const bool special = orders.subsystemSuspensions[3] == 0;
     if (special) {
         if (ship->category == Ship::MOTHERSHIP &&
             (ship->technology == Ship::ICE || ship->technology == Ship::METAL))
@@ -1204,6 +1204,6 @@ void ShipScript::setImmunity(bool on) {
         invasionPartner.setDummy();
     }
     activateSubsystems();
-    if (stanceAction != -1)
-        switchOn(stanceAction, false);
+    if (orders.stanceAction != -1)
+        switchOn(orders.stanceAction, false);
 }

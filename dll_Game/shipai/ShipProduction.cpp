@@ -114,7 +114,7 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
         tell(party, GM_CANNOT_PRODUCE_SHIP_LACK_MAINTENANCE);
         return nullptr;
     }
-    if (productionQueue.size() >= MAX_PRODUCTION) {
+    if (production.productionQueue.size() >= MAX_PRODUCTION) {
         tell(party, GM_CANNOT_PRODUCE_SHIP_PRODUCTION_LINE_FULL);
         return nullptr;
     }
@@ -137,9 +137,9 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
     const bool wasProducing = s.producing;
     s.producing = true;
     bool effectsHere = false;
-    if (!productionEffectStarted && !stone) {
+    if (!production.productionEffectStarted && !stone) {
         s.startTagEffects(9, nullptr, Handle::dummy(), 0.0f, nullptr);
-        productionEffectStarted = effectsHere = true;
+        production.productionEffectStarted = effectsHere = true;
     }
     float paid = 0.0f;
     if (s.technology == Ship::ORGANID && player) {
@@ -160,7 +160,7 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
         s.producing = wasProducing;
         if (effectsHere) {
             s.stopTagEffects(9);
-            productionEffectStarted = false;
+            production.productionEffectStarted = false;
         }
     };
     float at[3] = {};
@@ -194,9 +194,9 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
         if (t) {
             t->getPosition(at, 1);
         } else {
-            at[0] = ownPosition[0] + 50.0f;
-            at[1] = ownPosition[1];
-            at[2] = ownPosition[2] + 50.0f;
+            at[0] = flight.ownPosition[0] + 50.0f;
+            at[1] = flight.ownPosition[1];
+            at[2] = flight.ownPosition[2] + 50.0f;
         }
         at[0] += 0.3f;
     }
@@ -234,7 +234,7 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
         entry.slot = slot;
         entry.unit = unit->getHandle();
         entry.price = price;
-        productionQueue.push_back(entry);
+        production.productionQueue.push_back(entry);
     }
     u->hitPoints = u->maxHitPoints;
     u->lifeState = Ship::BEING_CREATED;
@@ -259,7 +259,7 @@ void ShipScript::updateOrderPanels() {
     if (!s)
         return;
     Player* player = playerOf(entity->getPlayer());
-    const int current = currentOrder ? currentOrder->code : -1;
+    const int current = orders.currentOrder ? orders.currentOrder->code : -1;
     const bool upgradeRunning = isActionRunning(UPGRADING);
     for (int p = 0; p < s->numOrderPanels && p < Ship::MAX_PANELS; ++p) {
         OrderPanel& panel = s->orderPanels[p];
@@ -318,7 +318,7 @@ void ShipScript::updateOrderPanels() {
                 bool abort = false;
                 upgradeArguments(order, type, abort);
                 const UpgradeKind* kind = upgradeKind(type);
-                const float price = kind ? upgradePrices[kind->price] : 0.0f;
+                const float price = kind ? production.upgradePrices[kind->price] : 0.0f;
                 char priceText[96] = "";
                 if (tooltipsShown())
                     std::snprintf(priceText, sizeof priceText, "%s %.0f", text("TXT_GAME_UPGRADE_PRICE"),
@@ -456,7 +456,7 @@ void ShipScript::executeUpgrade(int type, bool abort, int waiterId, OrderEntry* 
         done(SUCCESS);
         return;
     }
-    const float price = upgradePrices[kind->price];
+    const float price = production.upgradePrices[kind->price];
     if (player->bloodAmount < price) {
         done(FAILED);
         return;
@@ -548,7 +548,7 @@ void ShipScript::collectEnergy(int id) {
     }
     const int now = SimClock::tickCount();
     const bool quiet = float(int64_t(now) - s.lastFireTick) * tickLength() > 1.0f || s.lastFireTick > now;
-    if (halted && !s.producing && currentOrder && currentOrder->code == -1 && quiet)
+    if (flight.halted && !s.producing && orders.currentOrder && orders.currentOrder->code == -1 && quiet)
         s.pool += s.poolRefill * tickLength();
 }
 
@@ -570,9 +570,10 @@ void ShipScript::dropCargo() {
     Quaternion turn;
     if (const Quaternion* q = entity->getOrientation(1))
         turn = *q;
-    Entity* cargo = world ? world->createEntity(name.c_str(), -1, entity->getPlayer(), ownPosition, &turn,
-                                                ownVelocity, nullptr, 1.0f, nullptr, nullptr, nullptr)
-                          : nullptr;
+    Entity* cargo =
+        world ? world->createEntity(name.c_str(), -1, entity->getPlayer(), flight.ownPosition, &turn,
+                                    flight.ownVelocity, nullptr, 1.0f, nullptr, nullptr, nullptr)
+              : nullptr;
     Ship* c = Ship::of(cargo);
     if (!c)
         return;

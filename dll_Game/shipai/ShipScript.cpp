@@ -162,22 +162,22 @@ ShipScript::ShipScript(Entity* owner, File* state) : TRecycled(owner) {
     initActions();
     actions[FLIGHT_CONTROL].suspendable = false;
     actions[PLAY_DEAD].suspendable = false;
-    stanceAction = stanceOfName(defaultStanceName);
+    orders.stanceAction = stanceOfName(defaultStanceName);
     if (state)
         readState(state);
-    if (orderQueue.empty())
-        orderQueue.push_back(new OrderEntry());
-    if (!currentOrder)
-        currentOrder = orderQueue.front();
+    if (orders.orderQueue.empty())
+        orders.orderQueue.push_back(new OrderEntry());
+    if (!orders.currentOrder)
+        orders.currentOrder = orders.orderQueue.front();
     fetchSounds();
     if (Messenger* m = messenger())
         m->registerListener(EVENT_UNIT_ACTIVITY);
 }
 
 ShipScript::~ShipScript() {
-    for (OrderEntry* e : orderQueue)
+    for (OrderEntry* e : orders.orderQueue)
         delete e;
-    orderQueue.clear();
+    orders.orderQueue.clear();
     if (Messenger* m = messenger())
         m->unregisterListener(EVENT_UNIT_ACTIVITY);
 }
@@ -191,13 +191,13 @@ void ShipScript::initActions() {
 
 void ShipScript::findDockTags() {
     // a loaded ship gets its kind after its behaviour: start looks again
-    dockTagA = dockTagB = nullptr;
+    dock.dockTagA = dock.dockTagB = nullptr;
     for (int i = 0; ship && i < ship->numDockingTags; ++i) {
         const int kind = ship->dockingTags[i].kind;
-        if (kind == DockingTag::PIPAK_START && !dockTagA)
-            dockTagA = &ship->dockingTags[i];
-        if (kind == DockingTag::PIPAK_END && !dockTagB)
-            dockTagB = &ship->dockingTags[i];
+        if (kind == DockingTag::PIPAK_START && !dock.dockTagA)
+            dock.dockTagA = &ship->dockingTags[i];
+        if (kind == DockingTag::PIPAK_END && !dock.dockTagB)
+            dock.dockTagB = &ship->dockingTags[i];
     }
 }
 
@@ -254,7 +254,7 @@ bool ShipScript::switchOff(int id, bool force) {
 }
 
 void ShipScript::stopActions(int mode) {
-    avoidTurn = 0;
+    flight.avoidTurn = 0;
     if (mode == 0) {
         for (int id = 0; id < NUM_ACTIONS; ++id) {
             Action& a = actions[id];
@@ -292,8 +292,8 @@ bool ShipScript::isActionRunning(int id) const {
 }
 
 void ShipScript::resumeStance() {
-    if (stanceAction != -1)
-        switchOn(stanceAction, false);
+    if (orders.stanceAction != -1)
+        switchOn(orders.stanceAction, false);
 }
 
 // ---- the rest of the ship's life ----

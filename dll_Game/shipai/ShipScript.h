@@ -253,7 +253,7 @@ public:
     void followFormationPath();
     void noteLongRangeHit(Entity* attacker, int weapon, float amount);
     // True while the target is set and not lost.
-    bool hasValidTarget() const { return targetState != 3 && targetState != -1; }
+    bool hasValidTarget() const { return combat.targetState != 3 && combat.targetState != -1; }
     // The ship's running parameter block of a weapon (the definition's
     // while it has none); null outside the table.
     const Weapon* weaponBlock(int weapon) const;
@@ -414,53 +414,6 @@ public:
     Handle playSound(int prototype);
     void stopSound(Handle& sound);
 
-    // ---- the fields of these requests ----
-    Handle harvester;
-    int32_t harvesterCount = 0;
-    Handle invader;
-    int32_t invaderOwner = -1;
-    Handle invadeTarget;
-    bool invadeRequested = false;
-    std::vector<GarageVisitor> garageVisitors;
-    int32_t garageVisitorCounts[2] = {}; // kinds 1 and 16
-    Handle playingSound;
-    SlotRef dockSlot;
-    int32_t dockingPhase = 0;
-    PendingRequest pendingRequest;
-    float alignOffset[3] = {};
-    bool alignMode = false;
-    float slotDirection[3] = {0.0f, 0.0f, 1.0f};
-    bool dockTurning = false;
-    float dockingOffset[3] = {};
-    SpecialRequestBlock specialRequestBlock;
-    // Launch and jump gates.
-    int32_t launchPhase = 2;
-    bool launchTagOffset = false;
-    float exitPoint[3] = {};
-    Handle savedTarget;
-    PendingRequest savedRequest;
-    bool noExitFlight = false;
-    bool launchHandedOver = false;
-    int32_t jumpPhase = 0;
-    bool jumpEffectStarted = false;
-    bool holdForDocking = false;
-    // Blood transfer.
-    bool storing = false;
-    float* bloodStore = nullptr;
-    float* bloodCapacity = nullptr;
-    float lastTransfer = 1.0f;
-    bool harvestingGenes = false;
-    bool transferDone = false;
-    float undockTimer = 0.0f;
-    bool baysOpened = false;
-    struct BayAnimation {
-        int32_t kind = 0;
-        bool closing = false;
-        bool started = false;
-    } bayAnimation;
-    bool bayAnimationEnabled = true;
-    Handle transferSound;
-    Handle baySound;
     // The data errors already shown by this ship (bits of their causes).
     uint32_t shownErrors = 0;
     // The ship's links read with a saved block, applied once it exists.
@@ -483,144 +436,199 @@ public:
     int32_t pauseCount = 0;
     Action actions[NUM_ACTIONS];
     float destination[3] = {};
-    int32_t pendingAction = -1;
-    Handle guardTarget;
-    float guardPoint[3] = {};
-    float guardOffset[3] = {};
-    float guardRange = 0.0f;
-    int32_t stanceAction = 18;
-    Handle cloneHandle;
-    int32_t cloneTagIndex = -1;
-    OrderEntry* currentOrder = nullptr;
-    OrderEntry instantOrder;
-    OrderEntry spareOrder;
-    OrderEntry heldOrder;
-    std::vector<OrderEntry*> orderQueue; // owned, never empty
-    int32_t orderMode = 0;
     Ship* ship = nullptr;
-    Message* currentMessage = nullptr;
-    Tag* targetTag = nullptr;
     Handle target;
     PhysicsScript* flightModel = nullptr;
-    int32_t targetTypeBits = 0;
-    int32_t targetState = -1;
-    Handle jumpGate;
-    int32_t idleCount = 0;
-    int32_t subsystemSuspensions[NUM_SUBSYSTEMS] = {};
     bool stacking = false;
     bool selfTarget = false;
     bool healing = false;
     bool holdArrived = false;
     int32_t carveMode = 0;
-    // The ship's own docking tags of kinds 10 and 11 (records of its
-    // docking table): the pipe it docks by, from its start to its end.
-    DockingTag* dockTagA = nullptr;
-    DockingTag* dockTagB = nullptr;
-    // Finds them on the ship's docking table (none without a ship).
+
+    // ---- orders: the queue, the three built-in entries and the stance ----
+    struct OrderState {
+        int32_t pendingAction = -1;
+        int32_t stanceAction = 18;
+        OrderEntry* currentOrder = nullptr;
+        OrderEntry instantOrder;
+        OrderEntry spareOrder;
+        OrderEntry heldOrder;
+        std::vector<OrderEntry*> orderQueue; // owned, never empty
+        int32_t orderMode = 0;
+        Message* currentMessage = nullptr;
+        int32_t idleCount = 0;
+        int32_t subsystemSuspensions[NUM_SUBSYSTEMS] = {};
+    } orders;
+
+    struct BayAnimation {
+        int32_t kind = 0;
+        bool closing = false;
+        bool started = false;
+    };
+    // ---- docking: slots, permissions, launch, gates and blood transfer ----
+    struct DockingState {
+        // The ship's own docking tags of kinds 10 and 11 (records of its
+        // docking table): the pipe it docks by, from its start to its end.
+        DockingTag* dockTagA = nullptr;
+        DockingTag* dockTagB = nullptr;
+        int32_t dockRequestType = 0;
+        int32_t dockSlotKind = 0;
+        bool launchFlag = false;
+        Handle jumpGate;
+        // The carrier slot the ship sits in.
+        SlotRef carrierSlot;
+        Handle harvester;
+        int32_t harvesterCount = 0;
+        Handle invader;
+        int32_t invaderOwner = -1;
+        Handle invadeTarget;
+        bool invadeRequested = false;
+        std::vector<GarageVisitor> garageVisitors;
+        int32_t garageVisitorCounts[2] = {}; // kinds 1 and 16
+        Handle playingSound;
+        SlotRef dockSlot;
+        int32_t dockingPhase = 0;
+        PendingRequest pendingRequest;
+        float alignOffset[3] = {};
+        bool alignMode = false;
+        float slotDirection[3] = {0.0f, 0.0f, 1.0f};
+        bool dockTurning = false;
+        float dockingOffset[3] = {};
+        SpecialRequestBlock specialRequestBlock;
+        // Launch and jump gates.
+        int32_t launchPhase = 2;
+        bool launchTagOffset = false;
+        float exitPoint[3] = {};
+        Handle savedTarget;
+        PendingRequest savedRequest;
+        bool noExitFlight = false;
+        bool launchHandedOver = false;
+        int32_t jumpPhase = 0;
+        bool jumpEffectStarted = false;
+        bool holdForDocking = false;
+        // Blood transfer.
+        bool storing = false;
+        float* bloodStore = nullptr;
+        float* bloodCapacity = nullptr;
+        float lastTransfer = 1.0f;
+        bool harvestingGenes = false;
+        bool transferDone = false;
+        float undockTimer = 0.0f;
+        bool baysOpened = false;
+        BayAnimation bayAnimation;
+        bool bayAnimationEnabled = true;
+        Handle transferSound;
+        Handle baySound;
+    } dock;
+
+    // Finds the ship's own docking tags of kinds 10 and 11 on its docking
+    // table (none without a ship).
     void findDockTags();
-    int32_t dockRequestType = 0;
-    int32_t dockSlotKind = 0;
-    bool launchFlag = false;
 
-    // ---- maintenance ----
-    bool onTrajectory = false;
+    // ---- combat: the target, the weapons' aim, the stances and the guard ----
+    struct CombatState {
+        Tag* targetTag = nullptr;
+        int32_t targetTypeBits = 0;
+        int32_t targetState = -1;
+        float targetClearance = 0.0f;
+        int32_t targetOwner = -1;
+        int32_t targetAttitude = 0;
+        int32_t targetWasDead = -1;
+        int32_t targetKind = -1;
+        int32_t lastValidationTick = 0;
+        int32_t rangeMode = 0;
+        OrderEntry* rangeEntry = nullptr;
+        float specialRange = 0.0f;
+        float weaponRangeFactor = 1.0f;
+        float weaponArcFactor = 1.0f;
+        float berserkTimer = 0.0f;
+        Handle berserkTarget;
+        // The aim every weapon slot holds (mode 2: at the target).
+        Handle slotTarget;
+        int32_t slotAimMode = 0;
+        // Set by a shot, cleared by releaseWeapons.
+        bool weaponsEngaged = false;
+        float attackStart[3] = {};
+        bool attackMoveEngaged = false;
+        float attackMoveTimer = 0.0f;
+        float fireAtWillTimer = 0.0f;
+        float holdTimer = 0.0f;
+        Handle guardTarget;
+        float guardPoint[3] = {};
+        float guardOffset[3] = {};
+        float guardRange = 0.0f;
+        float guardRadius = 400.0f;
+        int32_t guardPhase = 0;
+        float guardTimer = 0.0f;
+        float guardArrive = 30.0f;
+        float guardLeash = 150.0f;
+        bool guardEngaged = false;
+        // Owner, attitude and type of the guarded entity when the guard began.
+        int32_t guardOwner = -1;
+        int32_t guardAttitude = 0;
+        int32_t guardTypeBits = 0;
+        bool guardWasDead = false;
+        float secondaryTimer = 0.0f;
+        int32_t specialSlot = -1;
+        bool specialFired = false;
+        int32_t lastSpecialFireTick = -1;
+        // The hostile ships around, refilled by the scans.
+        Group nearby;
+        Group berserkGroup;
+        // Hostile ships seen by the last scan; refreshed once a second (the
+        // time of the last refresh, in seconds).
+        int32_t threatCount = 0;
+        float threatTimer = 0.0f;
+        Handle lastAttacker;
+    } combat;
 
-    // ---- targeting, ranges and chase ----
-    float targetClearance = 0.0f;
-    int32_t targetOwner = -1;
-    int32_t targetAttitude = 0;
-    int32_t targetWasDead = -1;
-    int32_t targetKind = -1;
-    int32_t lastValidationTick = 0;
-    int32_t rangeMode = 0;
-    OrderEntry* rangeEntry = nullptr;
-    float specialRange = 0.0f;
-    float weaponRangeFactor = 1.0f;
-    float weaponArcFactor = 1.0f;
-    bool halted = false;
-    bool arrived = false;
-    bool steerStopped = false;
-    float berserkTimer = 0.0f;
-    Handle berserkTarget;
-    // The aim every weapon slot holds (mode 2: at the target).
-    Handle slotTarget;
-    int32_t slotAimMode = 0;
-    // Set by a shot, cleared by releaseWeapons.
-    bool weaponsEngaged = false;
-    // 1 idle, 2 running: what the engine effects show.
-    int32_t engineLevel = 1;
-    // The formation: slot, path start, speed, reference points and flags.
-    float formationPoint[3] = {};
-    float formationAnchor[3] = {};
-    float formationRefA[3] = {};
-    float formationRefB[3] = {};
-    float formationSpeed = 0.0f;
-    bool formationSpeedSet = false;
-    bool formationLine = false;
-    bool formationPathActive = false;
-    bool formationOnLine = false;
-    bool formationHold = false;
-
-    // ---- movement orders ----
-    bool dockSteerFlag = false;
-
-    // ---- combat stances and attacks ----
-    float attackStart[3] = {};
-    bool attackMoveEngaged = false;
-    float attackMoveTimer = 0.0f;
-    float fireAtWillTimer = 0.0f;
-    float holdTimer = 0.0f;
-    float guardRadius = 400.0f;
-    int32_t guardPhase = 0;
-    float guardTimer = 0.0f;
-    float guardArrive = 30.0f;
-    float guardLeash = 150.0f;
-    bool guardEngaged = false;
-    // Owner, attitude and type of the guarded entity when the guard began.
-    int32_t guardOwner = -1;
-    int32_t guardAttitude = 0;
-    int32_t guardTypeBits = 0;
-    bool guardWasDead = false;
-    float secondaryTimer = 0.0f;
-    int32_t specialSlot = -1;
-    bool specialFired = false;
-    int32_t lastSpecialFireTick = -1;
-    // The hostile ships around, refilled by the scans.
-    Group nearby;
-    Group berserkGroup;
-    // Hostile ships seen by the last scan; refreshed once a second (the
-    // time of the last refresh, in seconds).
-    int32_t threatCount = 0;
-    float threatTimer = 0.0f;
-    Handle lastAttacker;
-
-    // ---- steering ----
-    // The order's band and the own motion the steering reads.
-    float lastSteerPoint[3] = {123456.0f, 123456.0f, 123456.0f};
-    bool slowMove = false;
-    float slowMoveSpeed = 0.0f;
-    float nearDistance = 0.0f;
-    float farDistance = 0.0f;
-    float targetDistance = 0.0f;
-    float ownPosition[3] = {};
-    float ownVelocity[3] = {};
-    // Speed and height control.
-    PidController steerPidA{2.7f, 0.5f, 0.0f};
-    PidController steerPidB{2.7f, 0.5f, 0.0f};
-    // 1 while braking or dodging: others' avoidance takes the ship as standing.
-    int32_t braking = 0;
-    // The side (signed degrees) of the last free heading avoidance chose.
-    int32_t avoidTurn = 0;
-    bool inRange = false;
-    bool avoidanceEnabled = true;
-    float stopDistance = 0.0f;
-    bool stopRaisedByPrediction = false;
-    bool holdPositionFlag = true;
-    bool steeringDisabled = false;
-    bool noRangeBraking = false;
-    bool dockingFacing = false;
-    // The spot reserved at the destination.
-    Reservation reservation;
+    // ---- flight: arrival, the formation and the steering ----
+    struct FlightState {
+        bool onTrajectory = false;
+        bool halted = false;
+        bool arrived = false;
+        bool steerStopped = false;
+        // 1 idle, 2 running: what the engine effects show.
+        int32_t engineLevel = 1;
+        // The formation: slot, path start, speed, reference points and flags.
+        float formationPoint[3] = {};
+        float formationAnchor[3] = {};
+        float formationRefA[3] = {};
+        float formationRefB[3] = {};
+        float formationSpeed = 0.0f;
+        bool formationSpeedSet = false;
+        bool formationLine = false;
+        bool formationPathActive = false;
+        bool formationOnLine = false;
+        bool formationHold = false;
+        bool dockSteerFlag = false;
+        // The order's band and the own motion the steering reads.
+        float lastSteerPoint[3] = {123456.0f, 123456.0f, 123456.0f};
+        bool slowMove = false;
+        float slowMoveSpeed = 0.0f;
+        float nearDistance = 0.0f;
+        float farDistance = 0.0f;
+        float targetDistance = 0.0f;
+        float ownPosition[3] = {};
+        float ownVelocity[3] = {};
+        // Speed and height control.
+        PidController steerPidA{2.7f, 0.5f, 0.0f};
+        PidController steerPidB{2.7f, 0.5f, 0.0f};
+        // 1 while braking or dodging: others' avoidance takes the ship as standing.
+        int32_t braking = 0;
+        // The side (signed degrees) of the last free heading avoidance chose.
+        int32_t avoidTurn = 0;
+        bool inRange = false;
+        bool avoidanceEnabled = true;
+        float stopDistance = 0.0f;
+        bool stopRaisedByPrediction = false;
+        bool holdPositionFlag = true;
+        bool steeringDisabled = false;
+        bool noRangeBraking = false;
+        bool dockingFacing = false;
+        // The spot reserved at the destination.
+        Reservation reservation;
+    } flight;
 
     // One tick toward target, arriving with the horizontal velocity
     // arrivalVelocity (null or zero: stop there).
@@ -658,11 +666,8 @@ public:
     static bool isHeadingFree(float angle);
 
     // ---- the tick ----
-    // The carrier slot the ship sits in.
-    SlotRef carrierSlot;
     Handle selfHandle;
     Handle cargoHandle;
-    float upgradePrices[3] = {};
     bool started = false;
     // Read from a saved block: the first start keeps the behaviour.
     bool restored = false;
@@ -684,27 +689,36 @@ public:
     void bornFromProduction(const Message* launching);
     // Every dead ship of the match, in the order they died.
     static Group& deadShips() { return globalGroup(); }
-    std::vector<ProductionEntry> productionQueue;
-    bool productionEffectStarted = false;
-    bool scaledGrowth = false;
-    int32_t birthValue = 0;
-    int32_t birthHitPoints = 0;
-    Handle birthSound;
-    Handle harvestTarget;
-    Group healGroup;
-    int32_t lastHealScan = 0;
-    bool healEffect = false;
-    bool invadeStarted = false;
-    float invadeTimer = 0.0f;
-    bool invadeSoundOn = false;
-    Handle carvedSolid;
-    float decayTimer = 0.0f;
-    int32_t consumerCount = 0;
-    Handle consumerHandle;
-    float zombieTimer = 0.0f;
-    bool zombieAwake = false;
-    // Where the ship joined the dead ships, so a loaded match keeps the order.
-    int32_t deadSerial = -1;
+    // ---- production: the line, cloning, upgrades and birth ----
+    struct ProductionState {
+        Handle cloneHandle;
+        int32_t cloneTagIndex = -1;
+        float upgradePrices[3] = {};
+        std::vector<ProductionEntry> productionQueue;
+        bool productionEffectStarted = false;
+        bool scaledGrowth = false;
+        int32_t birthValue = 0;
+        int32_t birthHitPoints = 0;
+        Handle birthSound;
+    } production;
+    // ---- life: harvest, healing, invasion, death and decay ----
+    struct LifeState {
+        Handle harvestTarget;
+        Group healGroup;
+        int32_t lastHealScan = 0;
+        bool healEffect = false;
+        bool invadeStarted = false;
+        float invadeTimer = 0.0f;
+        bool invadeSoundOn = false;
+        Handle carvedSolid;
+        float decayTimer = 0.0f;
+        int32_t consumerCount = 0;
+        Handle consumerHandle;
+        float zombieTimer = 0.0f;
+        bool zombieAwake = false;
+        // Where the ship joined the dead ships, so a loaded match keeps the order.
+        int32_t deadSerial = -1;
+    } life;
 
 private:
     struct SavedPublished {
@@ -786,7 +800,7 @@ private:
     void callHandler(int id);
     void stopAction(int id);
 
-    OrderEntry& front() { return *orderQueue.front(); }
+    OrderEntry& front() { return *orders.orderQueue.front(); }
     void discardBehindFront();
     void takeMessage(OrderEntry& entry, const Message& m, bool withArguments);
     void endOrder(int status);

@@ -89,7 +89,7 @@ void ShipScript::bornFromProduction(const Message* launching) {
         return;
     stopActions(1);
     resetPanelButtons();
-    birthSound = entity->playSound(soundPrototype(SOUND_BIRTH));
+    production.birthSound = entity->playSound(soundPrototype(SOUND_BIRTH));
     raise(EVENT_SHIP_PRODUCED, {entity->getHandle()});
     s.lifeState = Ship::COMPLETE;
     s.inProduction = false;
@@ -156,8 +156,8 @@ void ShipScript::embryo(int id) {
                     g->state = GeneRecord::ARRIVING;
                     g->transferTime = 0.0f;
                 }
-            birthValue = s.calcValueInBlood();
-            birthHitPoints = int32_t(s.maxHitPoints);
+            production.birthValue = s.calcValueInBlood();
+            production.birthHitPoints = int32_t(s.maxHitPoints);
             return;
         }
     }
@@ -170,7 +170,7 @@ void ShipScript::creating(int id) {
     Ship& s = *ship;
     if (a.starting) {
         a.starting = false;
-        nearby.clear();
+        combat.nearby.clear();
         if (s.technology == Ship::ICE)
             switchOn(LIFE_SUPPORT, false);
     }
@@ -192,14 +192,14 @@ void ShipScript::creating(int id) {
                 s.gestationTime = s.age;
                 s.growthTime = s.age + 50.0f;
                 s.lifeState = Ship::GROWN;
-                scaledGrowth = true;
+                production.scaledGrowth = true;
                 entity->scale(0.1f);
             }
             updateOrderPanels();
             return;
         } else {
             // Run once the creation is over.
-            takeMessage(heldOrder, *m, true);
+            takeMessage(orders.heldOrder, *m, true);
         }
     }
     updateOrderPanels();
@@ -209,13 +209,13 @@ void ShipScript::produceShipFromTarget(int id) {
     Action& a = actions[id];
     Ship& s = *ship;
     if (a.stopping) {
-        if (productionEffectStarted) {
+        if (production.productionEffectStarted) {
             s.stopTagEffects(CARVING_EFFECTS);
-            productionEffectStarted = false;
-            if (Solid* solid = Solid::of(resolve(carvedSolid)))
+            production.productionEffectStarted = false;
+            if (Solid* solid = Solid::of(resolve(life.carvedSolid)))
                 solid->endCarving();
         }
-        carvedSolid = Handle::dummy();
+        life.carvedSolid = Handle::dummy();
         return;
     }
     if (a.starting) {
@@ -223,9 +223,9 @@ void ShipScript::produceShipFromTarget(int id) {
             return;
         a.starting = false;
         switchOn(CHASE, false);
-        if (currentOrder) {
-            nearDistance = currentOrder->nearRange;
-            farDistance = currentOrder->farRange;
+        if (orders.currentOrder) {
+            flight.nearDistance = orders.currentOrder->nearRange;
+            flight.farDistance = orders.currentOrder->farRange;
         }
     }
     Entity* t = hasValidTarget() ? resolve(target) : nullptr;
@@ -241,8 +241,8 @@ void ShipScript::produceShipFromTarget(int id) {
     s.dockState = 7;
     Entity* source = unit ? resolve(unit->partner) : nullptr;
     Entity* larger = source && source->getRadius() > t->getRadius() ? source : t;
-    nearDistance = farDistance = clearance(entity, larger);
-    const bool still = (arrived || targetState == 4) && relativeSpeed(entity, t) < 1.0f;
+    flight.nearDistance = flight.farDistance = clearance(entity, larger);
+    const bool still = (flight.arrived || combat.targetState == 4) && relativeSpeed(entity, t) < 1.0f;
     if (carveMode == 0) {
         Solid* solid = (t->getType() & SOLID_TYPE) ? Solid::of(t) : nullptr;
         if (!still || !solid)
@@ -251,9 +251,9 @@ void ShipScript::produceShipFromTarget(int id) {
         Ship* child = Ship::of(resolve(solid->carvingShip));
         if (solid->carvingShip.isDummy() || !child) {
             char name[NAME_WORDS * 4];
-            std::memcpy(name, currentOrder->args, sizeof name);
+            std::memcpy(name, orders.currentOrder->args, sizeof name);
             name[sizeof name - 1] = 0;
-            const int productionId = currentOrder->intArg(NAME_WORDS + 2);
+            const int productionId = orders.currentOrder->intArg(NAME_WORDS + 2);
             Entity* made = createUnit(name, t->getHandle(), productionId);
             if (!made) {
                 endOrder(SUCCESS);
@@ -262,7 +262,7 @@ void ShipScript::produceShipFromTarget(int id) {
             setTarget(made->getHandle());
             carveMode = 1;
         } else if (child->lifeState == Ship::BEING_CREATED) {
-            computeRange(16, currentOrder, true);
+            computeRange(16, orders.currentOrder, true);
             setTarget(solid->carvingShip);
             carveMode = 1;
         }
@@ -270,7 +270,7 @@ void ShipScript::produceShipFromTarget(int id) {
     }
     if (!unit)
         return;
-    if (!productionEffectStarted && !still)
+    if (!production.productionEffectStarted && !still)
         return;
     const float before = unit->creationTimeLeft;
     unit->creationTimeLeft -= tickLength();
@@ -279,12 +279,12 @@ void ShipScript::produceShipFromTarget(int id) {
         const float share = unit->creationTimeLeft / unit->creationDuration;
         solid->setSizeFactor(share > 0.0f ? share : 0.0f);
     }
-    if (!productionEffectStarted) {
+    if (!production.productionEffectStarted) {
         float at[3];
         (solid ? source : t)->getPosition(at, 1);
         s.startTagEffects(CARVING_EFFECTS, nullptr, solid ? source->getHandle() : t->getHandle(), 0.0f, at);
-        carvedSolid = solid ? source->getHandle() : Handle::dummy();
-        productionEffectStarted = true;
+        life.carvedSolid = solid ? source->getHandle() : Handle::dummy();
+        production.productionEffectStarted = true;
     }
     if (before > 0.0f && unit->creationTimeLeft <= 0.0f) {
         const Handle from = source ? source->getHandle() : Handle::dummy();

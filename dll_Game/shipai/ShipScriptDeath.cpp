@@ -23,15 +23,15 @@ int32_t nextDeadSerial = 0;
 
 // The remains drift to a stop where they are.
 void holdStill(ShipScript& s) {
-    s.getOwner()->getPosition(s.ownPosition, 1);
-    s.getOwner()->getVelocity(s.ownVelocity, 1);
+    s.getOwner()->getPosition(s.flight.ownPosition, 1);
+    s.getOwner()->getVelocity(s.flight.ownVelocity, 1);
     if (s.flightModel)
         s.steerHalt();
 }
 
 int serialOf(Entity* e) {
     ShipScript* s = ShipScript::of(e);
-    return s ? s->deadSerial : -1;
+    return s ? s->life.deadSerial : -1;
 }
 
 } // namespace
@@ -42,16 +42,16 @@ void ShipScript::joinDeadShips() {
     const Handle self = entity->getHandle();
     if (dead.isMember(self))
         return;
-    if (deadSerial < 0)
-        deadSerial = nextDeadSerial++;
-    else if (deadSerial >= nextDeadSerial)
-        nextDeadSerial = deadSerial + 1;
+    if (life.deadSerial < 0)
+        life.deadSerial = nextDeadSerial++;
+    else if (life.deadSerial >= nextDeadSerial)
+        nextDeadSerial = life.deadSerial + 1;
     std::vector<Handle> members;
     for (int i = 0; i < dead.getSize(); ++i)
         members.push_back(dead.getMember(i));
     std::size_t at = members.size();
     for (std::size_t i = 0; i < members.size(); ++i)
-        if (serialOf(resolve(members[i])) > deadSerial) {
+        if (serialOf(resolve(members[i])) > life.deadSerial) {
             at = i;
             break;
         }
@@ -65,19 +65,19 @@ void ShipScript::joinDeadShips() {
 void ShipScript::releaseDocking() {
     Ship& s = *ship;
     const Handle self = entity->getHandle();
-    if (dockSlot.bound() && resolve(dockSlot.partner)) {
-        SpecialRequestBlock& b = specialRequestBlock;
+    if (dock.dockSlot.bound() && resolve(dock.dockSlot.partner)) {
+        SpecialRequestBlock& b = dock.specialRequestBlock;
         b = SpecialRequestBlock();
-        b.partnerIndex = dockSlot.partner.getIndex();
-        b.partnerId = dockSlot.partner.getId();
+        b.partnerIndex = dock.dockSlot.partner.getIndex();
+        b.partnerId = dock.dockSlot.partner.getId();
         b.kind = REQ_CLOSE;
         b.inUse = 1;
         b.state = 1;
         AIRequest close(self, MSG_SPECIAL_REQUEST);
         std::memcpy(close.words, &b, sizeof b);
-        sendRequestTo(close, dockSlot.partner);
-        dockingPhase = 0;
-        request(self, dockSlot.partner, MSG_LOCATION_REACHED);
+        sendRequestTo(close, dock.dockSlot.partner);
+        dock.dockingPhase = 0;
+        request(self, dock.dockSlot.partner, MSG_LOCATION_REACHED);
     }
     if (s.dockedIn >= 0) {
         World* w = World::current();
@@ -85,8 +85,8 @@ void ShipScript::releaseDocking() {
             request(self, carrier->getHandle(), REQUEST_UNDOCKED);
         s.dockedIn = -1;
     }
-    releaseSlot(dockSlot);
-    releaseSlot(carrierSlot);
+    releaseSlot(dock.dockSlot);
+    releaseSlot(dock.carrierSlot);
     s.dockState = 3;
     s.docked = false;
 }
@@ -109,17 +109,17 @@ void ShipScript::dead(int id) {
     }
     holdStill(*this);
     setTarget(Handle::dummy());
-    targetTag = nullptr;
-    targetWasDead = -1;
-    targetState = -1;
-    targetTypeBits = -1;
+    combat.targetTag = nullptr;
+    combat.targetWasDead = -1;
+    combat.targetState = -1;
+    combat.targetTypeBits = -1;
     s.openSpace = true;
-    s.isConsumed = consumerCount >= 1;
+    s.isConsumed = life.consumerCount >= 1;
     if (s.dockedIn >= 0)
         releaseDocking();
-    if (!consumerHandle.isDummy() && !resolve(consumerHandle)) {
-        consumerHandle = Handle::dummy();
-        consumerCount = 0;
+    if (!life.consumerHandle.isDummy() && !resolve(life.consumerHandle)) {
+        life.consumerHandle = Handle::dummy();
+        life.consumerCount = 0;
     }
     const int now = SimClock::tickCount();
     for (Message* m = entity->getMessages(); m && m->tickNo <= now; m = m->next) {
@@ -151,31 +151,31 @@ void ShipScript::dead(int id) {
             s.destroyed = true;
     }
     auto decompose = [&] {
-        if (consumerCount > 0)
-            request(entity->getHandle(), consumerHandle, REQUEST_PISS_OFF);
+        if (life.consumerCount > 0)
+            request(entity->getHandle(), life.consumerHandle, REQUEST_PISS_OFF);
         s.spent = true;
         switchOver(id, DECOMPOSING);
     };
     if (!s.wreckageStays) {
         if (s.isCarcass) {
-            if (consumerCount == 0)
-                decayTimer += tickLength();
+            if (life.consumerCount == 0)
+                life.decayTimer += tickLength();
             const bool emptyCargo =
                 s.isCargo && s.genes->getSize() == 0 && (!s.inventory || s.inventory->getSize() == 0);
-            if (decayTimer >= s.wreckageTime || emptyCargo) {
+            if (life.decayTimer >= s.wreckageTime || emptyCargo) {
                 s.spent = true;
                 switchOver(id, DECOMPOSING);
                 return;
             }
         } else {
-            decayTimer += tickLength();
-            if (decayTimer >= s.wreckageTime) {
+            life.decayTimer += tickLength();
+            if (life.decayTimer >= s.wreckageTime) {
                 decompose();
                 return;
             }
         }
     }
-    if (s.hitPoints <= 0.0f && !(s.isCarcass && s.genes->getSize() > 0 && consumerCount > 0))
+    if (s.hitPoints <= 0.0f && !(s.isCarcass && s.genes->getSize() > 0 && life.consumerCount > 0))
         decompose();
 }
 
@@ -186,23 +186,23 @@ void ShipScript::zombi(int id) {
         return;
     if (a.starting) {
         a.starting = false;
-        zombieTimer = 0.0f;
-        zombieAwake = false;
+        life.zombieTimer = 0.0f;
+        life.zombieAwake = false;
         s.zombie = true;
         releaseDocking();
         return;
     }
     holdStill(*this);
-    zombieTimer += tickLength();
-    if (!zombieAwake) {
-        if (zombieTimer >= 1.0f) {
+    life.zombieTimer += tickLength();
+    if (!life.zombieAwake) {
+        if (life.zombieTimer >= 1.0f) {
             s.startTagEffects(ZOMBIE_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
-            zombieAwake = true;
-            zombieTimer = 0.0f;
+            life.zombieAwake = true;
+            life.zombieTimer = 0.0f;
         }
         return;
     }
-    if (zombieTimer >= 1.0f / 3.0f) {
+    if (life.zombieTimer >= 1.0f / 3.0f) {
         if (Ship* cargo = Ship::of(resolve(cargoHandle)))
             cargo->startTagEffects(CARGO_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
         entity->setState(Entity::DEAD);

@@ -198,9 +198,9 @@ bool ShipScript::slotLinkedOut(const SlotRef& ref) const {
 // ---- requests on the way ----
 
 void ShipScript::setPendingRequest(int type, const Handle& partner) {
-    pendingRequest = PendingRequest();
-    pendingRequest.type = type;
-    pendingRequest.partner = partner;
+    dock.pendingRequest = PendingRequest();
+    dock.pendingRequest.type = type;
+    dock.pendingRequest.partner = partner;
 }
 
 bool ShipScript::sendRequestTo(AIRequest& request, const Handle& to) {
@@ -210,7 +210,7 @@ bool ShipScript::sendRequestTo(AIRequest& request, const Handle& to) {
 }
 
 bool ShipScript::sendPendingRequest() {
-    PendingRequest& p = pendingRequest;
+    PendingRequest& p = dock.pendingRequest;
     if (p.granted)
         return true;
     if (p.type == -1)
@@ -230,8 +230,8 @@ bool ShipScript::sendPendingRequest() {
     }
     p.sent = true;
     auto bindReply = [&]() {
-        releaseSlot(dockSlot);
-        bindSlot(dockSlot, reply.result1, p.partner, reply.result2 == 1);
+        releaseSlot(dock.dockSlot);
+        bindSlot(dock.dockSlot, reply.result1, p.partner, reply.result2 == 1);
         p.granted = true;
     };
     switch (p.type) {
@@ -252,9 +252,9 @@ bool ShipScript::sendPendingRequest() {
             p.granted = true;
         break;
     case MSG_PARALIZE:
-        if (reply.status == MSG_OK_I_SURRENDER && reply.responder == invadeTarget) {
+        if (reply.status == MSG_OK_I_SURRENDER && reply.responder == dock.invadeTarget) {
             bindReply();
-            invadeRequested = true;
+            dock.invadeRequested = true;
             const int party = partner->getPlayer();
             if (ship && party >= 0 && party < Ship::MAX_PARTIES && ship->safety[party].set &&
                 !ship->safety[party].flag)
@@ -281,22 +281,22 @@ void ShipScript::askForTag(const Handle& partner, int kind) {
     script->handleRequest(&request, &reply);
     if (reply.status != MSG_HERE_IS_YOUR_TAG)
         return;
-    releaseSlot(dockSlot);
-    bindSlot(dockSlot, reply.result1, partner, reply.result2 == 1);
+    releaseSlot(dock.dockSlot);
+    bindSlot(dock.dockSlot, reply.result1, partner, reply.result2 == 1);
 }
 
 bool ShipScript::specialRequest(int side) {
-    if (dockSlot.isEntityTag == 1)
+    if (dock.dockSlot.isEntityTag == 1)
         return true;
-    Entity* partner = resolve(dockSlot.partner);
+    Entity* partner = resolve(dock.dockSlot.partner);
     if (!partner)
         return false;
-    if (dockSlot.requestKind == -1) {
-        DockingTag* d = slotRecord(dockSlot);
+    if (dock.dockSlot.requestKind == -1) {
+        DockingTag* d = slotRecord(dock.dockSlot);
         const bool enabled = d && (side == 0 ? d->hasDockingRequest : d->hasLaunchRequest);
         if (!enabled)
             return true;
-        dockSlot.requestFlag = side == 0 ? d->waitForDockingRequest : d->waitForLaunchRequest;
+        dock.dockSlot.requestFlag = side == 0 ? d->waitForDockingRequest : d->waitForLaunchRequest;
         const char* word = side == 0 ? d->dockingRequest : d->launchRequest;
         const int kind = specialRequestKind(word);
         if (kind < 0) {
@@ -305,14 +305,14 @@ bool ShipScript::specialRequest(int side) {
             dataError(1, text);
             return false;
         }
-        dockSlot.requestKind = kind;
+        dock.dockSlot.requestKind = kind;
     }
-    SpecialRequestBlock& b = specialRequestBlock;
+    SpecialRequestBlock& b = dock.specialRequestBlock;
     b = SpecialRequestBlock();
-    b.partnerIndex = dockSlot.partner.getIndex();
-    b.partnerId = dockSlot.partner.getId();
-    b.kind = dockSlot.requestKind;
-    b.flags = dockSlot.requestFlag ? 1 : 0;
+    b.partnerIndex = dock.dockSlot.partner.getIndex();
+    b.partnerId = dock.dockSlot.partner.getId();
+    b.kind = dock.dockSlot.requestKind;
+    b.flags = dock.dockSlot.requestFlag ? 1 : 0;
     b.inUse = 1;
     b.state = 1;
     AIScript* script = partner->getAIScript();
@@ -329,34 +329,34 @@ bool ShipScript::specialRequest(int side) {
 }
 
 void ShipScript::sendSlotNotice(bool useCarrierSlot) {
-    SpecialRequestBlock& b = specialRequestBlock;
-    const SlotRef& from = useCarrierSlot ? carrierSlot : dockSlot;
+    SpecialRequestBlock& b = dock.specialRequestBlock;
+    const SlotRef& from = useCarrierSlot ? dock.carrierSlot : dock.dockSlot;
     b.partnerIndex = from.partner.getIndex();
     b.partnerId = from.partner.getId();
     b.kind = useCarrierSlot ? from.lastRequestKind : from.requestKind;
     AIRequest request(entity->getHandle(), MSG_LOCATION_REACHED);
     std::memcpy(request.words, &b, sizeof b);
-    sendRequestTo(request, dockSlot.partner);
+    sendRequestTo(request, dock.dockSlot.partner);
 }
 
 void ShipScript::discardSpecialRequest() {
-    const Handle partner = specialRequestBlock.partner();
+    const Handle partner = dock.specialRequestBlock.partner();
     if (!resolve(partner))
         return;
     AIRequest request(entity->getHandle(), MSG_DISCARD_SPECIAL_REQUEST);
     int at = 0;
-    SpecialRequestBlock::eachWord(specialRequestBlock, [&](int32_t w) { request.words[at++] = w; });
+    SpecialRequestBlock::eachWord(dock.specialRequestBlock, [&](int32_t w) { request.words[at++] = w; });
     sendRequestTo(request, partner);
 }
 
 bool ShipScript::linkedSlotFree(int side) const {
-    if (dockSlot.isEntityTag == 1)
+    if (dock.dockSlot.isEntityTag == 1)
         return true;
-    Entity* partner = resolve(dockSlot.partner);
+    Entity* partner = resolve(dock.dockSlot.partner);
     Ship* p = Ship::of(partner);
     if (!p)
         return false;
-    DockingTag* d = slotRecord(dockSlot);
+    DockingTag* d = slotRecord(dock.dockSlot);
     const int link = d ? (side == 0 ? d->nextIn : d->nextOut) : -1;
     if (link < 0 || link >= p->numDockingTags)
         return true;
@@ -365,20 +365,20 @@ bool ShipScript::linkedSlotFree(int side) const {
 }
 
 void ShipScript::leaveSlot(int side) {
-    if (dockSlot.isEntityTag == 1) {
-        releaseSlot(dockSlot);
-        specialRequestBlock = SpecialRequestBlock();
-        dockSlot.requestKind = -1;
+    if (dock.dockSlot.isEntityTag == 1) {
+        releaseSlot(dock.dockSlot);
+        dock.specialRequestBlock = SpecialRequestBlock();
+        dock.dockSlot.requestKind = -1;
         return;
     }
-    Entity* partner = resolve(dockSlot.partner);
+    Entity* partner = resolve(dock.dockSlot.partner);
     if (ship && ship->flightModel == 1) {
         ship->setFlightModel(2);
         flightModel = nullptr;
         float at[3] = {};
         Quaternion turn;
         entity->getPosition(at, TickPhysicsObject::NEXT);
-        tagPose(slotTag(dockSlot), at, &turn);
+        tagPose(slotTag(dock.dockSlot), at, &turn);
         at[0] += 0.1f;
         at[2] += 0.1f;
         float v[3] = {};
@@ -390,7 +390,7 @@ void ShipScript::leaveSlot(int side) {
         TickPhysicsObject* body = entity->getBody() ? entity->getBody()->getPhysicsObject(0) : nullptr;
         for (int r = 0; body && r < 3; ++r)
             body->getRecord(r)->set(at, v, &turn, still);
-        if (Entity* clone = resolve(cloneHandle)) {
+        if (Entity* clone = resolve(production.cloneHandle)) {
             clone->setDrawable(true);
             clone->setCollidable(true);
         }
@@ -410,37 +410,37 @@ void ShipScript::leaveSlot(int side) {
     }
     if (!partner)
         return;
-    dockSlot.lastRequestKind = dockSlot.requestKind;
+    dock.dockSlot.lastRequestKind = dock.dockSlot.requestKind;
     sendSlotNotice(false);
     if (Ship::of(partner)) {
-        DockingTag* d = slotRecord(dockSlot);
+        DockingTag* d = slotRecord(dock.dockSlot);
         const int link = d ? (side == 0 ? d->nextIn : d->nextOut) : -1;
-        if (slotOccupantIs(dockSlot, entity->getHandle()))
-            clearSlotOccupant(dockSlot);
-        const int last = dockSlot.lastRequestKind;
-        bindSlot(dockSlot, link, partner->getHandle(), false);
-        dockSlot.lastRequestKind = last;
-        setSlotOccupant(dockSlot, entity->getHandle());
+        if (slotOccupantIs(dock.dockSlot, entity->getHandle()))
+            clearSlotOccupant(dock.dockSlot);
+        const int last = dock.dockSlot.lastRequestKind;
+        bindSlot(dock.dockSlot, link, partner->getHandle(), false);
+        dock.dockSlot.lastRequestKind = last;
+        setSlotOccupant(dock.dockSlot, entity->getHandle());
     }
-    dockSlot.requestKind = -1;
+    dock.dockSlot.requestKind = -1;
 }
 
 bool ShipScript::leaveCarrierFirst(int actionId, bool flag) {
-    if (steeringDisabled)
+    if (flight.steeringDisabled)
         return true;
     if (!ship || actions[DOCKED_INSIDE_JUMP_GATE].active)
         return false;
-    if (holdForDocking)
+    if (dock.holdForDocking)
         return true;
     const int state = ship->dockState;
     if (state == 0 || state == 1 || state == 2 || actions[LAUNCHING].active) {
-        pendingAction = actionId;
-        launchFlag = flag;
+        orders.pendingAction = actionId;
+        dock.launchFlag = flag;
         if (!actions[LAUNCHING].active) {
-            if (!launchHandedOver) {
-                launchHandedOver = true;
+            if (!dock.launchHandedOver) {
+                dock.launchHandedOver = true;
                 sendSlotNotice(false);
-                dockSlot = carrierSlot;
+                dock.dockSlot = dock.carrierSlot;
             }
             switchOn(LAUNCHING, true);
         }
@@ -452,10 +452,10 @@ bool ShipScript::leaveCarrierFirst(int actionId, bool flag) {
 }
 
 float ShipScript::tagDistance() const {
-    if (!ship || !dockTagA || !dockTagB)
+    if (!ship || !dock.dockTagA || !dock.dockTagB)
         return 0.0f;
     float a[3] = {}, b[3] = {};
-    if (!tagPose(dockTagA->tag, a, nullptr) || !tagPose(dockTagB->tag, b, nullptr))
+    if (!tagPose(dock.dockTagA->tag, a, nullptr) || !tagPose(dock.dockTagB->tag, b, nullptr))
         return 0.0f;
     return gap3(a, b);
 }
@@ -513,14 +513,14 @@ bool ShipScript::findStoreTarget() {
 bool ShipScript::goStore() {
     if (!findStoreTarget() || !hasValidTarget())
         return false;
-    dockingPhase = 0;
-    dockRequestType = MSG_REQUEST_HARVESTING_PERMISSION;
+    dock.dockingPhase = 0;
+    dock.dockRequestType = MSG_REQUEST_HARVESTING_PERMISSION;
     switchOn(DOCKING, false);
-    computeRange(8, currentOrder, true);
-    nearDistance = currentOrder->nearRange;
-    farDistance = currentOrder->farRange;
-    dockSlotKind = DockingTag::DOCKING;
-    storing = true;
+    computeRange(8, orders.currentOrder, true);
+    flight.nearDistance = orders.currentOrder->nearRange;
+    flight.farDistance = orders.currentOrder->farRange;
+    dock.dockSlotKind = DockingTag::DOCKING;
+    dock.storing = true;
     return true;
 }
 
@@ -529,35 +529,35 @@ bool ShipScript::goStore() {
 void ShipScript::docking(int id) {
     Action& a = actions[id];
     if (a.stopping) {
-        dockSteerFlag = true;
-        avoidanceEnabled = true;
-        pendingRequest.granted = false;
-        steerStopped = true;
-        holdPositionFlag = true;
+        flight.dockSteerFlag = true;
+        flight.avoidanceEnabled = true;
+        dock.pendingRequest.granted = false;
+        flight.steerStopped = true;
+        flight.holdPositionFlag = true;
         return;
     }
     if (a.starting) {
         if (leaveCarrierFirst(DOCKING, false))
             return;
         a.starting = false;
-        holdPositionFlag = false;
-        steerStopped = true;
-        dockSteerFlag = true;
-        alignMode = false;
-        dockingPhase = 0;
+        flight.holdPositionFlag = false;
+        flight.steerStopped = true;
+        flight.dockSteerFlag = true;
+        dock.alignMode = false;
+        dock.dockingPhase = 0;
         if (ship)
             ship->dockState = 5;
-        nearDistance = currentOrder->nearRange;
-        farDistance = currentOrder->farRange;
-        specialRequestBlock = SpecialRequestBlock();
-        if (dockSlotKind != -1) {
-            releaseSlot(dockSlot);
-            askForTag(target, dockSlotKind);
-            dockSlotKind = -1;
+        flight.nearDistance = orders.currentOrder->nearRange;
+        flight.farDistance = orders.currentOrder->farRange;
+        dock.specialRequestBlock = SpecialRequestBlock();
+        if (dock.dockSlotKind != -1) {
+            releaseSlot(dock.dockSlot);
+            askForTag(target, dock.dockSlotKind);
+            dock.dockSlotKind = -1;
         }
-        if (dockRequestType != -1) {
-            setPendingRequest(dockRequestType, target);
-            dockRequestType = -1;
+        if (dock.dockRequestType != -1) {
+            setPendingRequest(dock.dockRequestType, target);
+            dock.dockRequestType = -1;
         }
     }
     if (!hasValidTarget() || !ship)
@@ -572,7 +572,7 @@ void ShipScript::docking(int id) {
     const float* escort = ps && !ps->immobile ? ps->lastSteeringThrust : nullptr;
     float slotAt[3] = {};
     Quaternion slotTurn;
-    Tag* tag = slotTag(dockSlot);
+    Tag* tag = slotTag(dock.dockSlot);
     const bool haveTag = tagPose(tag, slotAt, &slotTurn);
     float partnerAt[3] = {};
     partner->getPosition(partnerAt, TickPhysicsObject::NEXT);
@@ -582,32 +582,32 @@ void ShipScript::docking(int id) {
         if (haveTag) {
             float f[3] = {};
             forwardOf(slotTurn, f);
-            const float lead = slotLinked(dockSlot) ? 0.0f : tagDistance();
+            const float lead = slotLinked(dock.dockSlot) ? 0.0f : tagDistance();
             for (int i = 0; i < 3; ++i)
                 aim[i] = slotAt[i] + f[i] * lead;
         }
         steerTo(aim, partnerVelocity, escort, true);
-        targetState = inRange ? 4 : 5;
+        combat.targetState = flight.inRange ? 4 : 5;
     };
-    switch (dockingPhase) {
+    switch (dock.dockingPhase) {
     case 0: {
         if (!granted) {
             approach();
             break;
         }
-        if (dockSlot.bound()) {
-            dockingPhase = 4;
+        if (dock.dockSlot.bound()) {
+            dock.dockingPhase = 4;
             ship->dockState = 4;
             // From here on the ship flies into its partner: the avoidance
             // leaves the partner out.
             ship->dockedIn = partner->getHandle().getId();
             break;
         }
-        if (dockTagA && dockTagB) {
+        if (dock.dockTagA && dock.dockTagB) {
             float a[3] = {}, b[3] = {}, own[3] = {};
             entity->getPosition(own, TickPhysicsObject::NEXT);
-            tagPose(dockTagA->tag, a, nullptr);
-            tagPose(dockTagB->tag, b, nullptr);
+            tagPose(dock.dockTagA->tag, a, nullptr);
+            tagPose(dock.dockTagB->tag, b, nullptr);
             const float ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
             const float len = length3(ab);
             float along = 0.0f;
@@ -617,54 +617,54 @@ void ShipScript::docking(int id) {
             float band = len + along;
             if (band < partner->getRadius())
                 band = partner->getRadius();
-            nearDistance = farDistance = band;
-            dockTurning = false;
-            dockSteerFlag = true;
-            dockingPhase = 3;
+            flight.nearDistance = flight.farDistance = band;
+            dock.dockTurning = false;
+            flight.dockSteerFlag = true;
+            dock.dockingPhase = 3;
         } else {
-            releaseSlot(dockSlot);
+            releaseSlot(dock.dockSlot);
             askForTag(target, DockingTag::DOCKING);
-            if (!dockSlot.bound() && pendingRequest.type == MSG_REQUEST_HARVESTING_PERMISSION) {
+            if (!dock.dockSlot.bound() && dock.pendingRequest.type == MSG_REQUEST_HARVESTING_PERMISSION) {
                 // Nowhere to dock yet (a carcass names a tag only to a ship
                 // near it): the harvest's permission goes back, so the partner
                 // is not held for good, and the ship flies on toward it and
                 // asks again.
                 AIRequest detach(entity->getHandle(), MSG_DETACH_HARVESTER);
                 sendRequestTo(detach, target);
-                pendingRequest.sent = pendingRequest.granted = false;
+                dock.pendingRequest.sent = dock.pendingRequest.granted = false;
                 approach();
             }
         }
         break;
     }
     case 4: {
-        nearDistance = entity->getRadius() + tagDistance();
-        farDistance = nearDistance + 50.0f;
+        flight.nearDistance = entity->getRadius() + tagDistance();
+        flight.farDistance = flight.nearDistance + 50.0f;
         if (haveTag) {
             steerTo(slotAt, partnerVelocity, escort, true);
         } else {
             dataError(2, "Waiting for tag and tag.index == -1!");
             steerTo(partnerAt, partnerVelocity, escort, true);
         }
-        if (slotOccupied(dockSlot) && !slotOccupantIs(dockSlot, entity->getHandle()))
+        if (slotOccupied(dock.dockSlot) && !slotOccupantIs(dock.dockSlot, entity->getHandle()))
             break;
-        if (!inRange)
+        if (!flight.inRange)
             break;
-        setSlotOccupant(dockSlot, entity->getHandle());
+        setSlotOccupant(dock.dockSlot, entity->getHandle());
         ship->dockState = 0;
-        alignMode = !slotLinked(dockSlot) && haveTag && dockTagA && dockTagB;
+        dock.alignMode = !slotLinked(dock.dockSlot) && haveTag && dock.dockTagA && dock.dockTagB;
         float f[3] = {};
         forwardOf(slotTurn, f);
         f[1] = 0.0f;
         const float n = length3(f);
         if (n > 0.0f)
             for (int i = 0; i < 3; ++i)
-                slotDirection[i] = f[i] / n;
-        if (alignMode) {
+                dock.slotDirection[i] = f[i] / n;
+        if (dock.alignMode) {
             // Where the ship's own docking tag sits, in the ship's frame.
             float b[3] = {}, own[3] = {};
             entity->getPosition(own, TickPhysicsObject::NEXT);
-            tagPose(dockTagB->tag, b, nullptr);
+            tagPose(dock.dockTagB->tag, b, nullptr);
             float local[3] = {b[0] - own[0], b[1] - own[1], b[2] - own[2]};
             if (const Quaternion* q = entity->getOrientation(TickPhysicsObject::NEXT)) {
                 Quaternion inverse = *q;
@@ -672,19 +672,19 @@ void ShipScript::docking(int id) {
                 inverse.rotateVector(local);
             }
             for (int i = 0; i < 3; ++i)
-                alignOffset[i] = local[i];
+                dock.alignOffset[i] = local[i];
         }
         ship->dockedTo = target;
-        carrierSlot = dockSlot;
+        dock.carrierSlot = dock.dockSlot;
         float own[3] = {};
         entity->getPosition(own, TickPhysicsObject::NEXT);
         if (ps && !ps->isDead && gap3(own, partnerAt) < 2.0f * (entity->getRadius() + partner->getRadius()))
             addOnce(ps->dockedShips, entity->getHandle());
-        nearDistance = farDistance = 0.0f;
+        flight.nearDistance = flight.farDistance = 0.0f;
         // The slot lies on or in the partner: the final approach flies
         // straight in.
-        avoidanceEnabled = false;
-        dockingPhase = 2;
+        flight.avoidanceEnabled = false;
+        dock.dockingPhase = 2;
         break;
     }
     case 2: {
@@ -692,18 +692,18 @@ void ShipScript::docking(int id) {
         if (!haveTag)
             for (int i = 0; i < 3; ++i)
                 pose[i] = partnerAt[i];
-        if (alignMode) {
-            float off[3] = {alignOffset[0], alignOffset[1], alignOffset[2]};
+        if (dock.alignMode) {
+            float off[3] = {dock.alignOffset[0], dock.alignOffset[1], dock.alignOffset[2]};
             slotTurn.rotateVector(off);
             for (int i = 0; i < 3; ++i)
                 pose[i] -= off[i];
         }
         if (ship->flightModel == 0) {
-            steerTo(pose, partnerVelocity, escort, dockSteerFlag);
+            steerTo(pose, partnerVelocity, escort, flight.dockSteerFlag);
             float own[3] = {};
             entity->getPosition(own, TickPhysicsObject::NEXT);
-            targetDistance = gap3(own, pose);
-            if (targetDistance < 10.0f) {
+            flight.targetDistance = gap3(own, pose);
+            if (flight.targetDistance < 10.0f) {
                 ship->setFlightModel(2);
                 flightModel = nullptr;
             }
@@ -711,45 +711,45 @@ void ShipScript::docking(int id) {
         }
         Speed_Heading* glide = dynamic_cast<Speed_Heading*>(entity->getPhysicsScript());
         if (glide) {
-            const MVector3 point(pose), heading(slotDirection);
+            const MVector3 point(pose), heading(dock.slotDirection);
             if (gap3(glide->targetPosition.Ptr(), pose) > 0.0f || glide->duration <= 0.0f)
                 glide->glideTo(&point, &heading, -1.0f);
         }
         float own[3] = {};
         entity->getPosition(own, TickPhysicsObject::NEXT);
-        targetDistance = gap3(own, pose);
+        flight.targetDistance = gap3(own, pose);
         setEngineEffects(20.0f);
-        if (targetDistance >= 2.0f)
+        if (flight.targetDistance >= 2.0f)
             break;
-        dockSteerFlag = false;
+        flight.dockSteerFlag = false;
         if (linkedSlotFree(0) && specialRequest(0))
             dockAtSlot();
         break;
     }
     case 3: {
-        if (!dockTurning) {
+        if (!dock.dockTurning) {
             steerTo(partnerAt, partnerVelocity, ps && !ps->isDead ? ps->lastSteeringThrust : nullptr, true);
-            if (inRange) {
-                steerStopped = false;
-                dockSteerFlag = false;
-                dockTurning = true;
+            if (flight.inRange) {
+                flight.steerStopped = false;
+                flight.dockSteerFlag = false;
+                dock.dockTurning = true;
             }
             break;
         }
         PhysicsScript* model = flightModel;
-        if (!model || !dockTagB)
+        if (!model || !dock.dockTagB)
             break;
         // Point the ship's end tag at the target.
         float b[3] = {}, own[3] = {};
         entity->getPosition(own, TickPhysicsObject::NEXT);
-        if (!tagPose(dockTagB->tag, b, nullptr))
+        if (!tagPose(dock.dockTagB->tag, b, nullptr))
             break;
         const MVector3 aim(own[0] + partnerAt[0] - b[0], own[1], own[2] + partnerAt[2] - b[2]);
         model->setTargetPoint(&aim);
         if (model->getHeadingErrorDegrees() < 2.0f) {
             ship->dockState = 1;
             ship->dockedTo = target;
-            releaseSlot(carrierSlot);
+            releaseSlot(dock.carrierSlot);
         }
         break;
     }
@@ -757,26 +757,26 @@ void ShipScript::docking(int id) {
         float pose[3] = {slotAt[0], slotAt[1], slotAt[2]};
         if (ship->flightModel == 2) {
             if (Speed_Heading* glide = dynamic_cast<Speed_Heading*>(entity->getPhysicsScript())) {
-                const MVector3 point(pose), heading(slotDirection);
+                const MVector3 point(pose), heading(dock.slotDirection);
                 glide->glideTo(&point, &heading, 1.0f);
             }
             setEngineEffects(length3(partnerVelocity));
-            targetDistance = 0.0f;
+            flight.targetDistance = 0.0f;
         } else if (ship->flightModel == 0 && haveTag) {
             for (int i = 0; i < 3; ++i)
-                pose[i] += dockingOffset[i];
+                pose[i] += dock.dockingOffset[i];
             if (World* w = World::current(); w && w->IsCollisionInfoAvailable() && flightModel) {
                 flightModel->matchVelocity(target);
-                arrived = true;
+                flight.arrived = true;
                 setEngineEffects(0.0f);
             } else {
-                steerTo(pose, partnerVelocity, nullptr, dockSteerFlag);
+                steerTo(pose, partnerVelocity, nullptr, flight.dockSteerFlag);
             }
-            if (!dockSteerFlag && flightModel) {
+            if (!flight.dockSteerFlag && flightModel) {
                 float own[3] = {};
                 entity->getPosition(own, TickPhysicsObject::NEXT);
-                const MVector3 face(own[0] + slotDirection[0], own[1] + slotDirection[1],
-                                    own[2] + slotDirection[2]);
+                const MVector3 face(own[0] + dock.slotDirection[0], own[1] + dock.slotDirection[1],
+                                    own[2] + dock.slotDirection[2]);
                 flightModel->setTargetPoint(&face);
             }
         }
@@ -790,45 +790,45 @@ void ShipScript::docking(int id) {
 // The end of the final approach: on into a linked slot, into a bay, or
 // attached at an attachment point.
 void ShipScript::dockAtSlot() {
-    if (slotLinked(dockSlot)) {
+    if (slotLinked(dock.dockSlot)) {
         leaveSlot(0);
-        carrierSlot = dockSlot;
-        dockSteerFlag = true;
+        dock.carrierSlot = dock.dockSlot;
+        flight.dockSteerFlag = true;
         return;
     }
     ship->dockedTo = target;
     Entity* partner = resolve(target);
     float own[3] = {};
     entity->getPosition(own, TickPhysicsObject::NEXT);
-    if (dockSlot.isEntityTag == 1 || slotMode(dockSlot) != 0) {
-        dockSteerFlag = false;
+    if (dock.dockSlot.isEntityTag == 1 || slotMode(dock.dockSlot) != 0) {
+        flight.dockSteerFlag = false;
         bool done = false;
         if (ship->flightModel == 2) {
             Speed_Heading* glide = dynamic_cast<Speed_Heading*>(entity->getPhysicsScript());
             done = !glide || glide->elapsed >= glide->duration;
         } else if (flightModel) {
-            const MVector3 face(own[0] + slotDirection[0], own[1] + slotDirection[1],
-                                own[2] + slotDirection[2]);
+            const MVector3 face(own[0] + dock.slotDirection[0], own[1] + dock.slotDirection[1],
+                                own[2] + dock.slotDirection[2]);
             flightModel->setTargetPoint(&face);
             done = flightModel->getHeadingErrorDegrees() < 5.0f;
         }
         if (!done)
             return;
         ship->docked = false;
-        carrierSlot = dockSlot;
+        dock.carrierSlot = dock.dockSlot;
         sendSlotNotice(false);
         ship->dockState = 1;
         float at[3] = {};
-        if (alignMode && tagPose(slotTag(dockSlot), at, nullptr)) {
+        if (dock.alignMode && tagPose(slotTag(dock.dockSlot), at, nullptr)) {
             for (int i = 0; i < 3; ++i)
-                dockingOffset[i] = own[i] - at[i];
+                dock.dockingOffset[i] = own[i] - at[i];
         } else {
-            for (float& v : dockingOffset)
+            for (float& v : dock.dockingOffset)
                 v = 0.0f;
             AIRequest request(entity->getHandle(), MSG_DOCKED);
             sendRequestTo(request, target);
         }
-        dockingPhase = 5;
+        dock.dockingPhase = 5;
         return;
     }
     // An attachment point: the ship rides on the partner, hidden.
@@ -837,7 +837,7 @@ void ShipScript::dockAtSlot() {
     AIRequest request(entity->getHandle(), MSG_DOCKED);
     sendRequestTo(request, target);
     ship->dockState = 1;
-    Tag* tag = slotTag(dockSlot);
+    Tag* tag = slotTag(dock.dockSlot);
     ship->setFlightModel(1);
     flightModel = nullptr;
     if (Attached_Detached* held = dynamic_cast<Attached_Detached*>(entity->getPhysicsScript())) {
@@ -846,14 +846,14 @@ void ShipScript::dockAtSlot() {
         held->setLocalOrientation(&identity);
     }
     // The reference goes; the ship stays the point's occupant while it rides there.
-    const int last = dockSlot.requestKind;
-    dockSlot = SlotRef();
-    dockSlot.lastRequestKind = last;
+    const int last = dock.dockSlot.requestKind;
+    dock.dockSlot = SlotRef();
+    dock.dockSlot.lastRequestKind = last;
     entity->setDrawable(false);
     entity->setCollidable(false);
-    if (Entity* clone = resolve(cloneHandle)) {
+    if (Entity* clone = resolve(production.cloneHandle)) {
         clone->setDrawable(false);
         clone->setCollidable(false);
     }
-    dockingPhase = 5;
+    dock.dockingPhase = 5;
 }

@@ -20,11 +20,11 @@ bool holdsSomething(const Ship& t) {
 } // namespace
 
 void ShipScript::endTransfer() {
-    if (!bayAnimationEnabled ||
-        !(actions[RECEIVING_BLOOD].active || actions[GIVING_BLOOD].active || baysOpened))
+    if (!dock.bayAnimationEnabled ||
+        !(actions[RECEIVING_BLOOD].active || actions[GIVING_BLOOD].active || dock.baysOpened))
         return;
     ship->playGarageAnimation(1, true);
-    if (!resolve(transferSound))
+    if (!resolve(dock.transferSound))
         entity->playSound(soundPrototype(SOUND_HARVEST));
 }
 
@@ -33,20 +33,20 @@ void ShipScript::harvest(int id) {
     Ship& s = *ship;
     if (a.stopping) {
         endTransfer();
-        request(entity->getHandle(), harvestTarget, REQUEST_UNDOCKED);
+        request(entity->getHandle(), life.harvestTarget, REQUEST_UNDOCKED);
         return;
     }
     if (a.starting) {
         a.starting = false;
-        transferDone = false;
-        bloodStore = &s.additionalBlood;
-        bloodCapacity = &s.bloodCapacity;
-        harvestTarget = target;
+        dock.transferDone = false;
+        dock.bloodStore = &s.additionalBlood;
+        dock.bloodCapacity = &s.bloodCapacity;
+        life.harvestTarget = target;
         if (s.additionalBlood < s.bloodCapacity) {
-            dockSlotKind = DockingTag::HARVESTING;
-            storing = false;
-            computeRange(HARVEST_BAND, currentOrder, true);
-            dockRequestType = MSG_REQUEST_HARVESTING_PERMISSION;
+            dock.dockSlotKind = DockingTag::HARVESTING;
+            dock.storing = false;
+            computeRange(HARVEST_BAND, orders.currentOrder, true);
+            dock.dockRequestType = MSG_REQUEST_HARVESTING_PERMISSION;
             switchOn(DOCKING, false);
         } else if (!goStore()) {
             endOrder(SUCCESS);
@@ -61,38 +61,38 @@ void ShipScript::harvest(int id) {
         endOrder(SUCCESS);
         return;
     }
-    Entity* te = resolve(harvestTarget);
+    Entity* te = resolve(life.harvestTarget);
     Ship* t = Ship::of(te);
-    if (t && !t->isDead && te->getPlayer() != entity->getPlayer() && holdsSomething(*t) && !transferDone)
+    if (t && !t->isDead && te->getPlayer() != entity->getPlayer() && holdsSomething(*t) && !dock.transferDone)
         return;
     if (actions[RECEIVING_BLOOD].active) {
         const bool source = t && ((t->isDead && t->isCarcass) || t->category == Ship::STATION ||
                                   t->category == Ship::MOTHERSHIP);
-        if (source && transferDone) {
+        if (source && dock.transferDone) {
             if (goStore())
                 switchOver(RECEIVING_BLOOD, PREPARING_BLOOD_TRANSFER);
             return;
         }
-        if (!transferDone)
+        if (!dock.transferDone)
             return;
     }
-    if (transferDone && actions[GIVING_BLOOD].active) {
+    if (dock.transferDone && actions[GIVING_BLOOD].active) {
         // Unloaded: back to the ship it harvests while it holds something.
         if (!t || !holdsSomething(*t)) {
             endOrder(SUCCESS);
             return;
         }
-        setTarget(harvestTarget);
-        transferDone = false;
-        storing = false;
-        dockRequestType = MSG_REQUEST_HARVESTING_PERMISSION;
-        dockSlotKind = DockingTag::HARVESTING;
-        computeRange(HARVEST_BAND, currentOrder, true);
+        setTarget(life.harvestTarget);
+        dock.transferDone = false;
+        dock.storing = false;
+        dock.dockRequestType = MSG_REQUEST_HARVESTING_PERMISSION;
+        dock.dockSlotKind = DockingTag::HARVESTING;
+        computeRange(HARVEST_BAND, orders.currentOrder, true);
         switchOn(DOCKING, false);
         switchOver(GIVING_BLOOD, PREPARING_BLOOD_TRANSFER);
         return;
     }
-    if (!transferDone &&
+    if (!dock.transferDone &&
         (actions[PREPARING_BLOOD_TRANSFER].active || actions[GIVING_BLOOD].active || actions[DOCKING].active))
         return;
     endOrder(SUCCESS);
@@ -103,7 +103,7 @@ void ShipScript::consume(int id) {
     Ship& s = *ship;
     if (a.stopping) {
         endTransfer();
-        request(entity->getHandle(), harvestTarget, REQUEST_RELEASE);
+        request(entity->getHandle(), life.harvestTarget, REQUEST_RELEASE);
         return;
     }
     if (a.starting) {
@@ -113,24 +113,24 @@ void ShipScript::consume(int id) {
             endOrder(SUCCESS);
             return;
         }
-        harvestTarget = target;
-        transferDone = false;
-        storing = false;
+        life.harvestTarget = target;
+        dock.transferDone = false;
+        dock.storing = false;
         // The blood taken heals the ship.
-        bloodStore = &s.hitPoints;
-        bloodCapacity = &s.maxHitPoints;
-        computeRange(CONSUME_BAND, currentOrder, true);
-        dockRequestType = MSG_REQUEST_HARVESTING_PERMISSION;
+        dock.bloodStore = &s.hitPoints;
+        dock.bloodCapacity = &s.maxHitPoints;
+        computeRange(CONSUME_BAND, orders.currentOrder, true);
+        dock.dockRequestType = MSG_REQUEST_HARVESTING_PERMISSION;
         switchOn(DOCKING, false);
         switchOn(PREPARING_BLOOD_TRANSFER, false);
         return;
     }
-    if (!hasValidTarget() || !resolve(harvestTarget) || transferDone) {
+    if (!hasValidTarget() || !resolve(life.harvestTarget) || dock.transferDone) {
         endOrder(SUCCESS);
         return;
     }
-    if (arrived)
-        targetState = 4;
+    if (flight.arrived)
+        combat.targetState = 4;
 }
 
 void ShipScript::store(int id) {
@@ -142,26 +142,26 @@ void ShipScript::store(int id) {
     }
     if (a.starting) {
         a.starting = false;
-        transferDone = false;
-        bloodStore = &s.additionalBlood;
-        bloodCapacity = &s.bloodCapacity;
-        dockSlotKind = DockingTag::DOCKING;
-        storing = true;
-        computeRange(STORE_BAND, currentOrder, true);
-        if (currentOrder) {
-            nearDistance = currentOrder->nearRange;
-            farDistance = currentOrder->farRange;
+        dock.transferDone = false;
+        dock.bloodStore = &s.additionalBlood;
+        dock.bloodCapacity = &s.bloodCapacity;
+        dock.dockSlotKind = DockingTag::DOCKING;
+        dock.storing = true;
+        computeRange(STORE_BAND, orders.currentOrder, true);
+        if (orders.currentOrder) {
+            flight.nearDistance = orders.currentOrder->nearRange;
+            flight.farDistance = orders.currentOrder->farRange;
         }
-        dockRequestType = MSG_REQUEST_DOCKING_PERMISSION;
+        dock.dockRequestType = MSG_REQUEST_DOCKING_PERMISSION;
         switchOn(DOCKING, false);
         switchOn(PREPARING_BLOOD_TRANSFER, false);
         return;
     }
     Entity* store = hasValidTarget() ? resolve(target) : nullptr;
-    if (store && store->getPlayer() == entity->getPlayer() && !transferDone) {
+    if (store && store->getPlayer() == entity->getPlayer() && !dock.transferDone) {
         // Docked at the store: the transfer asks for its permission.
         if (s.dockState == 1)
-            targetState = 4;
+            combat.targetState = 4;
         return;
     }
     endOrder(SUCCESS);

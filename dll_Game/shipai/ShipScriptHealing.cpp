@@ -62,8 +62,8 @@ void ShipScript::heal(int id) {
     Ship& s = *ship;
     auto stop = [&] {
         s.stopTagEffects(HEALER_EFFECTS);
-        healEffect = false;
-        stopAll(healGroup);
+        life.healEffect = false;
+        stopAll(life.healGroup);
     };
     if (a.stopping) {
         stop();
@@ -71,42 +71,42 @@ void ShipScript::heal(int id) {
     }
     if (a.starting) {
         a.starting = false;
-        healEffect = false;
+        life.healEffect = false;
     }
     // The worker heals with the blood it carries.
     if (!(s.additionalBlood > 0.0f) || s.docked) {
         stop();
         return;
     }
-    if (scanDue(lastHealScan)) {
+    if (scanDue(life.lastHealScan)) {
         Group fresh = partyShipsNear(entity, float(HEAL_RANGE), [](Entity*, Ship& t) {
             return t.hitPoints + 0.5f < t.maxHitPoints && !t.isDead && t.lifeState == Ship::COMPLETE &&
                    t.hasDna && t.category != Ship::STATION;
         });
-        for (int i = 0; i < healGroup.getSize(); ++i)
-            if (!fresh.isMember(healGroup.getMember(i)))
-                setEffects(healGroup.getEntity(i), false);
+        for (int i = 0; i < life.healGroup.getSize(); ++i)
+            if (!fresh.isMember(life.healGroup.getMember(i)))
+                setEffects(life.healGroup.getEntity(i), false);
         for (int i = 0; i < fresh.getSize(); ++i)
-            if (!healGroup.isMember(fresh.getMember(i)))
+            if (!life.healGroup.isMember(fresh.getMember(i)))
                 setEffects(fresh.getEntity(i), true);
-        healGroup = fresh;
+        life.healGroup = fresh;
     }
-    healGroup.validate();
-    if (healGroup.getSize() == 0)
+    life.healGroup.validate();
+    if (life.healGroup.getSize() == 0)
         return;
-    if (!healEffect) {
+    if (!life.healEffect) {
         s.startTagEffects(HEALER_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
-        healEffect = true;
+        life.healEffect = true;
     }
     int damaged = 0;
-    for (int i = 0; i < healGroup.getSize(); ++i)
-        if (Ship* t = Ship::of(healGroup.getEntity(i)))
+    for (int i = 0; i < life.healGroup.getSize(); ++i)
+        if (Ship* t = Ship::of(life.healGroup.getEntity(i)))
             damaged += t->hitPoints < t->maxHitPoints ? 1 : 0;
     if (damaged == 0)
         return;
     const float share = s.healRate * 0.5f / float(damaged) * tickLength();
-    for (int i = 0; i < healGroup.getSize() && s.additionalBlood > 0.0f; ++i) {
-        Ship* t = Ship::of(healGroup.getEntity(i));
+    for (int i = 0; i < life.healGroup.getSize() && s.additionalBlood > 0.0f; ++i) {
+        Ship* t = Ship::of(life.healGroup.getEntity(i));
         if (!t || t->hitPoints >= t->maxHitPoints)
             continue;
         float given = share < s.additionalBlood ? share : s.additionalBlood;
@@ -121,14 +121,14 @@ void ShipScript::technoHeal(int id) {
     Action& a = actions[id];
     Ship& s = *ship;
     if (a.stopping) {
-        if (healEffect)
+        if (life.healEffect)
             s.stopTagEffects(HEALED_EFFECTS);
-        healEffect = false;
+        life.healEffect = false;
         return;
     }
     if (a.starting) {
         a.starting = false;
-        healEffect = true;
+        life.healEffect = true;
         s.startTagEffects(HEALED_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
     }
     s.hitPoints += s.healRate;
@@ -137,7 +137,7 @@ void ShipScript::technoHeal(int id) {
     s.hitPoints = s.maxHitPoints;
     if (!s.isUnderAttack()) {
         s.stopTagEffects(HEALED_EFFECTS);
-        healEffect = false;
+        life.healEffect = false;
         endOrder(SUCCESS);
     }
 }
@@ -149,29 +149,29 @@ void ShipScript::iceHeal(int id) {
         return;
     a.starting = false;
     auto stopEffect = [&] {
-        if (healEffect)
+        if (life.healEffect)
             s.stopTagEffects(HEALED_EFFECTS);
-        healEffect = false;
+        life.healEffect = false;
     };
     if (s.hitPoints >= s.maxHitPoints) {
         if (!s.isUnderAttack())
             stopEffect();
         return;
     }
-    if (scanDue(lastHealScan)) {
+    if (scanDue(life.lastHealScan)) {
         Entity* self = entity;
-        healGroup = partyShipsNear(entity, s.iceHealRadius, [self](Entity* e, Ship& t) {
+        life.healGroup = partyShipsNear(entity, s.iceHealRadius, [self](Entity* e, Ship& t) {
             return e != self && !t.isDead && t.lifeState == Ship::COMPLETE && t.technology == Ship::ICE;
         });
     }
-    healGroup.validate();
-    if (healGroup.getSize() == 0) {
+    life.healGroup.validate();
+    if (life.healGroup.getSize() == 0) {
         stopEffect();
         return;
     }
-    if (!healEffect) {
+    if (!life.healEffect) {
         s.startTagEffects(HEALED_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
-        healEffect = true;
+        life.healEffect = true;
     }
     s.hitPoints += s.healRate;
     if (s.hitPoints > s.maxHitPoints)
@@ -211,32 +211,32 @@ void ShipScript::invade(int id) {
     const Handle self = entity->getHandle();
     if (a.stopping) {
         s.playGarageAnimation(1, true);
-        if (!invadeTarget.isDummy())
-            request(self, invadeTarget, REQUEST_INVASION_ABORTED);
-        invadeTarget = Handle::dummy();
+        if (!dock.invadeTarget.isDummy())
+            request(self, dock.invadeTarget, REQUEST_INVASION_ABORTED);
+        dock.invadeTarget = Handle::dummy();
         s.invading = false;
         s.readyTick = SimClock::tickCount();
-        invadeRequested = invadeStarted = invadeSoundOn = false;
+        dock.invadeRequested = life.invadeStarted = life.invadeSoundOn = false;
         return;
     }
     if (a.starting) {
         if (isActionRunning(LAUNCHING))
             return;
         a.starting = false;
-        invadeRequested = invadeStarted = false;
+        dock.invadeRequested = life.invadeStarted = false;
         s.invading = false;
         if (s.getTimeUntilReady() > 0.0f) {
             endOrder(INTERRUPTED);
             return;
         }
-        invadeTarget = target;
-        computeRange(11, currentOrder, true);
+        dock.invadeTarget = target;
+        computeRange(11, orders.currentOrder, true);
         switchOn(DOCKING, false);
         switchOn(FIRE_SECONDARY, false);
         releaseWeapons();
-        invadeTimer = 0.0f;
+        life.invadeTimer = 0.0f;
     }
-    Entity* te = resolve(invadeTarget);
+    Entity* te = resolve(dock.invadeTarget);
     Ship* t = Ship::of(te);
     Player* own = playerOf(entity->getPlayer());
     if (t && t->category != Ship::STATION && own &&
@@ -256,29 +256,30 @@ void ShipScript::invade(int id) {
         te->getVelocity(vb, 1);
         const float dv = std::sqrt((va[0] - vb[0]) * (va[0] - vb[0]) + (va[1] - vb[1]) * (va[1] - vb[1]) +
                                    (va[2] - vb[2]) * (va[2] - vb[2]));
-        if (!invadeRequested && pendingRequest.type != MSG_PARALIZE && arrived && dv < 6.0f) {
-            setPendingRequest(MSG_PARALIZE, invadeTarget);
+        if (!dock.invadeRequested && dock.pendingRequest.type != MSG_PARALIZE && flight.arrived &&
+            dv < 6.0f) {
+            setPendingRequest(MSG_PARALIZE, dock.invadeTarget);
             sendPendingRequest();
         }
-        if (pendingRequest.type == MSG_PARALIZE && pendingRequest.refused)
+        if (dock.pendingRequest.type == MSG_PARALIZE && dock.pendingRequest.refused)
             endOrder(SUCCESS);
         return;
     }
     Player* victim = playerOf(te->getPlayer());
     const int invader = entity->getPlayer();
-    if (!invadeStarted) {
-        invadeTimer += tickLength();
-        if (!invadeSoundOn) {
+    if (!life.invadeStarted) {
+        life.invadeTimer += tickLength();
+        if (!life.invadeSoundOn) {
             s.playGarageAnimation(1, false);
             entity->playSound(soundPrototype(SOUND_HARVEST));
-            invadeSoundOn = true;
+            life.invadeSoundOn = true;
         }
-        if (invadeTimer < float(INVASION_LOOP_SECONDS))
+        if (life.invadeTimer < float(INVASION_LOOP_SECONDS))
             return;
-        invadeStarted = true;
+        life.invadeStarted = true;
         s.invading = true;
-        raise(EVENT_INVASION_STARTED, {self, invadeTarget});
-        raise(EVENT_HOSTILE_ACT, {self, invadeTarget});
+        raise(EVENT_INVASION_STARTED, {self, dock.invadeTarget});
+        raise(EVENT_HOSTILE_ACT, {self, dock.invadeTarget});
         if (victim)
             victim->increaseTension(invader, 2.0f * Player::tensionLimit + 1.0f);
     }
@@ -298,8 +299,8 @@ void ShipScript::invade(int id) {
     }
     tell(invader, station ? GM_INVASION_OF_STATION_COMPLETE : GM_INVASION_OF_SHIP_COMPLETE, t->displayName);
     tell(former, station ? GM_STATION_LOST_TO_INVASION : GM_SHIP_LOST_TO_INVASION, t->displayName);
-    invadeTarget = Handle::dummy();
-    invadeStarted = invadeRequested = false;
+    dock.invadeTarget = Handle::dummy();
+    life.invadeStarted = dock.invadeRequested = false;
     s.invading = false;
     endOrder(SUCCESS);
 }

@@ -66,14 +66,14 @@ void ShipScript::launch(int id) {
         return;
     if (a.starting) {
         a.starting = false;
-        pendingAction = LAUNCH;
-        noExitFlight = false;
+        orders.pendingAction = LAUNCH;
+        dock.noExitFlight = false;
         switchOn(LAUNCHING, true);
         return;
     }
     if (ship && ship->dockState == 3) {
         ship->dockState = 5;
-        noExitFlight = false;
+        dock.noExitFlight = false;
         endOrder(SUCCESS);
     }
 }
@@ -82,8 +82,8 @@ void ShipScript::giveUpLaunch(Entity* carrier) {
     ship->dockState = 3;
     if (carrier)
         sendSlotNotice(false);
-    releaseSlot(dockSlot);
-    releaseSlot(carrierSlot);
+    releaseSlot(dock.dockSlot);
+    releaseSlot(dock.carrierSlot);
     switchOff(LAUNCHING, true);
     if (ship->flightModel != 0) {
         ship->setFlightModel(0);
@@ -95,7 +95,7 @@ void ShipScript::launching(int id) {
     Action& a = actions[id];
     const Handle self = entity->getHandle();
     if (a.stopping) {
-        launchHandedOver = false;
+        dock.launchHandedOver = false;
         entity->setCollidable(true);
         entity->setDrawable(true);
         sendSlotNotice(false);
@@ -108,9 +108,9 @@ void ShipScript::launching(int id) {
                 ship->dockedIn = -1;
             }
         }
-        releaseSlot(dockSlot);
-        releaseSlot(carrierSlot);
-        pendingRequest = savedRequest;
+        releaseSlot(dock.dockSlot);
+        releaseSlot(dock.carrierSlot);
+        dock.pendingRequest = dock.savedRequest;
         actions[FIRE_AT_WILL].blocked = false;
         return;
     }
@@ -121,25 +121,25 @@ void ShipScript::launching(int id) {
         Action& fire = actions[FIRE_AT_WILL];
         if (fire.enabled && fire.suspendCount == 0)
             fire.blocked = true;
-        savedTarget = target;
-        savedRequest = pendingRequest;
-        dockSlot = carrierSlot;
-        setPendingRequest(MSG_REQUEST_LAUNCHING_PERMISSION, dockSlot.partner);
-        launchPhase = 2;
+        dock.savedTarget = target;
+        dock.savedRequest = dock.pendingRequest;
+        dock.dockSlot = dock.carrierSlot;
+        setPendingRequest(MSG_REQUEST_LAUNCHING_PERMISSION, dock.dockSlot.partner);
+        dock.launchPhase = 2;
         ship->dockState = 2;
-        dockSteerFlag = true;
-        steerStopped = false;
-        nearDistance = farDistance = 0.0f;
+        flight.dockSteerFlag = true;
+        flight.steerStopped = false;
+        flight.nearDistance = flight.farDistance = 0.0f;
         if (ship->docked || ship->dockedInside)
             entity->setDrawable(true);
     }
-    steerStopped = false;
-    Entity* carrier = resolve(dockSlot.index >= 0 ? dockSlot.partner : target);
-    if (Ship* cs = Ship::of(carrier); cs && launchPhase != 1)
+    flight.steerStopped = false;
+    Entity* carrier = resolve(dock.dockSlot.index >= 0 ? dock.dockSlot.partner : target);
+    if (Ship* cs = Ship::of(carrier); cs && dock.launchPhase != 1)
         addOnce(cs->attachedShips, self);
-    if (!steeringDisabled)
-        nearDistance = farDistance = 0.0f;
-    if ((!carrier || dockSlot.index < 0) && launchPhase != 1) {
+    if (!flight.steeringDisabled)
+        flight.nearDistance = flight.farDistance = 0.0f;
+    if ((!carrier || dock.dockSlot.index < 0) && dock.launchPhase != 1) {
         giveUpLaunch(carrier);
         return;
     }
@@ -148,30 +148,30 @@ void ShipScript::launching(int id) {
         carrier->getVelocity(carrierVelocity, TickPhysicsObject::NEXT);
     float own[3] = {};
     entity->getPosition(own, TickPhysicsObject::NEXT);
-    if (launchPhase == 2) {
+    if (dock.launchPhase == 2) {
         if (!sendPendingRequest())
             return;
         float at[3] = {};
-        const bool slotTaken = slotOccupied(dockSlot);
+        const bool slotTaken = slotOccupied(dock.dockSlot);
         if (slotTaken) {
-            launchPhase = 0;
+            dock.launchPhase = 0;
         } else {
-            Tag* tag = slotTag(dockSlot);
+            Tag* tag = slotTag(dock.dockSlot);
             if (!tag || !tag->transform(at, nullptr, TickPhysicsObject::NEXT))
                 entity->getPosition(at, TickPhysicsObject::NEXT);
-            launchExitPoint(at, carrier, exitPoint);
-            launchPhase = 1;
+            launchExitPoint(at, carrier, dock.exitPoint);
+            dock.launchPhase = 1;
         }
         return;
     }
-    if (launchPhase == 0) {
-        carrierSlot = dockSlot;
-        Tag* tag = slotTag(dockSlot);
+    if (dock.launchPhase == 0) {
+        dock.carrierSlot = dock.dockSlot;
+        Tag* tag = slotTag(dock.dockSlot);
         float at[3] = {};
         Quaternion turn;
         if (!tag || !tag->transform(at, &turn, TickPhysicsObject::NEXT)) {
             Entity* t = resolve(target);
-            const Order* o = Order::getOrder(currentOrder->code);
+            const Order* o = Order::getOrder(orders.currentOrder->code);
             char handleText[40];
             std::snprintf(handleText, sizeof handleText, "%s", target.toString());
             char text[512];
@@ -183,7 +183,7 @@ void ShipScript::launching(int id) {
                 o ? o->name : "(none)", ship->publishedOrder.tick, handleText, handleText);
             dataError(3, text);
             AIRequest request(self, MSG_UNDOCKED);
-            sendRequestTo(request, dockSlot.partner);
+            sendRequestTo(request, dock.dockSlot.partner);
             // The recovery: the ship is let go, so it does not retry forever.
             giveUpLaunch(carrier);
             endOrder(SUCCESS);
@@ -191,43 +191,43 @@ void ShipScript::launching(int id) {
         }
         float forward[3] = {0.0f, 0.0f, 1.0f};
         turn.rotateVector(forward);
-        const float offset = launchTagOffset ? tagDistance() : 0.0f;
+        const float offset = dock.launchTagOffset ? tagDistance() : 0.0f;
         if (ship->flightModel == 2) {
             if (Speed_Heading* glide = dynamic_cast<Speed_Heading*>(entity->getPhysicsScript())) {
                 const MVector3 point(at), heading(forward);
                 if (gap3(glide->targetPosition.Ptr(), at) > 0.0f || glide->duration <= 0.0f)
                     glide->glideTo(&point, &heading, -1.0f);
             }
-            targetDistance = gap3(own, at);
+            flight.targetDistance = gap3(own, at);
         } else if (ship->flightModel == 1) {
-            targetDistance = 0.0f;
+            flight.targetDistance = 0.0f;
         } else {
             float aim[3] = {};
             for (int i = 0; i < 3; ++i)
                 aim[i] = at[i] + forward[i] * offset;
-            steerTo(aim, carrierVelocity, nullptr, dockSteerFlag);
-            targetDistance = gap3(own, aim);
+            steerTo(aim, carrierVelocity, nullptr, flight.dockSteerFlag);
+            flight.targetDistance = gap3(own, aim);
         }
-        if (targetDistance >= (launchTagOffset ? offset + 2.0f : 2.0f))
+        if (flight.targetDistance >= (dock.launchTagOffset ? offset + 2.0f : 2.0f))
             return;
-        dockSteerFlag = false;
+        flight.dockSteerFlag = false;
         if (!specialRequest(1))
             return;
-        if (slotLinkedOut(dockSlot)) {
+        if (slotLinkedOut(dock.dockSlot)) {
             leaveSlot(1);
-            carrierSlot = dockSlot;
+            dock.carrierSlot = dock.dockSlot;
             return;
         }
         sendSlotNotice(false);
         AIRequest request(self, MSG_UNDOCKED);
         sendRequestTo(request, carrier->getHandle());
-        launchExitPoint(at, carrier, exitPoint);
-        if (slotOccupantIs(dockSlot, self))
-            clearSlotOccupant(dockSlot);
-        releaseSlot(dockSlot);
-        releaseSlot(carrierSlot);
-        dockSteerFlag = true;
-        launchPhase = 1;
+        launchExitPoint(at, carrier, dock.exitPoint);
+        if (slotOccupantIs(dock.dockSlot, self))
+            clearSlotOccupant(dock.dockSlot);
+        releaseSlot(dock.dockSlot);
+        releaseSlot(dock.carrierSlot);
+        flight.dockSteerFlag = true;
+        dock.launchPhase = 1;
         ship->dockState = 6;
         return;
     }
@@ -237,18 +237,18 @@ void ShipScript::launching(int id) {
         flightModel = entity->getPhysicsScript();
     }
     ship->docked = false;
-    steerStopped = true;
-    if (!noExitFlight) {
+    flight.steerStopped = true;
+    if (!dock.noExitFlight) {
         const float still[3] = {0.0f, 0.0f, 0.0f};
-        steerTo(exitPoint, still, nullptr, true);
-        targetDistance = gap3(own, exitPoint);
-        if (!(targetDistance < 2.0f || inRange))
+        steerTo(dock.exitPoint, still, nullptr, true);
+        flight.targetDistance = gap3(own, dock.exitPoint);
+        if (!(flight.targetDistance < 2.0f || flight.inRange))
             return;
     }
     ship->dockState = 3;
     ship->dockedInside = false;
-    launchTagOffset = false;
-    noExitFlight = false;
+    dock.launchTagOffset = false;
+    dock.noExitFlight = false;
     switchOff(LAUNCHING, true);
 }
 
@@ -264,29 +264,30 @@ void ShipScript::setComputerPlayerShip(bool away) {
 
 void ShipScript::jumpToGate(int id) {
     Action& a = actions[id];
-    Entity* gateEntity = resolve(jumpGate);
+    Entity* gateEntity = resolve(dock.jumpGate);
     JumpGate* gate = JumpGate::of(gateEntity);
     const Handle self = entity->getHandle();
     if (a.stopping) {
-        dockSteerFlag = true;
-        steerStopped = true;
-        formationHold = false;
-        jumpEffectStarted = false;
+        flight.dockSteerFlag = true;
+        flight.steerStopped = true;
+        flight.formationHold = false;
+        dock.jumpEffectStarted = false;
         updateMaxSpeed();
         if (gate) {
             gate->freeSlots(self);
-            if (jumpPhase > 1)
+            if (dock.jumpPhase > 1)
                 gate->cancelJump(entity);
         }
-        jumpPhase = 0;
+        dock.jumpPhase = 0;
         return;
     }
     if (!gate) {
         endOrder(SUCCESS);
         return;
     }
-    const int code = currentOrder->code;
-    if ((code == MOVE_TO_ENTITY_ORDER || code == MOVE_TO_ENTITY_EXCLUSIVE_ORDER) && !(target == jumpGate)) {
+    const int code = orders.currentOrder->code;
+    if ((code == MOVE_TO_ENTITY_ORDER || code == MOVE_TO_ENTITY_EXCLUSIVE_ORDER) &&
+        !(target == dock.jumpGate)) {
         gate->freeSlots(self);
         endOrder(SUCCESS);
         return;
@@ -295,25 +296,25 @@ void ShipScript::jumpToGate(int id) {
         if (leaveCarrierFirst(JUMP_TO_GATE, false))
             return;
         a.starting = false;
-        jumpPhase = 1;
+        dock.jumpPhase = 1;
         const float* exit = gate->getExitPoint();
         for (int i = 0; i < 3; ++i)
             destination[i] = exit[i];
         switchOn(MOVE_TO, false);
-        jumpEffectStarted = false;
-        formationHold = false;
+        dock.jumpEffectStarted = false;
+        flight.formationHold = false;
         return;
     }
     const float* exit = gate->getExitPoint();
     float gateAt[3] = {}, own[3] = {};
     gateEntity->getPosition(gateAt, TickPhysicsObject::NEXT);
     entity->getPosition(own, TickPhysicsObject::NEXT);
-    switch (jumpPhase) {
+    switch (dock.jumpPhase) {
     case 1:
         for (int i = 0; i < 3; ++i)
             destination[i] = exit[i];
         if (gate->isShipNear(entity)) {
-            jumpPhase = 2;
+            dock.jumpPhase = 2;
             setComputerPlayerShip(true);
             gate->beginJump(entity);
         } else if (!actions[MOVE_TO].active) {
@@ -323,7 +324,7 @@ void ShipScript::jumpToGate(int id) {
     case 2:
         if (gate->isSlotFree(0)) {
             gate->occupySlot(0, self);
-            jumpPhase = 3;
+            dock.jumpPhase = 3;
         } else if (actions[MOVE_TO].active) {
             switchOver(MOVE_TO, HALTING);
         }
@@ -335,15 +336,15 @@ void ShipScript::jumpToGate(int id) {
             switchOn(MOVE_TO, false);
         for (int i = 0; i < 3; ++i)
             destination[i] = exit[i];
-        if (arrived && gate->isSlotFree(1)) {
-            jumpPhase = 4;
+        if (flight.arrived && gate->isSlotFree(1)) {
+            dock.jumpPhase = 4;
             gate->occupySlot(1, self);
             gate->freeSlot(0, self);
         }
         break;
     case 4: {
         PhysicsScript* model = flightModel ? flightModel : entity->getPhysicsScript();
-        if (!formationHold) {
+        if (!flight.formationHold) {
             MVector3 heading;
             if (model)
                 model->getHeading(&heading);
@@ -359,7 +360,7 @@ void ShipScript::jumpToGate(int id) {
                     switchOver(MOVE_TO, HALTING);
                 else if (!actions[HALTING].active)
                     switchOn(HALTING, false);
-                dockSteerFlag = false;
+                flight.dockSteerFlag = false;
                 if (model) {
                     model->thrust(0.0f, nullptr);
                     const MVector3 point(gateAt);
@@ -367,9 +368,9 @@ void ShipScript::jumpToGate(int id) {
                 }
                 break;
             }
-            dockSteerFlag = true;
-            steerStopped = false;
-            formationHold = true;
+            flight.dockSteerFlag = true;
+            flight.steerStopped = false;
+            flight.formationHold = true;
             for (int i = 0; i < 3; ++i)
                 destination[i] = gateAt[i];
             setSpeedLimit(100.0f);
@@ -387,16 +388,16 @@ void ShipScript::jumpToGate(int id) {
         const bool behind = (own[0] - gateAt[0]) * ahead[0] + (own[1] - gateAt[1]) * ahead[1] +
                                 (own[2] - gateAt[2]) * ahead[2] <
                             0.0f;
-        if ((d < 45.0f || nearerThanSteering || behind) && !jumpEffectStarted) {
+        if ((d < 45.0f || nearerThanSteering || behind) && !dock.jumpEffectStarted) {
             gate->startEffect(JumpGate::EFF_JUMP_IN, &self, -1, nullptr);
-            jumpEffectStarted = true;
+            dock.jumpEffectStarted = true;
         }
         if (d < 30.0f || nearerThanSteering || behind) {
             switchOff(MOVING, true);
             gate->freeSlot(1, self);
             gate->addPassedShip(self);
-            dockSteerFlag = false;
-            steerStopped = false;
+            flight.dockSteerFlag = false;
+            flight.steerStopped = false;
             if (gate->removePassedShips)
                 entity->setState(Entity::DEAD);
             switchOver(JUMP_TO_GATE, DOCKED_INSIDE_JUMP_GATE);
@@ -411,21 +412,21 @@ void ShipScript::jumpToGate(int id) {
 void ShipScript::dockedInsideJumpGate(int id) {
     Action& a = actions[id];
     if (a.stopping) {
-        steerStopped = true;
-        dockSteerFlag = true;
+        flight.steerStopped = true;
+        flight.dockSteerFlag = true;
         return;
     }
     if (!a.starting)
         return;
     a.starting = false;
-    Entity* gateEntity = resolve(jumpGate);
+    Entity* gateEntity = resolve(dock.jumpGate);
     JumpGate* gate = JumpGate::of(gateEntity);
     if (!gate || !ship) {
         endOrder(SUCCESS);
         return;
     }
-    steerStopped = false;
-    dockSteerFlag = false;
+    flight.steerStopped = false;
+    flight.dockSteerFlag = false;
     ship->dockState = 1;
     ship->dockedInside = true;
     entity->setDrawable(false);
@@ -436,24 +437,24 @@ void ShipScript::dockedInsideJumpGate(int id) {
 
 void ShipScript::jumpFromGate(int id) {
     Action& a = actions[id];
-    Entity* gateEntity = resolve(jumpGate);
+    Entity* gateEntity = resolve(dock.jumpGate);
     JumpGate* gate = JumpGate::of(gateEntity);
     const Handle self = entity->getHandle();
     if (a.stopping) {
-        steerStopped = true;
-        formationHold = false;
+        flight.steerStopped = true;
+        flight.formationHold = false;
         entity->setDrawable(true);
         entity->setCollidable(true);
         updateMaxSpeed();
         if (gate) {
             gate->freeSlots(self);
-            if (jumpPhase != 0 && jumpPhase != 2)
+            if (dock.jumpPhase != 0 && dock.jumpPhase != 2)
                 gate->cancelJump(entity);
             gate->addPassedShip(self);
         }
-        if (jumpPhase != 0)
+        if (dock.jumpPhase != 0)
             setComputerPlayerShip(false);
-        jumpPhase = 0;
+        dock.jumpPhase = 0;
         return;
     }
     if (!gate) {
@@ -465,23 +466,23 @@ void ShipScript::jumpFromGate(int id) {
             return;
         a.starting = false;
         switchOn(DOCKED_INSIDE_JUMP_GATE, false);
-        jumpPhase = 2;
-        jumpEffectStarted = false;
+        dock.jumpPhase = 2;
+        dock.jumpEffectStarted = false;
         setComputerPlayerShip(true);
         return;
     }
     float gateAt[3] = {}, own[3] = {};
     gateEntity->getPosition(gateAt, TickPhysicsObject::NEXT);
-    if (jumpPhase == 2) {
+    if (dock.jumpPhase == 2) {
         placeAt(entity, gateAt, orientationOf(gateEntity));
         if (gate->isSlotFree(1)) {
             gate->occupySlot(1, self);
-            jumpPhase = 4;
+            dock.jumpPhase = 4;
             gate->beginJump(entity);
         }
         return;
     }
-    steerStopped = false;
+    flight.steerStopped = false;
     if (actions[DOCKED_INSIDE_JUMP_GATE].active) {
         switchOff(DOCKED_INSIDE_JUMP_GATE, true);
         placeAt(entity, gateAt, orientationOf(gateEntity));
@@ -490,15 +491,15 @@ void ShipScript::jumpFromGate(int id) {
         ship->dockState = 5;
         ship->dockedInside = false;
     }
-    if (!jumpEffectStarted) {
+    if (!dock.jumpEffectStarted) {
         const float* exit = gate->getExitPoint();
         for (int i = 0; i < 3; ++i)
             destination[i] = exit[i];
         switchOn(MOVE_TO, false);
         gate->startEffect(JumpGate::EFF_JUMP_FROM, &self, -1, nullptr);
         setSpeedLimit(50.0f);
-        jumpEffectStarted = true;
-        formationHold = true;
+        dock.jumpEffectStarted = true;
+        flight.formationHold = true;
     }
     entity->getPosition(own, TickPhysicsObject::NEXT);
     const float d = gap3(own, gateAt);
@@ -507,13 +508,13 @@ void ShipScript::jumpFromGate(int id) {
     if (d > 150.0f)
         updateMaxSpeed();
     // The exit point lies 250 units out: a ship that stops on it is out too.
-    if (d > 250.0f || (arrived && actions[MOVE_TO].active && !actions[MOVE_TO].starting)) {
+    if (d > 250.0f || (flight.arrived && actions[MOVE_TO].active && !actions[MOVE_TO].starting)) {
         gate->addPassedShip(self);
-        steerStopped = true;
-        formationHold = false;
+        flight.steerStopped = true;
+        flight.formationHold = false;
         // On to the order's own point.
         for (int i = 0; i < 3; ++i)
-            destination[i] = currentOrder->floatArg(2 + i);
+            destination[i] = orders.currentOrder->floatArg(2 + i);
         switchOver(JUMP_FROM_GATE, MOVING);
     }
 }
@@ -526,7 +527,7 @@ void ShipScript::flightControl(int id) {
         return;
     if (a.starting) {
         a.starting = false;
-        holdForDocking = false;
+        dock.holdForDocking = false;
     }
     if (!ship)
         return;
@@ -540,19 +541,19 @@ void ShipScript::flightControl(int id) {
         }
         attached.remove(attached.getMember(i), false);
     }
-    const bool visitors = garageVisitorCounts[0] > 0 || garageVisitorCounts[1] > 0;
+    const bool visitors = dock.garageVisitorCounts[0] > 0 || dock.garageVisitorCounts[1] > 0;
     if (visitors && attached.getSize() == 0) {
-        garageVisitors.clear();
-        garageVisitorCounts[0] = garageVisitorCounts[1] = 0;
+        dock.garageVisitors.clear();
+        dock.garageVisitorCounts[0] = dock.garageVisitorCounts[1] = 0;
     }
-    if (garageVisitorCounts[0] > 0 || garageVisitorCounts[1] > 0) {
+    if (dock.garageVisitorCounts[0] > 0 || dock.garageVisitorCounts[1] > 0) {
         steerHalt();
-        holdForDocking = true;
+        dock.holdForDocking = true;
         return;
     }
-    if (holdForDocking) {
+    if (dock.holdForDocking) {
         if (attached.getSize() == 0)
-            holdForDocking = false;
+            dock.holdForDocking = false;
         else
             steerHalt();
         return;
@@ -561,7 +562,7 @@ void ShipScript::flightControl(int id) {
         Entity* e = attached.getEntity(i);
         if (e && entity->distanceTo(e) < 1.5f * clearance(entity, e)) {
             steerHalt();
-            holdForDocking = true;
+            dock.holdForDocking = true;
             return;
         }
     }

@@ -138,7 +138,7 @@ void ShipScript::takeDamage(Ship& s, Message& m, int now) {
     const float taken = s.bonusBeforeArmour ? armour * (bonus + amount) : armour * amount + bonus;
     s.hitPoints -= taken;
     s.lastDamageTick = now;
-    lastAttacker = m.sender;
+    combat.lastAttacker = m.sender;
     if (s.hitPoints <= deathThreshold(s))
         s.isDead = true;
     const int ownParty = validParty(entity->getPlayer());
@@ -203,10 +203,10 @@ void ShipScript::deathSequence() {
     releaseWeapons();
     const bool wasHealing = actions[HEAL].active;
     // A harvester dying at its slot drifts off along the slot's axis.
-    if (pushedOff && resolve(dockSlot.partner) && dockSlot.bound() && flightModel) {
+    if (pushedOff && resolve(dock.dockSlot.partner) && dock.dockSlot.bound() && flightModel) {
         float at[3] = {};
         Quaternion turn;
-        if (Tag* tag = slotTag(dockSlot))
+        if (Tag* tag = slotTag(dock.dockSlot))
             tag->transform(at, &turn, 1);
         float forward[3] = {0.0f, 0.0f, 1.0f};
         turn.rotateVector(forward);
@@ -220,27 +220,27 @@ void ShipScript::deathSequence() {
         undoGeneTransfers();
     if (s.cloning)
         endCloning(false);
-    if (productionEffectStarted) {
+    if (production.productionEffectStarted) {
         s.stopTagEffects(9);
-        productionEffectStarted = false;
+        production.productionEffectStarted = false;
     }
-    const std::vector<ProductionEntry> line = productionQueue;
-    productionQueue.clear();
+    const std::vector<ProductionEntry> line = production.productionQueue;
+    production.productionQueue.clear();
     for (const ProductionEntry& e : line)
         cancelProduction(e);
     s.producing = false;
     s.morphEnabled = false;
     s.mayClone = false;
     s.invadable = false;
-    if (harvesterCount > 0) {
-        request(entity->getHandle(), harvester, REQUEST_PISS_OFF);
-        harvester = Handle::dummy();
-        harvesterCount = 0;
+    if (dock.harvesterCount > 0) {
+        request(entity->getHandle(), dock.harvester, REQUEST_PISS_OFF);
+        dock.harvester = Handle::dummy();
+        dock.harvesterCount = 0;
     }
-    if (!invadeTarget.isDummy()) {
+    if (!dock.invadeTarget.isDummy()) {
         s.invading = false;
-        request(entity->getHandle(), invadeTarget, REQUEST_INVASION_ABORTED);
-        invadeTarget = Handle::dummy();
+        request(entity->getHandle(), dock.invadeTarget, REQUEST_INVASION_ABORTED);
+        dock.invadeTarget = Handle::dummy();
     }
     // The ships docked in it go with a ship blown apart, or leave a carcass.
     Messenger* ms = messenger();
@@ -255,8 +255,8 @@ void ShipScript::deathSequence() {
             ms->send(entity->getHandle(), e->getHandle(), MSG_IMMEDIATE_LAUNCH, 1, nullptr, -1);
     }
     if (wasHealing)
-        for (int i = 0; i < healGroup.getSize(); ++i)
-            if (Ship* healed = Ship::of(healGroup.getEntity(i)))
+        for (int i = 0; i < life.healGroup.getSize(); ++i)
+            if (Ship* healed = Ship::of(life.healGroup.getEntity(i)))
                 healed->stopTagEffects(2);
     Attribute::removeModifiers(entity, s.modifierStates);
     s.transferAllowed = false;
@@ -265,7 +265,7 @@ void ShipScript::deathSequence() {
     s.startTagEffects(7, nullptr, Handle::dummy(), 0.0f, nullptr);
     s.stopTagEffects(1);
     s.stopTagEffects(10);
-    for (int32_t& c : subsystemSuspensions)
+    for (int32_t& c : orders.subsystemSuspensions)
         c = 0;
     s.disableCount = 0;
     // Counted before a ship blown apart hands its items to its cargo.

@@ -167,7 +167,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
     case MSG_REQUEST_HARVESTING_PERMISSION:
         r.result1 = r.result2 = -1;
         if (dead) {
-            if (harvesterCount != 0) {
+            if (dock.harvesterCount != 0) {
                 r.status = MSG_HOLD_ON;
             } else {
                 r.status = MSG_HARVESTING_PERMISSION_GRANTED;
@@ -178,7 +178,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
             r.status = MSG_HOLD_ON;
         } else if (cat == Ship::RESERVOIR && s->blood <= 0.0f) {
             r.status = MSG_PISS_OFF;
-        } else if (cat == Ship::RESERVOIR && harvesterCount != 0) {
+        } else if (cat == Ship::RESERVOIR && dock.harvesterCount != 0) {
             r.status = MSG_HOLD_ON;
         } else {
             r.status = MSG_HARVESTING_PERMISSION_GRANTED;
@@ -190,8 +190,8 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
                 addOnce(s->attachedShips, asker);
         }
         if (r.status == MSG_HARVESTING_PERMISSION_GRANTED) {
-            harvester = asker;
-            ++harvesterCount;
+            dock.harvester = asker;
+            ++dock.harvesterCount;
         }
         return true;
     case MSG_REQUEST_DOCKING_PERMISSION:
@@ -238,9 +238,9 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
         s->attachedShips.remove(asker, true);
         return true;
     case MSG_DETACH_HARVESTER:
-        if (!harvester.isDummy() && asker == harvester) {
-            harvester.setDummy();
-            dropOne(harvesterCount);
+        if (!dock.harvester.isDummy() && asker == dock.harvester) {
+            dock.harvester.setDummy();
+            dropOne(dock.harvesterCount);
             s->attachedShips.remove(asker, true);
         }
         return true;
@@ -265,7 +265,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
             r.status = MSG_NO_SIR_YOU_CAN_NOT;
             return true;
         }
-        invader = asker;
+        dock.invader = asker;
         r.status = MSG_OK_I_SURRENDER;
         r.result1 = nearestFreeTag(asker, false);
         r.result2 = 1;
@@ -277,9 +277,9 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
             suspendSubsystems(0xFFFF);
             leaveTargetsAttached();
         }
-        if (a->getPlayer() != invaderOwner) {
+        if (a->getPlayer() != dock.invaderOwner) {
             s->invasionCounter = 0;
-            invaderOwner = a->getPlayer();
+            dock.invaderOwner = a->getPlayer();
         }
         return true;
     }
@@ -302,7 +302,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
         s->beingInvaded = false;
         s->invadable = definitionInvadable(*s);
         s->invaders.remove(asker, true);
-        invader.setDummy();
+        dock.invader.setDummy();
         s->previousOwner = oldOwner;
         s->cancelGeneTransfers();
         entity->setPlayer(newOwner);
@@ -315,14 +315,14 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
             }
         }
         finishOrder(INTERRUPTED, true);
-        currentOrder->code = -1;
+        orders.currentOrder->code = -1;
         if (!flightModel) {
             s->setFlightModel(0);
             flightModel = entity->getPhysicsScript();
         }
         if (s->disableCount == 0) {
             activateSubsystems();
-            orderMode = 0;
+            orders.orderMode = 0;
             executeOrder(1);
         }
         return true;
@@ -330,7 +330,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
     case MSG_YOU_CAN_GO_THIS_TIME:
         if (dead)
             return true;
-        if (s->beingInvaded && asker == invader) {
+        if (s->beingInvaded && asker == dock.invader) {
             dropOne(s->disableCount);
             if (s->disableCount == 0) {
                 activateSubsystems();
@@ -339,7 +339,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
             resumeStance();
             s->beingInvaded = false;
             s->invadable = definitionInvadable(*s);
-            invader.setDummy();
+            dock.invader.setDummy();
         }
         s->invaders.remove(asker, true);
         return true;
@@ -352,14 +352,14 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
             return true;
         }
         bool known = false;
-        for (const GarageVisitor& g : garageVisitors)
+        for (const GarageVisitor& g : dock.garageVisitors)
             known |= g.sameAs(v);
         if (!known) {
-            garageVisitors.push_back(v);
+            dock.garageVisitors.push_back(v);
             if (v.kind == REQ_OPEN)
-                ++garageVisitorCounts[0];
+                ++dock.garageVisitorCounts[0];
             else if (v.kind == REQ_CLOSE)
-                ++garageVisitorCounts[1];
+                ++dock.garageVisitorCounts[1];
         }
         const int state = s->getGarageState(ShipLooks::OPEN);
         auto operate = [&](bool closing) {
@@ -377,7 +377,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
             if (state == ShipLooks::CLOSED)
                 r.status = MSG_SPECIAL_REQUEST_GRANTED;
             else if (state == ShipLooks::OPENED ||
-                     (garageVisitorCounts[0] == 0 && state != ShipLooks::CLOSING))
+                     (dock.garageVisitorCounts[0] == 0 && state != ShipLooks::CLOSING))
                 operate(true);
         } else {
             r.status = MSG_SPECIAL_REQUEST_GRANTED;
@@ -390,18 +390,18 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
     case MSG_LOCATION_REACHED: {
         GarageVisitor v;
         std::memcpy(&v, request->words, sizeof v);
-        for (std::size_t i = 0; i < garageVisitors.size(); ++i) {
-            if (!garageVisitors[i].sameAs(v))
+        for (std::size_t i = 0; i < dock.garageVisitors.size(); ++i) {
+            if (!dock.garageVisitors[i].sameAs(v))
                 continue;
             if (request->code == MSG_DISCARD_SPECIAL_REQUEST) {
-                garageVisitors[i].entered = 1;
+                dock.garageVisitors[i].entered = 1;
             } else {
-                const int kind = garageVisitors[i].kind;
-                garageVisitors.erase(garageVisitors.begin() + std::ptrdiff_t(i));
+                const int kind = dock.garageVisitors[i].kind;
+                dock.garageVisitors.erase(dock.garageVisitors.begin() + std::ptrdiff_t(i));
                 if (kind == REQ_OPEN)
-                    dropOne(garageVisitorCounts[0]);
+                    dropOne(dock.garageVisitorCounts[0]);
                 else if (kind == REQ_CLOSE)
-                    dropOne(garageVisitorCounts[1]);
+                    dropOne(dock.garageVisitorCounts[1]);
             }
             break;
         }
@@ -481,7 +481,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
         s->setDamagedLook(false);
         s->morphEnabled = true;
         s->mayClone = true;
-        orderMode = 0;
+        orders.orderMode = 0;
         s->invadable = definitionInvadable(*s);
         executeOrder(1);
         return true;
@@ -506,7 +506,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
         activateSubsystems();
         s->playGarageAnimation(ShipLooks::HARVEST, false);
         s->playGarageAnimation(ShipLooks::INVADE, false);
-        if (currentOrder->code != GO_TO_GARAGE_ORDER && hasValidTarget() && !validateTarget()) {
+        if (orders.currentOrder->code != GO_TO_GARAGE_ORDER && hasValidTarget() && !validateTarget()) {
             setTarget(Handle::dummy());
             finishOrder(SUCCESS, true);
             return true;
@@ -520,7 +520,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
         releaseWeapons();
         stopActions(0);
         switchOn(BERSERK, true);
-        orderMode = 1;
+        orders.orderMode = 1;
         leaveTargetsAttached();
         return true;
     case MSG_STOP_BERSERK:
@@ -528,31 +528,32 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
             return true;
         actions[BERSERK].sticky = false;
         finishOrder(INTERRUPTED, true);
-        orderMode = 0;
+        orders.orderMode = 0;
         stopActions(0);
         finishOrder(SUCCESS, true);
         releaseWeapons();
         return true;
     case MSG_STOP_INVASION:
-        if (currentOrder->code == INVADE_ORDER && !invadeTarget.isDummy() && asker == invadeTarget) {
+        if (orders.currentOrder->code == INVADE_ORDER && !dock.invadeTarget.isDummy() &&
+            asker == dock.invadeTarget) {
             finishOrder(SUCCESS, true);
             executeOrder(1);
         }
         return true;
     case MSG_RELOCATE: {
-        if (dead || orderMode == 1)
+        if (dead || orders.orderMode == 1)
             return true;
-        const OrderEntry copy = *currentOrder;
-        OrderEntry* const from = currentOrder;
-        const bool wasFront = from == orderQueue.front();
+        const OrderEntry copy = *orders.currentOrder;
+        OrderEntry* const from = orders.currentOrder;
+        const bool wasFront = from == orders.orderQueue.front();
         finishOrder(INTERRUPTED, false);
-        if (from == &instantOrder) {
-            instantOrder = copy;
+        if (from == &orders.instantOrder) {
+            orders.instantOrder = copy;
             executeOrder(2);
-        } else if (from == &heldOrder) {
-            heldOrder = copy;
-        } else if (from == &spareOrder) {
-            spareOrder = copy;
+        } else if (from == &orders.heldOrder) {
+            orders.heldOrder = copy;
+        } else if (from == &orders.spareOrder) {
+            orders.spareOrder = copy;
         } else if (wasFront && front().code == -1) {
             front() = copy;
             executeOrder(1);

@@ -162,10 +162,14 @@ enum { STATE_WORDS = 23 };
 } // namespace
 
 template <class Words> void ShipScript::stateLine(Words& w) {
-    w(pauseCount), w(stanceAction), w(orderMode), w(idleCount), w(started), w(pendingAction);
-    w(slowMove), w(slowMoveSpeed), w(cloneTagIndex), w(targetTypeBits), w(targetState);
-    w(nearDistance), w(farDistance), w(targetDistance), w(selfTarget), w(healing), w(holdArrived);
-    w(carveMode), w(dockRequestType), w(dockSlotKind), w(launchFlag), w(onTrajectory), w(guardRange);
+    w(pauseCount), w(orders.stanceAction), w(orders.orderMode), w(orders.idleCount), w(started),
+        w(orders.pendingAction);
+    w(flight.slowMove), w(flight.slowMoveSpeed), w(production.cloneTagIndex), w(combat.targetTypeBits),
+        w(combat.targetState);
+    w(flight.nearDistance), w(flight.farDistance), w(flight.targetDistance), w(selfTarget), w(healing),
+        w(holdArrived);
+    w(carveMode), w(dock.dockRequestType), w(dock.dockSlotKind), w(dock.launchFlag), w(flight.onTrajectory),
+        w(combat.guardRange);
 }
 
 bool ShipScript::save(File* file) {
@@ -178,17 +182,17 @@ bool ShipScript::save(File* file) {
         putInts(s, {w});
     file->putLine(s.c_str());
     s = "\t\thandles";
-    for (const Handle* h :
-         {&guardTarget, &cloneHandle, &target, &jumpGate, &selfHandle, &cargoHandle, &invasionPartner})
+    for (const Handle* h : {&combat.guardTarget, &production.cloneHandle, &target, &dock.jumpGate,
+                            &selfHandle, &cargoHandle, &invasionPartner})
         putHandle(s, *h);
     file->putLine(s.c_str());
     s = "\t\tpoints";
-    for (const float* p :
-         {lastSteerPoint, destination, guardPoint, guardOffset, ownPosition, ownVelocity, upgradePrices})
+    for (const float* p : {flight.lastSteerPoint, destination, combat.guardPoint, combat.guardOffset,
+                           flight.ownPosition, flight.ownVelocity, production.upgradePrices})
         putPoint(s, p);
     file->putLine(s.c_str());
     s = "\t\tsuspensions";
-    for (int32_t c : subsystemSuspensions)
+    for (int32_t c : orders.subsystemSuspensions)
         putInts(s, {c});
     file->putLine(s.c_str());
     for (int id = 0; id < NUM_ACTIONS; ++id) {
@@ -208,13 +212,15 @@ bool ShipScript::save(File* file) {
         s += hex(e.args, sizeof e.args);
         file->putLine(s.c_str());
     };
-    putEntry(INSTANT, instantOrder);
-    putEntry(SPARE, spareOrder);
-    putEntry(HELD, heldOrder);
-    for (const OrderEntry* e : orderQueue)
+    putEntry(INSTANT, orders.instantOrder);
+    putEntry(SPARE, orders.spareOrder);
+    putEntry(HELD, orders.heldOrder);
+    for (const OrderEntry* e : orders.orderQueue)
         putEntry(QUEUED, *e);
     s = "\t\tcurrent";
-    putInts(s, {currentOrder == &instantOrder ? INSTANT : currentOrder == &heldOrder ? HELD : QUEUED});
+    putInts(s, {orders.currentOrder == &orders.instantOrder ? INSTANT
+                : orders.currentOrder == &orders.heldOrder  ? HELD
+                                                            : QUEUED});
     file->putLine(s.c_str());
     if (Ship* sh = ship) {
         s = "\t\tship";
@@ -249,15 +255,17 @@ bool ShipScript::save(File* file) {
 void ShipScript::saveLife(File* file) const {
     std::string s = "\t\tlife";
     putInts(s,
-            {productionEffectStarted, scaledGrowth, birthValue, birthHitPoints, lastHealScan, healEffect,
-             invadeStarted, FloatBits::signedOf(invadeTimer), invadeSoundOn, FloatBits::signedOf(decayTimer),
-             consumerCount, FloatBits::signedOf(zombieTimer), zombieAwake, deadSerial});
+            {production.productionEffectStarted, production.scaledGrowth, production.birthValue,
+             production.birthHitPoints, life.lastHealScan, life.healEffect, life.invadeStarted,
+             FloatBits::signedOf(life.invadeTimer), life.invadeSoundOn, FloatBits::signedOf(life.decayTimer),
+             life.consumerCount, FloatBits::signedOf(life.zombieTimer), life.zombieAwake, life.deadSerial});
     file->putLine(s.c_str());
     s = "\t\tlifeHandles";
-    for (const Handle* h : {&birthSound, &harvestTarget, &carvedSolid, &consumerHandle})
+    for (const Handle* h :
+         {&production.birthSound, &life.harvestTarget, &life.carvedSolid, &life.consumerHandle})
         putHandle(s, *h);
     file->putLine(s.c_str());
-    for (const ProductionEntry& e : productionQueue) {
+    for (const ProductionEntry& e : production.productionQueue) {
         s = "\t\tproduction";
         putInts(s, {e.slot});
         putHandle(s, e.unit);
@@ -265,8 +273,8 @@ void ShipScript::saveLife(File* file) const {
         file->putLine(s.c_str());
     }
     s = "\t\thealGroup";
-    for (int i = 0; i < healGroup.getSize(); ++i)
-        putHandle(s, healGroup.getMember(i));
+    for (int i = 0; i < life.healGroup.getSize(); ++i)
+        putHandle(s, life.healGroup.getMember(i));
     file->putLine(s.c_str());
     const Ship* sh = ship;
     if (!sh)
@@ -325,43 +333,43 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
     l.tokens = tokens;
     std::vector<int32_t> v;
     if (key == "life" && l.numbers(14, v)) {
-        productionEffectStarted = v[0] != 0;
-        scaledGrowth = v[1] != 0;
-        birthValue = v[2];
-        birthHitPoints = v[3];
-        lastHealScan = v[4];
-        healEffect = v[5] != 0;
-        invadeStarted = v[6] != 0;
-        invadeTimer = FloatBits::toFloat(v[7]);
-        invadeSoundOn = v[8] != 0;
-        decayTimer = FloatBits::toFloat(v[9]);
-        consumerCount = v[10] < 0 ? 0 : v[10];
-        zombieTimer = FloatBits::toFloat(v[11]);
-        zombieAwake = v[12] != 0;
-        deadSerial = v[13] < -1 ? -1 : v[13];
+        production.productionEffectStarted = v[0] != 0;
+        production.scaledGrowth = v[1] != 0;
+        production.birthValue = v[2];
+        production.birthHitPoints = v[3];
+        life.lastHealScan = v[4];
+        life.healEffect = v[5] != 0;
+        life.invadeStarted = v[6] != 0;
+        life.invadeTimer = FloatBits::toFloat(v[7]);
+        life.invadeSoundOn = v[8] != 0;
+        life.decayTimer = FloatBits::toFloat(v[9]);
+        life.consumerCount = v[10] < 0 ? 0 : v[10];
+        life.zombieTimer = FloatBits::toFloat(v[11]);
+        life.zombieAwake = v[12] != 0;
+        life.deadSerial = v[13] < -1 ? -1 : v[13];
         return true;
     }
     if (key == "lifeHandles" && l.numbers(8, v)) {
-        Handle* hs[] = {&birthSound, &harvestTarget, &carvedSolid, &consumerHandle};
+        Handle* hs[] = {&production.birthSound, &life.harvestTarget, &life.carvedSolid, &life.consumerHandle};
         for (int i = 0; i < 4; ++i)
             *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
         return true;
     }
     if (key == "production" && l.numbers(4, v)) {
-        if (productionQueue.size() < MAX_PRODUCTION) {
+        if (production.productionQueue.size() < MAX_PRODUCTION) {
             ProductionEntry e;
             e.slot = v[0] < -1 ? -1 : v[0];
             e.unit = handleOf(v[1], v[2]);
             e.price = FloatBits::toFloat(v[3]);
-            productionQueue.push_back(e);
+            production.productionQueue.push_back(e);
         }
         return true;
     }
     if (key == "healGroup") {
-        healGroup.clear();
+        life.healGroup.clear();
         if (tokens.size() % 2 == 0 && l.numbers(tokens.size(), v))
             for (std::size_t i = 0; i + 1 < v.size() && i < 2 * MAX_QUEUE; i += 2)
-                healGroup.add(handleOf(v[i], v[i + 1]));
+                life.healGroup.add(handleOf(v[i], v[i + 1]));
         return true;
     }
     if (key == "shipLife" && l.numbers(31, v)) {
@@ -383,59 +391,60 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
 // The target, the band, the timers and the guard's phase.
 void ShipScript::saveCombat(std::string& s, File* file) const {
     s = "\t\ttargeting";
-    putInts(s, {FloatBits::signedOf(targetClearance),
-                targetOwner,
-                targetAttitude,
-                targetWasDead,
-                targetKind,
-                lastValidationTick,
-                rangeMode,
-                FloatBits::signedOf(specialRange),
-                FloatBits::signedOf(weaponRangeFactor),
-                FloatBits::signedOf(weaponArcFactor),
-                halted,
-                arrived,
-                steerStopped,
-                FloatBits::signedOf(berserkTimer),
-                slotAimMode,
-                weaponsEngaged,
-                engineLevel,
-                FloatBits::signedOf(formationSpeed),
-                formationSpeedSet,
-                formationLine,
-                formationPathActive,
-                formationOnLine,
-                formationHold,
-                dockSteerFlag});
+    putInts(s, {FloatBits::signedOf(combat.targetClearance),
+                combat.targetOwner,
+                combat.targetAttitude,
+                combat.targetWasDead,
+                combat.targetKind,
+                combat.lastValidationTick,
+                combat.rangeMode,
+                FloatBits::signedOf(combat.specialRange),
+                FloatBits::signedOf(combat.weaponRangeFactor),
+                FloatBits::signedOf(combat.weaponArcFactor),
+                flight.halted,
+                flight.arrived,
+                flight.steerStopped,
+                FloatBits::signedOf(combat.berserkTimer),
+                combat.slotAimMode,
+                combat.weaponsEngaged,
+                flight.engineLevel,
+                FloatBits::signedOf(flight.formationSpeed),
+                flight.formationSpeedSet,
+                flight.formationLine,
+                flight.formationPathActive,
+                flight.formationOnLine,
+                flight.formationHold,
+                flight.dockSteerFlag});
     file->putLine(s.c_str());
     s = "\t\tcombat";
-    putInts(s, {attackMoveEngaged,
-                FloatBits::signedOf(attackMoveTimer),
-                FloatBits::signedOf(fireAtWillTimer),
-                FloatBits::signedOf(holdTimer),
-                FloatBits::signedOf(guardRadius),
-                guardPhase,
-                FloatBits::signedOf(guardTimer),
-                FloatBits::signedOf(guardArrive),
-                FloatBits::signedOf(guardLeash),
-                guardEngaged,
-                guardOwner,
-                guardAttitude,
-                guardTypeBits,
-                guardWasDead,
-                FloatBits::signedOf(secondaryTimer),
-                specialSlot,
-                specialFired,
-                lastSpecialFireTick,
-                threatCount,
-                FloatBits::signedOf(threatTimer)});
+    putInts(s, {combat.attackMoveEngaged,
+                FloatBits::signedOf(combat.attackMoveTimer),
+                FloatBits::signedOf(combat.fireAtWillTimer),
+                FloatBits::signedOf(combat.holdTimer),
+                FloatBits::signedOf(combat.guardRadius),
+                combat.guardPhase,
+                FloatBits::signedOf(combat.guardTimer),
+                FloatBits::signedOf(combat.guardArrive),
+                FloatBits::signedOf(combat.guardLeash),
+                combat.guardEngaged,
+                combat.guardOwner,
+                combat.guardAttitude,
+                combat.guardTypeBits,
+                combat.guardWasDead,
+                FloatBits::signedOf(combat.secondaryTimer),
+                combat.specialSlot,
+                combat.specialFired,
+                combat.lastSpecialFireTick,
+                combat.threatCount,
+                FloatBits::signedOf(combat.threatTimer)});
     file->putLine(s.c_str());
     s = "\t\tcombatHandles";
-    for (const Handle* h : {&berserkTarget, &slotTarget, &lastAttacker})
+    for (const Handle* h : {&combat.berserkTarget, &combat.slotTarget, &combat.lastAttacker})
         putHandle(s, *h);
     file->putLine(s.c_str());
     s = "\t\tcombatPoints";
-    for (const float* p : {formationPoint, formationAnchor, formationRefA, formationRefB, attackStart})
+    for (const float* p : {flight.formationPoint, flight.formationAnchor, flight.formationRefA,
+                           flight.formationRefB, combat.attackStart})
         putPoint(s, p);
     file->putLine(s.c_str());
 }
@@ -446,63 +455,64 @@ bool ShipScript::readCombatLine(const std::string& key, const std::vector<std::s
     l.tokens = tokens;
     std::vector<int32_t> v;
     if (key == "targeting" && l.numbers(24, v)) {
-        targetClearance = FloatBits::toFloat(v[0]);
-        targetOwner = v[1];
-        targetAttitude = v[2];
-        targetWasDead = v[3];
-        targetKind = v[4];
-        lastValidationTick = v[5];
-        rangeMode = v[6];
-        specialRange = FloatBits::toFloat(v[7]);
-        weaponRangeFactor = FloatBits::toFloat(v[8]);
-        weaponArcFactor = FloatBits::toFloat(v[9]);
-        halted = v[10] != 0;
-        arrived = v[11] != 0;
-        steerStopped = v[12] != 0;
-        berserkTimer = FloatBits::toFloat(v[13]);
-        slotAimMode = v[14];
-        weaponsEngaged = v[15] != 0;
-        engineLevel = v[16];
-        formationSpeed = FloatBits::toFloat(v[17]);
-        formationSpeedSet = v[18] != 0;
-        formationLine = v[19] != 0;
-        formationPathActive = v[20] != 0;
-        formationOnLine = v[21] != 0;
-        formationHold = v[22] != 0;
-        dockSteerFlag = v[23] != 0;
+        combat.targetClearance = FloatBits::toFloat(v[0]);
+        combat.targetOwner = v[1];
+        combat.targetAttitude = v[2];
+        combat.targetWasDead = v[3];
+        combat.targetKind = v[4];
+        combat.lastValidationTick = v[5];
+        combat.rangeMode = v[6];
+        combat.specialRange = FloatBits::toFloat(v[7]);
+        combat.weaponRangeFactor = FloatBits::toFloat(v[8]);
+        combat.weaponArcFactor = FloatBits::toFloat(v[9]);
+        flight.halted = v[10] != 0;
+        flight.arrived = v[11] != 0;
+        flight.steerStopped = v[12] != 0;
+        combat.berserkTimer = FloatBits::toFloat(v[13]);
+        combat.slotAimMode = v[14];
+        combat.weaponsEngaged = v[15] != 0;
+        flight.engineLevel = v[16];
+        flight.formationSpeed = FloatBits::toFloat(v[17]);
+        flight.formationSpeedSet = v[18] != 0;
+        flight.formationLine = v[19] != 0;
+        flight.formationPathActive = v[20] != 0;
+        flight.formationOnLine = v[21] != 0;
+        flight.formationHold = v[22] != 0;
+        flight.dockSteerFlag = v[23] != 0;
         return true;
     }
     if (key == "combat" && l.numbers(20, v)) {
-        attackMoveEngaged = v[0] != 0;
-        attackMoveTimer = FloatBits::toFloat(v[1]);
-        fireAtWillTimer = FloatBits::toFloat(v[2]);
-        holdTimer = FloatBits::toFloat(v[3]);
-        guardRadius = FloatBits::toFloat(v[4]);
-        guardPhase = v[5];
-        guardTimer = FloatBits::toFloat(v[6]);
-        guardArrive = FloatBits::toFloat(v[7]);
-        guardLeash = FloatBits::toFloat(v[8]);
-        guardEngaged = v[9] != 0;
-        guardOwner = v[10];
-        guardAttitude = v[11];
-        guardTypeBits = v[12];
-        guardWasDead = v[13] != 0;
-        secondaryTimer = FloatBits::toFloat(v[14]);
-        specialSlot = v[15];
-        specialFired = v[16] != 0;
-        lastSpecialFireTick = v[17];
-        threatCount = v[18] < 0 ? 0 : v[18];
-        threatTimer = FloatBits::toFloat(v[19]);
+        combat.attackMoveEngaged = v[0] != 0;
+        combat.attackMoveTimer = FloatBits::toFloat(v[1]);
+        combat.fireAtWillTimer = FloatBits::toFloat(v[2]);
+        combat.holdTimer = FloatBits::toFloat(v[3]);
+        combat.guardRadius = FloatBits::toFloat(v[4]);
+        combat.guardPhase = v[5];
+        combat.guardTimer = FloatBits::toFloat(v[6]);
+        combat.guardArrive = FloatBits::toFloat(v[7]);
+        combat.guardLeash = FloatBits::toFloat(v[8]);
+        combat.guardEngaged = v[9] != 0;
+        combat.guardOwner = v[10];
+        combat.guardAttitude = v[11];
+        combat.guardTypeBits = v[12];
+        combat.guardWasDead = v[13] != 0;
+        combat.secondaryTimer = FloatBits::toFloat(v[14]);
+        combat.specialSlot = v[15];
+        combat.specialFired = v[16] != 0;
+        combat.lastSpecialFireTick = v[17];
+        combat.threatCount = v[18] < 0 ? 0 : v[18];
+        combat.threatTimer = FloatBits::toFloat(v[19]);
         return true;
     }
     if (key == "combatHandles" && l.numbers(6, v)) {
-        Handle* hs[] = {&berserkTarget, &slotTarget, &lastAttacker};
+        Handle* hs[] = {&combat.berserkTarget, &combat.slotTarget, &combat.lastAttacker};
         for (int i = 0; i < 3; ++i)
             *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
         return true;
     }
     if (key == "combatPoints" && l.numbers(15, v)) {
-        float* ps[] = {formationPoint, formationAnchor, formationRefA, formationRefB, attackStart};
+        float* ps[] = {flight.formationPoint, flight.formationAnchor, flight.formationRefA,
+                       flight.formationRefB, combat.attackStart};
         for (int i = 0; i < 5; ++i)
             point(v, std::size_t(3 * i), ps[i]);
         return true;
@@ -527,21 +537,23 @@ void ShipScript::readState(File* file) {
             any = true;
             StateWords in(v);
             stateLine(in);
-            if (stanceAction < -1 || stanceAction >= NUM_ACTIONS)
-                stanceAction = HOLD_POSITION;
+            if (orders.stanceAction < -1 || orders.stanceAction >= NUM_ACTIONS)
+                orders.stanceAction = HOLD_POSITION;
         } else if (l.key == "handles" && l.numbers(14, v)) {
-            Handle* hs[] = {&guardTarget, &cloneHandle, &target,         &jumpGate,
-                            &selfHandle,  &cargoHandle, &invasionPartner};
+            Handle* hs[] = {
+                &combat.guardTarget, &production.cloneHandle, &target, &dock.jumpGate, &selfHandle,
+                &cargoHandle,        &invasionPartner};
             for (int i = 0; i < 7; ++i)
                 *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
         } else if (l.key == "points" && l.numbers(21, v)) {
-            float* ps[] = {lastSteerPoint, destination, guardPoint,   guardOffset,
-                           ownPosition,    ownVelocity, upgradePrices};
+            float* ps[] = {flight.lastSteerPoint,   destination,        combat.guardPoint,
+                           combat.guardOffset,      flight.ownPosition, flight.ownVelocity,
+                           production.upgradePrices};
             for (int i = 0; i < 7; ++i)
                 point(v, std::size_t(3 * i), ps[i]);
         } else if (l.key == "suspensions" && l.numbers(NUM_SUBSYSTEMS, v)) {
             for (int i = 0; i < NUM_SUBSYSTEMS; ++i)
-                subsystemSuspensions[i] = v[std::size_t(i)] < 0 ? 0 : v[std::size_t(i)];
+                orders.subsystemSuspensions[i] = v[std::size_t(i)] < 0 ? 0 : v[std::size_t(i)];
         } else if (l.key == "action" && l.numbers(9, v) && v[0] >= 0 && v[0] < NUM_ACTIONS) {
             Action& a = actions[v[0]];
             a.active = v[1] != 0;
@@ -565,11 +577,11 @@ void ShipScript::readState(File* file) {
             e.farRange = FloatBits::toFloat(v[7]);
             e.reserved = v[8];
             if (v[0] == INSTANT)
-                instantOrder = e;
+                orders.instantOrder = e;
             else if (v[0] == SPARE)
-                spareOrder = e;
+                orders.spareOrder = e;
             else if (v[0] == HELD)
-                heldOrder = e;
+                orders.heldOrder = e;
             else if (queue.size() < MAX_QUEUE)
                 queue.push_back(new OrderEntry(e));
         } else if (l.key == "current" && l.numbers(1, v) && v[0] >= INSTANT && v[0] <= QUEUED) {
@@ -602,8 +614,10 @@ void ShipScript::readState(File* file) {
     restored = started;
     if (queue.empty())
         queue.push_back(new OrderEntry());
-    orderQueue = queue;
-    currentOrder = current == INSTANT ? &instantOrder : current == HELD ? &heldOrder : orderQueue.front();
+    orders.orderQueue = queue;
+    orders.currentOrder = current == INSTANT ? &orders.instantOrder
+                          : current == HELD  ? &orders.heldOrder
+                                             : orders.orderQueue.front();
 }
 
 void ShipScript::restoreShipState() {
@@ -731,45 +745,45 @@ void putGroup(std::string& s, const Group& g) {
 
 void ShipScript::saveDocking(File* file) const {
     std::string s = "\t\tslots";
-    putSlot(s, dockSlot);
-    putSlot(s, carrierSlot);
+    putSlot(s, dock.dockSlot);
+    putSlot(s, dock.carrierSlot);
     file->putLine(s.c_str());
     s = "\t\trequests";
-    putRequest(s, pendingRequest);
-    putRequest(s, savedRequest);
-    for (const Handle* h : {&harvester, &invader, &invadeTarget, &savedTarget})
+    putRequest(s, dock.pendingRequest);
+    putRequest(s, dock.savedRequest);
+    for (const Handle* h : {&dock.harvester, &dock.invader, &dock.invadeTarget, &dock.savedTarget})
         putHandle(s, *h);
-    putInts(s,
-            {harvesterCount, invaderOwner, invadeRequested, garageVisitorCounts[0], garageVisitorCounts[1]});
+    putInts(s, {dock.harvesterCount, dock.invaderOwner, dock.invadeRequested, dock.garageVisitorCounts[0],
+                dock.garageVisitorCounts[1]});
     file->putLine(s.c_str());
     s = "\t\tdocking";
-    putInts(s, {dockingPhase,
-                alignMode,
-                dockTurning,
-                launchPhase,
-                launchTagOffset,
-                noExitFlight,
-                launchHandedOver,
-                jumpPhase,
-                jumpEffectStarted,
-                holdForDocking,
-                storing,
-                FloatBits::signedOf(lastTransfer),
-                harvestingGenes,
-                transferDone,
-                FloatBits::signedOf(undockTimer),
-                baysOpened,
-                bayAnimation.kind,
-                bayAnimation.closing,
-                bayAnimation.started,
-                bayAnimationEnabled});
-    for (const float* p : {alignOffset, slotDirection, dockingOffset, exitPoint})
+    putInts(s, {dock.dockingPhase,
+                dock.alignMode,
+                dock.dockTurning,
+                dock.launchPhase,
+                dock.launchTagOffset,
+                dock.noExitFlight,
+                dock.launchHandedOver,
+                dock.jumpPhase,
+                dock.jumpEffectStarted,
+                dock.holdForDocking,
+                dock.storing,
+                FloatBits::signedOf(dock.lastTransfer),
+                dock.harvestingGenes,
+                dock.transferDone,
+                FloatBits::signedOf(dock.undockTimer),
+                dock.baysOpened,
+                dock.bayAnimation.kind,
+                dock.bayAnimation.closing,
+                dock.bayAnimation.started,
+                dock.bayAnimationEnabled});
+    for (const float* p : {dock.alignOffset, dock.slotDirection, dock.dockingOffset, dock.exitPoint})
         putPoint(s, p);
     file->putLine(s.c_str());
     s = "\t\tspecialRequest";
-    SpecialRequestBlock::eachWord(specialRequestBlock, [&](int32_t w) { putInts(s, {w}); });
+    SpecialRequestBlock::eachWord(dock.specialRequestBlock, [&](int32_t w) { putInts(s, {w}); });
     file->putLine(s.c_str());
-    for (const GarageVisitor& g : garageVisitors) {
+    for (const GarageVisitor& g : dock.garageVisitors) {
         s = "\t\tvisitor";
         putInts(s, {g.handleIndex, g.handleId, g.kind, g.entered, g.inUse});
         file->putLine(s.c_str());
@@ -794,7 +808,7 @@ bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::
     l.tokens = tokens;
     std::vector<int32_t> v;
     if (key == "slots" && l.numbers(14, v)) {
-        SlotRef* refs[] = {&dockSlot, &carrierSlot};
+        SlotRef* refs[] = {&dock.dockSlot, &dock.carrierSlot};
         for (int i = 0; i < 2; ++i) {
             const std::size_t at = std::size_t(7 * i);
             SlotRef& r = *refs[i];
@@ -810,52 +824,52 @@ bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::
         return true;
     }
     if (key == "requests" && l.numbers(25, v)) {
-        readRequest(v, 0, pendingRequest);
-        readRequest(v, 6, savedRequest);
-        Handle* hs[] = {&harvester, &invader, &invadeTarget, &savedTarget};
+        readRequest(v, 0, dock.pendingRequest);
+        readRequest(v, 6, dock.savedRequest);
+        Handle* hs[] = {&dock.harvester, &dock.invader, &dock.invadeTarget, &dock.savedTarget};
         for (int i = 0; i < 4; ++i)
             *hs[i] = handleOf(v[std::size_t(12 + 2 * i)], v[std::size_t(13 + 2 * i)]);
-        harvesterCount = v[20] < 0 ? 0 : v[20];
-        invaderOwner = v[21];
-        invadeRequested = v[22] != 0;
-        garageVisitorCounts[0] = v[23] < 0 ? 0 : v[23];
-        garageVisitorCounts[1] = v[24] < 0 ? 0 : v[24];
+        dock.harvesterCount = v[20] < 0 ? 0 : v[20];
+        dock.invaderOwner = v[21];
+        dock.invadeRequested = v[22] != 0;
+        dock.garageVisitorCounts[0] = v[23] < 0 ? 0 : v[23];
+        dock.garageVisitorCounts[1] = v[24] < 0 ? 0 : v[24];
         return true;
     }
     if (key == "docking" && l.numbers(32, v)) {
-        dockingPhase = v[0];
-        alignMode = v[1] != 0;
-        dockTurning = v[2] != 0;
-        launchPhase = v[3];
-        launchTagOffset = v[4] != 0;
-        noExitFlight = v[5] != 0;
-        launchHandedOver = v[6] != 0;
-        jumpPhase = v[7];
-        jumpEffectStarted = v[8] != 0;
-        holdForDocking = v[9] != 0;
-        storing = v[10] != 0;
-        lastTransfer = FloatBits::toFloat(v[11]);
-        harvestingGenes = v[12] != 0;
-        transferDone = v[13] != 0;
-        undockTimer = FloatBits::toFloat(v[14]);
-        baysOpened = v[15] != 0;
-        bayAnimation.kind = v[16];
-        bayAnimation.closing = v[17] != 0;
-        bayAnimation.started = v[18] != 0;
-        bayAnimationEnabled = v[19] != 0;
-        float* ps[] = {alignOffset, slotDirection, dockingOffset, exitPoint};
+        dock.dockingPhase = v[0];
+        dock.alignMode = v[1] != 0;
+        dock.dockTurning = v[2] != 0;
+        dock.launchPhase = v[3];
+        dock.launchTagOffset = v[4] != 0;
+        dock.noExitFlight = v[5] != 0;
+        dock.launchHandedOver = v[6] != 0;
+        dock.jumpPhase = v[7];
+        dock.jumpEffectStarted = v[8] != 0;
+        dock.holdForDocking = v[9] != 0;
+        dock.storing = v[10] != 0;
+        dock.lastTransfer = FloatBits::toFloat(v[11]);
+        dock.harvestingGenes = v[12] != 0;
+        dock.transferDone = v[13] != 0;
+        dock.undockTimer = FloatBits::toFloat(v[14]);
+        dock.baysOpened = v[15] != 0;
+        dock.bayAnimation.kind = v[16];
+        dock.bayAnimation.closing = v[17] != 0;
+        dock.bayAnimation.started = v[18] != 0;
+        dock.bayAnimationEnabled = v[19] != 0;
+        float* ps[] = {dock.alignOffset, dock.slotDirection, dock.dockingOffset, dock.exitPoint};
         for (int i = 0; i < 4; ++i)
             point(v, std::size_t(20 + 3 * i), ps[i]);
         return true;
     }
     if (key == "specialRequest" && l.numbers(SpecialRequestBlock::WORDS, v)) {
         std::size_t at = 0;
-        SpecialRequestBlock::eachWord(specialRequestBlock, [&](int32_t& w) { w = v[at++]; });
+        SpecialRequestBlock::eachWord(dock.specialRequestBlock, [&](int32_t& w) { w = v[at++]; });
         return true;
     }
     if (key == "visitor" && l.numbers(5, v)) {
-        if (garageVisitors.size() < MAX_QUEUE)
-            garageVisitors.push_back(GarageVisitor{v[0], v[1], v[2], v[3], v[4]});
+        if (dock.garageVisitors.size() < MAX_QUEUE)
+            dock.garageVisitors.push_back(GarageVisitor{v[0], v[1], v[2], v[3], v[4]});
         return true;
     }
     if (key == "shipLinks" && l.numbers(8, v)) {
@@ -893,7 +907,7 @@ bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::
 void ShipScript::restoreShipLinks() {
     // The slot references are bound again: an index that the partner's
     // tables do not hold leaves the reference unbound.
-    for (SlotRef* r : {&dockSlot, &carrierSlot})
+    for (SlotRef* r : {&dock.dockSlot, &dock.carrierSlot})
         if (r->bound() && !slotRecord(*r) && !tagRecord(*r) && World::current() &&
             World::current()->getEntity(r->partner))
             r->index = r->isEntityTag = -1;
@@ -927,5 +941,5 @@ void ShipScript::restoreShipLinks() {
 
 void ShipScript::exactStateFields(StateFields& v, Entity& e) {
     if (ShipScript* s = of(&e))
-        s->reservation.fields(v, &e);
+        s->flight.reservation.fields(v, &e);
 }

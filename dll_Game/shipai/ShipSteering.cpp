@@ -267,7 +267,7 @@ void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
     const float otherSpeed = flat(otherV).Length();
     if (otherSpeed > 1.0f) {
         ShipScript* other = behaviourOf(owner);
-        if (!(other && other->braking)) {
+        if (!(other && other->flight.braking)) {
             MVector3 otherAt;
             owner->getPosition(otherAt.Ptr(), TickPhysicsObject::NEXT);
             // Too far to reach the box within two seconds, and too far for
@@ -434,7 +434,7 @@ MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVe
     });
     const MVector3 z(0.0f, 0.0f, 1.0f), fromGoal = -towardGoal;
     const int base = IntConvert::toInt(ShipScript::signedYawAngle(z.Ptr(), fromGoal.Ptr()) / DEG) / 5 * 5;
-    const MCollisionSkin* mine = s.reservation.skin(self);
+    const MCollisionSkin* mine = s.flight.reservation.skin(self);
     int offset = 0, step = 0;
     // Bounded: a crowd that fills every ring up to this gives the last one.
     for (int tries = 0; tries < 4000; ++tries) {
@@ -480,11 +480,11 @@ bool ShipScript::isHeadingFree(float angle) {
 
 float ShipScript::getCruiseSpeed() const {
     const Ship* s = Ship::of(entity);
-    const float base = slowMove ? slowMoveSpeed : (s ? s->speedAttribute : 0.0f);
+    const float base = flight.slowMove ? flight.slowMoveSpeed : (s ? s->speedAttribute : 0.0f);
     float cruise = base * 8.0f + 20.0f;
     if (cruise <= 1.0f)
         cruise = 1.0f;
-    const float own = vectorLength(ownVelocity);
+    const float own = vectorLength(flight.ownVelocity);
     if (cruise * tickLength() * 2.0f > own) {
         const float slow = own * 5.0f + 1.0f;
         cruise = cruise < slow ? cruise : slow;
@@ -494,12 +494,12 @@ float ShipScript::getCruiseSpeed() const {
 }
 
 void ShipScript::brakingVector(float size, float* out) const {
-    const float own = vectorLength(ownVelocity);
+    const float own = vectorLength(flight.ownVelocity);
     if (own <= VECTOR_TOLERANCE) {
         vectorCopyOrZero(out, nullptr);
         return;
     }
-    vectorScale(out, ownVelocity, -(size / own));
+    vectorScale(out, flight.ownVelocity, -(size / own));
 }
 
 void ShipScript::lateralCorrection(const float* avoid, bool sideways, float size, float* along,
@@ -510,7 +510,7 @@ void ShipScript::lateralCorrection(const float* avoid, bool sideways, float size
         return;
     if (sideways) {
         float rest[3];
-        vectorProject(avoid, ownVelocity, nullptr, rest);
+        vectorProject(avoid, flight.ownVelocity, nullptr, rest);
         rest[1] = 0.0f;
         vectorNormalize(across, rest);
         if (vectorLength(across) > VECTOR_TOLERANCE)
@@ -527,7 +527,7 @@ void ShipScript::applySteering(const float* direction, const float* offset, floa
     Ship* s = Ship::of(entity);
     if (!model)
         return;
-    const MVector3 v(ownVelocity);
+    const MVector3 v(flight.ownVelocity);
     const MVector3 dir = direction ? MVector3(direction) : MVector3();
     const float own = v.Length();
     const float along = v.Dot(dir);
@@ -557,8 +557,8 @@ void ShipScript::applySteering(const float* direction, const float* offset, floa
     setEngineEffects(pushed);
     if (face && facePoint) {
         model->setAgility(s ? int(s->agilityAttribute) : 1);
-        if (!(dockingFacing && s && s->verticalFacing == 0))
-            facePoint[1] = ownPosition[1];
+        if (!(flight.dockingFacing && s && s->verticalFacing == 0))
+            facePoint[1] = flight.ownPosition[1];
         const MVector3 point(facePoint);
         model->setTargetPoint(&point);
     } else {
@@ -639,24 +639,24 @@ bool ShipScript::avoidObstacles(float* target, float* speed, float* direction) {
         vectorAdd(target, at.Ptr(), heading.Ptr());
         *speed = s;
         vectorCopyOrZero(direction, (-v.Normalized()).Ptr());
-        braking = 1;
+        flight.braking = 1;
         return true;
     }
     if (!q.found)
         return false;
-    braking = 0;
+    flight.braking = 0;
     const Ship* ship = Ship::of(entity);
     const float cruise = (ship ? ship->speedAttribute : 0.0f) * 8.0f + 20.0f;
     *speed = cruise > 1.0f ? cruise : 1.0f;
     for (int i = 0; i < 180; ++i) {
         int chosen = 1000;
-        if (avoidTurn >= 0 && isHeadingFree(float(i) * DEG))
+        if (flight.avoidTurn >= 0 && isHeadingFree(float(i) * DEG))
             chosen = i;
-        else if (avoidTurn <= 0 && isHeadingFree(-float(i) * DEG))
+        else if (flight.avoidTurn <= 0 && isHeadingFree(-float(i) * DEG))
             chosen = -i;
         if (chosen == 1000)
             continue;
-        avoidTurn = chosen;
+        flight.avoidTurn = chosen;
         if (chosen == 0)
             return false;
         const MVector3 d = yawed(dir, float(chosen) * DEG);
@@ -671,7 +671,7 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
                          bool faceTarget) {
     PhysicsScript* model = steeredModel(entity);
     Ship* s = Ship::of(entity);
-    if (!model || !target || steeringDisabled || (s && s->immobile))
+    if (!model || !target || flight.steeringDisabled || (s && s->immobile))
         return;
     if (!collisionTree()) {
         steerToPlain(target, arrivalVelocity, escortThrust, faceTarget);
@@ -681,7 +681,7 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
     const float speedLevel = s ? s->speedAttribute : 0.0f;
     model->setTurnFactor(1.0f + 0.1f * (speedLevel > 0.0f ? speedLevel : 0.0f));
     if (Thrust_Heading* th = dynamic_cast<Thrust_Heading*>(model)) {
-        const float level = slowMove ? slowMoveSpeed : speedLevel;
+        const float level = flight.slowMove ? flight.slowMoveSpeed : speedLevel;
         th->topSpeed = 80.0f + 10.0f * (level > -8.0f ? level : -8.0f);
     }
     float cruise = speedLevel * 8.0f + 20.0f;
@@ -690,8 +690,8 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
     MVector3 p, v;
     entity->getPosition(p.Ptr(), TickPhysicsObject::NEXT);
     entity->getVelocity(v.Ptr(), TickPhysicsObject::NEXT);
-    vectorCopyOrZero(ownPosition, p.Ptr());
-    vectorCopyOrZero(ownVelocity, v.Ptr());
+    vectorCopyOrZero(flight.ownPosition, p.Ptr());
+    vectorCopyOrZero(flight.ownVelocity, v.Ptr());
     MVector3 heading;
     model->getHeading(&heading);
     MVector3 t(target);
@@ -713,29 +713,31 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
     const float speed = h.Length();
     const MVector3 th = flat(t), ph = flat(p);
     const float distH = (th - ph).Length();
-    targetDistance = (t - p).Length();
+    flight.targetDistance = (t - p).Length();
     const MVector3 d = (th - ph).Normalized();
-    const float r = (nearDistance + farDistance) / 2.0f;
+    const float r = (flight.nearDistance + flight.farDistance) / 2.0f;
     MVector3 aim = th - d * r;
 
     bool avoiding = false;
     bool arrivalPath = false;
     float avoidSpeed = 0.0f;
     MVector3 avoidDirection;
-    if (s && s->obstacleAvoidance && avoidanceEnabled && distH != 0.0f && collisionTree()) {
+    if (s && s->obstacleAvoidance && flight.avoidanceEnabled && distH != 0.0f && collisionTree()) {
         arrivalPath = true;
-        auto band = [this](float x) { return nearDistance - 2.0f < x && x < farDistance + 2.0f; };
-        inRange = band(distH);
-        const bool approaching = nearDistance - 2.0f < distH && distH < farDistance + 202.0f;
-        MCollisionSkin* spot = reservation.skin(entity);
+        auto band = [this](float x) {
+            return flight.nearDistance - 2.0f < x && x < flight.farDistance + 2.0f;
+        };
+        flight.inRange = band(distH);
+        const bool approaching = flight.nearDistance - 2.0f < distH && distH < flight.farDistance + 202.0f;
+        MCollisionSkin* spot = flight.reservation.skin(entity);
         MVector3 held = ph;
-        reservation.position(held.Ptr());
+        flight.reservation.position(held.Ptr());
         const bool reserved = band(flatGap(held, th));
         bool blocked = false;
         if (approaching && reserved && speed > VECTOR_TOLERANCE && spot) {
-            if (inRange) {
+            if (flight.inRange) {
                 const MVector3 follow = ph + h * dt;
-                reservation.moveTo(entity, follow.Ptr());
+                flight.reservation.moveTo(entity, follow.Ptr());
             }
             static MSphere* probe = MOcTree::NewScratch<MSphere>(0.1f);
             probe->SetRadius(spot->Sphere() ? spot->Sphere()->GetRadius() : entity->getAvoidanceRadius());
@@ -744,19 +746,19 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
             collisionTree()->ForAllSkinsOverlap(probe, checkArrivalBlocked, &check, 3);
             blocked = check.blocked;
         }
-        const bool newPoint =
-            th.x != lastSteerPoint[0] || th.y != lastSteerPoint[1] || th.z != lastSteerPoint[2];
-        if ((newPoint && !reserved && !inRange) || blocked) {
-            vectorCopyOrZero(lastSteerPoint, th.Ptr());
-            const float ring = distH < nearDistance - 2.0f ? nearDistance : r;
+        const bool newPoint = th.x != flight.lastSteerPoint[0] || th.y != flight.lastSteerPoint[1] ||
+                              th.z != flight.lastSteerPoint[2];
+        if ((newPoint && !reserved && !flight.inRange) || blocked) {
+            vectorCopyOrZero(flight.lastSteerPoint, th.Ptr());
+            const float ring = distH < flight.nearDistance - 2.0f ? flight.nearDistance : r;
             aim = searchSpot(*this, entity, th, d, ring, blocked);
-            reservation.moveTo(entity, aim.Ptr());
+            flight.reservation.moveTo(entity, aim.Ptr());
         } else {
-            reservation.position(aim.Ptr());
+            flight.reservation.position(aim.Ptr());
             aim.y = 0.0f;
         }
-        inRange = flatGap(aim, ph) < entity->getAvoidanceRadius() / 2.0f + 2.0f;
-        if (!inRange) {
+        flight.inRange = flatGap(aim, ph) < entity->getAvoidanceRadius() / 2.0f + 2.0f;
+        if (!flight.inRange) {
             MVector3 point = aim;
             if (avoidObstacles(point.Ptr(), &avoidSpeed, avoidDirection.Ptr())) {
                 aim = point;
@@ -765,13 +767,13 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
         }
     } else {
         const float k = speed * (d.Dot(h.Normalized()) + 1.0f) / 2.0f;
-        inRange = nearDistance - 2.0f < distH && distH < k + farDistance + 2.0f;
+        flight.inRange = flight.nearDistance - 2.0f < distH && distH < k + flight.farDistance + 2.0f;
     }
 
-    PidController& pid = steerPidA;
+    PidController& pid = flight.steerPidA;
     auto clamped = [&](float amount) { return clampTo(amount, -speed, cruise); };
-    braking = 0;
-    if (inRange && !avoiding && !noRangeBraking) {
+    flight.braking = 0;
+    if (flight.inRange && !avoiding && !flight.noRangeBraking) {
         if (speed <= VECTOR_TOLERANCE) {
             if (faceTarget) {
                 pid.addSample(0.0f, dt);
@@ -783,7 +785,7 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
                 pid.addSample((a - speed) / dt, dt);
                 model->thrust(clamped(pid.output()), &heading);
             } else {
-                braking = 1;
+                flight.braking = 1;
                 if (arrivalPath) {
                     // Settle onto the spot: brake an eighth, pull toward it.
                     const float brake = -(speed / dt) / 8.0f, pull = dAim / dt / 4.0f;
@@ -808,10 +810,10 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
             model->setTargetPoint(&aim);
         if (!avoiding) {
             float wanted;
-            if (dAim < speed - a && !noRangeBraking) {
+            if (dAim < speed - a && !flight.noRangeBraking) {
                 wanted = (a - speed) * (a > 0.0f ? 1.0f / dt : 1.0f);
                 if (model->getHeadingErrorDegrees() < 90.0f)
-                    inRange = true;
+                    flight.inRange = true;
             } else {
                 wanted = model->getThrustFactor() * cruise;
             }
@@ -833,8 +835,8 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
     }
 
     const float dy = (s && s->stayAtHeightZero) ? -p.y : t.y - p.y;
-    steerPidB.addSample(dy, dt);
-    float lift = steerPidB.output();
+    flight.steerPidB.addSample(dy, dt);
+    float lift = flight.steerPidB.output();
     if (std::fabs(lift) <= VECTOR_TOLERANCE)
         lift = 0.0f;
     const MVector3 up(0.0f, 1.0f, 0.0f);
@@ -1037,9 +1039,9 @@ bool ShipScript::predictCollision(const float* point, float* avoid, float* faceP
     // The threat sits on the target: hold short of it.
     const float reach = 1.05f * (threat->radius + own);
     const float onTarget = (MVector3(threat->position) - goal).Length();
-    if (onTarget < reach && reach - onTarget > stopDistance) {
-        stopDistance = reach - onTarget;
-        stopRaisedByPrediction = true;
+    if (onTarget < reach && reach - onTarget > flight.stopDistance) {
+        flight.stopDistance = reach - onTarget;
+        flight.stopRaisedByPrediction = true;
     }
     return true;
 }
@@ -1047,33 +1049,34 @@ bool ShipScript::predictCollision(const float* point, float* avoid, float* faceP
 void ShipScript::steerToPlain(const float* target, const float* arrivalVelocity, const float* escortThrust,
                               bool faceTarget) {
     Ship* s = Ship::of(entity);
-    const bool avoidance = s && s->obstacleAvoidance && avoidanceEnabled;
+    const bool avoidance = s && s->obstacleAvoidance && flight.avoidanceEnabled;
     MVector3 arrival = arrivalVelocity ? MVector3(arrivalVelocity) : MVector3();
     const float* escort = arrival.Length() < 10.0f ? nullptr : escortThrust;
 
     MVector3 p;
     entity->getPosition(p.Ptr(), TickPhysicsObject::NEXT);
-    entity->getVelocity(ownVelocity, TickPhysicsObject::NEXT);
-    vectorCopyOrZero(ownPosition, p.Ptr());
+    entity->getVelocity(flight.ownVelocity, TickPhysicsObject::NEXT);
+    vectorCopyOrZero(flight.ownPosition, p.Ptr());
     const MVector3 t(target);
     // A new target point starts without the prediction's hold.
-    if (t.x != lastSteerPoint[0] || t.y != lastSteerPoint[1] || t.z != lastSteerPoint[2]) {
-        vectorCopyOrZero(lastSteerPoint, t.Ptr());
-        stopRaisedByPrediction = false;
+    if (t.x != flight.lastSteerPoint[0] || t.y != flight.lastSteerPoint[1] ||
+        t.z != flight.lastSteerPoint[2]) {
+        vectorCopyOrZero(flight.lastSteerPoint, t.Ptr());
+        flight.stopRaisedByPrediction = false;
     }
     const float cruise = getCruiseSpeed();
     const MVector3 to = t - p;
     const float dist = to.Length();
-    targetDistance = dist;
-    const bool held = avoidance && stopRaisedByPrediction;
+    flight.targetDistance = dist;
+    const bool held = avoidance && flight.stopRaisedByPrediction;
     if (!held)
-        stopDistance = 0.9f * farDistance + 0.1f * nearDistance;
-    inRange = held ? std::fabs(dist - stopDistance) < 2.0f
-                   : nearDistance - 2.0f < dist && dist < farDistance + 2.0f;
-    MVector3 aim = dist <= VECTOR_TOLERANCE ? t : t - to * (stopDistance / dist);
+        flight.stopDistance = 0.9f * flight.farDistance + 0.1f * flight.nearDistance;
+    flight.inRange = held ? std::fabs(dist - flight.stopDistance) < 2.0f
+                          : flight.nearDistance - 2.0f < dist && dist < flight.farDistance + 2.0f;
+    MVector3 aim = dist <= VECTOR_TOLERANCE ? t : t - to * (flight.stopDistance / dist);
     const bool arrived = dist <= 2.0f;
     bool holding = false;
-    if (inRange && holdPositionFlag) {
+    if (flight.inRange && flight.holdPositionFlag) {
         if (s && s->stayAtHeightZero) {
             aim = MVector3(p.x, 0.0f, p.z);
             escort = nullptr;
@@ -1084,7 +1087,7 @@ void ShipScript::steerToPlain(const float* target, const float* arrivalVelocity,
             holding = true;
         }
     }
-    const bool brakingForm = inRange && escort && !holding;
+    const bool brakingForm = flight.inRange && escort && !holding;
 
     const MVector3 off = aim - p;
     float along[3], across[3] = {0.0f, 0.0f, 0.0f};
@@ -1104,7 +1107,7 @@ void ShipScript::steerToPlain(const float* target, const float* arrivalVelocity,
     bool threat = false;
     if (avoidance && predictCollision(t.Ptr(), avoid, face)) {
         threat = true;
-        const MVector3 v(ownVelocity);
+        const MVector3 v(flight.ownVelocity);
         const bool sideways = off.Dot(v) > 0.0f && MVector3(along).Dot(off) < 0.0f;
         float pushAlong[3], pushAcross[3];
         lateralCorrection(avoid, sideways, cruise, pushAlong, pushAcross);
@@ -1118,23 +1121,24 @@ void ShipScript::steerToPlain(const float* target, const float* arrivalVelocity,
 }
 
 void ShipScript::steerHalt() {
-    const float speed = vectorLength(ownVelocity);
+    const float speed = vectorLength(flight.ownVelocity);
     const float cruise = getCruiseSpeed();
-    lastSteerPoint[0] = lastSteerPoint[1] = lastSteerPoint[2] = 123456.0f;
+    flight.lastSteerPoint[0] = flight.lastSteerPoint[1] = flight.lastSteerPoint[2] = 123456.0f;
     PhysicsScript* model = steeredModel(entity);
     if (!model)
         return;
     const float dt = tickLength();
     Ship* s = Ship::of(entity);
-    entity->getVelocity(ownVelocity, TickPhysicsObject::NEXT);
-    entity->getPosition(ownPosition, TickPhysicsObject::NEXT);
+    entity->getVelocity(flight.ownVelocity, TickPhysicsObject::NEXT);
+    entity->getPosition(flight.ownPosition, TickPhysicsObject::NEXT);
     if (!collisionTree()) {
         float brake[3], correction[3] = {0.0f, 0.0f, 0.0f};
         brakingVector(cruise, brake);
         Ship* own = Ship::of(entity);
         float ahead[3], avoid[3];
-        vectorAdd(ahead, ownPosition, ownVelocity);
-        if (own && own->obstacleAvoidance && avoidanceEnabled && predictCollision(ahead, avoid, nullptr)) {
+        vectorAdd(ahead, flight.ownPosition, flight.ownVelocity);
+        if (own && own->obstacleAvoidance && flight.avoidanceEnabled &&
+            predictCollision(ahead, avoid, nullptr)) {
             float along[3];
             lateralCorrection(avoid, true, cruise, along, correction);
         }
@@ -1142,7 +1146,7 @@ void ShipScript::steerHalt() {
         bool face = false;
         MVector3 heading;
         model->getHeading(&heading);
-        const MVector3 v(ownVelocity), at(ownPosition);
+        const MVector3 v(flight.ownVelocity), at(flight.ownPosition);
         if (speed > 1.0f) {
             facing = at + v * (heading.Dot(v) >= 0.0f ? 100.0f : -100.0f);
             face = true;
@@ -1161,23 +1165,23 @@ void ShipScript::steerHalt() {
     bool avoiding = false;
     if (speed > VECTOR_TOLERANCE) {
         float unit[3] = {0.0f, 0.0f, 0.0f};
-        vectorNormalize(unit, ownVelocity);
-        vectorAdd(ahead, ownPosition, unit);
+        vectorNormalize(unit, flight.ownVelocity);
+        vectorAdd(ahead, flight.ownPosition, unit);
         ahead[1] = 0.0f;
-        if (s && s->obstacleAvoidance && avoidanceEnabled)
+        if (s && s->obstacleAvoidance && flight.avoidanceEnabled)
             avoiding = avoidObstacles(ahead, &avoidSpeed, avoidDirection);
     }
     if ((s && s->immobile) || !avoiding) {
-        steerPidA.addSample(-speed, dt);
-        braking = 1;
-        const MVector3 v(ownVelocity);
+        flight.steerPidA.addSample(-speed, dt);
+        flight.braking = 1;
+        const MVector3 v(flight.ownVelocity);
         const MVector3 back = -v.Normalized();
         model->thrust(v.Length(), &back);
         if (speed > 1.0f)
             model->setTargetPoint(nullptr);
-        avoidTurn = 0;
+        flight.avoidTurn = 0;
     } else {
-        steerPidA.addSample(avoidSpeed, dt);
+        flight.steerPidA.addSample(avoidSpeed, dt);
         const MVector3 d(avoidDirection), point(ahead);
         model->thrust(avoidSpeed, &d);
         model->setTargetPoint(&point);
@@ -1200,29 +1204,30 @@ void ShipScript::saveSteering(File* file) const {
     if (!file)
         return;
     char text[PidController::TEXT_SIZE];
-    steerPidA.saveText(text, sizeof text);
+    flight.steerPidA.saveText(text, sizeof text);
     file->printf("\t\tsteerPidA %s\n", text);
-    steerPidB.saveText(text, sizeof text);
+    flight.steerPidB.saveText(text, sizeof text);
     file->printf("\t\tsteerPidB %s\n", text);
-    writeVector(file, "lastSteerPoint", lastSteerPoint);
-    writeVector(file, "ownPosition", ownPosition);
-    writeVector(file, "ownVelocity", ownVelocity);
-    file->printf("\t\tsteering %d %d %d %d %d %d %d %d %d %d\n", braking, avoidTurn, int(inRange),
-                 int(avoidanceEnabled), FloatBits::signedOf(stopDistance), int(stopRaisedByPrediction),
-                 int(holdPositionFlag), int(steeringDisabled), int(noRangeBraking), int(dockingFacing));
+    writeVector(file, "lastSteerPoint", flight.lastSteerPoint);
+    writeVector(file, "ownPosition", flight.ownPosition);
+    writeVector(file, "ownVelocity", flight.ownVelocity);
+    file->printf("\t\tsteering %d %d %d %d %d %d %d %d %d %d\n", flight.braking, flight.avoidTurn,
+                 int(flight.inRange), int(flight.avoidanceEnabled), FloatBits::signedOf(flight.stopDistance),
+                 int(flight.stopRaisedByPrediction), int(flight.holdPositionFlag),
+                 int(flight.steeringDisabled), int(flight.noRangeBraking), int(flight.dockingFacing));
 }
 
 bool ShipScript::readSteeringLine(const char* key, const char* rest) {
     if (!key || !rest)
         return false;
     if (std::strcmp(key, "steerPidA") == 0 || std::strcmp(key, "steerPidB") == 0) {
-        PidController& pid = key[8] == 'A' ? steerPidA : steerPidB;
+        PidController& pid = key[8] == 'A' ? flight.steerPidA : flight.steerPidB;
         PidController read(pid);
         if (read.readText(rest))
             pid = read;
         return true;
     }
-    float* vectors[] = {lastSteerPoint, ownPosition, ownVelocity};
+    float* vectors[] = {flight.lastSteerPoint, flight.ownPosition, flight.ownVelocity};
     const char* names[] = {"lastSteerPoint", "ownPosition", "ownVelocity"};
     for (int i = 0; i < 3; ++i) {
         if (std::strcmp(key, names[i]) != 0)
@@ -1238,15 +1243,15 @@ bool ShipScript::readSteeringLine(const char* key, const char* rest) {
     if (readFloatBits(w, 10, rest) != 10)
         return true;
     const int32_t turn = FloatBits::signedOf(w[1]);
-    braking = FloatBits::signedOf(w[0]) != 0;
-    avoidTurn = turn < -179 ? -179 : (turn > 179 ? 179 : turn);
-    inRange = FloatBits::signedOf(w[2]) != 0;
-    avoidanceEnabled = FloatBits::signedOf(w[3]) != 0;
-    stopDistance = w[4];
-    stopRaisedByPrediction = FloatBits::signedOf(w[5]) != 0;
-    holdPositionFlag = FloatBits::signedOf(w[6]) != 0;
-    steeringDisabled = FloatBits::signedOf(w[7]) != 0;
-    noRangeBraking = FloatBits::signedOf(w[8]) != 0;
-    dockingFacing = FloatBits::signedOf(w[9]) != 0;
+    flight.braking = FloatBits::signedOf(w[0]) != 0;
+    flight.avoidTurn = turn < -179 ? -179 : (turn > 179 ? 179 : turn);
+    flight.inRange = FloatBits::signedOf(w[2]) != 0;
+    flight.avoidanceEnabled = FloatBits::signedOf(w[3]) != 0;
+    flight.stopDistance = w[4];
+    flight.stopRaisedByPrediction = FloatBits::signedOf(w[5]) != 0;
+    flight.holdPositionFlag = FloatBits::signedOf(w[6]) != 0;
+    flight.steeringDisabled = FloatBits::signedOf(w[7]) != 0;
+    flight.noRangeBraking = FloatBits::signedOf(w[8]) != 0;
+    flight.dockingFacing = FloatBits::signedOf(w[9]) != 0;
     return true;
 }

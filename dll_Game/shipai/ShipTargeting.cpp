@@ -143,50 +143,50 @@ float ShipScript::clearance(Entity* a, Entity* b) {
 void ShipScript::setTarget(const Handle& h) {
     target = h;
     Entity* t = resolve(h);
-    targetTag = nullptr;
+    combat.targetTag = nullptr;
     if (!t) {
         target.setDummy();
-        targetWasDead = -1;
-        targetState = -1;
-        targetTypeBits = -1;
+        combat.targetWasDead = -1;
+        combat.targetState = -1;
+        combat.targetTypeBits = -1;
         return;
     }
     target = t->getHandle();
-    targetClearance = clearance(entity, t);
-    targetTypeBits = int32_t(t->getType());
-    targetOwner = t->getPlayer();
+    combat.targetClearance = clearance(entity, t);
+    combat.targetTypeBits = int32_t(t->getType());
+    combat.targetOwner = t->getPlayer();
     GameState* match = GameState::current();
-    targetAttitude = match ? int32_t(match->attitude(entity->getPlayer(), t)) : 0;
-    targetKind = -1;
+    combat.targetAttitude = match ? int32_t(match->attitude(entity->getPlayer(), t)) : 0;
+    combat.targetKind = -1;
     if (Ship* ts = (t->getType() & SHIP_TYPE) ? Ship::of(t) : nullptr) {
-        targetWasDead = ts->isDead ? 1 : 0;
-        targetKind = ts->beingInvaded ? 7 : 6;
+        combat.targetWasDead = ts->isDead ? 1 : 0;
+        combat.targetKind = ts->beingInvaded ? 7 : 6;
         if (t != entity)
-            targetTag = askAimTag(entity, t);
+            combat.targetTag = askAimTag(entity, t);
     } else {
-        targetWasDead = 0;
+        combat.targetWasDead = 0;
     }
-    targetState = 2;
-    targetDistance = t == entity ? 0.0f : entity->distanceTo(t);
+    combat.targetState = 2;
+    flight.targetDistance = t == entity ? 0.0f : entity->distanceTo(t);
 }
 
 bool ShipScript::validateTarget() {
     Entity* t = resolve(target);
     bool valid = false;
     if (t) {
-        targetTag = nullptr;
+        combat.targetTag = nullptr;
         bool lost = false;
         Ship* ts = (t->getType() & SHIP_TYPE) ? Ship::of(t) : nullptr;
         if (ts) {
             GameState* match = GameState::current();
-            const int attitude = match ? int(match->attitude(entity->getPlayer(), t)) : targetAttitude;
+            const int attitude = match ? int(match->attitude(entity->getPlayer(), t)) : combat.targetAttitude;
             const bool spent = shipSpent(ts);
-            if ((ts->isDead || spent) && targetWasDead == 0)
+            if ((ts->isDead || spent) && combat.targetWasDead == 0)
                 lost = true;
-            else if (attitude > targetAttitude)
+            else if (attitude > combat.targetAttitude)
                 lost = true;
-            else if (ts->beingInvaded && targetKind == 6 &&
-                     (!currentOrder || currentOrder->code != INVADE_ORDER))
+            else if (ts->beingInvaded && combat.targetKind == 6 &&
+                     (!orders.currentOrder || orders.currentOrder->code != INVADE_ORDER))
                 lost = true;
             if (spent)
                 lost = true;
@@ -198,39 +198,39 @@ bool ShipScript::validateTarget() {
             if (ship && ship->rememberedEnemy == target)
                 ship->rememberedEnemy.setDummy();
             target.setDummy();
-            targetTypeBits = -1;
-            targetState = 3;
+            combat.targetTypeBits = -1;
+            combat.targetState = 3;
         } else {
             valid = true;
             if (ts && t != entity)
-                targetTag = askAimTag(entity, t);
+                combat.targetTag = askAimTag(entity, t);
         }
     } else {
         // A target that vanished is lost; none at all is no target.
-        targetState = target.isDummy() ? -1 : 3;
+        combat.targetState = target.isDummy() ? -1 : 3;
         if (ship && !target.isDummy() && ship->rememberedEnemy == target)
             ship->rememberedEnemy.setDummy();
         target.setDummy();
-        targetTag = nullptr;
-        targetTypeBits = -1;
+        combat.targetTag = nullptr;
+        combat.targetTypeBits = -1;
     }
     if (ship) {
         Ship* ts = t && valid ? Ship::of(t) : nullptr;
         ship->openSpace = ts && ship->dockState == 5 && ts->dockState == 5;
     }
     aimWeaponSlotsAtTarget();
-    lastValidationTick = SimClock::tickCount();
+    combat.lastValidationTick = SimClock::tickCount();
     return valid;
 }
 
 void ShipScript::aimWeaponSlotsAtTarget() {
-    slotTarget = target;
-    slotAimMode = 2;
+    combat.slotTarget = target;
+    combat.slotAimMode = 2;
 }
 
 void ShipScript::computeRange(int mode, OrderEntry* entry, bool) {
-    rangeMode = mode;
-    rangeEntry = entry;
+    combat.rangeMode = mode;
+    combat.rangeEntry = entry;
     Entity* t = resolve(target);
     const bool needs = mode == 1 || mode == 2 || mode == 4 || mode == 7 || mode == 8 || mode == 10 ||
                        mode == 11 || mode == 13 || mode == 16;
@@ -241,8 +241,8 @@ void ShipScript::computeRange(int mode, OrderEntry* entry, bool) {
     const float own = entity->getAvoidanceRadius();
     const float other = t ? t->getAvoidanceRadius() : 0.0f;
     const float c = t ? clearance(entity, t) : 0.0f;
-    float nearR = entry ? entry->nearRange : nearDistance;
-    float farR = entry ? entry->farRange : farDistance;
+    float nearR = entry ? entry->nearRange : flight.nearDistance;
+    float farR = entry ? entry->farRange : flight.farDistance;
     const int numWeapons = std::min(Attribute::getNumWeapons(), int(Attribute::MAX_WEAPONS));
     // A weapon index from the order: outside the table the band stays.
     const Weapon* indexed = nullptr;
@@ -254,8 +254,8 @@ void ShipScript::computeRange(int mode, OrderEntry* entry, bool) {
         if (!indexed)
             return;
     }
-    arrived = false;
-    steerStopped = false;
+    flight.arrived = false;
+    flight.steerStopped = false;
     switch (mode) {
     case 0:
         nearR = farR = 0.0f;
@@ -317,7 +317,7 @@ void ShipScript::computeRange(int mode, OrderEntry* entry, bool) {
             const Weapon* b = weaponBlock(w);
             const Attribute& r = ship->weaponRecords[w];
             if (r.present && r.enabled && b && int(b->value(Weapon::WEAPON_TYPE)) == 1)
-                specialRange = std::max(specialRange, b->value(Weapon::MAX_RANGE));
+                combat.specialRange = std::max(combat.specialRange, b->value(Weapon::MAX_RANGE));
         }
         return;
     case 6:
@@ -361,8 +361,8 @@ void ShipScript::computeRange(int mode, OrderEntry* entry, bool) {
         entry->nearRange = nearR;
         entry->farRange = farR;
     } else {
-        nearDistance = nearR;
-        farDistance = farR;
+        flight.nearDistance = nearR;
+        flight.farDistance = farR;
     }
 }
 
@@ -392,10 +392,10 @@ bool ShipScript::canAim(int weapon, int mount, const float* point, Tag* tag, boo
     int why = -1;
     if (d > 0.000001f) {
         Entity* t = resolve(target);
-        const float c = t ? targetClearance : entity->getAvoidanceRadius();
+        const float c = t ? combat.targetClearance : entity->getAvoidanceRadius();
         const float to[3] = {(aim[0] - from[0]) / d, (aim[1] - from[1]) / d, (aim[2] - from[2]) / d};
         if (!(d > b->value(Weapon::MIN_RANGE) - c &&
-              d < c + b->value(Weapon::MAX_RANGE) * weaponRangeFactor)) {
+              d < c + b->value(Weapon::MAX_RANGE) * combat.weaponRangeFactor)) {
             ok = false;
             why = 0;
         } else if (!arcCheck) {
@@ -407,7 +407,7 @@ bool ShipScript::canAim(int weapon, int mount, const float* point, Tag* tag, boo
             const float h = ship->technology == Ship::ORGANID ? 7.0f : 20.0f;
             if (g < h) {
                 std::copy(to, to + 3, out);
-            } else if (g < b->value(Weapon::ALLOWED_TARGET_DEVIATION) * weaponArcFactor + h) {
+            } else if (g < b->value(Weapon::ALLOWED_TARGET_DEVIATION) * combat.weaponArcFactor + h) {
                 // forward turned toward the aim point by h degrees
                 MVector3 f(forward), a(to);
                 MVector3 side = a - f * dot;
@@ -446,15 +446,15 @@ float ShipScript::shortestWeaponRange() const {
 }
 
 void ShipScript::releaseWeapons() {
-    if (!ship || !weaponsEngaged)
+    if (!ship || !combat.weaponsEngaged)
         return;
     const Handle self = entity->getHandle();
     for (int w = 0; w < Attribute::MAX_WEAPONS; ++w)
         if (!ship->weaponBlocks[w].workTarget.isDummy())
             ship->sendOrderToTarget(w, self);
-    slotTarget.setDummy();
-    slotAimMode = 0;
-    weaponsEngaged = false;
+    combat.slotTarget.setDummy();
+    combat.slotAimMode = 0;
+    combat.weaponsEngaged = false;
 }
 
 void ShipScript::releaseDisabledWeapons() {
@@ -472,15 +472,15 @@ void ShipScript::releaseDisabledWeapons() {
 // ---- top speed ----
 
 void ShipScript::setSpeedLimit(float v) {
-    slowMoveSpeed = v;
-    slowMove = true;
+    flight.slowMoveSpeed = v;
+    flight.slowMove = true;
     PhysicsScript* m = entity->getPhysicsScript();
     if (ThrustHeadingFields* th = m ? dynamic_cast<ThrustHeadingFields*>(m) : nullptr)
         th->topSpeed = 10.0f * std::max(v, -8.0f) + 80.0f;
 }
 
 void ShipScript::updateMaxSpeed() {
-    slowMove = false;
+    flight.slowMove = false;
     PhysicsScript* m = entity->getPhysicsScript();
     if (ThrustHeadingFields* th = m ? dynamic_cast<ThrustHeadingFields*>(m) : nullptr)
         th->topSpeed = 10.0f * std::max(ship ? ship->speedAttribute : 0.0f, -8.0f) + 80.0f;
@@ -493,9 +493,9 @@ float ShipScript::getMaxSpeed() const {
 
 void ShipScript::setEngineEffects(float speed) {
     // The engines are the ship's "jet" effects; they glow with the level.
-    engineLevel = onTrajectory ? 2 : (speed > 0.0f ? 2 : 1);
+    flight.engineLevel = flight.onTrajectory ? 2 : (speed > 0.0f ? 2 : 1);
     if (ship)
-        ship->setEngineLevel(engineLevel == 2 ? Effect::ENGINE_THRUST : Effect::ENGINE_IDLE);
+        ship->setEngineLevel(flight.engineLevel == 2 ? Effect::ENGINE_THRUST : Effect::ENGINE_IDLE);
 }
 
 void ShipScript::noteLongRangeHit(Entity* attacker, int weapon, float amount) {
@@ -528,8 +528,9 @@ void ShipScript::noteLongRangeHit(Entity* attacker, int weapon, float amount) {
 void ShipScript::followFormationPath() {
     float p[3] = {};
     entity->getPosition(p, 1);
-    const MVector3 P(p), F(formationPoint), L(formationRefA), Q(formationRefB), D(destination);
-    MVector3 S(formationAnchor);
+    const MVector3 P(p), F(flight.formationPoint), L(flight.formationRefA), Q(flight.formationRefB),
+        D(destination);
+    MVector3 S(flight.formationAnchor);
     auto setDestination = [&](const MVector3& v) {
         destination[0] = v.x;
         destination[1] = v.y;
@@ -538,12 +539,12 @@ void ShipScript::followFormationPath() {
     auto raiseTopSpeed = [&]() {
         PhysicsScript* m = entity->getPhysicsScript();
         if (ThrustHeadingFields* th = m ? dynamic_cast<ThrustHeadingFields*>(m) : nullptr)
-            th->topSpeed = std::max(th->topSpeed, formationSpeed);
+            th->topSpeed = std::max(th->topSpeed, flight.formationSpeed);
     };
     const bool sameStart = (S - F).Length() == 0.0f;
     const float pf = (P - F).Length(), sp = (S - P).Length(), lp = (L - P).Length(), lq = (L - Q).Length();
-    if (formationPathActive && pf >= sp && (!sameStart || lp < lq)) {
-        setSpeedLimit((formationSpeed - 80.0f) / 10.0f);
+    if (flight.formationPathActive && pf >= sp && (!sameStart || lp < lq)) {
+        setSpeedLimit((flight.formationSpeed - 80.0f) / 10.0f);
         setDestination(F);
         return;
     }
@@ -553,11 +554,11 @@ void ShipScript::followFormationPath() {
         setDestination(F);
         return;
     }
-    if (!formationLine) {
+    if (!flight.formationLine) {
         raiseTopSpeed();
         if ((S - F).Length() > 6.0f) {
             setDestination(S);
-            formationHold = true;
+            flight.formationHold = true;
         } else if ((D - F).Length() > 6.0f) {
             setDestination(F);
         }
@@ -567,9 +568,9 @@ void ShipScript::followFormationPath() {
         return;
     }
     S = MMath::MGeometry::ProjectPointOnLine(P, S, F);
-    formationAnchor[0] = S.x;
-    formationAnchor[1] = S.y;
-    formationAnchor[2] = S.z;
+    flight.formationAnchor[0] = S.x;
+    flight.formationAnchor[1] = S.y;
+    flight.formationAnchor[2] = S.z;
     PhysicsScript* m = entity->getPhysicsScript();
     if ((P - S).Length() < 6.0f && m) {
         if (ThrustHeadingFields* th = dynamic_cast<ThrustHeadingFields*>(m))
@@ -578,7 +579,7 @@ void ShipScript::followFormationPath() {
         m->setTargetPoint(&toward);
     }
     setDestination(S);
-    formationOnLine = true;
+    flight.formationOnLine = true;
 }
 
 // ---- the pursuit actions ----
@@ -589,22 +590,22 @@ void ShipScript::moveTo(int id) {
         return;
     if (a.starting) {
         a.starting = false;
-        arrived = false;
+        flight.arrived = false;
         return;
     }
     if (isActionRunning(LAUNCHING))
         return;
     const float still[3] = {0.0f, 0.0f, 0.0f};
     steerTo(destination, still, nullptr, true);
-    if (inRange)
-        arrived = true;
+    if (flight.inRange)
+        flight.arrived = true;
 }
 
 void ShipScript::halting(int id) {
     Action& a = actions[id];
     if (a.stopping) {
-        steerStopped = true;
-        halted = false;
+        flight.steerStopped = true;
+        flight.halted = false;
         return;
     }
     if (a.starting) {
@@ -615,13 +616,13 @@ void ShipScript::halting(int id) {
     steerHalt();
     float v[3] = {};
     entity->getVelocity(v, TickPhysicsObject::NEXT);
-    halted = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) < 0.1f;
+    flight.halted = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) < 0.1f;
 }
 
 void ShipScript::chase(int id) {
     Action& a = actions[id];
     if (a.stopping) {
-        steerStopped = true;
+        flight.steerStopped = true;
         return;
     }
     if (a.starting) {
@@ -634,10 +635,10 @@ void ShipScript::chase(int id) {
         return;
     float aim[3] = {};
     t->getPosition(aim, TickPhysicsObject::NEXT);
-    if (targetTag) {
+    if (combat.targetTag) {
         float at[3] = {};
         Quaternion q;
-        if (targetTag->transform(at, &q, TickPhysicsObject::NEXT)) {
+        if (combat.targetTag->transform(at, &q, TickPhysicsObject::NEXT)) {
             aim[0] = at[0];
             aim[2] = at[2];
         }
@@ -645,26 +646,27 @@ void ShipScript::chase(int id) {
     Ship* ts = (t->getType() & SHIP_TYPE) ? Ship::of(t) : nullptr;
     if (!ts && !isActionRunning(ATTACK) && !isActionRunning(PRODUCE_SHIP_FROM_TARGET))
         aim[1] = 0.0f;
-    formationHold = false;
+    flight.formationHold = false;
     float velocity[3] = {};
     t->getVelocity(velocity, TickPhysicsObject::NEXT);
     const float* escortThrust = ts && !ts->immobile ? ts->lastSteeringThrust : nullptr;
-    if (currentOrder) {
-        nearDistance = currentOrder->nearRange;
-        farDistance = currentOrder->farRange;
+    if (orders.currentOrder) {
+        flight.nearDistance = orders.currentOrder->nearRange;
+        flight.farDistance = orders.currentOrder->farRange;
     }
     steerTo(aim, velocity, escortThrust, true);
-    if (inRange)
-        arrived = true;
-    if (arrived) {
-        targetState = 4;
-        const float speed = std::sqrt(ownVelocity[0] * ownVelocity[0] + ownVelocity[1] * ownVelocity[1] +
-                                      ownVelocity[2] * ownVelocity[2]);
+    if (flight.inRange)
+        flight.arrived = true;
+    if (flight.arrived) {
+        combat.targetState = 4;
+        const float speed = std::sqrt(flight.ownVelocity[0] * flight.ownVelocity[0] +
+                                      flight.ownVelocity[1] * flight.ownVelocity[1] +
+                                      flight.ownVelocity[2] * flight.ownVelocity[2]);
         if (isActionRunning(GUARD_ENTITY) && speed < 1.0f && !holdArrived)
             if (PhysicsScript* m = entity->getPhysicsScript())
                 m->setTargetPoint(nullptr);
     } else {
-        targetState = 5;
+        combat.targetState = 5;
     }
 }
 
@@ -676,41 +678,41 @@ void ShipScript::berserk(int id) {
         if (leaveCarrierFirst(BERSERK, false))
             return;
         a.starting = false;
-        berserkTimer = 5.0f;
+        combat.berserkTimer = 5.0f;
         switchOn(HALTING, false);
     }
-    berserkTimer -= tickLength();
-    if (hasValidTarget() && berserkTimer > 0.0f)
+    combat.berserkTimer -= tickLength();
+    if (hasValidTarget() && combat.berserkTimer > 0.0f)
         return;
-    berserkTarget.setDummy();
+    combat.berserkTarget.setDummy();
     computeRange(3, nullptr, true);
-    berserkTimer = 5.0f;
-    berserkGroup.clear();
+    combat.berserkTimer = 5.0f;
+    combat.berserkGroup.clear();
     GameState* match = GameState::current();
-    entity->getPosition(ownPosition, TickPhysicsObject::NEXT);
+    entity->getPosition(flight.ownPosition, TickPhysicsObject::NEXT);
     if (match) {
         BerserkFilter filter;
-        match->shipsInRadius(&berserkGroup, ownPosition, 2.0f * farDistance, &filter);
+        match->shipsInRadius(&combat.berserkGroup, flight.ownPosition, 2.0f * flight.farDistance, &filter);
     }
-    berserkGroup.remove(entity->getHandle(), true);
+    combat.berserkGroup.remove(entity->getHandle(), true);
     if (!target.isDummy())
-        berserkGroup.remove(target, true);
-    if (berserkGroup.getSize() == 0) {
+        combat.berserkGroup.remove(target, true);
+    if (combat.berserkGroup.getSize() == 0) {
         switchOver(CHASE, HALTING);
         switchOff(EXPLICIT_ATTACK, true);
         switchOff(FIRE_SECONDARY, true);
         return;
     }
-    for (int i = berserkGroup.getSize() - 1; i >= 0; --i) {
-        Entity* e = berserkGroup.getEntity(i);
+    for (int i = combat.berserkGroup.getSize() - 1; i >= 0; --i) {
+        Entity* e = combat.berserkGroup.getEntity(i);
         if (!e)
             continue;
         float p[3] = {};
         e->getPosition(p, TickPhysicsObject::NEXT);
-        if (distance(p, ownPosition) >= 1000000.0f)
+        if (distance(p, flight.ownPosition) >= 1000000.0f)
             continue;
         setTarget(e->getHandle());
-        berserkTarget = target;
+        combat.berserkTarget = target;
         computeRange(2, nullptr, true);
         switchOver(HALTING, CHASE);
         switchOn(EXPLICIT_ATTACK, false);
@@ -734,7 +736,8 @@ void ShipScript::explicitAttack(int id) {
     if (!t)
         return;
     computeRange(2, nullptr, true);
-    if (targetState == 5 && !(targetDistance > nearDistance - 2.0f && targetDistance < farDistance + 2.0f))
+    if (combat.targetState == 5 && !(flight.targetDistance > flight.nearDistance - 2.0f &&
+                                     flight.targetDistance < flight.farDistance + 2.0f))
         return;
     float aimPoint[3];
     t->getPosition(aimPoint, TickPhysicsObject::NEXT);
@@ -758,7 +761,7 @@ void ShipScript::explicitAttack(int id) {
                 continue;
             if (busy ? !(slot.user == block.workTarget) : !slot.user.isDummy() && resolve(slot.user))
                 continue;
-            if (!canAim(w, m, aimPoint, targetTag, true, d, nullptr))
+            if (!canAim(w, m, aimPoint, combat.targetTag, true, d, nullptr))
                 continue;
             if (slot.category == type && slot.carrier == size) {
                 chosen = m;
@@ -786,17 +789,17 @@ void ShipScript::explicitAttack(int id) {
             continue;
         }
         if (!busy) {
-            const int tagIndex = targetTag ? tagIndexOf(t, targetTag) : -1;
+            const int tagIndex = combat.targetTag ? tagIndexOf(t, combat.targetTag) : -1;
             if (ship->fireWeapon(w, chosen, tagIndex, direction, target, aimPoint)) {
                 ship->lastFireTick = SimClock::tickCount();
-                weaponsEngaged = true;
+                combat.weaponsEngaged = true;
             }
         } else {
             ship->lastFireTick = SimClock::tickCount();
             Entity* shot = resolve(block.workTarget);
-            if (targetTag && shot && (shot->getType() & SHOT_TYPE_BITS))
+            if (combat.targetTag && shot && (shot->getType() & SHOT_TYPE_BITS))
                 if (WeaponEntity* flying = WeaponEntity::of(shot->getSpecific()))
-                    flying->context.targetTag = tagIndexOf(t, targetTag);
+                    flying->context.targetTag = tagIndexOf(t, combat.targetTag);
         }
     }
 }
@@ -812,7 +815,7 @@ void ShipScript::turningOnly(int id) {
         if (ship)
             ship->dockState = 5;
     }
-    if (!halted) {
+    if (!flight.halted) {
         halting(HALTING);
         return;
     }
@@ -831,5 +834,5 @@ void ShipScript::turningOnly(int id) {
         m->setTargetPoint(&toward);
     }
     const float d = entity->distanceTo(t) - (entity->getAvoidanceRadius() - t->getAvoidanceRadius());
-    targetState = nearDistance < d && d < farDistance ? 4 : 5;
+    combat.targetState = flight.nearDistance < d && d < flight.farDistance ? 4 : 5;
 }

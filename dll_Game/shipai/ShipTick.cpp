@@ -70,12 +70,12 @@ void reorderMessages(Message*& head, int now, int giveMeTag, int arcade) {
 void ShipScript::resetBehaviour() {
     pauseCount = 0;
     started = true;
-    for (int32_t& c : subsystemSuspensions)
+    for (int32_t& c : orders.subsystemSuspensions)
         c = 0;
     cargoHandle.setDummy();
     healing = false;
-    steerPidA.reset();
-    steerPidB.reset();
+    flight.steerPidA.reset();
+    flight.steerPidB.reset();
     for (Action& a : actions) {
         const int32_t categories = a.categories;
         a = Action();
@@ -95,7 +95,7 @@ void ShipScript::seatInCarrier(Entity* carrier) {
             continue;
         ship->setFlightModel(1);
         flightModel = nullptr;
-        bindSlot(carrierSlot, i, carrier->getHandle(), false);
+        bindSlot(dock.carrierSlot, i, carrier->getHandle(), false);
         slot.occupant = entity->getHandle();
         entity->setDrawable(false);
         entity->setCollidable(false);
@@ -161,11 +161,11 @@ void ShipScript::start() {
     } else if (ship->lifeState == Ship::GROWING) {
         switchOn(EMBRYO, false);
     } else {
-        orderMode = 0;
+        orders.orderMode = 0;
         switchOn(MAINTENANCE, true);
         switchOn(LIFE_SUPPORT, true);
-        if (!ship->docked && stanceAction != -1)
-            switchOn(stanceAction, false);
+        if (!ship->docked && orders.stanceAction != -1)
+            switchOn(orders.stanceAction, false);
         if (ship->technology == Ship::ICE)
             switchOn(ICE_HEAL, true);
         ship->startTagEffects(DECORATION_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
@@ -180,19 +180,19 @@ void ShipScript::start() {
         for (int id : {DOCKING, LAUNCHING, FOLLOWING, HALTING, MOVING, MOVE_TO, CHASE, GUARD_ENTITY,
                        GUARD_POINT, TURNING_ONLY})
             actions[id].enabled = false;
-        stanceAction = FIRE_AT_WILL;
+        orders.stanceAction = FIRE_AT_WILL;
         switchOn(FIRE_AT_WILL, false);
-        upgradePrices[2] = 1000.0f;
+        production.upgradePrices[2] = 1000.0f;
     } else if (ship->category == Ship::MOTHERSHIP) {
-        upgradePrices[0] = 1000.0f;
+        production.upgradePrices[0] = 1000.0f;
         ship->startTagEffects(PERMANENT_DOCKING_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
         switchOn(FLIGHT_CONTROL, true);
         actions[FLIGHT_CONTROL].suspendable = false;
         if (ship->technology == Ship::METAL || ship->technology == Ship::ICE)
             switchOn(COLLECT_ENERGY, true);
     } else if (ship->category == Ship::LABORATORY) {
-        upgradePrices[1] = 1000.0f;
-        upgradePrices[2] = 1000.0f;
+        production.upgradePrices[1] = 1000.0f;
+        production.upgradePrices[2] = 1000.0f;
         switchOn(FLIGHT_CONTROL, true);
         actions[FLIGHT_CONTROL].suspendable = false;
         // the store and the garage of upgrades already made
@@ -238,32 +238,33 @@ void ShipScript::think() {
 }
 
 void ShipScript::publishCurrentOrder() {
-    if (!ship || !currentOrder)
+    if (!ship || !orders.currentOrder)
         return;
     Ship::PublishedOrder& p = ship->publishedOrder;
-    p.code = currentOrder->code;
-    std::memcpy(p.arguments, currentOrder->args, sizeof p.arguments);
+    p.code = orders.currentOrder->code;
+    std::memcpy(p.arguments, orders.currentOrder->args, sizeof p.arguments);
     p.tick = SimClock::tickCount();
 }
 
 const ShipScript::OrderEntry* ShipScript::getQueuedOrder(int index) const {
-    if (currentOrder == &instantOrder || currentOrder == &heldOrder)
-        return index == 0 ? currentOrder : nullptr;
-    return index >= 0 && std::size_t(index) < orderQueue.size() ? orderQueue[std::size_t(index)] : nullptr;
+    if (orders.currentOrder == &orders.instantOrder || orders.currentOrder == &orders.heldOrder)
+        return index == 0 ? orders.currentOrder : nullptr;
+    return index >= 0 && std::size_t(index) < orders.orderQueue.size() ? orders.orderQueue[std::size_t(index)]
+                                                                       : nullptr;
 }
 
 int ShipScript::getNumQueuedOrders() const {
-    if (currentOrder == &instantOrder || currentOrder == &heldOrder)
+    if (orders.currentOrder == &orders.instantOrder || orders.currentOrder == &orders.heldOrder)
         return 1;
-    if (orderQueue.size() == 1 && orderQueue.front()->code == -1)
+    if (orders.orderQueue.size() == 1 && orders.orderQueue.front()->code == -1)
         return 0;
-    return int(orderQueue.size());
+    return int(orders.orderQueue.size());
 }
 
 bool ShipScript::getNextMovePoint(float out[3]) const {
-    if (orderQueue.size() < 2 || orderQueue[1]->code != MOVE_TO_LOCATION_ORDER)
+    if (orders.orderQueue.size() < 2 || orders.orderQueue[1]->code != MOVE_TO_LOCATION_ORDER)
         return false;
     for (int i = 0; i < 3; ++i)
-        out[i] = orderQueue[1]->floatArg(i);
+        out[i] = orders.orderQueue[1]->floatArg(i);
     return true;
 }

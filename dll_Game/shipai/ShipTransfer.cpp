@@ -376,11 +376,11 @@ void ShipScript::receiveGene(int geneId, int source) {
 // ---- sounds, bays and the end of an interaction ----
 
 void ShipScript::openBays(int kind, bool closing) {
-    if (!bayAnimationEnabled || !ship)
+    if (!dock.bayAnimationEnabled || !ship)
         return;
-    bayAnimation.kind = kind;
-    bayAnimation.closing = closing;
-    bayAnimation.started = true;
+    dock.bayAnimation.kind = kind;
+    dock.bayAnimation.closing = closing;
+    dock.bayAnimation.started = true;
     ship->playGarageAnimation(kind, closing, -1.0f);
 }
 
@@ -395,7 +395,7 @@ void ShipScript::stopSound(Handle& sound) {
 }
 
 void ShipScript::endPartnerInteraction() {
-    PendingRequest& p = pendingRequest;
+    PendingRequest& p = dock.pendingRequest;
     if (p.type != -1 && p.sent && resolve(p.partner)) {
         const int code = p.type == MSG_REQUEST_HARVESTING_PERMISSION ? MSG_DETACH_HARVESTER
                          : p.type == MSG_PARALIZE                    ? MSG_YOU_CAN_GO_THIS_TIME
@@ -413,7 +413,7 @@ void ShipScript::endPartnerInteraction() {
 void ShipScript::preparingBloodTransfer(int id) {
     Action& a = actions[id];
     if (a.stopping) {
-        baysOpened = false;
+        dock.baysOpened = false;
         return;
     }
     if (!ship)
@@ -421,37 +421,37 @@ void ShipScript::preparingBloodTransfer(int id) {
     if (a.starting) {
         a.starting = false;
         ship->receiving = ship->giving = false;
-        transferDone = false;
-        pendingRequest = PendingRequest();
-        bayAnimation = BayAnimation();
-        baysOpened = false;
+        dock.transferDone = false;
+        dock.pendingRequest = PendingRequest();
+        dock.bayAnimation = BayAnimation();
+        dock.baysOpened = false;
     }
-    if (targetState == 4 && !pendingRequest.sent && pendingRequest.type == -1)
-        setPendingRequest(storing ? MSG_REQUEST_DOCKING_PERMISSION : MSG_REQUEST_HARVESTING_PERMISSION,
+    if (combat.targetState == 4 && !dock.pendingRequest.sent && dock.pendingRequest.type == -1)
+        setPendingRequest(dock.storing ? MSG_REQUEST_DOCKING_PERMISSION : MSG_REQUEST_HARVESTING_PERMISSION,
                           target);
     sendPendingRequest();
-    const bool inPartner = storing && ship->dockedInside && ship->dockedIn == target.getId();
-    if (!pendingRequest.granted || (ship->dockState != 1 && !inPartner))
+    const bool inPartner = dock.storing && ship->dockedInside && ship->dockedIn == target.getId();
+    if (!dock.pendingRequest.granted || (ship->dockState != 1 && !inPartner))
         return;
     if (!ship->docked) {
-        if (!baysOpened) {
-            baysOpened = true;
+        if (!dock.baysOpened) {
+            dock.baysOpened = true;
             openBays(ShipLooks::HARVEST, false);
-            stopSound(baySound);
-            baySound = playSound(soundPrototype(SOUND_HARVEST));
-            undockTimer = 0.0f;
+            stopSound(dock.baySound);
+            dock.baySound = playSound(soundPrototype(SOUND_HARVEST));
+            dock.undockTimer = 0.0f;
         }
-        undockTimer += tickLength();
-        if (undockTimer < BAY_TIME)
+        dock.undockTimer += tickLength();
+        if (dock.undockTimer < BAY_TIME)
             return;
     }
-    switchOver(PREPARING_BLOOD_TRANSFER, storing ? GIVING_BLOOD : RECEIVING_BLOOD);
+    switchOver(PREPARING_BLOOD_TRANSFER, dock.storing ? GIVING_BLOOD : RECEIVING_BLOOD);
 }
 
 void ShipScript::harvestGene() {
     Ship* sourceShip = shipAt(target);
     if (!sourceShip) {
-        harvestingGenes = false;
+        dock.harvestingGenes = false;
         return;
     }
     GenePtr gene;
@@ -466,7 +466,7 @@ void ShipScript::harvestGene() {
         raise(EVENT_GENE_OBTAINED, {});
         raise(EVENT_GENE_HARVESTED, {target.getIndex(), target.getId()});
     } else if (released == 0) {
-        harvestingGenes = false;
+        dock.harvestingGenes = false;
     }
 }
 
@@ -479,7 +479,7 @@ bool transferStep(ShipScript& s, ShipScript::Action& a, bool Ship::*flag, bool& 
     if (a.stopping) {
         if (s.ship)
             s.ship->*flag = false;
-        s.stopSound(s.transferSound);
+        s.stopSound(s.dock.transferSound);
         return false;
     }
     if (!s.ship)
@@ -488,10 +488,10 @@ bool transferStep(ShipScript& s, ShipScript::Action& a, bool Ship::*flag, bool& 
         a.starting = false;
         first = true;
         s.ship->*flag = true;
-        s.transferDone = false;
-        s.transferSound = s.playSound(ShipScript::soundPrototype(BLOOD_TRANSFER_SOUND));
+        s.dock.transferDone = false;
+        s.dock.transferSound = s.playSound(ShipScript::soundPrototype(BLOOD_TRANSFER_SOUND));
     }
-    return !s.transferDone;
+    return !s.dock.transferDone;
 }
 
 } // namespace
@@ -500,36 +500,36 @@ void ShipScript::receivingBlood(int id) {
     bool first = false;
     const bool go = transferStep(*this, actions[id], &Ship::receiving, first);
     if (first) {
-        lastTransfer = 1.0f;
-        harvestingGenes = true;
-        bayAnimation = BayAnimation();
-        undockTimer = 0.0f;
+        dock.lastTransfer = 1.0f;
+        dock.harvestingGenes = true;
+        dock.bayAnimation = BayAnimation();
+        dock.undockTimer = 0.0f;
     }
     if (!go)
         return;
-    float* store = bloodStore ? bloodStore : &ship->additionalBlood;
-    float* capacity = bloodCapacity ? bloodCapacity : &ship->bloodCapacity;
+    float* store = dock.bloodStore ? dock.bloodStore : &ship->additionalBlood;
+    float* capacity = dock.bloodCapacity ? dock.bloodCapacity : &ship->bloodCapacity;
     const bool full = *store >= *capacity;
-    if ((lastTransfer == 0.0f || full) && !harvestingGenes) {
+    if ((dock.lastTransfer == 0.0f || full) && !dock.harvestingGenes) {
         ship->receiving = false;
         AIRequest release(entity->getHandle(), MSG_DETACH_HARVESTER);
         if (ship->docked) {
             sendRequestTo(release, target);
-            transferDone = true;
+            dock.transferDone = true;
             return;
         }
-        if (!bayAnimation.started || !bayAnimation.closing) {
+        if (!dock.bayAnimation.started || !dock.bayAnimation.closing) {
             openBays(ShipLooks::HARVEST, true);
-            bayAnimation.started = true;
-            bayAnimation.closing = true;
-            undockTimer = 0.0f;
-            if (baySound.isDummy())
-                baySound = playSound(soundPrototype(SOUND_HARVEST));
+            dock.bayAnimation.started = true;
+            dock.bayAnimation.closing = true;
+            dock.undockTimer = 0.0f;
+            if (dock.baySound.isDummy())
+                dock.baySound = playSound(soundPrototype(SOUND_HARVEST));
         }
-        undockTimer += tickLength();
-        if (undockTimer >= BAY_TIME) {
+        dock.undockTimer += tickLength();
+        if (dock.undockTimer >= BAY_TIME) {
             sendRequestTo(release, target);
-            transferDone = true;
+            dock.transferDone = true;
         }
         return;
     }
@@ -543,14 +543,14 @@ void ShipScript::receivingBlood(int id) {
             !source->isDead &&
             (source->category == Ship::MOTHERSHIP ||
              (source->category == Ship::LABORATORY && (source->upgradeFlags & Ship::UPGRADE_LAB_HARVEST)));
-        if (fromParty || source->additionalBlood > amount || !harvestingGenes)
+        if (fromParty || source->additionalBlood > amount || !dock.harvestingGenes)
             given = source->drainBlood(amount);
     }
-    lastTransfer = given;
+    dock.lastTransfer = given;
     *store = std::fmin(*store + given, *capacity);
     harvestGene();
-    if (harvestingGenes)
-        lastTransfer = 1.0f;
+    if (dock.harvestingGenes)
+        dock.lastTransfer = 1.0f;
 }
 
 void ShipScript::givingBlood(int id) {
@@ -567,10 +567,10 @@ void ShipScript::givingBlood(int id) {
         return;
     }
     ship->giving = false;
-    transferDone = true;
+    dock.transferDone = true;
     if (!ship->docked) {
         openBays(ShipLooks::HARVEST, true);
-        if (baySound.isDummy())
-            baySound = playSound(soundPrototype(SOUND_HARVEST));
+        if (dock.baySound.isDummy())
+            dock.baySound = playSound(soundPrototype(SOUND_HARVEST));
     }
 }

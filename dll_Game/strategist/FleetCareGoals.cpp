@@ -273,7 +273,7 @@ void HealFleetGoal::heal() {
             if (script && script->action(ShipScript::RECEIVING_BLOOD).active)
                 return;
             if (!script || !script->action(ShipScript::PREPARING_BLOOD_TRANSFER).active ||
-                script->transferDone)
+                script->dock.transferDone)
                 followAndHeal();
         } else {
             followAndHeal();

@@ -1,4 +1,5 @@
 #include "Output.h"
+#include "foundation/FloatBits.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,9 +35,7 @@ void putU16(std::string& out, uint16_t v) {
 }
 
 void putF32(std::string& out, float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    putU32(out, bits);
+    putU32(out, FloatBits::of(v));
 }
 
 std::string num(float v) {

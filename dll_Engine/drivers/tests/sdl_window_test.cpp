@@ -315,9 +315,14 @@ TEST(SystemInfoQuery, AnswersFromLinuxSourcesAfterInit) {
     EXPECT_GE(SystemInfoQuery::getInt("Win32_Processor", "NumberOfLogicalProcessors"), 1);
     EXPECT_GE(SystemInfoQuery::getInt("win32_operatingsystem", "TotalVisibleMemorySize"), 1);
     EXPECT_FALSE(SystemInfoQuery::getString("Win32_Processor", "Name").empty());
-    EXPECT_FALSE(SystemInfoQuery::getString("Win32_VideoController", "Name").empty()); // the GL renderer
-    EXPECT_EQ(SystemInfoQuery::getString("Win32_Processor", "NumberOfCores"), "");     // not a text
-    EXPECT_EQ(SystemInfoQuery::getInt("Win32_Processor", "Name"), -1);                 // not a number
+    // The GL renderer; when there is none, what the display and SDL said.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* display = std::getenv("DISPLAY");
+    EXPECT_FALSE(SystemInfoQuery::getString("Win32_VideoController", "Name").empty())
+        << "video driver " << (driver ? driver : "none") << ", DISPLAY " << (display ? display : "unset")
+        << ", SDL: " << SDL_GetError();
+    EXPECT_EQ(SystemInfoQuery::getString("Win32_Processor", "NumberOfCores"), ""); // not a text
+    EXPECT_EQ(SystemInfoQuery::getInt("Win32_Processor", "Name"), -1);             // not a number
     EXPECT_EQ(SystemInfoQuery::getInt("Win32_Nothing", "Name"), -1);
     EXPECT_EQ(SystemInfoQuery::getString("Win32_Nothing", "Name"), "");
 }

@@ -1,4 +1,5 @@
 #include "framework/Framework.h"
+#include "foundation/FloatBits.h"
 
 #include "foundation/Config.h"
 #include "foundation/EngineHooks.h"
@@ -41,9 +42,7 @@ TEST(Framework, BuiltFromConfigInARunTree) {
         EXPECT_FALSE(fw.getEditMode());
         EXPECT_FALSE(fw.saveOrderReplay());
         float tick = fw.getTickLength();
-        unsigned bits;
-        std::memcpy(&bits, &tick, sizeof(bits));
-        EXPECT_EQ(bits, 0x3D888889u);
+        EXPECT_EQ(FloatBits::of(tick), 0x3D888889u);
         EXPECT_EQ(tick, 1.0f / 15.0f);
 
         FontManager::init();

@@ -1,4 +1,5 @@
 #include "lua/LuaScript.h"
+#include "foundation/FloatBits.h"
 
 #include "foundation/math/Transcendental.h"
 #include "framework/Framework.h"
@@ -204,10 +205,7 @@ TEST_F(LuaScriptTest, MathIsTheEnginesOwn) {
         lua_getglobal(L, "r");
         const double r = lua_tonumber(L, -1);
         lua_pop(L, 1);
-        uint64_t got, want;
-        std::memcpy(&got, &r, sizeof got);
-        std::memcpy(&want, &c.expected, sizeof want);
-        EXPECT_EQ(want, got) << c.expression << " = " << r;
+        EXPECT_EQ(FloatBits::of(c.expected), FloatBits::of(r)) << c.expression << " = " << r;
     }
     // What is no number stops the script, as before.
     EXPECT_NE(GlobalScript.DoString("r = math.sin('x')"), 0);

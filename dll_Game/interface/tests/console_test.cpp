@@ -112,7 +112,7 @@ TEST_F(ConsoleTest, UnitCommandsSendTheirWordsAndWriteTheShip) {
     const std::string P = id(factory);
     ShipScript::ProductionEntry entry;
     entry.unit = b->getHandle();
-    producer->productionQueue.push_back(entry);
+    producer->production.productionQueue.push_back(entry);
     shipOf(b)->creationTimeLeft = 9.0f;
     const std::string A = id(a);
     struct Case {

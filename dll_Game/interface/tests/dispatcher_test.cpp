@@ -1,6 +1,7 @@
 // The words of every unit order, their receivers, kinds and delays, and the
 // order state of the buttons.
 #include "InterfaceFixture.h"
+#include "foundation/FloatBits.h"
 #include "interface/MCursor3d.h"
 
 #include "net/ClientSession.h"
@@ -47,9 +48,7 @@ protected:
 };
 
 float f(int32_t bits) {
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
+    return FloatBits::toFloat(bits);
 }
 
 TEST_F(DispatcherTest, EveryDispatchOfTheTableMakesItsWords) {

@@ -435,7 +435,7 @@ TEST_F(DrawCallbacksTest, OrderLinesRunFromTheShipThroughItsQueueWhileYoungOrInF
     state->players[0].shipsList.clear();
     state->players[0].shipsList.add(e->getHandle());
     const int now = fw->getTickCount();
-    ShipScript::OrderEntry& move = *script->orderQueue[0];
+    ShipScript::OrderEntry& move = *script->orders.orderQueue[0];
     move.code = 5;
     move.tick = now;
     const float point[3] = {10.0f, 0.0f, 20.0f};
@@ -445,11 +445,11 @@ TEST_F(DrawCallbacksTest, OrderLinesRunFromTheShipThroughItsQueueWhileYoungOrInF
     attack->tick = now - 30;
     const int32_t words[2] = {target->getHandle().getIndex(), target->getHandle().getId()};
     std::memcpy(attack->args, words, sizeof words);
-    script->orderQueue.push_back(attack);
+    script->orders.orderQueue.push_back(attack);
     auto* unknown = new ShipScript::OrderEntry();
     unknown->code = 40;
     unknown->tick = now - 1000;
-    script->orderQueue.push_back(unknown);
+    script->orders.orderQueue.push_back(unknown);
     s->publishedOrder.code = 5;
     s->publishedOrder.tick = now - 200;
     MGraphicElement view = element(Handle());

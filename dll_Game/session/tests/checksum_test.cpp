@@ -1,6 +1,7 @@
 // The sync checksum: what it sums over the world, the generator's state, the
 // record's bytes and text form, and a mismatch.
 #include "MatchFixture.h"
+#include "foundation/FloatBits.h"
 
 #include "foundation/Random.h"
 #include "foundation/math/Quaternion.h"
@@ -103,11 +104,8 @@ TEST_F(Checksum, PositionsAreSummedAsTheirBits) {
     float at[3];
     unit->getPosition(at, 1);
     uint32_t sum = 0;
-    for (float f : at) {
-        uint32_t u;
-        std::memcpy(&u, &f, 4);
-        sum += u;
-    }
+    for (float f : at)
+        sum += FloatBits::of(f);
     EXPECT_EQ(computed().record().position, sum);
     EXPECT_EQ(at[2], near[2]);
 }

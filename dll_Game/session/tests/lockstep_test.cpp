@@ -3,6 +3,7 @@
 // and loaded (in this process or in fresh tools/matchrun processes), give the
 // same checksums tick by tick as the match played straight on.
 #include "ChildProcess.h"
+#include "foundation/FloatBits.h"
 #include "MatchHost.h"
 #include "RunTree.h"
 
@@ -199,10 +200,7 @@ TEST_F(Lockstep, CommandParsing) {
     EXPECT_EQ(list[2].tick, 5);
     EXPECT_EQ(list[2].entity, 7);
     EXPECT_EQ(list[2].eventId, 3);
-    int32_t bits;
-    const float f = 2.5f;
-    std::memcpy(&bits, &f, sizeof bits);
-    EXPECT_EQ(list[2].words, (std::vector<int32_t>{-1, 5, bits, 0}));
+    EXPECT_EQ(list[2].words, (std::vector<int32_t>{-1, 5, FloatBits::signedOf(2.5f), 0}));
     EXPECT_EQ(list[0].entity, -1);
     for (const char* bad : {"3\n", "-1 59\n", "3 x\n", "3 59 99999999999\n", "3 order 7\n", "3 order 1.5 3\n",
                             "3 5.0 1\n", "3 59 1e99.\n", "3 59 nan.\n"}) {
@@ -293,7 +291,7 @@ std::string behaviours() {
     for (int i = 0; i < all.getSize(); ++i) {
         Handle h = all.getMember(i);
         ShipScript* s = ShipScript::of(World::current()->getEntity(h));
-        byId[h.getId()] = s ? std::to_string(s->productionQueue.size()) + " " +
+        byId[h.getId()] = s ? std::to_string(s->production.productionQueue.size()) + " " +
                                   std::to_string(int(s->action(ShipScript::MAINTENANCE).active))
                             : "none";
     }
@@ -332,7 +330,7 @@ TEST_F(Lockstep, ALoadedMatchKeepsTheShipsBehaviourAndTheComputerPlayers) {
     ASSERT_NE(made, nullptr);
     const int32_t unit = made->getHandle().getId();
     runner.run(10);
-    ASSERT_EQ(ShipScript::of(mother)->productionQueue.size(), 1u);
+    ASSERT_EQ(ShipScript::of(mother)->production.productionQueue.size(), 1u);
     ASSERT_NE(state->players[1].controller.getIndex(), -1) << "the trader has its controller";
     const std::string t12 = runner.save("t12");
     ASSERT_FALSE(t12.empty());
@@ -344,11 +342,12 @@ TEST_F(Lockstep, ALoadedMatchKeepsTheShipsBehaviourAndTheComputerPlayers) {
     ASSERT_NE(born, nullptr);
     EXPECT_EQ(born->lifeState, int(Ship::COMPLETE)) << "the unit was born";
     ASSERT_NE(ShipScript::of(fw->world->getEntity(510)), nullptr);
-    EXPECT_TRUE(ShipScript::of(fw->world->getEntity(510))->productionQueue.empty());
+    EXPECT_TRUE(ShipScript::of(fw->world->getEntity(510))->production.productionQueue.empty());
 
     MatchRunner loaded(game);
     ASSERT_TRUE(loaded.load(t12.c_str()));
-    EXPECT_EQ(ShipScript::of(fw->world->getEntity(510))->productionQueue.size(), 1u) << "the line is kept";
+    EXPECT_EQ(ShipScript::of(fw->world->getEntity(510))->production.productionQueue.size(), 1u)
+        << "the line is kept";
     Entity* slotted = fw->world->getEntity(unit);
     ASSERT_NE(slotted, nullptr);
     EXPECT_FALSE(slotted->isDrawable());

@@ -413,6 +413,26 @@ protected:
         }
         return found;
     }
+    // The point of the open view (in cursor coordinates) farthest from
+    // every object shown: a right click there names a place, not a ship.
+    void openSpace(int& x, int& y) {
+        long best = -1;
+        for (int cy = 300; cy <= 760; cy += 20)
+            for (int cx = 300; cx <= 980; cx += 20) {
+                long nearest = 1L << 30;
+                for (const auto& kv : MsGUI::MGuiInfoCollector::Instance()->GetVisibleObjects()) {
+                    const MsGUI::MGuiObjectInfo& o = kv.second;
+                    const long dx = cx - long(o.screen[0]), dy = cy - (1024 - long(o.screen[1]));
+                    if (o.onScreen)
+                        nearest = std::min(nearest, dx * dx + dy * dy);
+                }
+                if (nearest > best) {
+                    best = nearest;
+                    x = cx;
+                    y = cy;
+                }
+            }
+    }
     // A left click on the object's screen point: the record's y counts
     // upward, the cursor's downward.
     void clickOnObject(const MsGUI::MGuiObjectInfo& o) {
@@ -448,7 +468,9 @@ TEST_F(FirstWorldPlayTest, AShipIsPickedAndMovedWithTheMouse) {
     ASSERT_EQ(collector->GetPlayerSelection(0)->getSize(), 1) << alerts();
     EXPECT_TRUE(collector->GetPlayerSelection(0)->getMember(0) == picked);
 
-    cursor.SetPosition(640, 400, 0);
+    int x = 0, y = 0;
+    openSpace(x, y);
+    cursor.SetPosition(x, y, 0);
     frame();
     press(4);
     play(3);
@@ -613,7 +635,8 @@ TEST_F(FirstWorldSdlPlayTest, ADragSelectsARightClickMovesTheWheelZoomsAndTheEdg
     EXPECT_TRUE(selected);
 
     // A right click on open space: the ship gets its order.
-    sdlCursor.SetPosition(640, 400, 0);
+    openSpace(x, y);
+    sdlCursor.SetPosition(x, y, 0);
     frame();
     sdlPress(SDL_BUTTON_RIGHT);
     play(3);
@@ -1489,10 +1512,11 @@ TEST_F(FirstWorldGameDataGLTest, TheFirstViewFramesTheOwnFleetWhereEveryShipIsSe
                 const Rgb b = pixelAt(without, s.second.first + dx, s.second.second + dy);
                 changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30 ? 1 : 0;
             }
-        // At the fleet's spread a ship of the smallest kinds covers a few
-        // dozen pixels; a ship hidden, culled or off its point changes none.
-        EXPECT_GT(changed, 12) << s.first->getProtoName() << " covers only " << changed << " pixels at "
-                               << s.second.first << ", " << s.second.second;
+        // Packed around the ark, a ship of the smallest kind covers a few
+        // hundred pixels, its hull's shape and stripe seen; at a fleet spread
+        // four times as wide every ship but one stays under a hundred.
+        EXPECT_GT(changed, 200) << s.first->getProtoName() << " covers only " << changed << " pixels at "
+                                << s.second.first << ", " << s.second.second;
     }
     EXPECT_EQ(alerts(), "");
 }

@@ -84,7 +84,7 @@ protected:
         s->baseHitPoints = 200.0f;
         s->maxHitPoints = s->hitPoints = 300.0f;
         ShipScript* script = ShipScript::of(e);
-        script->stanceAction = -1;
+        script->orders.stanceAction = -1;
         // The world admits the entity in one tick and starts its behaviour
         // in the next; the ship's weapons are set after its first update.
         TickDriver::tick();

@@ -44,7 +44,7 @@ TEST_F(ShipHealingTest, AWorkerSharesItsLastBloodOverItsPatients) {
         after += shipOf(p)->hitPoints;
     EXPECT_NEAR(after - before, 1.0f, 1e-4f) << "no more than the blood it had";
     EXPECT_FLOAT_EQ(w->additionalBlood, 0.0f);
-    EXPECT_EQ(worker->healGroup.getSize(), 0) << "without blood it lets them go";
+    EXPECT_EQ(worker->life.healGroup.getSize(), 0) << "without blood it lets them go";
     EXPECT_FLOAT_EQ(shipOf(stranger)->hitPoints, shipOf(stranger)->maxHitPoints - 50.0f);
     EXPECT_FLOAT_EQ(shipOf(away)->hitPoints, shipOf(away)->maxHitPoints - 50.0f);
 }
@@ -165,7 +165,7 @@ TEST_F(ShipHealingTest, AnEmbryoGrowsTowardItsBaseAndIsBornGrowing) {
     tick(1);
     EXPECT_EQ(sh->lifeState, int(Ship::GROWN)) << "born, then growing";
     EXPECT_TRUE(s->action(S::MAINTENANCE).active);
-    EXPECT_EQ(s->birthHitPoints, int(sh->maxHitPoints));
+    EXPECT_EQ(s->production.birthHitPoints, int(sh->maxHitPoints));
     // Born at its growth age: the growth ends with the next step.
     tick(1);
     EXPECT_EQ(sh->lifeState, int(Ship::COMPLETE));
@@ -179,10 +179,10 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     e.slot = 2;
     e.unit = Handle(-1, 77);
     e.price = 123.5f;
-    s->productionQueue.push_back(e);
-    s->decayTimer = 4.25f;
-    s->deadSerial = 9;
-    s->birthValue = 321;
+    s->production.productionQueue.push_back(e);
+    s->life.decayTimer = 4.25f;
+    s->life.deadSerial = 9;
+    s->production.birthValue = 321;
     sh->pool = 55.0f;
     sh->invasionProgress = 0.5f;
     sh->lastHitParty = 1;
@@ -209,13 +209,13 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     params.stateFile = &in;
     ShipScript* copy = static_cast<ShipScript*>(static_cast<AIScript*>(ShipScript::create(&params)));
     ASSERT_NE(copy, nullptr);
-    ASSERT_EQ(copy->productionQueue.size(), 1u);
-    EXPECT_EQ(copy->productionQueue[0].slot, 2);
-    EXPECT_EQ(copy->productionQueue[0].unit.getId(), 77);
-    EXPECT_FLOAT_EQ(copy->productionQueue[0].price, 123.5f);
-    EXPECT_FLOAT_EQ(copy->decayTimer, 4.25f);
-    EXPECT_EQ(copy->deadSerial, 9);
-    EXPECT_EQ(copy->birthValue, 321);
+    ASSERT_EQ(copy->production.productionQueue.size(), 1u);
+    EXPECT_EQ(copy->production.productionQueue[0].slot, 2);
+    EXPECT_EQ(copy->production.productionQueue[0].unit.getId(), 77);
+    EXPECT_FLOAT_EQ(copy->production.productionQueue[0].price, 123.5f);
+    EXPECT_FLOAT_EQ(copy->life.decayTimer, 4.25f);
+    EXPECT_EQ(copy->life.deadSerial, 9);
+    EXPECT_EQ(copy->production.birthValue, 321);
     sh->pool = 0.0f;
     sh->invasionProgress = 0.0f;
     sh->lastHitParty = -1;
@@ -298,8 +298,8 @@ protected:
             w->dockingTags[k].tag = of(s)->getBody()->getBones()[0]->getTag(k);
             w->dockingTags[k].kind = k == 0 ? DockingTag::PIPAK_START : DockingTag::PIPAK_END;
         }
-        s->dockTagA = &w->dockingTags[0];
-        s->dockTagB = &w->dockingTags[1];
+        s->dock.dockTagA = &w->dockingTags[0];
+        s->dock.dockTagB = &w->dockingTags[1];
         return s;
     }
     // A ship of the party killed into a carcass that stays.
@@ -329,7 +329,8 @@ TEST_F(ShipHarvestTest, AWorkerHarvestsACarcassAndCarriesItsBlood) {
         tick();
         ++k;
     }
-    EXPECT_FLOAT_EQ(shipOf(w)->additionalBlood, held) << "the carcass's blood, phase " << w->dockingPhase;
+    EXPECT_FLOAT_EQ(shipOf(w)->additionalBlood, held)
+        << "the carcass's blood, phase " << w->dock.dockingPhase;
     EXPECT_FLOAT_EQ(p->additionalBlood, 0.0f);
 }
 
@@ -359,7 +360,7 @@ void ShipHarvestTest::drainForeignCarcass(bool consume) {
         tick();
         ++k;
     }
-    EXPECT_EQ(ws->dockedTo, of(prey)->getHandle()) << "phase " << w->dockingPhase;
+    EXPECT_EQ(ws->dockedTo, of(prey)->getHandle()) << "phase " << w->dock.dockingPhase;
     if (consume)
         EXPECT_GT(ws->hitPoints, before) << "healed";
     else
@@ -387,7 +388,7 @@ TEST_F(ShipHarvestTest, AHarvestEndsWhenTheCarcassFadesFromSight) {
     tick(40); // the carcass's visibility for the worker's party runs out
     EXPECT_FALSE(w->action(S::HARVEST).active);
     EXPECT_FALSE(w->action(S::DOCKING).active);
-    EXPECT_EQ(w->currentOrder ? w->currentOrder->code : -1, -1) << "the order ended";
+    EXPECT_EQ(w->orders.currentOrder ? w->orders.currentOrder->code : -1, -1) << "the order ended";
 }
 
 TEST_F(ShipHarvestTest, AFullWorkerUnloadsAtItsMothershipAndComesBack) {
@@ -408,7 +409,7 @@ TEST_F(ShipHarvestTest, AFullWorkerUnloadsAtItsMothershipAndComesBack) {
         tick();
         ++k;
     }
-    EXPECT_FLOAT_EQ(p->additionalBlood, 0.0f) << "came back for the rest, phase " << w->dockingPhase;
+    EXPECT_FLOAT_EQ(p->additionalBlood, 0.0f) << "came back for the rest, phase " << w->dock.dockingPhase;
     EXPECT_GT(owner().bloodAmount, before) << "unloaded at the mothership";
 }
 
@@ -428,7 +429,7 @@ TEST_F(ShipHarvestTest, AShipConsumingACarcassHealsWithItsBlood) {
         tick();
         ++k;
     }
-    EXPECT_GT(e->hitPoints, before) << "healed, phase " << eater->dockingPhase;
+    EXPECT_GT(e->hitPoints, before) << "healed, phase " << eater->dock.dockingPhase;
     EXPECT_LE(e->hitPoints, e->maxHitPoints);
 }
 
@@ -447,7 +448,7 @@ TEST_F(ShipHarvestTest, AFullWorkerStoresAtItsMothership) {
         tick();
         ++k;
     }
-    EXPECT_FLOAT_EQ(ws->additionalBlood, 0.0f) << "phase " << w->dockingPhase;
+    EXPECT_FLOAT_EQ(ws->additionalBlood, 0.0f) << "phase " << w->dock.dockingPhase;
     EXPECT_FLOAT_EQ(owner().bloodAmount, before + 120.0f);
 }
 

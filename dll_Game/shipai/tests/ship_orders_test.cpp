@@ -2,6 +2,7 @@
 // reception in both modes, the queue, OrderDone, suspension, the tick's
 // message moves, the saved behaviour lines and the ghost's countdown.
 #include "../../core/tests/GeneticsFixture.h"
+#include "foundation/FloatBits.h"
 
 #include "core/Solid.h"
 #include "foundation/File.h"
@@ -65,11 +66,7 @@ protected:
         s->getOwner()->receiveMessage(m);
         return m;
     }
-    static int32_t f(float v) {
-        int32_t b;
-        std::memcpy(&b, &v, 4);
-        return b;
-    }
+    static int32_t f(float v) { return FloatBits::signedOf(v); }
     std::vector<int32_t> point(float x, float y, float z) { return {f(x), f(y), f(z)}; }
     std::vector<int32_t> handle(Entity* e) { return {e->getHandle().getIndex(), e->getHandle().getId()}; }
     void tick(S* s) {
@@ -99,7 +96,7 @@ TEST_F(ShipOrdersTest, SwitchingFollowsTheActionsFlags) {
     S* s = ship();
     EXPECT_EQ(s->getNumQueuedOrders(), 0);
     EXPECT_EQ(s->getQueuedOrder(0)->code, -1);
-    EXPECT_EQ(s->stanceAction, S::GUARD_POINT) << "the default stance";
+    EXPECT_EQ(s->orders.stanceAction, S::GUARD_POINT) << "the default stance";
     EXPECT_TRUE(s->getQueuedOrder(0)->issuer.isDummy()) << "an entry starts with the null handle";
     EXPECT_TRUE(s->isActionRunning(S::MAINTENANCE));
     EXPECT_TRUE(s->action(S::MAINTENANCE).sticky);
@@ -185,7 +182,7 @@ TEST_F(ShipOrdersTest, TwoStackedOrdersInOneTickStartTheFirstAndQueueTheSecond) 
 
 TEST_F(ShipOrdersTest, AStationFailsAMoveAtOnceAndKeepsItsOrder) {
     S* s = ship(0, Ship::STATION);
-    EXPECT_EQ(s->stanceAction, int(S::FIRE_AT_WILL));
+    EXPECT_EQ(s->orders.stanceAction, int(S::FIRE_AT_WILL));
     EXPECT_FALSE(s->action(S::MOVING).enabled);
     EXPECT_FALSE(s->action(S::HALTING).enabled);
     EXPECT_TRUE(s->action(S::MOVE_TO_ENTITY).enabled);
@@ -201,7 +198,7 @@ TEST_F(ShipOrdersTest, BerserkShipsObeyOnlyTheirFewOrders) {
     S* s = ship();
     order(s, S::MSG_ORDER, -1, 43);
     tick(s);
-    EXPECT_EQ(s->orderMode, 1);
+    EXPECT_EQ(s->orders.orderMode, 1);
     EXPECT_TRUE(s->action(S::BERSERK).active);
     match->activePlayer = 0;
     const int before = match->announcements[0].id;
@@ -216,7 +213,7 @@ TEST_F(ShipOrdersTest, BerserkShipsObeyOnlyTheirFewOrders) {
     EXPECT_EQ(match->announcements[0].id, told) << "only the owner is told";
     order(s, S::MSG_ORDER, 4, 44);
     tick(s);
-    EXPECT_EQ(s->orderMode, 0);
+    EXPECT_EQ(s->orders.orderMode, 0);
     EXPECT_FALSE(s->action(S::BERSERK).active);
 }
 
@@ -229,7 +226,7 @@ TEST_F(ShipOrdersTest, SuspensionsCountAndActivateUndoesOneAtATime) {
     tick(s);
     EXPECT_EQ(s->action(S::ATTACK).suspendCount, 2);
     EXPECT_FALSE(s->action(S::ATTACK).active);
-    EXPECT_EQ(s->subsystemSuspensions[2], 2);
+    EXPECT_EQ(s->orders.subsystemSuspensions[2], 2);
     order(s, S::MSG_ORDER, -1, 35);
     tick(s);
     s->switchOn(S::ATTACK, false);
@@ -244,7 +241,7 @@ TEST_F(ShipOrdersTest, SuspensionsCountAndActivateUndoesOneAtATime) {
     s->switchOff(S::HALTING, true); // the guard stance's, not sticky
     s->suspendSubsystems(S::PILOT);
     EXPECT_EQ(s->action(S::MOVING).suspendCount, 0);
-    EXPECT_EQ(s->subsystemSuspensions[0], 1);
+    EXPECT_EQ(s->orders.subsystemSuspensions[0], 1);
     EXPECT_TRUE(s->action(S::HALTING).sticky);
 }
 
@@ -258,11 +255,11 @@ TEST_F(ShipOrdersTest, InstantOrdersRunBesideTheQueue) {
         words.push_back(w);
     order(s, S::MSG_ORDER, 2, 16, words);
     tick(s);
-    EXPECT_EQ(s->currentOrder, &s->instantOrder);
+    EXPECT_EQ(s->orders.currentOrder, &s->orders.instantOrder);
     EXPECT_EQ(s->getQueuedOrder(0)->code, 16);
     EXPECT_EQ(s->getQueuedOrder(1), nullptr);
     s->finishOrder(S::SUCCESS, true);
-    EXPECT_EQ(s->currentOrder->code, 5) << "the move is current again";
+    EXPECT_EQ(s->orders.currentOrder->code, 5) << "the move is current again";
 }
 
 TEST_F(ShipOrdersTest, AStackedInstantOrderLeavesTheMoveUnrestartedAndAnInterruptionReportsIt) {
@@ -272,7 +269,7 @@ TEST_F(ShipOrdersTest, AStackedInstantOrderLeavesTheMoveUnrestartedAndAnInterrup
     tick(s);
     order(s, S::MSG_ORDER, -1, 17, {1});
     tick(s);
-    ASSERT_EQ(s->currentOrder, &s->instantOrder);
+    ASSERT_EQ(s->orders.currentOrder, &s->orders.instantOrder);
     order(s, S::MSG_ORDER, -1, 13, point(1, 1, 1)); // replaces both
     tick(s);
     const std::vector<Done> d = done();
@@ -288,16 +285,16 @@ TEST_F(ShipOrdersTest, AHeldOrderRunsOnceTheCreationEndsAndDropsWhatWasQueued) {
     order(s, S::MSG_QUEUE_ORDER, 2, 22);
     tick(s);
     ASSERT_EQ(s->getNumQueuedOrders(), 2);
-    s->heldOrder.code = 13;
-    s->heldOrder.waiterId = 3;
+    s->orders.heldOrder.code = 13;
+    s->orders.heldOrder.waiterId = 3;
     s->finishOrder(S::SUCCESS, true);
-    EXPECT_EQ(s->currentOrder, &s->heldOrder);
-    EXPECT_EQ(s->orderQueue.size(), 1u);
-    EXPECT_EQ(s->orderQueue.front()->code, -1);
+    EXPECT_EQ(s->orders.currentOrder, &s->orders.heldOrder);
+    EXPECT_EQ(s->orders.orderQueue.size(), 1u);
+    EXPECT_EQ(s->orders.orderQueue.front()->code, -1);
     EXPECT_EQ(s->getQueuedOrder(0)->code, 13);
     s->finishOrder(S::SUCCESS, true);
-    EXPECT_EQ(s->heldOrder.code, -1);
-    EXPECT_EQ(s->currentOrder, s->orderQueue.front());
+    EXPECT_EQ(s->orders.heldOrder.code, -1);
+    EXPECT_EQ(s->orders.currentOrder, s->orders.orderQueue.front());
     EXPECT_TRUE(s->isActionRunning(S::GUARD_POINT)) << "idle again: the stance";
     tick(s);
     const std::vector<Done> d = done();
@@ -354,8 +351,8 @@ TEST_F(ShipOrdersTest, PlayingDeadSuspendsAllButLifeSupport) {
     EXPECT_TRUE(s->isActionRunning(S::PLAY_DEAD));
     EXPECT_FALSE(s->action(S::MAINTENANCE).active) << "every action was stopped";
     EXPECT_EQ(s->action(S::MOVING).suspendCount, 1);
-    EXPECT_EQ(s->orderMode, 1);
-    for (int c : s->subsystemSuspensions)
+    EXPECT_EQ(s->orders.orderMode, 1);
+    for (int c : s->orders.subsystemSuspensions)
         EXPECT_EQ(c, 1);
     const std::vector<Done> d = done();
     ASSERT_EQ(d.size(), 2u);
@@ -395,7 +392,7 @@ TEST_F(ShipOrdersTest, CloningPaysAndGrowsTheCloneFromTheParentsGenes) {
     ASSERT_TRUE(sh->cloning);
     EXPECT_FALSE(sh->mayClone);
     EXPECT_FLOAT_EQ(p.bloodAmount, 1000.0f - float(sh->clonePrice));
-    Handle h = s->cloneHandle;
+    Handle h = s->production.cloneHandle;
     Entity* clone = testWorld.world->getEntity(h);
     ASSERT_NE(clone, nullptr);
     Ship* c = Ship::of(clone);
@@ -407,7 +404,7 @@ TEST_F(ShipOrdersTest, CloningPaysAndGrowsTheCloneFromTheParentsGenes) {
     EXPECT_FLOAT_EQ(sh->cloneTimer, 12.0f - 0.5f) << "the gestation counts from the tick of the order";
     order(s, S::MSG_ORDER, -1, 25, {-1}); // already cloning
     tick(s);
-    EXPECT_EQ(s->cloneHandle, h);
+    EXPECT_EQ(s->production.cloneHandle, h);
 
     // Over the network the payer is the sender's own party or none.
     S* other = ship();
@@ -443,8 +440,9 @@ TEST_F(ShipOrdersTest, TheSameOrdersTwiceGiveTheSameShipsEveryTick) {
                 for (int id = 0; id < S::NUM_ACTIONS; ++id)
                     row += char('0' + s->action(id).active + 2 * s->action(id).suspendCount);
                 char text[96];
-                std::snprintf(text, sizeof text, " %d %d %a %a %a", s->getQueuedOrder(0)->code, s->orderMode,
-                              s->guardOffset[0], s->guardOffset[2], s->destination[0]);
+                std::snprintf(text, sizeof text, " %d %d %a %a %a", s->getQueuedOrder(0)->code,
+                              s->orders.orderMode, s->combat.guardOffset[0], s->combat.guardOffset[2],
+                              s->destination[0]);
                 seen.push_back(row + text);
             }
             a->getOwner()->clearMessages();
@@ -473,7 +471,7 @@ TEST_F(ShipOrdersTest, ADockedShipStartsInItsCarriersFreeSlot) {
     sh->dockedIn = carrier->getOwner()->getHandle().getId();
     s->start();
     EXPECT_EQ(sh->dockState, 1);
-    EXPECT_EQ(s->carrierSlot.index, 1);
+    EXPECT_EQ(s->dock.carrierSlot.index, 1);
     EXPECT_EQ(s->flightModel, nullptr);
     EXPECT_EQ(sh->flightModel, 1);
     EXPECT_FALSE(s->getOwner()->isDrawable());
@@ -485,7 +483,7 @@ TEST_F(ShipOrdersTest, ADockedShipStartsInItsCarriersFreeSlot) {
     Ship::of(free->getOwner())->docked = true;
     Ship::of(free->getOwner())->dockedIn = 99999;
     free->start();
-    EXPECT_EQ(free->carrierSlot.index, -1);
+    EXPECT_EQ(free->dock.carrierSlot.index, -1);
     EXPECT_TRUE(free->getOwner()->isDrawable());
 }
 
@@ -500,9 +498,9 @@ TEST_F(ShipOrdersTest, ALaboratorySwitchesOffThePartsOfUpgradesNotMade) {
     EXPECT_FALSE(sh->dockingTags[0].active);
     EXPECT_TRUE(sh->dockingTags[1].active);
     EXPECT_TRUE(sh->dockingTags[2].active);
-    EXPECT_FLOAT_EQ(s->upgradePrices[0], 0.0f) << "no medium production on a laboratory";
-    EXPECT_FLOAT_EQ(s->upgradePrices[1], 1000.0f);
-    EXPECT_FLOAT_EQ(s->upgradePrices[2], 1000.0f);
+    EXPECT_FLOAT_EQ(s->production.upgradePrices[0], 0.0f) << "no medium production on a laboratory";
+    EXPECT_FLOAT_EQ(s->production.upgradePrices[1], 1000.0f);
+    EXPECT_FLOAT_EQ(s->production.upgradePrices[2], 1000.0f);
 }
 
 TEST_F(ShipOrdersTest, CarvingStartsAtAFreeSolidOrAStoneShipInCreation) {
@@ -670,9 +668,9 @@ TEST_F(ShipOrdersTest, GuardingDrawsItsOffsetXThenZ) {
     tick(s);
     EXPECT_TRUE(s->isActionRunning(S::GUARD_ENTITY));
     EXPECT_EQ(r.getUsageF(), 2);
-    EXPECT_EQ(s->guardOffset[1], 0.0f);
-    EXPECT_GT(s->guardOffset[0] * x, -1e-6f);
-    EXPECT_GT(s->guardOffset[2] * z, -1e-6f);
+    EXPECT_EQ(s->combat.guardOffset[1], 0.0f);
+    EXPECT_GT(s->combat.guardOffset[0] * x, -1e-6f);
+    EXPECT_GT(s->combat.guardOffset[2] * z, -1e-6f);
 }
 
 // ---- the tick ----
@@ -759,8 +757,8 @@ TEST_F(ShipOrdersTest, ASavedShipGoesOnTickForTickAsTheUnsavedOne) {
         EXPECT_EQ(0, std::memcmp(loaded->getQueuedOrder(i)->args, s->getQueuedOrder(i)->args,
                                  sizeof s->getQueuedOrder(i)->args));
     }
-    EXPECT_EQ(loaded->subsystemSuspensions[2], 1);
-    EXPECT_EQ(loaded->stanceAction, s->stanceAction);
+    EXPECT_EQ(loaded->orders.subsystemSuspensions[2], 1);
+    EXPECT_EQ(loaded->orders.stanceAction, s->orders.stanceAction);
     for (int id = 0; id < S::NUM_ACTIONS; ++id) {
         EXPECT_EQ(loaded->action(id).active, s->action(id).active) << id;
         EXPECT_EQ(loaded->action(id).suspendCount, s->action(id).suspendCount) << id;

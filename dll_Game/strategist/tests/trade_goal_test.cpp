@@ -182,7 +182,7 @@ TEST_F(TradeTest, AnAttackedConvoyDefendsItselfOnlyWhenArmed) {
             Ship::of(escort)->weaponRecords[laser].present = 1;
         for (Entity* e : {escort, carrier}) {
             Ship::of(e)->lastDamageTick = now();
-            ShipScript::of(e)->lastAttacker = attacker->getHandle();
+            ShipScript::of(e)->combat.lastAttacker = attacker->getHandle();
         }
         TradeRecord* r = convoy({escort, carrier});
         r->appeared = true;

@@ -13,6 +13,7 @@
 #include "graphics/GeometryData.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/Light.h"
+#include "graphics/WorldDrawers.h"
 #include "graphics/body/Body.h"
 #include "graphics/body/Bone.h"
 #include "graphics/meshanim/MeshDeformer.h"
@@ -106,8 +107,9 @@ protected:
         return objects.back().get();
     }
 
-    // One lit frame of the object; its pixels, top row first.
-    std::vector<uint8_t> frameOf(GraphicsObject* o) {
+    // One lit frame of the object; its pixels, top row first. drawer:
+    // by the world's drawer (as the entity preview draws), not the scene's.
+    std::vector<uint8_t> frameOf(GraphicsObject* o, bool drawer = false) {
         renderer->beginFrame(true, true, true);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -123,7 +125,10 @@ protected:
         glEnable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glTranslatef(-0.5f, -0.3f, -5);
-        renderer->drawSceneObject(o);
+        if (drawer)
+            graphics::drawers::gl::drawObject(o, false);
+        else
+            renderer->drawSceneObject(o);
         renderer->finishObjects();
         glDisable(GL_LIGHTING);
         renderer->endFrame();
@@ -211,6 +216,18 @@ TEST_F(GLSkinning, AFrameSkinnedOnTheCardIsTheSoftwareSkinnersFrame) {
     // half's corner that leant towards +x now leans towards +y and is darker.
     EXPECT_LT(at(card, 1.2f, 0.9f)[0], at(card, 0.6f, 0.0f)[0]);
     saveArtefact(*renderer->grabScreen(), "skinned_arm.png");
+}
+
+TEST_F(GLSkinning, TheWorldsDrawerSkinsAsTheSceneDoes) {
+    GraphicsObject* o = object("arm", 1);
+    ASSERT_NE(o, nullptr);
+    const std::vector<uint8_t> scene = frameOf(o);
+    const std::vector<uint8_t> drawn = frameOf(o, true);
+    ASSERT_EQ(scene.size(), size_t(W * H * 4));
+    ASSERT_EQ(drawn, scene);
+    // The lower half where the turned bone put it, not under bone 0.
+    EXPECT_TRUE(lit(at(drawn, 1.0f, 0.8f)));
+    EXPECT_FALSE(lit(at(drawn, 1.8f, 0.0f)));
 }
 
 TEST_F(GLSkinning, AMeshNamingABoneTheBodyLacksIsReportedOnceAndDrawnUnderBoneZero) {

@@ -6,6 +6,7 @@
 // the sequences of the tree at hand instead (only to look at them: the fixture
 // itself must not be rewritten from a changed tree).
 #include "CollisionTestUtil.h"
+#include "foundation/FloatBits.h"
 
 #include "foundation/Random.h"
 
@@ -31,11 +32,7 @@ struct Sequence {
     uint32_t count = 0;
     uint32_t hash = 2166136261u;
     void add(uint32_t v) { hash = (hash ^ v) * 16777619u; }
-    void addFloat(float f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof(bits));
-        add(bits);
-    }
+    void addFloat(float f) { add(FloatBits::of(f)); }
     void addSkin(const MSmartPtr<MCollisionSkin>& s) {
         add(s ? (uint32_t)s->GetOwnerHandle().getId() : 0xffffffffu);
         ++count;

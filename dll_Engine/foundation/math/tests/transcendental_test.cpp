@@ -1,4 +1,5 @@
 #include "foundation/math/Transcendental.h"
+#include "foundation/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -338,9 +339,7 @@ TEST(Transcendental, Atan2WithinTwoUlp) {
 }
 
 uint64_t bits(double x) {
-    uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
+    return FloatBits::of(x);
 }
 
 TEST(Transcendental, InfinitiesNanAndOutOfDomain) {
@@ -418,10 +417,8 @@ TEST(Transcendental, ResultsKeepTheirBits) {
     };
     for (const Stored& s : stored) {
         EXPECT_EQ(s.d, bits(ours(s.f, s.x))) << NAMES[s.f] << "(" << std::hexfloat << s.x << ")";
-        const float r = ours(s.f, float(s.x));
-        uint32_t b;
-        std::memcpy(&b, &r, sizeof b);
-        EXPECT_EQ(s.f32, b) << NAMES[s.f] << "f(" << std::hexfloat << float(s.x) << ")";
+        EXPECT_EQ(s.f32, FloatBits::of(ours(s.f, float(s.x))))
+            << NAMES[s.f] << "f(" << std::hexfloat << float(s.x) << ")";
     }
     const struct Stored2 {
         double y, x;
@@ -432,10 +429,8 @@ TEST(Transcendental, ResultsKeepTheirBits) {
     };
     for (const Stored2& s : stored2) {
         EXPECT_EQ(s.d, bits(MMath::atan2(s.y, s.x))) << std::hexfloat << s.y << ", " << s.x;
-        const float r = MMath::atan2(float(s.y), float(s.x));
-        uint32_t b;
-        std::memcpy(&b, &r, sizeof b);
-        EXPECT_EQ(s.f32, b) << std::hexfloat << float(s.y) << ", " << float(s.x);
+        EXPECT_EQ(s.f32, FloatBits::of(MMath::atan2(float(s.y), float(s.x))))
+            << std::hexfloat << float(s.y) << ", " << float(s.x);
     }
 }
 

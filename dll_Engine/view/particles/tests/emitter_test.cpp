@@ -1,4 +1,5 @@
 #include "ParticleTestSupport.h"
+#include "foundation/FloatBits.h"
 
 #include "foundation/File.h"
 
@@ -258,9 +259,7 @@ TEST_F(BurstTest, SamplesClearTheTwoLowestBitsAndDropTinyValues) {
     f.levelAndModify(1.0f);
     for (int i = 0; i < 50; ++i) {
         const float v = Burst::sample(f);
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        EXPECT_EQ(bits & 3u, 0u);
+        EXPECT_EQ(FloatBits::of(v) & 3u, 0u);
         EXPECT_GE(v, 0.5f);
         EXPECT_LE(v, 1.5f);
     }
