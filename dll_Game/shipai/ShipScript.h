@@ -434,7 +434,6 @@ public:
 
     // ---- the object's fields ----
     int32_t pauseCount = 0;
-    Action actions[NUM_ACTIONS];
     float destination[3] = {};
     Ship* ship = nullptr;
     Handle target;
@@ -721,6 +720,8 @@ public:
     } life;
 
 private:
+    // Read through action(); changed only by switching, suspension and the handlers.
+    Action actions[NUM_ACTIONS];
     struct SavedPublished {
         int32_t code = -1;
         int32_t tick = 0;

@@ -104,19 +104,22 @@ TEST_F(ShipOrdersTest, SwitchingFollowsTheActionsFlags) {
 
     s->switchOn(S::MOVING, false);
     EXPECT_TRUE(s->action(S::MOVING).active && s->action(S::MOVING).starting);
-    s->actions[S::MOVING].starting = false;
+    tick(s); // its first run
+    ASSERT_TRUE(s->action(S::MOVING).active && !s->action(S::MOVING).starting);
     s->switchOn(S::MOVING, false); // a restart
     EXPECT_TRUE(s->action(S::MOVING).starting && !s->action(S::MOVING).stopping);
 
     EXPECT_FALSE(s->switchOff(S::MAINTENANCE, false)) << "sticky without force";
-    s->actions[S::HALTING].enabled = false;
-    s->switchOn(S::HALTING, false);
-    EXPECT_FALSE(s->action(S::HALTING).active) << "disabled";
-    EXPECT_FALSE(s->switchOff(S::HALTING, true));
-    s->actions[S::HALTING].enabled = true;
-    s->actions[S::CHASE].suspendCount = 1;
-    s->switchOn(S::CHASE, false);
-    EXPECT_FALSE(s->action(S::CHASE).active) << "suspended";
+    S* station = ship(0, Ship::STATION); // a station cannot move
+    ASSERT_FALSE(station->action(S::HALTING).enabled);
+    station->switchOn(S::HALTING, false);
+    EXPECT_FALSE(station->action(S::HALTING).active) << "disabled";
+    EXPECT_FALSE(station->switchOff(S::HALTING, true));
+    S* piloted = ship();
+    piloted->suspendSubsystems(S::PILOT);
+    ASSERT_EQ(piloted->action(S::CHASE).suspendCount, 1);
+    piloted->switchOn(S::CHASE, false);
+    EXPECT_FALSE(piloted->action(S::CHASE).active) << "suspended";
 
     s->switchOn(S::LAUNCH, true);
     s->switchOver(S::LAUNCH, S::STOP);

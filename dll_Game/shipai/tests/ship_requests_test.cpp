@@ -378,7 +378,8 @@ TEST_F(ShipRequestsTest, StunRegainBerserkAndRelocation) {
     std::memcpy(r->orders.instantOrder.args, &mortar, 4);
     r->executeOrder(2);
     ASSERT_TRUE(r->action(S::FIRE_SPECIAL_NOW).active);
-    r->actions[S::FIRE_SPECIAL_NOW].starting = false;
+    tick(r); // its first run
+    ASSERT_TRUE(r->action(S::FIRE_SPECIAL_NOW).active && !r->action(S::FIRE_SPECIAL_NOW).starting);
     ask(r, other, S::MSG_RELOCATE);
     EXPECT_EQ(r->orders.currentOrder, &r->orders.instantOrder);
     EXPECT_EQ(r->orders.instantOrder.code, 17);
