@@ -1,6 +1,7 @@
 // "game_state.txt" of a save through GameState::load on a scratch run tree:
-// a strict key that does not match, a broken party block or a short file
-// fails the load; whatever reads back writes and reads again.
+// a strict key that does not match, a broken party block, a map location's
+// status the map does not know or a short file fails the load; whatever
+// reads back writes and reads again.
 #include "FuzzGame.h"
 
 #include "RunTree.h"
@@ -11,6 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::snprintf(Framework::framework->worldFolder, sizeof Framework::framework->worldFolder, "%s",
                       "../worlds/fuzz");
         fuzz::tree().write("worlds/fuzz/global.var", "variables\n\nend\n");
+        // One map location: its status and description lines are read.
+        fuzz::tree().write("worlds/fuzz/locations/drift.ml", "1 2\n");
         fuzz::tree().write("save/f/.keep", "");
         fuzz::tree().write("save/g/.keep", "");
         for (int i = 0; i < Player::MAX_PARTIES; ++i)

@@ -579,7 +579,9 @@ bool GameState::load(const char* dir) {
         return refuseId(f, "previousLocation", previousLocation, "location of the world");
     for (MapLocation* m : mapLocations) {
         int desc = -1;
-        if (!getInt32(f, "loc.status", m->status) || !getInt(f, "loc.descId", desc))
+        // A status is one the map knows: the star map shows no other.
+        if (!readInt(f, "loc.status", m->status, MapLocation::HIDDEN, MapLocation::OBJECTIVE, true) ||
+            !getInt(f, "loc.descId", desc))
             return false;
         if (desc != -1 && !elementName(Type::TEXT, desc)[0])
             return refuseId(f, "loc.descId", desc, "text of the world");

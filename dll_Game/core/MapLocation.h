@@ -12,6 +12,8 @@ class TextBuffer;
 class MapLocation {
 public:
     enum { NAME_SIZE = 100, DESCRIPTION_LINES = 30 };
+    // The values of the TMapLocationStatus enumeration.
+    enum Status { HIDDEN = 0, UNAVAILABLE = 1, AVAILABLE = 2, OBJECTIVE = 3 };
 
     // Reads "<world>/locations/<name>.ml" (x and y on its first line; a
     // missing file or a short line leaves them 0) and the icon.

@@ -129,9 +129,9 @@ int mGetStarMapState(lua_State* L) {
             if (loc->description)
                 loc->description->toCFormatedString(text, sizeof text);
             std::string description = text;
-            if (loc->status == 3)
+            if (loc->status == MapLocation::OBJECTIVE)
                 description += GetGlobalText("TXT_GAME_PLANET_CURRENT_OBJECTIVE");
-            else if (loc->status == 1)
+            else if (loc->status == MapLocation::UNAVAILABLE)
                 description += GetGlobalText("TXT_GAME_PLANET_NOT_AVAIABLE");
             e["DESCRIPTION"] = description.c_str();
             e["ID"] = (int)loc->id;

@@ -3,6 +3,7 @@
 // the exact values of "game_state_exact.txt".
 #include "MatchFixture.h"
 
+#include "core/MapLocation.h"
 #include "foundation/Random.h"
 #include "platform/MessageBox.h"
 #include "core/PlayerObjective.h"
@@ -247,6 +248,41 @@ TEST_F(GameStateSave, AMisspeltKeyOrABrokenBlockFailsWithTheLoadError) {
     boxes.clear();
     EXPECT_FALSE(state->load(DIR));
     EXPECT_TRUE(boxes.empty());
+}
+
+// A location's status is one the map knows: one outside fails the load with
+// the file, line and value; the last defined one reads.
+TEST_F(GameStateSave, ALocationStatusOutsideTheMapsFailsTheLoad) {
+    tree.write("worlds/test/locations/drift.ml", "1 2\n");
+    state->initWorldDependentState();
+    ASSERT_EQ(state->mapLocations.size(), 1u);
+    fill();
+    ASSERT_TRUE(state->save(DIR));
+    const std::string good = file();
+    struct Case {
+        const char* value;
+        const char* box; // null: loads
+    } cases[] = {
+        {"4", "game_state.txt(7): loc.status 4 is outside 0..3"},
+        {"-1", "game_state.txt(7): loc.status -1 is outside 0..3"},
+        {"4294967296", "game_state.txt(7): loc.status 4294967296 is outside 0..3"},
+        {"3", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        tree.write("save/s/game_state.txt", good);
+        replaceLine("loc.status                0", std::string("loc.status                ") + c.value);
+        boxes.clear();
+        if (!c.box) {
+            ASSERT_TRUE(state->load(DIR));
+            ASSERT_EQ(state->mapLocations.size(), 1u);
+            EXPECT_EQ(state->mapLocations[0]->status, MapLocation::OBJECTIVE);
+            continue;
+        }
+        EXPECT_FALSE(state->load(DIR));
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+    }
 }
 
 // A party block's numbers in their ranges: indices of the match's tables,
