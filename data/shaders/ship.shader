@@ -1,9 +1,12 @@
 // Ship hulls: the hull texture lit per pixel where the GL context has a
-// shading language, by the fixed pipeline otherwise.
+// shading language, by the fixed pipeline otherwise. Texels of alpha 0 are
+// the party band, tinted with fleetColor, which each ship sets to its
+// party's colour (white without a party).
 // CULLFACE names the winding that is culled: the generated meshes wind
 // their outer faces counter-clockwise.
 TEXTURE colorMap < STRING UIName = "Hull"; >
 VECTOR glowColor = {0.3, 0.6, 1.0, 1.0}
+VECTOR fleetColor = {1.0, 1.0, 1.0, 1.0}
 
 TECHNIQUE perPixel
 {
@@ -26,7 +29,7 @@ TECHNIQUE perPixel
                  gl_Position = ftransform();
              }" }
         FP COMPILE glsl gl110 main (colorMap) {
-            "uniform sampler2D colorMap; varying vec3 normal; varying vec3 eye;
+            "uniform sampler2D colorMap; uniform vec4 fleetColor; varying vec3 normal; varying vec3 eye;
              void main() {
                  vec3 n = normalize(normal);
                  vec3 l = normalize(gl_LightSource[0].position.xyz - eye);
@@ -34,7 +37,8 @@ TECHNIQUE perPixel
                  float d = max(dot(n, l), 0.0);
                  float s = d > 0.0 ? pow(max(dot(n, h), 0.0), 24.0) : 0.0;
                  vec4 base = texture2D(colorMap, gl_TexCoord[0].xy);
-                 vec3 c = base.rgb * (0.15 + d * gl_LightSource[0].diffuse.rgb) + s * gl_LightSource[0].specular.rgb * 0.6;
+                 vec3 albedo = base.rgb * mix(fleetColor.rgb, vec3(1.0), base.a);
+                 vec3 c = albedo * (0.15 + d * gl_LightSource[0].diffuse.rgb) + s * gl_LightSource[0].specular.rgb * 0.6;
                  gl_FragColor = vec4(c, 1.0);
              }" }
         SETTEXTURE 0 colorMap trilinear
@@ -55,7 +59,11 @@ TECHNIQUE pipeline
         STREAMMAP 2 { float2 TEXCOORD0 }
         VP FIXED
         FP FIXED
+        // Unit 0 puts the party's colour where the texture's alpha is 0;
+        // unit 1 (the same texture, only so that its stage runs) lights it.
         SETTEXTURE 0 colorMap trilinear
-        SETTEXENV 0 RGB(modulate, tex0, diffuse) A(replace, diffuse)
+        SETTEXTURE 1 colorMap trilinear
+        SETTEXENV 0 COLOR(fleetColor) RGB(interp, tex0, const, tex0.A) A(replace, diffuse)
+        SETTEXENV 1 RGB(modulate, previous, diffuse) A(replace, previous)
     }
 }

@@ -25,7 +25,9 @@ float radial(int x, int y, int size) {
 }
 
 // Hull plating: panels of slightly different shades, seams between them,
-// a coloured stripe and a few lit windows, tiling in both directions.
+// a stripe in the hull kind's colour, a light band below it whose alpha is 0
+// (the ship shader tints it with the party's colour) and a few lit windows,
+// tiling in both directions.
 Picture hull(float r, float g, float b, uint32_t seed) {
     const int size = 256, panels = 8;
     Picture p(size, size);
@@ -43,12 +45,16 @@ Picture hull(float r, float g, float b, uint32_t seed) {
                 cg = mix(cg, g, 0.8f);
                 cb = mix(cb, b, 0.8f);
             }
-            if (noise::unit(x / 4, y / 6, 1, seed) > 0.985f && (y / 6) % 3 == 1 && !seam) { // windows
+            const bool party = y >= size / 2 && y < size * 11 / 16;
+            if (party)
+                cr = cg = cb = clamp01(0.35f + 0.8f * k);
+            if (!party && noise::unit(x / 4, y / 6, 1, seed) > 0.985f && (y / 6) % 3 == 1 &&
+                !seam) { // windows
                 cr = 1.0f;
                 cg = 0.9f;
                 cb = 0.6f;
             }
-            p.set(x, y, cr, cg, cb, 1.0f);
+            p.set(x, y, cr, cg, cb, party ? 0.0f : 1.0f);
         }
     return p;
 }

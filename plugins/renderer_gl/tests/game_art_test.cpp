@@ -5,12 +5,14 @@
 #include "graphics/FontManager.h"
 #include "graphics/GeomDataManager.h"
 #include "graphics/GeometryData.h"
+#include "graphics/GraphicsObject.h"
 #include "graphics/IShader.h"
 #include "graphics/IShaderManager.h"
 #include "graphics/ITextureManager.h"
 #include "graphics/Image.h"
 #include "graphics/Light.h"
 #include "graphics/drawers/ScreenDrawing.h"
+#include "graphics/shader/Parameter.h"
 #include "shader/GLFxShader.h"
 
 #include <GL/gl.h>
@@ -198,6 +200,77 @@ TEST_F(GameArt, FirstPictureShowsShipAndPlanet) {
         }
     EXPECT_GT(white, 20);
     EXPECT_EQ(left, 0);
+}
+
+// Two scouts of two parties side by side under the background's light, each
+// with its party's colour (crimson and cobalt of our palette) in its ship
+// shader: each hull's party band shows its own colour and not the other's,
+// by the shading language pass and by the fixed pipeline alike (saved as
+// "party_hulls.png").
+TEST_F(GameArt, EachHullShowsItsPartysColour) {
+    for (const char* technique : {"perPixel", "pipeline"}) {
+        SCOPED_TRACE(technique);
+        std::ifstream lights(fs::path(VX_SOURCE_DIR) / "data/resources/bodies/backgrounds/first/lights.txt");
+        int count = 0;
+        Light sun;
+        ASSERT_TRUE(lights >> count >> sun.position[0] >> sun.position[1] >> sun.position[2] >>
+                    sun.diffuse[0] >> sun.diffuse[1] >> sun.diffuse[2]);
+        sun.position[3] = 1.0f;
+        sun.ambient[0] = sun.ambient[1] = sun.ambient[2] = 0.2f;
+        const float crimson[4] = {200 / 255.0f, 30 / 255.0f, 40 / 255.0f, 1.0f};
+        const float cobalt[4] = {40 / 255.0f, 80 / 255.0f, 210 / 255.0f, 1.0f};
+        std::unique_ptr<GraphicsObject> hulls[2];
+        for (int i = 0; i < 2; ++i) {
+            hulls[i].reset(GraphicsObject::create("../data/resources/bodies/scout/scout.gobj"));
+            ASSERT_TRUE(hulls[i] && hulls[i]->shader()) << sim.tree().read("shaderOutput.txt");
+            Parameter* p = hulls[i]->shader()->getParameter("fleetColor");
+            ASSERT_NE(p, nullptr) << "the ship shader takes the party's colour";
+            p->setFloat(i == 0 ? crimson : cobalt, 4);
+            hulls[i]->shader()->setTechnique(technique);
+        }
+        renderer->beginFrame(true, true, true);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        const float aspect = static_cast<float>(W) / H;
+        glFrustum(-0.5 * aspect, 0.5 * aspect, -0.5, 0.5, 1.0, 2000.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        renderer->setLight(0, &sun);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_DEPTH_TEST);
+        for (int i = 0; i < 2; ++i) {
+            glPushMatrix();
+            glTranslatef(i == 0 ? -2.6f : 2.6f, 0, -9);
+            glRotatef(35, 0, 1, 0);
+            glRotatef(20, 1, 0, 0);
+            renderer->drawSceneObject(hulls[i].get());
+            glPopMatrix();
+        }
+        renderer->finishObjects();
+        renderer->endFrame();
+        Image* frame = renderer->grabScreen();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->getWidth(), W);
+        if (std::string(technique) == "perPixel") {
+            EXPECT_TRUE(saveArtefact(*frame, "party_hulls.png"));
+        }
+
+        // Crimson: red with little green (the scout's own stripe has more);
+        // cobalt: blue well above red and green.
+        int seen[2][2] = {{0, 0}, {0, 0}}; // [half][colour]
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const uint8_t* c = frame->getData() + (static_cast<size_t>(y) * W + x) * 4;
+                const int r = c[0], g = c[1], b = c[2];
+                seen[x < W / 2 ? 0 : 1][0] += r > 60 && g * 4 < r && b * 2 < r;
+                seen[x < W / 2 ? 0 : 1][1] += b > 60 && b > r + 40 && b > g + 40;
+            }
+        EXPECT_GT(seen[0][0], 15) << "crimson on the left hull";
+        EXPECT_LT(seen[0][1], 3) << "no cobalt on the left hull";
+        EXPECT_GT(seen[1][1], 15) << "cobalt on the right hull";
+        EXPECT_LT(seen[1][0], 3) << "no crimson on the right hull";
+    }
 }
 
 } // namespace
