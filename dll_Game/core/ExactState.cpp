@@ -19,6 +19,7 @@
 #include "core/Attribute.h"
 #include "core/GameChecksum.h"
 #include "core/GameState.h"
+#include "core/Player.h"
 #include "core/ModifierState.h"
 #include "core/Ship.h"
 #include "core/StateFields.h"
@@ -32,6 +33,7 @@
 #include "world/EntityType.h"
 #include "world/EntityState.h"
 #include "world/Group.h"
+#include "world/Message.h"
 #include "world/World.h"
 #include "foundation/FloatBits.h"
 
@@ -384,6 +386,65 @@ void placeSkins(Entity& e) {
     }
 }
 
+// The messages an entity holds for later ticks (a beam's hit lands on the
+// tick after it): a load without them loses that damage.
+void messageFields(StateFields& v, Entity& e) {
+    int32_t n = 0;
+    for (const Message* m = e.getMessages(); m; m = m->next)
+        ++n;
+    if (!v.count("messages", n, MAX_TICK_LIST))
+        return;
+    Message* head = nullptr;
+    Message** tail = &head;
+    const Message* m = e.getMessages();
+    for (int32_t i = 0; i < n && v.good(); ++i) {
+        Handle sender = m ? m->sender : Handle();
+        int32_t words[4] = {0, 0, 0, -1};
+        int32_t params[Message::NUM_PARAMETERS] = {};
+        if (m) {
+            words[0] = m->tickNo;
+            words[1] = m->type;
+            words[2] = m->tag;
+            words[3] = m->party;
+            for (int k = 0; k < Message::NUM_PARAMETERS; ++k)
+                params[k] = m->parameters[k].bits;
+            m = m->next;
+        }
+        handleFields(v, "sender", sender);
+        v.ints("tickNo.type.tag.party", words, 4);
+        // in lines of 50 words: a line holds at most 64
+        static_assert(Message::NUM_PARAMETERS % 50 == 0, "whole lines of words");
+        for (int k = 0; k < Message::NUM_PARAMETERS; k += 50)
+            v.ints("parameters", params + k, 50);
+        if (v.reading() && v.good()) {
+            Message* made = new Message(sender, words[1], words[0], params, Message::PARAMETER_BYTES);
+            made->tag = words[2];
+            made->party = words[3];
+            *tail = made;
+            tail = &made->next;
+        }
+    }
+    if (!v.reading())
+        return;
+    if (!v.good()) {
+        while (head) {
+            Message* next = head->next;
+            delete head;
+            head = next;
+        }
+        return;
+    }
+    // Beside any the load made; among equal ticks the newest comes first,
+    // so the saved list goes in from its end to keep its order.
+    std::vector<Message*> read;
+    for (Message* at = head; at; at = at->next)
+        read.push_back(at);
+    for (auto at = read.rbegin(); at != read.rend(); ++at) {
+        (*at)->next = nullptr;
+        e.receiveMessage(*at);
+    }
+}
+
 void entityFields(StateFields& v, Entity& e) {
     v.record("entity", e.getHandle().getId());
     // What the checksum's other words sum, named for the dump; the load
@@ -438,6 +499,7 @@ void entityFields(StateFields& v, Entity& e) {
     v.flag("moving", moving);
     if (v.reading())
         e.setMoving(moving);
+    messageFields(v, e);
     if (Ship* ship = Ship::of(&e))
         shipCarryFields(v, *ship);
     if (Sequence* seq = dynamic_cast<Sequence*>(e.getSpecific()))
@@ -475,6 +537,31 @@ void tickListFields(StateFields& v, GameState& g) {
         v.floats("position", w.position, 3);
         v.f32("radius", w.radius);
         v.f32("sight", w.sight);
+    }
+    // the parties' maintenance as the tick counted it: the next tick's
+    // producers read it before they count again
+    std::vector<int32_t> parties;
+    for (int32_t p = 0; p < GameState::MAX_PARTIES; ++p)
+        if (g.GetPlayer(p))
+            parties.push_back(p);
+    n = int32_t(parties.size());
+    if (!v.count("parties", n, GameState::MAX_PARTIES))
+        return;
+    if (v.reading())
+        parties.assign(size_t(n), -1);
+    for (int32_t& p : parties) {
+        Player* player = v.reading() ? nullptr : g.GetPlayer(p);
+        int32_t words[3] = {p, player ? player->maintenance : 0, player ? player->maintenanceLimit : 0};
+        v.ints("party.maintenance.limit", words, 3);
+        if (!v.reading() || !v.good())
+            continue;
+        player = g.GetPlayer(words[0]);
+        if (!player) {
+            v.fail();
+            return;
+        }
+        player->maintenance = words[1];
+        player->maintenanceLimit = words[2];
     }
 }
 
@@ -601,7 +688,7 @@ uint64_t textHash(const std::string& text) {
 // The layout of the records: raised whenever they change. A file of an
 // older layout (before the first, no version line at all) is passed over
 // and the match loads its units alone, as a save from before this file.
-enum { VERSION = 2 };
+enum { VERSION = 3 };
 
 // The version the file's first line names: 0 for a file from before the
 // versions (its first line a record), -1 when the line reads as neither.

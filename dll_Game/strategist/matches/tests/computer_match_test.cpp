@@ -237,6 +237,10 @@ const LaterSave LATER_SAVES[] = {
     {"duel", 1070, 1170, "reserved spots, shots in flight"},
     // four parties' fleets on their way
     {"melee", 400, 450, "four fleets"},
+    // a beam's hit waits in its target's messages for the next tick, and
+    // the strategists order ships at the load tick by the parties'
+    // maintenance, which the tick before counted
+    {"duel", 2000, 2020, "a hit due next tick, maintenance"},
 };
 
 TEST(ComputerMatchSaves, ASaveAtAnotherTickPlaysOnAsTheMatchNeverSaved) {
