@@ -48,6 +48,8 @@ public:
         UPGRADE_PRODUCE_HEAVY = 2,
         UPGRADE_MOTHER_PRODUCE_MEDIUM = 4
     };
+    // Every defined upgrade bit: a save's flags hold no other.
+    enum { ALL_UPGRADES = UPGRADE_LAB_HARVEST | UPGRADE_PRODUCE_HEAVY | UPGRADE_MOTHER_PRODUCE_MEDIUM };
     enum { NUM_ABILITIES = 6 };
     enum WeightClass { LIGHT = 1, MEDIUM = 2, HEAVY = 4 };
     enum {

@@ -5,6 +5,7 @@
 #include "shipai/ShipScript.h"
 
 #include "core/StateFields.h"
+#include "foundation/CheckedNumber.h"
 #include "foundation/File.h"
 #include "core/Ship.h"
 #include "world/World.h"
@@ -373,7 +374,10 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
         return true;
     }
     if (key == "shipLife" && l.numbers(31, v)) {
-        savedShipLife = v;
+        // Flags with a bit no upgrade has: the line does not read.
+        int32_t flags = 0;
+        if (CheckedNumber::parseInt(tokens[30].c_str(), 0, Ship::ALL_UPGRADES, flags))
+            savedShipLife = v;
         return true;
     }
     if (key == "shipHealth" && l.numbers(3, v)) {

@@ -5,7 +5,9 @@
 // starts a fresh Strategist.
 #include "strategist/Strategist.h"
 
+#include "foundation/CheckedNumber.h"
 #include "foundation/File.h"
+#include "core/Ship.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
 #include "strategist/Goals.h"
@@ -348,7 +350,9 @@ void Strategist::readState(File* file) {
             UnitInfo* u = new UnitInfo();
             Reader r{w};
             visitUnit(*u, r);
-            if (!r.ok || l.tokens.size() != w.size() + 1) {
+            // Flags with a bit no upgrade has: the line does not read.
+            if (!r.ok || l.tokens.size() != w.size() + 1 ||
+                !CheckedNumber::inRange(u->upgradeFlags, 0, Ship::ALL_UPGRADES)) {
                 delete u;
                 unit = nullptr;
                 continue;
@@ -397,7 +401,8 @@ void Strategist::readState(File* file) {
                 continue;
             }
             outpostBlueprints.push_back(b);
-        } else if (l.key == "upgrade" && w.size() >= 3 && (w[0] == 0 || w[0] == 1)) {
+        } else if (l.key == "upgrade" && w.size() >= 3 && (w[0] == 0 || w[0] == 1) &&
+                   CheckedNumber::inRange(w[2], 0, Ship::ALL_UPGRADES)) {
             (w[0] == 0 ? pendingUpgrades : upgradingShips)
                 .push_back({w[1] == -1 ? Handle() : Handle(-1, w[1]), w[2]});
         } else if (l.key == "trade" && l.tokens.size() == w.size() + 1 && dynamic_cast<TradeGoal*>(goal)) {

@@ -171,6 +171,44 @@ TEST_F(ShipHealingTest, AnEmbryoGrowsTowardItsBaseAndIsBornGrowing) {
     EXPECT_EQ(sh->lifeState, int(Ship::COMPLETE));
 }
 
+// The saved upgrade flags hold only the defined bits: a life line with
+// another does not read, and the ship keeps the flags it had.
+TEST_F(ShipHealingTest, SavedUpgradeFlagsWithAnUndefinedBitDoNotRead) {
+    const float at[3] = {0, 0, 0};
+    S* s = living(0, at);
+    Ship* sh = shipOf(s);
+    sh->upgradeFlags = Ship::ALL_UPGRADES;
+    const std::string path = sim.tree().path("life.txt");
+    {
+        File out(path.c_str(), File::WRITE, File::TEXT);
+        s->save(&out);
+        out.putLine("\t}");
+    }
+    const std::string good = sim.tree().read("life.txt");
+    const std::size_t line = good.find("shipLife");
+    ASSERT_NE(line, std::string::npos);
+    const std::size_t end = good.find('\n', line);
+    const std::size_t last = good.rfind(' ', end) + 1;
+    ASSERT_EQ(good.substr(last, end - last), "7");
+    for (const char* flags : {"8", "-1", "4294967303", "7"}) {
+        SCOPED_TRACE(flags);
+        std::string text = good;
+        text.replace(last, end - last, flags);
+        sim.tree().write("life.txt", text);
+        File in(path.c_str(), File::READ, File::TEXT);
+        AIScriptParams params;
+        params.entity = of(s);
+        params.stateFile = &in;
+        ShipScript* copy = static_cast<ShipScript*>(static_cast<AIScript*>(ShipScript::create(&params)));
+        ASSERT_NE(copy, nullptr);
+        sh->upgradeFlags = Ship::UPGRADE_LAB_HARVEST;
+        copy->start();
+        EXPECT_EQ(sh->upgradeFlags, std::string(flags) == "7" ? int32_t(Ship::ALL_UPGRADES)
+                                                              : int32_t(Ship::UPGRADE_LAB_HARVEST));
+        delete copy;
+    }
+}
+
 TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     const float at[3] = {0, 0, 0};
     S* s = living(0, at);

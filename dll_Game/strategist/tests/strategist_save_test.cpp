@@ -149,6 +149,31 @@ TEST_F(SaveTest, BlocksThatDoNotReadStartFresh) {
     }
 }
 
+// A unit's upgrade flags hold only the defined bits: a unit line with
+// another does not read.
+TEST_F(SaveTest, AUnitWithAnUndefinedUpgradeBitDoesNotRead) {
+    strategist();
+    for (const char* flags : {"8", "-1", "7"}) {
+        SCOPED_TRACE(flags);
+        Strategist* s = readBack(std::string("\t\tunit 1 2 3 4 5 ") + flags + " 1 0 0 0 -\n\t}\n");
+        EXPECT_EQ(s->unitTypes.size(), std::string(flags) == "7" ? 1u : 0u);
+        if (!s->unitTypes.empty()) {
+            EXPECT_EQ(s->unitTypes[0]->upgradeFlags, int32_t(Ship::ALL_UPGRADES));
+        }
+        delete s;
+    }
+    // Nor a ship's upgrade waiting or under way with such a bit.
+    for (const char* flags : {"8", "-1", "4"}) {
+        SCOPED_TRACE(flags);
+        Strategist* s =
+            readBack(std::string("\t\tupgrade 0 5 ") + flags + "\n\t\tupgrade 1 6 " + flags + "\n\t}\n");
+        const std::size_t n = std::string(flags) == "4" ? 1u : 0u;
+        EXPECT_EQ(s->pendingUpgrades.size(), n);
+        EXPECT_EQ(s->upgradingShips.size(), n);
+        delete s;
+    }
+}
+
 TEST_F(SaveTest, TwoRunsGiveTheSameGoalsAndOrders) {
     std::vector<std::string> runs[2];
     for (auto& run : runs) {
