@@ -270,6 +270,14 @@ public:
     // The service's answers to the cookies sent through link (request id to
     // cookie): each answered one is told to its negotiation and forgotten.
     void collectRelayAnswers(platform::XmppLink& link, std::map<int, int32_t>& requests);
+    // Sends each joiner's cookie (its value and the host it is for) through
+    // link to the service at `to`, with our public address (ip, publicPort),
+    // our private one and our relayed one where we have it; requests gets
+    // each sent request's id, and a cookie that could not be sent is
+    // answered at once as not relayed.
+    void offerCookies(platform::XmppLink& link, const std::string& to, const std::string& ns,
+                      const std::vector<std::pair<int32_t, std::string>>& cookies, uint32_t ip,
+                      unsigned publicPort, uint32_t localIp, std::map<int, int32_t>& requests);
     // A joiner's cookie as the service relays it (other machines wrote it):
     // "cookie" a 32-bit number in decimal, "public", "private" and "relay"
     // addresses "a.b.c.d:port"; false when the cookie does not read or no

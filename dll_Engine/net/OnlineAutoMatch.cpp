@@ -195,21 +195,7 @@ void AutoMatchClient::relayCookies(platform::XmppLink* link) {
         ip = localIp;
     // As the game list's cookies go, from this account, which the service
     // knows it matched with that host.
-    for (const auto& c : cookies) {
-        std::map<std::string, std::string> args = {
-            {"host", c.second},
-            {"cookie", std::to_string(c.first)},
-            {"public", platform::formatIpv4(ip) + ":" + std::to_string(port)},
-            {"private", platform::formatIpv4(localIp) + ":" + std::to_string(g.port)}};
-        const std::string relayed = g.relayOfferFor(c.first);
-        if (!relayed.empty())
-            args["relay"] = relayed;
-        const int n = link->request(service.settings.lobbyJid(), NS, "cookie", args, nullptr, true);
-        if (n >= 0)
-            cookieRequests[n] = c.first;
-        else
-            g.relayAnswered(c.first, 3);
-    }
+    g.offerCookies(*link, service.settings.lobbyJid(), NS, cookies, ip, port, localIp, cookieRequests);
     g.collectRelayAnswers(*link, cookieRequests);
     if (!hostingMatch)
         return;

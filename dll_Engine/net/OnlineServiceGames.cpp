@@ -204,20 +204,8 @@ void OnlineService::pumpGames() {
         following = false;
         nodeGames.clear();
     }
-    for (const auto& c : cookies) {
-        const uint32_t ip = g.publicIp ? g.publicIp : localIp;
-        const unsigned port = g.publicIp ? g.publicPort : unsigned(g.port);
-        std::map<std::string, std::string> args = {
-            {"host", c.second},
-            {"cookie", std::to_string(c.first)},
-            {"public", platform::formatIpv4(ip) + ":" + std::to_string(port)},
-            {"private", platform::formatIpv4(localIp) + ":" + std::to_string(g.port)}};
-        const std::string relayed = g.relayOfferFor(c.first);
-        if (!relayed.empty())
-            args["relay"] = relayed;
-        const int n = gamesLink->request(settings.lobbyJid(), LOBBY_NS, "cookie", args, nullptr, true);
-        cookieRequests[n] = c.first;
-    }
+    g.offerCookies(*gamesLink, settings.lobbyJid(), LOBBY_NS, cookies, g.publicIp ? g.publicIp : localIp,
+                   g.publicIp ? g.publicPort : unsigned(g.port), localIp, cookieRequests);
     g.collectRelayAnswers(*gamesLink, cookieRequests);
     // The relay server's credentials for this session.
     if (askRelay)

@@ -117,6 +117,26 @@ void Internal::collectRelayAnswers(platform::XmppLink& link, std::map<int, int32
     }
 }
 
+void Internal::offerCookies(platform::XmppLink& link, const std::string& to, const std::string& ns,
+                            const std::vector<std::pair<int32_t, std::string>>& cookies, uint32_t ip,
+                            unsigned publicPort, uint32_t localIp, std::map<int, int32_t>& requests) {
+    for (const auto& c : cookies) {
+        std::map<std::string, std::string> args = {
+            {"host", c.second},
+            {"cookie", std::to_string(c.first)},
+            {"public", platform::formatIpv4(ip) + ":" + std::to_string(publicPort)},
+            {"private", platform::formatIpv4(localIp) + ":" + std::to_string(port)}};
+        const std::string relayed = relayOfferFor(c.first);
+        if (!relayed.empty())
+            args["relay"] = relayed;
+        const int n = link.request(to, ns, "cookie", args, nullptr, true);
+        if (n >= 0)
+            requests[n] = c.first;
+        else
+            relayAnswered(c.first, 3);
+    }
+}
+
 void Internal::relayAnswered(int32_t cookie, int relay) {
     AutoMutex lock(mutex);
     auto it = negotiations.find(cookie);

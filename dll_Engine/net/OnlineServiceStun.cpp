@@ -1,5 +1,7 @@
 #include "net/OnlineServiceStun.h"
 
+#include "net/NetworkOrder.h"
+
 #include <cstring>
 
 namespace stun {
@@ -13,23 +15,10 @@ enum : uint16_t {
     OTHER_ADDRESS = 0x802C,
 };
 
-uint16_t get16(const uint8_t* p) {
-    return uint16_t((p[0] << 8) | p[1]);
-}
-
-uint32_t get32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, uint16_t(v >> 16));
-    put16(out, uint16_t(v));
-}
+using netorder::get16;
+using netorder::get32;
+using netorder::put16;
+using netorder::put32;
 
 void header(std::vector<uint8_t>& out, uint16_t type, const uint8_t transaction[12]) {
     put16(out, type);
