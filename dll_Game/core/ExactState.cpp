@@ -254,6 +254,24 @@ void firedFields(StateFields& v, EffectId& fired) {
 
 } // namespace
 
+void levelledFields(StateFields& v, Field* fields, int count) {
+    enum { UNION_WORDS = sizeof(Field::RangeValue) / 4 };
+    static_assert(sizeof(Field::RangeValue) % 4 == 0, "the field's values are whole words");
+    for (int i = 0; i < count && v.good(); ++i) {
+        Field& f = fields[i];
+        int32_t words[1 + UNION_WORDS] = {f.kind};
+        std::memcpy(words + 1, &f.range, sizeof f.range);
+        v.ints("field", words, 1 + UNION_WORDS);
+        if (v.reading() && v.good()) {
+            if (words[0] != f.kind) {
+                v.fail();
+                return;
+            }
+            std::memcpy(&f.range, words + 1, sizeof f.range);
+        }
+    }
+}
+
 void modifierStateFields(StateFields& v, ModifierState& m) {
     v.flag("active", m.active);
     int32_t words[7] = {m.origin, m.work1, m.work2, m.work3, m.runState, m.applicationTick, m.casterParty};
@@ -321,20 +339,7 @@ void weaponFields(StateFields& v, Weapon& w) {
     v.f32("workTime", w.workTime);
     v.i32("workCount", w.workCount);
     handleFields(v, "workTarget", w.workTarget);
-    enum { UNION_WORDS = sizeof(Field::RangeValue) / 4 };
-    static_assert(sizeof(Field::RangeValue) % 4 == 0, "the field's values are whole words");
-    for (Field& f : w.fields) {
-        int32_t words[1 + UNION_WORDS] = {f.kind};
-        std::memcpy(words + 1, &f.range, sizeof f.range);
-        v.ints("field", words, 1 + UNION_WORDS);
-        if (v.reading() && v.good()) {
-            if (words[0] != f.kind) {
-                v.fail();
-                return;
-            }
-            std::memcpy(&f.range, words + 1, sizeof f.range);
-        }
-    }
+    levelledFields(v, w.fields, int(sizeof w.fields / sizeof w.fields[0]));
 }
 
 // What a ship's set text rounds (its hit points and blood are whole there)

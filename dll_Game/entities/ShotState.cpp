@@ -141,23 +141,6 @@ void particleFields(StateFields& v, Particle& p) {
     p.next = &p.states[at[2]];
 }
 
-void levelledFields(StateFields& v, Field* fields, int count) {
-    enum { UNION_WORDS = sizeof(Field::RangeValue) / 4 };
-    for (int i = 0; i < count && v.good(); ++i) {
-        Field& f = fields[i];
-        int32_t words[1 + UNION_WORDS] = {f.kind};
-        std::memcpy(words + 1, &f.range, sizeof f.range);
-        v.ints("field", words, 1 + UNION_WORDS);
-        if (v.reading() && v.good()) {
-            if (words[0] != f.kind) {
-                v.fail();
-                return;
-            }
-            std::memcpy(&f.range, words + 1, sizeof f.range);
-        }
-    }
-}
-
 } // namespace
 
 void WeaponEntity::stateFields(StateFields& v) {
