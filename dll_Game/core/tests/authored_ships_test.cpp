@@ -185,7 +185,8 @@ TEST_F(AuthoredShipsTest, TheHaulersBodyCarriesItsDockingPipe) {
         ASSERT_NE(insideOf(s).dock.tagB, nullptr) << "the pipe's mouth";
         EXPECT_EQ(insideOf(s).dock.tagA->kind, DockingTag::PIPAK_START);
         EXPECT_EQ(insideOf(s).dock.tagB->kind, DockingTag::PIPAK_END);
-        EXPECT_EQ(insideOf(s).dock.tagA->tag->getBone(), unit->getBody()->getBone(0)) << "the unit's own tags";
+        EXPECT_EQ(insideOf(s).dock.tagA->tag->getBone(), unit->getBody()->getBone(0))
+            << "the unit's own tags";
         EXPECT_NEAR(s->tagDistance(), 1.0f, 0.05f) << "the pipe's length";
     }
     EXPECT_TRUE(shown().empty()) << shown().front();
