@@ -188,20 +188,19 @@ TEST(OnlineBehindNat, TheRouterTestSeesTheNatAndAGuestJoinsThroughTheNegotiation
         "mStartNatDetection()\n"
         "expect('NAT_DONE')\n"
         "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
-        "expect(\"slot(2) and slot(2).NAME == 'Gus' and 1\", 12000)\n"
+        "expect(\"slot(2) and slot(2).NAME == 'Gus' and 1\", 30000)\n"
         "mRunnerPrint('host sees Gus')\n"
         "expect(\"heard('joined')\", 20000)\n";
     const std::string guest = std::string(onlineruns::LOGIN) + "login('gus." + net.tag +
                               "@example.org', 'Gus')\n" +
                               "mSearchForGames(SFG_INET)\n"
-                              "expect('Runner_FirstGame()', 12000)\n"
+                              "expect('Runner_FirstGame()', 30000)\n"
                               "key = Runner_FirstGame()\n"
                               "mRunnerPrint('listed ' .. key)\n"
                               "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
                               "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
                               "mRunnerPrint('joined')\n"
-                              "mSendChatMsg('joined')\n"
-                              "mRunnerPoll(100)\n"
+                              "lastWord('joined')\n"
                               "mSearchForGames(SFG_NONE)\n";
     PlayerTree hostTree, guestTree;
     hostTree.prefix = net.in(net.home);
@@ -251,20 +250,19 @@ TEST(OnlineBehindNat, AnAutomaticMatchAcrossTheRouterIsJoinedThroughTheNegotiati
                "mRegisterEventCallback('inet_automatch_host', 'OnHost')\n"
                "mRegisterEventCallback('inet_automatch_client', 'OnClient')\n"
                "mStartAutoMatch(2, 'crossing')\n"
-               "expect('role', 12000)\n"
+               "expect('role', 30000)\n"
                "mRunnerPrint(role)\n"
                "if strsub(role, 1, 4) == 'host' then\n"
                "  if not mHostMultiPlayerGame('crossing', {AUTOMATCHING = 1}) then mRunnerFail('hosting') "
                "end\n"
-               "  expect(\"slot(2) and slot(2).NAME ~= '' and 1\", 12000)\n"
+               "  expect(\"slot(2) and slot(2).NAME ~= '' and 1\", 30000)\n"
                "  mRunnerPrint('host sees ' .. slot(2).NAME)\n"
                "  expect(\"heard('joined')\", 20000)\n"
                "else\n"
                "  if not mJoinGame('automatching') then mRunnerFail('join') end\n"
-               "  expect('slot(2) and mGetMyInfo().SLOT == 2', 12000)\n"
+               "  expect('slot(2) and mGetMyInfo().SLOT == 2', 30000)\n"
                "  mRunnerPrint('joined the host')\n"
-               "  mSendChatMsg('joined')\n"
-               "  mRunnerPoll(100)\n"
+               "  lastWord('joined')\n"
                "end\n";
     };
     PlayerTree homeTree, wanTree;
@@ -310,7 +308,7 @@ TEST(OnlineBehindNat, TwoPlayersBehindSymmetricNatsMeetThroughTheRelayServer) {
         "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
         "expect(\"slot(2) and slot(2).NAME == 'Gus' and 1\", 30000)\n"
         "mRunnerPrint('host sees Gus')\n"
-        "mRunnerPoll(300)\n";
+        "expect(\"heard('joined')\", 30000)\n";
     const std::string guest =
         std::string(onlineruns::LOGIN) + "login('gus." + net.tag + "@example.org', 'Gus')\n" +
         "function OnConsole(level, text)\n"
@@ -318,12 +316,13 @@ TEST(OnlineBehindNat, TwoPlayersBehindSymmetricNatsMeetThroughTheRelayServer) {
         "end\n"
         "mRegisterEventCallback('console_output', 'OnConsole')\n"
         "mSearchForGames(SFG_INET)\n"
-        "expect('Runner_FirstGame()', 12000)\n"
+        "expect('Runner_FirstGame()', 30000)\n"
         "key = Runner_FirstGame()\n"
         "mRunnerPrint('listed ' .. key)\n"
         "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
         "expect('slot(2) and mGetMyInfo().SLOT == 2', 30000)\n"
         "mRunnerPrint('joined')\n"
+        "lastWord('joined')\n"
         "mSearchForGames(SFG_NONE)\n";
     PlayerTree hostTree, guestTree;
     hostTree.prefix = net.in(net.home);
@@ -369,18 +368,19 @@ TEST(OnlineBehindNat, AnAutomaticMatchBetweenSymmetricNatsWithoutARouterTestMeet
                "mRegisterEventCallback('inet_automatch_host', 'OnHost')\n"
                "mRegisterEventCallback('inet_automatch_client', 'OnClient')\n"
                "mStartAutoMatch(2, 'crossing')\n"
-               "expect('role', 12000)\n"
+               "expect('role', 30000)\n"
                "mRunnerPrint(role)\n"
                "if strsub(role, 1, 4) == 'host' then\n"
                "  if not mHostMultiPlayerGame('crossing', {AUTOMATCHING = 1}) then mRunnerFail('hosting') "
                "end\n"
                "  expect(\"slot(2) and slot(2).NAME ~= '' and 1\", 30000)\n"
                "  mRunnerPrint('host sees ' .. slot(2).NAME)\n"
-               "  mRunnerPoll(300)\n"
+               "  expect(\"heard('joined')\", 30000)\n"
                "else\n"
                "  if not mJoinGame('automatching') then mRunnerFail('join') end\n"
                "  expect('slot(2) and mGetMyInfo().SLOT == 2', 30000)\n"
                "  mRunnerPrint('joined the host')\n"
+               "  lastWord('joined')\n"
                "end\n";
     };
     PlayerTree homeTree, otherTree;
