@@ -154,7 +154,6 @@ public:
     static void executeModifier(SpecificEntity* entity, int modifier);
     static void removeModifiers(Entity* entity, ModifierState* states);
     static void removeModifier(SpecificEntity* entity, int modifier);
-    static void updateModifierGenetics(SpecificEntity*, ModifierState*) {}
 
     // ---- the tables (the extern tables fill them) ----
     static AbilityInfo abilityInfos[MAX_ABILITIES];

@@ -520,11 +520,11 @@ void MGameOrderDispatcher::SetOrderState(int state, int button) {
         DispatchOrderSTORE(selection);
         break;
     case PRODUCE_ORDER_BUTTON:
-        gui->SetProduceMeni(1, firstOf(selection));
+        gui->SetProduceMenu(1, firstOf(selection));
         gEventReactor.postEvent("EACTIVATE_PRODUCE_MENU");
         break;
     case HEAL_ORDER_BUTTON:
-    case TEHNO_HEAL_ORDER_BUTTON:
+    case TECHNO_HEAL_ORDER_BUTTON:
         DispatchOrderHEAL(selection, on);
         break;
     case STOP_ORDER_BUTTON:

@@ -279,7 +279,7 @@ int mGetProductionMenuList(lua_State* L) {
 }
 
 int mCloseProductionMenu(lua_State*) {
-    collector()->SetProduceMeni(0, Handle::dummy());
+    collector()->SetProduceMenu(0, Handle::dummy());
     return 0;
 }
 
@@ -853,7 +853,7 @@ const struct {
     {"TRADING_RESUME", 2},
     {"FRIEND_BUTTON", FRIEND_BUTTON},
     {"NEUTRAL_BUTTON", NEUTRAL_BUTTON},
-    {"BACK_SHIP_RENDER_PANNEL", BACK_SHIP_RENDER_PANNEL},
+    {"BACK_SHIP_RENDER_PANNEL", BACK_SHIP_RENDER_PANEL},
     {"SPACE_SHIP_NAME_LABEL_1", SPACE_SHIP_NAME_LABEL_1},
     {"SPACE_SHIP_NAME_LABEL_2", SPACE_SHIP_NAME_LABEL_2},
     {"SPACE_SHIP_NAME_LABEL_3", SPACE_SHIP_NAME_LABEL_3},

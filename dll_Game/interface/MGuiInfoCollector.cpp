@@ -78,10 +78,10 @@ MGuiInfoCollector* MGuiInfoCollector::Instance() {
 }
 
 MGuiInfoCollector::MGuiInfoCollector() {
-    std::fill(std::begin(infoControls), std::end(infoControls), -1);
+    std::fill(std::begin(panels.controls), std::end(panels.controls), -1);
     for (int k = 0; k < NUM_ORDER_BITS; ++k)
-        shipOrderBits[ORDER_BITS[k]] = 1 << k;
-    orderPanelAlways = ALWAYS_SHOWN;
+        orderPanel.orderBits[ORDER_BITS[k]] = 1 << k;
+    orderPanel.always = ALWAYS_SHOWN;
 }
 
 MGuiInfoCollector::~MGuiInfoCollector() {
@@ -89,27 +89,26 @@ MGuiInfoCollector::~MGuiInfoCollector() {
         existing = nullptr;
     // The buttons are the GUI's: it deletes them once they are released.
     ReleaseItems();
-    shipOrderBits.clear();
+    orderPanel.orderBits.clear();
 }
 
 void MGuiInfoCollector::Initialize() {
-    ++initializations;
     lastAnnounceTick = 0;
     activePlayerID = -1;
     updateStamp = -1;
-    genePoolFilter = MSPECIAL_GENES;
+    modes.genePoolFilter = MSPECIAL_GENES;
     if (GameState* gs = GameState::current())
         activePlayerID = gs->GetActivePlayerID();
-    activeSelection.clear();
-    orderPanelShown = orderPanelEnabled = orderPanelChecked = 0;
+    selection.active.clear();
+    orderPanel.shown = orderPanel.enabled = orderPanel.checked = 0;
     // Window pixels to the 1280 x 1024 virtual screen; without a window the
     // window is that screen.
     ISystem* system = ISystem::instance();
     IWindow* window = system ? system->getWindow() : nullptr;
     const int width = window ? window->getWidth() : 0;
     const int height = window ? window->getHeight() : 0;
-    screenScaleX = width > 0 ? 1280.0f / float(width) : 1.0f;
-    screenScaleY = height > 0 ? 1024.0f / float(height) : 1.0f;
+    view.scaleX = width > 0 ? 1280.0f / float(width) : 1.0f;
+    view.scaleY = height > 0 ? 1024.0f / float(height) : 1.0f;
     ClearAll();
     Framework* fw = Framework::framework;
     MGameEvent::Instance()->Initialize(fw ? fw->world : nullptr);
@@ -127,45 +126,37 @@ void MGuiInfoCollector::ClearAll() {
         screen->ClearTempChilds();
     }
     updateStamp = 0;
-    produceMenu = 0;
-    fireMode = MFIRE_NORMAL;
-    factionFlag = 0;
-    geneMode = MGENE_MODE_1;
-    lastSelectionGroupIndex = 0;
-    std::fill(std::begin(lastGroupSizes), std::end(lastGroupSizes), 0);
-    for (Group& g : playerSelections)
+    orderPanel.produceMenu = 0;
+    modes.fire = MFIRE_NORMAL;
+    modes.faction = 0;
+    modes.gene = MGENE_MODE_1;
+    std::fill(std::begin(selection.lastGroupSizes), std::end(selection.lastGroupSizes), 0);
+    for (Group& g : selection.groups)
         g.clear();
-    activeSelection.clear();
+    selection.active.clear();
     MGameOrderDispatcher::Instance()->InitGameOrderDispatcher();
     Countdown::Instance()->stop();
-    grantedAssistance.clear();
-    diplomacyList.clear();
+    diplomacy.assistance.clear();
+    diplomacy.list.clear();
 }
 
 // ---- selections ----
 
 void MGuiInfoCollector::NewSelection(Group* group) {
-    activeSelection.clear();
+    selection.active.clear();
     if (group)
-        activeSelection.add(group);
-    lastSelectionGroupIndex = 0;
-}
-
-void MGuiInfoCollector::AddToSelection(Group* group) {
-    if (group)
-        activeSelection.add(group);
-    lastSelectionGroupIndex = 0;
+        selection.active.add(group);
 }
 
 void MGuiInfoCollector::SetPotentialSelection(Group* group) {
-    potentialSelection.clear();
+    selection.potential.clear();
     if (group)
-        potentialSelection.add(group);
+        selection.potential.add(group);
 }
 
 void MGuiInfoCollector::postSelection(int operation) {
     Framework* fw = Framework::framework;
-    Group& current = playerSelections[0];
+    Group& current = selection.groups[0];
     if (!fw || !fw->messenger || current.isEmpty() || !fw->messenger->hasListeners(EVENT_MOUSE_SELECTION))
         return;
     const Handle first = current.getMember(0);
@@ -178,7 +169,7 @@ void MGuiInfoCollector::SetPlayerSelection(Group& group, int index) {
     if (!validSelection(index))
         return;
     KeepOwnLiveShips(group);
-    Group& target = playerSelections[index];
+    Group& target = selection.groups[index];
     target.clear();
     target.add(&group);
     if (index == 0)
@@ -189,7 +180,7 @@ void MGuiInfoCollector::AddToPlayerSelection(Group& group, int index) {
     if (!validSelection(index))
         return;
     KeepOwnLiveShips(group);
-    Group& target = playerSelections[index];
+    Group& target = selection.groups[index];
     bool added = false;
     for (int i = 0; i < group.getSize(); ++i) {
         const Handle h = group.getMember(i);
@@ -206,9 +197,9 @@ void MGuiInfoCollector::AddToPlayerSelection(Group& group, int index) {
 
 int MGuiInfoCollector::SelectionID(const Handle& h) const {
     for (int n = 1; n < NUM_GROUPS; ++n)
-        if (playerSelections[n].isMember(h))
+        if (selection.groups[n].isMember(h))
             return n;
-    return playerSelections[0].isMember(h) ? 0 : -1;
+    return selection.groups[0].isMember(h) ? 0 : -1;
 }
 
 int MGuiInfoCollector::ShipInSelection(const Handle& h, const Group* group) const {
@@ -243,12 +234,12 @@ Handle MGuiInfoCollector::GetHandleFromToken(const char* text) const {
     if (!text)
         return Handle::dummy();
     if (LineTokens::sameNoCase(text, "mouse") || !strcmp(text, "-1"))
-        return potentialSelection.getSize() == 1 ? potentialSelection.getMember(0) : Handle::dummy();
+        return selection.potential.getSize() == 1 ? selection.potential.getMember(0) : Handle::dummy();
     if (LineTokens::sameNoCase(text, "selection")) {
-        if (activeSelection.getSize() == 1)
-            return activeSelection.getMember(0);
-        if (playerSelections[0].getSize() == 1)
-            return playerSelections[0].getMember(0);
+        if (selection.active.getSize() == 1)
+            return selection.active.getMember(0);
+        if (selection.groups[0].getSize() == 1)
+            return selection.groups[0].getMember(0);
         return Handle::dummy();
     }
     // An entity named by id; the world finds its slot at first use.
@@ -273,9 +264,9 @@ int MGuiInfoCollector::VisibleInPool(int kind, int index, int level, int countIn
         return 1;
     if (Attribute::isItem(kind, index))
         return 0;
-    if (genePoolFilter == MNO_GENES)
+    if (modes.genePoolFilter == MNO_GENES)
         return 0;
-    if (genePoolFilter == MSPECIAL_GENES)
+    if (modes.genePoolFilter == MSPECIAL_GENES)
         return level == highestLevel ? 1 : 0;
     GameState* gs = GameState::current();
     const DNA* blueprints =
@@ -288,11 +279,11 @@ int MGuiInfoCollector::VisibleInPool(int kind, int index, int level, int countIn
 }
 
 int MGuiInfoCollector::GetShipOrderBit(const char* name) {
-    return name ? shipOrderBits[name] : 0;
+    return name ? orderPanel.orderBits[name] : 0;
 }
 
 const char* MGuiInfoCollector::GetShipOrderName(int bit) const {
-    for (const auto& entry : shipOrderBits)
+    for (const auto& entry : orderPanel.orderBits)
         if (entry.second == bit && bit != 0)
             return entry.first.c_str();
     return nullptr;
@@ -305,7 +296,7 @@ int MGuiInfoCollector::SetInfoControlID(int index, int controlId) {
         return 0;
     MGUIInterface* gui = MGUIInterface::Existing();
     MBaseControl* control = gui ? gui->GetControl(controlId) : nullptr;
-    infoControls[index] = control ? controlId : -1;
+    panels.controls[index] = control ? controlId : -1;
     // The battle view is the screen whose edges pan the camera.
     if (control && index == MAIN_GAME_SCREEN)
         gui->SetMainScreenControl(control);
@@ -313,11 +304,11 @@ int MGuiInfoCollector::SetInfoControlID(int index, int controlId) {
 }
 
 MBaseControl* MGuiInfoCollector::GetInfoControl(int index) const {
-    if (!validControl(index) || infoControls[index] < 0)
+    if (!validControl(index) || panels.controls[index] < 0)
         return nullptr;
     // By id: a control the GUI removed or reloaded is simply not found.
     MGUIInterface* gui = MGUIInterface::Existing();
-    return gui ? gui->GetControl(infoControls[index]) : nullptr;
+    return gui ? gui->GetControl(panels.controls[index]) : nullptr;
 }
 
 void MGuiInfoCollector::RemoveGenesFrame(int index) {
@@ -340,13 +331,13 @@ void MGuiInfoCollector::HideBattleView() {
 // ---- play area ----
 
 void MGuiInfoCollector::SetGamePlayArea(const MCore::MSmartPtr<MCore::MCollision::MBox>& box) {
-    if (gamePlayArea.get() != box.get())
-        gamePlayArea = box;
-    GetMiniMapInfo().reset(gamePlayArea.get(), activePlayerID);
+    if (view.playArea.get() != box.get())
+        view.playArea = box;
+    GetMiniMapInfo().reset(view.playArea.get(), activePlayerID);
 }
 
 int MGuiInfoCollector::IsObjectInGamePlayArea(const float* p) const {
-    const MCore::MCollision::MBox* box = gamePlayArea.get();
+    const MCore::MCollision::MBox* box = view.playArea.get();
     if (!box)
         return 0;
     const MMath::MVector3& lo = box->GetMin();
@@ -354,8 +345,8 @@ int MGuiInfoCollector::IsObjectInGamePlayArea(const float* p) const {
     return lo.x < p[0] && p[0] < hi.x && lo.y < p[1] && p[1] < hi.y && lo.z < p[2] && p[2] < hi.z ? 1 : 0;
 }
 
-void MGuiInfoCollector::ClippPointToGamePlayArea(float* p) const {
-    const MCore::MCollision::MBox* box = gamePlayArea.get();
+void MGuiInfoCollector::ClipPointToGamePlayArea(float* p) const {
+    const MCore::MCollision::MBox* box = view.playArea.get();
     if (!box)
         return;
     const MMath::MVector3& lo = box->GetMin();
@@ -366,8 +357,8 @@ void MGuiInfoCollector::ClippPointToGamePlayArea(float* p) const {
 }
 
 MPoint MGuiInfoCollector::GetCoordinate(const MPoint& source) const {
-    auto it = coordinates.find({source.x, source.y});
-    return it == coordinates.end() ? MPoint(0, 0) : it->second;
+    auto it = view.coordinates.find({source.x, source.y});
+    return it == view.coordinates.end() ? MPoint(0, 0) : it->second;
 }
 
 } // namespace MsGUI

@@ -71,7 +71,7 @@ enum MINFOCONTROLS {
     STORE_ORDER_BUTTON = 20,
     PRODUCE_ORDER_BUTTON = 21,
     HEAL_ORDER_BUTTON = 22,
-    TEHNO_HEAL_ORDER_BUTTON = 23,
+    TECHNO_HEAL_ORDER_BUTTON = 23,
     HARVEST_ORDER_BUTTON = 24,
     STOP_ORDER_BUTTON = 25,
     HOLD_FIRE_ORDER_BUTTON = 26,
@@ -92,11 +92,11 @@ enum MINFOCONTROLS {
     INQ_AB_2_BUTTON = 41,
     MIL_AB_3_BUTTON = 42,
     BUILTIN_ABILITY_ORDER_BUTTON = 44,
-    LABARATORY_FRAME = 45,
+    LABORATORY_FRAME = 45,
     LAB_SPECIAL_ITEM_GENES = 46,
     LAB_SHIP_LEFT = 47,
     LAB_SHIP_RIGHT = 48,
-    LAB_FLEET_PANNEL = 49,
+    LAB_FLEET_PANEL = 49,
     EMPTY_GENE_SLOT_TEMPLATE = 50,
     EMPTY_GENE_SLOT_TEMPLATE_SMALL = 51,
     GENE_TOOLTIP_TEMPLATE = 52,
@@ -116,8 +116,8 @@ enum MINFOCONTROLS {
     NOTIFY_STARMAP_ACTIVATED = 66,
     FRIEND_BUTTON = 67,
     NEUTRAL_BUTTON = 68,
-    FLEET_PANNEL_TOOLTIP = 69,
-    BACK_SHIP_RENDER_PANNEL = 70,
+    FLEET_PANEL_TOOLTIP = 69,
+    BACK_SHIP_RENDER_PANEL = 70,
     SPACE_SHIP_NAME_LABEL_1 = 71,
     SPACE_SHIP_NAME_LABEL_2 = 72,
     SPACE_SHIP_NAME_LABEL_3 = 73,
@@ -172,7 +172,7 @@ public:
     // (a token naming nothing as a word that names nothing), blank-joined.
     std::string ResolveCheat(const char* line) const;
     // The last line handed to the console.
-    const std::string& getLastCheat() const { return lastCheat; }
+    const std::string& getLastCheat() const { return debug.lastCheat; }
     int getUpdates() const { return updates; }
 
     // ---- debug displays switched from Lua (the battle view reads them) ----
@@ -189,15 +189,15 @@ public:
         DBG_PARTICLE,
         NUM_DEBUG_DRAW
     };
-    bool GetDebugDraw(int flag) const { return flag >= 0 && flag < NUM_DEBUG_DRAW && debugDraw[flag]; }
+    bool GetDebugDraw(int flag) const { return flag >= 0 && flag < NUM_DEBUG_DRAW && debug.draw[flag]; }
     void SetDebugDraw(int flag, bool on) {
         if (flag >= 0 && flag < NUM_DEBUG_DRAW)
-            debugDraw[flag] = on;
+            debug.draw[flag] = on;
     }
-    int GetGridFlag() const { return gridFlag; }
-    void SetGridFlag(int on) { gridFlag = on; }
-    int GetDebugPanelIndex() const { return debugPanelIndex; }
-    void SetDebugPanelIndex(int index) { debugPanelIndex = index; }
+    int GetGridFlag() const { return debug.grid; }
+    void SetGridFlag(int on) { debug.grid = on; }
+    int GetDebugPanelIndex() const { return debug.panelIndex; }
+    void SetDebugPanelIndex(int index) { debug.panelIndex = index; }
     int getUpdateStamp() const { return updateStamp; }
 
     // ---- selections (a group argument is read, never kept) ----
@@ -205,45 +205,42 @@ public:
     // numbered groups, 6 to 10 spare.
     enum { NUM_SELECTIONS = 11, NUM_GROUPS = 6 };
     void NewSelection(Group* group);
-    void AddToSelection(Group* group);
     void SetPotentialSelection(Group* group);
     // Index outside 0..10: nothing happens (screens pass these numbers).
     void SetPlayerSelection(Group& group, int index);
     void AddToPlayerSelection(Group& group, int index);
-    Group* GetActiveSelection() { return &activeSelection; }
-    Group* GetPotentialSelection() { return &potentialSelection; }
+    Group* GetActiveSelection() { return &selection.active; }
+    Group* GetPotentialSelection() { return &selection.potential; }
     // Null outside 0..10.
     Group* GetPlayerSelection(int index) {
-        return validSelection(index) ? &playerSelections[index] : nullptr;
+        return validSelection(index) ? &selection.groups[index] : nullptr;
     }
     // The groups the player stores, 0 to 5; null for any other number.
-    Group* GetSelectionGroup(int n) { return n >= 0 && n < NUM_GROUPS ? &playerSelections[n] : nullptr; }
+    Group* GetSelectionGroup(int n) { return n >= 0 && n < NUM_GROUPS ? &selection.groups[n] : nullptr; }
     int SelectionID(const Handle& h) const;
     int ShipInSelection(const Handle& h, const Group* group) const;
     // Adds the local party's ships of that kind (MBATTLE_SELECTION) that are
     // not carcasses to the group.
     void GetBattleSelection(Group* group, int kind) const;
-    int GetLastSelectionGroupIndex() const { return lastSelectionGroupIndex; }
-    void SetLastSelectionGroupIndex(int index) { lastSelectionGroupIndex = index; }
-    Handle GetInspectedUnit() const { return inspectedUnit; }
-    void SetInspectedUnit(const Handle& h) { inspectedUnit = h; }
+    Handle GetInspectedUnit() const { return selection.inspected; }
+    void SetInspectedUnit(const Handle& h) { selection.inspected = h; }
 
     // ---- tokens of the Lua API ----
     Handle GetHandleFromToken(const char* text) const;
     int GetPlayerFromToken(const char* text) const;
 
     // ---- modes and panel state ----
-    int GetFireMode() const { return fireMode; }
-    void SetFireMode(int mode) { fireMode = mode; }
-    void ToggleSpecialFireMode() { fireMode = fireMode == MFIRE_SPECIAL ? MFIRE_NORMAL : MFIRE_SPECIAL; }
-    int GetGeneMode() const { return geneMode; }
-    void SetGeneMode(int mode) { geneMode = mode; }
-    void ToggleGeneMode() { geneMode = geneMode == MGENE_MODE_1 ? MGENE_MODE_2 : MGENE_MODE_1; }
-    int GetFactionFlag() const { return factionFlag; }
-    void SetFactionFlag(int flag) { factionFlag = flag; }
-    void ToggleFactionFlag() { factionFlag = factionFlag == 0 ? 1 : factionFlag == 1 ? 2 : 0; }
-    void SetGenePoolFilterType(int filter) { genePoolFilter = filter; }
-    int GetGenePoolFilterType() const { return genePoolFilter; }
+    int GetFireMode() const { return modes.fire; }
+    void SetFireMode(int mode) { modes.fire = mode; }
+    void ToggleSpecialFireMode() { modes.fire = modes.fire == MFIRE_SPECIAL ? MFIRE_NORMAL : MFIRE_SPECIAL; }
+    int GetGeneMode() const { return modes.gene; }
+    void SetGeneMode(int mode) { modes.gene = mode; }
+    void ToggleGeneMode() { modes.gene = modes.gene == MGENE_MODE_1 ? MGENE_MODE_2 : MGENE_MODE_1; }
+    int GetFactionFlag() const { return modes.faction; }
+    void SetFactionFlag(int flag) { modes.faction = flag; }
+    void ToggleFactionFlag() { modes.faction = modes.faction == 0 ? 1 : modes.faction == 1 ? 2 : 0; }
+    void SetGenePoolFilterType(int filter) { modes.genePoolFilter = filter; }
+    int GetGenePoolFilterType() const { return modes.genePoolFilter; }
     // Whether the laboratory lists a gene of that kind, index and level.
     int VisibleInPool(int kind, int index, int level, int countInPool, int highestLevel) const;
 
@@ -251,22 +248,19 @@ public:
     int GetActivePlayerID() const { return activePlayerID; }
     void SetActivePlayerID(int party) { activePlayerID = party; }
     // The production menu: its state (0 closed) and the producing ship.
-    void SetProduceMeni(int state, const Handle& ship) {
-        produceMenu = state;
-        produceMenuShip = ship;
+    void SetProduceMenu(int state, const Handle& ship) {
+        orderPanel.produceMenu = state;
+        orderPanel.produceShip = ship;
     }
     int GetProduceMenu(Handle& ship) const {
-        ship = produceMenuShip;
-        return produceMenu;
+        ship = orderPanel.produceShip;
+        return orderPanel.produceMenu;
     }
-    void SetProduceMenu(bool open, const Handle& ship) { SetProduceMeni(open ? 1 : 0, ship); }
-    void SetShipInLabView(const Handle& ship) { labViewShip = ship; }
-    Handle GetShipInLabView() const { return labViewShip; }
 
-    int GetOrderPanelAlways() const { return orderPanelAlways; }
-    int GetOrderPanelShown() const { return orderPanelShown; }
-    int GetOrderPanelEnabled() const { return orderPanelEnabled; }
-    int GetOrderPanelChecked() const { return orderPanelChecked; }
+    int GetOrderPanelAlways() const { return orderPanel.always; }
+    int GetOrderPanelShown() const { return orderPanel.shown; }
+    int GetOrderPanelEnabled() const { return orderPanel.enabled; }
+    int GetOrderPanelChecked() const { return orderPanel.checked; }
     // The button bit of an order name; an unknown name gains an entry of 0.
     int GetShipOrderBit(const char* name);
     // The order name whose bit is that one; null when none.
@@ -285,12 +279,12 @@ public:
 
     // ---- play area and camera ----
     void SetGamePlayArea(const MCore::MSmartPtr<MCore::MCollision::MBox>& box);
-    MCore::MSmartPtr<MCore::MCollision::MBox> GetGamePlayArea() const { return gamePlayArea; }
+    MCore::MSmartPtr<MCore::MCollision::MBox> GetGamePlayArea() const { return view.playArea; }
     int IsObjectInGamePlayArea(const float* p) const;
-    void ClippPointToGamePlayArea(float* p) const;
+    void ClipPointToGamePlayArea(float* p) const;
     // The camera controller's camera, unless another one was set.
     PolarCamera* GetGameCamera() const;
-    void SetGameCamera(PolarCamera* camera) { gameCamera = camera; }
+    void SetGameCamera(PolarCamera* camera) { view.camera = camera; }
     // The camera's field of view; 0 without one.
     float GetGameCameraFOV() const;
     // The camera's interpolated viewing axis, the way it draws (-Z of its
@@ -300,7 +294,7 @@ public:
     // ---- visible objects, projection and picking ----
     void CollectCameraInfo();
     void AddObject(MGuiObjectInfo& record);
-    const std::map<Handle, MGuiObjectInfo>& GetVisibleObjects() const { return visibleObjects; }
+    const std::map<Handle, MGuiObjectInfo>& GetVisibleObjects() const { return view.visibleObjects; }
     // 1 when the record's screen point was computed.
     int ProjectGameObjectToScreen(PolarCamera* camera, MGuiObjectInfo& record, const MRectangle* rect);
     // The camera's interpolated projection and view, as OpenGL takes them.
@@ -326,16 +320,15 @@ public:
     int GetWorldCoordFromMiniMap(int x, int y, int width, int height, MMath::MVector3& out);
     ResourceHandle<Font> GetDefaultFont() { return GetMiniMapInfo().font; }
     MCursor3d* GetMoveCursor();
-    float GetScreenScaleX() const { return screenScaleX; }
-    float GetScreenScaleY() const { return screenScaleY; }
+    float GetScreenScaleX() const { return view.scaleX; }
 
     // The move cursor shows an accepted move for a few ticks.
     void ConfirmMove();
     int GetMoveConfirmCountdown();
 
     // ---- coordinate table, keyed by the source point ----
-    void AddCordinate(const MPoint& source, const MPoint& target) {
-        coordinates[{source.x, source.y}] = target;
+    void AddCoordinate(const MPoint& source, const MPoint& target) {
+        view.coordinates[{source.x, source.y}] = target;
     }
     MPoint GetCoordinate(const MPoint& source) const;
 
@@ -345,7 +338,7 @@ public:
         int dismissed = 0;
         int dismissTime = -1;
     };
-    std::map<int, Assistance>& GetAssistance() { return grantedAssistance; }
+    std::map<int, Assistance>& GetAssistance() { return diplomacy.assistance; }
 
     // The diplomacy list: offers and requests of the other parties.
     struct DiplomacyEntry {
@@ -354,7 +347,7 @@ public:
         bool handled = false;
         int time = 0; // whole seconds of play when handled
     };
-    std::vector<DiplomacyEntry>& GetDiplomacyList() { return diplomacyList; }
+    std::vector<DiplomacyEntry>& GetDiplomacyList() { return diplomacy.list; }
 
     // ---- the panels' items (MGuiInfoCollectorPanels.cpp) ----
     // The collection of one pass, run by Update after it raised the stamp;
@@ -366,12 +359,12 @@ public:
     void CollectAllWeaponsInfo(Ship& ship, std::map<int, MWeaponInfo>& weapons,
                                std::map<int, MWeaponInfo>& abilities);
     void CollectWeaponInfo(const Weapon* weapon, MWeaponInfo& info);
-    void CollectAbilitiyInfo(Ship& ship, MWeaponInfo& info);
+    void CollectAbilityInfo(Ship& ship, MWeaponInfo& info);
     // Not part of the pass: the panels list no modifiers.
     void CollectAllModifier(Ship& ship, std::map<int, MWeaponInfo>& modifiers);
     // One call per selected own ship, after ClearOrderPanelMasks.
-    void CollectShipOrderPannels(MShipInfo& info);
-    void ClearOrderPanelMasks() { orderPanelShown = orderPanelEnabled = orderPanelChecked = 0; }
+    void CollectShipOrderPanels(MShipInfo& info);
+    void ClearOrderPanelMasks() { orderPanel.shown = orderPanel.enabled = orderPanel.checked = 0; }
     void UpdateOrderPanel(int force);
 
     // Pruning: entries the current pass did not refresh go, their buttons
@@ -381,13 +374,13 @@ public:
     int ClearShipMap(std::map<Handle, MShipInfo>& ships);
     int ClearGeneMap(std::map<int, MGeneInfo>& genes);
     int ClearWeaponMap(std::map<int, MWeaponInfo>& weapons);
-    void ClearInfoMaps() { ClearPlayerMap(playerInfos); }
+    void ClearInfoMaps() { ClearPlayerMap(panels.players); }
 
     // Lookups; null when none.
     MPlayerInfo* GetPlayerInfo(int id);
     // The player's entry made when missing.
-    MPlayerInfo& PlayerInfo(int id) { return playerInfos[id]; }
-    const std::map<int, MPlayerInfo>& GetPlayers() const { return playerInfos; }
+    MPlayerInfo& PlayerInfo(int id) { return panels.players[id]; }
+    const std::map<int, MPlayerInfo>& GetPlayers() const { return panels.players; }
     MShipInfo* FindShip(const Handle& ship, int& player);
     Gene* FindGene(int geneId, int& where);
     Gene* FindGene2(int geneId, int player);
@@ -432,7 +425,7 @@ public:
     void UpdateProjectiles();
     void SortProjectiles();
     void ClearProjectiles();
-    const std::map<Handle, MProjectileInfo>& GetProjectiles() const { return projectileInfos; }
+    const std::map<Handle, MProjectileInfo>& GetProjectiles() const { return panels.projectiles; }
 
 private:
     MGuiInfoCollector();
@@ -484,53 +477,80 @@ private:
     // Adds the nearest ship or solid body under a virtual-screen point.
     void GetIntersection(float x, float y, Group* group);
 
-    Handle inspectedUnit;
-    int lastAnnounceTick = 0;
-    float screenScaleX = 1.0f;
-    float screenScaleY = 1.0f;
+    // ---- the collector's state, by concern ----
+    // The party shown, the pass's stamp and the passes run.
     int activePlayerID = -1;
     int updateStamp = 0;
-    int genePoolFilter = MSPECIAL_GENES;
-    int infoControls[NUM_INFO_CONTROLS];
-    std::map<std::pair<int, int>, MPoint> coordinates;
-    Group activeSelection;
-    Group potentialSelection;
-    Group playerSelections[NUM_SELECTIONS];
-    int orderPanelShown = 0;
-    int orderPanelEnabled = 0;
-    int orderPanelChecked = 0;
-    int orderPanelAlways = 0;
-    Handle labViewShip;
-    Handle produceMenuShip;
-    int produceMenu = 0;
-    int fireMode = MFIRE_NORMAL;
-    int geneMode = MGENE_MODE_1;
-    MCore::MSmartPtr<MCore::MCollision::MBox> gamePlayArea;
-    int lastSelectionGroupIndex = 0;
-    int lastGroupSizes[NUM_GROUPS] = {};
-    int factionFlag = 0;
-    std::map<std::string, int> shipOrderBits;
-    std::map<int, Assistance> grantedAssistance;
-    std::map<int, MPlayerInfo> playerInfos;
-    std::map<Handle, MProjectileInfo> projectileInfos;
-    std::map<Handle, int> selectionIndex;
-    // Gene tooltip control ids by kind + 256 x index.
-    std::map<int, int> geneTooltips;
-
-    std::vector<DiplomacyEntry> diplomacyList;
-
-    std::map<Handle, MGuiObjectInfo> visibleObjects;
-    std::unique_ptr<MGuiMiniMapInfo> miniMap;
-    MCore::MSmartPtr<MCursor3d> moveCursor;
-
-    bool debugDraw[NUM_DEBUG_DRAW] = {};
-    int gridFlag = 0;
-    int debugPanelIndex = 0;
-
-    PolarCamera* gameCamera = nullptr;
-    int initializations = 0;
     int updates = 0;
-    std::string lastCheat;
+    // The tick of the last under-attack announcement.
+    int lastAnnounceTick = 0;
+
+    // The selection groups, the active and potential selection and the unit
+    // whose details are shown.
+    struct SelectionState {
+        Group active;
+        Group potential;
+        Group groups[NUM_SELECTIONS];
+        int lastGroupSizes[NUM_GROUPS] = {};
+        // Each member's groups (bits), rebuilt once a pass.
+        std::map<Handle, int> index;
+        Handle inspected;
+    } selection;
+
+    // The order panel's button masks, the order names' bits and the
+    // production menu.
+    struct OrderPanelState {
+        int shown = 0;
+        int enabled = 0;
+        int checked = 0;
+        int always = 0;
+        std::map<std::string, int> orderBits;
+        int produceMenu = 0;
+        Handle produceShip;
+    } orderPanel;
+
+    // The screens' modes.
+    struct ModeState {
+        int fire = MFIRE_NORMAL;
+        int gene = MGENE_MODE_1;
+        int faction = 0;
+        int genePoolFilter = MSPECIAL_GENES;
+    } modes;
+
+    // The play area, the camera, what it sees and the minimap.
+    struct ViewState {
+        float scaleX = 1.0f;
+        float scaleY = 1.0f;
+        MCore::MSmartPtr<MCore::MCollision::MBox> playArea;
+        PolarCamera* camera = nullptr;
+        std::map<Handle, MGuiObjectInfo> visibleObjects;
+        std::map<std::pair<int, int>, MPoint> coordinates;
+        std::unique_ptr<MGuiMiniMapInfo> miniMap;
+        MCore::MSmartPtr<MCursor3d> moveCursor;
+    } view;
+
+    // The registered controls and the panels' items.
+    struct PanelState {
+        int controls[NUM_INFO_CONTROLS];
+        std::map<int, MPlayerInfo> players;
+        std::map<Handle, MProjectileInfo> projectiles;
+        // Gene tooltip control ids by kind + 256 x index.
+        std::map<int, int> geneTooltips;
+    } panels;
+
+    // Assistance granted by allies and the diplomacy list.
+    struct DiplomacyState {
+        std::map<int, Assistance> assistance;
+        std::vector<DiplomacyEntry> list;
+    } diplomacy;
+
+    // The debug displays and the console's last line.
+    struct DebugState {
+        bool draw[NUM_DEBUG_DRAW] = {};
+        int grid = 0;
+        int panelIndex = 0;
+        std::string lastCheat;
+    } debug;
 };
 
 } // namespace MsGUI

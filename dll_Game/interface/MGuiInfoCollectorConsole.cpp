@@ -127,7 +127,7 @@ Framework* fw() {
 } // namespace
 
 void MGuiInfoCollector::ProcessCheat(const char* line, bool distributed) {
-    lastCheat = line ? line : "";
+    debug.lastCheat = line ? line : "";
     const std::vector<std::string> words = tokens(line, MAX_LINE);
     static Group focusGroup;
     GameState* gs = GameState::current();
@@ -213,9 +213,9 @@ void MGuiInfoCollector::ProcessCheat(const char* line, bool distributed) {
         case DISPLAY_ID:
             if (gs) {
                 char text[64] = "result: nothing under mouse";
-                if (potentialSelection.getSize() == 1)
+                if (selection.potential.getSize() == 1)
                     std::snprintf(text, sizeof text, "result: id is %d",
-                                  potentialSelection.getMember(0).getId());
+                                  selection.potential.getMember(0).getId());
                 gs->announce(text, activePlayerID);
             }
             break;

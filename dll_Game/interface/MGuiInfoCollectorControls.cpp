@@ -93,24 +93,24 @@ void placeIcon(MBaseControl* icon, MBaseControl* parent, int x, int y) {
 } // namespace
 
 void MGuiInfoCollector::BuildSelectionIndex() {
-    selectionIndex.clear();
+    selection.index.clear();
     for (int g = 0; g < NUM_GROUPS; ++g)
-        for (int i = 0; i < playerSelections[g].getSize(); ++i)
-            selectionIndex[playerSelections[g].getMember(i)] |= 1 << g;
-    for (int i = 0; i < potentialSelection.getSize(); ++i)
-        selectionIndex[potentialSelection.getMember(i)] |= HOVERED_BIT;
-    for (int i = 0; i < activeSelection.getSize(); ++i)
-        selectionIndex[activeSelection.getMember(i)] |= ACTIVE_BIT;
+        for (int i = 0; i < selection.groups[g].getSize(); ++i)
+            selection.index[selection.groups[g].getMember(i)] |= 1 << g;
+    for (int i = 0; i < selection.potential.getSize(); ++i)
+        selection.index[selection.potential.getMember(i)] |= HOVERED_BIT;
+    for (int i = 0; i < selection.active.getSize(); ++i)
+        selection.index[selection.active.getMember(i)] |= ACTIVE_BIT;
 }
 
 bool MGuiInfoCollector::Indexed(const Handle& h, int bit) const {
-    auto it = selectionIndex.find(h);
-    return it != selectionIndex.end() && (it->second & bit);
+    auto it = selection.index.find(h);
+    return it != selection.index.end() && (it->second & bit);
 }
 
 int MGuiInfoCollector::CachedSelectionID(const Handle& h) const {
-    auto it = selectionIndex.find(h);
-    if (it == selectionIndex.end())
+    auto it = selection.index.find(h);
+    if (it == selection.index.end())
         return -1;
     for (int n = 1; n < NUM_GROUPS; ++n)
         if (it->second & (1 << n))
@@ -163,8 +163,8 @@ void MGuiInfoCollector::BuildFleetList(Group& fleet) {
     if (fleet.getSize() > 1)
         fleet.sort(compareSelection);
     for (int g = 1; g < NUM_GROUPS; ++g)
-        for (int i = 0; i < playerSelections[g].getSize(); ++i)
-            fleet.add(playerSelections[g].getMember(i));
+        for (int i = 0; i < selection.groups[g].getSize(); ++i)
+            fleet.add(selection.groups[g].getMember(i));
 }
 
 void MGuiInfoCollector::DrawInvadeHighlights(const Group& fleet) {
@@ -185,10 +185,10 @@ void MGuiInfoCollector::DrawInvadeHighlights(const Group& fleet) {
         const Handle h = partners.getMember(i);
         if (Indexed(h, ACTIVE_BIT | HOVERED_BIT))
             continue;
-        auto seen = visibleObjects.find(h);
+        auto seen = view.visibleObjects.find(h);
         Highlight hl(templ, h);
-        hl.info.SetDrawData(seen == visibleObjects.end() ? MIN_RADIUS : seen->second.radius, 0);
-        if (seen != visibleObjects.end())
+        hl.info.SetDrawData(seen == view.visibleObjects.end() ? MIN_RADIUS : seen->second.radius, 0);
+        if (seen != view.visibleObjects.end())
             hl.info.SetPos(MPoint(IntConvert::toInt(seen->second.screen[0]),
                                   SCREEN_H - IntConvert::toInt(seen->second.screen[1])));
         screen->Draw(hl.info);
@@ -255,7 +255,7 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
     MBaseControl* bar = GetInfoControl(ACTIVE_PLAYER_SHIP_FRAME);
     MBaseControl* screen = GetInfoControl(MAIN_GAME_SCREEN);
     MBaseControl* soft = GetInfoControl(SOFT_SELECTION);
-    MBaseControl* lab = GetInfoControl(LABARATORY_FRAME);
+    MBaseControl* lab = GetInfoControl(LABORATORY_FRAME);
     MBaseControl* emptySlot = GetInfoControl(EMPTY_GENE_SLOT_TEMPLATE_SMALL);
     if (!me)
         return;
@@ -279,9 +279,9 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
             icon->ClearDrawElements();
         }
         const bool docked = s->docked;
-        auto seen = visibleObjects.find(h);
+        auto seen = view.visibleObjects.find(h);
         float px = -100.0f, py = -100.0f, radius = MIN_RADIUS;
-        if (seen != visibleObjects.end()) {
+        if (seen != view.visibleObjects.end()) {
             px = seen->second.screen[0];
             py = seen->second.screen[1];
             radius = std::max(seen->second.radius, MIN_RADIUS);
@@ -295,16 +295,16 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
         if (selected) {
             if (icon)
                 icon->SetState(CONTROL_STATES(1));
-        } else if (fireMode == MFIRE_NORMAL) {
+        } else if (modes.fire == MFIRE_NORMAL) {
             drawHighlight = false;
         }
-        if (selected || fireMode != MFIRE_NORMAL) {
-            if (hovered || fireMode != MFIRE_NORMAL)
+        if (selected || modes.fire != MFIRE_NORMAL) {
+            if (hovered || modes.fire != MFIRE_NORMAL)
                 hl.info.SetDrawData(1.0f, 4);
             hl.info.SetPos(MPoint(sx, sy));
         }
         if (selected)
-            CollectShipOrderPannels(info);
+            CollectShipOrderPanels(info);
         const int rowY = IntConvert::toInt(float(SCREEN_H) - (py + radius + 56.0f));
         int rowHeight = 0;
         const bool labShown = shown(lab);
@@ -312,14 +312,14 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
         if (onScreen(IntConvert::toInt(px), IntConvert::toInt(py))) {
             if (labShown)
                 contents = GENES;
-            else if (geneMode == 2)
+            else if (modes.gene == 2)
                 contents = docked ? NONE : WEAPONS;
-            else if (!docked && !(fireMode == MFIRE_NORMAL && !hovered))
-                rowHeight = PlaceWeaponRow(info, sx, sy, rowY, hovered || fireMode == 3);
+            else if (!docked && !(modes.fire == MFIRE_NORMAL && !hovered))
+                rowHeight = PlaceWeaponRow(info, sx, sy, rowY, hovered || modes.fire == 3);
         } else {
             contents = labShown ? GENES : docked ? NONE : WEAPONS;
         }
-        if (contents == WEAPONS && icon && fireMode != MFIRE_NORMAL) {
+        if (contents == WEAPONS && icon && modes.fire != MFIRE_NORMAL) {
             int x = -4;
             auto put = [&](MWeaponInfo& item, int step) {
                 x -= step;
@@ -330,7 +330,7 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
                     placeIcon(c, icon, x, 21);
                 }
             };
-            if (fireMode == 3) {
+            if (modes.fire == 3) {
                 for (auto& a : info.abilities)
                     put(a.second, 26);
                 for (auto& w : info.weapons)
@@ -373,10 +373,10 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
 void MGuiInfoCollector::DrawHoveredUnits() {
     MBaseControl* screen = GetInfoControl(MAIN_GAME_SCREEN);
     MBaseControl* soft = GetInfoControl(SOFT_SELECTION);
-    for (int i = 0; i < potentialSelection.getSize(); ++i) {
-        const Handle h = potentialSelection.getMember(i);
-        auto seen = visibleObjects.find(h);
-        if (InGroup0(h) || !entityOf(h) || seen == visibleObjects.end())
+    for (int i = 0; i < selection.potential.getSize(); ++i) {
+        const Handle h = selection.potential.getMember(i);
+        auto seen = view.visibleObjects.find(h);
+        if (InGroup0(h) || !entityOf(h) || seen == view.visibleObjects.end())
             continue;
         const float radius = std::max(seen->second.radius, MIN_RADIUS);
         const int sx = IntConvert::toInt(seen->second.screen[0]),
@@ -403,12 +403,12 @@ void MGuiInfoCollector::DrawHoveredUnits() {
 void MGuiInfoCollector::DrawSpecialFireTargets(const Group& fleet) {
     MBaseControl* screen = GetInfoControl(MAIN_GAME_SCREEN);
     MBaseControl* soft = GetInfoControl(SOFT_SELECTION);
-    if (!screen || !soft || fireMode != MFIRE_SPECIAL)
+    if (!screen || !soft || modes.fire != MFIRE_SPECIAL)
         return;
     std::map<Handle, int> inFleet;
     for (int i = 0; i < fleet.getSize(); ++i)
         inFleet[fleet.getMember(i)] = 1;
-    for (const auto& entry : visibleObjects) {
+    for (const auto& entry : view.visibleObjects) {
         const MGuiObjectInfo& r = entry.second;
         Entity* e = entityOf(entry.first);
         if (!r.onScreen || !e || !Ship::of(e) || InGroup0(entry.first) || Indexed(entry.first, HOVERED_BIT) ||
@@ -469,11 +469,11 @@ void MGuiInfoCollector::UpdateTradingPanel(GameState& gs) {
                 list->AddControl(icon);
         list->SortChild(MBaseControl::SORT_VERTICAL_LIST, 3);
     };
-    MPlayerInfo& mine = playerInfos[activePlayerID];
+    MPlayerInfo& mine = panels.players[activePlayerID];
     fillShips(TRADE_SHIP_RIGHT, mine.tradeShips);
     fillGenes(TRADE_GENE_RIGHT, mine.tradeGenes);
     fillItems(TRADE_ITEMS_RIGHT, mine.tradeItems);
-    MPlayerInfo& theirs = playerInfos[t];
+    MPlayerInfo& theirs = panels.players[t];
     if (me.attitude[t] != Player::HOSTILE) {
         fillShips(TRADE_SHIP_LEFT, theirs.tradeShips);
         fillGenes(TRADE_GENE_LEFT, theirs.tradeGenes);
@@ -552,7 +552,7 @@ void MGuiInfoCollector::SortGenesInLabView() {
     if (!gs || activePlayerID < 0 || activePlayerID >= GameState::MAX_PARTIES)
         return;
     MBaseControl* pool = GetInfoControl(LAB_SPECIAL_ITEM_GENES);
-    if (!shown(GetInfoControl(LABARATORY_FRAME))) {
+    if (!shown(GetInfoControl(LABORATORY_FRAME))) {
         if (pool)
             pool->ClearTempChilds();
         for (int side : {LAB_SHIP_LEFT, LAB_SHIP_RIGHT})
@@ -563,7 +563,7 @@ void MGuiInfoCollector::SortGenesInLabView() {
         return;
     }
     Player& p = gs->players[activePlayerID];
-    MPlayerInfo& me = playerInfos[activePlayerID];
+    MPlayerInfo& me = panels.players[activePlayerID];
     if (pool && p.genePool && p.blueprints) {
         pool->ClearTempChilds();
         int counters[7] = {};

@@ -229,7 +229,7 @@ int mCreateCoordinateTable(lua_State* L) {
             lua_settop(L, entry);
         }
         lua_settop(L, entry - 1);
-        collector()->AddCordinate(MPoint(v[0], v[1]), MPoint(v[2], v[3]));
+        collector()->AddCoordinate(MPoint(v[0], v[1]), MPoint(v[2], v[3]));
     }
     return 0;
 }
@@ -325,7 +325,7 @@ Handle tagOf(const MBaseControl* c) {
 int mUpdateToolTipText(lua_State* L) {
     EventData table;
     table.asTable();
-    MBaseControl* owner = tooltipOwner(FLEET_PANNEL_TOOLTIP);
+    MBaseControl* owner = tooltipOwner(FLEET_PANEL_TOOLTIP);
     Entity* e = owner ? resolve(tagOf(owner)) : nullptr;
     Ship* s = e && e->getSpecific() ? Ship::of(e) : nullptr;
     if (!s)
@@ -496,7 +496,7 @@ int mGetGameStatistic(lua_State* L) {
 // ---- tooltips and the weapon panel ----
 
 int mClearGenesFromToolTip(lua_State*) {
-    if (MBaseControl* tip = collector()->GetInfoControl(FLEET_PANNEL_TOOLTIP))
+    if (MBaseControl* tip = collector()->GetInfoControl(FLEET_PANEL_TOOLTIP))
         tip->ClearDrawElements();
     return 0;
 }
@@ -508,11 +508,11 @@ int mDrawGenesOnToolTip(lua_State* L) {
     const int width = toInt(L, 2);
     const int margin = toInt(L, 3);
     MGuiInfoCollector* gui = collector();
-    MBaseControl* tip = gui->GetInfoControl(FLEET_PANNEL_TOOLTIP);
+    MBaseControl* tip = gui->GetInfoControl(FLEET_PANEL_TOOLTIP);
     if (!tip)
         return 0;
     tip->ClearDrawElements();
-    MBaseControl* owner = tooltipOwner(FLEET_PANNEL_TOOLTIP);
+    MBaseControl* owner = tooltipOwner(FLEET_PANEL_TOOLTIP);
     Entity* e = owner ? resolve(tagOf(owner)) : nullptr;
     if (!e || !e->getSpecific() || e->getPlayer() < 0)
         return 0;
@@ -806,7 +806,7 @@ struct Constant {
 #define CONTROL(name)                                                                                        \
     { #name, name }
 const Constant CONTROLS[] = {
-    CONTROL(FLEET_PANNEL_TOOLTIP),
+    {"FLEET_PANNEL_TOOLTIP", FLEET_PANEL_TOOLTIP},
     CONTROL(GENE_TOOLTIP),
     CONTROL(MAIN_GAME_SCREEN),
     CONTROL(ACTIVE_PLAYER_BLOOD_LABEL),
@@ -848,7 +848,7 @@ const Constant CONTROLS[] = {
     CONTROL(STORE_ORDER_BUTTON),
     CONTROL(PRODUCE_ORDER_BUTTON),
     CONTROL(HEAL_ORDER_BUTTON),
-    CONTROL(TEHNO_HEAL_ORDER_BUTTON),
+    {"TEHNO_HEAL_ORDER_BUTTON", TECHNO_HEAL_ORDER_BUTTON},
     CONTROL(HARVEST_ORDER_BUTTON),
     CONTROL(STOP_ORDER_BUTTON),
     CONTROL(HOLD_FIRE_ORDER_BUTTON),
@@ -868,12 +868,12 @@ const Constant CONTROLS[] = {
     CONTROL(DEF_AB_2_BUTTON),
     CONTROL(INQ_AB_1_BUTTON),
     CONTROL(INQ_AB_2_BUTTON),
-    CONTROL(LABARATORY_FRAME),
+    {"LABARATORY_FRAME", LABORATORY_FRAME},
     CONTROL(BUILTIN_ABILITY_ORDER_BUTTON),
     CONTROL(LAB_SPECIAL_ITEM_GENES),
     CONTROL(LAB_SHIP_LEFT),
     CONTROL(LAB_SHIP_RIGHT),
-    CONTROL(LAB_FLEET_PANNEL),
+    {"LAB_FLEET_PANNEL", LAB_FLEET_PANEL},
 };
 #undef CONTROL
 

@@ -126,8 +126,8 @@ bool MGuiInfoCollector::IsOwnShip(const Ship& ship) const {
 }
 
 void MGuiInfoCollector::ReleaseItems() {
-    ReleaseControls(playerInfos);
-    playerInfos.clear();
+    ReleaseControls(panels.players);
+    panels.players.clear();
     ClearProjectiles();
 }
 
@@ -170,7 +170,7 @@ void MGuiInfoCollector::CollectShipInfo(Ship& ship, MShipInfo& info) {
             b->SetImage(ship.icon, &rect);
             b->SetSecondaryKey(GENE_BUTTON_KEY);
             b->SetTag(info.ship);
-            if (MBaseControl* tip = GetInfoControl(FLEET_PANNEL_TOOLTIP))
+            if (MBaseControl* tip = GetInfoControl(FLEET_PANEL_TOOLTIP))
                 b->AddToolTip(tip, MPoint(-(tip->GetWidth() + FLEET_TOOLTIP_GAP), -10), PANEL_TOOLTIP_TIME);
         }
     const int maxHP = ship.getDisplayMaxHP();
@@ -246,7 +246,7 @@ void MGuiInfoCollector::CollectAllWeaponsInfo(Ship& ship, std::map<int, MWeaponI
         info.targetType = 0;
         info.level = int(level);
         info.ship = h;
-        CollectAbilitiyInfo(ship, info);
+        CollectAbilityInfo(ship, info);
     }
     const float invasion = ship.abilityRecords[Attribute::INVASION].level;
     if (invasion <= 0.0f)
@@ -306,7 +306,7 @@ void MGuiInfoCollector::CollectWeaponInfo(const Weapon* weapon, MWeaponInfo& inf
     b->SetEnable(info.cooldownLeft == 0.0f && !overheated && own && info.playerFired ? 1 : 0);
 }
 
-void MGuiInfoCollector::CollectAbilitiyInfo(Ship& ship, MWeaponInfo& info) {
+void MGuiInfoCollector::CollectAbilityInfo(Ship& ship, MWeaponInfo& info) {
     (void)ship;
     info.stamp = updateStamp;
     if (info.NeedsButton()) {
@@ -391,8 +391,8 @@ int MGuiInfoCollector::ClearWeaponMap(std::map<int, MWeaponInfo>& weapons) {
 
 // ---- the order panel ----
 
-void MGuiInfoCollector::CollectShipOrderPannels(MShipInfo& info) {
-    if (produceMenu != 0)
+void MGuiInfoCollector::CollectShipOrderPanels(MShipInfo& info) {
+    if (orderPanel.produceMenu != 0)
         return;
     for (int k = 0; k < NUM_ORDER_BUTTONS; ++k)
         if (MBaseControl* b = GetInfoControl(ATTACK_ORDER_BUTTON + k))
@@ -426,18 +426,18 @@ void MGuiInfoCollector::CollectShipOrderPannels(MShipInfo& info) {
                     b->SetControlKey(PROGRESS_KEY[0], PROGRESS_KEY[1], PROGRESS_KEY[2]);
                 }
     }
-    if (orderPanelShown == 0) {
-        orderPanelShown = present;
-        orderPanelEnabled = enabledBits;
-        orderPanelChecked = checkedBits;
+    if (orderPanel.shown == 0) {
+        orderPanel.shown = present;
+        orderPanel.enabled = enabledBits;
+        orderPanel.checked = checkedBits;
         return;
     }
     // A button shows when every selected ship has it, or when any has it
     // and it is one of the always-shown orders.
-    const int always = orderPanelAlways;
-    orderPanelShown = (orderPanelShown & present) | (always & (orderPanelShown | present));
-    orderPanelEnabled = (orderPanelEnabled & enabledBits) | (always & (orderPanelEnabled | enabledBits));
-    orderPanelChecked &= checkedBits;
+    const int always = orderPanel.always;
+    orderPanel.shown = (orderPanel.shown & present) | (always & (orderPanel.shown | present));
+    orderPanel.enabled = (orderPanel.enabled & enabledBits) | (always & (orderPanel.enabled | enabledBits));
+    orderPanel.checked &= checkedBits;
 }
 
 void MGuiInfoCollector::UpdateOrderPanel(int force) {
@@ -446,33 +446,33 @@ void MGuiInfoCollector::UpdateOrderPanel(int force) {
             b->SetVisible(0);
             b->SetEnable(1);
         }
-    if (produceMenu != 0)
+    if (orderPanel.produceMenu != 0)
         return;
     for (int k = 0; k < NUM_ORDER_BUTTONS; ++k) {
         const int bit = 1 << k;
-        MBaseControl* b = (orderPanelShown & bit) ? GetInfoControl(ATTACK_ORDER_BUTTON + k) : nullptr;
+        MBaseControl* b = (orderPanel.shown & bit) ? GetInfoControl(ATTACK_ORDER_BUTTON + k) : nullptr;
         if (!b)
             continue;
         b->SetVisible(1);
-        const bool enabled = (orderPanelEnabled & bit) != 0;
+        const bool enabled = (orderPanel.enabled & bit) != 0;
         if (!enabled)
             b->SetEnable(0);
         // A button the player is switching keeps its state until forced.
         if (enabled && (b->GetCheckedState() & 2) && force == 0)
             continue;
-        b->SetCheckedState((orderPanelChecked & bit) ? 1 : 0, 0);
+        b->SetCheckedState((orderPanel.checked & bit) ? 1 : 0, 0);
     }
 }
 
 // ---- lookups ----
 
 MPlayerInfo* MGuiInfoCollector::GetPlayerInfo(int id) {
-    auto it = playerInfos.find(id);
-    return it == playerInfos.end() ? nullptr : &it->second;
+    auto it = panels.players.find(id);
+    return it == panels.players.end() ? nullptr : &it->second;
 }
 
 MShipInfo* MGuiInfoCollector::FindShip(const Handle& ship, int& player) {
-    for (auto& entry : playerInfos) {
+    for (auto& entry : panels.players) {
         auto it = entry.second.ships.find(ship);
         if (it != entry.second.ships.end()) {
             player = entry.first;
@@ -522,12 +522,12 @@ MBaseControl* MGuiInfoCollector::GetGeneTooltip(Gene* gene) {
         return nullptr;
     const int key = gene->type + 256 * gene->index;
     MGUIInterface* gui = MGUIInterface::Existing();
-    auto stored = geneTooltips.find(key);
-    if (stored != geneTooltips.end()) {
+    auto stored = panels.geneTooltips.find(key);
+    if (stored != panels.geneTooltips.end()) {
         if (MBaseControl* c = gui ? gui->GetControl(stored->second) : nullptr)
             return c;
         // The GUI was reloaded: the screen makes a new one.
-        geneTooltips.erase(stored);
+        panels.geneTooltips.erase(stored);
     }
     const TextBuffer* tooltip = Attribute::getTooltip(gene->type, gene->index);
     lua_State* L = GlobalScript.GetState();
@@ -543,7 +543,7 @@ MBaseControl* MGuiInfoCollector::GetGeneTooltip(Gene* gene) {
     // The text comes from a world's definitions: it reaches the screen's
     // function as a value, never as code.
     const int top = lua_gettop(L);
-    const int before = GetInfoControl(GENE_TOOLTIP_TEMPLATE) ? infoControls[GENE_TOOLTIP_TEMPLATE] : -1;
+    const int before = GetInfoControl(GENE_TOOLTIP_TEMPLATE) ? panels.controls[GENE_TOOLTIP_TEMPLATE] : -1;
     lua_getglobal(L, "labCreateGeneTooltipControl");
     if (lua_type(L, -1) != LUA_TFUNCTION) {
         lua_settop(L, top);
@@ -556,7 +556,7 @@ MBaseControl* MGuiInfoCollector::GetGeneTooltip(Gene* gene) {
     MBaseControl* made = status == 0 ? GetInfoControl(GENE_TOOLTIP_TEMPLATE) : nullptr;
     if (!made || made->GetID() == before)
         return nullptr;
-    geneTooltips[key] = made->GetID();
+    panels.geneTooltips[key] = made->GetID();
     return made;
 }
 

@@ -16,13 +16,13 @@ constexpr int GAP = 5;
 } // namespace
 
 void MGuiInfoCollector::AddProjectile(const Handle& projectile, int weapon) {
-    auto it = projectileInfos.find(projectile);
-    if (it != projectileInfos.end()) {
+    auto it = panels.projectiles.find(projectile);
+    if (it != panels.projectiles.end()) {
         // The earlier entry's button goes with it.
         it->second.ReleaseControl();
-        projectileInfos.erase(it);
+        panels.projectiles.erase(it);
     }
-    MProjectileInfo& info = projectileInfos[projectile];
+    MProjectileInfo& info = panels.projectiles[projectile];
     info.projectile = projectile;
     if (MBaseControl* b = MakeButton(info, PLAYER_PROJECTILE_ICON)) {
         b->SetImage(Attribute::getWeaponIcon(weapon, 1), nullptr);
@@ -34,14 +34,14 @@ void MGuiInfoCollector::AddProjectile(const Handle& projectile, int weapon) {
 void MGuiInfoCollector::UpdateProjectiles() {
     World* world = World::current();
     int erased = 0;
-    for (auto it = projectileInfos.begin(); it != projectileInfos.end();) {
+    for (auto it = panels.projectiles.begin(); it != panels.projectiles.end();) {
         Handle h = it->first;
         if (world && world->getEntity(h)) {
             ++it;
             continue;
         }
         it->second.ReleaseControl();
-        it = projectileInfos.erase(it);
+        it = panels.projectiles.erase(it);
         ++erased;
     }
     if (erased > 0)
@@ -54,7 +54,7 @@ void MGuiInfoCollector::SortProjectiles() {
         return;
     frame->ClearChilds();
     int x = 0, y = 0, inRow = 0;
-    for (auto& entry : projectileInfos) {
+    for (auto& entry : panels.projectiles) {
         MBaseControl* b = entry.second.GetControl();
         if (!b)
             continue;
@@ -73,8 +73,8 @@ void MGuiInfoCollector::SortProjectiles() {
 void MGuiInfoCollector::ClearProjectiles() {
     if (MBaseControl* frame = GetInfoControl(PLAYER_PROJECTILE_FRAME))
         frame->ClearChilds();
-    ReleaseControls(projectileInfos);
-    projectileInfos.clear();
+    ReleaseControls(panels.projectiles);
+    panels.projectiles.clear();
 }
 
 } // namespace MsGUI

@@ -71,7 +71,7 @@ void MGuiInfoCollector::CollectTradeShipInfo(Player* party, Ship& ship, MShipInf
             b->SetImage(ship.icon, &rect);
             b->SetTag(info.ship);
             b->SetDrawData(1.0f, 2);
-            AddPanelToolTip(b, FLEET_PANNEL_TOOLTIP);
+            AddPanelToolTip(b, FLEET_PANEL_TOOLTIP);
         }
     const int maxHP = ship.getDisplayMaxHP();
     info.health = maxHP != 0 ? float(ship.getDisplayHP()) / float(maxHP) : 0.0f;
@@ -160,7 +160,7 @@ std::vector<PlayerNameAndID> MGuiInfoCollector::GetPlayerNames() {
     const int local = activePlayerID;
     if (!gs || local < 0 || local >= GameState::MAX_PARTIES)
         return out;
-    for (const auto& entry : playerInfos) {
+    for (const auto& entry : panels.players) {
         if (!diplomat(*gs, entry.first, local))
             continue;
         const Player& p = gs->players[entry.first];
@@ -183,7 +183,7 @@ std::vector<PlayerNameAndID> MGuiInfoCollector::GetPlayerNames(bool incoming) {
                 out.push_back(r);
         return out;
     }
-    for (const auto& entry : playerInfos) {
+    for (const auto& entry : panels.players) {
         const int id = entry.first;
         if (id < 0 || id >= GameState::MAX_PARTIES || id == partner)
             continue;

@@ -42,7 +42,7 @@ bool validParty(int p) {
 
 void MGuiInfoCollector::PurgeSelectionGroups() {
     for (int g = 0; g < NUM_GROUPS; ++g) {
-        Group& group = playerSelections[g];
+        Group& group = selection.groups[g];
         Group kept;
         for (int i = 0; i < group.getSize(); ++i) {
             const Handle h = group.getMember(i);
@@ -54,9 +54,9 @@ void MGuiInfoCollector::PurgeSelectionGroups() {
         }
         if (kept.getSize() != group.getSize())
             group = kept;
-        if (group.isEmpty() && lastGroupSizes[g] != 0)
+        if (group.isEmpty() && selection.lastGroupSizes[g] != 0)
             gEventReactor.postEvent("HideSelectionButton", EventData(g));
-        lastGroupSizes[g] = group.getSize();
+        selection.lastGroupSizes[g] = group.getSize();
         if (group.getSize() > 1)
             group.sort(compareSelection);
     }
@@ -71,7 +71,7 @@ void MGuiInfoCollector::UpdateParties(GameState& gs) {
         if ((p.state != Player::HUMAN && p.state != Player::COMPUTER) || !p.active)
             continue;
         if (me) {
-            if (!listPosted && playerInfos.find(i) == playerInfos.end()) {
+            if (!listPosted && panels.players.find(i) == panels.players.end()) {
                 gEventReactor.postEvent("UpdateDiplomatList", EventData(2));
                 listPosted = true;
             }
@@ -91,7 +91,7 @@ void MGuiInfoCollector::UpdateParties(GameState& gs) {
             r.displayedOpen = r.open;
             p.displayedAttitude[local] = p.attitude[local];
         }
-        CollectPlayerInfo(p, playerInfos[i]);
+        CollectPlayerInfo(p, panels.players[i]);
     }
 }
 
@@ -104,7 +104,7 @@ void MGuiInfoCollector::CollectCarcasses(GameState& gs) {
         // A wreck of no party has no panel to go to.
         if (!s || !s->isDead || s->zombie || !validParty(e->getPlayer()))
             continue;
-        MPlayerInfo& owner = playerInfos[e->getPlayer()];
+        MPlayerInfo& owner = panels.players[e->getPlayer()];
         owner.stamp = updateStamp;
         MShipInfo& info = owner.ships[e->getHandle()];
         info.ship = e->getHandle();
@@ -119,8 +119,8 @@ void MGuiInfoCollector::UpdateRunningTrade(GameState& gs) {
     if (!validParty(t))
         return;
     Player& partner = gs.players[t];
-    CollectTradeItemsInfo(&me, t, playerInfos[local].tradeItems);
-    CollectTradeItemsInfo(&partner, local, playerInfos[t].tradeItems);
+    CollectTradeItemsInfo(&me, t, panels.players[local].tradeItems);
+    CollectTradeItemsInfo(&partner, local, panels.players[t].tradeItems);
     TradeOffer& mine = me.offers[t];
     TradeOffer& theirs = partner.offers[local];
     if (mine.blood != mine.displayedBlood || theirs.blood != theirs.displayedBlood)
@@ -139,7 +139,7 @@ void MGuiInfoCollector::AgeAssistance() {
     gEventReactor.postEvent("ResetStiches");
     Framework* fw = Framework::framework;
     const unsigned now = fw ? unsigned(double(fw->getTickCount()) * double(fw->getTickLength())) : 0u;
-    for (auto it = grantedAssistance.begin(); it != grantedAssistance.end();) {
+    for (auto it = diplomacy.assistance.begin(); it != diplomacy.assistance.end();) {
         const int ally = it->first;
         Assistance& a = it->second;
         if (!a.dismissed) {
@@ -159,7 +159,7 @@ void MGuiInfoCollector::AgeAssistance() {
         }
         const unsigned elapsed = now - unsigned(a.dismissTime);
         if (float(elapsed) >= Player::helpCallReloadTime) {
-            it = grantedAssistance.erase(it);
+            it = diplomacy.assistance.erase(it);
             gEventReactor.postEvent("UpdateDiplomatList", EventData(3));
             continue;
         }
@@ -167,7 +167,7 @@ void MGuiInfoCollector::AgeAssistance() {
                                 EventData(double(100.0f * float(elapsed) / Player::helpCallReloadTime)));
         ++it;
     }
-    MBaseControl* fleetTip = GetInfoControl(FLEET_PANNEL_TOOLTIP);
+    MBaseControl* fleetTip = GetInfoControl(FLEET_PANEL_TOOLTIP);
     if (fleetTip && fleetTip->GetToolTipOwner() > -1)
         gEventReactor.postEvent("UpdateASctiveToolTip");
     MBaseControl* geneTip = GetInfoControl(GENE_TOOLTIP);
@@ -176,20 +176,20 @@ void MGuiInfoCollector::AgeAssistance() {
 }
 
 void MGuiInfoCollector::UpdateInspectedUnit() {
-    if (inspectedUnit == Handle())
+    if (selection.inspected == Handle())
         return;
-    FilterForeignPick(activeSelection);
-    if (activeSelection.isMember(inspectedUnit)) {
+    FilterForeignPick(selection.active);
+    if (selection.active.isMember(selection.inspected)) {
         gEventReactor.postEvent("RenderNonPlayerShip");
-        RemoveGenesFrame(BACK_SHIP_RENDER_PANNEL);
-        DrawGenesToFrame(BACK_SHIP_RENDER_PANNEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
+        RemoveGenesFrame(BACK_SHIP_RENDER_PANEL);
+        DrawGenesToFrame(BACK_SHIP_RENDER_PANEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
                          SPACE_SHIP_NAME_LABEL_3, 227, 170, 5, DRAW_COLUMNS_FROM_LEFT,
-                         entityOf(inspectedUnit));
+                         entityOf(selection.inspected));
         return;
     }
-    inspectedUnit = Handle();
+    selection.inspected = Handle();
     gEventReactor.postEvent("StopRenderNonPlayerShip");
-    RemoveGenesFrame(BACK_SHIP_RENDER_PANNEL);
+    RemoveGenesFrame(BACK_SHIP_RENDER_PANEL);
 }
 
 void MGuiInfoCollector::Update() {
@@ -219,7 +219,7 @@ void MGuiInfoCollector::Update() {
     if (local)
         AgeAssistance();
     CollectVisibleObjectInfos();
-    ClearPlayerMap(playerInfos);
+    ClearPlayerMap(panels.players);
     UpdateGuiControls();
     UpdateProjectiles();
     GetMoveCursor()->advance();

@@ -115,7 +115,7 @@ void nearestSkin(MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> skin, const
 } // namespace
 
 PolarCamera* MGuiInfoCollector::GetGameCamera() const {
-    return gameCamera ? gameCamera : MCameraManager::Instance()->GetCurrentCamera();
+    return view.camera ? view.camera : MCameraManager::Instance()->GetCurrentCamera();
 }
 
 float MGuiInfoCollector::GetGameCameraFOV() const {
@@ -133,22 +133,22 @@ void MGuiInfoCollector::GetGameCameraLookAt(MVector3& out) const {
 
 void MGuiInfoCollector::ReleaseResources() {
     ingamedraw::ReleaseResources();
-    miniMap.reset();
-    moveCursor = MCore::MSmartPtr<MCursor3d>();
+    view.miniMap.reset();
+    view.moveCursor = MCore::MSmartPtr<MCursor3d>();
 }
 
 MGuiMiniMapInfo& MGuiInfoCollector::GetMiniMapInfo() {
     // Made at first use, so its icons come from the texture manager of the
     // play that shows them.
-    if (!miniMap)
-        miniMap.reset(new MGuiMiniMapInfo());
-    return *miniMap;
+    if (!view.miniMap)
+        view.miniMap.reset(new MGuiMiniMapInfo());
+    return *view.miniMap;
 }
 
 MCursor3d* MGuiInfoCollector::GetMoveCursor() {
-    if (!moveCursor)
-        moveCursor = MCore::MSmartPtr<MCursor3d>(new MCursor3d());
-    return moveCursor.get();
+    if (!view.moveCursor)
+        view.moveCursor = MCore::MSmartPtr<MCursor3d>(new MCursor3d());
+    return view.moveCursor.get();
 }
 
 void MGuiInfoCollector::ConfirmMove() {
@@ -160,11 +160,11 @@ int MGuiInfoCollector::GetMoveConfirmCountdown() {
 }
 
 void MGuiInfoCollector::MiniMapZoomIn() {
-    GetMiniMapInfo().zoomIn(gamePlayArea.get());
+    GetMiniMapInfo().zoomIn(view.playArea.get());
 }
 
 void MGuiInfoCollector::MiniMapZoomOut() {
-    GetMiniMapInfo().zoomOut(gamePlayArea.get());
+    GetMiniMapInfo().zoomOut(view.playArea.get());
 }
 
 int MGuiInfoCollector::GetWorldCoordFromMiniMap(int x, int y, int width, int height, MMath::MVector3& out) {
@@ -172,7 +172,7 @@ int MGuiInfoCollector::GetWorldCoordFromMiniMap(int x, int y, int width, int hei
 }
 
 void MGuiInfoCollector::AddObject(MGuiObjectInfo& record) {
-    visibleObjects[record.handle] = record;
+    view.visibleObjects[record.handle] = record;
 }
 
 void MGuiInfoCollector::CollectCameraInfo() {
@@ -194,7 +194,7 @@ void MGuiInfoCollector::CollectVisibleObjectInfos() {
     MGuiMiniMapInfo& map = GetMiniMapInfo();
     map.beginPass();
     MGameEvent::Instance()->UpdateGameEvents(SimClock::tickLength());
-    visibleObjects.clear();
+    view.visibleObjects.clear();
     CollectCameraInfo();
 
     World* world = World::current();
@@ -248,8 +248,8 @@ int MGuiInfoCollector::ProjectGameObjectToScreen(PolarCamera* camera, MGuiObject
     if (!camera || !rect)
         return 0;
     record.screen[0] = record.screen[1] = record.screen[2] = -1.0f;
-    int view[4];
-    viewport(view);
+    int port[4];
+    viewport(port);
     MVector3 at, right, up, back;
     cameraPose(camera, at, right, up, back);
     const MVector3 v = at - record.position;
@@ -265,9 +265,9 @@ int MGuiInfoCollector::ProjectGameObjectToScreen(PolarCamera* camera, MGuiObject
         proj[i] = projection[i];
     }
     double wx = 0, wy = 0, wz = 0;
-    gluProject(record.position.x, record.position.y, record.position.z, model, proj, view, &wx, &wy, &wz);
-    record.screen[0] = float(wx) * screenScaleX;
-    record.screen[1] = float(wy) * screenScaleY;
+    gluProject(record.position.x, record.position.y, record.position.z, model, proj, port, &wx, &wy, &wz);
+    record.screen[0] = float(wx) * view.scaleX;
+    record.screen[1] = float(wy) * view.scaleY;
     record.screen[2] = float(wz);
     const float size =
         record.distance == 0.0f ? 1.6f : std::max(record.radius * 140.0f / record.distance, 1.6f);
@@ -362,7 +362,7 @@ void MGuiInfoCollector::GetObjectInSelection(const MRectangle& rect, Group& grou
     const int lowY = std::min(gl.top, gl.bottom), highY = std::max(gl.top, gl.bottom);
     const Handle* nearest = nullptr;
     float nearestDistance = 1000000.0f;
-    for (const auto& entry : visibleObjects) {
+    for (const auto& entry : view.visibleObjects) {
         const MGuiObjectInfo& o = entry.second;
         if (!o.onScreen)
             continue;
@@ -415,8 +415,8 @@ void MGuiInfoCollector::GetProjectileInSelection(const MRectangle& rect, Group& 
 void MGuiInfoCollector::FillGroupStructure(const Group& group, unsigned& bits) const {
     bits = 0;
     for (int i = 0; i < group.getSize(); ++i) {
-        auto it = visibleObjects.find(group.getMember(i));
-        if (it != visibleObjects.end())
+        auto it = view.visibleObjects.find(group.getMember(i));
+        if (it != view.visibleObjects.end())
             bits |= unsigned(it->second.relation);
     }
 }

@@ -282,11 +282,11 @@ TEST_F(BattleTickTest, TheInspectedUnitIsDrawnWhileSelectedAndForgottenAfter) {
     gui->SetInspectedUnit(foreign->getHandle());
     pass();
     EXPECT_EQ(events("RenderNonPlayerShip").size(), 1u);
-    EXPECT_EQ(info(BACK_SHIP_RENDER_PANNEL)->GetDrawStamps().size(), 2u);
+    EXPECT_EQ(info(BACK_SHIP_RENDER_PANEL)->GetDrawStamps().size(), 2u);
     gui->NewSelection(nullptr);
     pass();
     EXPECT_EQ(events("StopRenderNonPlayerShip").size(), 1u);
-    EXPECT_TRUE(info(BACK_SHIP_RENDER_PANNEL)->GetDrawStamps().empty());
+    EXPECT_TRUE(info(BACK_SHIP_RENDER_PANEL)->GetDrawStamps().empty());
     EXPECT_EQ(gui->GetInspectedUnit(), Handle());
 }
 
@@ -491,50 +491,50 @@ TEST_F(BattleTickTest, GenesDrawnInColumnsFromTheLeft) {
     pass();
     // Three weapons of 43 (or 25) pixels in a 100 high frame: a new column
     // when the next would pass 95.
-    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANNEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
+    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
                           SPACE_SHIP_NAME_LABEL_3, 227, 100, 5, MGuiInfoCollector::DRAW_COLUMNS_FROM_LEFT, e);
     std::vector<MPoint> at;
-    for (const MDrawInfo* d : info(BACK_SHIP_RENDER_PANNEL)->GetDrawStamps())
+    for (const MDrawInfo* d : info(BACK_SHIP_RENDER_PANEL)->GetDrawStamps())
         at.push_back(d->m_Position);
     EXPECT_EQ(at, (std::vector<MPoint>{MPoint(5, 5), MPoint(5, 48), MPoint(48, 5)}));
     EXPECT_EQ(std::string(info(SPACE_SHIP_NAME_LABEL_3)->GetText().GetString()), "HP: 50");
     // Rows from the top wrap to the next row instead.
-    gui->RemoveGenesFrame(BACK_SHIP_RENDER_PANNEL);
-    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANNEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
+    gui->RemoveGenesFrame(BACK_SHIP_RENDER_PANEL);
+    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
                           SPACE_SHIP_NAME_LABEL_3, 100, 170, 5, MGuiInfoCollector::DRAW_ROWS_FROM_TOP, e);
     at.clear();
-    for (const MDrawInfo* d : info(BACK_SHIP_RENDER_PANNEL)->GetDrawStamps())
+    for (const MDrawInfo* d : info(BACK_SHIP_RENDER_PANEL)->GetDrawStamps())
         at.push_back(d->m_Position);
     EXPECT_EQ(at, (std::vector<MPoint>{MPoint(5, 5), MPoint(48, 5), MPoint(5, 48)}));
     // Rows from the bottom up, and columns from the right leftwards.
-    gui->RemoveGenesFrame(BACK_SHIP_RENDER_PANNEL);
-    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANNEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
+    gui->RemoveGenesFrame(BACK_SHIP_RENDER_PANEL);
+    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
                           SPACE_SHIP_NAME_LABEL_3, 100, 170, 5, MGuiInfoCollector::DRAW_ROWS_FROM_BOTTOM, e);
     at.clear();
-    for (const MDrawInfo* d : info(BACK_SHIP_RENDER_PANNEL)->GetDrawStamps())
+    for (const MDrawInfo* d : info(BACK_SHIP_RENDER_PANEL)->GetDrawStamps())
         at.push_back(d->m_Position);
     EXPECT_EQ(at, (std::vector<MPoint>{MPoint(5, 122), MPoint(48, 122), MPoint(5, 79)}));
-    gui->RemoveGenesFrame(BACK_SHIP_RENDER_PANNEL);
-    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANNEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
+    gui->RemoveGenesFrame(BACK_SHIP_RENDER_PANEL);
+    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
                           SPACE_SHIP_NAME_LABEL_3, 227, 100, 5, MGuiInfoCollector::DRAW_COLUMNS_FROM_RIGHT,
                           e);
     at.clear();
-    for (const MDrawInfo* d : info(BACK_SHIP_RENDER_PANNEL)->GetDrawStamps())
+    for (const MDrawInfo* d : info(BACK_SHIP_RENDER_PANEL)->GetDrawStamps())
         at.push_back(d->m_Position);
     EXPECT_EQ(at, (std::vector<MPoint>{MPoint(179, 5), MPoint(179, 48), MPoint(136, 5)}));
     // Any other style starts at (5, 5) and never wraps.
-    gui->RemoveGenesFrame(BACK_SHIP_RENDER_PANNEL);
-    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANNEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
+    gui->RemoveGenesFrame(BACK_SHIP_RENDER_PANEL);
+    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
                           SPACE_SHIP_NAME_LABEL_3, 60, 60, 5, 9, e);
     at.clear();
-    for (const MDrawInfo* d : info(BACK_SHIP_RENDER_PANNEL)->GetDrawStamps())
+    for (const MDrawInfo* d : info(BACK_SHIP_RENDER_PANEL)->GetDrawStamps())
         at.push_back(d->m_Position);
     EXPECT_EQ(at, (std::vector<MPoint>{MPoint(5, 5), MPoint(48, 5), MPoint(73, 5)}));
     // No entity: nothing.
-    gui->RemoveGenesFrame(BACK_SHIP_RENDER_PANNEL);
-    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANNEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
+    gui->RemoveGenesFrame(BACK_SHIP_RENDER_PANEL);
+    gui->DrawGenesToFrame(BACK_SHIP_RENDER_PANEL, SPACE_SHIP_NAME_LABEL_1, SPACE_SHIP_NAME_LABEL_2,
                           SPACE_SHIP_NAME_LABEL_3, 100, 170, 5, 3, nullptr);
-    EXPECT_TRUE(info(BACK_SHIP_RENDER_PANNEL)->GetDrawStamps().empty());
+    EXPECT_TRUE(info(BACK_SHIP_RENDER_PANEL)->GetDrawStamps().empty());
 }
 
 // ---- the scripts' interface requests ----
@@ -661,7 +661,7 @@ class LabTest : public BattleTickTest {
 protected:
     void SetUp() override {
         BattleTickTest::SetUp();
-        info(LABARATORY_FRAME)->SetVisibleNoChilds(1);
+        info(LABORATORY_FRAME)->SetVisibleNoChilds(1);
         // More modifiers than weapons.
         Type* modifiers = Type::getType(Attribute::MODIFIER_TYPE_ID);
         for (int i = 2; i < 5; ++i) {

@@ -186,7 +186,7 @@ TEST_F(CollectorTest, ModeSwitches) {
     gui->ToggleSpecialFireMode();
     EXPECT_EQ(gui->GetFireMode(), 1);
     Handle ship;
-    gui->SetProduceMeni(3, Handle(4, 9));
+    gui->SetProduceMenu(3, Handle(4, 9));
     EXPECT_EQ(gui->GetProduceMenu(ship), 3);
     EXPECT_EQ(ship.getId(), 9);
     gui->ClearAll();
@@ -208,13 +208,13 @@ TEST_F(CollectorTest, PoolVisibility) {
 TEST_F(CollectorTest, ThePlayArea) {
     float p[3] = {5.0f, 0.0f, 0.0f};
     EXPECT_EQ(gui->IsObjectInGamePlayArea(p), 0) << "no box";
-    gui->ClippPointToGamePlayArea(p);
+    gui->ClipPointToGamePlayArea(p);
     EXPECT_EQ(p[0], 5.0f);
     MCore::MSmartPtr<MCore::MCollision::MBox> box(
         new MCore::MCollision::MBox(MMath::MVector3(-1, -1, -1), MMath::MVector3(1, 1, 1)));
     gui->SetGamePlayArea(box);
     EXPECT_EQ(gui->IsObjectInGamePlayArea(p), 0);
-    gui->ClippPointToGamePlayArea(p);
+    gui->ClipPointToGamePlayArea(p);
     EXPECT_EQ(p[0], 1.0f);
     float edge[3] = {1.0f, 0.0f, 0.0f};
     EXPECT_EQ(gui->IsObjectInGamePlayArea(edge), 0) << "strictly inside";
@@ -224,8 +224,8 @@ TEST_F(CollectorTest, ThePlayArea) {
 
 // (0, 32) and (1, 0) were one entry under a key of x << 5 | y.
 TEST_F(CollectorTest, TheCoordinateTableKeysByThePair) {
-    gui->AddCordinate(MPoint(0, 32), MPoint(7, 7));
-    gui->AddCordinate(MPoint(1, 0), MPoint(9, 9));
+    gui->AddCoordinate(MPoint(0, 32), MPoint(7, 7));
+    gui->AddCoordinate(MPoint(1, 0), MPoint(9, 9));
     EXPECT_EQ(gui->GetCoordinate(MPoint(0, 32)), MPoint(7, 7));
     EXPECT_EQ(gui->GetCoordinate(MPoint(1, 0)), MPoint(9, 9));
     EXPECT_EQ(gui->GetCoordinate(MPoint(2, 2)), MPoint(0, 0));

@@ -324,7 +324,7 @@ TEST_F(DispatcherTest, ImmediateButtonsIssueTheirOrderToGroupZero) {
     const std::vector<Case> cases = {
         {STORE_ORDER_BUTTON, {-1, 20, 0}},
         {HEAL_ORDER_BUTTON, {-1, 21, 0, 0}},
-        {TEHNO_HEAL_ORDER_BUTTON, {-1, 21, 0, 0}},
+        {TECHNO_HEAL_ORDER_BUTTON, {-1, 21, 0, 0}},
         {STOP_ORDER_BUTTON, {-1, 1, 0}},
         {HOLD_FIRE_ORDER_BUTTON, {-1, 23, 0, 0}},
         {HOLD_POSITION_ORDER_BUTTON, {-1, 22, 0}},

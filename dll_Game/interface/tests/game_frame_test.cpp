@@ -257,7 +257,7 @@ TEST_F(GameFrameTest, ThePanAndTheProductionMenu) {
     luachecks::run("mCameraPan(1.7, -2.2)");
     Handle ship;
     select({a});
-    gui->SetProduceMeni(1, a->getHandle());
+    gui->SetProduceMenu(1, a->getHandle());
     luachecks::run("mSendProduceOrder('rock', 1)");
     EXPECT_EQ(orders->GetOrderState(), MOS_PRODUCE_FROM_TARGET);
     std::string name;
@@ -289,7 +289,7 @@ TEST_F(GameFrameTest, TheProductionMenuListsTheShownButtonsButBack) {
     panel.buttons[2].enabled = false;
     panel.buttons[3].shown = false;
     EXPECT_EQ(luachecks::text("mGetProductionMenuList()"), "(none)") << "the menu is closed";
-    gui->SetProduceMeni(1, a->getHandle());
+    gui->SetProduceMenu(1, a->getHandle());
     EXPECT_EQ(luachecks::number("getn(mGetProductionMenuList())"), 2.0);
     EXPECT_EQ(luachecks::text("mGetProductionMenuList()[1].UNIT"), "ship");
     EXPECT_EQ(luachecks::number("mGetProductionMenuList()[1].ENABLE"), 1.0);

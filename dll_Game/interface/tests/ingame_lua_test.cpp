@@ -124,7 +124,7 @@ TEST_F(InGameLuaTest, TheShipTooltipPricesByTheTradePartnersFactor) {
         s->setAbility(Attribute::SPEED, 1.5f);
         std::snprintf(s->displayName, sizeof s->displayName, "%s", "Wasp");
         tick();
-        hoverWith(FLEET_PANNEL_TOOLTIP, e->getHandle());
+        hoverWith(FLEET_PANEL_TOOLTIP, e->getHandle());
         const std::string hp = std::to_string(s->getDisplayHP()),
                           maxHp = std::to_string(s->getDisplayMaxHP());
         EXPECT_EQ(flat("mUpdateToolTipText()"),
@@ -132,7 +132,7 @@ TEST_F(InGameLuaTest, TheShipTooltipPricesByTheTradePartnersFactor) {
                       ";NAME=Wasp;PRICE=" + std::to_string(c.price) + ";SPEED=1;STEALTH=2;")
             << "party " << c.party << " category " << c.category;
     }
-    hoverWith(FLEET_PANNEL_TOOLTIP, Handle(-1, 999999));
+    hoverWith(FLEET_PANEL_TOOLTIP, Handle(-1, 999999));
     EXPECT_EQ(flat("mUpdateToolTipText()"), "") << "a unit that is gone";
     mgui->m_ToolTipOwnerID = -1;
     EXPECT_EQ(flat("mUpdateToolTipText()"), "");
@@ -477,9 +477,9 @@ TEST_F(InGameLuaTest, TheUnitTooltipLaysItsIconsOutInRowsAndTheWeaponPanelTakesT
     shipOf(e)->abilityRecords[Attribute::SPEED].level = 1.0f;
     tick();
     pass();
-    hoverWith(FLEET_PANNEL_TOOLTIP, e->getHandle());
+    hoverWith(FLEET_PANEL_TOOLTIP, e->getHandle());
     luachecks::run("mDrawGenesOnToolTip(10, 100, 4)");
-    MBaseControl* tip = info(FLEET_PANNEL_TOOLTIP);
+    MBaseControl* tip = info(FLEET_PANEL_TOOLTIP);
     std::vector<std::string> places;
     for (const MDrawInfo* d : tip->GetDrawStamps())
         places.push_back(std::to_string(d->m_Position.x) + "," + std::to_string(d->m_Position.y));

@@ -57,7 +57,7 @@ protected:
         }
         gui->ClearOrderPanelMasks();
         for (auto& item : items)
-            gui->CollectShipOrderPannels(*item);
+            gui->CollectShipOrderPanels(*item);
     }
 
     MBaseControl* orderButton(const char* name) {
@@ -150,7 +150,7 @@ TEST_F(OrderPanelTest, WhileTheProductionMenuIsOpenTheButtonsStayHidden) {
     select({{{"attack", "move"}}});
     gui->UpdateOrderPanel(0);
     ASSERT_EQ(orderButton("attack")->GetVisible(), 1);
-    gui->SetProduceMeni(1, Handle());
+    gui->SetProduceMenu(1, Handle());
     items.clear();
     select({{{"attack", "guard%"}}});
     // Nothing collected: the masks stay as they were zeroed.

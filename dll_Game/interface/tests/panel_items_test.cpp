@@ -216,7 +216,7 @@ TEST_F(PanelsTest, ShipButtonsCarryIconHandleTooltipAndHealth) {
     b->GetTag(tag);
     EXPECT_EQ(tag, e->getHandle());
     ASSERT_TRUE(firstTip(b));
-    EXPECT_EQ(firstTip(b)->tooltipId, info(FLEET_PANNEL_TOOLTIP)->GetID());
+    EXPECT_EQ(firstTip(b)->tooltipId, info(FLEET_PANEL_TOOLTIP)->GetID());
     // Shown hit points: 100 - 50 of 150 - 50.
     EXPECT_FLOAT_EQ(s.health, 0.5f);
     // No trade partner: nothing to offer.

@@ -111,7 +111,7 @@ TEST_F(TradePanelTest, OfferableShipsAndGenesForBothSides) {
     EXPECT_FLOAT_EQ(sb->GetDrawData(2), 1.0f);
     sb->GetTag(tag);
     EXPECT_EQ(tag, mine->getHandle());
-    EXPECT_EQ(sb->GetToolTips().front()->tooltipId, info(FLEET_PANNEL_TOOLTIP)->GetID());
+    EXPECT_EQ(sb->GetToolTips().front()->tooltipId, info(FLEET_PANEL_TOOLTIP)->GetID());
     EXPECT_FLOAT_EQ(s.health, 0.5f);
     EXPECT_EQ(gui->GetPlayerInfo(1)->tradeShips.count(theirs->getHandle()), 1u);
     EXPECT_EQ(gui->GetPlayerInfo(1)->tradeShips.count(station->getHandle()), 0u);
