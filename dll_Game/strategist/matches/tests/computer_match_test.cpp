@@ -257,6 +257,23 @@ TEST(ComputerMatchSaves, ASaveAtAnotherTickPlaysOnAsTheMatchNeverSaved) {
     }
 }
 
+// Without --ticks the check plays a hundred ticks past the save, and it
+// leaves no save behind; a save tick past --ticks is refused.
+TEST(ComputerMatchRunner, ASaveCheckWithoutATickCountPlaysPastTheSaveAndLeavesNoFolder) {
+    RunTree tree;
+    copyData(tree);
+    const ChildResult r = runProgram(
+        {VX_MATCHRUN, "--computer", "--root", tree.root(), "--world", "duel", "--check-save", "120"}, tree.root());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("same from 120 to 219"), std::string::npos) << r.output;
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_empty(tree.path("save/0"), ec) || !fs::exists(tree.path("save/0"))) << ec.message();
+    const ChildResult past = runProgram({VX_MATCHRUN, "--computer", "--root", tree.root(), "--world", "duel",
+                                         "--ticks", "50", "--check-save", "50"},
+                                        tree.root());
+    EXPECT_EQ(past.exitCode, 2) << past.output;
+}
+
 TEST(ComputerMatchRunner, AWorldWithAHumanPartyIsRefused) {
     RunTree tree;
     copyData(tree);
