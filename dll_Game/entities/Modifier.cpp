@@ -85,7 +85,7 @@ void Modifier::remove(Ship* ship, int modifier) {
         s->elapsedTime = 2.0f * lifetime.real.value;
         update(ship, modifier);
     }
-    stopEffects(ALL_BUT_DEATH, s->runningEffects.entries);
+    stopEffects(ALL_BUT_DEATH, s->runningEffects);
     s->finish();
 }
 
@@ -205,17 +205,20 @@ void Modifier::fireEffects(int mask, Handle target, ModifierState* state, const 
         WeaponEffectParams& entry = definition->entries[i];
         if (!(entry.eventMask & mask))
             continue;
-        entry.fire(&context, &state->runningEffects.entries[i]);
+        entry.fire(&context, &state->runningEffects.edit().entries[i]);
     }
 }
 
-int Modifier::stopEffects(int mask, FiredWeaponEffect* running) {
+int Modifier::stopEffects(int mask, RunningEffects& running) {
     EffectDefinition* definition = EffectDefinitionTable::instance()->getDefinitionByValue(effectDefinition);
-    if (effectDefinition == -1 || !definition || !running)
+    if (effectDefinition == -1 || !definition)
         return 0;
     int n = definition->count < EffectId::NUM_ENTRIES ? definition->count : EffectId::NUM_ENTRIES;
+    // records never made were never fired: none is active
+    if (!running.made())
+        return n;
     for (int i = 0; i < n; ++i)
-        running[i].stop(mask);
+        running.edit().entries[i].stop(mask);
     return n;
 }
 
@@ -337,7 +340,7 @@ void Modifier::end(Ship* ship, ModifierState& s) {
     s.finish();
     if (ship->getEntity())
         fireEffects(DEATH, ship->getEntity()->getHandle(), &s, "none", nullptr);
-    stopEffects(BIRTH, s.runningEffects.entries);
+    stopEffects(BIRTH, s.runningEffects);
 }
 
 bool Modifier::expire(Ship* ship, int modifier) {
