@@ -22,6 +22,7 @@
 #include "core/GameState.h"
 #include "core/ModifierState.h"
 #include "core/NameText.h"
+#include "foundation/TextCut.h"
 #include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
@@ -125,7 +126,7 @@ bool Modifier::loadDefinition(File* file, LoadType mode) {
             entry.eventMask = 0;
             // A copy: the stored text is read again by other users of the definition.
             char text[WeaponEffectParams::EVENT_TEXT_SIZE];
-            NameText::copyCut(text, sizeof text, entry.eventText);
+            TextCut::copy(text, sizeof text, entry.eventText);
             LineTokens words(text, sizeof text);
             for (const char* w = words.next(); w && w[0] != '{'; w = words.next())
                 entry.eventMask |= parseEvent(w);
@@ -414,7 +415,7 @@ int Modifier::refuse(char* reason, const char* textId, bool throughFormat) {
         if (throughFormat)
             std::snprintf(reason, REASON_SIZE, "%s", text);
         else
-            NameText::copyCut(reason, REASON_SIZE, text);
+            TextCut::copy(reason, REASON_SIZE, text);
     }
     return REFUSED;
 }
