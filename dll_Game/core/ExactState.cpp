@@ -510,7 +510,7 @@ void entityFields(StateFields& v, Entity& e) {
     messageFields(v, e);
     if (Ship* ship = Ship::of(&e))
         shipCarryFields(v, *ship);
-    if (Sequence* seq = dynamic_cast<Sequence*>(e.getSpecific()))
+    if (Sequence* seq = Sequence::of(e.getSpecific()))
         sequenceFields(v, *seq);
     // a scenery kind's own state (a gate's passage, a quaker's growth)
     if (matchHooks().sceneryStateFields)
