@@ -11,6 +11,7 @@
 #include "graphics/body/Tag.h"
 #include "platform/MessageBox.h"
 #include "shipai/ShipScript.h"
+#include "shipai/tests/ShipScriptInside.h"
 #include "foundation/TextBuffer.h"
 #include "core/DNA.h"
 #include "world/Group.h"
@@ -180,11 +181,12 @@ TEST_F(AuthoredShipsTest, TheHaulersBodyCarriesItsDockingPipe) {
         ASSERT_NE(unit, nullptr);
         ShipScript* s = ShipScript::of(unit);
         ASSERT_NE(s, nullptr);
-        ASSERT_NE(s->dock.dockTagA, nullptr) << "the pipe's root";
-        ASSERT_NE(s->dock.dockTagB, nullptr) << "the pipe's mouth";
-        EXPECT_EQ(s->dock.dockTagA->kind, DockingTag::PIPAK_START);
-        EXPECT_EQ(s->dock.dockTagB->kind, DockingTag::PIPAK_END);
-        EXPECT_EQ(s->dock.dockTagA->tag->getBone(), unit->getBody()->getBone(0)) << "the unit's own tags";
+        ASSERT_NE(insideOf(s).dock.tagA, nullptr) << "the pipe's root";
+        ASSERT_NE(insideOf(s).dock.tagB, nullptr) << "the pipe's mouth";
+        EXPECT_EQ(insideOf(s).dock.tagA->kind, DockingTag::PIPAK_START);
+        EXPECT_EQ(insideOf(s).dock.tagB->kind, DockingTag::PIPAK_END);
+        EXPECT_EQ(insideOf(s).dock.tagA->tag->getBone(), unit->getBody()->getBone(0))
+            << "the unit's own tags";
         EXPECT_NEAR(s->tagDistance(), 1.0f, 0.05f) << "the pipe's length";
     }
     EXPECT_TRUE(shown().empty()) << shown().front();

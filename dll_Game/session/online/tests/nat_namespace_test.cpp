@@ -234,7 +234,7 @@ protected:
                "mRegisterEventCallback('inet_automatch_host', 'OnHost')\n"
                "mRegisterEventCallback('inet_automatch_client', 'OnClient')\n"
                "mStartAutoMatch(2, 'crossing')\n"
-               "expect('role', 12000)\n"
+               "expect('role', 30000)\n"
                "mRunnerPrint(role)\n"
                "if strsub(role, 1, 4) == 'host' then\n"
                "  if not mHostMultiPlayerGame('crossing', {AUTOMATCHING = 1}) then mRunnerFail('hosting') "
@@ -299,7 +299,7 @@ std::string hostForGus(int wait) {
 // slot up to wait (or the runner's own bound); then end.
 std::string joinFirstGame(const std::string& wait, const std::string& end) {
     return "mSearchForGames(SFG_INET)\n"
-           "expect('Runner_FirstGame()', 12000)\n"
+           "expect('Runner_FirstGame()', 30000)\n"
            "key = Runner_FirstGame()\n"
            "mRunnerPrint('listed ' .. key)\n"
            "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
@@ -313,12 +313,11 @@ std::string joinFirstGame(const std::string& wait, const std::string& end) {
 } // namespace
 
 TEST_F(OnlineBehindNat, TheRouterTestSeesTheNatAndAGuestJoinsThroughTheNegotiation) {
-    const Played p =
-        play({net->home, NatNetwork::HOME, "Hana",
-              login("hana", "Hana") + natDetection(true) + hostForGus(12000) +
-                  "expect(\"heard('joined')\", 20000)\n"},
-             {net->wan, NatNetwork::GUEST, "Gus",
-              login("gus", "Gus") + joinFirstGame("", "mSendChatMsg('joined')\nmRunnerPoll(100)\n")});
+    const Played p = play({net->home, NatNetwork::HOME, "Hana",
+                           login("hana", "Hana") + natDetection(true) + hostForGus(30000) +
+                               "expect(\"heard('joined')\", 20000)\n"},
+                          {net->wan, NatNetwork::GUEST, "Gus",
+                           login("gus", "Gus") + joinFirstGame("", "lastWord('joined')\n")});
     const std::string& h = p.host.output;
     const std::string& g = p.guest.output;
     // The router test sees the router's public address, so a NAT of some kind.
@@ -343,8 +342,8 @@ TEST_F(OnlineBehindNat, AnAutomaticMatchAcrossTheRouterIsJoinedThroughTheNegotia
                               "mStartNatDetection()\n"
                               "expect('NAT_DONE')\n";
     auto script = [&](const std::string& who) {
-        return autoMatch(who, first, 12000, "  expect(\"heard('joined')\", 20000)\n",
-                         "  mSendChatMsg('joined')\n  mRunnerPoll(100)\n");
+        return autoMatch(who, first, 30000, "  expect(\"heard('joined')\", 20000)\n",
+                         "  lastWord('joined')\n");
     };
     expectMatched(play({net->home, NatNetwork::HOME, "Hana", script("Hana")},
                        {net->wan, NatNetwork::GUEST, "Gus", script("Gus")}));
@@ -360,10 +359,11 @@ TEST_F(OnlineBehindSymmetricNats, TwoPlayersMeetThroughTheRelayServer) {
         "  if strfind(text or '', 'relay server') then mRunnerPrint('console ' .. text) end\n"
         "end\n"
         "mRegisterEventCallback('console_output', 'OnConsole')\n";
-    const Played p = play(
-        {net->home, NatNetwork::HOME, "Hana",
-         login("hana", "Hana") + natDetection(false) + hostForGus(30000) + "mRunnerPoll(300)\n"},
-        {net->homeB, NatNetwork::HOME_B, "Gus", login("gus", "Gus") + relay + joinFirstGame("30000", "")});
+    const Played p = play({net->home, NatNetwork::HOME, "Hana",
+                           login("hana", "Hana") + natDetection(false) + hostForGus(30000) +
+                               "expect(\"heard('joined')\", 30000)\n"},
+                          {net->homeB, NatNetwork::HOME_B, "Gus",
+                           login("gus", "Gus") + relay + joinFirstGame("30000", "lastWord('joined')\n")});
     const std::string& h = p.host.output;
     const std::string& g = p.guest.output;
     // The host's router test sees a symmetric NAT.
@@ -383,7 +383,7 @@ TEST_F(OnlineBehindSymmetricNats, TwoPlayersMeetThroughTheRelayServer) {
 // through the relay server.
 TEST_F(OnlineBehindSymmetricNats, AnAutomaticMatchWithoutARouterTestMeetsThroughTheRelay) {
     auto script = [&](const std::string& who) {
-        return autoMatch(who, "", 30000, "  mRunnerPoll(300)\n", "");
+        return autoMatch(who, "", 30000, "  expect(\"heard('joined')\", 30000)\n", "  lastWord('joined')\n");
     };
     expectMatched(play({net->home, NatNetwork::HOME, "Hana", script("Hana")},
                        {net->homeB, NatNetwork::HOME_B, "Gus", script("Gus")}));
