@@ -857,7 +857,7 @@ uint64_t textHash(const std::string& text) {
 // The layout of the records: raised whenever they change. A file of an
 // older layout (before the first, no version line at all) is passed over
 // and the match loads its units alone, as a save from before this file.
-enum { VERSION = 5 };
+enum { VERSION = 6 };
 
 // The version the file's first line names: 0 for a file from before the
 // versions (its first line a record), -1 when the line reads as neither.
@@ -901,6 +901,10 @@ void ExactState::walk(StateFields& v, bool history) {
         playAreaFields(v, *g);
         v.record("tickLists", 0);
         tickListFields(v, *g);
+    }
+    if (matchHooks().shipListFields) {
+        v.record("ships", 0);
+        matchHooks().shipListFields(v);
     }
     for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr))
         entityFields(v, *e);
@@ -1065,6 +1069,9 @@ bool ExactState::load(const char* dir) {
         } else if (kind == "tickLists" && key == 0 && GameState::current()) {
             r.record("tickLists", 0);
             tickListFields(r, *GameState::current());
+        } else if (kind == "ships" && key == 0 && matchHooks().shipListFields) {
+            r.record("ships", 0);
+            matchHooks().shipListFields(r);
         } else if (kind == "entity" && world && world->getEntity(key)) {
             entityFields(r, *world->getEntity(key));
         } else if (kind == "entity") {
