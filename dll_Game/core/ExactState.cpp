@@ -394,14 +394,17 @@ void weaponFields(StateFields& v, Weapon& w) {
 }
 
 bool modifierInUse(const ModifierState& m) {
-    bool used = m.active || m.runState != ModifierState::IDLE || m.origin != 0 || m.level != 0.0f ||
-                m.elapsedTime != 0.0f || m.work1 != 0 || m.work2 != 0 || m.work3 != 0 || m.workByte != 0 ||
-                m.applicationTick != 0 || !m.caster.isDummy() || m.casterParty != -1;
+    if (m.active || m.runState != ModifierState::IDLE || m.origin != 0 || m.level != 0.0f ||
+        m.elapsedTime != 0.0f || m.work1 != 0 || m.work2 != 0 || m.work3 != 0 || m.workByte != 0 ||
+        m.applicationTick != 0 || !m.caster.isDummy() || m.casterParty != -1)
+        return true;
     for (int32_t w : m.extra)
-        used = used || w != 0;
+        if (w != 0)
+            return true;
     for (const FiredWeaponEffect& f : m.runningEffects.get().entries)
-        used = used || f.active;
-    return used;
+        if (f.active)
+            return true;
+    return false;
 }
 
 // A ship's own modifiers with their timers, only those in use: the others
@@ -410,26 +413,24 @@ void shipModifierFields(StateFields& v, Ship& s) {
     if (!s.modifierStates)
         return;
     const int n = std::min(int(Attribute::MAX_MODIFIERS), Attribute::getNumModifiers());
+    int32_t slots[Attribute::MAX_MODIFIERS];
     int32_t used = 0;
     for (int i = 0; i < n; ++i)
-        used += modifierInUse(s.modifierStates[i]);
+        if (modifierInUse(s.modifierStates[i]))
+            slots[used++] = i;
     if (!v.count("modifiers", used, n))
         return;
     if (v.reading())
         for (int i = 0; i < n; ++i)
             s.modifierStates[i] = ModifierState();
-    for (int i = 0, k = 0; k < used && v.good(); ++i, ++k) {
-        if (!v.reading())
-            while (i < n && !modifierInUse(s.modifierStates[i]))
-                ++i;
-        int32_t slot = i;
+    for (int32_t k = 0; k < used && v.good(); ++k) {
+        int32_t slot = v.reading() ? 0 : slots[k];
         v.i32("modifier", slot);
         if (v.reading() && (slot < 0 || slot >= n)) {
             v.fail();
             return;
         }
         modifierStateFields(v, s.modifierStates[slot]);
-        i = slot;
     }
 }
 
