@@ -226,6 +226,21 @@ int tickCount(int64_t otherwise) {
     return given && std::atoi(given) > 0 ? std::atoi(given) : int(otherwise);
 }
 
+// Plays and times ticks of the warmed-up match of n ships (each step's time
+// into steps), counts the ships alive and reports what both benchmarks of
+// play show; the total time.
+double measurePlay(benchmark::State& bs, Match& m, int n, int ticks, std::vector<double>& steps) {
+    AliveCount alive;
+    vxbench::measure((long long)n * ticks, [&] { steps = play(m, ticks, alive); });
+    double t = 0;
+    for (double s : steps)
+        t += s;
+    bs.SetIterationTime(t);
+    bs.counters["ships"] = m.ships;
+    alive.report(bs);
+    return t;
+}
+
 void ComputerMatchRate(benchmark::State& bs) {
     const int n = int(bs.range(0));
     for (auto _ : bs) {
@@ -236,15 +251,8 @@ void ComputerMatchRate(benchmark::State& bs) {
         }
         const double bytes = m.warmUp();
         const int ticks = tickCount(bs.range(1));
-        AliveCount alive;
         std::vector<double> steps;
-        vxbench::measure((long long)n * ticks, [&] { steps = play(m, ticks, alive); });
-        double t = 0;
-        for (double s : steps)
-            t += s;
-        bs.SetIterationTime(t);
-        bs.counters["ships"] = m.ships;
-        alive.report(bs);
+        const double t = measurePlay(bs, m, n, ticks, steps);
         bs.counters["replaced"] = m.fleets.replaced;
         bs.counters["ticks_per_s"] = ticks / t;
         bs.counters["times_real_time"] = ticks / t / 15.0;
@@ -262,17 +270,9 @@ void ComputerMatchTicks(benchmark::State& bs) {
             return;
         }
         m.warmUp();
-        const int ticks = tickCount(bs.range(1));
-        AliveCount alive;
         std::vector<double> steps;
-        vxbench::measure((long long)n * ticks, [&] { steps = play(m, ticks, alive); });
-        double t = 0;
-        for (double s : steps)
-            t += s;
-        bs.SetIterationTime(t);
+        measurePlay(bs, m, n, tickCount(bs.range(1)), steps);
         std::sort(steps.begin(), steps.end());
-        bs.counters["ships"] = m.ships;
-        alive.report(bs);
         bs.counters["median_ms"] = steps[steps.size() / 2] * 1e3;
         bs.counters["p99_ms"] = steps[steps.size() * 99 / 100] * 1e3;
         bs.counters["worst_ms"] = steps.back() * 1e3;

@@ -218,14 +218,17 @@ void sequenceFields(StateFields& v, Sequence& s) {
 
 // Only the fired entries in use: a cleared one is never read again before
 // it is filled.
-void firedFields(StateFields& v, EffectId& fired) {
+void firedFields(StateFields& v, RunningEffects& running) {
     int32_t used = 0;
-    for (const FiredWeaponEffect& f : fired.entries)
+    for (const FiredWeaponEffect& f : running.get().entries)
         used += f.active;
     if (!v.count("fired", used, EffectId::NUM_ENTRIES))
         return;
     if (v.reading())
-        fired.clear();
+        running.clear();
+    if (used == 0)
+        return;
+    EffectId& fired = running.edit();
     for (int i = 0, k = 0; k < used && v.good(); ++i, ++k) {
         if (!v.reading())
             while (i < EffectId::NUM_ENTRIES && !fired.entries[i].active)
