@@ -9,6 +9,8 @@
 #include "foundation/Random.h"
 #include "framework/Framework.h"
 #include "graphics/body/Body.h"
+#include "graphics/body/Bone.h"
+#include "graphics/body/Tag.h"
 #include "graphics/physics/TickPhysicsObject.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
@@ -87,6 +89,40 @@ void poseFields(StateFields& v, TickPhysicsObject& pose) {
         v.f32(names[s][4], r.mass);
         if (v.reading())
             r.orientation = Quaternion(q[0], q[1], q[2], q[3]);
+    }
+}
+
+// The bones' poses and scales: a shot homes on its target's tag and the
+// collision parts ride on tags, as the bones last moved (the load's
+// placement moved them again).
+void boneFields(StateFields& v, Body& body) {
+    const std::vector<Bone*>& bones = body.getBones();
+    int32_t n = int32_t(bones.size());
+    const int32_t had = n;
+    if (!v.count("bones", n, MAX_SECTORS))
+        return;
+    if (v.reading() && n != had) {
+        v.fail();
+        return;
+    }
+    for (Bone* b : bones) {
+        if (!v.good())
+            return;
+        poseFields(v, *b);
+        float scales[3][3], next[3];
+        for (int r = 0; r < 3; ++r)
+            b->getScaling(scales[r], r);
+        b->getNextScale(next);
+        v.floats("boneScales", scales[0], 9);
+        v.floats("boneNextScale", next, 3);
+        if (!v.reading() || !v.good())
+            continue;
+        for (int r = 0; r < 3; ++r)
+            b->setScaling(scales[r], r);
+        b->setNextScale(next);
+        // the tags' poses of this tick were worked out from the load's bones
+        for (Tag* t : b->getTags())
+            t->forgetTransforms();
     }
 }
 
@@ -533,6 +569,8 @@ void entityFields(StateFields& v, Entity& e) {
     for (int32_t i = 0; i < sectors && v.good(); ++i)
         if (TickPhysicsObject* pose = body->getPhysicsObject(i))
             poseFields(v, *pose);
+    if (body)
+        boneFields(v, *body);
     // A shot made again stands where its skins stood at the save, in the
     // tree again below.
     if (shot && v.reading() && v.good())
@@ -874,6 +912,11 @@ bool ExactState::save(const char* dir) {
     std::snprintf(end, sizeof end, "end %016llx\n", (unsigned long long)textHash(text));
     out << end;
     return bool(out.flush());
+}
+
+void ExactState::beginLoad() {
+    // Far above the keys of any match: no match makes two billion skins.
+    MCore::MCollision::MOcTree::m_freeID = 0x80000000u;
 }
 
 bool ExactState::load(const char* dir) {
