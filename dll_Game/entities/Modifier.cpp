@@ -121,8 +121,7 @@ bool Modifier::loadDefinition(File* file, LoadType mode) {
     int index = effects ? effects->elements.findIndex(element.c_str(), false) : -1;
     effectDefinition = index >= 0 ? effects->elements[index].value : -1;
     if (EffectDefinition* definition = EffectDefinitionTable::instance()->getDefinition(index)) {
-        for (int i = 0; i < definition->count; ++i) {
-            WeaponEffectParams& entry = definition->entries[i];
+        for (WeaponEffectParams& entry : definition->inUse()) {
             entry.eventMask = 0;
             // A copy: the stored text is read again by other users of the definition.
             char text[WeaponEffectParams::EVENT_TEXT_SIZE];
@@ -202,7 +201,7 @@ void Modifier::fireEffects(int mask, Handle target, ModifierState* state, const 
         context.inheritedDirection[k] = context.targetPoint[k] - context.parentPoint[k];
     context.parentTag = findTag(parent, tagName);
     context.targetTag = context.parentTag;
-    for (int i = 0; i < definition->count && i < EffectId::NUM_ENTRIES; ++i) {
+    for (int i = 0; i < definition->used(); ++i) {
         WeaponEffectParams& entry = definition->entries[i];
         if (!(entry.eventMask & mask))
             continue;
@@ -214,7 +213,7 @@ int Modifier::stopEffects(int mask, RunningEffects& running) {
     EffectDefinition* definition = EffectDefinitionTable::instance()->getDefinitionByValue(effectDefinition);
     if (effectDefinition == -1 || !definition)
         return 0;
-    int n = definition->count < EffectId::NUM_ENTRIES ? definition->count : EffectId::NUM_ENTRIES;
+    const int n = definition->used();
     // records never made were never fired: none is active
     if (!running.made())
         return n;
