@@ -398,6 +398,115 @@ void weaponFields(StateFields& v, Weapon& w) {
     levelledFields(v, w.fields, int(sizeof w.fields / sizeof w.fields[0]));
 }
 
+bool modifierInUse(const ModifierState& m) {
+    bool used = m.active || m.runState != ModifierState::IDLE || m.origin != 0 || m.level != 0.0f ||
+                m.elapsedTime != 0.0f || m.work1 != 0 || m.work2 != 0 || m.work3 != 0 || m.workByte != 0 ||
+                m.applicationTick != 0 || !m.caster.isDummy() || m.casterParty != -1;
+    for (int32_t w : m.extra)
+        used = used || w != 0;
+    for (const FiredWeaponEffect& f : m.runningEffects.get().entries)
+        used = used || f.active;
+    return used;
+}
+
+// A ship's own modifiers with their timers, only those in use: the others
+// are as a fresh state, which a load gives every one it does not read.
+void shipModifierFields(StateFields& v, Ship& s) {
+    if (!s.modifierStates)
+        return;
+    const int n = std::min(int(Attribute::MAX_MODIFIERS), Attribute::getNumModifiers());
+    int32_t used = 0;
+    for (int i = 0; i < n; ++i)
+        used += modifierInUse(s.modifierStates[i]);
+    if (!v.count("modifiers", used, n))
+        return;
+    if (v.reading())
+        for (int i = 0; i < n; ++i)
+            s.modifierStates[i] = ModifierState();
+    for (int i = 0, k = 0; k < used && v.good(); ++i, ++k) {
+        if (!v.reading())
+            while (i < n && !modifierInUse(s.modifierStates[i]))
+                ++i;
+        int32_t slot = i;
+        v.i32("modifier", slot);
+        if (v.reading() && (slot < 0 || slot >= n)) {
+            v.fail();
+            return;
+        }
+        modifierStateFields(v, s.modifierStates[slot]);
+        i = slot;
+    }
+}
+
+// The ship's own timers and marks that no other file keeps: when it was
+// last hit (a squad under attack fights back), its strength of the tick,
+// the computer player's marks and claims, its safety from each party.
+void shipTimerFields(StateFields& v, Ship& s) {
+    int32_t words[12] = {s.lastDamageTick,   s.readyTick,       s.strengthTick,    s.tacticalFlags,
+                         s.specialClaimSlot, s.lastSpecialSlot, s.lastSpecialTick, s.engineEffectLevel,
+                         s.transferPause,    s.attackBlock,     s.lastGeneCount,   s.steeringPointValid};
+    v.ints(
+        "damageTick.readyTick.strengthTick.tacticalFlags.claim.special.engine.transfer.attack.genes.steering",
+        words, 12);
+    float times[17] = {s.hitPointReserve,  s.threatTimer,      s.stealthTimer,     s.strength,
+                       s.specialClaimTime, s.releaseTimer,     s.lastEventTime,    s.growthTime,
+                       s.creationTimeLeft, s.creationDuration, s.creationLimit,    s.recordedMaxHitPoints,
+                       s.steeringPoint[0], s.steeringPoint[1], s.steeringPoint[2], s.growthScale,
+                       s.appliedGrowth};
+    v.floats("reserve.threat.stealth.strength.claim.release.event.growth.creation.steeringPoint.scale", times,
+             17);
+    v.ints("ignoreDamage", reinterpret_cast<int32_t*>(s.ignoreDamage), Ship::MAX_PARTIES / 32);
+    int32_t set = 0;
+    for (const Ship::SafetyEntry& e : s.safety)
+        set += e.set || e.flag || e.amount != -1.0f;
+    if (!v.count("safety", set, Ship::MAX_PARTIES))
+        return;
+    if (v.reading())
+        for (Ship::SafetyEntry& e : s.safety)
+            e = Ship::SafetyEntry();
+    for (int32_t p = 0, k = 0; k < set && v.good(); ++p, ++k) {
+        if (!v.reading())
+            while (p < Ship::MAX_PARTIES &&
+                   !(s.safety[p].set || s.safety[p].flag || s.safety[p].amount != -1.0f))
+                ++p;
+        int32_t entry[3] = {p, p < Ship::MAX_PARTIES ? s.safety[p].set + 2 * s.safety[p].flag : 0, 0};
+        float amount = p < Ship::MAX_PARTIES ? s.safety[p].amount : 0.0f;
+        v.ints("party.flags", entry, 2);
+        v.f32("amount", amount);
+        if (!v.reading())
+            continue;
+        if (entry[0] < 0 || entry[0] >= Ship::MAX_PARTIES) {
+            v.fail();
+            return;
+        }
+        p = entry[0];
+        s.safety[p].set = entry[1] & 1;
+        s.safety[p].flag = entry[1] & 2;
+        s.safety[p].amount = amount;
+    }
+    if (!v.reading() || !v.good())
+        return;
+    s.lastDamageTick = words[0];
+    s.readyTick = words[1];
+    s.strengthTick = words[2];
+    s.tacticalFlags = words[3];
+    s.specialClaimSlot = words[4];
+    s.lastSpecialSlot = words[5];
+    s.lastSpecialTick = words[6];
+    s.engineEffectLevel = words[7];
+    s.transferPause = words[8];
+    s.attackBlock = words[9];
+    s.lastGeneCount = words[10];
+    s.steeringPointValid = words[11] != 0;
+    float* out[17] = {&s.hitPointReserve,  &s.threatTimer,      &s.stealthTimer,     &s.strength,
+                      &s.specialClaimTime, &s.releaseTimer,     &s.lastEventTime,    &s.growthTime,
+                      &s.creationTimeLeft, &s.creationDuration, &s.creationLimit,    &s.recordedMaxHitPoints,
+                      &s.steeringPoint[0], &s.steeringPoint[1], &s.steeringPoint[2], &s.growthScale,
+                      &s.appliedGrowth};
+    for (int i = 0; i < 17; ++i)
+        *out[i] = times[i];
+}
+
 // What a ship's set text rounds (its hit points and blood are whole there)
 // and its weapons' state.
 void shipFields(StateFields& v, Ship& s) {
@@ -405,6 +514,8 @@ void shipFields(StateFields& v, Ship& s) {
     v.f32("heat", s.heat);
     v.f32("blood", s.blood);
     v.f32("additionalBlood", s.additionalBlood);
+    shipTimerFields(v, s);
+    shipModifierFields(v, s);
     // Only the weapons in use: most of a ship's slots are empty.
     const int n = std::min(int(Attribute::MAX_WEAPONS), Attribute::getNumWeapons());
     int32_t used = 0;
@@ -777,7 +888,7 @@ uint64_t textHash(const std::string& text) {
 // The layout of the records: raised whenever they change. A file of an
 // older layout (before the first, no version line at all) is passed over
 // and the match loads its units alone, as a save from before this file.
-enum { VERSION = 4 };
+enum { VERSION = 5 };
 
 // The version the file's first line names: 0 for a file from before the
 // versions (its first line a record), -1 when the line reads as neither.

@@ -943,6 +943,13 @@ void ShipScript::restoreShipLinks() {
 }
 
 void ShipScript::exactStateFields(StateFields& v, Entity& e) {
-    if (ShipScript* s = of(&e))
-        s->flight.reservation.fields(v, &e);
+    ShipScript* s = of(&e);
+    if (!s)
+        return;
+    s->flight.reservation.fields(v, &e);
+    // The hostile ships the last scans found: the secondary weapons fire
+    // at them until the next scan, a second later.
+    enum { MOST = 1 << 20 };
+    groupFields(v, "nearby", s->combat.nearby, MOST);
+    groupFields(v, "berserkGroup", s->combat.berserkGroup, MOST);
 }

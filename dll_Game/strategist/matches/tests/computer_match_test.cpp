@@ -241,6 +241,10 @@ const LaterSave LATER_SAVES[] = {
     // a homing shot steers by its target's tag, which rides on a bone (the
     // load's placement moved the bones)
     {"duel", 1020, 1100, "a homing shot, bones"},
+    // ships fire their secondary weapons at the hostile ships their last
+    // scan found, and a squad fights back while its ships were hit in the
+    // last three seconds
+    {"duel", 1250, 1270, "scanned enemies, the last hit's tick"},
     // four parties' fleets on their way
     {"melee", 400, 450, "four fleets"},
     // a beam's hit waits in its target's messages for the next tick, and
