@@ -127,22 +127,34 @@ void boneFields(StateFields& v, Body& body) {
 }
 
 // What each party sees of the entity, as runs of parties alike (most see
-// the same).
+// the same). The runs are found in one pass over the grades' bits.
 void visibilityFields(StateFields& v, Entity& e) {
     float* grades = e.getVisibilities();
+    int32_t lengths[Entity::MAX_PLAYERS];
     int32_t runs = 0;
-    for (int p = 0; p < Entity::MAX_PLAYERS; ++p)
-        runs += p == 0 || FloatBits::of(grades[p]) != FloatBits::of(grades[p - 1]);
+    if (!v.reading())
+        for (int p = 0; p < Entity::MAX_PLAYERS;) {
+            const uint32_t bits = FloatBits::of(grades[p]);
+            const uint64_t pair = uint64_t(bits) << 32 | bits;
+            int q = p + 1;
+            // two grades a compare over the long runs of parties alike
+            for (uint64_t two = 0; q + 2 <= Entity::MAX_PLAYERS; q += 2) {
+                std::memcpy(&two, grades + q, sizeof two);
+                if (two != pair)
+                    break;
+            }
+            while (q < Entity::MAX_PLAYERS && FloatBits::of(grades[q]) == bits)
+                ++q;
+            lengths[runs++] = q - p;
+            p = q;
+        }
     if (!v.count("seenRuns", runs, Entity::MAX_PLAYERS))
         return;
     int32_t at = 0;
     for (int32_t k = 0; k < runs && v.good(); ++k) {
-        int32_t length = 1;
-        float grade = grades[at];
-        if (!v.reading())
-            while (at + length < Entity::MAX_PLAYERS &&
-                   FloatBits::of(grades[at + length]) == FloatBits::of(grade))
-                ++length;
+        int32_t length = v.reading() ? 1 : lengths[k];
+        // a read run past the last party fails below
+        float grade = at < Entity::MAX_PLAYERS ? grades[at] : 0.0f;
         v.i32("parties", length);
         v.f32("grade", grade);
         if (v.reading() && (length < 1 || length > Entity::MAX_PLAYERS - at))
@@ -375,8 +387,6 @@ void shipCarryFields(StateFields& v, Ship& s) {
         v.flag("active", d.active);
     }
     v.i32("lastFireTick", s.lastFireTick);
-    // a ship hit in the last three seconds counts as under attack
-    v.i32("lastDamageTick", s.lastDamageTick);
     // an escort or a docking ship steers by its partner's last thrust
     v.floats("lastSteeringThrust", s.lastSteeringThrust, 3);
     v.flag("firedThisTick", s.firedThisTick);
@@ -518,26 +528,23 @@ void shipFields(StateFields& v, Ship& s) {
     shipModifierFields(v, s);
     // Only the weapons in use: most of a ship's slots are empty.
     const int n = std::min(int(Attribute::MAX_WEAPONS), Attribute::getNumWeapons());
+    int32_t slots[Attribute::MAX_WEAPONS];
     int32_t used = 0;
     for (int i = 0; i < n; ++i) {
         const Weapon& w = s.weaponBlocks[i];
-        used += w.valid || w.workTime != 0.0f || w.workCount != 0 || !w.workTarget.isDummy();
+        if (w.valid || w.workTime != 0.0f || w.workCount != 0 || !w.workTarget.isDummy())
+            slots[used++] = i;
     }
     if (!v.count("weapons", used, n))
         return;
-    for (int i = 0, k = 0; k < used && v.good(); ++i, ++k) {
-        if (!v.reading())
-            while (i < n && !(s.weaponBlocks[i].valid || s.weaponBlocks[i].workTime != 0.0f ||
-                              s.weaponBlocks[i].workCount != 0 || !s.weaponBlocks[i].workTarget.isDummy()))
-                ++i;
-        int32_t slot = i;
+    for (int32_t k = 0; k < used && v.good(); ++k) {
+        int32_t slot = v.reading() ? 0 : slots[k];
         v.i32("weapon", slot);
         if (v.reading() && (slot < 0 || slot >= n)) {
             v.fail();
             return;
         }
         weaponFields(v, s.weaponBlocks.edit(slot));
-        i = slot;
     }
 }
 
@@ -698,15 +705,17 @@ void entityFields(StateFields& v, Entity& e) {
         e.setMoving(moving);
     messageFields(v, e);
     tagLinkFields(v, e);
-    if (Ship* ship = Ship::of(&e))
+    Ship* ship = Ship::of(&e);
+    if (ship)
         shipCarryFields(v, *ship);
-    if (Sequence* seq = dynamic_cast<Sequence*>(e.getSpecific()))
+    // a ship is never a running script: no look-up of the kind for it
+    if (Sequence* seq = ship ? nullptr : dynamic_cast<Sequence*>(e.getSpecific()))
         sequenceFields(v, *seq);
     // a scenery kind's own state (a gate's passage, a quaker's growth)
     if (matchHooks().sceneryStateFields)
         matchHooks().sceneryStateFields(v, e);
-    if (Ship* s = e.getType() == EntityType::SHIP ? Ship::of(&e) : nullptr)
-        shipFields(v, *s);
+    if (ship && e.getType() == EntityType::SHIP)
+        shipFields(v, *ship);
     if (matchHooks().shipStateFields)
         matchHooks().shipStateFields(v, e);
     if (matchHooks().controllerStateFields)
@@ -888,7 +897,7 @@ uint64_t textHash(const std::string& text) {
 // The layout of the records: raised whenever they change. A file of an
 // older layout (before the first, no version line at all) is passed over
 // and the match loads its units alone, as a save from before this file.
-enum { VERSION = 5 };
+enum { VERSION = 6 };
 
 // The version the file's first line names: 0 for a file from before the
 // versions (its first line a record), -1 when the line reads as neither.

@@ -272,13 +272,21 @@ void groupFields(StateFields& v, const char* name, Group& g, int32_t most) {
     int32_t n = g.getSize();
     if (!v.count(name, n, most))
         return;
+    if (!v.reading()) {
+        // Written or hashed as it stands: no copy (every tick's digest).
+        for (int32_t i = 0; i < n && v.good(); ++i) {
+            Handle h = g.getMember(i);
+            handleFields(v, "member", h);
+        }
+        return;
+    }
     Group read;
     for (int32_t i = 0; i < n && v.good(); ++i) {
-        Handle h = g.getMember(i);
+        Handle h;
         handleFields(v, "member", h);
         read.add(h);
     }
-    if (v.reading() && v.good())
+    if (v.good())
         g = read;
 }
 
