@@ -409,14 +409,17 @@ void weaponFields(StateFields& v, Weapon& w) {
 }
 
 bool modifierInUse(const ModifierState& m) {
-    bool used = m.active || m.runState != ModifierState::IDLE || m.origin != 0 || m.level != 0.0f ||
-                m.elapsedTime != 0.0f || m.work1 != 0 || m.work2 != 0 || m.work3 != 0 || m.workByte != 0 ||
-                m.applicationTick != 0 || !m.caster.isDummy() || m.casterParty != -1;
+    if (m.active || m.runState != ModifierState::IDLE || m.origin != 0 || m.level != 0.0f ||
+        m.elapsedTime != 0.0f || m.work1 != 0 || m.work2 != 0 || m.work3 != 0 || m.workByte != 0 ||
+        m.applicationTick != 0 || !m.caster.isDummy() || m.casterParty != -1)
+        return true;
     for (int32_t w : m.extra)
-        used = used || w != 0;
+        if (w != 0)
+            return true;
     for (const FiredWeaponEffect& f : m.runningEffects.get().entries)
-        used = used || f.active;
-    return used;
+        if (f.active)
+            return true;
+    return false;
 }
 
 // A ship's own modifiers with their timers, only those in use: the others
@@ -425,26 +428,24 @@ void shipModifierFields(StateFields& v, Ship& s) {
     if (!s.modifierStates)
         return;
     const int n = std::min(int(Attribute::MAX_MODIFIERS), Attribute::getNumModifiers());
+    int32_t slots[Attribute::MAX_MODIFIERS];
     int32_t used = 0;
     for (int i = 0; i < n; ++i)
-        used += modifierInUse(s.modifierStates[i]);
+        if (modifierInUse(s.modifierStates[i]))
+            slots[used++] = i;
     if (!v.count("modifiers", used, n))
         return;
     if (v.reading())
         for (int i = 0; i < n; ++i)
             s.modifierStates[i] = ModifierState();
-    for (int i = 0, k = 0; k < used && v.good(); ++i, ++k) {
-        if (!v.reading())
-            while (i < n && !modifierInUse(s.modifierStates[i]))
-                ++i;
-        int32_t slot = i;
+    for (int32_t k = 0; k < used && v.good(); ++k) {
+        int32_t slot = v.reading() ? 0 : slots[k];
         v.i32("modifier", slot);
         if (v.reading() && (slot < 0 || slot >= n)) {
             v.fail();
             return;
         }
         modifierStateFields(v, s.modifierStates[slot]);
-        i = slot;
     }
 }
 
@@ -897,7 +898,7 @@ uint64_t textHash(const std::string& text) {
 // The layout of the records: raised whenever they change. A file of an
 // older layout (before the first, no version line at all) is passed over
 // and the match loads its units alone, as a save from before this file.
-enum { VERSION = 6 };
+enum { VERSION = 7 };
 
 // The version the file's first line names: 0 for a file from before the
 // versions (its first line a record), -1 when the line reads as neither.
@@ -948,6 +949,10 @@ void ExactState::walk(StateFields& v, bool history) {
         playAreaFields(v, *g);
         v.record("tickLists", 0);
         tickListFields(v, *g);
+    }
+    if (matchHooks().shipListFields) {
+        v.record("ships", 0);
+        matchHooks().shipListFields(v);
     }
     for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr))
         entityFields(v, *e);
@@ -1116,6 +1121,9 @@ bool ExactState::load(const char* dir) {
         } else if (kind == "tickLists" && key == 0 && GameState::current()) {
             r.record("tickLists", 0);
             tickListFields(r, *GameState::current());
+        } else if (kind == "ships" && key == 0 && matchHooks().shipListFields) {
+            r.record("ships", 0);
+            matchHooks().shipListFields(r);
         } else if (kind == "entity" && world && world->getEntity(key)) {
             entityFields(r, *world->getEntity(key));
             kept.insert(key);

@@ -6,6 +6,7 @@
 #include "core/Attribute.h"
 #include "core/DNA.h"
 #include "core/Ship.h"
+#include "core/StateFields.h"
 #include "world/Group.h"
 
 #include <algorithm>
@@ -22,6 +23,17 @@ enum { DECAY_EFFECTS = 11, ZOMBIE_EFFECTS = 8, CARGO_EFFECTS = 10 };
 int32_t nextDeadSerial = 0;
 
 } // namespace
+
+void ShipScript::matchStateFields(StateFields& v) {
+    enum { MOST = 1 << 20 };
+    v.i32("nextDeadSerial", nextDeadSerial);
+    groupFields(v, "deadShips", deadShips(), MOST);
+}
+
+void ShipScript::resetMatchLists() {
+    globalGroup().clear();
+    nextDeadSerial = 0;
+}
 
 // The remains drift to a stop where they are.
 void ShipScript::holdStill() {
