@@ -670,8 +670,7 @@ void entityFields(StateFields& v, Entity& e) {
     Ship* ship = Ship::of(&e);
     if (ship)
         shipCarryFields(v, *ship);
-    // a ship is never a running script: no look-up of the kind for it
-    if (Sequence* seq = ship ? nullptr : dynamic_cast<Sequence*>(e.getSpecific()))
+    if (Sequence* seq = Sequence::of(e.getSpecific()))
         sequenceFields(v, *seq);
     // a scenery kind's own state (a gate's passage, a quaker's growth)
     if (matchHooks().sceneryStateFields)

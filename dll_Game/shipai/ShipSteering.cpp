@@ -750,7 +750,7 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
     const float dt = tickLength();
     const float speedLevel = s ? s->speedAttribute : 0.0f;
     model->setTurnFactor(1.0f + 0.1f * (speedLevel > 0.0f ? speedLevel : 0.0f));
-    if (Thrust_Heading* th = dynamic_cast<Thrust_Heading*>(model)) {
+    if (Thrust_Heading* th = Thrust_Heading::of(model)) {
         const float level = flight.slowMove ? flight.slowMoveSpeed : speedLevel;
         th->topSpeed = 80.0f + 10.0f * (level > -8.0f ? level : -8.0f);
     }
