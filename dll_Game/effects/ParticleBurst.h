@@ -15,6 +15,7 @@ class File;
 class GraphicsObject;
 class IShader;
 class Particle;
+class Random;
 
 // A particle emitter drawn as quads, streaks or ribbons. It runs in the
 // tick, but what it does depends on what the camera shows, so it draws from
@@ -44,6 +45,9 @@ public:
     // How many of the particles spawned this tick may join live ones
     // within the mesh's budget (never below 0).
     static int room(int live, int verticesEach, int trianglesEach);
+    // The bursts' own generator as the current world left it: its particles'
+    // lives decide when a shot is gone, so a save keeps where it stood.
+    static Random& lifeRandom();
     int verticesEach() const;
     int trianglesEach() const;
 
