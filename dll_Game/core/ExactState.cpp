@@ -465,6 +465,16 @@ void entityFields(StateFields& v, Entity& e) {
     v.i32("lastOwnerChangeTick", ownerTick);
     if (v.reading())
         e.setLastOwnerChangeTick(ownerTick);
+    // a dying shot or wreck waits for its stopped effects to fade, which a
+    // load does not make again
+    if (e.getType() & (SHOT_TYPES | EntityType::SOLID)) {
+        int32_t fade[3] = {e.getFadeEnd(), e.getFadeAgedBy(), e.getFadeSteps()};
+        v.ints("fadeEnd.agedBy.steps", fade, 3);
+        if (v.reading()) {
+            e.setFadeEnd(fade[0]);
+            e.setFadeRule(fade[1], fade[2]);
+        }
+    }
     // a shot in flight is made again from its prototype
     const bool shot = e.getType() & SHOT_TYPES;
     if (shot) {
@@ -693,7 +703,7 @@ uint64_t textHash(const std::string& text) {
 // The layout of the records: raised whenever they change. A file of an
 // older layout (before the first, no version line at all) is passed over
 // and the match loads its units alone, as a save from before this file.
-enum { VERSION = 3 };
+enum { VERSION = 4 };
 
 // The version the file's first line names: 0 for a file from before the
 // versions (its first line a record), -1 when the line reads as neither.
