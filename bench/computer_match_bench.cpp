@@ -10,6 +10,9 @@
 //   4,000 ships, so the run ends in minutes.
 //   ComputerMatchTicks/N/T: the median, 99th percentile and worst tick (ms)
 //   over T ticks of N live ships.
+//   ExactDigest/N: the digest of the exact state, which every tick's checksum
+//   computes, at tick 100 of N ships: the median and fewest ms of 200, each
+//   after other work has left the caches.
 //   MatchSaveLoad/N: the save at tick 100 of N ships, its folder's bytes,
 //   and its load (the world hosted again from the save).
 // VX_BENCH_TICKS sets another count of measured ticks than T; the world is "duel"
@@ -21,6 +24,7 @@
 #include "RunTree.h"
 
 #include "platform/Time.h"
+#include "core/ExactState.h"
 #include "core/GameState.h"
 #include "session/MatchRunner.h"
 #include "core/Player.h"
@@ -226,6 +230,21 @@ int tickCount(int64_t otherwise) {
     return given && std::atoi(given) > 0 ? std::atoi(given) : int(otherwise);
 }
 
+// Plays and times ticks of the warmed-up match of n ships (each step's time
+// into steps), counts the ships alive and reports what both benchmarks of
+// play show; the total time.
+double measurePlay(benchmark::State& bs, Match& m, int n, int ticks, std::vector<double>& steps) {
+    AliveCount alive;
+    vxbench::measure((long long)n * ticks, [&] { steps = play(m, ticks, alive); });
+    double t = 0;
+    for (double s : steps)
+        t += s;
+    bs.SetIterationTime(t);
+    bs.counters["ships"] = m.ships;
+    alive.report(bs);
+    return t;
+}
+
 void ComputerMatchRate(benchmark::State& bs) {
     const int n = int(bs.range(0));
     for (auto _ : bs) {
@@ -236,15 +255,8 @@ void ComputerMatchRate(benchmark::State& bs) {
         }
         const double bytes = m.warmUp();
         const int ticks = tickCount(bs.range(1));
-        AliveCount alive;
         std::vector<double> steps;
-        vxbench::measure((long long)n * ticks, [&] { steps = play(m, ticks, alive); });
-        double t = 0;
-        for (double s : steps)
-            t += s;
-        bs.SetIterationTime(t);
-        bs.counters["ships"] = m.ships;
-        alive.report(bs);
+        const double t = measurePlay(bs, m, n, ticks, steps);
         bs.counters["replaced"] = m.fleets.replaced;
         bs.counters["ticks_per_s"] = ticks / t;
         bs.counters["times_real_time"] = ticks / t / 15.0;
@@ -262,20 +274,45 @@ void ComputerMatchTicks(benchmark::State& bs) {
             return;
         }
         m.warmUp();
-        const int ticks = tickCount(bs.range(1));
-        AliveCount alive;
         std::vector<double> steps;
-        vxbench::measure((long long)n * ticks, [&] { steps = play(m, ticks, alive); });
-        double t = 0;
-        for (double s : steps)
-            t += s;
-        bs.SetIterationTime(t);
+        measurePlay(bs, m, n, tickCount(bs.range(1)), steps);
         std::sort(steps.begin(), steps.end());
-        bs.counters["ships"] = m.ships;
-        alive.report(bs);
         bs.counters["median_ms"] = steps[steps.size() / 2] * 1e3;
         bs.counters["p99_ms"] = steps[steps.size() * 99 / 100] * 1e3;
         bs.counters["worst_ms"] = steps.back() * 1e3;
+    }
+}
+
+void ExactDigest(benchmark::State& bs) {
+    const int n = int(bs.range(0));
+    for (auto _ : bs) {
+        Match m(n);
+        if (!m.error.empty()) {
+            bs.SkipWithError(m.error.c_str());
+            return;
+        }
+        m.warmUp();
+        std::vector<double> each;
+        uint64_t digest = 0;
+        std::vector<char> other(std::size_t(64) << 20, 1);
+        for (int i = 0; i < 200; ++i) {
+            // The tick's other work leaves little of the state in the caches.
+            for (std::size_t k = 0; k < other.size(); k += 64)
+                other[k] = char(other[k] + 1);
+            const double s0 = platform::monotonicSeconds();
+            vxbench::measure(n, [&] { digest ^= ExactState::digest(); });
+            each.push_back(platform::monotonicSeconds() - s0);
+        }
+        benchmark::DoNotOptimize(digest);
+        double t = 0;
+        for (double s : each)
+            t += s;
+        bs.SetIterationTime(t);
+        std::sort(each.begin(), each.end());
+        bs.counters["ships"] = m.ships;
+        bs.counters["alive"] = m.fleets.alive();
+        bs.counters["median_ms"] = each[each.size() / 2] * 1e3;
+        bs.counters["min_ms"] = each[0] * 1e3;
     }
 }
 
@@ -318,6 +355,7 @@ void MatchSaveLoad(benchmark::State& bs) {
 
 } // namespace
 
+BENCHMARK(ExactDigest)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MatchSaveLoad)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK(ComputerMatchRate)

@@ -15,6 +15,7 @@
 #include "platform/Time.h"
 #include "shipai/FlightModels.h"
 #include "shipai/ShipScript.h"
+#include "shipai/tests/ShipScriptInside.h"
 #include "core/Ship.h"
 #include "graphics/physics/TickPhysicsObject.h"
 #include "world/Entity.h"
@@ -107,8 +108,8 @@ struct Battle {
             s->maxHitPoints = s->hitPoints = 300.0f;
             s->speedAttribute = float(i % 5);
             ShipScript* script = ShipScript::of(e);
-            script->flight.nearDistance = 0.0f;
-            script->flight.farDistance = 40.0f;
+            insideOf(script).flight.nearDistance = 0.0f;
+            insideOf(script).flight.farDistance = 40.0f;
             ships.push_back(script);
         }
         tick();

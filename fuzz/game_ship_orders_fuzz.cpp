@@ -6,6 +6,7 @@
 
 #include "framework/Framework.h"
 #include "shipai/ShipScript.h"
+#include "shipai/tests/ShipScriptInside.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
 #include "world/Message.h"
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!s)
         return 0;
     s->start();
-    s->orders.orderMode = data[0] % 3;
+    insideOf(s).orders.mode = data[0] % 3;
     const int party = int(int8_t(data[1])) % 3;
     Framework::framework->messenger->registerListener(ShipScript::EVENT_ORDER_DONE);
     // The rest as messages of up to 80 words, each led by its kind byte.
@@ -39,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e->receiveMessage(m);
     }
     s->think();
-    fuzz::check(!s->orders.orderQueue.empty(), "the queue is never empty");
-    const bool known = s->orders.currentOrder == &s->orders.instantOrder ||
-                       s->orders.currentOrder == &s->orders.heldOrder ||
-                       s->orders.currentOrder == s->orders.orderQueue.front();
+    auto& orders = insideOf(s).orders;
+    fuzz::check(!orders.queue.empty(), "the queue is never empty");
+    const bool known = orders.current == &orders.instant || orders.current == &orders.held ||
+                       orders.current == orders.queue.front();
     fuzz::check(known, "the current order is one of the ship's entries");
-    for (int c : s->orders.subsystemSuspensions)
+    for (int c : orders.subsystemSuspensions)
         fuzz::check(c >= 0, "suspension counters stay at 0 or more");
     for (int id = 0; id < ShipScript::NUM_ACTIONS; ++id)
         fuzz::check(s->action(id).suspendCount >= 0, "action suspensions stay at 0 or more");

@@ -6,8 +6,9 @@
 // That marks them, and lets them run wherever tests are started: under
 // tools/test.sh, a bare ctest or the test program itself. With DISPLAY set it
 // does nothing; without, it starts one private virtual X server (Xvfb) for the
-// test process, which picks a free display number itself, and ends it when
-// the process exits. False when no server could be started.
+// test process on a display number it locks as X servers do (so tests in
+// other network namespaces never share it), and ends it when the process
+// exits. False when no server could be started.
 class VirtualDisplay {
 public:
     static bool require();

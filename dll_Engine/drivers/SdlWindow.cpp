@@ -1,5 +1,6 @@
 #include "drivers/SdlWindow.h"
 
+#include "foundation/TextCut.h"
 #include "platform/FileSystem.h"
 
 #include <SDL2/SDL.h>
@@ -12,10 +13,6 @@
 #include "drivers/SystemConfig.h"
 
 namespace {
-
-void copyTitle(char* out, const char* text) {
-    std::snprintf(out, 128, "%s", text ? text : "");
-}
 
 // The display mode of that size, if the first display has one.
 bool findFullscreenMode(int width, int height, int bpp, int frequency, SDL_DisplayMode* out) {
@@ -40,7 +37,7 @@ bool findFullscreenMode(int width, int height, int bpp, int frequency, SDL_Displ
 } // namespace
 
 SdlWindow::SdlWindow(const char* name) {
-    copyTitle(title, name ? name : "Window");
+    TextCut::copy(title, name ? name : "Window");
     width_ = systemConfigInt("width", width_);
     height_ = systemConfigInt("height", height_);
 }
@@ -114,7 +111,7 @@ bool SdlWindow::create(unsigned handle) {
 }
 
 void SdlWindow::setTitle(const char* text) {
-    copyTitle(title, text);
+    TextCut::copy(title, text);
     if (window_)
         SDL_SetWindowTitle(window_, title);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace TextCut {
 
@@ -17,6 +18,17 @@ bool format(char* out, std::size_t size, const char* pattern, ...) {
         return false;
     }
     return std::size_t(n) < size;
+}
+
+bool copy(char* out, std::size_t size, const char* text) {
+    if (!out || size == 0)
+        return false;
+    const char* from = text ? text : "";
+    const std::size_t n = strnlen(from, size);
+    const std::size_t kept = n < size ? n : size - 1;
+    std::memmove(out, from, kept);
+    out[kept] = 0;
+    return n < size;
 }
 
 } // namespace TextCut

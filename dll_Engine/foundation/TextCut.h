@@ -9,4 +9,10 @@ namespace TextCut {
 
 bool format(char* out, std::size_t size, const char* pattern, ...) __attribute__((format(printf, 3, 4)));
 
+// Copies text (null as empty) into the field, cut to fit in the same way.
+bool copy(char* out, std::size_t size, const char* text);
+template <std::size_t N> bool copy(char (&out)[N], const char* text) {
+    return copy(out, N, text);
+}
+
 } // namespace TextCut

@@ -1,5 +1,6 @@
 #include "graphics/GraphicsObject.h"
 
+#include "foundation/TextCut.h"
 #include "foundation/File.h"
 #include "platform/FileEntry.h"
 #include "foundation/FileServer.h"
@@ -70,15 +71,6 @@ bool readBox(File& file, Bounds& b) {
     }
     b.updateSphere();
     return true;
-}
-
-// Cut to fit the field.
-void copyCut(char* out, size_t size, const char* text) {
-    size_t n = std::strlen(text);
-    if (n > size - 1)
-        n = size - 1;
-    std::memcpy(out, text, n);
-    out[n] = 0;
 }
 
 // The manager's reference on a geometry or texture, given back when the
@@ -177,7 +169,7 @@ GraphicsObject* GraphicsObject::create(File* bodyFile, Body* body) {
     {
         LineTokens words(line, File::LINE_SIZE);
         const char* w = words.next();
-        copyCut(path, sizeof path, w ? w : "");
+        TextCut::copy(path, sizeof path, w ? w : "");
     }
     if (!(line = bodyFile->getLine()))
         return nullptr;
@@ -209,14 +201,14 @@ GraphicsObject* GraphicsObject::create(File* bodyFile, Body* body) {
 }
 
 void GraphicsObject::setName(const char* text) {
-    copyCut(name, sizeof name, text ? text : "");
+    TextCut::copy(name, sizeof name, text ? text : "");
 }
 
 bool GraphicsObject::readVersion10(File& file, char* geomPath, char* texPath, char* shaderName) {
     char word[PATH_SIZE];
     if (!readWord(file, word))
         return false;
-    copyCut(name, sizeof name, word);
+    TextCut::copy(name, sizeof name, word);
     if (!readWord(file, geomPath) || !readWord(file, texPath) || !readWord(file, shaderName))
         return false;
     if (!readBox(file, maxBounds))
@@ -229,7 +221,7 @@ bool GraphicsObject::readVersion11(File& file, char* geomPath, char* shaderName)
     char word[PATH_SIZE];
     if (!readWord(file, word))
         return false;
-    copyCut(name, sizeof name, word);
+    TextCut::copy(name, sizeof name, word);
     if (!readBox(file, maxBounds))
         return false;
     bounds = maxBounds;
@@ -269,11 +261,11 @@ bool GraphicsObject::readVersion11(File& file, char* geomPath, char* shaderName)
         const char* paramName = fields[1].c_str();
         if (kind == 't' && fields[1] == "base")
             paramName = "colorMap";
-        copyCut(p.name, sizeof p.name, paramName);
+        TextCut::copy(p.name, sizeof p.name, paramName);
         if (kind == 'v')
             std::sscanf(fields[2].c_str(), "%f %f %f %f", &p.value[0], &p.value[1], &p.value[2], &p.value[3]);
         else if (kind == 't')
-            copyCut(p.texture, sizeof p.texture, fields[2].c_str());
+            TextCut::copy(p.texture, sizeof p.texture, fields[2].c_str());
         keepInsideGame(p.texture);
         params.push_back(p);
     }

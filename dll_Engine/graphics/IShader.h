@@ -9,14 +9,13 @@
 class GraphicsObject;
 class Parameter;
 
-// One technique as the renderer describes it; it begins with the technique's
-// name, the rest is the renderer's own. Copied bytewise.
+// One technique by name: the renderer keeps what it builds of it with the
+// definition, shared by every instance. Copied bytewise.
 struct TechniqueDesc {
     enum { NAME_SIZE = 64 };
     char name[NAME_SIZE];
-    unsigned char rendererData[552];
 };
-static_assert(sizeof(TechniqueDesc) == 616, "technique records are 616 bytes");
+static_assert(sizeof(TechniqueDesc) == 64, "technique records are their names");
 
 // One pass as the renderer describes it. Copied bytewise.
 struct PassDesc {

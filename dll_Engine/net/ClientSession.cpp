@@ -1,5 +1,6 @@
 #include "net/ClientSession.h"
 
+#include "foundation/TextCut.h"
 #include "foundation/EngineHooks.h"
 #include "net/BlockRecords.h"
 #include "net/DataLink.h"
@@ -23,10 +24,6 @@ void copyReason(char* reason, unsigned size, const uint8_t* field, size_t fieldS
     n = std::min(n, size_t(size - 1));
     std::memcpy(reason, field, n);
     reason[n] = 0;
-}
-
-void copyText(char* reason, unsigned size, const char* text) {
-    copyReason(reason, size, reinterpret_cast<const uint8_t*>(text), strlen(text));
 }
 
 // A participant record block: the id, then size bytes of the record.
@@ -220,7 +217,7 @@ ClientSession::granted_t ClientSession::joiningGranted(char* reason, unsigned si
                 result = GRANTED;
             } else {
                 logLine("ClientSession: refused a delay in turns of %d", begin.delayInTurns);
-                copyText(reason, size, "invalid delay in turns");
+                TextCut::copy(reason, size, "invalid delay in turns");
                 result = REFUSED;
             }
         } else if (b->type == CHALLENGE) {
@@ -243,7 +240,7 @@ ClientSession::granted_t ClientSession::joiningGranted(char* reason, unsigned si
     }
     if (link && link->isClosed()) {
         signalServerDisconnected();
-        copyText(reason, size, "disconnected");
+        TextCut::copy(reason, size, "disconnected");
         return REFUSED;
     }
     return WAITING;

@@ -191,6 +191,10 @@ public:
     std::map<int, int32_t> cookieRequests;
     // The request for the relay server's credentials, -1 when none waits.
     int relayRequest = -1;
+    // The last publication's request, -1 when none waits; when no component
+    // was there to answer it, when to publish again.
+    int publishRequest = -1;
+    double publishAgainAt = -1.0;
     // Where the STUN server is ("onlineStun", VEXTRAL_STUN).
     uint32_t stunIp = 0;
     uint16_t stunPort = 0;

@@ -31,6 +31,9 @@ const size_t MAX_LISTED = 256;
 const size_t MAX_VALUE = 256;
 // Seconds between attempts to reach the list's service.
 const double LINK_RETRY = 2.0;
+// Seconds before a publication the component refused for want of our
+// presence goes again, after the presence.
+const double PRESENCE_RETRY = 0.25;
 
 std::string attr(const std::map<std::string, std::string>& m, const char* key) {
     auto it = m.find(key);
@@ -111,6 +114,16 @@ void OnlineService::pumpGames() {
                  relayRequest >= 0;
         if (!wanted && !gamesLink)
             return;
+        // A publication no component was there for goes again now and then,
+        // after our presence again: a component that comes back has not
+        // heard of us.
+        if (publishAgainAt >= 0.0 && now >= publishAgainAt) {
+            publishAgainAt = -1.0;
+            if (g.reportState == 1 && !g.reportItem.empty() && !g.reportDirty) {
+                g.itemReady = true;
+                gamesPresence = false;
+            }
+        }
         const bool online = gamesLink && gamesLink->state() == XmppLink::ONLINE && gamesPresence;
         if (online && g.itemReady && stunSettled) {
             publish = true;
@@ -144,6 +157,7 @@ void OnlineService::pumpGames() {
         }
         gamesLink.reset();
         gamesPresence = false;
+        publishRequest = -1;
         following = false;
         subscribeRequest = itemsRequest = -1;
         nodeGames.clear();
@@ -181,9 +195,10 @@ void OnlineService::pumpGames() {
         const uint32_t ip = g.publicIp ? g.publicIp : localIp;
         const unsigned port = g.publicIp ? g.publicPort : unsigned(g.port);
         const std::string address = platform::formatIpv4(ip) + ":" + std::to_string(port);
-        sentRequests.push_back(gamesLink->request(
-            settings.lobbyJid(), LOBBY_NS, "game-publish",
-            {{"public", address}, {"private", platform::formatIpv4(localIp)}}, &item, true));
+        publishRequest = gamesLink->request(settings.lobbyJid(), LOBBY_NS, "game-publish",
+                                            {{"public", address}, {"private", platform::formatIpv4(localIp)}},
+                                            &item, true);
+        sentRequests.push_back(publishRequest);
     }
     if (retract)
         sentRequests.push_back(
@@ -276,6 +291,15 @@ void OnlineService::pumpGames() {
             Console::errorf("The internet list refused a request: %s", attr(r->attrs, "why").c_str());
         else if (r && r->error)
             Console::errorf("The internet list refused a request: %s", r->condition.c_str());
+        if (*it == publishRequest) {
+            // No component to answer, or one that has not heard our
+            // presence (it came back since): the item goes again.
+            const bool noPresence = r && !r->error && attr(r->attrs, "code") == "forbidden" &&
+                                    attr(r->attrs, "why") == "no presence";
+            if (r && (r->error || noPresence))
+                publishAgainAt = platform::monotonicSeconds() + (noPresence ? PRESENCE_RETRY : LINK_RETRY);
+            publishRequest = -1;
+        }
         gamesLink->forget(*it);
         it = sentRequests.erase(it);
     }

@@ -1,5 +1,6 @@
 #include "script/EnumTable.h"
 
+#include "foundation/TextCut.h"
 #include "foundation/LineTokens.h"
 #include "drivers/ISystem.h"
 #include "platform/MessageBox.h"
@@ -7,20 +8,12 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-void copyCut(char* out, int size, const char* text) {
-    std::snprintf(out, std::size_t(size), "%s", text ? text : "");
-}
-
-} // namespace
-
 void EnumElement::setName(const char* text) {
-    copyCut(name, NAME_SIZE, text);
+    TextCut::copy(name, NAME_SIZE, text);
 }
 
 void EnumElement::setExtension(const char* text) {
-    copyCut(extension, EXTENSION_SIZE, text);
+    TextCut::copy(extension, EXTENSION_SIZE, text);
 }
 
 int EnumTable::findIndex(const char* symbol, bool report) const {

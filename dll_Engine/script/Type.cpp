@@ -1,5 +1,6 @@
 #include "script/Type.h"
 
+#include "foundation/TextCut.h"
 #include "foundation/File.h"
 #include "foundation/LineTokens.h"
 #include "foundation/engineAlloc.h"
@@ -166,13 +167,6 @@ void readType(SeparatedTokens& tokens, const char* token, const char* separators
     }
 }
 
-void copyName(char* out, std::size_t size, const char* name) {
-    std::size_t n = name ? strnlen(name, size - 1) : 0;
-    if (n)
-        std::memcpy(out, name, n);
-    out[n] = 0;
-}
-
 // Value size of a type id at a collection level; 0 for an unknown type.
 int valueSize(int typeId, int c) {
     if (c > 0)
@@ -303,7 +297,7 @@ int Type::parseStructure(ParamInfo* out, const char* text, int capacity) {
         if (!token)
             break;
         readType(tokens, token, SEPARATORS, p.typeId, p.collection);
-        copyName(p.name, sizeof p.name, tokens.next(SEPARATORS));
+        TextCut::copy(p.name, sizeof p.name, tokens.next(SEPARATORS));
         if (p.late) {
             // Sub-parameters until a token holding ")"; more than the record
             // has room for are read and dropped.
@@ -318,7 +312,7 @@ int Type::parseStructure(ParamInfo* out, const char* text, int capacity) {
                 std::size_t paren = lateName.find(')');
                 if (paren != std::string::npos)
                     lateName.resize(paren);
-                copyName(l.name, ParamInfo::NAME_SIZE, lateName.c_str());
+                TextCut::copy(l.name, ParamInfo::NAME_SIZE, lateName.c_str());
                 if (p.lateCount < ParamInfo::MAX_LATE)
                     p.lateParams[p.lateCount++] = l;
                 if (!nameToken || paren != std::string::npos)

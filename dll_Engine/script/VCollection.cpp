@@ -1,6 +1,7 @@
 #include "script/VCollection.h"
 
 #include "foundation/File.h"
+#include "foundation/Handle.h"
 #include "script/Type.h"
 
 #include <cstdio>
@@ -146,6 +147,13 @@ bool VCollection::removeAt(int i) {
     }
     items.erase(items.begin() + i);
     return true;
+}
+
+bool VCollection::removeFirstEntity(int32_t id) {
+    for (int i = 0; i < getSize(); ++i)
+        if (static_cast<const Handle*>(element(i))->getId() == id)
+            return removeAt(i);
+    return false;
 }
 
 void VCollection::clear() {

@@ -45,6 +45,9 @@ public:
     // Removes element i (freeing a value the collection owns); the later
     // elements move up by one. False when there is no element i.
     bool removeAt(int i);
+    // Removes the first entity handle of that unique id (the slot is not
+    // compared); whether one went. For a collection of entities.
+    bool removeFirstEntity(int32_t id);
     void* get(int64_t) { return nullptr; }
 
     // A count line, then every element at the same indent.

@@ -1,5 +1,6 @@
 #include "world/Entity.h"
 
+#include "foundation/TextCut.h"
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MOcTree.h"
 #include "foundation/collision/MSegment.h"
@@ -43,10 +44,6 @@ void (*Entity::removeObjectiveSignal)(int) = nullptr;
 void (*Entity::followTrajectory)(Entity*, Entity*, const float*, const Quaternion&) = nullptr;
 
 namespace {
-void copyText(char* out, std::size_t size, const char* text) {
-    std::snprintf(out, size, "%s", text ? text : "");
-}
-
 SoundManager* soundManager() {
     return Framework::framework ? Framework::framework->soundManager : nullptr;
 }
@@ -125,7 +122,7 @@ Entity::Entity()
 }
 
 Entity::Entity(const Entity& proto) : Entity() {
-    copyText(bodyPath, sizeof bodyPath, proto.bodyPath);
+    TextCut::copy(bodyPath, sizeof bodyPath, proto.bodyPath);
     if (bodyPath[0] && proto.body) {
         if (!proto.body->isGraphicsLoaded()) {
             Entity& source = const_cast<Entity&>(proto);
@@ -152,7 +149,7 @@ Entity::Entity(const Entity& proto) : Entity() {
         collisionTags[i] = proto.collisionTags[i];
         collisionTags[i].tag = remap(proto.collisionTags[i].tag);
     }
-    copyText(soundsPath, sizeof soundsPath, proto.soundsPath);
+    TextCut::copy(soundsPath, sizeof soundsPath, proto.soundsPath);
     type = proto.type;
     collisionType = proto.collisionType;
     acceptMessages = proto.acceptMessages;
@@ -165,11 +162,12 @@ Entity::Entity(const Entity& proto) : Entity() {
         specific = proto.specific->clone(this);
     if (proto.aiScript)
         aiScript = proto.aiScript->clone(this);
-    copyText(specificClass, sizeof specificClass, specific ? proto.specificClass : "");
-    copyText(aiScriptClass, sizeof aiScriptClass, aiScript ? proto.aiScriptClass : "");
-    copyText(physicsScriptClass, sizeof physicsScriptClass, physicsScript ? proto.physicsScriptClass : "");
+    TextCut::copy(specificClass, sizeof specificClass, specific ? proto.specificClass : "");
+    TextCut::copy(aiScriptClass, sizeof aiScriptClass, aiScript ? proto.aiScriptClass : "");
+    TextCut::copy(physicsScriptClass, sizeof physicsScriptClass,
+                  physicsScript ? proto.physicsScriptClass : "");
 
-    copyText(protoName, sizeof protoName, proto.protoName);
+    TextCut::copy(protoName, sizeof protoName, proto.protoName);
     handle = proto.handle;
     player = proto.player;
     realm = proto.realm;
@@ -237,14 +235,14 @@ Entity* Entity::createFromParams(const Handle& h, EntityParams* p, SpecificParam
     e->setProtoScaling(p->protoScaling);
     e->acceptMessages = p->acceptsMessages;
     e->realm = p->realm;
-    copyText(e->protoName, sizeof e->protoName, p->protoName);
+    TextCut::copy(e->protoName, sizeof e->protoName, p->protoName);
     auto fail = [e]() -> Entity* {
         e->state = DEAD;
         delete e;
         return nullptr;
     };
     if (p->bodyPath && p->bodyPath[0]) {
-        copyText(e->bodyPath, sizeof e->bodyPath, p->bodyPath);
+        TextCut::copy(e->bodyPath, sizeof e->bodyPath, p->bodyPath);
         if (!e->loadBody(loadGraphics))
             return fail();
         e->radius = e->body->getRadius() * e->protoScaling;
@@ -252,7 +250,7 @@ Entity* Entity::createFromParams(const Handle& h, EntityParams* p, SpecificParam
         e->setInstScaling(1.0f);
     }
     if (p->soundsPath)
-        copyText(e->soundsPath, sizeof e->soundsPath, p->soundsPath);
+        TextCut::copy(e->soundsPath, sizeof e->soundsPath, p->soundsPath);
     SpecificParams local;
     if (!sp)
         sp = &local;
@@ -279,7 +277,7 @@ Entity* Entity::clone(const Handle& h, int newPlayer, const float* position, con
     e->handle = h;
     e->prototype = false;
     e->player = newPlayer;
-    copyText(e->instanceName, sizeof e->instanceName, newInstanceName);
+    TextCut::copy(e->instanceName, sizeof e->instanceName, newInstanceName);
     e->initBodyPosition(position, orientation, velocity, rotation);
     e->setInstScaling(newInstScaling);
     if (e->specific) {
@@ -301,7 +299,7 @@ void Entity::setBody(Body* b) {
 bool Entity::loadBody(bool loadGraphics) {
     // The body file is the folder's last element plus ".body".
     char folder[PATH_SIZE];
-    copyText(folder, sizeof folder, bodyPath);
+    TextCut::copy(folder, sizeof folder, bodyPath);
     std::size_t n = std::strlen(folder);
     while (n > 0 && (folder[n - 1] == '/' || folder[n - 1] == '\\'))
         folder[--n] = 0;
@@ -402,7 +400,7 @@ void Entity::setVisibility(int forPlayer, float value) {
 }
 
 void Entity::setInstanceName(const char* name) {
-    copyText(instanceName, sizeof instanceName, name);
+    TextCut::copy(instanceName, sizeof instanceName, name);
 }
 
 TagLink* Entity::getTagLink(int i) {
@@ -529,7 +527,7 @@ bool Entity::setSpecific(const char* className, SpecificParams* params) {
     params->entity = this;
     specific = static_cast<SpecificEntity*>(
         ObjectFactory::instance()->createAs(className, "SpecificEntity", params));
-    copyText(specificClass, sizeof specificClass, specific ? className : "");
+    TextCut::copy(specificClass, sizeof specificClass, specific ? className : "");
     return specific != nullptr;
 }
 
@@ -542,7 +540,7 @@ bool Entity::setAiScript(const char* className, SpecificParams* params) {
     record.entity = this;
     record.params = params;
     aiScript = static_cast<AIScript*>(ObjectFactory::instance()->createAs(className, "AIScript", &record));
-    copyText(aiScriptClass, sizeof aiScriptClass, aiScript ? className : "");
+    TextCut::copy(aiScriptClass, sizeof aiScriptClass, aiScript ? className : "");
     return aiScript != nullptr;
 }
 
@@ -557,7 +555,7 @@ bool Entity::setPhysicsScript(int physicsObject, const char* className, File* st
     record.physicsObject = body ? body->getPhysicsObject(physicsObject) : nullptr;
     physicsScript =
         static_cast<PhysicsScript*>(ObjectFactory::instance()->createAs(className, "PhysicsScript", &record));
-    copyText(physicsScriptClass, sizeof physicsScriptClass, physicsScript ? className : "");
+    TextCut::copy(physicsScriptClass, sizeof physicsScriptClass, physicsScript ? className : "");
     return physicsScript != nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "world/SetFile.h"
 
+#include "foundation/TextCut.h"
 #include "foundation/CfgVar.h"
 #include "foundation/CheckedNumber.h"
 #include "foundation/Config.h"
@@ -26,13 +27,9 @@
 namespace {
 const int ENTITY_LINE_TOKENS = 18;
 
-void copyName(char* out, std::size_t size, const char* text) {
-    std::snprintf(out, size, "%s", text ? text : "");
-}
-
 // The tokens of a line split at blanks and tabs, in a copy of the line.
 int splitTokens(const char* line, char* copy, std::size_t size, char** tokens, int max) {
-    copyName(copy, size, line);
+    TextCut::copy(copy, size, line);
     int n = 0;
     char* c = copy;
     while (*c && n < max) {
@@ -90,7 +87,7 @@ const char* exact(char* buf, float v) {
 // Names are single words in the entity line: blanks become '_', and an
 // empty name is written as "_" so that the line keeps its fields.
 const char* oneWord(char* out, std::size_t size, const char* name) {
-    copyName(out, size, name && name[0] ? name : "_");
+    TextCut::copy(out, size, name && name[0] ? name : "_");
     for (char* c = out; *c; ++c)
         if (*c == ' ' || *c == '\t')
             *c = '_';
@@ -170,8 +167,8 @@ bool SetFile::parseEntityLine(const char* line, Entry& e) {
     char* t[ENTITY_LINE_TOKENS];
     if (!line || splitTokens(line, copy, sizeof copy, t, ENTITY_LINE_TOKENS) != ENTITY_LINE_TOKENS)
         return false;
-    copyName(e.protoName, sizeof e.protoName, t[0]);
-    copyName(e.instanceName, sizeof e.instanceName, t[1]);
+    TextCut::copy(e.protoName, sizeof e.protoName, t[0]);
+    TextCut::copy(e.instanceName, sizeof e.instanceName, t[1]);
     float q[4];
     // An id below the last keeps the world's free id from wrapping.
     bool ok = readInt(t[2], e.id, -1, World::MAX_ENTITY_ID) && readInt(t[3], e.player);
@@ -299,8 +296,8 @@ bool SetFile::save(World& world, Group* group, const char* path, bool background
     writeHeader(f, background, int(members.size()));
     Entry e;
     for (Entity* m : members) {
-        copyName(e.protoName, sizeof e.protoName, m->getProtoName());
-        copyName(e.instanceName, sizeof e.instanceName, m->getInstanceName());
+        TextCut::copy(e.protoName, sizeof e.protoName, m->getProtoName());
+        TextCut::copy(e.instanceName, sizeof e.instanceName, m->getInstanceName());
         e.id = m->getHandle().getId();
         e.player = m->getPlayer();
         m->getPosition(e.position, 1);
@@ -340,8 +337,8 @@ bool SetFile::check(World& world, std::vector<InstanceInfo>* out, bool* backgrou
             break;
         InstanceInfo info;
         info.id = e.id;
-        copyName(info.protoName, sizeof info.protoName, e.protoName);
-        copyName(info.instanceName, sizeof info.instanceName, e.instanceName);
+        TextCut::copy(info.protoName, sizeof info.protoName, e.protoName);
+        TextCut::copy(info.instanceName, sizeof info.instanceName, e.instanceName);
         info.player = e.player;
         Entity* proto = world.getPrototype(e.protoName, false);
         if (proto && proto->getSpecific()) {

@@ -17,6 +17,7 @@
 #include "core/ModifierState.h"
 #include "core/ModifierTable.h"
 #include "core/NameText.h"
+#include "foundation/TextCut.h"
 #include "core/WeaponTable.h"
 
 #include <cctype>
@@ -101,7 +102,7 @@ void Attribute::createAbilityTable() {
     for (int i = 0; i < MAX_ABILITIES; ++i) {
         AbilityInfo& info = abilityInfos[i];
         std::string name = getAbilityName(i);
-        NameText::copyCut(info.name, sizeof info.name, name.c_str());
+        TextCut::copy(info.name, sizeof info.name, name.c_str());
         std::string icon =
             std::string("../data/resources/textures/interface/icons/abilities/") + abilityNames[i] + ".dds";
         info.icons[0] = AttributeFiles::loadIcon(icon.c_str());

@@ -13,6 +13,7 @@
 #include "graphics/ITextureManager.h"
 #include "script/Type.h"
 #include "core/NameText.h"
+#include "foundation/TextCut.h"
 
 #include <cstdio>
 #include <cstring>
@@ -77,7 +78,7 @@ void readIcon(const char* line, const char* kindFolder, ResourceHandle<ITexture>
 void readTooltip(const char* line, char* raw, std::size_t rawSize, TextBuffer& tooltip) {
     if (!firstTokenIs(line, "tooltip"))
         return;
-    NameText::copyCut(raw, rawSize, afterKeyword(line, false));
+    TextCut::copy(raw, rawSize, afterKeyword(line, false));
     if (Framework::framework && Framework::framework->gameFlow) {
         tooltip.setFontSize(1.0f);
         tooltip.setLineSize(1024);
@@ -130,7 +131,7 @@ bool readWeapon(Attribute::WeaponInfo& info, const char* path) {
     if ((line = file.getLine(false)))
         readIcon(line, "weapons", info.icons[0]);
     if ((line = file.getLine(false)) && firstTokenIs(line, "name"))
-        NameText::copyCut(info.displayName, sizeof info.displayName, afterKeyword(line, true));
+        TextCut::copy(info.displayName, sizeof info.displayName, afterKeyword(line, true));
     if ((line = file.getLine(false)))
         readTooltip(line, info.rawTooltip, sizeof info.rawTooltip, info.tooltip);
     info.definition.load(&file, Weapon::DEFINITION_MODE);
@@ -151,7 +152,7 @@ bool readModifier(Attribute::ModifierInfo& info, const char* path) {
     if (line && firstTokenIs(line, "class")) {
         LineTokens tokens(line, File::LINE_SIZE);
         tokens.next();
-        NameText::copyCut(info.className, sizeof info.className, tokens.next());
+        TextCut::copy(info.className, sizeof info.className, tokens.next());
         info.modifier = static_cast<Modifier*>(createByClass(info.className, Modifier::BASE_CLASS, nullptr));
         if (!info.modifier)
             report("Cannot load modifier %s", info.className);
@@ -163,14 +164,13 @@ bool readModifier(Attribute::ModifierInfo& info, const char* path) {
     if ((line = file.getLine(false)) && firstTokenIs(line, "displayName")) {
         LineTokens tokens(line, File::LINE_SIZE);
         tokens.next();
-        NameText::copyCut(info.displayName, sizeof info.displayName, tokens.next());
+        TextCut::copy(info.displayName, sizeof info.displayName, tokens.next());
     }
     if ((line = file.getLine(false)))
         readIcon(line, "modifiers", info.icons[0]);
     if ((line = file.getLine(false)))
         readTooltip(line, info.rawTooltip, sizeof info.rawTooltip, info.tooltip);
-    NameText::copyCut(info.name, sizeof info.name,
-                      NameText::beautify(NameText::baseName(path).c_str()).c_str());
+    TextCut::copy(info.name, sizeof info.name, NameText::beautify(NameText::baseName(path).c_str()).c_str());
     if (!info.modifier || !info.modifier->loadDefinition(&file, LOAD_VALUES))
         return false;
     info.modifier->levelAndModify(-1);

@@ -3,7 +3,7 @@
 #include "core/GameState.h"
 #include "core/Attribute.h"
 #include "core/ModifierState.h"
-#include "core/NameText.h"
+#include "foundation/TextCut.h"
 #include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -21,7 +21,7 @@ Entity* find(Handle handle) {
 void refuse(int& n, char* reason, int reasonSize, const char* text) {
     n += Attribute::NOT_APPLICABLE;
     if (reason && text)
-        NameText::copyCut(reason, std::size_t(reasonSize > 0 ? reasonSize : 0), text);
+        TextCut::copy(reason, std::size_t(reasonSize > 0 ? reasonSize : 0), text);
 }
 
 Ship* shipOf(SpecificEntity* entity) {
@@ -81,7 +81,7 @@ int Attribute::evaluateWeaponOnTarget(int weapon, Handle target, Handle owner, c
                 char said[MODIFIER_REASON_SIZE] = {};
                 int score = m->canApply(target, info->appliedModifiers[i], owner, said);
                 if (said[0] && reason)
-                    NameText::copyCut(reason, std::size_t(reasonSize > 0 ? reasonSize : 0), said);
+                    TextCut::copy(reason, std::size_t(reasonSize > 0 ? reasonSize : 0), said);
                 if (score == NOT_APPLICABLE)
                     return NOT_APPLICABLE;
                 n += score;

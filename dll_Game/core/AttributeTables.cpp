@@ -7,7 +7,7 @@
 #include "core/Attribute.h"
 #include "core/AttributeFiles.h"
 #include "core/ModifierTable.h"
-#include "core/NameText.h"
+#include "foundation/TextCut.h"
 #include "core/WeaponTable.h"
 
 #include <cstdio>
@@ -111,7 +111,7 @@ bool ModifierTable::check(const char* path, char* message) {
     if (AttributeFiles::readModifier(*scratch, path))
         return true;
     if (message)
-        NameText::copyCut(message, 32, "error loading modifier");
+        TextCut::copy(message, 32, "error loading modifier");
     return false;
 }
 

@@ -121,13 +121,7 @@ void DNA::removeGeneById(int id) {
 }
 
 bool DNA::removeGhostOfGene(int id) {
-    for (int i = 0; i < getSize(); ++i) {
-        if (genes[std::size_t(i)]->state == Gene::GHOST && genes[std::size_t(i)]->ghostOf == id) {
-            removeGene(i);
-            return true;
-        }
-    }
-    return false;
+    return removeFirst([id](const Gene& g) { return g.state == Gene::GHOST && g.ghostOf == id; });
 }
 
 int DNA::remove(const DNA* other) {
@@ -147,41 +141,23 @@ void DNA::deleteGenesByDnaDescription(const DNA* other) {
     if (!other)
         return;
     std::vector<MCore::MSmartPtr<Gene>> theirs = other->genes;
-    for (const MCore::MSmartPtr<Gene>& g : theirs) {
-        for (int i = 0; i < getSize(); ++i) {
-            const Gene* mine = genes[std::size_t(i)].get();
-            if (mine->type == g->type && mine->index == g->index &&
-                std::fabs(mine->level - g->level) <= 0.000001f) {
-                removeGene(i);
-                break;
-            }
-        }
-    }
+    for (const MCore::MSmartPtr<Gene>& g : theirs)
+        removeFirst([&g](const Gene& mine) {
+            return mine.type == g->type && mine.index == g->index &&
+                   std::fabs(mine.level - g->level) <= 0.000001f;
+        });
 }
 
 void DNA::deleteGenesByDnaDescriptionLevelFree(const DNA* other) {
     if (!other)
         return;
     std::vector<MCore::MSmartPtr<Gene>> theirs = other->genes;
-    for (const MCore::MSmartPtr<Gene>& g : theirs) {
-        for (int i = 0; i < getSize(); ++i) {
-            const Gene* mine = genes[std::size_t(i)].get();
-            if (mine->type == g->type && mine->index == g->index) {
-                removeGene(i);
-                break;
-            }
-        }
-    }
+    for (const MCore::MSmartPtr<Gene>& g : theirs)
+        removeFirst([&g](const Gene& mine) { return mine.type == g->type && mine.index == g->index; });
 }
 
 void DNA::deleteGeneByDescription(int type, int level) {
-    for (int i = 0; i < getSize(); ++i) {
-        const Gene* g = genes[std::size_t(i)].get();
-        if (g->type == type && truncated(g->level) == level) {
-            removeGene(i);
-            return;
-        }
-    }
+    removeFirst([=](const Gene& g) { return g.type == type && truncated(g.level) == level; });
 }
 
 int DNA::transferGenesFrom(DNA* source, int limit) {
@@ -246,17 +222,12 @@ Gene* DNA::getGeneById(int id) const {
 }
 
 int DNA::findGeneById(int id) const {
-    for (int i = 0; i < getSize(); ++i)
-        if (genes[std::size_t(i)]->id == id)
-            return i;
-    return -1;
+    return findFirst([id](const Gene& g) { return g.id == id; });
 }
 
 Gene* DNA::getGene(int type, int index, int level) const {
-    for (const MCore::MSmartPtr<Gene>& g : genes)
-        if (g->type == type && g->index == index && truncated(g->level) == level)
-            return g.get();
-    return nullptr;
+    return getFirst(
+        [=](const Gene& g) { return g.type == type && g.index == index && truncated(g.level) == level; });
 }
 
 bool DNA::contains(const Gene* gene) const {
@@ -304,10 +275,7 @@ int DNA::findMaxLevel(AttributeType type, int index) const {
 }
 
 Gene* DNA::getGhostOfGene(int id) const {
-    for (const MCore::MSmartPtr<Gene>& g : genes)
-        if (g->state == Gene::GHOST && g->ghostOf == id)
-            return g.get();
-    return nullptr;
+    return getFirst([id](const Gene& g) { return g.state == Gene::GHOST && g.ghostOf == id; });
 }
 
 bool DNA::hasMorphingGenes() const {

@@ -63,6 +63,22 @@ public:
     bool spendCharge(AttributeType type, int index);
     void increaseLevelOfGenes(float amount);
 
+    // The position of the first gene match(Gene&) accepts, -1 when none.
+    template <class Match> int findFirst(Match match) const {
+        for (int i = 0; i < getSize(); ++i)
+            if (match(*genes[std::size_t(i)]))
+                return i;
+        return -1;
+    }
+    // The first gene match accepts, null when none.
+    template <class Match> Gene* getFirst(Match match) const { return getGene(findFirst(match)); }
+    // Removes the first gene match accepts; whether one went.
+    template <class Match> bool removeFirst(Match match) {
+        const int i = findFirst(match);
+        removeGene(i);
+        return i >= 0;
+    }
+
     // Null outside the list.
     Gene* getGene(int position) const;
     Gene* getGeneById(int id) const;

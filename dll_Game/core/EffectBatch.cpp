@@ -49,18 +49,18 @@ EffectDefinition* EffectBatch::definition(int index) {
 
 void EffectBatch::maskEntries(int index, int32_t mask) {
     if (EffectDefinition* d = definition(index))
-        for (int i = 0; i < d->count && i < EffectDefinition::MAX_ENTRIES; ++i)
-            d->entries[i].eventMask = mask;
+        for (WeaponEffectParams& entry : d->inUse())
+            entry.eventMask = mask;
 }
 
 void EffectBatch::fire(CarriedParams& c, int32_t mask) {
     EffectDefinition* d = definition(effectIndex);
     if (!d)
         return;
-    for (int i = 0; i < d->count && i < EffectDefinition::MAX_ENTRIES; ++i) {
+    for (WeaponEffectParams& entry : d->inUse()) {
         FiredWeaponEffect* r = new FiredWeaponEffect;
         running.push_back(r);
-        d->entries[i].fire(&c, r);
+        entry.fire(&c, r);
         r->eventMask = mask;
     }
 }
@@ -78,11 +78,11 @@ bool EffectBatch::fireFor(const Handle& target, CarriedParams& c, int32_t mask) 
     EffectDefinition* d = definition(effectIndex);
     if (!d)
         return false;
-    for (int i = 0; i < d->count && i < EffectDefinition::MAX_ENTRIES; ++i) {
+    for (WeaponEffectParams& entry : d->inUse()) {
         FiredWeaponEffect* r = new FiredWeaponEffect;
         running.push_back(r);
         targets.emplace_back(target, r);
-        d->entries[i].fire(&c, r);
+        entry.fire(&c, r);
         r->eventMask = mask;
     }
     return true;

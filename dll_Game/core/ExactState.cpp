@@ -9,6 +9,8 @@
 #include "foundation/Random.h"
 #include "framework/Framework.h"
 #include "graphics/body/Body.h"
+#include "graphics/body/Bone.h"
+#include "graphics/body/Tag.h"
 #include "graphics/physics/TickPhysicsObject.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
@@ -89,23 +91,69 @@ void poseFields(StateFields& v, TickPhysicsObject& pose) {
     }
 }
 
+// The bones' poses and scales: a shot homes on its target's tag and the
+// collision parts ride on tags, as the bones last moved (the load's
+// placement moved them again).
+void boneFields(StateFields& v, Body& body) {
+    const std::vector<Bone*>& bones = body.getBones();
+    int32_t n = int32_t(bones.size());
+    const int32_t had = n;
+    if (!v.count("bones", n, MAX_SECTORS))
+        return;
+    if (v.reading() && n != had) {
+        v.fail();
+        return;
+    }
+    for (Bone* b : bones) {
+        if (!v.good())
+            return;
+        poseFields(v, *b);
+        float scales[3][3], next[3];
+        for (int r = 0; r < 3; ++r)
+            b->getScaling(scales[r], r);
+        b->getNextScale(next);
+        v.floats("boneScales", scales[0], 9);
+        v.floats("boneNextScale", next, 3);
+        if (!v.reading() || !v.good())
+            continue;
+        for (int r = 0; r < 3; ++r)
+            b->setScaling(scales[r], r);
+        b->setNextScale(next);
+        // the tags' poses of this tick were worked out from the load's bones
+        for (Tag* t : b->getTags())
+            t->forgetTransforms();
+    }
+}
+
 // What each party sees of the entity, as runs of parties alike (most see
-// the same).
+// the same). The runs are found in one pass over the grades' bits.
 void visibilityFields(StateFields& v, Entity& e) {
     float* grades = e.getVisibilities();
+    int32_t lengths[Entity::MAX_PLAYERS];
     int32_t runs = 0;
-    for (int p = 0; p < Entity::MAX_PLAYERS; ++p)
-        runs += p == 0 || FloatBits::of(grades[p]) != FloatBits::of(grades[p - 1]);
+    if (!v.reading())
+        for (int p = 0; p < Entity::MAX_PLAYERS;) {
+            const uint32_t bits = FloatBits::of(grades[p]);
+            const uint64_t pair = uint64_t(bits) << 32 | bits;
+            int q = p + 1;
+            // two grades a compare over the long runs of parties alike
+            for (uint64_t two = 0; q + 2 <= Entity::MAX_PLAYERS; q += 2) {
+                std::memcpy(&two, grades + q, sizeof two);
+                if (two != pair)
+                    break;
+            }
+            while (q < Entity::MAX_PLAYERS && FloatBits::of(grades[q]) == bits)
+                ++q;
+            lengths[runs++] = q - p;
+            p = q;
+        }
     if (!v.count("seenRuns", runs, Entity::MAX_PLAYERS))
         return;
     int32_t at = 0;
     for (int32_t k = 0; k < runs && v.good(); ++k) {
-        int32_t length = 1;
-        float grade = grades[at];
-        if (!v.reading())
-            while (at + length < Entity::MAX_PLAYERS &&
-                   FloatBits::of(grades[at + length]) == FloatBits::of(grade))
-                ++length;
+        int32_t length = v.reading() ? 1 : lengths[k];
+        // a read run past the last party fails below
+        float grade = at < Entity::MAX_PLAYERS ? grades[at] : 0.0f;
         v.i32("parties", length);
         v.f32("grade", grade);
         if (v.reading() && (length < 1 || length > Entity::MAX_PLAYERS - at))
@@ -217,14 +265,17 @@ void sequenceFields(StateFields& v, Sequence& s) {
 
 // Only the fired entries in use: a cleared one is never read again before
 // it is filled.
-void firedFields(StateFields& v, EffectId& fired) {
+void firedFields(StateFields& v, RunningEffects& running) {
     int32_t used = 0;
-    for (const FiredWeaponEffect& f : fired.entries)
+    for (const FiredWeaponEffect& f : running.get().entries)
         used += f.active;
     if (!v.count("fired", used, EffectId::NUM_ENTRIES))
         return;
     if (v.reading())
-        fired.clear();
+        running.clear();
+    if (used == 0)
+        return;
+    EffectId& fired = running.edit();
     for (int i = 0, k = 0; k < used && v.good(); ++i, ++k) {
         if (!v.reading())
             while (i < EffectId::NUM_ENTRIES && !fired.entries[i].active)
@@ -342,6 +393,115 @@ void weaponFields(StateFields& v, Weapon& w) {
     levelledFields(v, w.fields, int(sizeof w.fields / sizeof w.fields[0]));
 }
 
+bool modifierInUse(const ModifierState& m) {
+    bool used = m.active || m.runState != ModifierState::IDLE || m.origin != 0 || m.level != 0.0f ||
+                m.elapsedTime != 0.0f || m.work1 != 0 || m.work2 != 0 || m.work3 != 0 || m.workByte != 0 ||
+                m.applicationTick != 0 || !m.caster.isDummy() || m.casterParty != -1;
+    for (int32_t w : m.extra)
+        used = used || w != 0;
+    for (const FiredWeaponEffect& f : m.runningEffects.get().entries)
+        used = used || f.active;
+    return used;
+}
+
+// A ship's own modifiers with their timers, only those in use: the others
+// are as a fresh state, which a load gives every one it does not read.
+void shipModifierFields(StateFields& v, Ship& s) {
+    if (!s.modifierStates)
+        return;
+    const int n = std::min(int(Attribute::MAX_MODIFIERS), Attribute::getNumModifiers());
+    int32_t used = 0;
+    for (int i = 0; i < n; ++i)
+        used += modifierInUse(s.modifierStates[i]);
+    if (!v.count("modifiers", used, n))
+        return;
+    if (v.reading())
+        for (int i = 0; i < n; ++i)
+            s.modifierStates[i] = ModifierState();
+    for (int i = 0, k = 0; k < used && v.good(); ++i, ++k) {
+        if (!v.reading())
+            while (i < n && !modifierInUse(s.modifierStates[i]))
+                ++i;
+        int32_t slot = i;
+        v.i32("modifier", slot);
+        if (v.reading() && (slot < 0 || slot >= n)) {
+            v.fail();
+            return;
+        }
+        modifierStateFields(v, s.modifierStates[slot]);
+        i = slot;
+    }
+}
+
+// The ship's own timers and marks that no other file keeps: when it was
+// last hit (a squad under attack fights back), its strength of the tick,
+// the computer player's marks and claims, its safety from each party.
+void shipTimerFields(StateFields& v, Ship& s) {
+    int32_t words[12] = {s.lastDamageTick,   s.readyTick,       s.strengthTick,    s.tacticalFlags,
+                         s.specialClaimSlot, s.lastSpecialSlot, s.lastSpecialTick, s.engineEffectLevel,
+                         s.transferPause,    s.attackBlock,     s.lastGeneCount,   s.steeringPointValid};
+    v.ints(
+        "damageTick.readyTick.strengthTick.tacticalFlags.claim.special.engine.transfer.attack.genes.steering",
+        words, 12);
+    float times[17] = {s.hitPointReserve,  s.threatTimer,      s.stealthTimer,     s.strength,
+                       s.specialClaimTime, s.releaseTimer,     s.lastEventTime,    s.growthTime,
+                       s.creationTimeLeft, s.creationDuration, s.creationLimit,    s.recordedMaxHitPoints,
+                       s.steeringPoint[0], s.steeringPoint[1], s.steeringPoint[2], s.growthScale,
+                       s.appliedGrowth};
+    v.floats("reserve.threat.stealth.strength.claim.release.event.growth.creation.steeringPoint.scale", times,
+             17);
+    v.ints("ignoreDamage", reinterpret_cast<int32_t*>(s.ignoreDamage), Ship::MAX_PARTIES / 32);
+    int32_t set = 0;
+    for (const Ship::SafetyEntry& e : s.safety)
+        set += e.set || e.flag || e.amount != -1.0f;
+    if (!v.count("safety", set, Ship::MAX_PARTIES))
+        return;
+    if (v.reading())
+        for (Ship::SafetyEntry& e : s.safety)
+            e = Ship::SafetyEntry();
+    for (int32_t p = 0, k = 0; k < set && v.good(); ++p, ++k) {
+        if (!v.reading())
+            while (p < Ship::MAX_PARTIES &&
+                   !(s.safety[p].set || s.safety[p].flag || s.safety[p].amount != -1.0f))
+                ++p;
+        int32_t entry[3] = {p, p < Ship::MAX_PARTIES ? s.safety[p].set + 2 * s.safety[p].flag : 0, 0};
+        float amount = p < Ship::MAX_PARTIES ? s.safety[p].amount : 0.0f;
+        v.ints("party.flags", entry, 2);
+        v.f32("amount", amount);
+        if (!v.reading())
+            continue;
+        if (entry[0] < 0 || entry[0] >= Ship::MAX_PARTIES) {
+            v.fail();
+            return;
+        }
+        p = entry[0];
+        s.safety[p].set = entry[1] & 1;
+        s.safety[p].flag = entry[1] & 2;
+        s.safety[p].amount = amount;
+    }
+    if (!v.reading() || !v.good())
+        return;
+    s.lastDamageTick = words[0];
+    s.readyTick = words[1];
+    s.strengthTick = words[2];
+    s.tacticalFlags = words[3];
+    s.specialClaimSlot = words[4];
+    s.lastSpecialSlot = words[5];
+    s.lastSpecialTick = words[6];
+    s.engineEffectLevel = words[7];
+    s.transferPause = words[8];
+    s.attackBlock = words[9];
+    s.lastGeneCount = words[10];
+    s.steeringPointValid = words[11] != 0;
+    float* out[17] = {&s.hitPointReserve,  &s.threatTimer,      &s.stealthTimer,     &s.strength,
+                      &s.specialClaimTime, &s.releaseTimer,     &s.lastEventTime,    &s.growthTime,
+                      &s.creationTimeLeft, &s.creationDuration, &s.creationLimit,    &s.recordedMaxHitPoints,
+                      &s.steeringPoint[0], &s.steeringPoint[1], &s.steeringPoint[2], &s.growthScale,
+                      &s.appliedGrowth};
+    for (int i = 0; i < 17; ++i)
+        *out[i] = times[i];
+}
+
 // What a ship's set text rounds (its hit points and blood are whole there)
 // and its weapons' state.
 void shipFields(StateFields& v, Ship& s) {
@@ -349,28 +509,27 @@ void shipFields(StateFields& v, Ship& s) {
     v.f32("heat", s.heat);
     v.f32("blood", s.blood);
     v.f32("additionalBlood", s.additionalBlood);
+    shipTimerFields(v, s);
+    shipModifierFields(v, s);
     // Only the weapons in use: most of a ship's slots are empty.
     const int n = std::min(int(Attribute::MAX_WEAPONS), Attribute::getNumWeapons());
+    int32_t slots[Attribute::MAX_WEAPONS];
     int32_t used = 0;
     for (int i = 0; i < n; ++i) {
         const Weapon& w = s.weaponBlocks[i];
-        used += w.valid || w.workTime != 0.0f || w.workCount != 0 || !w.workTarget.isDummy();
+        if (w.valid || w.workTime != 0.0f || w.workCount != 0 || !w.workTarget.isDummy())
+            slots[used++] = i;
     }
     if (!v.count("weapons", used, n))
         return;
-    for (int i = 0, k = 0; k < used && v.good(); ++i, ++k) {
-        if (!v.reading())
-            while (i < n && !(s.weaponBlocks[i].valid || s.weaponBlocks[i].workTime != 0.0f ||
-                              s.weaponBlocks[i].workCount != 0 || !s.weaponBlocks[i].workTarget.isDummy()))
-                ++i;
-        int32_t slot = i;
+    for (int32_t k = 0; k < used && v.good(); ++k) {
+        int32_t slot = v.reading() ? 0 : slots[k];
         v.i32("weapon", slot);
         if (v.reading() && (slot < 0 || slot >= n)) {
             v.fail();
             return;
         }
         weaponFields(v, s.weaponBlocks.edit(slot));
-        i = slot;
     }
 }
 
@@ -500,6 +659,8 @@ void entityFields(StateFields& v, Entity& e) {
     for (int32_t i = 0; i < sectors && v.good(); ++i)
         if (TickPhysicsObject* pose = body->getPhysicsObject(i))
             poseFields(v, *pose);
+    if (body)
+        boneFields(v, *body);
     // A shot made again stands where its skins stood at the save, in the
     // tree again below.
     if (shot && v.reading() && v.good())
@@ -515,15 +676,17 @@ void entityFields(StateFields& v, Entity& e) {
     if (v.reading())
         e.setMoving(moving);
     messageFields(v, e);
-    if (Ship* ship = Ship::of(&e))
+    Ship* ship = Ship::of(&e);
+    if (ship)
         shipCarryFields(v, *ship);
-    if (Sequence* seq = dynamic_cast<Sequence*>(e.getSpecific()))
+    // a ship is never a running script: no look-up of the kind for it
+    if (Sequence* seq = ship ? nullptr : dynamic_cast<Sequence*>(e.getSpecific()))
         sequenceFields(v, *seq);
     // a scenery kind's own state (a gate's passage, a quaker's growth)
     if (matchHooks().sceneryStateFields)
         matchHooks().sceneryStateFields(v, e);
-    if (Ship* s = e.getType() == EntityType::SHIP ? Ship::of(&e) : nullptr)
-        shipFields(v, *s);
+    if (ship && e.getType() == EntityType::SHIP)
+        shipFields(v, *ship);
     if (matchHooks().shipStateFields)
         matchHooks().shipStateFields(v, e);
 }
@@ -703,7 +866,7 @@ uint64_t textHash(const std::string& text) {
 // The layout of the records: raised whenever they change. A file of an
 // older layout (before the first, no version line at all) is passed over
 // and the match loads its units alone, as a save from before this file.
-enum { VERSION = 4 };
+enum { VERSION = 6 };
 
 // The version the file's first line names: 0 for a file from before the
 // versions (its first line a record), -1 when the line reads as neither.
@@ -831,6 +994,11 @@ bool ExactState::save(const char* dir) {
     std::snprintf(end, sizeof end, "end %016llx\n", (unsigned long long)textHash(text));
     out << end;
     return bool(out.flush());
+}
+
+void ExactState::beginLoad() {
+    // Far above the keys of any match: no match makes two billion skins.
+    MCore::MCollision::MOcTree::m_freeID = 0x80000000u;
 }
 
 bool ExactState::load(const char* dir) {

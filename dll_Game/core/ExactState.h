@@ -25,6 +25,11 @@ public:
     // A folder without the file, or with one of an older version, loads
     // without it (true, with a log line); a damaged file is the load error.
     static bool load(const char* dir);
+    // Before the load makes its first skin: the skins it makes take keys
+    // above every saved one, so that no made skin shares the key a loaded
+    // one is given back (the tree keeps one skin a key); load then hands
+    // out the saved match's next key again.
+    static void beginLoad();
     // Makes again, with their ids, the entities the save kept that no set
     // places (the quakers of effects), before the load admits the new ones;
     // load then gives them their state.

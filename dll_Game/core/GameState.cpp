@@ -1,5 +1,6 @@
 #include "core/GameState.h"
 
+#include "foundation/TextCut.h"
 #include "core/MorphTable.h"
 #include "foundation/Config.h"
 #include "foundation/File.h"
@@ -58,10 +59,6 @@ int tickCount() {
 
 bool isShipLike(const Entity* e) {
     return (e->getType() & (1u | 4u)) != 0;
-}
-
-void copyText(char* out, std::size_t size, const char* text) {
-    std::snprintf(out, size, "%s", text ? text : "");
 }
 
 // The match state made last and still alive: the framework's engine state
@@ -353,7 +350,7 @@ void GameState::setBackground(const char* name) {
             Framework::framework->log->append("Background name refused: \"%.100s\"\n", name);
         name = "";
     }
-    copyText(currentBackground, sizeof currentBackground, name);
+    TextCut::copy(currentBackground, sizeof currentBackground, name);
     if (!currentBackground[0])
         return;
     World* world = World::current();
@@ -366,7 +363,7 @@ void GameState::setBackground(const char* name) {
 
 void GameState::startTitle(Entity*, const char* text) {
     titleShown = true;
-    copyText(titleText, sizeof titleText, text);
+    TextCut::copy(titleText, sizeof titleText, text);
     titleColor[0] = titleColor[1] = titleColor[2] = 0.9f;
     EventData colour;
     for (int i = 0; i < 3; ++i)
@@ -508,7 +505,7 @@ int GameState::loadColors(const char* folder, const char* file, float (*out)[3])
         float r = 0, g = 0, b = 0;
         if (!rgbLine || std::sscanf(rgbLine, "%f %f %f", &r, &g, &b) != 3)
             break;
-        copyText(colorNames[stored], COLOR_NAME_SIZE, name);
+        TextCut::copy(colorNames[stored], COLOR_NAME_SIZE, name);
         out[stored][0] = std::clamp(r, 0.0f, 255.0f) / 255.0f;
         out[stored][1] = std::clamp(g, 0.0f, 255.0f) / 255.0f;
         out[stored][2] = std::clamp(b, 0.0f, 255.0f) / 255.0f;
@@ -611,7 +608,7 @@ void GameState::handleEvent(int id, const Message& e) {
         char text[257];
         std::memcpy(text, &w[1], 256);
         text[256] = 0;
-        copyText(objectiveText, sizeof objectiveText, text);
+        TextCut::copy(objectiveText, sizeof objectiveText, text);
         return;
     }
     if (!commandAllowed(party))

@@ -657,6 +657,7 @@ bool GameState::saveExact(const char* dir) {
 }
 
 bool GameState::loadExact(const char* dir) {
+    ExactState::beginLoad();
     std::string path = std::string(dir) + "/game_state_exact.txt";
     if (!File::exists(path.c_str()))
         return true;

@@ -6,7 +6,7 @@
 #include "foundation/LineTokens.h"
 #include "framework/Framework.h"
 #include "core/GameState.h"
-#include "core/NameText.h"
+#include "foundation/TextCut.h"
 
 #include <climits>
 #include <cmath>
@@ -97,7 +97,7 @@ void GeneRecord::save(char* out) const {
     std::snprintf(item, sizeof item, format, Attribute::getCharFromType(type), name ? name : "", level);
     char line[2 * TEXT_SIZE];
     std::snprintf(line, sizeof line, "gene  %-20s %-20s %s", item, "", "");
-    NameText::copyCut(out, TEXT_SIZE, line);
+    TextCut::copy(out, TEXT_SIZE, line);
 }
 
 void GeneRecord::toString(char* out) const {

@@ -13,6 +13,7 @@ class Filter;
 class Group;
 class Message;
 class Player;
+class RunningEffects;
 class Ship;
 class FiredWeaponEffect;
 class SpecificEntity;
@@ -84,7 +85,7 @@ public:
     // with mask, on target; other (null: none) is the context's target.
     void fireEffects(int mask, Handle target, ModifierState* state, const char* tagName, Handle* other);
     // Stops the running records of the definition's entries; answers their number.
-    int stopEffects(int mask, FiredWeaponEffect* running);
+    int stopEffects(int mask, RunningEffects& running);
 
     // The ships strictly within radius of the ship, filtered, in the match
     // state's order.

@@ -7,9 +7,53 @@
 #include <cstdint>
 #include <cstring>
 
+// The running records a modifier state's effect firing started. Most states
+// never fire one, so the twenty records are made at the first firing and
+// until then read as fresh ones; a copy copies them (inactive ones too: what
+// a record last held is still read).
+class RunningEffects {
+public:
+    RunningEffects() = default;
+    RunningEffects(const RunningEffects& other) : fired(other.fired ? new EffectId(*other.fired) : nullptr) {}
+    RunningEffects& operator=(const RunningEffects& other) {
+        if (!other.fired) {
+            delete fired;
+            fired = nullptr;
+        } else if (fired) {
+            *fired = *other.fired;
+        } else {
+            fired = new EffectId(*other.fired);
+        }
+        return *this;
+    }
+    ~RunningEffects() { delete fired; }
+
+    // The records, fresh ones where none were made.
+    const EffectId& get() const { return fired ? *fired : fresh(); }
+    // The records to fire into or stop, made at the first.
+    EffectId& edit() {
+        if (!fired)
+            fired = new EffectId;
+        return *fired;
+    }
+    bool made() const { return fired != nullptr; }
+    // Every record inactive.
+    void clear() {
+        if (fired)
+            fired->clear();
+    }
+
+private:
+    static const EffectId& fresh() {
+        static const EffectId none;
+        return none;
+    }
+    EffectId* fired = nullptr;
+};
+
 // One modifier's state on one entity (arrays of 45, index = modifier
-// number). Ships and shots copy whole arrays, so the record holds no
-// pointer and owns nothing.
+// number). Ships and shots copy whole arrays: the record is plain words but
+// for its running effects, which a copy copies.
 struct ModifierState {
     // Who put the modifier on.
     enum Origin { FROM_DEFINITION = 0, FROM_EFFECT = 1, FROM_GENES = 2, FROM_CREATOR = 3 };
@@ -71,20 +115,19 @@ struct ModifierState {
     int32_t& extraWord(int n) { return extra[n >= 1 && n <= NUM_EXTRA_WORDS ? n - 1 : 0]; }
 
     bool active = false;
+    uint8_t workByte = 0;
     int32_t origin = 0;
     float level = 0;
     float elapsedTime = 0;
     int32_t work1 = 0;
     int32_t work2 = 0;
-    uint8_t workByte = 0;
     int32_t work3 = 0;
     int32_t runState = IDLE;
     int32_t applicationTick = 0;
     Handle caster;
     int32_t casterParty = -1;
     int32_t extra[NUM_EXTRA_WORDS] = {};
-    EffectId runningEffects;
+    RunningEffects runningEffects;
 };
 
-static_assert(sizeof(ModifierState) == 243 * 4, "a modifier state is 243 words");
-static_assert(alignof(ModifierState) == 4, "modifier states pack on words");
+static_assert(sizeof(ModifierState) <= 96, "a modifier state is 22 words and its running effects");

@@ -29,10 +29,4 @@ std::string baseName(const char* path) {
     return name;
 }
 
-void copyCut(char* out, std::size_t size, const char* text) {
-    if (!out || size == 0)
-        return;
-    std::snprintf(out, size, "%s", text ? text : "");
-}
-
 } // namespace NameText

@@ -11,7 +11,5 @@ namespace NameText {
 std::string beautify(const char* name);
 // The file name without its folder and its last extension.
 std::string baseName(const char* path);
-// Copies text into a field of size characters, cut to fit (null as empty).
-void copyCut(char* out, std::size_t size, const char* text);
 
 } // namespace NameText

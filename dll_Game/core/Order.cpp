@@ -8,7 +8,7 @@
 #include "platform/MessageBox.h"
 #include "script/Type.h"
 #include "core/AttributeFiles.h"
-#include "core/NameText.h"
+#include "foundation/TextCut.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -185,7 +185,7 @@ bool Order::readDefiniteOrder(DefiniteOrder& order, const char* path, const char
     std::size_t dot = name.rfind('.');
     if (dot != std::string::npos)
         name.erase(dot);
-    NameText::copyCut(order.name, sizeof order.name, name.c_str());
+    TextCut::copy(order.name, sizeof order.name, name.c_str());
 
     File file(path, File::READ, File::TEXT);
     const char* lines[6] = {};
@@ -207,14 +207,14 @@ bool Order::readDefiniteOrder(DefiniteOrder& order, const char* path, const char
     if (order.templateOrder >= 0 && !readFixedValues(order, file)) {
         // a fixed value the file does not hold: no half-read order
         order.reset();
-        NameText::copyCut(order.name, sizeof order.name, name.c_str());
+        TextCut::copy(order.name, sizeof order.name, name.c_str());
         return false;
     }
     if (const char* line = file.getLine(false)) {
         LineTokens tokens(line, File::LINE_SIZE);
         if (LineTokens::sameNoCase(tokens.next(), "weapon")) {
             const char* weapon = tokens.next();
-            NameText::copyCut(order.weapon, sizeof order.weapon, weapon ? weapon : "");
+            TextCut::copy(order.weapon, sizeof order.weapon, weapon ? weapon : "");
         }
     }
     order.valid = order.templateOrder >= 0;
@@ -259,7 +259,7 @@ int Order::createDefiniteOrder(const char* name, ResourceHandle<ITexture> icon, 
         return -1;
     DefiniteOrder& order = definiteOrders[numDefiniteOrders];
     order.reset();
-    NameText::copyCut(order.name, sizeof order.name, name ? name : "");
+    TextCut::copy(order.name, sizeof order.name, name ? name : "");
     order.icon = icon;
     order.hotKey = char(hotKey & 0xff);
     if (tooltip)

@@ -79,10 +79,7 @@ int Player::addBlueprints(DNA* dna) {
 }
 
 Gene* Player::findStrongestGeneInBlueprints(Gene* gene) {
-    for (int i = 0; gene && i < blueprints->getSize(); ++i)
-        if (beats(blueprints->getGene(i), gene))
-            return blueprints->getGene(i);
-    return nullptr;
+    return gene ? blueprints->getFirst([gene](const Gene& g) { return beats(&g, gene); }) : nullptr;
 }
 
 void Player::spyBlueprints(Player& enemy) {

@@ -10,7 +10,7 @@
 #include "script/Type.h"
 #include "core/AttributeFiles.h"
 #include "core/DNA.h"
-#include "core/NameText.h"
+#include "foundation/TextCut.h"
 #include "core/Order.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -200,7 +200,7 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
     const char* shown = lines.text().c_str();
     while (*shown == ' ' || *shown == '\t')
         ++shown;
-    NameText::copyCut(displayName, sizeof displayName, shown);
+    TextCut::copy(displayName, sizeof displayName, shown);
     if (!lines.next())
         return false;
     if (gameFlowExists()) {
@@ -272,7 +272,7 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
         OrderPanel scratch;
         OrderPanel& panel = kept ? orderPanels[numOrderPanels] : scratch;
         panel = OrderPanel();
-        NameText::copyCut(panel.name, sizeof panel.name, panelName.c_str());
+        TextCut::copy(panel.name, sizeof panel.name, panelName.c_str());
         panel.isSubPanel = numOrderPanels > 0;
         for (int b = 0; b < buttons; ++b) {
             if (!lines.next())
@@ -309,7 +309,7 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
         OrderPanel scratch;
         OrderPanel& panel = room ? orderPanels[numOrderPanels] : scratch;
         panel = OrderPanel();
-        NameText::copyCut(panel.name, sizeof panel.name, "production");
+        TextCut::copy(panel.name, sizeof panel.name, "production");
         panel.isSubPanel = true;
         int made = 0;
         for (int k = 0; k < productCount; ++k) {
@@ -339,7 +339,7 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
             int index = Order::getDefiniteOrderIndex(orderName.c_str());
             if (index < 0) {
                 char value[256] = {};
-                NameText::copyCut(value, sizeof value, product.c_str());
+                TextCut::copy(value, sizeof value, product.c_str());
                 void* values[] = {value};
                 index = Order::createDefiniteOrder(orderName.c_str(), productShip->icon, 'p',
                                                    &productShip->description, 11 - k, DefiniteOrder::OTHER,
@@ -370,7 +370,7 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
         } else {
             OrderPanel& panel = orderPanels[numOrderPanels];
             panel = OrderPanel();
-            NameText::copyCut(panel.name, sizeof panel.name, "creation");
+            TextCut::copy(panel.name, sizeof panel.name, "creation");
             panel.isSubPanel = false;
             if (numOrderPanels > 0) {
                 const OrderPanel& first = orderPanels[0];

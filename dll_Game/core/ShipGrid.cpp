@@ -1,10 +1,31 @@
 #include "core/ShipGrid.h"
 
+#include "core/Ship.h"
+#include "graphics/body/Body.h"
 #include "world/Entity.h"
 #include "world/Group.h"
 
 #include <algorithm>
 #include <cmath>
+
+// The lines a query's visit reads: the record's first (kind, owner, pose),
+// its pose's current place, its ship's state and its strength of the tick.
+void ShipGrid::hotPlaces(Entity* e, const void** out) {
+    const char* record = reinterpret_cast<const char*>(e);
+    const Body* body = e->getBody();
+    const char* pose = body ? reinterpret_cast<const char*>(body->getPhysicsObject(0)) : nullptr;
+    Ship* s = Ship::of(e);
+    const void* places[HOT] = {record,
+                               record + 64,
+                               record + 192,
+                               pose ? pose : record,
+                               pose ? pose + 64 : record,
+                               pose ? pose + 128 : record,
+                               s ? static_cast<const void*>(s) : record,
+                               s ? static_cast<const void*>(&s->strengthTick) : record};
+    for (int k = 0; k < HOT; ++k)
+        out[k] = places[k];
+}
 
 void ShipGrid::build(Group* ships, int tickNo) {
     const int n = ships ? ships->getSize() : 0;
@@ -15,6 +36,7 @@ void ShipGrid::build(Group* ships, int tickNo) {
     everywhere = false;
     xs.assign(std::size_t(n), 0.0f);
     zs.assign(std::size_t(n), 0.0f);
+    hot.assign(std::size_t(n) * HOT, nullptr);
     std::vector<bool> placed(std::size_t(n), false);
     float maxX = 0, maxZ = 0;
     bool any = false;
@@ -29,6 +51,7 @@ void ShipGrid::build(Group* ships, int tickNo) {
             everywhere = true;
             return;
         }
+        hotPlaces(e, &hot[std::size_t(i) * HOT]);
         xs[std::size_t(i)] = p[0];
         zs[std::size_t(i)] = p[2];
         placed[std::size_t(i)] = true;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+class Entity;
 class Group;
 
 // The match's ships by square of the x-z plane, built from the tick's ship
@@ -33,6 +35,18 @@ private:
     std::vector<int32_t> start, order, found;
     // Each list position's place at the build (x, z).
     std::vector<float> xs, zs;
+    // Where each list position's ship kept what a query reads of it (its
+    // record, pose and ship) at the build: asked of memory a few answers
+    // ahead, never read.
+    enum { HOT = 8 };
+    std::vector<const void*> hot;
+    static void hotPlaces(Entity* e, const void** out);
+    void prefetch(int32_t i) const {
+        if (std::size_t(i) * HOT + HOT > hot.size())
+            return;
+        for (int k = 0; k < HOT; ++k)
+            __builtin_prefetch(hot[std::size_t(i) * HOT + std::size_t(k)]);
+    }
     std::vector<uint64_t> marks;
 };
 
@@ -42,8 +56,15 @@ template <class F> void ShipGrid::forNear(Group* ships, int tickNo, const float*
     // Walked from a list of its own: f may ask the grid again.
     std::vector<int32_t> walked;
     walked.swap(found);
-    for (int32_t i : walked)
-        f(int(i));
+    enum { AHEAD = 6 };
+    const std::size_t n = walked.size();
+    for (std::size_t k = 0; k < n && k < AHEAD; ++k)
+        prefetch(walked[k]);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + AHEAD < n)
+            prefetch(walked[k + AHEAD]);
+        f(int(walked[k]));
+    }
     if (walked.capacity() > found.capacity()) {
         walked.clear();
         found.swap(walked);

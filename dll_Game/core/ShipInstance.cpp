@@ -318,14 +318,10 @@ void Ship::requestDesign(const DNA* design) {
 void Ship::strikeOffRequested(const Gene* gene) {
     if (!gene)
         return;
-    for (int i = 0; i < requestedGenes->getSize(); ++i) {
-        const Gene* g = requestedGenes->getGene(i);
-        if (g->type == gene->type && g->index == gene->index &&
-            IntConvert::toInt(g->level) == IntConvert::toInt(gene->level)) {
-            requestedGenes->removeGene(i);
-            return;
-        }
-    }
+    requestedGenes->removeFirst([gene](const Gene& g) {
+        return g.type == gene->type && g.index == gene->index &&
+               IntConvert::toInt(g.level) == IntConvert::toInt(gene->level);
+    });
 }
 
 int Ship::getDisplayHP() const {

@@ -1,7 +1,7 @@
 #include "core/ShipLooks.h"
 
 #include "foundation/Random.h"
-#include "core/NameText.h"
+#include "foundation/TextCut.h"
 #include "foundation/math/Transcendental.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ Organ& record(const char* name) {
         if (std::strcmp(o.object, name) == 0)
             return o;
     Organ o = {};
-    NameText::copyCut(o.object, sizeof o.object, name);
+    TextCut::copy(o.object, sizeof o.object, name);
     o.weaponCategory = -1;
     rows().push_back(o);
     return rows().back();
@@ -35,7 +35,7 @@ void add(const char* object, int kind, const char* name, int index, bool keepVis
         return;
     Entry& e = o.entries[o.count++];
     e.kind = kind;
-    NameText::copyCut(e.name, sizeof e.name, name);
+    TextCut::copy(e.name, sizeof e.name, name);
     e.index = index;
     e.code = code;
 }
@@ -64,7 +64,7 @@ void build(const std::vector<const char*>& names, const std::vector<int>& catego
             if (categories[w] == c && o.count < Organ::MAX_ENTRIES) {
                 Entry& e = o.entries[o.count++];
                 e.kind = WEAPON;
-                NameText::copyCut(e.name, sizeof e.name, names[w]);
+                TextCut::copy(e.name, sizeof e.name, names[w]);
                 e.index = (int32_t)w;
                 e.code = NO_CODE;
             }

@@ -7,7 +7,7 @@
 #include "graphics/body/Bone.h"
 #include "graphics/body/Tag.h"
 #include "platform/MessageBox.h"
-#include "core/NameText.h"
+#include "foundation/TextCut.h"
 #include "world/Entity.h"
 #include "foundation/math/Transcendental.h"
 
@@ -45,7 +45,7 @@ float f(const char* v) {
 
 void readRequest(const char* v, char* out, bool& present) {
     present = !same(v, "none") && v[0];
-    NameText::copyCut(out, DockingTag::REQUEST_SIZE, present ? v : "");
+    TextCut::copy(out, DockingTag::REQUEST_SIZE, present ? v : "");
 }
 
 int dockingKind(const char* kind) {
@@ -110,7 +110,7 @@ void readWeapon(WeaponTag& w, const TagText& t) {
         if (same(k, "ActivatesOn"))
             w.activatesOn = activatesOn(v);
         else if (same(k, "Organ")) {
-            NameText::copyCut(w.organ, sizeof w.organ, v);
+            TextCut::copy(w.organ, sizeof w.organ, v);
             w.carrier = 3;
         } else if (same(k, "Category")) {
             for (int c = 0; c < 5; ++c)

@@ -120,8 +120,7 @@ bool Ship::fireWeapon(int weapon, int weaponTag, int targetTag, const float* vec
                           vector, weapon);
     Handle shot;
     if (EffectDefinition* definition = fireEffectOf(weapon))
-        for (int e = 0; e < definition->count && e < EffectDefinition::MAX_ENTRIES; ++e) {
-            WeaponEffectParams& entry = definition->entries[e];
+        for (WeaponEffectParams& entry : definition->inUse()) {
             if (!entry.enabled)
                 continue;
             FiredWeaponEffect fired;
@@ -213,8 +212,7 @@ void Ship::startTagEffects(int k, Tag* tag, Handle target, float value, const fl
     CarriedParams context(1.0f, entity->getPlayer(), self, here, self, tagIndex(tag), velocity, 0.0f,
                           position ? position : here, target.isDummy() ? self : target, int32_t(value),
                           velocity, -1);
-    for (int e = 0; e < definition->count && e < EffectDefinition::MAX_ENTRIES; ++e) {
-        WeaponEffectParams& entry = definition->entries[e];
+    for (WeaponEffectParams& entry : definition->inUse()) {
         if (!entry.enabled)
             continue;
         FiredWeaponEffect fired;
@@ -253,8 +251,9 @@ void Ship::setEngineLevel(int level) {
 float Ship::firepowerEstimate(int weapon, float level) {
     EffectDefinition* definition = fireEffectOf(weapon);
     float sum = 0.0f;
-    for (int e = 0; definition && e < definition->count && e < EffectDefinition::MAX_ENTRIES; ++e) {
-        WeaponEffectParams& entry = definition->entries[e];
+    if (!definition)
+        return sum;
+    for (WeaponEffectParams& entry : definition->inUse()) {
         if (!entry.enabled)
             continue;
         if (entry.kind == WeaponEffectParams::DAMAGE && entry.damage) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -271,25 +272,79 @@ void groupFields(StateFields& v, const char* name, Group& g, int32_t most) {
     int32_t n = g.getSize();
     if (!v.count(name, n, most))
         return;
+    if (!v.reading()) {
+        // Written or hashed as it stands: no copy (every tick's digest).
+        for (int32_t i = 0; i < n && v.good(); ++i) {
+            Handle h = g.getMember(i);
+            handleFields(v, "member", h);
+        }
+        return;
+    }
     Group read;
     for (int32_t i = 0; i < n && v.good(); ++i) {
-        Handle h = g.getMember(i);
+        Handle h;
         handleFields(v, "member", h);
         read.add(h);
     }
-    if (v.reading() && v.good())
+    if (v.good())
         g = read;
 }
 
+namespace {
+
+// A volume's next pose: orientation (w, x, y, z), then position.
+void nextPose(const MCore::MCollision::MVolume& volume, float* out) {
+    const MMath::MQuat& q = volume.GetOrientation();
+    const MMath::MVector3& p = volume.GetPosition();
+    const float values[7] = {q.w, q.x, q.y, q.z, p.x, p.y, p.z};
+    std::memcpy(out, values, sizeof values);
+}
+
+MCore::MCollision::MVolumeTickFrame::Pose poseOf(const float* in) {
+    MCore::MCollision::MVolumeTickFrame::Pose pose;
+    pose.orientation.w = in[0];
+    pose.orientation.x = in[1];
+    pose.orientation.y = in[2];
+    pose.orientation.z = in[3];
+    pose.position = MMath::MVector3(in[4], in[5], in[6]);
+    return pose;
+}
+
+} // namespace
+
 void skinFields(StateFields& v, const char* name, MCore::MCollision::MCollisionSkin& skin) {
     using MCore::MCollision::MOcTree;
+    using MCore::MCollision::MVolumeTickFrame;
     World* world = World::current();
     MOcTree* tree = world ? world->GetCollisionTree() : nullptr;
     const bool entered = tree && skin.treeID == tree->GetOcTreeID();
     int32_t words[2] = {static_cast<int32_t>(skin.GetKey()), entered ? 1 : 0};
     v.ints(name, words, 2);
+    // Where the skin and its parts stand as the tick's queries meet them:
+    // the skin followed its entity's pose (and its parts their tags) when
+    // the entity last moved, not where the load placed it.
+    const std::string at = std::string(name) + ".pose";
+    float own[7], scale[3] = {skin.GetScale().x, skin.GetScale().y, skin.GetScale().z};
+    nextPose(skin, own);
+    v.floats(at.c_str(), own, 7);
+    v.floats((std::string(name) + ".scale").c_str(), scale, 3);
+    const unsigned n = skin.GetChildCount();
+    std::vector<float> parts(size_t(n) * 7);
+    for (unsigned i = 0; i < n; ++i)
+        nextPose(*skin.GetChild(i), &parts[size_t(i) * 7]);
+    for (unsigned i = 0; i < n; ++i)
+        v.floats((std::string(name) + ".part").c_str(), &parts[size_t(i) * 7], 7);
     if (!v.reading() || !v.good())
         return;
+    const MMath::MVector3 s(scale[0], scale[1], scale[2]);
+    if (FloatBits::of(s.x) != FloatBits::of(skin.GetScale().x) ||
+        FloatBits::of(s.y) != FloatBits::of(skin.GetScale().y) ||
+        FloatBits::of(s.z) != FloatBits::of(skin.GetScale().z))
+        skin.SetScale(s);
+    std::vector<MVolumeTickFrame::Pose> poses;
+    for (unsigned i = 0; i < n; ++i)
+        poses.push_back(poseOf(&parts[size_t(i) * 7]));
+    skin.RestoreNextPoses(poseOf(own), poses.data(), n);
     if (words[1] != 0 && words[1] != 1) {
         v.fail();
         return;

@@ -6,6 +6,7 @@
 #include "foundation/FileServer.h"
 #include "foundation/LineTokens.h"
 #include "core/NameText.h"
+#include "foundation/TextCut.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,7 @@ void readShape(SymbolShape& shape, const std::string& path, const char* fileName
     File file(path.c_str(), File::READ, File::TEXT);
     if (!file.isOpen())
         return;
-    NameText::copyCut(shape.name, sizeof shape.name, NameText::baseName(fileName).c_str());
+    TextCut::copy(shape.name, sizeof shape.name, NameText::baseName(fileName).c_str());
     const char* line = file.getLine(false);
     long segments = line ? std::strtol(line, nullptr, 10) : 0;
     if (segments < 0)

@@ -12,7 +12,7 @@
 #include "graphics/Effect.h"
 #include "view/particles/Burst.h"
 #include "core/Attribute.h"
-#include "core/NameText.h"
+#include "foundation/TextCut.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -118,23 +118,23 @@ bool WeaponEffectParams::load(File* file, int mode) {
     playOnce = true;
     if (same(token, "carrier")) {
         kind = CARRIER;
-        NameText::copyCut(name, sizeof name, line.next());
+        TextCut::copy(name, sizeof name, line.next());
     } else if (same(token, "damage")) {
         kind = DAMAGE;
-        NameText::copyCut(name, sizeof name, "damage");
+        TextCut::copy(name, sizeof name, "damage");
     } else if (same(token, "modifier")) {
         kind = MODIFIER;
-        NameText::copyCut(name, sizeof name, line.next());
+        TextCut::copy(name, sizeof name, line.next());
     } else if (same(token, "temperature")) {
         kind = TEMPERATURE;
-        NameText::copyCut(name, sizeof name, "temperature");
+        TextCut::copy(name, sizeof name, "temperature");
     } else if (same(token, "visual")) {
         kind = VISUAL;
-        NameText::copyCut(name, sizeof name, line.next());
+        TextCut::copy(name, sizeof name, line.next());
         placement = parseTarget(line.next());
     } else if (same(token, "sound")) {
         kind = SOUND;
-        NameText::copyCut(name, sizeof name, line.next());
+        TextCut::copy(name, sizeof name, line.next());
         placement = parseTarget(line.next());
         // "loop" counts only right after the placement and one separator
         const char* after = line.rest();
@@ -151,7 +151,7 @@ bool WeaponEffectParams::load(File* file, int mode) {
     }
     if (mode == DEFINITION_MODE) {
         eventMask = 0;
-        NameText::copyCut(eventText, sizeof eventText, line.rest());
+        TextCut::copy(eventText, sizeof eventText, line.rest());
     } else {
         const char* mask = line.next();
         eventMask = mask ? (int32_t)std::strtol(mask, nullptr, 10) : 0;

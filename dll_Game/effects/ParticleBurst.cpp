@@ -5,7 +5,6 @@
 #include "foundation/File.h"
 #include "foundation/Log.h"
 #include "foundation/Random.h"
-#include "core/NameText.h"
 #include "framework/Framework.h"
 #include "lua/EventReactor.h"
 #include "world/World.h"
@@ -156,12 +155,12 @@ void ParticleBurst::load(File* file) {
         if (line && std::sscanf(line, "%63s %255s", key, word) >= 1 &&
             std::strcmp(key, "onBirthEvent") == 0) {
             onBirthEvent = true;
-            NameText::copyCut(birthEvent, sizeof birthEvent, word);
+            TextCut::copy(birthEvent, sizeof birthEvent, word);
             line = file->getLine(false);
         }
         key[0] = word[0] = 0;
         if (line && std::strcmp(line, "}") != 0 && std::sscanf(line, "%63s %255s", key, word) == 2)
-            NameText::copyCut(shapeName, sizeof shapeName, word);
+            TextCut::copy(shapeName, sizeof shapeName, word);
         else if (line)
             file->ungetLine();
         burst.load(file, LOAD_VALUES);

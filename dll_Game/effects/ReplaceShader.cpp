@@ -1,7 +1,7 @@
 #include "effects/ReplaceShader.h"
 
 #include "foundation/File.h"
-#include "core/NameText.h"
+#include "foundation/TextCut.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/IShader.h"
 #include "graphics/IShaderManager.h"
@@ -16,7 +16,7 @@ void* ReplaceShader::create(void* file) {
         const char* line = f->getLine(false);
         char first[NAME_SIZE] = "", second[NAME_SIZE] = "";
         if (line && std::sscanf(line, "%99s %99s", first, second) == 2 && first[0] != '}')
-            NameText::copyCut(r->shaderName, sizeof r->shaderName, second);
+            TextCut::copy(r->shaderName, sizeof r->shaderName, second);
         else if (line)
             f->ungetLine();
     }
@@ -29,7 +29,7 @@ ReplaceShader::~ReplaceShader() {
 
 Effect* ReplaceShader::clone(Entity* entity, const CarriedParams*) {
     ReplaceShader* c = new ReplaceShader;
-    NameText::copyCut(c->shaderName, sizeof c->shaderName, shaderName);
+    TextCut::copy(c->shaderName, sizeof c->shaderName, shaderName);
     Body* body = entity ? entity->getBody() : nullptr;
     if (!body || !IShaderManager::manager)
         return c;

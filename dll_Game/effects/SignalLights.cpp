@@ -1,7 +1,6 @@
 #include "effects/SignalLights.h"
 
 #include "foundation/File.h"
-#include "core/NameText.h"
 #include "framework/Framework.h"
 #include "graphics/Frustum.h"
 #include "graphics/IRenderer.h"
@@ -43,7 +42,7 @@ void* SignalLights::create(void* file) {
     SignalLights* s = new SignalLights;
     s->owner = true;
     if (File* f = static_cast<File*>(file))
-        NameText::copyCut(s->name, sizeof s->name, f->getName());
+        TextCut::copy(s->name, sizeof s->name, f->getName());
     if (IShaderManager::manager) {
         s->shader = IShaderManager::manager->createShader("Effect", nullptr);
         if (s->shader && ITextureManager::manager)
@@ -65,7 +64,7 @@ Effect* SignalLights::clone(Entity* entity, const CarriedParams*) {
     const char* body = entity && entity->getBody() ? entity->getBody()->getName() : "";
     char text[2 * NAME_SIZE + 2];
     TextCut::format(text, sizeof text, "%s_%s", body, name);
-    NameText::copyCut(c->name, sizeof c->name, text);
+    TextCut::copy(c->name, sizeof c->name, text);
     return c;
 }
 

@@ -1,7 +1,7 @@
 #include "entities/CarrierBurst.h"
 
 #include "view/particles/Burst.h"
-#include "core/NameText.h"
+#include "foundation/TextCut.h"
 #include "world/Entity.h"
 #include "world/SpecificParams.h"
 
@@ -36,7 +36,7 @@ void CarrierBurst::take(const Burst& from, const char* shotPrototype) {
         emitter = new Burst(from);
     else
         *emitter = from;
-    NameText::copyCut(prototype, sizeof prototype, shotPrototype ? shotPrototype : "");
+    TextCut::copy(prototype, sizeof prototype, shotPrototype ? shotPrototype : "");
 }
 
 void CarrierBurst::launch(const CarriedParams& firing, const Particle*, const ParticleInfo*,

@@ -6,6 +6,7 @@
 #include "foundation/LineTokens.h"
 #include "foundation/Log.h"
 #include "foundation/Random.h"
+#include "foundation/TextCut.h"
 #include "foundation/math/Quaternion.h"
 #include "framework/Framework.h"
 #include "graphics/AnimationController.h"
@@ -33,10 +34,6 @@ std::string lower(const char* s) {
     for (char& c : out)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-void copyText(char* to, std::size_t size, const std::string& from) {
-    std::snprintf(to, size, "%s", from.c_str());
 }
 
 std::string clip(const std::string& s, std::size_t n) {
@@ -87,7 +84,8 @@ Character* Character::createFromDef(Entity* owner, File*) {
         while (!rest.empty() && (rest[0] == '/' || rest[0] == '\\'))
             rest.erase(0, 1);
         const std::size_t end = rest.find_first_of("/\\");
-        copyText(c->name, sizeof c->name, end == std::string::npos ? rest : rest.substr(0, end));
+        TextCut::copy(c->name, sizeof c->name,
+                      (end == std::string::npos ? rest : rest.substr(0, end)).c_str());
     }
     // The poses run in the tick on every machine, drawn or not, so the
     // skeletal animations are there without the graphics. Loading the
@@ -287,7 +285,7 @@ void Character::setMood(int moodValue) {
         std::snprintf(mood, sizeof mood, "%s", "default");
     } else {
         std::string m(Type::withoutPath(e->name));
-        copyText(mood, sizeof mood, m.substr(0, m.find('_')));
+        TextCut::copy(mood, sizeof mood, m.substr(0, m.find('_')).c_str());
     }
     findFacialVariants();
     playFacialAnim();

@@ -105,8 +105,8 @@ int EffectEntity::initInstance(const TextBuffer* in) {
     if (!found)
         return result;
     if (EffectDefinition* d = definition())
-        for (int i = 0; i < d->count && i < EffectDefinition::MAX_ENTRIES; ++i)
-            d->entries[i].eventMask = 1;
+        for (WeaponEffectParams& entry : d->inUse())
+            entry.eventMask = 1;
     restartEffects();
     return -1;
 }
@@ -133,7 +133,7 @@ void EffectEntity::formInstanceParams(TextBuffer* out) {
 
 void EffectEntity::stopEffects() {
     if (EffectDefinition* d = definition())
-        for (int i = 0; i < d->count && i < EffectDefinition::MAX_ENTRIES; ++i)
+        for (int i = 0; i < d->used(); ++i)
             records[i].stop(1);
 }
 
@@ -149,7 +149,7 @@ void EffectEntity::fire() {
     if (!d)
         return;
     CarriedParams c = EffectBatch::context(entity, nullptr, -1, nullptr);
-    for (int i = 0; i < d->count && i < EffectDefinition::MAX_ENTRIES; ++i)
+    for (int i = 0; i < d->used(); ++i)
         d->entries[i].fire(&c, &records[i]);
 }
 

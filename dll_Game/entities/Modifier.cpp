@@ -22,6 +22,7 @@
 #include "core/GameState.h"
 #include "core/ModifierState.h"
 #include "core/NameText.h"
+#include "foundation/TextCut.h"
 #include "core/Ship.h"
 #include "world/Entity.h"
 #include "world/EntityType.h"
@@ -85,7 +86,7 @@ void Modifier::remove(Ship* ship, int modifier) {
         s->elapsedTime = 2.0f * lifetime.real.value;
         update(ship, modifier);
     }
-    stopEffects(ALL_BUT_DEATH, s->runningEffects.entries);
+    stopEffects(ALL_BUT_DEATH, s->runningEffects);
     s->finish();
 }
 
@@ -120,12 +121,11 @@ bool Modifier::loadDefinition(File* file, LoadType mode) {
     int index = effects ? effects->elements.findIndex(element.c_str(), false) : -1;
     effectDefinition = index >= 0 ? effects->elements[index].value : -1;
     if (EffectDefinition* definition = EffectDefinitionTable::instance()->getDefinition(index)) {
-        for (int i = 0; i < definition->count; ++i) {
-            WeaponEffectParams& entry = definition->entries[i];
+        for (WeaponEffectParams& entry : definition->inUse()) {
             entry.eventMask = 0;
             // A copy: the stored text is read again by other users of the definition.
             char text[WeaponEffectParams::EVENT_TEXT_SIZE];
-            NameText::copyCut(text, sizeof text, entry.eventText);
+            TextCut::copy(text, sizeof text, entry.eventText);
             LineTokens words(text, sizeof text);
             for (const char* w = words.next(); w && w[0] != '{'; w = words.next())
                 entry.eventMask |= parseEvent(w);
@@ -201,21 +201,24 @@ void Modifier::fireEffects(int mask, Handle target, ModifierState* state, const 
         context.inheritedDirection[k] = context.targetPoint[k] - context.parentPoint[k];
     context.parentTag = findTag(parent, tagName);
     context.targetTag = context.parentTag;
-    for (int i = 0; i < definition->count && i < EffectId::NUM_ENTRIES; ++i) {
+    for (int i = 0; i < definition->used(); ++i) {
         WeaponEffectParams& entry = definition->entries[i];
         if (!(entry.eventMask & mask))
             continue;
-        entry.fire(&context, &state->runningEffects.entries[i]);
+        entry.fire(&context, &state->runningEffects.edit().entries[i]);
     }
 }
 
-int Modifier::stopEffects(int mask, FiredWeaponEffect* running) {
+int Modifier::stopEffects(int mask, RunningEffects& running) {
     EffectDefinition* definition = EffectDefinitionTable::instance()->getDefinitionByValue(effectDefinition);
-    if (effectDefinition == -1 || !definition || !running)
+    if (effectDefinition == -1 || !definition)
         return 0;
-    int n = definition->count < EffectId::NUM_ENTRIES ? definition->count : EffectId::NUM_ENTRIES;
+    const int n = definition->used();
+    // records never made were never fired: none is active
+    if (!running.made())
+        return n;
     for (int i = 0; i < n; ++i)
-        running[i].stop(mask);
+        running.edit().entries[i].stop(mask);
     return n;
 }
 
@@ -337,7 +340,7 @@ void Modifier::end(Ship* ship, ModifierState& s) {
     s.finish();
     if (ship->getEntity())
         fireEffects(DEATH, ship->getEntity()->getHandle(), &s, "none", nullptr);
-    stopEffects(BIRTH, s.runningEffects.entries);
+    stopEffects(BIRTH, s.runningEffects);
 }
 
 bool Modifier::expire(Ship* ship, int modifier) {
@@ -411,7 +414,7 @@ int Modifier::refuse(char* reason, const char* textId, bool throughFormat) {
         if (throughFormat)
             std::snprintf(reason, REASON_SIZE, "%s", text);
         else
-            NameText::copyCut(reason, REASON_SIZE, text);
+            TextCut::copy(reason, REASON_SIZE, text);
     }
     return REFUSED;
 }

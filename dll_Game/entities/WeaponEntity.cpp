@@ -177,8 +177,7 @@ bool WeaponEntity::loadDefinition(File* file, int mode) {
     int index = effects ? effects->elements.findIndex(element.c_str(), false) : -1;
     effectDefinition = index >= 0 ? effects->elements[index].value : -1;
     if (EffectDefinition* definition = getDefinition())
-        for (int e = 0; e < definition->count && e < EffectDefinition::MAX_ENTRIES; ++e) {
-            WeaponEffectParams& entry = definition->entries[e];
+        for (WeaponEffectParams& entry : definition->inUse()) {
             entry.eventMask = 0;
             LineTokens words(entry.eventText, int(sizeof entry.eventText));
             for (const char* w = words.next(); w && w[0] != '{'; w = words.next())
@@ -259,8 +258,7 @@ void WeaponEntity::collectInto(int* count, int* indices, int capacity, int depth
     EffectDefinition* definition = getDefinition();
     if (!definition || !count || depth > MAX_CARRIER_DEPTH)
         return;
-    for (int e = 0; e < definition->count && e < EffectDefinition::MAX_ENTRIES; ++e) {
-        const WeaponEffectParams& entry = definition->entries[e];
+    for (const WeaponEffectParams& entry : definition->inUse()) {
         if (!entry.enabled)
             continue;
         if (entry.kind == WeaponEffectParams::MODIFIER && entry.modifier >= 0) {
@@ -281,8 +279,7 @@ void WeaponEntity::fireDefinition(int event, CarriedParams& firing) {
     EffectDefinition* definition = getDefinition();
     if (!definition)
         return;
-    for (int e = 0; e < definition->count && e < EffectDefinition::MAX_ENTRIES; ++e) {
-        WeaponEffectParams& entry = definition->entries[e];
+    for (WeaponEffectParams& entry : definition->inUse()) {
         if (!entry.enabled || (entry.eventMask & event) == 0)
             continue;
         // shots never stop what they fire: the record is dropped

@@ -309,7 +309,7 @@ void RenderShipInvadeBar(MGraphicElement* element) {
         return;
     Ship* s = shipOf(e);
     ShipScript* script = s ? ShipScript::of(e) : nullptr;
-    Ship* partner = script ? shipOf(entityOf(script->invasionPartner)) : nullptr;
+    Ship* partner = script ? shipOf(entityOf(script->invasionPartner())) : nullptr;
     const float fraction = partner ? partner->invasionProgress : 0.0f;
     if (!(fraction > 0.0f))
         return;

@@ -280,11 +280,9 @@ int MGuiInfoCollector::VisibleInPool(int kind, int index, int level, int countIn
     GameState* gs = GameState::current();
     const DNA* blueprints =
         gs && activePlayerID < GameState::MAX_PARTIES ? gs->players[activePlayerID].blueprints : nullptr;
-    for (int i = 0; blueprints && i < blueprints->getSize(); ++i)
-        if (const Gene* g = blueprints->getGene(i))
-            if (g->equalTo(kind, index, level))
-                return 1;
-    return 0;
+    return blueprints && blueprints->getFirst([&](const Gene& g) { return g.equalTo(kind, index, level); })
+               ? 1
+               : 0;
 }
 
 int MGuiInfoCollector::GetShipOrderBit(const char* name) {

@@ -177,7 +177,7 @@ void MGuiInfoCollector::DrawInvadeHighlights(const Group& fleet) {
         ShipScript* script = s ? ShipScript::of(e) : nullptr;
         // Invasion runs while either side of one is set.
         if (script && (s->invading || s->beingInvaded))
-            partners.add(script->invasionPartner);
+            partners.add(script->invasionPartner());
     }
     if (!screen || !templ)
         return;

@@ -127,8 +127,8 @@ void produce(const Handle& producer, const char* seconds) {
     // the unit first in the producer's line is its current production
     Handle who = producer;
     if (ShipScript* script = ShipScript::of(resolve(who)))
-        if (!script->production.productionQueue.empty())
-            if (Ship* u = shipOf(script->production.productionQueue.front().unit))
+        if (!script->productionLine().empty())
+            if (Ship* u = shipOf(script->productionLine().front().unit))
                 u->creationTimeLeft = !seconds                                 ? 1.0f
                                       : LineTokens::sameNoCase(seconds, "now") ? 0.0f
                                                                                : float(std::atof(seconds));

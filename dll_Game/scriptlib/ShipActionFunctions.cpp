@@ -284,7 +284,7 @@ void addEffect(Action* a, void* r, void* params) {
                           target->getHandle(), -1, velocity, -1);
     // No event ever ends a script's effect, so its records answer every
     // mask: RemoveEffect's stop with any mask ends them.
-    for (int i = 0; i < d->count && i < EffectId::NUM_ENTRIES; ++i) {
+    for (int i = 0; i < d->used(); ++i) {
         d->entries[i].fire(&context, &fired->entries[i]);
         fired->entries[i].active = true;
         fired->entries[i].eventMask = -1;

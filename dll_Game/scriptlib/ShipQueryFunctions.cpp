@@ -303,12 +303,7 @@ void collectionWithAddedShip(Action*, void* r, void* params) {
 void collectionWithRemovedShip(Action*, void* r, void* params) {
     const Args args(WITH_REMOVED, params);
     out(r)->set(args.list(0));
-    const int32_t id = args.handle(1).getId();
-    for (int i = 0; i < out(r)->getSize(); ++i)
-        if (static_cast<const Handle*>(out(r)->element(i))->getId() == id) {
-            out(r)->removeAt(i);
-            return;
-        }
+    out(r)->removeFirstEntity(args.handle(1).getId());
 }
 
 void shipBelongsToCollection(Action*, void* r, void* params) {

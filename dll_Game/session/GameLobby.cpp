@@ -41,11 +41,6 @@ long long systemTime() {
     return (long long)std::time(nullptr);
 }
 
-// Copies a text into a fixed field, cut to fit and always ended.
-template <size_t N> void copyText(char (&out)[N], const char* text) {
-    TextCut::format(out, N, "%s", text ? text : "");
-}
-
 // The next line that holds something; raw keeps a blank one.
 bool nextLine(File& f, const char*& line, bool raw = false) {
     line = f.getLine(raw);
@@ -78,7 +73,7 @@ std::string Game::makeSessionId(const std::vector<std::string>& addresses, uint8
 }
 
 void Game::initHostSettings(const PreferredInfo& preferred) {
-    copyText(hostSettings.worldName, fw()->worldName);
+    TextCut::copy(hostSettings.worldName, fw()->worldName);
     WorldDef* world = worldDef();
     hostSettings.worldVersion = world ? world->version : 0;
     // The option bytes of the hosted game; a single play keeps none.
@@ -88,13 +83,13 @@ void Game::initHostSettings(const PreferredInfo& preferred) {
     hostSettings.moreOptions[1] = network ? hostedParams.options[2] : 0;
     hostSettings.unused = 0;
     char name[32];
-    copyText(name, preferred.name);
+    TextCut::copy(name, preferred.name);
     std::snprintf(hostSettings.sessionName, sizeof hostSettings.sessionName, "%s's game", name);
     std::vector<std::string> addresses;
     if (macAddresses)
         macAddresses(addresses);
     const uint8_t timeByte = (uint8_t)((calendarTime ? calendarTime() : 0) & 0xFF);
-    copyText(hostSettings.sessionId, makeSessionId(addresses, timeByte).c_str());
+    TextCut::copy(hostSettings.sessionId, makeSessionId(addresses, timeByte).c_str());
     const int slots = GetWorldMaxPlayers();
     for (int i = 0; i < HostSettings::MAX_SLOTS; ++i) {
         HostSettings::Slot& s = hostSettings.slots[i];
@@ -125,7 +120,7 @@ void Game::clearParticipantSettings() {
         s.team = h.team;
         s.color = h.colour;
         s.ready = h.ready;
-        copyText(s.name, h.status == HostSettings::SLOT_COMPUTER ? "Computer" : "");
+        TextCut::copy(s.name, h.status == HostSettings::SLOT_COMPUTER ? "Computer" : "");
         s.nofParticipants = 0;
         for (int32_t& id : s.participants)
             id = -1;
@@ -144,8 +139,8 @@ void Game::processParticipantInfo(int participantId, ParticipantInfo& record) {
         // A slot holds four participants; a fifth is never stored.
         if (slot.nofParticipants < 0 || slot.nofParticipants >= SlotInfo::MAX_PARTICIPANTS)
             return;
-        copyText(slot.name, record.name);
-        copyText(p->displayImage, record.image);
+        TextCut::copy(slot.name, record.name);
+        TextCut::copy(p->displayImage, record.image);
         slot.color = p->colorConstraint == 0 ? record.colour : p->color;
         slot.faction = p->factionConstraint == 1 ? record.faction : p->faction;
         slot.team = p->teamConstraint == Party::TEAM_SELECTABLE ? record.team : p->team;
@@ -218,10 +213,10 @@ bool Game::fillParticipantInfo(void* preferredInfo, void* participantRecord, uns
     const bool knownFaction = world && preferred.faction >= 0 && preferred.faction < world->getNumFactions();
     record.faction = knownFaction ? preferred.faction : -1;
     record.team = preferred.team >= 0 && preferred.team < WorldDef::MAX_TEAMS ? preferred.team : 0;
-    copyText(record.name, preferred.name);
-    copyText(record.image, PlayerProfile::isValidImage(preferred.image)
-                               ? preferred.image
-                               : PlayerProfile::defaultProfileImage());
+    TextCut::copy(record.name, preferred.name);
+    TextCut::copy(record.image, PlayerProfile::isValidImage(preferred.image)
+                                    ? preferred.image
+                                    : PlayerProfile::defaultProfileImage());
     record.captainId = -1;
     record.ready = 0;
     const int slots = GetWorldMaxPlayers();
@@ -443,7 +438,7 @@ bool Game::initLaunchParams(bool multiplayer) {
     if (PlayerProfile* profile = getLocalProfile())
         preferred.faction = def->getFactionIndex(profile->getString("faction"));
     if (!fw()->session)
-        copyText(preferred.image, PlayerProfile::defaultCampaignImage());
+        TextCut::copy(preferred.image, PlayerProfile::defaultCampaignImage());
     initHostSettings(preferred);
     clearParticipantSettings();
     // In a session my record is the session's, which the others receive.
@@ -587,9 +582,9 @@ bool Game::loadLaunchParams(const char* folder) {
     HostSettings settings = hostSettings;
     SlotInfo infos[MAX_SLOTS];
     std::memcpy(infos, slotInfos, sizeof infos);
-    copyText(settings.worldName, world);
+    TextCut::copy(settings.worldName, world);
     settings.worldVersion = version;
-    copyText(settings.sessionName, session);
+    TextCut::copy(settings.sessionName, session);
     const int slots = GetWorldMaxPlayers();
     for (int i = 0; i < slots; ++i) {
         HostSettings::Slot& s = settings.slots[i];

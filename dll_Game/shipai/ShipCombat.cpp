@@ -75,7 +75,7 @@ void ShipScript::scanNearby(float radius, const float* point) {
         if (s && e != entity && e->getPlayer() != own && match->attitude(own, e) == Player::HOSTILE &&
             !s->isDead && !s->beingInvaded && !s->isSafeFrom(own) &&
             !(ship && ship->isSafeFrom(e->getPlayer())) && s->lifeState != Ship::BEING_CREATED &&
-            s->lifeState != Ship::GROWING && !(e->getHandle() == combat.guardTarget))
+            s->lifeState != Ship::GROWING && !(e->getHandle() == combat.guard.target))
             combat.nearby.add(e->getHandle());
     });
     combat.threatCount = combat.nearby.getSize();
@@ -132,7 +132,7 @@ bool ShipScript::findTarget(float radius, const float* point, bool nearest) {
     if (!found)
         return false;
     setTarget(best);
-    ship->rememberedEnemy = target;
+    ship->rememberedEnemy = combat.target.handle;
     return hasValidTarget();
 }
 
@@ -161,7 +161,7 @@ void ShipScript::fireAtWill(int id) {
         a.starting = false;
         ship->fireAllWeapons = false;
         switchOn(FIRE_SECONDARY, false);
-        combat.targetState = -1;
+        combat.target.state = -1;
         switchOn(HALTING, false);
         combat.fireAtWillTimer = 0.0f;
         return;
@@ -180,7 +180,7 @@ void ShipScript::fireAtWill(int id) {
         findTarget(sensorRange() + entity->getAvoidanceRadius(), nullptr, true);
     combat.fireAtWillTimer = 0.0f;
     releaseWeapons();
-    if (combat.targetState == 2) {
+    if (combat.target.state == 2) {
         computeRange(2, nullptr, true);
         switchOver(HALTING, CHASE);
         switchOn(EXPLICIT_ATTACK, false);
@@ -201,9 +201,9 @@ void ShipScript::holdPosition(int id) {
             return;
         a.starting = false;
         if (std::fabs(p[1]) > 10.0f) {
-            destination[0] = p[0];
-            destination[1] = 0.0f;
-            destination[2] = p[2];
+            flight.destination[0] = p[0];
+            flight.destination[1] = 0.0f;
+            flight.destination[2] = p[2];
             switchOn(MOVE_TO, false);
         } else {
             switchOn(TURNING_ONLY, false);
@@ -220,7 +220,7 @@ void ShipScript::holdPosition(int id) {
     combat.holdTimer += tickLength();
     if (combat.holdTimer >= 1.0f) {
         combat.holdTimer = 0.0f;
-        if (combat.targetState != 4 && findTarget(shortestWeaponRange(), nullptr, false))
+        if (combat.target.state != 4 && findTarget(shortestWeaponRange(), nullptr, false))
             computeRange(2, nullptr, true);
     }
 }
@@ -230,7 +230,7 @@ void ShipScript::guardReturn(int from) {
     switchOff(EXPLICIT_ATTACK, true);
     switchOver(from, MOVE_TO);
     computeRange(14, nullptr, true);
-    combat.guardPhase = 0;
+    combat.guard.phase = 0;
     releaseWeapons();
 }
 
@@ -243,61 +243,61 @@ void ShipScript::guardPointAction(int id) {
             return;
         a.starting = false;
         ship->dockState = 5;
-        const int code = orders.currentOrder ? orders.currentOrder->code : -1;
+        const int code = orders.current ? orders.current->code : -1;
         if (code == -1 || code == STOP_ORDER) {
             flight.halted = false;
-            combat.guardPhase = 1;
+            combat.guard.phase = 1;
             switchOn(HALTING, false);
         } else {
-            combat.guardPhase = 0;
+            combat.guard.phase = 0;
             switchOn(MOVE_TO, false);
         }
         computeRange(14, nullptr, true);
-        combat.guardRadius = 400.0f;
+        combat.guard.radius = 400.0f;
         switchOn(FIRE_SECONDARY, false);
-        combat.guardTimer = 0.0f;
+        combat.guard.timer = 0.0f;
         return;
     }
     refreshThreats();
     float p[3] = {};
     entity->getPosition(p, TickPhysicsObject::NEXT);
-    const float d = between(destination, p);
+    const float d = between(flight.destination, p);
     const float own = entity->getAvoidanceRadius();
-    if (ship->holdFire && combat.guardPhase != 1) {
+    if (ship->holdFire && combat.guard.phase != 1) {
         for (int moving : {MOVE_TO, CHASE, TURNING_ONLY})
             if (actions[moving].active)
                 switchOver(moving, HALTING);
         switchOn(HALTING, false);
         switchOff(EXPLICIT_ATTACK, true);
-        combat.guardPhase = 1;
+        combat.guard.phase = 1;
         return;
     }
-    switch (combat.guardPhase) {
+    switch (combat.guard.phase) {
     case 0:
-        if (d - own <= combat.guardArrive || ship->isUnderAttack()) {
-            combat.guardPhase = 2;
+        if (d - own <= combat.guard.arrive || ship->isUnderAttack()) {
+            combat.guard.phase = 2;
             switchOver(MOVE_TO, HALTING);
         }
         break;
     case 1:
         if (flight.halted) {
-            destination[0] = p[0];
-            destination[1] = 0.0f;
-            destination[2] = p[2];
-            combat.guardPhase = 0;
+            flight.destination[0] = p[0];
+            flight.destination[1] = 0.0f;
+            flight.destination[2] = p[2];
+            combat.guard.phase = 0;
             switchOver(HALTING, MOVE_TO);
         }
         break;
     case 2: {
-        if (isActionRunning(ATTACK) && combat.targetState == 4)
+        if (isActionRunning(ATTACK) && combat.target.state == 4)
             break;
-        combat.guardTimer += tickLength();
-        if (threatsNear() && (ship->isUnderAttack() || combat.guardTimer >= 1.0f)) {
-            combat.guardTimer = 0.0f;
-            if (!findTarget(shortestWeaponRange(), destination, true))
-                findTarget(combat.guardRadius, destination, true);
-            if (hasValidTarget() && !(target == combat.guardTarget)) {
-                combat.guardPhase = 3;
+        combat.guard.timer += tickLength();
+        if (threatsNear() && (ship->isUnderAttack() || combat.guard.timer >= 1.0f)) {
+            combat.guard.timer = 0.0f;
+            if (!findTarget(shortestWeaponRange(), flight.destination, true))
+                findTarget(combat.guard.radius, flight.destination, true);
+            if (hasValidTarget() && !(combat.target.handle == combat.guard.target)) {
+                combat.guard.phase = 3;
                 computeRange(2, nullptr, true);
                 switchOff(HALTING, true);
                 switchOn(EXPLICIT_ATTACK, false);
@@ -311,30 +311,30 @@ void ShipScript::guardPointAction(int id) {
     case 3:
         if (hasValidTarget()) {
             computeRange(2, nullptr, true);
-            if (d - own > combat.guardLeash - 10.0f) {
-                combat.guardPhase = 4;
+            if (d - own > combat.guard.leash - 10.0f) {
+                combat.guard.phase = 4;
                 halting(HALTING);
             }
-        } else if (findTarget(combat.guardRadius, nullptr, true)) {
+        } else if (findTarget(combat.guard.radius, nullptr, true)) {
             computeRange(2, nullptr, true);
-            if (d - own > combat.guardLeash - 10.0f)
-                combat.guardPhase = 4;
+            if (d - own > combat.guard.leash - 10.0f)
+                combat.guard.phase = 4;
         } else {
             guardReturn(CHASE);
         }
         break;
     case 4: {
-        Entity* t = resolve(target);
+        Entity* t = resolve(combat.target.handle);
         if (hasValidTarget() && t && speedSquared(t) >= 1.0f &&
-            d <= own + combat.guardLeash + t->getAvoidanceRadius())
+            d <= own + combat.guard.leash + t->getAvoidanceRadius())
             break;
         // around the guard point: an intruder past the leash is let go
-        if (!findTarget(combat.guardLeash, destination, true))
+        if (!findTarget(combat.guard.leash, flight.destination, true))
             guardReturn(actions[TURNING_ONLY].active ? TURNING_ONLY : CHASE);
         break;
     }
     default:
-        combat.guardPhase = 0;
+        combat.guard.phase = 0;
         break;
     }
 }
@@ -393,7 +393,7 @@ void ShipScript::guardEntity(int id) {
     Action& a = actions[id];
     if (a.stopping || !ship)
         return;
-    Entity* g = resolve(combat.guardTarget);
+    Entity* g = resolve(combat.guard.target);
     Ship* gs = g && (g->getType() & SHIP_TYPE) ? Ship::of(g) : nullptr;
     GameState* match = GameState::current();
     if (a.starting) {
@@ -402,78 +402,78 @@ void ShipScript::guardEntity(int id) {
         a.starting = false;
         computeRange(13, nullptr, true);
         if (gs)
-            combat.guardRadius = 400.0f;
+            combat.guard.radius = 400.0f;
         switchOn(CHASE, false);
         switchOn(FIRE_SECONDARY, false);
-        combat.guardPhase = 0;
-        combat.guardTimer = 0.0f;
+        combat.guard.phase = 0;
+        combat.guard.timer = 0.0f;
         if (g) {
-            combat.guardOwner = g->getPlayer();
-            combat.guardAttitude = match ? int32_t(match->attitude(entity->getPlayer(), g)) : 0;
-            combat.guardTypeBits = int32_t(g->getType());
-            combat.guardWasDead = gs && gs->isDead;
+            combat.guard.owner = g->getPlayer();
+            combat.guard.attitude = match ? int32_t(match->attitude(entity->getPlayer(), g)) : 0;
+            combat.guard.typeBits = int32_t(g->getType());
+            combat.guard.wasDead = gs && gs->isDead;
         }
         return;
     }
-    if (!g || g->getPlayer() != combat.guardOwner ||
-        (match && int32_t(match->attitude(entity->getPlayer(), g)) != combat.guardAttitude) ||
-        (gs && gs->isDead && !combat.guardWasDead)) {
+    if (!g || g->getPlayer() != combat.guard.owner ||
+        (match && int32_t(match->attitude(entity->getPlayer(), g)) != combat.guard.attitude) ||
+        (gs && gs->isDead && !combat.guard.wasDead)) {
         endMove(SUCCESS);
         return;
     }
     refreshThreats();
     const float gapToGuarded = entity->distanceTo(g) - entity->getAvoidanceRadius() - g->getAvoidanceRadius();
-    if (combat.guardPhase == 3) {
+    if (combat.guard.phase == 3) {
         if (!hasValidTarget() && gs && gs->isUnderAttack()) {
             ShipScript* gScript = ShipScript::of(g);
             Entity* attacker = gScript ? resolve(gScript->combat.lastAttacker) : nullptr;
             if (livingShip(attacker))
                 setTarget(attacker->getHandle());
         }
-        if (!hasValidTarget() || gapToGuarded > combat.guardRadius) {
-            combat.guardPhase = 0;
+        if (!hasValidTarget() || gapToGuarded > combat.guard.radius) {
+            combat.guard.phase = 0;
             ship->rememberedEnemy.setDummy();
-            setTarget(combat.guardTarget);
+            setTarget(combat.guard.target);
             computeRange(13, nullptr, true);
             switchOff(EXPLICIT_ATTACK, true);
         }
         return;
     }
-    combat.guardTimer += tickLength();
+    combat.guard.timer += tickLength();
     const bool attacked = ship->isUnderAttack() || (gs && gs->isUnderAttack());
-    if ((gapToGuarded <= combat.guardRadius || attacked) && threatsNear() &&
-        (attacked || combat.guardTimer >= 1.0f)) {
-        combat.guardTimer = 0.0f;
+    if ((gapToGuarded <= combat.guard.radius || attacked) && threatsNear() &&
+        (attacked || combat.guard.timer >= 1.0f)) {
+        combat.guard.timer = 0.0f;
         float at[3] = {};
         g->getPosition(at, TickPhysicsObject::NEXT);
-        if (findTarget(g->getAvoidanceRadius() + combat.guardRadius, at, false)) {
-            combat.guardPhase = 3;
+        if (findTarget(g->getAvoidanceRadius() + combat.guard.radius, at, false)) {
+            combat.guard.phase = 3;
             computeRange(2, nullptr, true);
             switchOn(EXPLICIT_ATTACK, false);
         } else {
-            setTarget(combat.guardTarget);
+            setTarget(combat.guard.target);
         }
     }
-    if (combat.guardTimer >= 1.0f)
-        combat.guardTimer = 0.0f;
+    if (combat.guard.timer >= 1.0f)
+        combat.guard.timer = 0.0f;
 }
 
 void ShipScript::guardAttack(int id) {
     Action& a = actions[id];
     if (a.stopping)
         return;
-    Entity* g = resolve(combat.guardTarget);
+    Entity* g = resolve(combat.guard.target);
     if (a.starting) {
         if (leaveCarrierFirst(GUARD_ATTACK, true))
             return;
         a.starting = false;
-        combat.guardRadius = combat.guardRange;
+        combat.guard.radius = combat.guard.range;
         computeRange(2, nullptr, true);
         switchOn(CHASE, false);
         switchOn(EXPLICIT_ATTACK, false);
         switchOn(FIRE_SECONDARY, false);
-        combat.guardEngaged = false;
-        combat.guardTimer = 0.0f;
+        combat.guard.engaged = false;
+        combat.guard.timer = 0.0f;
         return;
     }
     GameState* match = GameState::current();
@@ -483,24 +483,24 @@ void ShipScript::guardAttack(int id) {
         endMove(SUCCESS);
         return;
     }
-    if (!combat.guardEngaged) {
-        combat.guardTimer -= tickLength();
-        if (combat.guardTimer > 0.0f)
+    if (!combat.guard.engaged) {
+        combat.guard.timer -= tickLength();
+        if (combat.guard.timer > 0.0f)
             return;
-        combat.guardTimer = 1.0f;
+        combat.guard.timer = 1.0f;
         float at[3] = {};
         g->getPosition(at, TickPhysicsObject::NEXT);
-        if (findTarget(g->getAvoidanceRadius() + combat.guardRadius, at, false))
-            combat.guardEngaged = true;
+        if (findTarget(g->getAvoidanceRadius() + combat.guard.radius, at, false))
+            combat.guard.engaged = true;
         else
-            setTarget(combat.guardTarget);
+            setTarget(combat.guard.target);
         return;
     }
-    Entity* t = resolve(target);
+    Entity* t = resolve(combat.target.handle);
     if (!hasValidTarget() || !t ||
-        t->distanceTo(g) - t->getAvoidanceRadius() - g->getAvoidanceRadius() > combat.guardRadius) {
-        setTarget(combat.guardTarget);
-        combat.guardEngaged = false;
+        t->distanceTo(g) - t->getAvoidanceRadius() - g->getAvoidanceRadius() > combat.guard.radius) {
+        setTarget(combat.guard.target);
+        combat.guard.engaged = false;
     }
 }
 
@@ -603,7 +603,7 @@ void ShipScript::fireSecondary(int id) {
             continue;
         Entity* aimed = resolve(flying->context.target);
         bool stopIt = !aimed;
-        if (aimed && !(flying->context.target == target)) {
+        if (aimed && !(flying->context.target == combat.target.handle)) {
             float at[3] = {};
             aimed->getPosition(at, TickPhysicsObject::NEXT);
             stopIt = !livingShip(aimed) || !combat.nearby.isMember(aimed->getHandle()) ||
@@ -645,7 +645,7 @@ void ShipScript::fireSpecial(int id, int mode) {
     }
     if (a.starting) {
         a.starting = false;
-        combat.specialSlot = orders.currentOrder ? orders.currentOrder->intArg(0) : -1;
+        combat.specialSlot = orders.current ? orders.current->intArg(0) : -1;
         combat.specialFired = false;
         if (mode == 2)
             switchOn(MOVE_TO, false);
@@ -657,18 +657,18 @@ void ShipScript::fireSpecial(int id, int mode) {
     }
     Weapon& block = ship->weaponBlocks.edit(running);
     const bool busy = !block.workTarget.isDummy();
-    Entity* t = mode == 1 ? resolve(target) : nullptr;
+    Entity* t = mode == 1 ? resolve(combat.target.handle) : nullptr;
     if (mode == 1 && (!hasValidTarget() || !t)) {
         if (busy)
             ship->sendOrderToTarget(running, entity->getHandle());
-        combat.targetState = -1;
+        combat.target.state = -1;
         endMove(SUCCESS);
         return;
     }
     if (combat.specialFired) {
         if (!busy)
             endMove(SUCCESS);
-        else if (mode == 2 && findLauncher(slot, destination, nullptr, false, nullptr) < 0)
+        else if (mode == 2 && findLauncher(slot, flight.destination, nullptr, false, nullptr) < 0)
             endMove(SUCCESS);
         return;
     }
@@ -677,20 +677,20 @@ void ShipScript::fireSpecial(int id, int mode) {
     float point[3] = {0.0f, 0.0f, 0.0f}, direction[3] = {0.0f, 0.0f, 1.0f};
     int launcher = -1;
     Handle aimed;
-    if (mode == 0 || (mode == 1 && selfTarget)) {
+    if (mode == 0 || (mode == 1 && combat.selfTarget)) {
         launcher = findLauncher(slot, nullptr, nullptr, mode == 1, direction);
-        aimed = mode == 1 ? target : Handle();
+        aimed = mode == 1 ? combat.target.handle : Handle();
         entity->getPosition(point, TickPhysicsObject::NEXT);
     } else if (mode == 1) {
         t->getPosition(point, TickPhysicsObject::NEXT);
-        launcher = findLauncher(slot, point, combat.targetTag, true, direction);
-        aimed = target;
+        launcher = findLauncher(slot, point, combat.target.tag, true, direction);
+        aimed = combat.target.handle;
     } else {
         float here[3] = {};
         entity->getPosition(here, TickPhysicsObject::NEXT);
-        if (orders.currentOrder && between(here, destination) < orders.currentOrder->farRange)
-            launcher = findLauncher(slot, destination, nullptr, false, direction);
-        std::copy(destination, destination + 3, point);
+        if (orders.current && between(here, flight.destination) < orders.current->farRange)
+            launcher = findLauncher(slot, flight.destination, nullptr, false, direction);
+        std::copy(flight.destination, flight.destination + 3, point);
         if (launcher < 0)
             return;
     }
@@ -710,7 +710,7 @@ void ShipScript::fireSpecial(int id, int mode) {
             m->generateEvent(EVENT_SPECIAL_FIRED, record, false);
         }
     if (mode != 2)
-        hostileAct(slot, resolve(mode == 1 ? target : combat.slotTarget));
+        hostileAct(slot, resolve(mode == 1 ? combat.target.handle : combat.slotTarget));
     if (block.workTarget.isDummy())
         endMove(SUCCESS); // a one-shot weapon
     else

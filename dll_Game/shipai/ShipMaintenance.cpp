@@ -11,7 +11,7 @@
 using namespace shiplife;
 
 void ShipScript::maintenance(int id) {
-    stacking = false;
+    orders.stacking = false;
     if (actions[id].stopping)
         return;
     actions[id].starting = false;
@@ -21,26 +21,25 @@ void ShipScript::maintenance(int id) {
             continue;
         if (m->type != MSG_ORDER && m->type != MSG_QUEUE_ORDER && m->type != MSG_IMMEDIATE_LAUNCH)
             continue;
-        orders.currentMessage = m;
+        orders.message = m;
         if (m->type == MSG_IMMEDIATE_LAUNCH) {
             executeOrder(1);
         } else {
             if (m->type == MSG_QUEUE_ORDER)
-                stacking = true;
+                orders.stacking = true;
             receiveOrder();
         }
         markHandled(*m);
-        orders.currentMessage = nullptr;
+        orders.message = nullptr;
     }
     Ship* s = ship;
     if (!s || !actions[id].active)
         return;
-    if (orders.currentOrder && orders.currentOrder->code == -1 && flight.onTrajectory &&
-        !entity->hasTrajectory())
+    if (orders.current && orders.current->code == -1 && flight.onTrajectory && !entity->hasTrajectory())
         executeOrder(1);
     flight.onTrajectory = entity->hasTrajectory();
     const float dt = tickLength();
-    if ((s->productCount > 0 || !production.productionQueue.empty()) && s->technology != Ship::STONE)
+    if ((s->productCount > 0 || !production.queue.empty()) && s->technology != Ship::STONE)
         advanceProductionLine();
     if (!s->invaded && s->invasionProgress > 0.0f) {
         s->invasionProgress -= 0.02f * dt;
@@ -48,7 +47,7 @@ void ShipScript::maintenance(int id) {
             s->invasionProgress = 0.0f;
     }
     if (s->cloning && s->disableCount == 0) {
-        Ship* clone = Ship::of(resolve(production.cloneHandle));
+        Ship* clone = Ship::of(resolve(production.clone));
         if (!clone) {
             // The clone is gone: the cloning ends as an abort, nothing paid back.
             endCloning(true);
@@ -60,22 +59,22 @@ void ShipScript::maintenance(int id) {
             s->cloneTimer -= dt;
             if (s->cloneTimer <= 0.0f) {
                 Handle carrier = entity->getHandle();
-                int tag = production.cloneTagIndex;
+                int tag = production.cloneTag;
                 if (s->dockedInside) {
                     World* w = World::current();
                     Entity* in = w && s->dockedIn >= 0 ? w->getEntity(s->dockedIn) : nullptr;
                     carrier = in ? in->getHandle() : Handle::dummy();
-                    tag = dock.dockSlot.index;
+                    tag = dock.slot.index;
                     // Shown once per ship, then logged: the match goes on.
                     if (!in)
                         dataError(20, "dockingIn is dummy && isDockedInside is true!");
                 }
-                sendOrder(entity->getHandle(), production.cloneHandle, LAUNCHING_ORDER,
+                sendOrder(entity->getHandle(), production.clone, LAUNCHING_ORDER,
                           {carrier.getIndex(), carrier.getId(), tag});
                 s->morphEnabled = true;
                 s->mayClone = true;
                 s->cloning = false;
-                production.cloneHandle = Handle::dummy();
+                production.clone = Handle::dummy();
             }
         }
     }
@@ -113,14 +112,14 @@ void ShipScript::maintenance(int id) {
 // An abort takes the clone away; the parent may clone again.
 void ShipScript::endCloning(bool abort) {
     Ship& s = *ship;
-    Entity* clone = resolve(production.cloneHandle);
+    Entity* clone = resolve(production.clone);
     if (abort) {
         s.cloning = false;
         s.morphEnabled = true;
         s.mayClone = true;
         if (clone)
             clone->setState(Entity::DEAD);
-        production.cloneHandle = Handle::dummy();
+        production.clone = Handle::dummy();
         return;
     }
     // The parent died: the clone dies with it.
@@ -139,38 +138,38 @@ void ShipScript::endCloning(bool abort) {
 void ShipScript::advanceProductionLine() {
     Ship& s = *ship;
     auto stopEffects = [&] {
-        if (production.productionEffectStarted) {
+        if (production.effectStarted) {
             s.stopTagEffects(9);
-            production.productionEffectStarted = false;
+            production.effectStarted = false;
         }
     };
-    if (production.productionQueue.empty()) {
+    if (production.queue.empty()) {
         stopEffects();
         s.producing = false;
         return;
     }
-    ProductionEntry& first = production.productionQueue.front();
+    ProductionEntry& first = production.queue.front();
     Ship* unit = Ship::of(resolve(first.unit));
     if (unit) {
         unit->creationTimeLeft -= tickLength();
         if (unit->creationTimeLeft <= 0.0f) {
             const Handle self = entity->getHandle();
             sendOrder(self, first.unit, LAUNCHING_ORDER, {self.getIndex(), self.getId(), first.slot});
-            production.productionQueue.erase(production.productionQueue.begin());
-            if (production.productionQueue.empty()) {
+            production.queue.erase(production.queue.begin());
+            if (production.queue.empty()) {
                 s.producing = false;
                 stopEffects();
             }
         }
     }
-    for (std::size_t i = 0; i < production.productionQueue.size();) {
-        Ship* u = Ship::of(resolve(production.productionQueue[i].unit));
+    for (std::size_t i = 0; i < production.queue.size();) {
+        Ship* u = Ship::of(resolve(production.queue[i].unit));
         if (!u || !u->abortProduction) {
             ++i;
             continue;
         }
-        const ProductionEntry entry = production.productionQueue[i];
-        production.productionQueue.erase(production.productionQueue.begin() + std::ptrdiff_t(i));
+        const ProductionEntry entry = production.queue[i];
+        production.queue.erase(production.queue.begin() + std::ptrdiff_t(i));
         cancelProduction(entry);
         raise(EVENT_PRODUCTION_ABORTED, {entry.unit});
     }

@@ -29,7 +29,7 @@ void ShipScript::moving(int id) {
         flight.slowMove = false;
         flight.steerStopped = true;
         if (id == FORMATION_MOVING)
-            flight.formationHold = false;
+            flight.formation.hold = false;
         return;
     }
     if (a.starting) {
@@ -37,10 +37,10 @@ void ShipScript::moving(int id) {
             return;
         a.starting = false;
         if (id == FORMATION_MOVING) {
-            computeRange(0, orders.currentOrder, true);
+            computeRange(0, orders.current, true);
             // The interface's point is the slot and the start of its path.
             for (int i = 0; i < 3; ++i)
-                flight.formationPoint[i] = flight.formationAnchor[i] = destination[i];
+                flight.formation.point[i] = flight.formation.anchor[i] = flight.destination[i];
         }
         if (ship)
             ship->dockState = 5;
@@ -54,17 +54,17 @@ void ShipScript::moving(int id) {
     if (id == FORMATION_MOVING) {
         float p[3] = {};
         entity->getPosition(p, TickPhysicsObject::NEXT);
-        flight.formationHold = false;
-        if (gap(p, flight.formationPoint) > 6.0f) {
-            if (flight.formationSpeedSet) {
-                setSpeedLimit((flight.formationSpeed - 80.0f) / 10.0f);
+        flight.formation.hold = false;
+        if (gap(p, flight.formation.point) > 6.0f) {
+            if (flight.formation.speedSet) {
+                setSpeedLimit((flight.formation.speed - 80.0f) / 10.0f);
                 for (int i = 0; i < 3; ++i)
-                    destination[i] = flight.formationPoint[i];
+                    flight.destination[i] = flight.formation.point[i];
             } else {
                 followFormationPath();
             }
         }
-        if (gap(p, flight.formationPoint) < 9.0f)
+        if (gap(p, flight.formation.point) < 9.0f)
             endMove(SUCCESS);
         return;
     }
@@ -85,7 +85,7 @@ void ShipScript::moveToEntity(int id) {
     if (a.stopping)
         return;
     World* w = World::current();
-    Entity* t = w && !target.isDummy() ? w->getEntity(target) : nullptr;
+    Entity* t = w && !combat.target.handle.isDummy() ? w->getEntity(combat.target.handle) : nullptr;
     if (a.starting) {
         if (leaveCarrierFirst(MOVE_TO_ENTITY, true))
             return;
@@ -94,9 +94,9 @@ void ShipScript::moveToEntity(int id) {
             endMove(FAILED);
             return;
         }
-        computeRange(1, orders.currentOrder, true);
-        flight.nearDistance = orders.currentOrder->nearRange;
-        flight.farDistance = orders.currentOrder->farRange;
+        computeRange(1, orders.current, true);
+        flight.nearDistance = orders.current->nearRange;
+        flight.farDistance = orders.current->farRange;
         switchOn(CHASE, false);
         if (ship)
             ship->dockState = 5;
@@ -106,7 +106,7 @@ void ShipScript::moveToEntity(int id) {
         endMove(FAILED);
         return;
     }
-    if (combat.targetState == 4) {
+    if (combat.target.state == 4) {
         float mine[3] = {}, theirs[3] = {};
         entity->getVelocity(mine, TickPhysicsObject::NEXT);
         t->getVelocity(theirs, TickPhysicsObject::NEXT);
@@ -126,9 +126,9 @@ void ShipScript::following(int id) {
         if (leaveCarrierFirst(FOLLOWING, true))
             return;
         a.starting = false;
-        if (orders.currentOrder) {
-            flight.nearDistance = orders.currentOrder->nearRange;
-            flight.farDistance = orders.currentOrder->farRange;
+        if (orders.current) {
+            flight.nearDistance = orders.current->nearRange;
+            flight.farDistance = orders.current->farRange;
         }
         flight.steerStopped = true;
         flight.dockSteerFlag = true;

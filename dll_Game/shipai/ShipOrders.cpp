@@ -186,9 +186,9 @@ void ShipScript::endOrder(int status) {
 // ---- reception ----
 
 void ShipScript::receiveOrder() {
-    if (!orders.currentMessage || !ship)
+    if (!orders.message || !ship)
         return;
-    const Message& m = *orders.currentMessage;
+    const Message& m = *orders.message;
     const int code = word(m, CODE_WORD);
     const int waiter = word(m, WAITER_WORD);
     const bool fromNetwork = m.party != -1;
@@ -221,7 +221,7 @@ void ShipScript::receiveOrder() {
         reportOrderDone(FAILED, code, waiter, m.sender);
         return;
     }
-    if (orders.orderMode == 1)
+    if (orders.mode == 1)
         receiveOrderMode1(code, m);
     else
         receiveOrderMode0(code, m);
@@ -252,7 +252,7 @@ void ShipScript::receiveOrderMode0(int code, const Message& m) {
     const int waiter = word(m, WAITER_WORD);
     const Handle sender = m.sender;
     auto done = [&](int status) { reportOrderDone(status, code, waiter, sender); };
-    const int current = orders.currentOrder ? orders.currentOrder->code : -1;
+    const int current = orders.current ? orders.current->code : -1;
     switch (code) {
     case ATTACK_ORDER:
     case GUARD_ENTITY_ORDER:
@@ -315,7 +315,7 @@ void ShipScript::receiveOrderMode0(int code, const Message& m) {
             queueOrder(sender, code, m);
         break;
     case INVADE_ORDER:
-        if (current == code && target == handleAt(m, FIRST_ARGUMENT))
+        if (current == code && combat.target.handle == handleAt(m, FIRST_ARGUMENT))
             break;
         queueOrder(sender, code, m);
         break;
@@ -324,7 +324,7 @@ void ShipScript::receiveOrderMode0(int code, const Message& m) {
     case FIRE_SPECIAL_NO_TARGET:
     case USE_ABILITY:
     case USE_ABILITY_NO_TARGET:
-        takeMessage(orders.instantOrder, m, true);
+        takeMessage(orders.instant, m, true);
         executeOrder(2);
         break;
     case ACTIVATE_WEAPON: {
@@ -423,11 +423,11 @@ void ShipScript::receiveOrderMode0(int code, const Message& m) {
 
 void ShipScript::queueOrder(const Handle& issuer, int code, const Message& m) {
     (void)code;
-    if (stacking && orders.currentOrder && orders.currentOrder->code != -1) {
+    if (orders.stacking && orders.current && orders.current->code != -1) {
         OrderEntry* e = new OrderEntry();
         takeMessage(*e, m, true);
         e->issuer = issuer;
-        orders.orderQueue.push_back(e);
+        orders.queue.push_back(e);
         return;
     }
     finishOrder(INTERRUPTED, true);
@@ -454,14 +454,14 @@ void ShipScript::reportOrderDone(int status, int code, int waiterId, const Handl
 
 void ShipScript::discardBehindFront() {
     // What waited behind the front is reported in queue order.
-    for (std::size_t i = 1; i < orders.orderQueue.size(); ++i) {
-        const OrderEntry* e = orders.orderQueue[i];
+    for (std::size_t i = 1; i < orders.queue.size(); ++i) {
+        const OrderEntry* e = orders.queue[i];
         if (e->code != -1 && e->waiterId >= 0)
             reportOrderDone(INTERRUPTED, e->code, e->waiterId, e->issuer);
     }
-    while (orders.orderQueue.size() > 1) {
-        delete orders.orderQueue.back();
-        orders.orderQueue.pop_back();
+    while (orders.queue.size() > 1) {
+        delete orders.queue.back();
+        orders.queue.pop_back();
     }
 }
 
@@ -473,7 +473,7 @@ void ShipScript::finishOrder(int status, bool report) {
         ship->previousOrder = ship->publishedOrder;
         ship->publishedOrder.code = -1;
     }
-    OrderEntry* cur = orders.currentOrder;
+    OrderEntry* cur = orders.current;
     if (report && cur && cur->code != -1 && cur->waiterId >= 0)
         reportOrderDone(status, cur->code, cur->waiterId, cur->issuer);
     if (status == INTERRUPTED) {
@@ -483,33 +483,33 @@ void ShipScript::finishOrder(int status, bool report) {
         const OrderEntry& f = front();
         if (cur != &f && f.code != -1 && f.waiterId >= 0)
             reportOrderDone(INTERRUPTED, f.code, f.waiterId, f.issuer);
-        orders.instantOrder.code = -1;
-        orders.heldOrder.code = -1;
-        orders.currentOrder = orders.orderQueue.front();
+        orders.instant.code = -1;
+        orders.held.code = -1;
+        orders.current = orders.queue.front();
     }
-    if (orders.currentOrder == &orders.instantOrder) {
-        orders.instantOrder.code = -1;
-        orders.currentOrder = orders.orderQueue.front();
+    if (orders.current == &orders.instant) {
+        orders.instant.code = -1;
+        orders.current = orders.queue.front();
         return;
     }
-    if (orders.currentOrder == &orders.heldOrder)
-        orders.heldOrder.code = -1;
-    else if (orders.heldOrder.code != -1) {
-        orders.currentOrder = &orders.heldOrder;
+    if (orders.current == &orders.held)
+        orders.held.code = -1;
+    else if (orders.held.code != -1) {
+        orders.current = &orders.held;
         discardBehindFront();
         front().code = -1;
         return;
     }
-    if (orders.orderQueue.size() >= 2) {
-        delete orders.orderQueue.front();
-        orders.orderQueue.erase(orders.orderQueue.begin());
-        orders.currentOrder = orders.orderQueue.front();
+    if (orders.queue.size() >= 2) {
+        delete orders.queue.front();
+        orders.queue.erase(orders.queue.begin());
+        orders.current = orders.queue.front();
         return;
     }
     front().code = -1;
-    orders.currentOrder = orders.orderQueue.front();
-    if (orders.stanceAction != -1)
-        switchOn(orders.stanceAction, false);
+    orders.current = orders.queue.front();
+    if (orders.stance != -1)
+        switchOn(orders.stance, false);
     setTarget(Handle::dummy());
 }
 
@@ -519,14 +519,14 @@ void ShipScript::executeOrder(int mode) {
     if (orders.subsystemSuspensions[4] > 0 || !ship)
         return;
     if (mode == 2)
-        orders.currentOrder = &orders.instantOrder;
-    else if (orders.currentOrder != &orders.heldOrder)
-        orders.currentOrder = orders.orderQueue.front();
+        orders.current = &orders.instant;
+    else if (orders.current != &orders.held)
+        orders.current = orders.queue.front();
     for (float& v : flight.lastSteerPoint)
         v = 123456.0f;
     publishCurrentOrder();
-    selfTarget = false;
-    OrderEntry& e = *orders.currentOrder;
+    combat.selfTarget = false;
+    OrderEntry& e = *orders.current;
     const Handle arg = e.handleArg(0);
     auto range = [&](int m) {
         computeRange(m, &e, true);
@@ -534,7 +534,7 @@ void ShipScript::executeOrder(int mode) {
         flight.farDistance = e.farRange;
     };
     auto safetyRule = [&]() {
-        Entity* t = resolve(target);
+        Entity* t = resolve(combat.target.handle);
         if (t && ship->isSafeFrom(t->getPlayer()))
             ship->setSafety(-1.0f, false, t->getPlayer(), false);
     };
@@ -542,7 +542,7 @@ void ShipScript::executeOrder(int mode) {
     case -1:
         stopActions(0);
         setTarget(Handle::dummy());
-        if (orders.stanceAction == FIRE_AT_WILL)
+        if (orders.stance == FIRE_AT_WILL)
             switchOn(HALTING, false);
         resumeStance();
         releaseWeapons();
@@ -551,15 +551,15 @@ void ShipScript::executeOrder(int mode) {
         break;
     case ATTACK_ORDER:
         if (isSelf(arg)) {
-            combat.targetState = 3;
+            combat.target.state = 3;
             endOrder(SUCCESS);
             break;
         }
-        if (arg != target)
+        if (arg != combat.target.handle)
             releaseWeapons();
         setTarget(arg);
-        if (combat.targetState == -1) {
-            combat.targetState = 3;
+        if (combat.target.state == -1) {
+            combat.target.state = 3;
             endOrder(SUCCESS);
             break;
         }
@@ -569,14 +569,14 @@ void ShipScript::executeOrder(int mode) {
         stopActions(0);
         switchOn(ATTACK, false);
         safetyRule();
-        ship->rememberedEnemy = target;
+        ship->rememberedEnemy = combat.target.handle;
         break;
     case STOP_ORDER:
     case STOP_EXCLUSIVE_ORDER:
         releaseWeapons();
         setTarget(Handle::dummy());
         stopActions(0);
-        combat.targetState = -1;
+        combat.target.state = -1;
         if (immobile()) {
             endOrder(SUCCESS);
             break;
@@ -587,7 +587,7 @@ void ShipScript::executeOrder(int mode) {
     case MOVE_TO_ENTITY_ORDER:
     case MOVE_TO_ENTITY_EXCLUSIVE_ORDER: {
         if (isSelf(arg)) {
-            combat.targetState = 3;
+            combat.target.state = 3;
             endOrder(FAILED);
             break;
         }
@@ -597,7 +597,7 @@ void ShipScript::executeOrder(int mode) {
         if (gate && (exclusive ? gate->isEnabled() : true)) {
             if (!exclusive &&
                 (!gate->isClickable() || !gate->isEnabled() || t->getPlayer() != entity->getPlayer())) {
-                combat.targetState = 3;
+                combat.target.state = 3;
                 endOrder(FAILED);
                 break;
             }
@@ -613,8 +613,8 @@ void ShipScript::executeOrder(int mode) {
         }
         releaseWeapons();
         setTarget(arg);
-        if (combat.targetState == -1) {
-            combat.targetState = 3;
+        if (combat.target.state == -1) {
+            combat.target.state = 3;
             endOrder(FAILED);
             break;
         }
@@ -628,9 +628,9 @@ void ShipScript::executeOrder(int mode) {
     case FORMATION_MOVE_ORDER:
     case SLOW_MOVE_ORDER:
         releaseWeapons();
-        combat.targetState = -1;
+        combat.target.state = -1;
         range(0);
-        copyPoint(destination, e, 0);
+        copyPoint(flight.destination, e, 0);
         stopActions(0);
         switchOn(e.code == MOVE_TO_LOCATION_EXCLUSIVE_ORDER ? MOVING_EXCLUSIVE
                  : e.code == FORMATION_MOVE_ORDER           ? FORMATION_MOVING
@@ -647,25 +647,25 @@ void ShipScript::executeOrder(int mode) {
         dock.jumpGate = arg;
         Entity* gate = resolve(arg);
         if (!gate || !(gate->getType() & JUMP_GATE_TYPE)) {
-            combat.targetState = 3;
+            combat.target.state = 3;
             endOrder(FAILED);
             break;
         }
         if (e.code == JUMP_TO_GATE_ORDER)
-            gate->getPosition(destination, 1);
+            gate->getPosition(flight.destination, 1);
         else
-            copyPoint(destination, e, 2);
-        combat.targetState = -1;
+            copyPoint(flight.destination, e, 2);
+        combat.target.state = -1;
         switchOn(e.code == JUMP_TO_GATE_ORDER ? JUMP_TO_GATE : JUMP_FROM_GATE, false);
         break;
     }
     case FOLLOW_ORDER:
         if (!isSelf(arg))
             setTarget(arg);
-        if (isSelf(arg) || combat.targetState == -1) {
+        if (isSelf(arg) || combat.target.state == -1) {
             // Nothing to follow: the order ends at once, as a move to an
             // entity does, instead of staying current for good.
-            combat.targetState = 3;
+            combat.target.state = 3;
             endOrder(FAILED);
             break;
         }
@@ -681,20 +681,20 @@ void ShipScript::executeOrder(int mode) {
         stopActions(0);
         releaseWeapons();
         setTarget(Handle::dummy());
-        copyPoint(combat.guardPoint, e, 0);
-        copyPoint(destination, e, 0);
+        copyPoint(combat.guard.point, e, 0);
+        copyPoint(flight.destination, e, 0);
         switchOn(GUARD_POINT, false);
         break;
     case GUARD_ATTACK_ORDER:
         setTarget(arg);
-        if (combat.targetState == -1 || isSelf(arg)) {
+        if (combat.target.state == -1 || isSelf(arg)) {
             endOrder(SUCCESS);
             break;
         }
         stopActions(0);
         releaseWeapons();
-        combat.guardTarget = arg;
-        combat.guardRange = e.floatArg(2);
+        combat.guard.target = arg;
+        combat.guard.range = e.floatArg(2);
         switchOn(GUARD_ATTACK, false);
         break;
     case FIRE_SPECIAL_AT_ENTITY:
@@ -707,20 +707,20 @@ void ShipScript::executeOrder(int mode) {
         releaseWeapons();
         const Handle t = e.handleArg(1);
         setTarget(t);
-        if (combat.targetState == -1) {
+        if (combat.target.state == -1) {
             endOrder(SUCCESS);
             break;
         }
         range(4);
         switchOn(FIRE_SPECIAL_ENTITY, false);
         if (isSelf(t)) {
-            selfTarget = true;
-            combat.targetState = 4;
+            combat.selfTarget = true;
+            combat.target.state = 4;
         } else {
             switchOn(CHASE, false);
             safetyRule();
         }
-        ship->rememberedEnemy = target;
+        ship->rememberedEnemy = combat.target.handle;
         break;
     }
     case FIRE_SPECIAL_AT_LOCATION:
@@ -730,10 +730,10 @@ void ShipScript::executeOrder(int mode) {
         }
         stopActions(0);
         releaseWeapons();
-        combat.targetState = -1;
+        combat.target.state = -1;
         range(6);
         switchOn(FIRE_SPECIAL_POINT, false);
-        copyPoint(destination, e, 1);
+        copyPoint(flight.destination, e, 1);
         break;
     case FIRE_SPECIAL_NO_TARGET:
     case USE_ABILITY_NO_TARGET:
@@ -743,9 +743,9 @@ void ShipScript::executeOrder(int mode) {
         }
         stopActions(0);
         releaseWeapons();
-        if (isSelf(target)) {
-            selfTarget = true;
-            combat.targetState = 4;
+        if (isSelf(combat.target.handle)) {
+            combat.selfTarget = true;
+            combat.target.state = 4;
         }
         range(3);
         switchOn(FIRE_SPECIAL_NOW, false);
@@ -768,7 +768,7 @@ void ShipScript::executeOrder(int mode) {
         switchOn(STORE, false);
         break;
     case HOLD_POSITION_ORDER:
-        holdArrived = false;
+        flight.holdArrived = false;
         setTarget(Handle::dummy());
         range(12);
         stopActions(0);
@@ -777,26 +777,26 @@ void ShipScript::executeOrder(int mode) {
     case INVADE_ORDER: {
         setTarget(arg);
         Ship* t = Ship::of(resolve(arg));
-        if (combat.targetState == -1 || !t || !t->invadable) {
+        if (combat.target.state == -1 || !t || !t->invadable) {
             endOrder(SUCCESS);
             break;
         }
         stopActions(0);
         switchOn(INVADE, false);
-        ship->rememberedEnemy = target;
+        ship->rememberedEnemy = combat.target.handle;
         break;
     }
     case DOCK_ORDER:
         setTarget(arg);
-        if (combat.targetState == -1) {
+        if (combat.target.state == -1) {
             endOrder(SUCCESS);
             break;
         }
         stopActions(0);
         releaseWeapons();
         range(15);
-        dock.dockRequestType = 10;
-        dock.dockSlotKind = 6;
+        dock.requestType = 10;
+        dock.slotKind = 6;
         switchOn(DOCKING, false);
         ship->weaponsHeld = true;
         switchOn(FIRE_SECONDARY, false);
@@ -819,12 +819,12 @@ void ShipScript::executeOrder(int mode) {
         releaseWeapons();
         stopActions(0);
         switchOn(BERSERK, false);
-        orders.orderMode = 1;
+        orders.mode = 1;
         break;
     case BERSERK_STOP_ORDER:
         if (!actions[BERSERK].active)
             break;
-        orders.orderMode = 0;
+        orders.mode = 0;
         stopActions(0);
         finishOrder(SUCCESS, true);
         releaseWeapons();
@@ -832,7 +832,7 @@ void ShipScript::executeOrder(int mode) {
     case LAUNCHING_ORDER:
         setTarget(arg);
         stopActions(0);
-        if (combat.targetState != -1) {
+        if (combat.target.state != -1) {
             if (e.intArg(2) >= 0) {
                 // The tag comes from outside: one the carrier lacks binds nothing.
                 ship->dockedIn = arg.getId();
@@ -854,17 +854,17 @@ void ShipScript::executeOrder(int mode) {
 }
 
 void ShipScript::guardEntityOrder() {
-    OrderEntry& e = *orders.currentOrder;
+    OrderEntry& e = *orders.current;
     const Handle arg = e.handleArg(0);
     setTarget(arg);
     Entity* t = resolve(arg);
-    if (combat.targetState == -1 || !t || isSelf(arg)) {
+    if (combat.target.state == -1 || !t || isSelf(arg)) {
         endOrder(SUCCESS);
         return;
     }
     stopActions(0);
     releaseWeapons();
-    combat.guardTarget = arg;
+    combat.guard.target = arg;
     // x then z from the simulation's generator, in this order.
     Random* random = Framework::framework ? Framework::framework->random : nullptr;
     float x = random ? random->genFloat(-1.0f) : 0.0f;
@@ -875,14 +875,14 @@ void ShipScript::guardEntityOrder() {
         x = x / norm * length;
         z = z / norm * length;
     }
-    combat.guardOffset[0] = x;
-    combat.guardOffset[1] = 0.0f;
-    combat.guardOffset[2] = z;
+    combat.guard.offset[0] = x;
+    combat.guard.offset[1] = 0.0f;
+    combat.guard.offset[2] = z;
     switchOn(GUARD_ENTITY, false);
 }
 
 void ShipScript::harvestOrder() {
-    const Handle arg = orders.currentOrder->handleArg(0);
+    const Handle arg = orders.current->handleArg(0);
     if (isSelf(arg)) {
         endOrder(SUCCESS);
         return;
@@ -907,7 +907,7 @@ void ShipScript::harvestOrder() {
     releaseWeapons();
     stopActions(0);
     if (ship->category == Ship::RESERVOIR) {
-        combat.targetState = 2;
+        combat.target.state = 2;
         switchOn(HARVEST, false);
     } else {
         switchOn(CONSUME, false);
@@ -917,11 +917,11 @@ void ShipScript::harvestOrder() {
 }
 
 void ShipScript::createFromTargetOrder() {
-    OrderEntry& e = *orders.currentOrder;
+    OrderEntry& e = *orders.current;
     const Handle t = e.handleArg(NAME_BYTES / 4);
     setTarget(t);
     Entity* te = resolve(t);
-    if (combat.targetState == -1 || !te) {
+    if (combat.target.state == -1 || !te) {
         endOrder(SUCCESS);
         return;
     }
@@ -931,7 +931,7 @@ void ShipScript::createFromTargetOrder() {
         Solid* solid = Solid::of(te);
         if (solid && !solid->carvingShip.isDummy()) {
             // Carved already: the work goes on at the ship being carved.
-            carveMode = 1;
+            production.carveMode = 1;
             Handle childHandle = solid->carvingShip;
             Entity* child = resolve(childHandle);
             if (!child) {
@@ -945,7 +945,7 @@ void ShipScript::createFromTargetOrder() {
             }
             computeRange(16, &e, true);
             setTarget(childHandle);
-            if (combat.targetState == -1) {
+            if (combat.target.state == -1) {
                 char text[256];
                 std::snprintf(
                     text, sizeof text,
@@ -966,14 +966,14 @@ void ShipScript::createFromTargetOrder() {
             endOrder(SUCCESS);
             return;
         }
-        carveMode = 0;
+        production.carveMode = 0;
         computeRange(16, &e, true);
         return;
     }
     Ship* ts = Ship::of(te);
     if ((te->getType() & SHIP_TYPE) && ts && ts->lifeState == Ship::BEING_CREATED &&
         ts->technology == Ship::STONE) {
-        carveMode = 1;
+        production.carveMode = 1;
         computeRange(16, &e, true);
         return;
     }
@@ -1017,11 +1017,11 @@ void ShipScript::cloneOrder(const Message& m) {
     Quaternion turn;
     if (const Quaternion* q = entity->getOrientation(1))
         turn = *q;
-    production.cloneTagIndex = -1;
+    production.cloneTag = -1;
     for (int i = 0; i < s.numDockingTags; ++i) {
         if (s.dockingTags[i].kind != DockingTag::BIRTH)
             continue;
-        production.cloneTagIndex = i;
+        production.cloneTag = i;
         if (Tag* tag = s.dockingTags[i].tag)
             tag->transform(at, &turn, 1);
         break;
@@ -1031,7 +1031,7 @@ void ShipScript::cloneOrder(const Message& m) {
     Ship* cs = Ship::of(c);
     if (!cs)
         return;
-    production.cloneHandle = c->getHandle();
+    production.clone = c->getHandle();
     cs->parent = entity->getHandle();
     cs->morphEnabled = false;
     cs->mayClone = false;
@@ -1108,7 +1108,7 @@ void ShipScript::suspendSubsystems(int bits) {
     }
     if (bits & ORDERS) {
         ++orders.subsystemSuspensions[4];
-        orders.orderMode = 1;
+        orders.mode = 1;
         ship->morphEnabled = false;
         ship->mayClone = false;
     }
@@ -1129,7 +1129,7 @@ void ShipScript::activateSubsystems() {
     if (orders.subsystemSuspensions[0] == 0)
         actions[HALTING].sticky = false;
     if (orders.subsystemSuspensions[4] == 0)
-        orders.orderMode = 0;
+        orders.mode = 0;
     const bool special = orders.subsystemSuspensions[3] == 0;
     if (special) {
         if (ship->category == Ship::MOTHERSHIP &&
@@ -1147,7 +1147,7 @@ void ShipScript::activateSubsystems() {
         return;
     if (ship->queuedUpgrades != 0)
         switchOn(UPGRADING, false);
-    if (!healing)
+    if (!life.healing)
         return;
     if (ship->technology == Ship::METAL) {
         finishOrder(SUCCESS, true);
@@ -1170,18 +1170,18 @@ void ShipScript::setHealing(bool on) {
             releaseWeapons();
             switchOn(HALTING, false);
             switchOn(TECHNO_HEAL, false);
-            healing = true;
+            life.healing = true;
         } else {
             executeOrder(1);
-            healing = false;
+            life.healing = false;
         }
     } else if (ship->category == Ship::RESERVOIR) {
         if (on) {
             switchOn(HEAL, true);
-            healing = true;
+            life.healing = true;
         } else {
             switchOff(HEAL, true);
-            healing = false;
+            life.healing = false;
         }
     }
 }
@@ -1198,12 +1198,12 @@ void ShipScript::setImmunity(bool on) {
     ++ship->invulnerabilityCount;
     ship->immunityState = 0;
     ship->invasionCounter = 0;
-    if (!invasionPartner.isDummy()) {
+    if (!life.invasionPartner.isDummy()) {
         ship->beingInvaded = false;
         ship->invadable = false;
-        invasionPartner.setDummy();
+        life.invasionPartner.setDummy();
     }
     activateSubsystems();
-    if (orders.stanceAction != -1)
-        switchOn(orders.stanceAction, false);
+    if (orders.stance != -1)
+        switchOn(orders.stance, false);
 }

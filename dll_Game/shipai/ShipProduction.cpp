@@ -114,7 +114,7 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
         tell(party, GM_CANNOT_PRODUCE_SHIP_LACK_MAINTENANCE);
         return nullptr;
     }
-    if (production.productionQueue.size() >= MAX_PRODUCTION) {
+    if (production.queue.size() >= MAX_PRODUCTION) {
         tell(party, GM_CANNOT_PRODUCE_SHIP_PRODUCTION_LINE_FULL);
         return nullptr;
     }
@@ -137,9 +137,9 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
     const bool wasProducing = s.producing;
     s.producing = true;
     bool effectsHere = false;
-    if (!production.productionEffectStarted && !stone) {
+    if (!production.effectStarted && !stone) {
         s.startTagEffects(9, nullptr, Handle::dummy(), 0.0f, nullptr);
-        production.productionEffectStarted = effectsHere = true;
+        production.effectStarted = effectsHere = true;
     }
     float paid = 0.0f;
     if (s.technology == Ship::ORGANID && player) {
@@ -160,7 +160,7 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
         s.producing = wasProducing;
         if (effectsHere) {
             s.stopTagEffects(9);
-            production.productionEffectStarted = false;
+            production.effectStarted = false;
         }
     };
     float at[3] = {};
@@ -234,7 +234,7 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
         entry.slot = slot;
         entry.unit = unit->getHandle();
         entry.price = price;
-        production.productionQueue.push_back(entry);
+        production.queue.push_back(entry);
     }
     u->hitPoints = u->maxHitPoints;
     u->lifeState = Ship::BEING_CREATED;
@@ -259,7 +259,7 @@ void ShipScript::updateOrderPanels() {
     if (!s)
         return;
     Player* player = playerOf(entity->getPlayer());
-    const int current = orders.currentOrder ? orders.currentOrder->code : -1;
+    const int current = orders.current ? orders.current->code : -1;
     const bool upgradeRunning = isActionRunning(UPGRADING);
     for (int p = 0; p < s->numOrderPanels && p < Ship::MAX_PANELS; ++p) {
         OrderPanel& panel = s->orderPanels[p];
@@ -548,7 +548,7 @@ void ShipScript::collectEnergy(int id) {
     }
     const int now = SimClock::tickCount();
     const bool quiet = float(int64_t(now) - s.lastFireTick) * tickLength() > 1.0f || s.lastFireTick > now;
-    if (flight.halted && !s.producing && orders.currentOrder && orders.currentOrder->code == -1 && quiet)
+    if (flight.halted && !s.producing && orders.current && orders.current->code == -1 && quiet)
         s.pool += s.poolRefill * tickLength();
 }
 
@@ -577,7 +577,7 @@ void ShipScript::dropCargo() {
     Ship* c = Ship::of(cargo);
     if (!c)
         return;
-    cargoHandle = cargo->getHandle();
+    life.cargo = cargo->getHandle();
     c->isDead = true;
     c->isCargo = true;
     c->isCarcass = true;

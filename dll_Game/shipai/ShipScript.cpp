@@ -162,22 +162,22 @@ ShipScript::ShipScript(Entity* owner, File* state) : TRecycled(owner) {
     initActions();
     actions[FLIGHT_CONTROL].suspendable = false;
     actions[PLAY_DEAD].suspendable = false;
-    orders.stanceAction = stanceOfName(defaultStanceName);
+    orders.stance = stanceOfName(defaultStanceName);
     if (state)
         readState(state);
-    if (orders.orderQueue.empty())
-        orders.orderQueue.push_back(new OrderEntry());
-    if (!orders.currentOrder)
-        orders.currentOrder = orders.orderQueue.front();
+    if (orders.queue.empty())
+        orders.queue.push_back(new OrderEntry());
+    if (!orders.current)
+        orders.current = orders.queue.front();
     fetchSounds();
     if (Messenger* m = messenger())
         m->registerListener(EVENT_UNIT_ACTIVITY);
 }
 
 ShipScript::~ShipScript() {
-    for (OrderEntry* e : orders.orderQueue)
+    for (OrderEntry* e : orders.queue)
         delete e;
-    orders.orderQueue.clear();
+    orders.queue.clear();
     if (Messenger* m = messenger())
         m->unregisterListener(EVENT_UNIT_ACTIVITY);
 }
@@ -191,13 +191,13 @@ void ShipScript::initActions() {
 
 void ShipScript::findDockTags() {
     // a loaded ship gets its kind after its behaviour: start looks again
-    dock.dockTagA = dock.dockTagB = nullptr;
+    dock.tagA = dock.tagB = nullptr;
     for (int i = 0; ship && i < ship->numDockingTags; ++i) {
         const int kind = ship->dockingTags[i].kind;
-        if (kind == DockingTag::PIPAK_START && !dock.dockTagA)
-            dock.dockTagA = &ship->dockingTags[i];
-        if (kind == DockingTag::PIPAK_END && !dock.dockTagB)
-            dock.dockTagB = &ship->dockingTags[i];
+        if (kind == DockingTag::PIPAK_START && !dock.tagA)
+            dock.tagA = &ship->dockingTags[i];
+        if (kind == DockingTag::PIPAK_END && !dock.tagB)
+            dock.tagB = &ship->dockingTags[i];
     }
 }
 
@@ -292,8 +292,8 @@ bool ShipScript::isActionRunning(int id) const {
 }
 
 void ShipScript::resumeStance() {
-    if (orders.stanceAction != -1)
-        switchOn(orders.stanceAction, false);
+    if (orders.stance != -1)
+        switchOn(orders.stance, false);
 }
 
 // ---- the rest of the ship's life ----

@@ -253,7 +253,7 @@ public:
     void followFormationPath();
     void noteLongRangeHit(Entity* attacker, int weapon, float amount);
     // True while the target is set and not lost.
-    bool hasValidTarget() const { return combat.targetState != 3 && combat.targetState != -1; }
+    bool hasValidTarget() const { return combat.target.state != 3 && combat.target.state != -1; }
     // The ship's running parameter block of a weapon (the definition's
     // while it has none); null outside the table.
     const Weapon* weaponBlock(int weapon) const;
@@ -414,10 +414,6 @@ public:
     Handle playSound(int prototype);
     void stopSound(Handle& sound);
 
-    // The data errors already shown by this ship (bits of their causes).
-    uint32_t shownErrors = 0;
-    // The ship's links read with a saved block, applied once it exists.
-    std::vector<int32_t> savedShipLinks;
     void restoreShipLinks();
 
     // A ship being created becomes complete, its buttons up to date.
@@ -427,207 +423,12 @@ public:
     // Hit points at or below this leave a carcass; at or below 0.9 of it
     // the ship is blown apart.
     static float deathThreshold(const Ship& ship);
-    // The ship this one invades or is invaded by; null when none.
-    Handle invasionPartner;
 
     Entity* getOwner() const { return entity; }
-
-    // ---- the object's fields ----
-    int32_t pauseCount = 0;
-    float destination[3] = {};
-    Ship* ship = nullptr;
-    Handle target;
-    PhysicsScript* flightModel = nullptr;
-    bool stacking = false;
-    bool selfTarget = false;
-    bool healing = false;
-    bool holdArrived = false;
-    int32_t carveMode = 0;
-
-    // ---- orders: the queue, the three built-in entries and the stance ----
-    struct OrderState {
-        int32_t pendingAction = -1;
-        int32_t stanceAction = 18;
-        OrderEntry* currentOrder = nullptr;
-        OrderEntry instantOrder;
-        OrderEntry spareOrder;
-        OrderEntry heldOrder;
-        std::vector<OrderEntry*> orderQueue; // owned, never empty
-        int32_t orderMode = 0;
-        Message* currentMessage = nullptr;
-        int32_t idleCount = 0;
-        int32_t subsystemSuspensions[NUM_SUBSYSTEMS] = {};
-    } orders;
-
-    struct BayAnimation {
-        int32_t kind = 0;
-        bool closing = false;
-        bool started = false;
-    };
-    // ---- docking: slots, permissions, launch, gates and blood transfer ----
-    struct DockingState {
-        // The ship's own docking tags of kinds 10 and 11 (records of its
-        // docking table): the pipe it docks by, from its start to its end.
-        DockingTag* dockTagA = nullptr;
-        DockingTag* dockTagB = nullptr;
-        int32_t dockRequestType = 0;
-        int32_t dockSlotKind = 0;
-        bool launchFlag = false;
-        Handle jumpGate;
-        // The carrier slot the ship sits in.
-        SlotRef carrierSlot;
-        Handle harvester;
-        int32_t harvesterCount = 0;
-        Handle invader;
-        int32_t invaderOwner = -1;
-        Handle invadeTarget;
-        bool invadeRequested = false;
-        std::vector<GarageVisitor> garageVisitors;
-        int32_t garageVisitorCounts[2] = {}; // kinds 1 and 16
-        Handle playingSound;
-        SlotRef dockSlot;
-        int32_t dockingPhase = 0;
-        PendingRequest pendingRequest;
-        float alignOffset[3] = {};
-        bool alignMode = false;
-        float slotDirection[3] = {0.0f, 0.0f, 1.0f};
-        bool dockTurning = false;
-        float dockingOffset[3] = {};
-        SpecialRequestBlock specialRequestBlock;
-        // Launch and jump gates.
-        int32_t launchPhase = 2;
-        bool launchTagOffset = false;
-        float exitPoint[3] = {};
-        Handle savedTarget;
-        PendingRequest savedRequest;
-        bool noExitFlight = false;
-        bool launchHandedOver = false;
-        int32_t jumpPhase = 0;
-        bool jumpEffectStarted = false;
-        bool holdForDocking = false;
-        // Blood transfer.
-        bool storing = false;
-        float* bloodStore = nullptr;
-        float* bloodCapacity = nullptr;
-        float lastTransfer = 1.0f;
-        bool harvestingGenes = false;
-        bool transferDone = false;
-        float undockTimer = 0.0f;
-        bool baysOpened = false;
-        BayAnimation bayAnimation;
-        bool bayAnimationEnabled = true;
-        Handle transferSound;
-        Handle baySound;
-    } dock;
 
     // Finds the ship's own docking tags of kinds 10 and 11 on its docking
     // table (none without a ship).
     void findDockTags();
-
-    // ---- combat: the target, the weapons' aim, the stances and the guard ----
-    struct CombatState {
-        Tag* targetTag = nullptr;
-        int32_t targetTypeBits = 0;
-        int32_t targetState = -1;
-        float targetClearance = 0.0f;
-        int32_t targetOwner = -1;
-        int32_t targetAttitude = 0;
-        int32_t targetWasDead = -1;
-        int32_t targetKind = -1;
-        int32_t lastValidationTick = 0;
-        int32_t rangeMode = 0;
-        OrderEntry* rangeEntry = nullptr;
-        float specialRange = 0.0f;
-        float weaponRangeFactor = 1.0f;
-        float weaponArcFactor = 1.0f;
-        float berserkTimer = 0.0f;
-        Handle berserkTarget;
-        // The aim every weapon slot holds (mode 2: at the target).
-        Handle slotTarget;
-        int32_t slotAimMode = 0;
-        // Set by a shot, cleared by releaseWeapons.
-        bool weaponsEngaged = false;
-        float attackStart[3] = {};
-        bool attackMoveEngaged = false;
-        float attackMoveTimer = 0.0f;
-        float fireAtWillTimer = 0.0f;
-        float holdTimer = 0.0f;
-        Handle guardTarget;
-        float guardPoint[3] = {};
-        float guardOffset[3] = {};
-        float guardRange = 0.0f;
-        float guardRadius = 400.0f;
-        int32_t guardPhase = 0;
-        float guardTimer = 0.0f;
-        float guardArrive = 30.0f;
-        float guardLeash = 150.0f;
-        bool guardEngaged = false;
-        // Owner, attitude and type of the guarded entity when the guard began.
-        int32_t guardOwner = -1;
-        int32_t guardAttitude = 0;
-        int32_t guardTypeBits = 0;
-        bool guardWasDead = false;
-        float secondaryTimer = 0.0f;
-        int32_t specialSlot = -1;
-        bool specialFired = false;
-        int32_t lastSpecialFireTick = -1;
-        // The hostile ships around, refilled by the scans.
-        Group nearby;
-        Group berserkGroup;
-        // Hostile ships seen by the last scan; refreshed once a second (the
-        // time of the last refresh, in seconds).
-        int32_t threatCount = 0;
-        float threatTimer = 0.0f;
-        Handle lastAttacker;
-    } combat;
-
-    // ---- flight: arrival, the formation and the steering ----
-    struct FlightState {
-        bool onTrajectory = false;
-        bool halted = false;
-        bool arrived = false;
-        bool steerStopped = false;
-        // 1 idle, 2 running: what the engine effects show.
-        int32_t engineLevel = 1;
-        // The formation: slot, path start, speed, reference points and flags.
-        float formationPoint[3] = {};
-        float formationAnchor[3] = {};
-        float formationRefA[3] = {};
-        float formationRefB[3] = {};
-        float formationSpeed = 0.0f;
-        bool formationSpeedSet = false;
-        bool formationLine = false;
-        bool formationPathActive = false;
-        bool formationOnLine = false;
-        bool formationHold = false;
-        bool dockSteerFlag = false;
-        // The order's band and the own motion the steering reads.
-        float lastSteerPoint[3] = {123456.0f, 123456.0f, 123456.0f};
-        bool slowMove = false;
-        float slowMoveSpeed = 0.0f;
-        float nearDistance = 0.0f;
-        float farDistance = 0.0f;
-        float targetDistance = 0.0f;
-        float ownPosition[3] = {};
-        float ownVelocity[3] = {};
-        // Speed and height control.
-        PidController steerPidA{2.7f, 0.5f, 0.0f};
-        PidController steerPidB{2.7f, 0.5f, 0.0f};
-        // 1 while braking or dodging: others' avoidance takes the ship as standing.
-        int32_t braking = 0;
-        // The side (signed degrees) of the last free heading avoidance chose.
-        int32_t avoidTurn = 0;
-        bool inRange = false;
-        bool avoidanceEnabled = true;
-        float stopDistance = 0.0f;
-        bool stopRaisedByPrediction = false;
-        bool holdPositionFlag = true;
-        bool steeringDisabled = false;
-        bool noRangeBraking = false;
-        bool dockingFacing = false;
-        // The spot reserved at the destination.
-        Reservation reservation;
-    } flight;
 
     // One tick toward target, arriving with the horizontal velocity
     // arrivalVelocity (null or zero: stop there).
@@ -664,13 +465,6 @@ public:
     // in the last avoidance's table.
     static bool isHeadingFree(float angle);
 
-    // ---- the tick ----
-    Handle selfHandle;
-    Handle cargoHandle;
-    bool started = false;
-    // Read from a saved block: the first start keeps the behaviour.
-    bool restored = false;
-
     // ---- a ship's life: production, upgrades, harvest, healing, death ----
     struct ProductionEntry {
         int32_t slot = -1;
@@ -688,13 +482,241 @@ public:
     void bornFromProduction(const Message* launching);
     // Every dead ship of the match, in the order they died.
     static Group& deadShips() { return globalGroup(); }
+
+    // ---- what others read of the behaviour ----
+    Handle invasionPartner() const { return life.invasionPartner; }
+    const std::vector<ProductionEntry>& productionLine() const { return production.queue; }
+    bool transferDone() const { return dock.transferDone; }
+    Handle lastAttacker() const { return combat.lastAttacker; }
+    // Braking or dodging: others' avoidance takes the ship as standing.
+    bool braking() const { return flight.braking != 0; }
+
+private:
+    // The tests that set up states the behaviour reaches only over many
+    // ticks reach into the records through this, and only this.
+    friend struct ShipScriptInside;
+
+    // The data errors already shown by this ship (bits of their causes).
+    uint32_t shownErrors = 0;
+    // The ship's links read with a saved block, applied once it exists.
+    std::vector<int32_t> savedShipLinks;
+
+    // ---- the object's fields ----
+    Ship* ship = nullptr;
+    PhysicsScript* flightModel = nullptr;
+
+    // ---- orders: the queue, the three built-in entries and the stance ----
+    struct OrderState {
+        int32_t pendingAction = -1;
+        int32_t stance = 18;
+        OrderEntry* current = nullptr;
+        OrderEntry instant;
+        OrderEntry spare;
+        OrderEntry held;
+        std::vector<OrderEntry*> queue; // owned, never empty
+        int32_t mode = 0;
+        Message* message = nullptr;
+        int32_t idleCount = 0;
+        int32_t subsystemSuspensions[NUM_SUBSYSTEMS] = {};
+        int32_t pauseCount = 0;
+        // The maintenance found an order to stack behind the current one.
+        bool stacking = false;
+    } orders;
+
+    struct BayAnimation {
+        int32_t kind = 0;
+        bool closing = false;
+        bool started = false;
+    };
+    // ---- docking: slots, permissions, launch, gates and blood transfer ----
+    struct DockingState {
+        // The ship's own docking tags of kinds 10 and 11 (records of its
+        // docking table): the pipe it docks by, from its start to its end.
+        DockingTag* tagA = nullptr;
+        DockingTag* tagB = nullptr;
+        int32_t requestType = 0;
+        int32_t slotKind = 0;
+        bool launchFlag = false;
+        Handle jumpGate;
+        // The carrier slot the ship sits in.
+        SlotRef carrierSlot;
+        Handle harvester;
+        int32_t harvesterCount = 0;
+        Handle invader;
+        int32_t invaderOwner = -1;
+        Handle invadeTarget;
+        bool invadeRequested = false;
+        std::vector<GarageVisitor> garageVisitors;
+        int32_t garageVisitorCounts[2] = {}; // kinds 1 and 16
+        Handle playingSound;
+        SlotRef slot;
+        int32_t phase = 0;
+        PendingRequest pendingRequest;
+        float alignOffset[3] = {};
+        bool alignMode = false;
+        float slotDirection[3] = {0.0f, 0.0f, 1.0f};
+        bool turning = false;
+        float offset[3] = {};
+        SpecialRequestBlock specialRequest;
+        // Launch and jump gates.
+        int32_t launchPhase = 2;
+        bool launchTagOffset = false;
+        float exitPoint[3] = {};
+        Handle savedTarget;
+        PendingRequest savedRequest;
+        bool noExitFlight = false;
+        bool launchHandedOver = false;
+        int32_t jumpPhase = 0;
+        bool jumpEffectStarted = false;
+        bool holdForDocking = false;
+        // Blood transfer.
+        bool storing = false;
+        float* bloodStore = nullptr;
+        float* bloodCapacity = nullptr;
+        float lastTransfer = 1.0f;
+        bool harvestingGenes = false;
+        bool transferDone = false;
+        float undockTimer = 0.0f;
+        bool baysOpened = false;
+        BayAnimation bayAnimation;
+        bool bayAnimationEnabled = true;
+        Handle transferSound;
+        Handle baySound;
+    } dock;
+
+    // ---- combat: the target, the weapons' aim, the stances and the guard ----
+    struct CombatState {
+        // The target and what was known of it when it was taken.
+        struct Target {
+            Handle handle;
+            Tag* tag = nullptr;
+            int32_t typeBits = 0;
+            int32_t state = -1;
+            float clearance = 0.0f;
+            int32_t owner = -1;
+            int32_t attitude = 0;
+            int32_t wasDead = -1;
+            int32_t kind = -1;
+            int32_t lastValidationTick = 0;
+        } target;
+        // The order's target is the ship itself.
+        bool selfTarget = false;
+        int32_t rangeMode = 0;
+        OrderEntry* rangeEntry = nullptr;
+        float specialRange = 0.0f;
+        float weaponRangeFactor = 1.0f;
+        float weaponArcFactor = 1.0f;
+        float berserkTimer = 0.0f;
+        Handle berserkTarget;
+        // The aim every weapon slot holds (mode 2: at the target).
+        Handle slotTarget;
+        int32_t slotAimMode = 0;
+        // Set by a shot, cleared by releaseWeapons.
+        bool weaponsEngaged = false;
+        float attackStart[3] = {};
+        bool attackMoveEngaged = false;
+        float attackMoveTimer = 0.0f;
+        float fireAtWillTimer = 0.0f;
+        float holdTimer = 0.0f;
+        struct Guard {
+            Handle target;
+            float point[3] = {};
+            float offset[3] = {};
+            float range = 0.0f;
+            float radius = 400.0f;
+            int32_t phase = 0;
+            float timer = 0.0f;
+            float arrive = 30.0f;
+            float leash = 150.0f;
+            bool engaged = false;
+            // Owner, attitude and type of the guarded entity when the guard began.
+            int32_t owner = -1;
+            int32_t attitude = 0;
+            int32_t typeBits = 0;
+            bool wasDead = false;
+        } guard;
+        float secondaryTimer = 0.0f;
+        int32_t specialSlot = -1;
+        bool specialFired = false;
+        int32_t lastSpecialFireTick = -1;
+        // The hostile ships around, refilled by the scans.
+        Group nearby;
+        Group berserkGroup;
+        // Hostile ships seen by the last scan; refreshed once a second (the
+        // time of the last refresh, in seconds).
+        int32_t threatCount = 0;
+        float threatTimer = 0.0f;
+        Handle lastAttacker;
+    } combat;
+
+    // ---- flight: arrival, the formation and the steering ----
+    struct FlightState {
+        bool onTrajectory = false;
+        bool halted = false;
+        bool arrived = false;
+        bool steerStopped = false;
+        // 1 idle, 2 running: what the engine effects show.
+        int32_t engineLevel = 1;
+        // Where the movement order goes.
+        float destination[3] = {};
+        bool holdArrived = false;
+        // The formation: slot, path start, speed, reference points and flags.
+        struct Formation {
+            float point[3] = {};
+            float anchor[3] = {};
+            float refA[3] = {};
+            float refB[3] = {};
+            float speed = 0.0f;
+            bool speedSet = false;
+            bool line = false;
+            bool pathActive = false;
+            bool onLine = false;
+            bool hold = false;
+        } formation;
+        bool dockSteerFlag = false;
+        // The order's band and the own motion the steering reads.
+        float lastSteerPoint[3] = {123456.0f, 123456.0f, 123456.0f};
+        bool slowMove = false;
+        float slowMoveSpeed = 0.0f;
+        float nearDistance = 0.0f;
+        float farDistance = 0.0f;
+        float targetDistance = 0.0f;
+        float ownPosition[3] = {};
+        float ownVelocity[3] = {};
+        // Speed and height control.
+        PidController steerPidA{2.7f, 0.5f, 0.0f};
+        PidController steerPidB{2.7f, 0.5f, 0.0f};
+        // 1 while braking or dodging: others' avoidance takes the ship as standing.
+        int32_t braking = 0;
+        // The side (signed degrees) of the last free heading avoidance chose.
+        int32_t avoidTurn = 0;
+        bool inRange = false;
+        bool avoidanceEnabled = true;
+        float stopDistance = 0.0f;
+        bool stopRaisedByPrediction = false;
+        bool holdPositionFlag = true;
+        bool steeringDisabled = false;
+        bool noRangeBraking = false;
+        bool dockingFacing = false;
+        // The spot reserved at the destination.
+        Reservation reservation;
+    } flight;
+
+    // ---- the tick ----
+    Handle selfHandle;
+    bool started = false;
+    // Read from a saved block: the first start keeps the behaviour.
+    bool restored = false;
+
     // ---- production: the line, cloning, upgrades and birth ----
     struct ProductionState {
-        Handle cloneHandle;
-        int32_t cloneTagIndex = -1;
+        Handle clone;
+        int32_t cloneTag = -1;
         float upgradePrices[3] = {};
-        std::vector<ProductionEntry> productionQueue;
-        bool productionEffectStarted = false;
+        std::vector<ProductionEntry> queue;
+        bool effectStarted = false;
+        // 0 while the solid is still to be carved, 1 once its unit exists.
+        int32_t carveMode = 0;
         bool scaledGrowth = false;
         int32_t birthValue = 0;
         int32_t birthHitPoints = 0;
@@ -717,9 +739,13 @@ public:
         bool zombieAwake = false;
         // Where the ship joined the dead ships, so a loaded match keeps the order.
         int32_t deadSerial = -1;
+        bool healing = false;
+        // The ship this one invades or is invaded by; dummy when none.
+        Handle invasionPartner;
+        // The cargo container a dying ship left.
+        Handle cargo;
     } life;
 
-private:
     // Read through action(); changed only by switching, suspension and the handlers.
     Action actions[NUM_ACTIONS];
     struct SavedPublished {
@@ -756,6 +782,7 @@ private:
     void preparingBloodTransfer(int id);
     void receivingBlood(int id);
     void givingBlood(int id);
+    bool transferStep(Action& a, bool Ship::*flag, bool& first);
     void saveDocking(File* file) const;
     bool readDockingLine(const std::string& key, const std::vector<std::string>& tokens);
     // A growing laboratory has no action of its own: the order is taken and
@@ -801,7 +828,7 @@ private:
     void callHandler(int id);
     void stopAction(int id);
 
-    OrderEntry& front() { return *orders.orderQueue.front(); }
+    OrderEntry& front() { return *orders.queue.front(); }
     void discardBehindFront();
     void takeMessage(OrderEntry& entry, const Message& m, bool withArguments);
     void endOrder(int status);
@@ -822,6 +849,7 @@ private:
     void takeDamage(Ship& s, Message& m, int now);
     void dieMessage(Ship& s, Message& m);
     void deathSequence();
+    void holdStill();
     // Damage without blame to everything within radius but the ship.
     void burst(float amount, float radius);
     void undoGeneTransfers();

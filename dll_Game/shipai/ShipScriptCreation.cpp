@@ -116,9 +116,9 @@ void ShipScript::bornFromProduction(const Message* launching) {
         entity->getPosition(at, 1);
         if (const Quaternion* q = entity->getOrientation(1))
             q->rotateVector(ahead);
-        destination[0] = at[0] + ahead[0];
-        destination[1] = 0.0f;
-        destination[2] = at[2] + ahead[2];
+        flight.destination[0] = at[0] + ahead[0];
+        flight.destination[1] = 0.0f;
+        flight.destination[2] = at[2] + ahead[2];
     }
     const bool insertGenes = s.category == Ship::FIGHTER && s.hasDna && s.genes->getSize() == 0;
     tell(entity->getPlayer(), insertGenes ? GM_SHIP_PRODUCED_INSERT_GENES : GM_SHIP_PRODUCED, s.displayName);
@@ -199,7 +199,7 @@ void ShipScript::creating(int id) {
             return;
         } else {
             // Run once the creation is over.
-            takeMessage(orders.heldOrder, *m, true);
+            takeMessage(orders.held, *m, true);
         }
     }
     updateOrderPanels();
@@ -209,9 +209,9 @@ void ShipScript::produceShipFromTarget(int id) {
     Action& a = actions[id];
     Ship& s = *ship;
     if (a.stopping) {
-        if (production.productionEffectStarted) {
+        if (production.effectStarted) {
             s.stopTagEffects(CARVING_EFFECTS);
-            production.productionEffectStarted = false;
+            production.effectStarted = false;
             if (Solid* solid = Solid::of(resolve(life.carvedSolid)))
                 solid->endCarving();
         }
@@ -223,12 +223,12 @@ void ShipScript::produceShipFromTarget(int id) {
             return;
         a.starting = false;
         switchOn(CHASE, false);
-        if (orders.currentOrder) {
-            flight.nearDistance = orders.currentOrder->nearRange;
-            flight.farDistance = orders.currentOrder->farRange;
+        if (orders.current) {
+            flight.nearDistance = orders.current->nearRange;
+            flight.farDistance = orders.current->farRange;
         }
     }
-    Entity* t = hasValidTarget() ? resolve(target) : nullptr;
+    Entity* t = hasValidTarget() ? resolve(combat.target.handle) : nullptr;
     if (!t) {
         endOrder(SUCCESS);
         return;
@@ -242,8 +242,8 @@ void ShipScript::produceShipFromTarget(int id) {
     Entity* source = unit ? resolve(unit->partner) : nullptr;
     Entity* larger = source && source->getRadius() > t->getRadius() ? source : t;
     flight.nearDistance = flight.farDistance = clearance(entity, larger);
-    const bool still = (flight.arrived || combat.targetState == 4) && relativeSpeed(entity, t) < 1.0f;
-    if (carveMode == 0) {
+    const bool still = (flight.arrived || combat.target.state == 4) && relativeSpeed(entity, t) < 1.0f;
+    if (production.carveMode == 0) {
         Solid* solid = (t->getType() & SOLID_TYPE) ? Solid::of(t) : nullptr;
         if (!still || !solid)
             return;
@@ -251,26 +251,26 @@ void ShipScript::produceShipFromTarget(int id) {
         Ship* child = Ship::of(resolve(solid->carvingShip));
         if (solid->carvingShip.isDummy() || !child) {
             char name[NAME_WORDS * 4];
-            std::memcpy(name, orders.currentOrder->args, sizeof name);
+            std::memcpy(name, orders.current->args, sizeof name);
             name[sizeof name - 1] = 0;
-            const int productionId = orders.currentOrder->intArg(NAME_WORDS + 2);
+            const int productionId = orders.current->intArg(NAME_WORDS + 2);
             Entity* made = createUnit(name, t->getHandle(), productionId);
             if (!made) {
                 endOrder(SUCCESS);
                 return;
             }
             setTarget(made->getHandle());
-            carveMode = 1;
+            production.carveMode = 1;
         } else if (child->lifeState == Ship::BEING_CREATED) {
-            computeRange(16, orders.currentOrder, true);
+            computeRange(16, orders.current, true);
             setTarget(solid->carvingShip);
-            carveMode = 1;
+            production.carveMode = 1;
         }
         return;
     }
     if (!unit)
         return;
-    if (!production.productionEffectStarted && !still)
+    if (!production.effectStarted && !still)
         return;
     const float before = unit->creationTimeLeft;
     unit->creationTimeLeft -= tickLength();
@@ -279,12 +279,12 @@ void ShipScript::produceShipFromTarget(int id) {
         const float share = unit->creationTimeLeft / unit->creationDuration;
         solid->setSizeFactor(share > 0.0f ? share : 0.0f);
     }
-    if (!production.productionEffectStarted) {
+    if (!production.effectStarted) {
         float at[3];
         (solid ? source : t)->getPosition(at, 1);
         s.startTagEffects(CARVING_EFFECTS, nullptr, solid ? source->getHandle() : t->getHandle(), 0.0f, at);
         life.carvedSolid = solid ? source->getHandle() : Handle::dummy();
-        production.productionEffectStarted = true;
+        production.effectStarted = true;
     }
     if (before > 0.0f && unit->creationTimeLeft <= 0.0f) {
         const Handle from = source ? source->getHandle() : Handle::dummy();

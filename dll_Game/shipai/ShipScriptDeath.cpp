@@ -19,20 +19,15 @@ namespace {
 enum { AMOUNT = 0, BLAST = 1, RADIUS = 2 };
 enum { DECAY_EFFECTS = 11, ZOMBIE_EFFECTS = 8, CARGO_EFFECTS = 10 };
 
-// The remains drift to a stop where they are.
-void holdStill(ShipScript& s) {
-    s.getOwner()->getPosition(s.flight.ownPosition, 1);
-    s.getOwner()->getVelocity(s.flight.ownVelocity, 1);
-    if (s.flightModel)
-        s.steerHalt();
-}
-
-int serialOf(Entity* e) {
-    ShipScript* s = ShipScript::of(e);
-    return s ? s->life.deadSerial : -1;
-}
-
 } // namespace
+
+// The remains drift to a stop where they are.
+void ShipScript::holdStill() {
+    entity->getPosition(flight.ownPosition, 1);
+    entity->getVelocity(flight.ownVelocity, 1);
+    if (flightModel)
+        steerHalt();
+}
 
 // A ship that died in a loaded match takes its old place in the list.
 void ShipScript::joinDeadShips() {
@@ -40,6 +35,10 @@ void ShipScript::joinDeadShips() {
     const Handle self = entity->getHandle();
     if (dead.isMember(self))
         return;
+    auto serialOf = [](Entity* e) {
+        ShipScript* s = ShipScript::of(e);
+        return s ? s->life.deadSerial : -1;
+    };
     // One past the latest of the dead still in the world, never a count of
     // the process: a loaded match, which has only those, numbers alike.
     if (life.deadSerial < 0) {
@@ -67,19 +66,19 @@ void ShipScript::joinDeadShips() {
 void ShipScript::releaseDocking() {
     Ship& s = *ship;
     const Handle self = entity->getHandle();
-    if (dock.dockSlot.bound() && resolve(dock.dockSlot.partner)) {
-        SpecialRequestBlock& b = dock.specialRequestBlock;
+    if (dock.slot.bound() && resolve(dock.slot.partner)) {
+        SpecialRequestBlock& b = dock.specialRequest;
         b = SpecialRequestBlock();
-        b.partnerIndex = dock.dockSlot.partner.getIndex();
-        b.partnerId = dock.dockSlot.partner.getId();
+        b.partnerIndex = dock.slot.partner.getIndex();
+        b.partnerId = dock.slot.partner.getId();
         b.kind = REQ_CLOSE;
         b.inUse = 1;
         b.state = 1;
         AIRequest close(self, MSG_SPECIAL_REQUEST);
         std::memcpy(close.words, &b, sizeof b);
-        sendRequestTo(close, dock.dockSlot.partner);
-        dock.dockingPhase = 0;
-        request(self, dock.dockSlot.partner, MSG_LOCATION_REACHED);
+        sendRequestTo(close, dock.slot.partner);
+        dock.phase = 0;
+        request(self, dock.slot.partner, MSG_LOCATION_REACHED);
     }
     if (s.dockedIn >= 0) {
         World* w = World::current();
@@ -87,7 +86,7 @@ void ShipScript::releaseDocking() {
             request(self, carrier->getHandle(), REQUEST_UNDOCKED);
         s.dockedIn = -1;
     }
-    releaseSlot(dock.dockSlot);
+    releaseSlot(dock.slot);
     releaseSlot(dock.carrierSlot);
     s.dockState = 3;
     s.docked = false;
@@ -109,12 +108,12 @@ void ShipScript::dead(int id) {
             Attribute::removeModifiers(entity, s.modifierStates);
         releaseDocking();
     }
-    holdStill(*this);
+    holdStill();
     setTarget(Handle::dummy());
-    combat.targetTag = nullptr;
-    combat.targetWasDead = -1;
-    combat.targetState = -1;
-    combat.targetTypeBits = -1;
+    combat.target.tag = nullptr;
+    combat.target.wasDead = -1;
+    combat.target.state = -1;
+    combat.target.typeBits = -1;
     s.openSpace = true;
     s.isConsumed = life.consumerCount >= 1;
     if (s.dockedIn >= 0)
@@ -194,7 +193,7 @@ void ShipScript::zombi(int id) {
         releaseDocking();
         return;
     }
-    holdStill(*this);
+    holdStill();
     life.zombieTimer += tickLength();
     if (!life.zombieAwake) {
         if (life.zombieTimer >= 1.0f) {
@@ -205,7 +204,7 @@ void ShipScript::zombi(int id) {
         return;
     }
     if (life.zombieTimer >= 1.0f / 3.0f) {
-        if (Ship* cargo = Ship::of(resolve(cargoHandle)))
+        if (Ship* cargo = Ship::of(resolve(life.cargo)))
             cargo->startTagEffects(CARGO_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
         entity->setState(Entity::DEAD);
     }

@@ -230,8 +230,8 @@ bool ShipScript::sendPendingRequest() {
     }
     p.sent = true;
     auto bindReply = [&]() {
-        releaseSlot(dock.dockSlot);
-        bindSlot(dock.dockSlot, reply.result1, p.partner, reply.result2 == 1);
+        releaseSlot(dock.slot);
+        bindSlot(dock.slot, reply.result1, p.partner, reply.result2 == 1);
         p.granted = true;
     };
     switch (p.type) {
@@ -281,22 +281,22 @@ void ShipScript::askForTag(const Handle& partner, int kind) {
     script->handleRequest(&request, &reply);
     if (reply.status != MSG_HERE_IS_YOUR_TAG)
         return;
-    releaseSlot(dock.dockSlot);
-    bindSlot(dock.dockSlot, reply.result1, partner, reply.result2 == 1);
+    releaseSlot(dock.slot);
+    bindSlot(dock.slot, reply.result1, partner, reply.result2 == 1);
 }
 
 bool ShipScript::specialRequest(int side) {
-    if (dock.dockSlot.isEntityTag == 1)
+    if (dock.slot.isEntityTag == 1)
         return true;
-    Entity* partner = resolve(dock.dockSlot.partner);
+    Entity* partner = resolve(dock.slot.partner);
     if (!partner)
         return false;
-    if (dock.dockSlot.requestKind == -1) {
-        DockingTag* d = slotRecord(dock.dockSlot);
+    if (dock.slot.requestKind == -1) {
+        DockingTag* d = slotRecord(dock.slot);
         const bool enabled = d && (side == 0 ? d->hasDockingRequest : d->hasLaunchRequest);
         if (!enabled)
             return true;
-        dock.dockSlot.requestFlag = side == 0 ? d->waitForDockingRequest : d->waitForLaunchRequest;
+        dock.slot.requestFlag = side == 0 ? d->waitForDockingRequest : d->waitForLaunchRequest;
         const char* word = side == 0 ? d->dockingRequest : d->launchRequest;
         const int kind = specialRequestKind(word);
         if (kind < 0) {
@@ -305,14 +305,14 @@ bool ShipScript::specialRequest(int side) {
             dataError(1, text);
             return false;
         }
-        dock.dockSlot.requestKind = kind;
+        dock.slot.requestKind = kind;
     }
-    SpecialRequestBlock& b = dock.specialRequestBlock;
+    SpecialRequestBlock& b = dock.specialRequest;
     b = SpecialRequestBlock();
-    b.partnerIndex = dock.dockSlot.partner.getIndex();
-    b.partnerId = dock.dockSlot.partner.getId();
-    b.kind = dock.dockSlot.requestKind;
-    b.flags = dock.dockSlot.requestFlag ? 1 : 0;
+    b.partnerIndex = dock.slot.partner.getIndex();
+    b.partnerId = dock.slot.partner.getId();
+    b.kind = dock.slot.requestKind;
+    b.flags = dock.slot.requestFlag ? 1 : 0;
     b.inUse = 1;
     b.state = 1;
     AIScript* script = partner->getAIScript();
@@ -329,34 +329,34 @@ bool ShipScript::specialRequest(int side) {
 }
 
 void ShipScript::sendSlotNotice(bool useCarrierSlot) {
-    SpecialRequestBlock& b = dock.specialRequestBlock;
-    const SlotRef& from = useCarrierSlot ? dock.carrierSlot : dock.dockSlot;
+    SpecialRequestBlock& b = dock.specialRequest;
+    const SlotRef& from = useCarrierSlot ? dock.carrierSlot : dock.slot;
     b.partnerIndex = from.partner.getIndex();
     b.partnerId = from.partner.getId();
     b.kind = useCarrierSlot ? from.lastRequestKind : from.requestKind;
     AIRequest request(entity->getHandle(), MSG_LOCATION_REACHED);
     std::memcpy(request.words, &b, sizeof b);
-    sendRequestTo(request, dock.dockSlot.partner);
+    sendRequestTo(request, dock.slot.partner);
 }
 
 void ShipScript::discardSpecialRequest() {
-    const Handle partner = dock.specialRequestBlock.partner();
+    const Handle partner = dock.specialRequest.partner();
     if (!resolve(partner))
         return;
     AIRequest request(entity->getHandle(), MSG_DISCARD_SPECIAL_REQUEST);
     int at = 0;
-    SpecialRequestBlock::eachWord(dock.specialRequestBlock, [&](int32_t w) { request.words[at++] = w; });
+    SpecialRequestBlock::eachWord(dock.specialRequest, [&](int32_t w) { request.words[at++] = w; });
     sendRequestTo(request, partner);
 }
 
 bool ShipScript::linkedSlotFree(int side) const {
-    if (dock.dockSlot.isEntityTag == 1)
+    if (dock.slot.isEntityTag == 1)
         return true;
-    Entity* partner = resolve(dock.dockSlot.partner);
+    Entity* partner = resolve(dock.slot.partner);
     Ship* p = Ship::of(partner);
     if (!p)
         return false;
-    DockingTag* d = slotRecord(dock.dockSlot);
+    DockingTag* d = slotRecord(dock.slot);
     const int link = d ? (side == 0 ? d->nextIn : d->nextOut) : -1;
     if (link < 0 || link >= p->numDockingTags)
         return true;
@@ -365,20 +365,20 @@ bool ShipScript::linkedSlotFree(int side) const {
 }
 
 void ShipScript::leaveSlot(int side) {
-    if (dock.dockSlot.isEntityTag == 1) {
-        releaseSlot(dock.dockSlot);
-        dock.specialRequestBlock = SpecialRequestBlock();
-        dock.dockSlot.requestKind = -1;
+    if (dock.slot.isEntityTag == 1) {
+        releaseSlot(dock.slot);
+        dock.specialRequest = SpecialRequestBlock();
+        dock.slot.requestKind = -1;
         return;
     }
-    Entity* partner = resolve(dock.dockSlot.partner);
+    Entity* partner = resolve(dock.slot.partner);
     if (ship && ship->flightModel == 1) {
         ship->setFlightModel(2);
         flightModel = nullptr;
         float at[3] = {};
         Quaternion turn;
         entity->getPosition(at, TickPhysicsObject::NEXT);
-        tagPose(slotTag(dock.dockSlot), at, &turn);
+        tagPose(slotTag(dock.slot), at, &turn);
         at[0] += 0.1f;
         at[2] += 0.1f;
         float v[3] = {};
@@ -390,7 +390,7 @@ void ShipScript::leaveSlot(int side) {
         TickPhysicsObject* body = entity->getBody() ? entity->getBody()->getPhysicsObject(0) : nullptr;
         for (int r = 0; body && r < 3; ++r)
             body->getRecord(r)->set(at, v, &turn, still);
-        if (Entity* clone = resolve(production.cloneHandle)) {
+        if (Entity* clone = resolve(production.clone)) {
             clone->setDrawable(true);
             clone->setCollidable(true);
         }
@@ -410,19 +410,19 @@ void ShipScript::leaveSlot(int side) {
     }
     if (!partner)
         return;
-    dock.dockSlot.lastRequestKind = dock.dockSlot.requestKind;
+    dock.slot.lastRequestKind = dock.slot.requestKind;
     sendSlotNotice(false);
     if (Ship::of(partner)) {
-        DockingTag* d = slotRecord(dock.dockSlot);
+        DockingTag* d = slotRecord(dock.slot);
         const int link = d ? (side == 0 ? d->nextIn : d->nextOut) : -1;
-        if (slotOccupantIs(dock.dockSlot, entity->getHandle()))
-            clearSlotOccupant(dock.dockSlot);
-        const int last = dock.dockSlot.lastRequestKind;
-        bindSlot(dock.dockSlot, link, partner->getHandle(), false);
-        dock.dockSlot.lastRequestKind = last;
-        setSlotOccupant(dock.dockSlot, entity->getHandle());
+        if (slotOccupantIs(dock.slot, entity->getHandle()))
+            clearSlotOccupant(dock.slot);
+        const int last = dock.slot.lastRequestKind;
+        bindSlot(dock.slot, link, partner->getHandle(), false);
+        dock.slot.lastRequestKind = last;
+        setSlotOccupant(dock.slot, entity->getHandle());
     }
-    dock.dockSlot.requestKind = -1;
+    dock.slot.requestKind = -1;
 }
 
 bool ShipScript::leaveCarrierFirst(int actionId, bool flag) {
@@ -440,7 +440,7 @@ bool ShipScript::leaveCarrierFirst(int actionId, bool flag) {
             if (!dock.launchHandedOver) {
                 dock.launchHandedOver = true;
                 sendSlotNotice(false);
-                dock.dockSlot = dock.carrierSlot;
+                dock.slot = dock.carrierSlot;
             }
             switchOn(LAUNCHING, true);
         }
@@ -452,10 +452,10 @@ bool ShipScript::leaveCarrierFirst(int actionId, bool flag) {
 }
 
 float ShipScript::tagDistance() const {
-    if (!ship || !dock.dockTagA || !dock.dockTagB)
+    if (!ship || !dock.tagA || !dock.tagB)
         return 0.0f;
     float a[3] = {}, b[3] = {};
-    if (!tagPose(dock.dockTagA->tag, a, nullptr) || !tagPose(dock.dockTagB->tag, b, nullptr))
+    if (!tagPose(dock.tagA->tag, a, nullptr) || !tagPose(dock.tagB->tag, b, nullptr))
         return 0.0f;
     return gap3(a, b);
 }
@@ -513,13 +513,13 @@ bool ShipScript::findStoreTarget() {
 bool ShipScript::goStore() {
     if (!findStoreTarget() || !hasValidTarget())
         return false;
-    dock.dockingPhase = 0;
-    dock.dockRequestType = MSG_REQUEST_HARVESTING_PERMISSION;
+    dock.phase = 0;
+    dock.requestType = MSG_REQUEST_HARVESTING_PERMISSION;
     switchOn(DOCKING, false);
-    computeRange(8, orders.currentOrder, true);
-    flight.nearDistance = orders.currentOrder->nearRange;
-    flight.farDistance = orders.currentOrder->farRange;
-    dock.dockSlotKind = DockingTag::DOCKING;
+    computeRange(8, orders.current, true);
+    flight.nearDistance = orders.current->nearRange;
+    flight.farDistance = orders.current->farRange;
+    dock.slotKind = DockingTag::DOCKING;
     dock.storing = true;
     return true;
 }
@@ -544,25 +544,25 @@ void ShipScript::docking(int id) {
         flight.steerStopped = true;
         flight.dockSteerFlag = true;
         dock.alignMode = false;
-        dock.dockingPhase = 0;
+        dock.phase = 0;
         if (ship)
             ship->dockState = 5;
-        flight.nearDistance = orders.currentOrder->nearRange;
-        flight.farDistance = orders.currentOrder->farRange;
-        dock.specialRequestBlock = SpecialRequestBlock();
-        if (dock.dockSlotKind != -1) {
-            releaseSlot(dock.dockSlot);
-            askForTag(target, dock.dockSlotKind);
-            dock.dockSlotKind = -1;
+        flight.nearDistance = orders.current->nearRange;
+        flight.farDistance = orders.current->farRange;
+        dock.specialRequest = SpecialRequestBlock();
+        if (dock.slotKind != -1) {
+            releaseSlot(dock.slot);
+            askForTag(combat.target.handle, dock.slotKind);
+            dock.slotKind = -1;
         }
-        if (dock.dockRequestType != -1) {
-            setPendingRequest(dock.dockRequestType, target);
-            dock.dockRequestType = -1;
+        if (dock.requestType != -1) {
+            setPendingRequest(dock.requestType, combat.target.handle);
+            dock.requestType = -1;
         }
     }
     if (!hasValidTarget() || !ship)
         return;
-    Entity* partner = resolve(target);
+    Entity* partner = resolve(combat.target.handle);
     if (!partner)
         return;
     const bool granted = sendPendingRequest();
@@ -572,7 +572,7 @@ void ShipScript::docking(int id) {
     const float* escort = ps && !ps->immobile ? ps->lastSteeringThrust : nullptr;
     float slotAt[3] = {};
     Quaternion slotTurn;
-    Tag* tag = slotTag(dock.dockSlot);
+    Tag* tag = slotTag(dock.slot);
     const bool haveTag = tagPose(tag, slotAt, &slotTurn);
     float partnerAt[3] = {};
     partner->getPosition(partnerAt, TickPhysicsObject::NEXT);
@@ -582,32 +582,32 @@ void ShipScript::docking(int id) {
         if (haveTag) {
             float f[3] = {};
             forwardOf(slotTurn, f);
-            const float lead = slotLinked(dock.dockSlot) ? 0.0f : tagDistance();
+            const float lead = slotLinked(dock.slot) ? 0.0f : tagDistance();
             for (int i = 0; i < 3; ++i)
                 aim[i] = slotAt[i] + f[i] * lead;
         }
         steerTo(aim, partnerVelocity, escort, true);
-        combat.targetState = flight.inRange ? 4 : 5;
+        combat.target.state = flight.inRange ? 4 : 5;
     };
-    switch (dock.dockingPhase) {
+    switch (dock.phase) {
     case 0: {
         if (!granted) {
             approach();
             break;
         }
-        if (dock.dockSlot.bound()) {
-            dock.dockingPhase = 4;
+        if (dock.slot.bound()) {
+            dock.phase = 4;
             ship->dockState = 4;
             // From here on the ship flies into its partner: the avoidance
             // leaves the partner out.
             ship->dockedIn = partner->getHandle().getId();
             break;
         }
-        if (dock.dockTagA && dock.dockTagB) {
+        if (dock.tagA && dock.tagB) {
             float a[3] = {}, b[3] = {}, own[3] = {};
             entity->getPosition(own, TickPhysicsObject::NEXT);
-            tagPose(dock.dockTagA->tag, a, nullptr);
-            tagPose(dock.dockTagB->tag, b, nullptr);
+            tagPose(dock.tagA->tag, a, nullptr);
+            tagPose(dock.tagB->tag, b, nullptr);
             const float ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
             const float len = length3(ab);
             float along = 0.0f;
@@ -618,19 +618,19 @@ void ShipScript::docking(int id) {
             if (band < partner->getRadius())
                 band = partner->getRadius();
             flight.nearDistance = flight.farDistance = band;
-            dock.dockTurning = false;
+            dock.turning = false;
             flight.dockSteerFlag = true;
-            dock.dockingPhase = 3;
+            dock.phase = 3;
         } else {
-            releaseSlot(dock.dockSlot);
-            askForTag(target, DockingTag::DOCKING);
-            if (!dock.dockSlot.bound() && dock.pendingRequest.type == MSG_REQUEST_HARVESTING_PERMISSION) {
+            releaseSlot(dock.slot);
+            askForTag(combat.target.handle, DockingTag::DOCKING);
+            if (!dock.slot.bound() && dock.pendingRequest.type == MSG_REQUEST_HARVESTING_PERMISSION) {
                 // Nowhere to dock yet (a carcass names a tag only to a ship
                 // near it): the harvest's permission goes back, so the partner
                 // is not held for good, and the ship flies on toward it and
                 // asks again.
                 AIRequest detach(entity->getHandle(), MSG_DETACH_HARVESTER);
-                sendRequestTo(detach, target);
+                sendRequestTo(detach, combat.target.handle);
                 dock.pendingRequest.sent = dock.pendingRequest.granted = false;
                 approach();
             }
@@ -646,13 +646,13 @@ void ShipScript::docking(int id) {
             dataError(2, "Waiting for tag and tag.index == -1!");
             steerTo(partnerAt, partnerVelocity, escort, true);
         }
-        if (slotOccupied(dock.dockSlot) && !slotOccupantIs(dock.dockSlot, entity->getHandle()))
+        if (slotOccupied(dock.slot) && !slotOccupantIs(dock.slot, entity->getHandle()))
             break;
         if (!flight.inRange)
             break;
-        setSlotOccupant(dock.dockSlot, entity->getHandle());
+        setSlotOccupant(dock.slot, entity->getHandle());
         ship->dockState = 0;
-        dock.alignMode = !slotLinked(dock.dockSlot) && haveTag && dock.dockTagA && dock.dockTagB;
+        dock.alignMode = !slotLinked(dock.slot) && haveTag && dock.tagA && dock.tagB;
         float f[3] = {};
         forwardOf(slotTurn, f);
         f[1] = 0.0f;
@@ -664,7 +664,7 @@ void ShipScript::docking(int id) {
             // Where the ship's own docking tag sits, in the ship's frame.
             float b[3] = {}, own[3] = {};
             entity->getPosition(own, TickPhysicsObject::NEXT);
-            tagPose(dock.dockTagB->tag, b, nullptr);
+            tagPose(dock.tagB->tag, b, nullptr);
             float local[3] = {b[0] - own[0], b[1] - own[1], b[2] - own[2]};
             if (const Quaternion* q = entity->getOrientation(TickPhysicsObject::NEXT)) {
                 Quaternion inverse = *q;
@@ -674,8 +674,8 @@ void ShipScript::docking(int id) {
             for (int i = 0; i < 3; ++i)
                 dock.alignOffset[i] = local[i];
         }
-        ship->dockedTo = target;
-        dock.carrierSlot = dock.dockSlot;
+        ship->dockedTo = combat.target.handle;
+        dock.carrierSlot = dock.slot;
         float own[3] = {};
         entity->getPosition(own, TickPhysicsObject::NEXT);
         if (ps && !ps->isDead && gap3(own, partnerAt) < 2.0f * (entity->getRadius() + partner->getRadius()))
@@ -684,7 +684,7 @@ void ShipScript::docking(int id) {
         // The slot lies on or in the partner: the final approach flies
         // straight in.
         flight.avoidanceEnabled = false;
-        dock.dockingPhase = 2;
+        dock.phase = 2;
         break;
     }
     case 2: {
@@ -727,28 +727,28 @@ void ShipScript::docking(int id) {
         break;
     }
     case 3: {
-        if (!dock.dockTurning) {
+        if (!dock.turning) {
             steerTo(partnerAt, partnerVelocity, ps && !ps->isDead ? ps->lastSteeringThrust : nullptr, true);
             if (flight.inRange) {
                 flight.steerStopped = false;
                 flight.dockSteerFlag = false;
-                dock.dockTurning = true;
+                dock.turning = true;
             }
             break;
         }
         PhysicsScript* model = flightModel;
-        if (!model || !dock.dockTagB)
+        if (!model || !dock.tagB)
             break;
         // Point the ship's end tag at the target.
         float b[3] = {}, own[3] = {};
         entity->getPosition(own, TickPhysicsObject::NEXT);
-        if (!tagPose(dock.dockTagB->tag, b, nullptr))
+        if (!tagPose(dock.tagB->tag, b, nullptr))
             break;
         const MVector3 aim(own[0] + partnerAt[0] - b[0], own[1], own[2] + partnerAt[2] - b[2]);
         model->setTargetPoint(&aim);
         if (model->getHeadingErrorDegrees() < 2.0f) {
             ship->dockState = 1;
-            ship->dockedTo = target;
+            ship->dockedTo = combat.target.handle;
             releaseSlot(dock.carrierSlot);
         }
         break;
@@ -764,9 +764,9 @@ void ShipScript::docking(int id) {
             flight.targetDistance = 0.0f;
         } else if (ship->flightModel == 0 && haveTag) {
             for (int i = 0; i < 3; ++i)
-                pose[i] += dock.dockingOffset[i];
+                pose[i] += dock.offset[i];
             if (World* w = World::current(); w && w->IsCollisionInfoAvailable() && flightModel) {
-                flightModel->matchVelocity(target);
+                flightModel->matchVelocity(combat.target.handle);
                 flight.arrived = true;
                 setEngineEffects(0.0f);
             } else {
@@ -790,17 +790,17 @@ void ShipScript::docking(int id) {
 // The end of the final approach: on into a linked slot, into a bay, or
 // attached at an attachment point.
 void ShipScript::dockAtSlot() {
-    if (slotLinked(dock.dockSlot)) {
+    if (slotLinked(dock.slot)) {
         leaveSlot(0);
-        dock.carrierSlot = dock.dockSlot;
+        dock.carrierSlot = dock.slot;
         flight.dockSteerFlag = true;
         return;
     }
-    ship->dockedTo = target;
-    Entity* partner = resolve(target);
+    ship->dockedTo = combat.target.handle;
+    Entity* partner = resolve(combat.target.handle);
     float own[3] = {};
     entity->getPosition(own, TickPhysicsObject::NEXT);
-    if (dock.dockSlot.isEntityTag == 1 || slotMode(dock.dockSlot) != 0) {
+    if (dock.slot.isEntityTag == 1 || slotMode(dock.slot) != 0) {
         flight.dockSteerFlag = false;
         bool done = false;
         if (ship->flightModel == 2) {
@@ -815,29 +815,29 @@ void ShipScript::dockAtSlot() {
         if (!done)
             return;
         ship->docked = false;
-        dock.carrierSlot = dock.dockSlot;
+        dock.carrierSlot = dock.slot;
         sendSlotNotice(false);
         ship->dockState = 1;
         float at[3] = {};
-        if (dock.alignMode && tagPose(slotTag(dock.dockSlot), at, nullptr)) {
+        if (dock.alignMode && tagPose(slotTag(dock.slot), at, nullptr)) {
             for (int i = 0; i < 3; ++i)
-                dock.dockingOffset[i] = own[i] - at[i];
+                dock.offset[i] = own[i] - at[i];
         } else {
-            for (float& v : dock.dockingOffset)
+            for (float& v : dock.offset)
                 v = 0.0f;
             AIRequest request(entity->getHandle(), MSG_DOCKED);
-            sendRequestTo(request, target);
+            sendRequestTo(request, combat.target.handle);
         }
-        dock.dockingPhase = 5;
+        dock.phase = 5;
         return;
     }
     // An attachment point: the ship rides on the partner, hidden.
     ship->docked = true;
     sendSlotNotice(false);
     AIRequest request(entity->getHandle(), MSG_DOCKED);
-    sendRequestTo(request, target);
+    sendRequestTo(request, combat.target.handle);
     ship->dockState = 1;
-    Tag* tag = slotTag(dock.dockSlot);
+    Tag* tag = slotTag(dock.slot);
     ship->setFlightModel(1);
     flightModel = nullptr;
     if (Attached_Detached* held = dynamic_cast<Attached_Detached*>(entity->getPhysicsScript())) {
@@ -846,14 +846,14 @@ void ShipScript::dockAtSlot() {
         held->setLocalOrientation(&identity);
     }
     // The reference goes; the ship stays the point's occupant while it rides there.
-    const int last = dock.dockSlot.requestKind;
-    dock.dockSlot = SlotRef();
-    dock.dockSlot.lastRequestKind = last;
+    const int last = dock.slot.requestKind;
+    dock.slot = SlotRef();
+    dock.slot.lastRequestKind = last;
     entity->setDrawable(false);
     entity->setCollidable(false);
-    if (Entity* clone = resolve(production.cloneHandle)) {
+    if (Entity* clone = resolve(production.clone)) {
         clone->setDrawable(false);
         clone->setCollidable(false);
     }
-    dock.dockingPhase = 5;
+    dock.phase = 5;
 }

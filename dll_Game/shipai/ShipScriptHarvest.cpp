@@ -41,12 +41,12 @@ void ShipScript::harvest(int id) {
         dock.transferDone = false;
         dock.bloodStore = &s.additionalBlood;
         dock.bloodCapacity = &s.bloodCapacity;
-        life.harvestTarget = target;
+        life.harvestTarget = combat.target.handle;
         if (s.additionalBlood < s.bloodCapacity) {
-            dock.dockSlotKind = DockingTag::HARVESTING;
+            dock.slotKind = DockingTag::HARVESTING;
             dock.storing = false;
-            computeRange(HARVEST_BAND, orders.currentOrder, true);
-            dock.dockRequestType = MSG_REQUEST_HARVESTING_PERMISSION;
+            computeRange(HARVEST_BAND, orders.current, true);
+            dock.requestType = MSG_REQUEST_HARVESTING_PERMISSION;
             switchOn(DOCKING, false);
         } else if (!goStore()) {
             endOrder(SUCCESS);
@@ -85,9 +85,9 @@ void ShipScript::harvest(int id) {
         setTarget(life.harvestTarget);
         dock.transferDone = false;
         dock.storing = false;
-        dock.dockRequestType = MSG_REQUEST_HARVESTING_PERMISSION;
-        dock.dockSlotKind = DockingTag::HARVESTING;
-        computeRange(HARVEST_BAND, orders.currentOrder, true);
+        dock.requestType = MSG_REQUEST_HARVESTING_PERMISSION;
+        dock.slotKind = DockingTag::HARVESTING;
+        computeRange(HARVEST_BAND, orders.current, true);
         switchOn(DOCKING, false);
         switchOver(GIVING_BLOOD, PREPARING_BLOOD_TRANSFER);
         return;
@@ -108,19 +108,19 @@ void ShipScript::consume(int id) {
     }
     if (a.starting) {
         a.starting = false;
-        Entity* te = hasValidTarget() ? resolve(target) : nullptr;
+        Entity* te = hasValidTarget() ? resolve(combat.target.handle) : nullptr;
         if (!Ship::of(te)) {
             endOrder(SUCCESS);
             return;
         }
-        life.harvestTarget = target;
+        life.harvestTarget = combat.target.handle;
         dock.transferDone = false;
         dock.storing = false;
         // The blood taken heals the ship.
         dock.bloodStore = &s.hitPoints;
         dock.bloodCapacity = &s.maxHitPoints;
-        computeRange(CONSUME_BAND, orders.currentOrder, true);
-        dock.dockRequestType = MSG_REQUEST_HARVESTING_PERMISSION;
+        computeRange(CONSUME_BAND, orders.current, true);
+        dock.requestType = MSG_REQUEST_HARVESTING_PERMISSION;
         switchOn(DOCKING, false);
         switchOn(PREPARING_BLOOD_TRANSFER, false);
         return;
@@ -130,7 +130,7 @@ void ShipScript::consume(int id) {
         return;
     }
     if (flight.arrived)
-        combat.targetState = 4;
+        combat.target.state = 4;
 }
 
 void ShipScript::store(int id) {
@@ -145,23 +145,23 @@ void ShipScript::store(int id) {
         dock.transferDone = false;
         dock.bloodStore = &s.additionalBlood;
         dock.bloodCapacity = &s.bloodCapacity;
-        dock.dockSlotKind = DockingTag::DOCKING;
+        dock.slotKind = DockingTag::DOCKING;
         dock.storing = true;
-        computeRange(STORE_BAND, orders.currentOrder, true);
-        if (orders.currentOrder) {
-            flight.nearDistance = orders.currentOrder->nearRange;
-            flight.farDistance = orders.currentOrder->farRange;
+        computeRange(STORE_BAND, orders.current, true);
+        if (orders.current) {
+            flight.nearDistance = orders.current->nearRange;
+            flight.farDistance = orders.current->farRange;
         }
-        dock.dockRequestType = MSG_REQUEST_DOCKING_PERMISSION;
+        dock.requestType = MSG_REQUEST_DOCKING_PERMISSION;
         switchOn(DOCKING, false);
         switchOn(PREPARING_BLOOD_TRANSFER, false);
         return;
     }
-    Entity* store = hasValidTarget() ? resolve(target) : nullptr;
+    Entity* store = hasValidTarget() ? resolve(combat.target.handle) : nullptr;
     if (store && store->getPlayer() == entity->getPlayer() && !dock.transferDone) {
         // Docked at the store: the transfer asks for its permission.
         if (s.dockState == 1)
-            combat.targetState = 4;
+            combat.target.state = 4;
         return;
     }
     endOrder(SUCCESS);

@@ -229,8 +229,8 @@ void ShipScript::invade(int id) {
             endOrder(INTERRUPTED);
             return;
         }
-        dock.invadeTarget = target;
-        computeRange(11, orders.currentOrder, true);
+        dock.invadeTarget = combat.target.handle;
+        computeRange(11, orders.current, true);
         switchOn(DOCKING, false);
         switchOn(FIRE_SECONDARY, false);
         releaseWeapons();

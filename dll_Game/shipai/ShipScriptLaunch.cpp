@@ -82,7 +82,7 @@ void ShipScript::giveUpLaunch(Entity* carrier) {
     ship->dockState = 3;
     if (carrier)
         sendSlotNotice(false);
-    releaseSlot(dock.dockSlot);
+    releaseSlot(dock.slot);
     releaseSlot(dock.carrierSlot);
     switchOff(LAUNCHING, true);
     if (ship->flightModel != 0) {
@@ -108,7 +108,7 @@ void ShipScript::launching(int id) {
                 ship->dockedIn = -1;
             }
         }
-        releaseSlot(dock.dockSlot);
+        releaseSlot(dock.slot);
         releaseSlot(dock.carrierSlot);
         dock.pendingRequest = dock.savedRequest;
         actions[FIRE_AT_WILL].blocked = false;
@@ -121,10 +121,10 @@ void ShipScript::launching(int id) {
         Action& fire = actions[FIRE_AT_WILL];
         if (fire.enabled && fire.suspendCount == 0)
             fire.blocked = true;
-        dock.savedTarget = target;
+        dock.savedTarget = combat.target.handle;
         dock.savedRequest = dock.pendingRequest;
-        dock.dockSlot = dock.carrierSlot;
-        setPendingRequest(MSG_REQUEST_LAUNCHING_PERMISSION, dock.dockSlot.partner);
+        dock.slot = dock.carrierSlot;
+        setPendingRequest(MSG_REQUEST_LAUNCHING_PERMISSION, dock.slot.partner);
         dock.launchPhase = 2;
         ship->dockState = 2;
         flight.dockSteerFlag = true;
@@ -134,12 +134,12 @@ void ShipScript::launching(int id) {
             entity->setDrawable(true);
     }
     flight.steerStopped = false;
-    Entity* carrier = resolve(dock.dockSlot.index >= 0 ? dock.dockSlot.partner : target);
+    Entity* carrier = resolve(dock.slot.index >= 0 ? dock.slot.partner : combat.target.handle);
     if (Ship* cs = Ship::of(carrier); cs && dock.launchPhase != 1)
         addOnce(cs->attachedShips, self);
     if (!flight.steeringDisabled)
         flight.nearDistance = flight.farDistance = 0.0f;
-    if ((!carrier || dock.dockSlot.index < 0) && dock.launchPhase != 1) {
+    if ((!carrier || dock.slot.index < 0) && dock.launchPhase != 1) {
         giveUpLaunch(carrier);
         return;
     }
@@ -152,11 +152,11 @@ void ShipScript::launching(int id) {
         if (!sendPendingRequest())
             return;
         float at[3] = {};
-        const bool slotTaken = slotOccupied(dock.dockSlot);
+        const bool slotTaken = slotOccupied(dock.slot);
         if (slotTaken) {
             dock.launchPhase = 0;
         } else {
-            Tag* tag = slotTag(dock.dockSlot);
+            Tag* tag = slotTag(dock.slot);
             if (!tag || !tag->transform(at, nullptr, TickPhysicsObject::NEXT))
                 entity->getPosition(at, TickPhysicsObject::NEXT);
             launchExitPoint(at, carrier, dock.exitPoint);
@@ -165,15 +165,15 @@ void ShipScript::launching(int id) {
         return;
     }
     if (dock.launchPhase == 0) {
-        dock.carrierSlot = dock.dockSlot;
-        Tag* tag = slotTag(dock.dockSlot);
+        dock.carrierSlot = dock.slot;
+        Tag* tag = slotTag(dock.slot);
         float at[3] = {};
         Quaternion turn;
         if (!tag || !tag->transform(at, &turn, TickPhysicsObject::NEXT)) {
-            Entity* t = resolve(target);
-            const Order* o = Order::getOrder(orders.currentOrder->code);
+            Entity* t = resolve(combat.target.handle);
+            const Order* o = Order::getOrder(orders.current->code);
             char handleText[40];
-            std::snprintf(handleText, sizeof handleText, "%s", target.toString());
+            std::snprintf(handleText, sizeof handleText, "%s", combat.target.handle.toString());
             char text[512];
             std::snprintf(
                 text, sizeof text,
@@ -183,7 +183,7 @@ void ShipScript::launching(int id) {
                 o ? o->name : "(none)", ship->publishedOrder.tick, handleText, handleText);
             dataError(3, text);
             AIRequest request(self, MSG_UNDOCKED);
-            sendRequestTo(request, dock.dockSlot.partner);
+            sendRequestTo(request, dock.slot.partner);
             // The recovery: the ship is let go, so it does not retry forever.
             giveUpLaunch(carrier);
             endOrder(SUCCESS);
@@ -213,18 +213,18 @@ void ShipScript::launching(int id) {
         flight.dockSteerFlag = false;
         if (!specialRequest(1))
             return;
-        if (slotLinkedOut(dock.dockSlot)) {
+        if (slotLinkedOut(dock.slot)) {
             leaveSlot(1);
-            dock.carrierSlot = dock.dockSlot;
+            dock.carrierSlot = dock.slot;
             return;
         }
         sendSlotNotice(false);
         AIRequest request(self, MSG_UNDOCKED);
         sendRequestTo(request, carrier->getHandle());
         launchExitPoint(at, carrier, dock.exitPoint);
-        if (slotOccupantIs(dock.dockSlot, self))
-            clearSlotOccupant(dock.dockSlot);
-        releaseSlot(dock.dockSlot);
+        if (slotOccupantIs(dock.slot, self))
+            clearSlotOccupant(dock.slot);
+        releaseSlot(dock.slot);
         releaseSlot(dock.carrierSlot);
         flight.dockSteerFlag = true;
         dock.launchPhase = 1;
@@ -270,7 +270,7 @@ void ShipScript::jumpToGate(int id) {
     if (a.stopping) {
         flight.dockSteerFlag = true;
         flight.steerStopped = true;
-        flight.formationHold = false;
+        flight.formation.hold = false;
         dock.jumpEffectStarted = false;
         updateMaxSpeed();
         if (gate) {
@@ -285,9 +285,9 @@ void ShipScript::jumpToGate(int id) {
         endOrder(SUCCESS);
         return;
     }
-    const int code = orders.currentOrder->code;
+    const int code = orders.current->code;
     if ((code == MOVE_TO_ENTITY_ORDER || code == MOVE_TO_ENTITY_EXCLUSIVE_ORDER) &&
-        !(target == dock.jumpGate)) {
+        !(combat.target.handle == dock.jumpGate)) {
         gate->freeSlots(self);
         endOrder(SUCCESS);
         return;
@@ -299,10 +299,10 @@ void ShipScript::jumpToGate(int id) {
         dock.jumpPhase = 1;
         const float* exit = gate->getExitPoint();
         for (int i = 0; i < 3; ++i)
-            destination[i] = exit[i];
+            flight.destination[i] = exit[i];
         switchOn(MOVE_TO, false);
         dock.jumpEffectStarted = false;
-        flight.formationHold = false;
+        flight.formation.hold = false;
         return;
     }
     const float* exit = gate->getExitPoint();
@@ -312,7 +312,7 @@ void ShipScript::jumpToGate(int id) {
     switch (dock.jumpPhase) {
     case 1:
         for (int i = 0; i < 3; ++i)
-            destination[i] = exit[i];
+            flight.destination[i] = exit[i];
         if (gate->isShipNear(entity)) {
             dock.jumpPhase = 2;
             setComputerPlayerShip(true);
@@ -335,7 +335,7 @@ void ShipScript::jumpToGate(int id) {
         else if (!actions[MOVE_TO].active)
             switchOn(MOVE_TO, false);
         for (int i = 0; i < 3; ++i)
-            destination[i] = exit[i];
+            flight.destination[i] = exit[i];
         if (flight.arrived && gate->isSlotFree(1)) {
             dock.jumpPhase = 4;
             gate->occupySlot(1, self);
@@ -344,7 +344,7 @@ void ShipScript::jumpToGate(int id) {
         break;
     case 4: {
         PhysicsScript* model = flightModel ? flightModel : entity->getPhysicsScript();
-        if (!flight.formationHold) {
+        if (!flight.formation.hold) {
             MVector3 heading;
             if (model)
                 model->getHeading(&heading);
@@ -370,9 +370,9 @@ void ShipScript::jumpToGate(int id) {
             }
             flight.dockSteerFlag = true;
             flight.steerStopped = false;
-            flight.formationHold = true;
+            flight.formation.hold = true;
             for (int i = 0; i < 3; ++i)
-                destination[i] = gateAt[i];
+                flight.destination[i] = gateAt[i];
             setSpeedLimit(100.0f);
             if (actions[HALTING].active)
                 switchOver(HALTING, MOVE_TO);
@@ -380,7 +380,7 @@ void ShipScript::jumpToGate(int id) {
                 switchOn(MOVE_TO, false);
         }
         for (int i = 0; i < 3; ++i)
-            destination[i] = gateAt[i];
+            flight.destination[i] = gateAt[i];
         const float d = gap3(own, gateAt);
         const bool nearerThanSteering = ship->steeringPointValid && d < gap3(own, ship->steeringPoint);
         // The gate faces its exit point: behind its plane is the far side.
@@ -442,7 +442,7 @@ void ShipScript::jumpFromGate(int id) {
     const Handle self = entity->getHandle();
     if (a.stopping) {
         flight.steerStopped = true;
-        flight.formationHold = false;
+        flight.formation.hold = false;
         entity->setDrawable(true);
         entity->setCollidable(true);
         updateMaxSpeed();
@@ -494,12 +494,12 @@ void ShipScript::jumpFromGate(int id) {
     if (!dock.jumpEffectStarted) {
         const float* exit = gate->getExitPoint();
         for (int i = 0; i < 3; ++i)
-            destination[i] = exit[i];
+            flight.destination[i] = exit[i];
         switchOn(MOVE_TO, false);
         gate->startEffect(JumpGate::EFF_JUMP_FROM, &self, -1, nullptr);
         setSpeedLimit(50.0f);
         dock.jumpEffectStarted = true;
-        flight.formationHold = true;
+        flight.formation.hold = true;
     }
     entity->getPosition(own, TickPhysicsObject::NEXT);
     const float d = gap3(own, gateAt);
@@ -511,10 +511,10 @@ void ShipScript::jumpFromGate(int id) {
     if (d > 250.0f || (flight.arrived && actions[MOVE_TO].active && !actions[MOVE_TO].starting)) {
         gate->addPassedShip(self);
         flight.steerStopped = true;
-        flight.formationHold = false;
+        flight.formation.hold = false;
         // On to the order's own point.
         for (int i = 0; i < 3; ++i)
-            destination[i] = orders.currentOrder->floatArg(2 + i);
+            flight.destination[i] = orders.current->floatArg(2 + i);
         switchOver(JUMP_FROM_GATE, MOVING);
     }
 }

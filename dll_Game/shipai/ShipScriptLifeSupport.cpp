@@ -203,10 +203,10 @@ void ShipScript::deathSequence() {
     releaseWeapons();
     const bool wasHealing = actions[HEAL].active;
     // A harvester dying at its slot drifts off along the slot's axis.
-    if (pushedOff && resolve(dock.dockSlot.partner) && dock.dockSlot.bound() && flightModel) {
+    if (pushedOff && resolve(dock.slot.partner) && dock.slot.bound() && flightModel) {
         float at[3] = {};
         Quaternion turn;
-        if (Tag* tag = slotTag(dock.dockSlot))
+        if (Tag* tag = slotTag(dock.slot))
             tag->transform(at, &turn, 1);
         float forward[3] = {0.0f, 0.0f, 1.0f};
         turn.rotateVector(forward);
@@ -220,12 +220,12 @@ void ShipScript::deathSequence() {
         undoGeneTransfers();
     if (s.cloning)
         endCloning(false);
-    if (production.productionEffectStarted) {
+    if (production.effectStarted) {
         s.stopTagEffects(9);
-        production.productionEffectStarted = false;
+        production.effectStarted = false;
     }
-    const std::vector<ProductionEntry> line = production.productionQueue;
-    production.productionQueue.clear();
+    const std::vector<ProductionEntry> line = production.queue;
+    production.queue.clear();
     for (const ProductionEntry& e : line)
         cancelProduction(e);
     s.producing = false;
@@ -283,7 +283,7 @@ void ShipScript::deathSequence() {
     }
     addStat(entity->getPlayer(), Player::MSTAT_DEATHS, 1);
     addStat(entity->getPlayer(), Player::MSTAT_FIELDS(12), genesLost);
-    raise(EVENT_SHIP_DIED, {entity->getHandle(), cargoHandle});
+    raise(EVENT_SHIP_DIED, {entity->getHandle(), life.cargo});
 }
 
 // Genes on their way stay with the dying ship; their ghosts go.

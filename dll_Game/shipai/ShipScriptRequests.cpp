@@ -160,7 +160,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
     const bool labHarvest = cat == Ship::LABORATORY && (s->upgradeFlags & Ship::UPGRADE_LAB_HARVEST);
     const bool labAny = cat == Ship::LABORATORY && s->upgradeFlags > 0;
     auto leaveTargetsAttached = [&]() {
-        if (Ship* t = Ship::of(resolve(target)))
+        if (Ship* t = Ship::of(resolve(combat.target.handle)))
             t->attachedShips.remove(entity->getHandle(), true);
     };
     switch (request->code) {
@@ -315,14 +315,14 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
             }
         }
         finishOrder(INTERRUPTED, true);
-        orders.currentOrder->code = -1;
+        orders.current->code = -1;
         if (!flightModel) {
             s->setFlightModel(0);
             flightModel = entity->getPhysicsScript();
         }
         if (s->disableCount == 0) {
             activateSubsystems();
-            orders.orderMode = 0;
+            orders.mode = 0;
             executeOrder(1);
         }
         return true;
@@ -481,7 +481,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
         s->setDamagedLook(false);
         s->morphEnabled = true;
         s->mayClone = true;
-        orders.orderMode = 0;
+        orders.mode = 0;
         s->invadable = definitionInvadable(*s);
         executeOrder(1);
         return true;
@@ -506,7 +506,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
         activateSubsystems();
         s->playGarageAnimation(ShipLooks::HARVEST, false);
         s->playGarageAnimation(ShipLooks::INVADE, false);
-        if (orders.currentOrder->code != GO_TO_GARAGE_ORDER && hasValidTarget() && !validateTarget()) {
+        if (orders.current->code != GO_TO_GARAGE_ORDER && hasValidTarget() && !validateTarget()) {
             setTarget(Handle::dummy());
             finishOrder(SUCCESS, true);
             return true;
@@ -520,7 +520,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
         releaseWeapons();
         stopActions(0);
         switchOn(BERSERK, true);
-        orders.orderMode = 1;
+        orders.mode = 1;
         leaveTargetsAttached();
         return true;
     case MSG_STOP_BERSERK:
@@ -528,32 +528,32 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
             return true;
         actions[BERSERK].sticky = false;
         finishOrder(INTERRUPTED, true);
-        orders.orderMode = 0;
+        orders.mode = 0;
         stopActions(0);
         finishOrder(SUCCESS, true);
         releaseWeapons();
         return true;
     case MSG_STOP_INVASION:
-        if (orders.currentOrder->code == INVADE_ORDER && !dock.invadeTarget.isDummy() &&
+        if (orders.current->code == INVADE_ORDER && !dock.invadeTarget.isDummy() &&
             asker == dock.invadeTarget) {
             finishOrder(SUCCESS, true);
             executeOrder(1);
         }
         return true;
     case MSG_RELOCATE: {
-        if (dead || orders.orderMode == 1)
+        if (dead || orders.mode == 1)
             return true;
-        const OrderEntry copy = *orders.currentOrder;
-        OrderEntry* const from = orders.currentOrder;
-        const bool wasFront = from == orders.orderQueue.front();
+        const OrderEntry copy = *orders.current;
+        OrderEntry* const from = orders.current;
+        const bool wasFront = from == orders.queue.front();
         finishOrder(INTERRUPTED, false);
-        if (from == &orders.instantOrder) {
-            orders.instantOrder = copy;
+        if (from == &orders.instant) {
+            orders.instant = copy;
             executeOrder(2);
-        } else if (from == &orders.heldOrder) {
-            orders.heldOrder = copy;
-        } else if (from == &orders.spareOrder) {
-            orders.spareOrder = copy;
+        } else if (from == &orders.held) {
+            orders.held = copy;
+        } else if (from == &orders.spare) {
+            orders.spare = copy;
         } else if (wasFront && front().code == -1) {
             front() = copy;
             executeOrder(1);

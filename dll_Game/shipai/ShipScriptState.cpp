@@ -163,14 +163,14 @@ enum { STATE_WORDS = 23 };
 } // namespace
 
 template <class Words> void ShipScript::stateLine(Words& w) {
-    w(pauseCount), w(orders.stanceAction), w(orders.orderMode), w(orders.idleCount), w(started),
+    w(orders.pauseCount), w(orders.stance), w(orders.mode), w(orders.idleCount), w(started),
         w(orders.pendingAction);
-    w(flight.slowMove), w(flight.slowMoveSpeed), w(production.cloneTagIndex), w(combat.targetTypeBits),
-        w(combat.targetState);
-    w(flight.nearDistance), w(flight.farDistance), w(flight.targetDistance), w(selfTarget), w(healing),
-        w(holdArrived);
-    w(carveMode), w(dock.dockRequestType), w(dock.dockSlotKind), w(dock.launchFlag), w(flight.onTrajectory),
-        w(combat.guardRange);
+    w(flight.slowMove), w(flight.slowMoveSpeed), w(production.cloneTag), w(combat.target.typeBits),
+        w(combat.target.state);
+    w(flight.nearDistance), w(flight.farDistance), w(flight.targetDistance), w(combat.selfTarget),
+        w(life.healing), w(flight.holdArrived);
+    w(production.carveMode), w(dock.requestType), w(dock.slotKind), w(dock.launchFlag),
+        w(flight.onTrajectory), w(combat.guard.range);
 }
 
 bool ShipScript::save(File* file) {
@@ -183,12 +183,12 @@ bool ShipScript::save(File* file) {
         putInts(s, {w});
     file->putLine(s.c_str());
     s = "\t\thandles";
-    for (const Handle* h : {&combat.guardTarget, &production.cloneHandle, &target, &dock.jumpGate,
-                            &selfHandle, &cargoHandle, &invasionPartner})
+    for (const Handle* h : {&combat.guard.target, &production.clone, &combat.target.handle, &dock.jumpGate,
+                            &selfHandle, &life.cargo, &life.invasionPartner})
         putHandle(s, *h);
     file->putLine(s.c_str());
     s = "\t\tpoints";
-    for (const float* p : {flight.lastSteerPoint, destination, combat.guardPoint, combat.guardOffset,
+    for (const float* p : {flight.lastSteerPoint, flight.destination, combat.guard.point, combat.guard.offset,
                            flight.ownPosition, flight.ownVelocity, production.upgradePrices})
         putPoint(s, p);
     file->putLine(s.c_str());
@@ -213,15 +213,15 @@ bool ShipScript::save(File* file) {
         s += hex(e.args, sizeof e.args);
         file->putLine(s.c_str());
     };
-    putEntry(INSTANT, orders.instantOrder);
-    putEntry(SPARE, orders.spareOrder);
-    putEntry(HELD, orders.heldOrder);
-    for (const OrderEntry* e : orders.orderQueue)
+    putEntry(INSTANT, orders.instant);
+    putEntry(SPARE, orders.spare);
+    putEntry(HELD, orders.held);
+    for (const OrderEntry* e : orders.queue)
         putEntry(QUEUED, *e);
     s = "\t\tcurrent";
-    putInts(s, {orders.currentOrder == &orders.instantOrder ? INSTANT
-                : orders.currentOrder == &orders.heldOrder  ? HELD
-                                                            : QUEUED});
+    putInts(s, {orders.current == &orders.instant ? INSTANT
+                : orders.current == &orders.held  ? HELD
+                                                  : QUEUED});
     file->putLine(s.c_str());
     if (Ship* sh = ship) {
         s = "\t\tship";
@@ -256,7 +256,7 @@ bool ShipScript::save(File* file) {
 void ShipScript::saveLife(File* file) const {
     std::string s = "\t\tlife";
     putInts(s,
-            {production.productionEffectStarted, production.scaledGrowth, production.birthValue,
+            {production.effectStarted, production.scaledGrowth, production.birthValue,
              production.birthHitPoints, life.lastHealScan, life.healEffect, life.invadeStarted,
              FloatBits::signedOf(life.invadeTimer), life.invadeSoundOn, FloatBits::signedOf(life.decayTimer),
              life.consumerCount, FloatBits::signedOf(life.zombieTimer), life.zombieAwake, life.deadSerial});
@@ -266,7 +266,7 @@ void ShipScript::saveLife(File* file) const {
          {&production.birthSound, &life.harvestTarget, &life.carvedSolid, &life.consumerHandle})
         putHandle(s, *h);
     file->putLine(s.c_str());
-    for (const ProductionEntry& e : production.productionQueue) {
+    for (const ProductionEntry& e : production.queue) {
         s = "\t\tproduction";
         putInts(s, {e.slot});
         putHandle(s, e.unit);
@@ -334,7 +334,7 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
     l.tokens = tokens;
     std::vector<int32_t> v;
     if (key == "life" && l.numbers(14, v)) {
-        production.productionEffectStarted = v[0] != 0;
+        production.effectStarted = v[0] != 0;
         production.scaledGrowth = v[1] != 0;
         production.birthValue = v[2];
         production.birthHitPoints = v[3];
@@ -357,12 +357,12 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
         return true;
     }
     if (key == "production" && l.numbers(4, v)) {
-        if (production.productionQueue.size() < MAX_PRODUCTION) {
+        if (production.queue.size() < MAX_PRODUCTION) {
             ProductionEntry e;
             e.slot = v[0] < -1 ? -1 : v[0];
             e.unit = handleOf(v[1], v[2]);
             e.price = FloatBits::toFloat(v[3]);
-            production.productionQueue.push_back(e);
+            production.queue.push_back(e);
         }
         return true;
     }
@@ -395,12 +395,12 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
 // The target, the band, the timers and the guard's phase.
 void ShipScript::saveCombat(std::string& s, File* file) const {
     s = "\t\ttargeting";
-    putInts(s, {FloatBits::signedOf(combat.targetClearance),
-                combat.targetOwner,
-                combat.targetAttitude,
-                combat.targetWasDead,
-                combat.targetKind,
-                combat.lastValidationTick,
+    putInts(s, {FloatBits::signedOf(combat.target.clearance),
+                combat.target.owner,
+                combat.target.attitude,
+                combat.target.wasDead,
+                combat.target.kind,
+                combat.target.lastValidationTick,
                 combat.rangeMode,
                 FloatBits::signedOf(combat.specialRange),
                 FloatBits::signedOf(combat.weaponRangeFactor),
@@ -412,12 +412,12 @@ void ShipScript::saveCombat(std::string& s, File* file) const {
                 combat.slotAimMode,
                 combat.weaponsEngaged,
                 flight.engineLevel,
-                FloatBits::signedOf(flight.formationSpeed),
-                flight.formationSpeedSet,
-                flight.formationLine,
-                flight.formationPathActive,
-                flight.formationOnLine,
-                flight.formationHold,
+                FloatBits::signedOf(flight.formation.speed),
+                flight.formation.speedSet,
+                flight.formation.line,
+                flight.formation.pathActive,
+                flight.formation.onLine,
+                flight.formation.hold,
                 flight.dockSteerFlag});
     file->putLine(s.c_str());
     s = "\t\tcombat";
@@ -425,16 +425,16 @@ void ShipScript::saveCombat(std::string& s, File* file) const {
                 FloatBits::signedOf(combat.attackMoveTimer),
                 FloatBits::signedOf(combat.fireAtWillTimer),
                 FloatBits::signedOf(combat.holdTimer),
-                FloatBits::signedOf(combat.guardRadius),
-                combat.guardPhase,
-                FloatBits::signedOf(combat.guardTimer),
-                FloatBits::signedOf(combat.guardArrive),
-                FloatBits::signedOf(combat.guardLeash),
-                combat.guardEngaged,
-                combat.guardOwner,
-                combat.guardAttitude,
-                combat.guardTypeBits,
-                combat.guardWasDead,
+                FloatBits::signedOf(combat.guard.radius),
+                combat.guard.phase,
+                FloatBits::signedOf(combat.guard.timer),
+                FloatBits::signedOf(combat.guard.arrive),
+                FloatBits::signedOf(combat.guard.leash),
+                combat.guard.engaged,
+                combat.guard.owner,
+                combat.guard.attitude,
+                combat.guard.typeBits,
+                combat.guard.wasDead,
                 FloatBits::signedOf(combat.secondaryTimer),
                 combat.specialSlot,
                 combat.specialFired,
@@ -447,8 +447,8 @@ void ShipScript::saveCombat(std::string& s, File* file) const {
         putHandle(s, *h);
     file->putLine(s.c_str());
     s = "\t\tcombatPoints";
-    for (const float* p : {flight.formationPoint, flight.formationAnchor, flight.formationRefA,
-                           flight.formationRefB, combat.attackStart})
+    for (const float* p : {flight.formation.point, flight.formation.anchor, flight.formation.refA,
+                           flight.formation.refB, combat.attackStart})
         putPoint(s, p);
     file->putLine(s.c_str());
 }
@@ -459,12 +459,12 @@ bool ShipScript::readCombatLine(const std::string& key, const std::vector<std::s
     l.tokens = tokens;
     std::vector<int32_t> v;
     if (key == "targeting" && l.numbers(24, v)) {
-        combat.targetClearance = FloatBits::toFloat(v[0]);
-        combat.targetOwner = v[1];
-        combat.targetAttitude = v[2];
-        combat.targetWasDead = v[3];
-        combat.targetKind = v[4];
-        combat.lastValidationTick = v[5];
+        combat.target.clearance = FloatBits::toFloat(v[0]);
+        combat.target.owner = v[1];
+        combat.target.attitude = v[2];
+        combat.target.wasDead = v[3];
+        combat.target.kind = v[4];
+        combat.target.lastValidationTick = v[5];
         combat.rangeMode = v[6];
         combat.specialRange = FloatBits::toFloat(v[7]);
         combat.weaponRangeFactor = FloatBits::toFloat(v[8]);
@@ -476,12 +476,12 @@ bool ShipScript::readCombatLine(const std::string& key, const std::vector<std::s
         combat.slotAimMode = v[14];
         combat.weaponsEngaged = v[15] != 0;
         flight.engineLevel = v[16];
-        flight.formationSpeed = FloatBits::toFloat(v[17]);
-        flight.formationSpeedSet = v[18] != 0;
-        flight.formationLine = v[19] != 0;
-        flight.formationPathActive = v[20] != 0;
-        flight.formationOnLine = v[21] != 0;
-        flight.formationHold = v[22] != 0;
+        flight.formation.speed = FloatBits::toFloat(v[17]);
+        flight.formation.speedSet = v[18] != 0;
+        flight.formation.line = v[19] != 0;
+        flight.formation.pathActive = v[20] != 0;
+        flight.formation.onLine = v[21] != 0;
+        flight.formation.hold = v[22] != 0;
         flight.dockSteerFlag = v[23] != 0;
         return true;
     }
@@ -490,16 +490,16 @@ bool ShipScript::readCombatLine(const std::string& key, const std::vector<std::s
         combat.attackMoveTimer = FloatBits::toFloat(v[1]);
         combat.fireAtWillTimer = FloatBits::toFloat(v[2]);
         combat.holdTimer = FloatBits::toFloat(v[3]);
-        combat.guardRadius = FloatBits::toFloat(v[4]);
-        combat.guardPhase = v[5];
-        combat.guardTimer = FloatBits::toFloat(v[6]);
-        combat.guardArrive = FloatBits::toFloat(v[7]);
-        combat.guardLeash = FloatBits::toFloat(v[8]);
-        combat.guardEngaged = v[9] != 0;
-        combat.guardOwner = v[10];
-        combat.guardAttitude = v[11];
-        combat.guardTypeBits = v[12];
-        combat.guardWasDead = v[13] != 0;
+        combat.guard.radius = FloatBits::toFloat(v[4]);
+        combat.guard.phase = v[5];
+        combat.guard.timer = FloatBits::toFloat(v[6]);
+        combat.guard.arrive = FloatBits::toFloat(v[7]);
+        combat.guard.leash = FloatBits::toFloat(v[8]);
+        combat.guard.engaged = v[9] != 0;
+        combat.guard.owner = v[10];
+        combat.guard.attitude = v[11];
+        combat.guard.typeBits = v[12];
+        combat.guard.wasDead = v[13] != 0;
         combat.secondaryTimer = FloatBits::toFloat(v[14]);
         combat.specialSlot = v[15];
         combat.specialFired = v[16] != 0;
@@ -515,8 +515,8 @@ bool ShipScript::readCombatLine(const std::string& key, const std::vector<std::s
         return true;
     }
     if (key == "combatPoints" && l.numbers(15, v)) {
-        float* ps[] = {flight.formationPoint, flight.formationAnchor, flight.formationRefA,
-                       flight.formationRefB, combat.attackStart};
+        float* ps[] = {flight.formation.point, flight.formation.anchor, flight.formation.refA,
+                       flight.formation.refB, combat.attackStart};
         for (int i = 0; i < 5; ++i)
             point(v, std::size_t(3 * i), ps[i]);
         return true;
@@ -541,17 +541,16 @@ void ShipScript::readState(File* file) {
             any = true;
             StateWords in(v);
             stateLine(in);
-            if (orders.stanceAction < -1 || orders.stanceAction >= NUM_ACTIONS)
-                orders.stanceAction = HOLD_POSITION;
+            if (orders.stance < -1 || orders.stance >= NUM_ACTIONS)
+                orders.stance = HOLD_POSITION;
         } else if (l.key == "handles" && l.numbers(14, v)) {
-            Handle* hs[] = {
-                &combat.guardTarget, &production.cloneHandle, &target, &dock.jumpGate, &selfHandle,
-                &cargoHandle,        &invasionPartner};
+            Handle* hs[] = {&combat.guard.target, &production.clone, &combat.target.handle, &dock.jumpGate,
+                            &selfHandle,          &life.cargo,       &life.invasionPartner};
             for (int i = 0; i < 7; ++i)
                 *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
         } else if (l.key == "points" && l.numbers(21, v)) {
-            float* ps[] = {flight.lastSteerPoint,   destination,        combat.guardPoint,
-                           combat.guardOffset,      flight.ownPosition, flight.ownVelocity,
+            float* ps[] = {flight.lastSteerPoint,   flight.destination, combat.guard.point,
+                           combat.guard.offset,     flight.ownPosition, flight.ownVelocity,
                            production.upgradePrices};
             for (int i = 0; i < 7; ++i)
                 point(v, std::size_t(3 * i), ps[i]);
@@ -581,11 +580,11 @@ void ShipScript::readState(File* file) {
             e.farRange = FloatBits::toFloat(v[7]);
             e.reserved = v[8];
             if (v[0] == INSTANT)
-                orders.instantOrder = e;
+                orders.instant = e;
             else if (v[0] == SPARE)
-                orders.spareOrder = e;
+                orders.spare = e;
             else if (v[0] == HELD)
-                orders.heldOrder = e;
+                orders.held = e;
             else if (queue.size() < MAX_QUEUE)
                 queue.push_back(new OrderEntry(e));
         } else if (l.key == "current" && l.numbers(1, v) && v[0] >= INSTANT && v[0] <= QUEUED) {
@@ -618,10 +617,10 @@ void ShipScript::readState(File* file) {
     restored = started;
     if (queue.empty())
         queue.push_back(new OrderEntry());
-    orders.orderQueue = queue;
-    orders.currentOrder = current == INSTANT ? &orders.instantOrder
-                          : current == HELD  ? &orders.heldOrder
-                                             : orders.orderQueue.front();
+    orders.queue = queue;
+    orders.current = current == INSTANT ? &orders.instant
+                     : current == HELD  ? &orders.held
+                                        : orders.queue.front();
 }
 
 void ShipScript::restoreShipState() {
@@ -749,7 +748,7 @@ void putGroup(std::string& s, const Group& g) {
 
 void ShipScript::saveDocking(File* file) const {
     std::string s = "\t\tslots";
-    putSlot(s, dock.dockSlot);
+    putSlot(s, dock.slot);
     putSlot(s, dock.carrierSlot);
     file->putLine(s.c_str());
     s = "\t\trequests";
@@ -761,9 +760,9 @@ void ShipScript::saveDocking(File* file) const {
                 dock.garageVisitorCounts[1]});
     file->putLine(s.c_str());
     s = "\t\tdocking";
-    putInts(s, {dock.dockingPhase,
+    putInts(s, {dock.phase,
                 dock.alignMode,
-                dock.dockTurning,
+                dock.turning,
                 dock.launchPhase,
                 dock.launchTagOffset,
                 dock.noExitFlight,
@@ -781,11 +780,11 @@ void ShipScript::saveDocking(File* file) const {
                 dock.bayAnimation.closing,
                 dock.bayAnimation.started,
                 dock.bayAnimationEnabled});
-    for (const float* p : {dock.alignOffset, dock.slotDirection, dock.dockingOffset, dock.exitPoint})
+    for (const float* p : {dock.alignOffset, dock.slotDirection, dock.offset, dock.exitPoint})
         putPoint(s, p);
     file->putLine(s.c_str());
     s = "\t\tspecialRequest";
-    SpecialRequestBlock::eachWord(dock.specialRequestBlock, [&](int32_t w) { putInts(s, {w}); });
+    SpecialRequestBlock::eachWord(dock.specialRequest, [&](int32_t w) { putInts(s, {w}); });
     file->putLine(s.c_str());
     for (const GarageVisitor& g : dock.garageVisitors) {
         s = "\t\tvisitor";
@@ -812,7 +811,7 @@ bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::
     l.tokens = tokens;
     std::vector<int32_t> v;
     if (key == "slots" && l.numbers(14, v)) {
-        SlotRef* refs[] = {&dock.dockSlot, &dock.carrierSlot};
+        SlotRef* refs[] = {&dock.slot, &dock.carrierSlot};
         for (int i = 0; i < 2; ++i) {
             const std::size_t at = std::size_t(7 * i);
             SlotRef& r = *refs[i];
@@ -841,9 +840,9 @@ bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::
         return true;
     }
     if (key == "docking" && l.numbers(32, v)) {
-        dock.dockingPhase = v[0];
+        dock.phase = v[0];
         dock.alignMode = v[1] != 0;
-        dock.dockTurning = v[2] != 0;
+        dock.turning = v[2] != 0;
         dock.launchPhase = v[3];
         dock.launchTagOffset = v[4] != 0;
         dock.noExitFlight = v[5] != 0;
@@ -861,14 +860,14 @@ bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::
         dock.bayAnimation.closing = v[17] != 0;
         dock.bayAnimation.started = v[18] != 0;
         dock.bayAnimationEnabled = v[19] != 0;
-        float* ps[] = {dock.alignOffset, dock.slotDirection, dock.dockingOffset, dock.exitPoint};
+        float* ps[] = {dock.alignOffset, dock.slotDirection, dock.offset, dock.exitPoint};
         for (int i = 0; i < 4; ++i)
             point(v, std::size_t(20 + 3 * i), ps[i]);
         return true;
     }
     if (key == "specialRequest" && l.numbers(SpecialRequestBlock::WORDS, v)) {
         std::size_t at = 0;
-        SpecialRequestBlock::eachWord(dock.specialRequestBlock, [&](int32_t& w) { w = v[at++]; });
+        SpecialRequestBlock::eachWord(dock.specialRequest, [&](int32_t& w) { w = v[at++]; });
         return true;
     }
     if (key == "visitor" && l.numbers(5, v)) {
@@ -911,7 +910,7 @@ bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::
 void ShipScript::restoreShipLinks() {
     // The slot references are bound again: an index that the partner's
     // tables do not hold leaves the reference unbound.
-    for (SlotRef* r : {&dock.dockSlot, &dock.carrierSlot})
+    for (SlotRef* r : {&dock.slot, &dock.carrierSlot})
         if (r->bound() && !slotRecord(*r) && !tagRecord(*r) && World::current() &&
             World::current()->getEntity(r->partner))
             r->index = r->isEntityTag = -1;
@@ -944,6 +943,13 @@ void ShipScript::restoreShipLinks() {
 }
 
 void ShipScript::exactStateFields(StateFields& v, Entity& e) {
-    if (ShipScript* s = of(&e))
-        s->flight.reservation.fields(v, &e);
+    ShipScript* s = of(&e);
+    if (!s)
+        return;
+    s->flight.reservation.fields(v, &e);
+    // The hostile ships the last scans found: the secondary weapons fire
+    // at them until the next scan, a second later.
+    enum { MOST = 1 << 20 };
+    groupFields(v, "nearby", s->combat.nearby, MOST);
+    groupFields(v, "berserkGroup", s->combat.berserkGroup, MOST);
 }

@@ -267,7 +267,7 @@ void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
     const float otherSpeed = flat(otherV).Length();
     if (otherSpeed > 1.0f) {
         ShipScript* other = behaviourOf(owner);
-        if (!(other && other->flight.braking)) {
+        if (!(other && other->braking())) {
             MVector3 otherAt;
             owner->getPosition(otherAt.Ptr(), TickPhysicsObject::NEXT);
             // Too far to reach the box within two seconds, and too far for
@@ -415,8 +415,8 @@ MVector3 ringDirection(int degrees) {
 
 // The first free spot on the ring round the goal, nearest the side the
 // ship comes from.
-MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVector3& towardGoal, float ring,
-                    bool blocked) {
+MVector3 searchSpot(Reservation& reservation, Entity* self, const MVector3& goal, const MVector3& towardGoal,
+                    float ring, bool blocked) {
     MOcTree* tree = collisionTree();
     static MSphere* arrival = MOcTree::NewScratch<MSphere>(0.1f);
     const float own = self->getAvoidanceRadius();
@@ -434,7 +434,7 @@ MVector3 searchSpot(ShipScript& s, Entity* self, const MVector3& goal, const MVe
     });
     const MVector3 z(0.0f, 0.0f, 1.0f), fromGoal = -towardGoal;
     const int base = IntConvert::toInt(ShipScript::signedYawAngle(z.Ptr(), fromGoal.Ptr()) / DEG) / 5 * 5;
-    const MCollisionSkin* mine = s.flight.reservation.skin(self);
+    const MCollisionSkin* mine = reservation.skin(self);
     int offset = 0, step = 0;
     // Bounded: a crowd that fills every ring up to this gives the last one.
     for (int tries = 0; tries < 4000; ++tries) {
@@ -751,7 +751,7 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
         if ((newPoint && !reserved && !flight.inRange) || blocked) {
             vectorCopyOrZero(flight.lastSteerPoint, th.Ptr());
             const float ring = distH < flight.nearDistance - 2.0f ? flight.nearDistance : r;
-            aim = searchSpot(*this, entity, th, d, ring, blocked);
+            aim = searchSpot(flight.reservation, entity, th, d, ring, blocked);
             flight.reservation.moveTo(entity, aim.Ptr());
         } else {
             flight.reservation.position(aim.Ptr());

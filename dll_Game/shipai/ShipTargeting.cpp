@@ -141,52 +141,53 @@ float ShipScript::clearance(Entity* a, Entity* b) {
 }
 
 void ShipScript::setTarget(const Handle& h) {
-    target = h;
+    combat.target.handle = h;
     Entity* t = resolve(h);
-    combat.targetTag = nullptr;
+    combat.target.tag = nullptr;
     if (!t) {
-        target.setDummy();
-        combat.targetWasDead = -1;
-        combat.targetState = -1;
-        combat.targetTypeBits = -1;
+        combat.target.handle.setDummy();
+        combat.target.wasDead = -1;
+        combat.target.state = -1;
+        combat.target.typeBits = -1;
         return;
     }
-    target = t->getHandle();
-    combat.targetClearance = clearance(entity, t);
-    combat.targetTypeBits = int32_t(t->getType());
-    combat.targetOwner = t->getPlayer();
+    combat.target.handle = t->getHandle();
+    combat.target.clearance = clearance(entity, t);
+    combat.target.typeBits = int32_t(t->getType());
+    combat.target.owner = t->getPlayer();
     GameState* match = GameState::current();
-    combat.targetAttitude = match ? int32_t(match->attitude(entity->getPlayer(), t)) : 0;
-    combat.targetKind = -1;
+    combat.target.attitude = match ? int32_t(match->attitude(entity->getPlayer(), t)) : 0;
+    combat.target.kind = -1;
     if (Ship* ts = (t->getType() & SHIP_TYPE) ? Ship::of(t) : nullptr) {
-        combat.targetWasDead = ts->isDead ? 1 : 0;
-        combat.targetKind = ts->beingInvaded ? 7 : 6;
+        combat.target.wasDead = ts->isDead ? 1 : 0;
+        combat.target.kind = ts->beingInvaded ? 7 : 6;
         if (t != entity)
-            combat.targetTag = askAimTag(entity, t);
+            combat.target.tag = askAimTag(entity, t);
     } else {
-        combat.targetWasDead = 0;
+        combat.target.wasDead = 0;
     }
-    combat.targetState = 2;
+    combat.target.state = 2;
     flight.targetDistance = t == entity ? 0.0f : entity->distanceTo(t);
 }
 
 bool ShipScript::validateTarget() {
-    Entity* t = resolve(target);
+    Entity* t = resolve(combat.target.handle);
     bool valid = false;
     if (t) {
-        combat.targetTag = nullptr;
+        combat.target.tag = nullptr;
         bool lost = false;
         Ship* ts = (t->getType() & SHIP_TYPE) ? Ship::of(t) : nullptr;
         if (ts) {
             GameState* match = GameState::current();
-            const int attitude = match ? int(match->attitude(entity->getPlayer(), t)) : combat.targetAttitude;
+            const int attitude =
+                match ? int(match->attitude(entity->getPlayer(), t)) : combat.target.attitude;
             const bool spent = shipSpent(ts);
-            if ((ts->isDead || spent) && combat.targetWasDead == 0)
+            if ((ts->isDead || spent) && combat.target.wasDead == 0)
                 lost = true;
-            else if (attitude > combat.targetAttitude)
+            else if (attitude > combat.target.attitude)
                 lost = true;
-            else if (ts->beingInvaded && combat.targetKind == 6 &&
-                     (!orders.currentOrder || orders.currentOrder->code != INVADE_ORDER))
+            else if (ts->beingInvaded && combat.target.kind == 6 &&
+                     (!orders.current || orders.current->code != INVADE_ORDER))
                 lost = true;
             if (spent)
                 lost = true;
@@ -195,43 +196,43 @@ bool ShipScript::validateTarget() {
             !(ts && ts->lifeState == Ship::BEING_CREATED))
             lost = true;
         if (lost) {
-            if (ship && ship->rememberedEnemy == target)
+            if (ship && ship->rememberedEnemy == combat.target.handle)
                 ship->rememberedEnemy.setDummy();
-            target.setDummy();
-            combat.targetTypeBits = -1;
-            combat.targetState = 3;
+            combat.target.handle.setDummy();
+            combat.target.typeBits = -1;
+            combat.target.state = 3;
         } else {
             valid = true;
             if (ts && t != entity)
-                combat.targetTag = askAimTag(entity, t);
+                combat.target.tag = askAimTag(entity, t);
         }
     } else {
         // A target that vanished is lost; none at all is no target.
-        combat.targetState = target.isDummy() ? -1 : 3;
-        if (ship && !target.isDummy() && ship->rememberedEnemy == target)
+        combat.target.state = combat.target.handle.isDummy() ? -1 : 3;
+        if (ship && !combat.target.handle.isDummy() && ship->rememberedEnemy == combat.target.handle)
             ship->rememberedEnemy.setDummy();
-        target.setDummy();
-        combat.targetTag = nullptr;
-        combat.targetTypeBits = -1;
+        combat.target.handle.setDummy();
+        combat.target.tag = nullptr;
+        combat.target.typeBits = -1;
     }
     if (ship) {
         Ship* ts = t && valid ? Ship::of(t) : nullptr;
         ship->openSpace = ts && ship->dockState == 5 && ts->dockState == 5;
     }
     aimWeaponSlotsAtTarget();
-    combat.lastValidationTick = SimClock::tickCount();
+    combat.target.lastValidationTick = SimClock::tickCount();
     return valid;
 }
 
 void ShipScript::aimWeaponSlotsAtTarget() {
-    combat.slotTarget = target;
+    combat.slotTarget = combat.target.handle;
     combat.slotAimMode = 2;
 }
 
 void ShipScript::computeRange(int mode, OrderEntry* entry, bool) {
     combat.rangeMode = mode;
     combat.rangeEntry = entry;
-    Entity* t = resolve(target);
+    Entity* t = resolve(combat.target.handle);
     const bool needs = mode == 1 || mode == 2 || mode == 4 || mode == 7 || mode == 8 || mode == 10 ||
                        mode == 11 || mode == 13 || mode == 16;
     if (needs && !hasValidTarget())
@@ -391,8 +392,8 @@ bool ShipScript::canAim(int weapon, int mount, const float* point, Tag* tag, boo
     bool ok = true;
     int why = -1;
     if (d > 0.000001f) {
-        Entity* t = resolve(target);
-        const float c = t ? combat.targetClearance : entity->getAvoidanceRadius();
+        Entity* t = resolve(combat.target.handle);
+        const float c = t ? combat.target.clearance : entity->getAvoidanceRadius();
         const float to[3] = {(aim[0] - from[0]) / d, (aim[1] - from[1]) / d, (aim[2] - from[2]) / d};
         if (!(d > b->value(Weapon::MIN_RANGE) - c &&
               d < c + b->value(Weapon::MAX_RANGE) * combat.weaponRangeFactor)) {
@@ -528,23 +529,23 @@ void ShipScript::noteLongRangeHit(Entity* attacker, int weapon, float amount) {
 void ShipScript::followFormationPath() {
     float p[3] = {};
     entity->getPosition(p, 1);
-    const MVector3 P(p), F(flight.formationPoint), L(flight.formationRefA), Q(flight.formationRefB),
-        D(destination);
-    MVector3 S(flight.formationAnchor);
+    const MVector3 P(p), F(flight.formation.point), L(flight.formation.refA), Q(flight.formation.refB),
+        D(flight.destination);
+    MVector3 S(flight.formation.anchor);
     auto setDestination = [&](const MVector3& v) {
-        destination[0] = v.x;
-        destination[1] = v.y;
-        destination[2] = v.z;
+        flight.destination[0] = v.x;
+        flight.destination[1] = v.y;
+        flight.destination[2] = v.z;
     };
     auto raiseTopSpeed = [&]() {
         PhysicsScript* m = entity->getPhysicsScript();
         if (ThrustHeadingFields* th = m ? dynamic_cast<ThrustHeadingFields*>(m) : nullptr)
-            th->topSpeed = std::max(th->topSpeed, flight.formationSpeed);
+            th->topSpeed = std::max(th->topSpeed, flight.formation.speed);
     };
     const bool sameStart = (S - F).Length() == 0.0f;
     const float pf = (P - F).Length(), sp = (S - P).Length(), lp = (L - P).Length(), lq = (L - Q).Length();
-    if (flight.formationPathActive && pf >= sp && (!sameStart || lp < lq)) {
-        setSpeedLimit((flight.formationSpeed - 80.0f) / 10.0f);
+    if (flight.formation.pathActive && pf >= sp && (!sameStart || lp < lq)) {
+        setSpeedLimit((flight.formation.speed - 80.0f) / 10.0f);
         setDestination(F);
         return;
     }
@@ -554,11 +555,11 @@ void ShipScript::followFormationPath() {
         setDestination(F);
         return;
     }
-    if (!flight.formationLine) {
+    if (!flight.formation.line) {
         raiseTopSpeed();
         if ((S - F).Length() > 6.0f) {
             setDestination(S);
-            flight.formationHold = true;
+            flight.formation.hold = true;
         } else if ((D - F).Length() > 6.0f) {
             setDestination(F);
         }
@@ -568,9 +569,9 @@ void ShipScript::followFormationPath() {
         return;
     }
     S = MMath::MGeometry::ProjectPointOnLine(P, S, F);
-    flight.formationAnchor[0] = S.x;
-    flight.formationAnchor[1] = S.y;
-    flight.formationAnchor[2] = S.z;
+    flight.formation.anchor[0] = S.x;
+    flight.formation.anchor[1] = S.y;
+    flight.formation.anchor[2] = S.z;
     PhysicsScript* m = entity->getPhysicsScript();
     if ((P - S).Length() < 6.0f && m) {
         if (ThrustHeadingFields* th = dynamic_cast<ThrustHeadingFields*>(m))
@@ -579,7 +580,7 @@ void ShipScript::followFormationPath() {
         m->setTargetPoint(&toward);
     }
     setDestination(S);
-    flight.formationOnLine = true;
+    flight.formation.onLine = true;
 }
 
 // ---- the pursuit actions ----
@@ -596,7 +597,7 @@ void ShipScript::moveTo(int id) {
     if (isActionRunning(LAUNCHING))
         return;
     const float still[3] = {0.0f, 0.0f, 0.0f};
-    steerTo(destination, still, nullptr, true);
+    steerTo(flight.destination, still, nullptr, true);
     if (flight.inRange)
         flight.arrived = true;
 }
@@ -630,15 +631,15 @@ void ShipScript::chase(int id) {
             return;
         a.starting = false;
     }
-    Entity* t = resolve(target);
+    Entity* t = resolve(combat.target.handle);
     if (!hasValidTarget() || !t)
         return;
     float aim[3] = {};
     t->getPosition(aim, TickPhysicsObject::NEXT);
-    if (combat.targetTag) {
+    if (combat.target.tag) {
         float at[3] = {};
         Quaternion q;
-        if (combat.targetTag->transform(at, &q, TickPhysicsObject::NEXT)) {
+        if (combat.target.tag->transform(at, &q, TickPhysicsObject::NEXT)) {
             aim[0] = at[0];
             aim[2] = at[2];
         }
@@ -646,27 +647,27 @@ void ShipScript::chase(int id) {
     Ship* ts = (t->getType() & SHIP_TYPE) ? Ship::of(t) : nullptr;
     if (!ts && !isActionRunning(ATTACK) && !isActionRunning(PRODUCE_SHIP_FROM_TARGET))
         aim[1] = 0.0f;
-    flight.formationHold = false;
+    flight.formation.hold = false;
     float velocity[3] = {};
     t->getVelocity(velocity, TickPhysicsObject::NEXT);
     const float* escortThrust = ts && !ts->immobile ? ts->lastSteeringThrust : nullptr;
-    if (orders.currentOrder) {
-        flight.nearDistance = orders.currentOrder->nearRange;
-        flight.farDistance = orders.currentOrder->farRange;
+    if (orders.current) {
+        flight.nearDistance = orders.current->nearRange;
+        flight.farDistance = orders.current->farRange;
     }
     steerTo(aim, velocity, escortThrust, true);
     if (flight.inRange)
         flight.arrived = true;
     if (flight.arrived) {
-        combat.targetState = 4;
+        combat.target.state = 4;
         const float speed = std::sqrt(flight.ownVelocity[0] * flight.ownVelocity[0] +
                                       flight.ownVelocity[1] * flight.ownVelocity[1] +
                                       flight.ownVelocity[2] * flight.ownVelocity[2]);
-        if (isActionRunning(GUARD_ENTITY) && speed < 1.0f && !holdArrived)
+        if (isActionRunning(GUARD_ENTITY) && speed < 1.0f && !flight.holdArrived)
             if (PhysicsScript* m = entity->getPhysicsScript())
                 m->setTargetPoint(nullptr);
     } else {
-        combat.targetState = 5;
+        combat.target.state = 5;
     }
 }
 
@@ -695,8 +696,8 @@ void ShipScript::berserk(int id) {
         match->shipsInRadius(&combat.berserkGroup, flight.ownPosition, 2.0f * flight.farDistance, &filter);
     }
     combat.berserkGroup.remove(entity->getHandle(), true);
-    if (!target.isDummy())
-        combat.berserkGroup.remove(target, true);
+    if (!combat.target.handle.isDummy())
+        combat.berserkGroup.remove(combat.target.handle, true);
     if (combat.berserkGroup.getSize() == 0) {
         switchOver(CHASE, HALTING);
         switchOff(EXPLICIT_ATTACK, true);
@@ -712,7 +713,7 @@ void ShipScript::berserk(int id) {
         if (distance(p, flight.ownPosition) >= 1000000.0f)
             continue;
         setTarget(e->getHandle());
-        combat.berserkTarget = target;
+        combat.berserkTarget = combat.target.handle;
         computeRange(2, nullptr, true);
         switchOver(HALTING, CHASE);
         switchOn(EXPLICIT_ATTACK, false);
@@ -732,12 +733,12 @@ void ShipScript::explicitAttack(int id) {
     releaseDisabledWeapons();
     if (!ship || ship->holdFire || ship->usableWeapons < 0 || !hasValidTarget())
         return;
-    Entity* t = resolve(target);
+    Entity* t = resolve(combat.target.handle);
     if (!t)
         return;
     computeRange(2, nullptr, true);
-    if (combat.targetState == 5 && !(flight.targetDistance > flight.nearDistance - 2.0f &&
-                                     flight.targetDistance < flight.farDistance + 2.0f))
+    if (combat.target.state == 5 && !(flight.targetDistance > flight.nearDistance - 2.0f &&
+                                      flight.targetDistance < flight.farDistance + 2.0f))
         return;
     float aimPoint[3];
     t->getPosition(aimPoint, TickPhysicsObject::NEXT);
@@ -761,7 +762,7 @@ void ShipScript::explicitAttack(int id) {
                 continue;
             if (busy ? !(slot.user == block.workTarget) : !slot.user.isDummy() && resolve(slot.user))
                 continue;
-            if (!canAim(w, m, aimPoint, combat.targetTag, true, d, nullptr))
+            if (!canAim(w, m, aimPoint, combat.target.tag, true, d, nullptr))
                 continue;
             if (slot.category == type && slot.carrier == size) {
                 chosen = m;
@@ -789,17 +790,17 @@ void ShipScript::explicitAttack(int id) {
             continue;
         }
         if (!busy) {
-            const int tagIndex = combat.targetTag ? tagIndexOf(t, combat.targetTag) : -1;
-            if (ship->fireWeapon(w, chosen, tagIndex, direction, target, aimPoint)) {
+            const int tagIndex = combat.target.tag ? tagIndexOf(t, combat.target.tag) : -1;
+            if (ship->fireWeapon(w, chosen, tagIndex, direction, combat.target.handle, aimPoint)) {
                 ship->lastFireTick = SimClock::tickCount();
                 combat.weaponsEngaged = true;
             }
         } else {
             ship->lastFireTick = SimClock::tickCount();
             Entity* shot = resolve(block.workTarget);
-            if (combat.targetTag && shot && (shot->getType() & SHOT_TYPE_BITS))
+            if (combat.target.tag && shot && (shot->getType() & SHOT_TYPE_BITS))
                 if (WeaponEntity* flying = WeaponEntity::of(shot->getSpecific()))
-                    flying->context.targetTag = tagIndexOf(t, combat.targetTag);
+                    flying->context.targetTag = tagIndexOf(t, combat.target.tag);
         }
     }
 }
@@ -823,7 +824,7 @@ void ShipScript::turningOnly(int id) {
     if (m)
         m->thrust(0.0f, nullptr);
     setEngineEffects(0.0f);
-    Entity* t = resolve(target);
+    Entity* t = resolve(combat.target.handle);
     if (!t || !hasValidTarget())
         return;
     float at[3] = {}, own[3] = {};
@@ -834,5 +835,5 @@ void ShipScript::turningOnly(int id) {
         m->setTargetPoint(&toward);
     }
     const float d = entity->distanceTo(t) - (entity->getAvoidanceRadius() - t->getAvoidanceRadius());
-    combat.targetState = flight.nearDistance < d && d < flight.farDistance ? 4 : 5;
+    combat.target.state = flight.nearDistance < d && d < flight.farDistance ? 4 : 5;
 }

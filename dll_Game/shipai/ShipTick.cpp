@@ -68,12 +68,12 @@ void reorderMessages(Message*& head, int now, int giveMeTag, int arcade) {
 } // namespace
 
 void ShipScript::resetBehaviour() {
-    pauseCount = 0;
+    orders.pauseCount = 0;
     started = true;
     for (int32_t& c : orders.subsystemSuspensions)
         c = 0;
-    cargoHandle.setDummy();
-    healing = false;
+    life.cargo.setDummy();
+    life.healing = false;
     flight.steerPidA.reset();
     flight.steerPidB.reset();
     for (Action& a : actions) {
@@ -81,7 +81,7 @@ void ShipScript::resetBehaviour() {
         a = Action();
         a.categories = categories;
     }
-    entity->getPosition(destination, 1);
+    entity->getPosition(flight.destination, 1);
 }
 
 void ShipScript::seatInCarrier(Entity* carrier) {
@@ -161,11 +161,11 @@ void ShipScript::start() {
     } else if (ship->lifeState == Ship::GROWING) {
         switchOn(EMBRYO, false);
     } else {
-        orders.orderMode = 0;
+        orders.mode = 0;
         switchOn(MAINTENANCE, true);
         switchOn(LIFE_SUPPORT, true);
-        if (!ship->docked && orders.stanceAction != -1)
-            switchOn(orders.stanceAction, false);
+        if (!ship->docked && orders.stance != -1)
+            switchOn(orders.stance, false);
         if (ship->technology == Ship::ICE)
             switchOn(ICE_HEAL, true);
         ship->startTagEffects(DECORATION_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
@@ -180,7 +180,7 @@ void ShipScript::start() {
         for (int id : {DOCKING, LAUNCHING, FOLLOWING, HALTING, MOVING, MOVE_TO, CHASE, GUARD_ENTITY,
                        GUARD_POINT, TURNING_ONLY})
             actions[id].enabled = false;
-        orders.stanceAction = FIRE_AT_WILL;
+        orders.stance = FIRE_AT_WILL;
         switchOn(FIRE_AT_WILL, false);
         production.upgradePrices[2] = 1000.0f;
     } else if (ship->category == Ship::MOTHERSHIP) {
@@ -216,13 +216,13 @@ void ShipScript::think() {
         for (int i = 0; i < n; ++i) {
             const bool on = ms->getEventCollection()[i]->parameters[0].getInt() != 0;
             if (!on)
-                ++pauseCount;
-            else if (pauseCount > 0)
-                --pauseCount;
+                ++orders.pauseCount;
+            else if (orders.pauseCount > 0)
+                --orders.pauseCount;
         }
         ms->clearResultEvents();
     }
-    if (pauseCount != 0 || !ship)
+    if (orders.pauseCount != 0 || !ship)
         return;
     Message* head = entity->getMessages();
     reorderMessages(head, SimClock::tickCount(), MSG_GIVE_ME_TAG, MSG_ARCADE);
@@ -238,33 +238,33 @@ void ShipScript::think() {
 }
 
 void ShipScript::publishCurrentOrder() {
-    if (!ship || !orders.currentOrder)
+    if (!ship || !orders.current)
         return;
     Ship::PublishedOrder& p = ship->publishedOrder;
-    p.code = orders.currentOrder->code;
-    std::memcpy(p.arguments, orders.currentOrder->args, sizeof p.arguments);
+    p.code = orders.current->code;
+    std::memcpy(p.arguments, orders.current->args, sizeof p.arguments);
     p.tick = SimClock::tickCount();
 }
 
 const ShipScript::OrderEntry* ShipScript::getQueuedOrder(int index) const {
-    if (orders.currentOrder == &orders.instantOrder || orders.currentOrder == &orders.heldOrder)
-        return index == 0 ? orders.currentOrder : nullptr;
-    return index >= 0 && std::size_t(index) < orders.orderQueue.size() ? orders.orderQueue[std::size_t(index)]
-                                                                       : nullptr;
+    if (orders.current == &orders.instant || orders.current == &orders.held)
+        return index == 0 ? orders.current : nullptr;
+    return index >= 0 && std::size_t(index) < orders.queue.size() ? orders.queue[std::size_t(index)]
+                                                                  : nullptr;
 }
 
 int ShipScript::getNumQueuedOrders() const {
-    if (orders.currentOrder == &orders.instantOrder || orders.currentOrder == &orders.heldOrder)
+    if (orders.current == &orders.instant || orders.current == &orders.held)
         return 1;
-    if (orders.orderQueue.size() == 1 && orders.orderQueue.front()->code == -1)
+    if (orders.queue.size() == 1 && orders.queue.front()->code == -1)
         return 0;
-    return int(orders.orderQueue.size());
+    return int(orders.queue.size());
 }
 
 bool ShipScript::getNextMovePoint(float out[3]) const {
-    if (orders.orderQueue.size() < 2 || orders.orderQueue[1]->code != MOVE_TO_LOCATION_ORDER)
+    if (orders.queue.size() < 2 || orders.queue[1]->code != MOVE_TO_LOCATION_ORDER)
         return false;
     for (int i = 0; i < 3; ++i)
-        out[i] = orders.orderQueue[1]->floatArg(i);
+        out[i] = orders.queue[1]->floatArg(i);
     return true;
 }

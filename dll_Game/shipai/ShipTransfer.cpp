@@ -426,11 +426,12 @@ void ShipScript::preparingBloodTransfer(int id) {
         dock.bayAnimation = BayAnimation();
         dock.baysOpened = false;
     }
-    if (combat.targetState == 4 && !dock.pendingRequest.sent && dock.pendingRequest.type == -1)
+    if (combat.target.state == 4 && !dock.pendingRequest.sent && dock.pendingRequest.type == -1)
         setPendingRequest(dock.storing ? MSG_REQUEST_DOCKING_PERMISSION : MSG_REQUEST_HARVESTING_PERMISSION,
-                          target);
+                          combat.target.handle);
     sendPendingRequest();
-    const bool inPartner = dock.storing && ship->dockedInside && ship->dockedIn == target.getId();
+    const bool inPartner =
+        dock.storing && ship->dockedInside && ship->dockedIn == combat.target.handle.getId();
     if (!dock.pendingRequest.granted || (ship->dockState != 1 && !inPartner))
         return;
     if (!ship->docked) {
@@ -449,7 +450,7 @@ void ShipScript::preparingBloodTransfer(int id) {
 }
 
 void ShipScript::harvestGene() {
-    Ship* sourceShip = shipAt(target);
+    Ship* sourceShip = shipAt(combat.target.handle);
     if (!sourceShip) {
         dock.harvestingGenes = false;
         return;
@@ -464,41 +465,37 @@ void ShipScript::harvestGene() {
             owner->IncStatField(Player::MSTAT_FIELDS(10), 1);
         }
         raise(EVENT_GENE_OBTAINED, {});
-        raise(EVENT_GENE_HARVESTED, {target.getIndex(), target.getId()});
+        raise(EVENT_GENE_HARVESTED, {combat.target.handle.getIndex(), combat.target.handle.getId()});
     } else if (released == 0) {
         dock.harvestingGenes = false;
     }
 }
 
-namespace {
-
 // What both transfer actions do on their stopping and first calls: false
 // when the call has nothing more to do.
-bool transferStep(ShipScript& s, ShipScript::Action& a, bool Ship::*flag, bool& first) {
+bool ShipScript::transferStep(Action& a, bool Ship::*flag, bool& first) {
     first = false;
     if (a.stopping) {
-        if (s.ship)
-            s.ship->*flag = false;
-        s.stopSound(s.dock.transferSound);
+        if (ship)
+            ship->*flag = false;
+        stopSound(dock.transferSound);
         return false;
     }
-    if (!s.ship)
+    if (!ship)
         return false;
     if (a.starting) {
         a.starting = false;
         first = true;
-        s.ship->*flag = true;
-        s.dock.transferDone = false;
-        s.dock.transferSound = s.playSound(ShipScript::soundPrototype(BLOOD_TRANSFER_SOUND));
+        ship->*flag = true;
+        dock.transferDone = false;
+        dock.transferSound = playSound(soundPrototype(BLOOD_TRANSFER_SOUND));
     }
-    return !s.dock.transferDone;
+    return !dock.transferDone;
 }
-
-} // namespace
 
 void ShipScript::receivingBlood(int id) {
     bool first = false;
-    const bool go = transferStep(*this, actions[id], &Ship::receiving, first);
+    const bool go = transferStep(actions[id], &Ship::receiving, first);
     if (first) {
         dock.lastTransfer = 1.0f;
         dock.harvestingGenes = true;
@@ -514,7 +511,7 @@ void ShipScript::receivingBlood(int id) {
         ship->receiving = false;
         AIRequest release(entity->getHandle(), MSG_DETACH_HARVESTER);
         if (ship->docked) {
-            sendRequestTo(release, target);
+            sendRequestTo(release, combat.target.handle);
             dock.transferDone = true;
             return;
         }
@@ -528,12 +525,12 @@ void ShipScript::receivingBlood(int id) {
         }
         dock.undockTimer += tickLength();
         if (dock.undockTimer >= BAY_TIME) {
-            sendRequestTo(release, target);
+            sendRequestTo(release, combat.target.handle);
             dock.transferDone = true;
         }
         return;
     }
-    Ship* source = shipAt(target);
+    Ship* source = shipAt(combat.target.handle);
     float amount = std::round(ship->bloodTransferRate * tickLength());
     if (amount > *capacity - *store)
         amount = *capacity - *store;
@@ -555,9 +552,9 @@ void ShipScript::receivingBlood(int id) {
 
 void ShipScript::givingBlood(int id) {
     bool first = false;
-    if (!transferStep(*this, actions[id], &Ship::giving, first))
+    if (!transferStep(actions[id], &Ship::giving, first))
         return;
-    Ship* receiver = shipAt(target);
+    Ship* receiver = shipAt(combat.target.handle);
     const float room = receiver ? receiver->storeBlood(0.0f) : 0.0f;
     if (ship->additionalBlood > 0.0f && room > 0.0f) {
         float amount = std::round(ship->bloodTransferRate * tickLength());

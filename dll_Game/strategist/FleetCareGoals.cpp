@@ -273,7 +273,7 @@ void HealFleetGoal::heal() {
             if (script && script->action(ShipScript::RECEIVING_BLOOD).active)
                 return;
             if (!script || !script->action(ShipScript::PREPARING_BLOOD_TRANSFER).active ||
-                script->dock.transferDone)
+                script->transferDone())
                 followAndHeal();
         } else {
             followAndHeal();

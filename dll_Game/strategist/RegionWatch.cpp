@@ -11,6 +11,7 @@
 #include "strategist/Strategist.h"
 #include "strategist/StrategistCommon.h"
 #include "world/Entity.h"
+#include "world/World.h"
 #include "foundation/FloatBits.h"
 
 #include <algorithm>
@@ -61,8 +62,14 @@ bool readGroup(const std::vector<int32_t>& in, std::size_t& at, Group& g) {
         return false;
     const int n = in[at++];
     g.clear();
-    for (int i = 0; i < n; ++i)
-        g.add(Handle(-1, in[at++]));
+    // Whole handles of the entities the load placed again (the squad's
+    // orders copy them with their slots), the id alone of one not there.
+    World* world = World::current();
+    for (int i = 0; i < n; ++i) {
+        const int32_t id = in[at++];
+        Entity* e = world && id >= 0 ? world->getEntity(id) : nullptr;
+        g.add(e ? e->getHandle() : Handle(-1, id));
+    }
     return true;
 }
 

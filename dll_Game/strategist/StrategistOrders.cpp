@@ -262,11 +262,7 @@ void Strategist::scatterAround(Group* ships, Entity* around, bool force) {
 namespace {
 
 template <class Test> Gene* firstGene(const DNA* dna, Test test) {
-    for (int i = 0; dna && i < dna->getSize(); ++i)
-        if (Gene* g = dna->getGene(i))
-            if (test(g))
-                return g;
-    return nullptr;
+    return dna ? dna->getFirst([&test](Gene& g) { return test(&g); }) : nullptr;
 }
 
 } // namespace

@@ -159,7 +159,7 @@ void TradeRecord::advance() {
             ++near;
         if (s->isUnderAttack()) {
             ShipScript* script = ShipScript::of(e);
-            Entity* a = script ? resolve(script->combat.lastAttacker) : nullptr;
+            Entity* a = script ? resolve(script->lastAttacker()) : nullptr;
             if (a && party && a->getPlayer() >= 0 && a->getPlayer() < GameState::MAX_PARTIES &&
                 party->attitude[a->getPlayer()] == Player::HOSTILE)
                 ++attacked;

@@ -306,6 +306,8 @@ void writeAll(Output& out) {
                         {{0, 0, 3.1f}, "engine_glow Type:Motor"},
                         {{0, -1.0f, -2.0f}, "harvest Type:Harvesting;Location:Outer"},
                         // the pipe it docks by at a carcass or a store, from its root to its mouth
+                        {{0, -0.8f, -2.6f}, "pipe_root Type:PipakStart"},
+                        {{0, -0.8f, -3.6f}, "pipe_mouth Type:PipakEnd"},
                         {{0, -0.8f, 2.5f}, "birth Type:Birth"},
                         {{0, 0.9f, 0}, "surface Type:Surface"},
                         {{0, 1.2f, 1.0f}, "heal Type:Heal"},

@@ -59,11 +59,30 @@ int dueTick = -1;
 double dueSince = 0;
 std::vector<double> waits;
 
+// The wall clock when the engine's clock last moved.
+double lastMove = 0;
+
+// The engine's clock moves a step a poll. While this player connects to a
+// game and asks to join it, the step is at most the wall time the poll
+// took: the link is made through the service and a negotiation that run
+// on the wall clock, and quick polls would otherwise end the connecting
+// and joining steps' time-outs before the wall-clock deadlines under them,
+// missing a host the player can reach.
+void moveClock() {
+    const double now = platform::monotonicSeconds();
+    int64_t step = CLOCK_STEP * runOptions->clockFactor;
+    const std::string netStep = lobbyGame->getNetStepName();
+    if (lastMove > 0 && (netStep == "NetStepConnecting" || netStep == "NetStepJoining"))
+        step = std::min(step, int64_t((now - lastMove) * double(CLOCK_FREQUENCY)));
+    lastMove = now;
+    clockCount += step;
+}
+
 // One pass of the game's network steps and posted events.
 void poll() {
     lobbyGame->netStep();
     gEventReactor.ExecuteAll();
-    clockCount += CLOCK_STEP * runOptions->clockFactor;
+    moveClock();
     // The peer process gets its turn; the count of polls bounds every wait.
     platform::sleepMillis(1);
 }
@@ -264,7 +283,7 @@ void playFrame() {
     if (fw->session && lobbyGame->gameState == GameFlow::PLAY)
         runner->step();
     gEventReactor.ExecuteAll();
-    clockCount += CLOCK_STEP * o.clockFactor;
+    moveClock();
     platform::sleepMillis(1);
     if (fw->tickCount != tick)
         waits.push_back(platform::monotonicSeconds() - dueSince);

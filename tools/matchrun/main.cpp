@@ -27,7 +27,8 @@
 //
 // The save check: the match played straight, played again with a save at
 // TICK, and that save loaded in a fresh process must give the same tick
-// lines (and end line) from TICK on. The last line is "same from <tick> to
+// lines (and end line) from TICK on; without --ticks the runs stop a
+// hundred ticks past TICK, and the save is removed once checked. The last line is "same from <tick> to
 // <tick>" (code 0), or "differs at tick <n>" followed by the first lines of
 // the game state that differ there ("straight ..." and "loaded ...": the
 // record, its key, the field and its values), code 1. --dump-at TICK prints
@@ -161,12 +162,23 @@ std::vector<std::string> from(const std::vector<std::string>& lines, long tick) 
 }
 
 int checkSave(const std::vector<std::string>& base, const std::string& root, long long at) {
+    // What the check saved goes once it is done: checks leave no folders behind.
+    std::string folder;
+    struct Remove {
+        const std::string& root;
+        const std::string& folder;
+        ~Remove() {
+            std::error_code ec;
+            if (!folder.empty() && folder.find('/') == std::string::npos)
+                std::filesystem::remove_all(std::filesystem::path(root) / "save" / "0" / folder, ec);
+        }
+    } remove{root, folder};
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     auto run = [&](std::vector<std::string> more) {
         std::vector<std::string> argv = base;
         argv.insert(argv.begin(), self);
         argv.insert(argv.end(), more.begin(), more.end());
-        return runProgram(argv, root);
+        return runProgram(argv, ".");
     };
     const ChildResult straight = run({});
     // Named by this process too: two checks at once never share a folder.
@@ -178,7 +190,7 @@ int checkSave(const std::vector<std::string>& base, const std::string& root, lon
                      saving.output.c_str());
         return 1;
     }
-    const std::string folder = savedLines[0].substr(6);
+    folder = savedLines[0].substr(6);
     const ChildResult loaded = run({"--load", folder});
     if (loaded.exitCode != 0) {
         std::fprintf(stderr, "matchrun: the load of %s failed\n%s", folder.c_str(), loaded.output.c_str());
@@ -273,7 +285,7 @@ int main(int argc, char** argv) {
     // The options a save check passes on to its runs.
     std::vector<std::string> passed;
     LobbyRunOptions lobby;
-    bool computer = false;
+    bool computer = false, ticksGiven = false;
     // The options that take one text.
     const std::pair<const char*, std::string*> texts[] = {{"--root", &root},
                                                           {"--world", &world},
@@ -306,6 +318,7 @@ int main(int argc, char** argv) {
         } else if (a == "--ticks" && more) {
             if (!number(argv[++i], 0, 1 << 30, ticks))
                 return usage("--ticks wants a count");
+            ticksGiven = true;
             passed.insert(passed.end(), {a, argv[i]});
         } else if (a == "--seed" && more) {
             if (!number(argv[++i], 0, INT64_MAX, seed))
@@ -365,8 +378,13 @@ int main(int argc, char** argv) {
     if (checkAt >= 0) {
         if (network || saveAt >= 0 || !loadFolder.empty())
             return usage("--check-save makes its own save and load");
+        // Without --ticks the runs play a hundred ticks past the save.
+        if (!ticksGiven)
+            passed.insert(passed.end(), {"--ticks", std::to_string(checkAt + 100)});
+        else if (checkAt >= ticks)
+            return usage("--check-save wants a tick before --ticks");
         // The runs work from this folder, as this one was started.
-        return checkSave(passed, ".", checkAt);
+        return checkSave(passed, root, checkAt);
     }
 
     std::vector<MatchRunner::Command> commands;

@@ -286,6 +286,18 @@ void MCollisionSkin::Update() {
     Reshaped();
 }
 
+void MCollisionSkin::RestoreNextPoses(const MVolumeTickFrame::Pose& own,
+                                      const MVolumeTickFrame::Pose* childPoses, unsigned count) {
+    RestoreNextPose(own);
+    const bool keeps = ZeroOffsetKeepsPosition(own.orientation, own.position);
+    bbox->SetNextPose(own.orientation, own.position, keeps);
+    bellipsoid->SetNextPose(own.orientation, own.position, keeps);
+    bsphere->SetNextPose(own.orientation, own.position, keeps);
+    for (unsigned i = 0; i < count && i < children.size(); ++i)
+        children[i]->RestoreNextPose(childPoses[i]);
+    Reshaped();
+}
+
 namespace {
 void prefetchBytes(const void* at, size_t size) {
     if (!at)

@@ -73,6 +73,11 @@ public:
     // nothing.
     void Prefetch(int stage) const;
     void Update() override;
+    // A loaded match: the skin's next pose and its children's (count of
+    // them, in order) as saved; the bounding parts follow the skin's as
+    // Update moves them.
+    void RestoreNextPoses(const MVolumeTickFrame::Pose& own, const MVolumeTickFrame::Pose* childPoses,
+                          unsigned count);
     // The colour is not used: a coarse skin draws its sphere in grey, a
     // detail skin its bounding volumes and its enabled children.
     void Render(_COLOR c) override;

@@ -107,6 +107,11 @@ public:
         else
             next.position = p + q.Xform(offset);
     }
+    // A loaded match puts the next pose back as it was saved, bit for bit.
+    void RestoreNextPose(const MVolumeTickFrame::Pose& pose) {
+        SettlePoses();
+        frame.pose[MVolumeTickFrame::NEXT] = pose;
+    }
     // Follow the owner tag, else the parent.
     virtual void Update();
     // Debug drawing through OpenGL.

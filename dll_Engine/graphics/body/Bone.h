@@ -37,6 +37,7 @@ public:
     // The first tag whose index equals the argument, or null.
     Tag* getTag(int index) const;
     int getNumTags() const { return tagCount; }
+    const std::vector<Tag*>& getTags() const { return tags; }
 
     // Joins the sector and fixes the absolute initial pose (the parent's
     // must be fixed already).

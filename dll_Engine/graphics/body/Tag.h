@@ -29,6 +29,8 @@ public:
     // another record number.
     // Either output may be null.
     bool transform(float* position, Quaternion* orientation, int record);
+    // Forgets the poses computed so far (a loaded match moved the bone).
+    void forgetTransforms() { caches[0] = caches[1] = TagTransform(); }
     // World pose between the previous and the current tick for drawing.
     bool interpTransform(float* position, Quaternion* orientation) const;
 

@@ -10,6 +10,8 @@ SkinInfo::SkinInfo(GraphicsObject* object) : owner(object) {
         return;
     const int bones = (int)body->getBones().size();
     boneCount = bones < MAX_BONES ? bones : MAX_BONES;
+    pose.assign(size_t(boneCount), BoneRecord());
+    inverse.assign(size_t(boneCount), BoneRecord());
     for (int b = 0; b < boneCount; ++b) {
         const Bone* bone = body->getBones()[(size_t)b];
         if (!bone)
@@ -17,7 +19,7 @@ SkinInfo::SkinInfo(GraphicsObject* object) : owner(object) {
         float p[3], s[3];
         Quaternion q;
         bone->getAbsInitialTransform(p, &q, s);
-        BoneRecord& r = inverse[b];
+        BoneRecord& r = inverse[size_t(b)];
         for (int i = 0; i < 3; ++i) {
             r.position[i] = -p[i];
             r.scale[i] = s[i] != 0.0f ? 1.0f / s[i] : 0.0f;
@@ -33,9 +35,10 @@ void SkinInfo::refresh() {
     const int bones = (int)body->getBones().size();
     for (int b = 0; b < boneCount && b < bones; ++b) {
         if (const Bone* bone = body->getBones()[(size_t)b]) {
-            bone->interpPosition(pose[b].position);
-            pose[b].orientation = bone->interpOrientation();
-            bone->interpScaling(pose[b].scale);
+            BoneRecord& r = pose[size_t(b)];
+            bone->interpPosition(r.position);
+            r.orientation = bone->interpOrientation();
+            bone->interpScaling(r.scale);
         }
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "foundation/math/MMatrix.h"
 #include "foundation/math/Quaternion.h"
+
+#include <cstddef>
+#include <vector>
 
 class GraphicsObject;
 
@@ -28,8 +30,13 @@ public:
     GraphicsObject* getOwner() const { return owner; }
     void setOwner(GraphicsObject* o) { owner = o; }
     int getNumBones() const { return boneCount; }
-    const BoneRecord& current(int bone) const { return pose[bone]; }
-    const BoneRecord& inverseBind(int bone) const { return inverse[bone]; }
+    // A bone past the body's reads as the rest record.
+    const BoneRecord& current(int bone) const {
+        return bone >= 0 && bone < boneCount ? pose[size_t(bone)] : rest();
+    }
+    const BoneRecord& inverseBind(int bone) const {
+        return bone >= 0 && bone < boneCount ? inverse[size_t(bone)] : rest();
+    }
     // A bad mesh is reported only once.
     bool takeReport() {
         const bool first = !reported;
@@ -37,14 +44,15 @@ public:
         return first;
     }
 
-    // Published for the renderer.
-    MMath::MMatrix matrices[MAX_BONES];
-    MMath::MMatrix normalMatrices[MAX_BONES];
-
 private:
+    static const BoneRecord& rest() {
+        static const BoneRecord none;
+        return none;
+    }
     GraphicsObject* owner = nullptr;
     int boneCount = 0;
-    BoneRecord pose[MAX_BONES];
-    BoneRecord inverse[MAX_BONES];
+    // One record a bone of the body: every ship's controller has its own.
+    std::vector<BoneRecord> pose;
+    std::vector<BoneRecord> inverse;
     bool reported = false;
 };

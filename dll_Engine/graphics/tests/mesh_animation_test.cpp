@@ -345,6 +345,13 @@ TEST_F(Skinning, VerticesFollowTheirBones) {
     ASSERT_NE(c, nullptr) << "bone weights make a controller";
     EXPECT_TRUE(c->isSkinned());
     EXPECT_EQ(c->getSkinInfo().getNumBones(), 2);
+    // a vertex may name a bone the body lacks: it rides the rest record
+    for (int past : {2, 119, 200}) {
+        const SkinInfo::BoneRecord& r = c->getSkinInfo().current(past);
+        EXPECT_EQ(r.scale[0], 1.0f) << past;
+        EXPECT_EQ(r.position[2], 0.0f) << past;
+        EXPECT_EQ(c->getSkinInfo().inverseBind(past).orientation.w, 1.0f) << past;
+    }
     std::vector<float> v(24, -9), tn(24, -9);
     GraphicsObject* own = g;
     ASSERT_TRUE(MeshDeformer::applySkin(own, v.data(), tn.data()));

@@ -1,4 +1,4 @@
-// The internet play's pieces that need no server: discovery filters, the
+// What of internet play needs no server: discovery filters, the
 // STUN codec, the NAT classifier on synthetic answers and the relayed cookie.
 #include "net/GameSPYInternal.h"
 #include "net/OnlineService.h"

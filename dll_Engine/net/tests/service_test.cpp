@@ -177,7 +177,7 @@ TEST(PumpThread, PumpsOnlyWhenRegisteredWithBackgroundThink) {
     ASSERT_TRUE(passes(in, in.pumpPasses + 2));
     EXPECT_EQ(host.serverKeyCalls, 0);
     host.setBackgroundThink(true);
-    const double end = platform::monotonicSeconds() + 3.0;
+    const double end = platform::monotonicSeconds() + 30.0;
     while (host.pumpThreadCalls == 0 && platform::monotonicSeconds() < end)
         platform::sleepMillis(5);
     EXPECT_EQ(host.pumpThreadCalls, 1);

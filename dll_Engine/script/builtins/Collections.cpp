@@ -207,12 +207,7 @@ void collectionWithAddedEntity(Action*, void* r, void* p) {
 void collectionWithRemovedEntity(Action*, void* r, void* p) {
     VCollection* out = static_cast<VCollection*>(r);
     out->set(collectionAt(p, 0));
-    const int id = get<int32_t>(p, steps::paramOffset(funcIds[REMOVED], 1) + 4);
-    for (int i = 0; i < out->getSize(); ++i)
-        if (static_cast<const Handle*>(out->element(i))->getId() == id) {
-            out->removeAt(i);
-            return;
-        }
+    out->removeFirstEntity(get<int32_t>(p, steps::paramOffset(funcIds[REMOVED], 1) + 4));
 }
 
 const steps::Binding BINDINGS[] = {

@@ -108,8 +108,9 @@ float Particle::sizeFactor() const {
     return Burst::getScalingFactor(sizeRelative, sizeRelPower, params);
 }
 
-void Particle::spawn(Burst& b, int source, float speedFac, float distanceFac, float sizeFac) {
-    // 1. Fixed parameters; the samples in their fixed order.
+// The opening spawn and spawnLife share: the fixed parameters, then their
+// samples in their fixed order.
+void Particle::spawnOpening(Burst& b, int source) {
     params = b.params;
     sourceIndex = source;
     geometry = b.flagsValue(Burst::GEOMETRY);
@@ -165,6 +166,11 @@ void Particle::spawn(Burst& b, int source, float speedFac, float distanceFac, fl
         texVariant = 0.0f;
         b.variantCounter = 0;
     }
+}
+
+void Particle::spawn(Burst& b, int source, float speedFac, float distanceFac, float sizeFac) {
+    // 1. Fixed parameters; the samples in their fixed order.
+    spawnOpening(b, source);
 
     // 2. Position.
     float sourcePos[3] = {0, 0, 0};
@@ -279,38 +285,9 @@ void Particle::spawn(Burst& b, int source, float speedFac, float distanceFac, fl
 }
 
 void Particle::spawnLife(Burst& b, int source, float sizeFac) {
-    params = b.params;
-    sourceIndex = source;
-    geometry = b.flagsValue(Burst::GEOMETRY);
-    srcLocation = b.flagsValue(Burst::SRC_LOCATION);
-    dstLocation = b.flagsValue(Burst::DST_LOCATION);
-    fireDirectionKind = b.flagsValue(Burst::FIRE_DIRECTION);
-    translationMethod = b.flagsValue(Burst::TRANSLATION_METHOD);
-    facingKind = b.flagsValue(Burst::FACING);
-    upKind = b.flagsValue(Burst::UP_VECTOR);
-    sizeRelative = b.flagsValue(Burst::SIZE_RELATIVE);
-    sizeRelPower = b.floatValue(Burst::SIZE_REL_POWER);
-    stretch = b.flagsValue(Burst::STRETCH);
-    color = b.flagsValue(Burst::COLOR);
-    texNumVariants = b.intValue(Burst::TEX_NUM_VARIANTS);
+    spawnOpening(b, source);
     Random& g = generator();
     float unused[3];
-    // 1. The samples of spawn's fixed parameters.
-    dietime = b.sampleOf(Burst::DIETIME);
-    (void)b.sampleOf(Burst::ACCELERATION);
-    orbitSpeed = translationMethod == POINT_BOUND ? b.sampleOf(Burst::ORBIT_SPEED) : 0.0f;
-    for (int id : {Burst::ROT_SPEED, Burst::ROT_ACCELERATION})
-        (void)b.sampleOf(id);
-    scaling = b.sampleOf(Burst::SCALING);
-    for (int id : {Burst::LENGTHEN_SPEED, Burst::FULL_OPACITY, Burst::FADE_IN_MOMENT,
-                   Burst::FULL_OPACITY_MOMENT, Burst::FADE_OUT_MOMENT, Burst::FADING})
-        (void)b.sampleOf(id);
-    if (color == 2)
-        for (int id : {Burst::COLOR_R, Burst::COLOR_G, Burst::COLOR_B})
-            (void)b.sampleOf(id);
-    (void)b.sampleOf(Burst::TEX_SPEED);
-    (void)b.sampleOf(Burst::TEX_SIZE);
-    b.variantCounter = texNumVariants > 0 ? (b.variantCounter + 1) % texNumVariants : 0;
     // 2. Position: the offset's direction and length.
     g.genVec(-1.0f, unused);
     (void)b.sampleOf(Burst::SPAWN_DISTANCE);

@@ -109,4 +109,6 @@ public:
 
 private:
     void pointStatesAtOwnRecords(const Particle& other);
+    // What spawn and spawnLife take first: the fixed parameters and their samples.
+    void spawnOpening(Burst& burst, int source);
 };

@@ -11,6 +11,7 @@
 #include "graphics/body/Tag.h"
 #include "platform/MessageBox.h"
 #include "shipai/ShipScript.h"
+#include "shipai/tests/ShipScriptInside.h"
 #include "foundation/TextBuffer.h"
 #include "core/DNA.h"
 #include "world/Group.h"
@@ -167,6 +168,28 @@ TEST_F(AuthoredShipsTest, AUnitsTagsAreThoseOfItsOwnBody) {
         ownObject |= body->getGraphicsObject(i) == s->turrets[0].object;
     EXPECT_TRUE(ownObject);
     EXPECT_NE(s->turrets[0].object, proto->turrets[0].object);
+}
+
+// The workers on the hauler's body dock by the pipe of their own body: the
+// docking steps find its root and mouth on the unit's own bone.
+TEST_F(AuthoredShipsTest, TheHaulersBodyCarriesItsDockingPipe) {
+    ASSERT_TRUE(Order::init());
+    for (const char* worker : {"mender", "menhir", "shaper"}) {
+        SCOPED_TRACE(worker);
+        Entity* unit = world->createEntity(worker, -1, 0, nullptr, nullptr, nullptr, nullptr, 1.0f, "",
+                                           nullptr, nullptr);
+        ASSERT_NE(unit, nullptr);
+        ShipScript* s = ShipScript::of(unit);
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(insideOf(s).dock.tagA, nullptr) << "the pipe's root";
+        ASSERT_NE(insideOf(s).dock.tagB, nullptr) << "the pipe's mouth";
+        EXPECT_EQ(insideOf(s).dock.tagA->kind, DockingTag::PIPAK_START);
+        EXPECT_EQ(insideOf(s).dock.tagB->kind, DockingTag::PIPAK_END);
+        EXPECT_EQ(insideOf(s).dock.tagA->tag->getBone(), unit->getBody()->getBone(0))
+            << "the unit's own tags";
+        EXPECT_NEAR(s->tagDistance(), 1.0f, 0.05f) << "the pipe's length";
+    }
+    EXPECT_TRUE(shown().empty()) << shown().front();
 }
 
 // A ship flying into the ark's bay asks for the bay to open and, leaving,

@@ -67,7 +67,7 @@ void Embrace::activate(Ship* ship, int modifier) {
         return;
     ModifierState* s = stateOf(ship, modifier);
     ModifierState::setByte(s->extraWord(ENDED), 0);
-    for (const FiredWeaponEffect& running : s->runningEffects.entries) {
+    for (const FiredWeaponEffect& running : s->runningEffects.get().entries) {
         if (!running.active || running.kind != CARRIER_KIND)
             continue;
         s->setHandle(CARRIER_PAIR, running.carrier);
@@ -96,7 +96,7 @@ void Embrace::update(Ship* ship, int modifier) {
     if (ModifierState::getByte(s->extraWord(ENDED)))
         return;
     // the creature pales from red to blue as it is hurt
-    for (const FiredWeaponEffect& running : s->runningEffects.entries) {
+    for (const FiredWeaponEffect& running : s->runningEffects.get().entries) {
         if (running.kind != VISUAL_KIND)
             continue;
         if (Burst* burst = burstOf(ship, running)) {

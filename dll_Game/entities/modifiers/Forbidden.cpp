@@ -94,8 +94,8 @@ void Forbidden::update(Ship* ship, int modifier) {
         s->finish();
         request(ship, self, MSG_STOP_BERSERK);
         fireEffects(DEATH, self, s, "none", nullptr);
-        stopEffects(EXTRA_EVENT, s->runningEffects.entries);
-        stopEffects(BIRTH, s->runningEffects.entries);
+        stopEffects(EXTRA_EVENT, s->runningEffects);
+        stopEffects(BIRTH, s->runningEffects);
     }
 }
 

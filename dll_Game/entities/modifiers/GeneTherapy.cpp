@@ -53,7 +53,7 @@ void GeneTherapy::update(Ship* ship, int modifier) {
     Gene* first = ship->genes && ship->genes->getSize() > 0 ? ship->genes->getGene(0) : nullptr;
     if (!first || !(ship->maxHitPoints - ship->hitPoints > 0.0f)) {
         fireEffects(DEATH, ship->getEntity()->getHandle(), s, "none", nullptr);
-        stopEffects(BIRTH, s->runningEffects.entries);
+        stopEffects(BIRTH, s->runningEffects);
         s->finish();
         return;
     }

@@ -78,7 +78,7 @@ void Punisher::update(Ship* ship, int modifier) {
     // the looks change only when the damage switches on or off
     if (wasOn != on) {
         const float frequency = real(F_FREQUENCYFACTOR), size = real(F_SIZEFACTOR);
-        for (const FiredWeaponEffect& running : s->runningEffects.entries) {
+        for (const FiredWeaponEffect& running : s->runningEffects.get().entries) {
             Burst* burst = burstOf(ship, running);
             if (!burst || frequency == 0.0f || size == 0.0f)
                 continue;

@@ -72,7 +72,7 @@ void Return::update(Ship* ship, int modifier) {
         m->parameters[0].setFloat(kept < 0.0f ? 0.0f : kept);
         on = true;
     }
-    if (Burst* burst = burstOf(ship, s->runningEffects.entries[0])) {
+    if (Burst* burst = burstOf(ship, s->runningEffects.get().entries[0])) {
         Field& frequency = burst->fields[Burst::SPAWN_FREQ];
         Field& speed = burst->fields[Burst::FIRE_SPEED];
         Field& life = burst->fields[Burst::LIFETIME];

@@ -79,7 +79,7 @@ void Sacrifice::update(Ship* ship, int modifier) {
     if ((s->origin == ModifierState::FROM_EFFECT && s->elapsedTime > lifetime.real.value) || !caster) {
         s->finish();
         fireEffects(DEATH, e->getHandle(), s, "none", &casterHandle);
-        stopEffects(BIRTH, s->runningEffects.entries);
+        stopEffects(BIRTH, s->runningEffects);
         if (ship->isDead)
             wreckGone(ship);
         return;

@@ -137,7 +137,7 @@ protected:
     // How many running records of the state were started by entries of that event bit.
     static int running(const ModifierState& s, int bit) {
         int n = 0;
-        for (const FiredWeaponEffect& e : s.runningEffects.entries)
+        for (const FiredWeaponEffect& e : s.runningEffects.get().entries)
             n += e.active && (e.eventMask & bit) ? 1 : 0;
         return n;
     }

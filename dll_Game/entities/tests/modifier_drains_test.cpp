@@ -468,9 +468,9 @@ namespace {
 Burst& burstFor(Ship* s, ModifierState& st) {
     ParticleBurst* effect = new ParticleBurst;
     const int number = s->getEntity()->addEffect(effect);
-    st.runningEffects.entries[0].active = true;
-    st.runningEffects.entries[0].kind = 4;
-    st.runningEffects.entries[0].visualId = number;
+    st.runningEffects.edit().entries[0].active = true;
+    st.runningEffects.edit().entries[0].kind = 4;
+    st.runningEffects.edit().entries[0].visualId = number;
     return effect->burst;
 }
 

@@ -3,6 +3,7 @@
 #include "InterfaceFixture.h"
 
 #include "shipai/ShipScript.h"
+#include "shipai/tests/ShipScriptInside.h"
 
 #include "framework/Framework.h"
 #include "net/ClientSession.h"
@@ -112,7 +113,7 @@ TEST_F(ConsoleTest, UnitCommandsSendTheirWordsAndWriteTheShip) {
     const std::string P = id(factory);
     ShipScript::ProductionEntry entry;
     entry.unit = b->getHandle();
-    producer->production.productionQueue.push_back(entry);
+    insideOf(producer).production.queue.push_back(entry);
     shipOf(b)->creationTimeLeft = 9.0f;
     const std::string A = id(a);
     struct Case {

@@ -14,6 +14,7 @@
 #include "core/GameState.h"
 #include "core/Player.h"
 #include "shipai/ShipScript.h"
+#include "shipai/tests/ShipScriptInside.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
 #include "core/Ship.h"
@@ -435,7 +436,7 @@ TEST_F(DrawCallbacksTest, OrderLinesRunFromTheShipThroughItsQueueWhileYoungOrInF
     state->players[0].shipsList.clear();
     state->players[0].shipsList.add(e->getHandle());
     const int now = fw->getTickCount();
-    ShipScript::OrderEntry& move = *script->orders.orderQueue[0];
+    ShipScript::OrderEntry& move = *insideOf(script).orders.queue[0];
     move.code = 5;
     move.tick = now;
     const float point[3] = {10.0f, 0.0f, 20.0f};
@@ -445,11 +446,11 @@ TEST_F(DrawCallbacksTest, OrderLinesRunFromTheShipThroughItsQueueWhileYoungOrInF
     attack->tick = now - 30;
     const int32_t words[2] = {target->getHandle().getIndex(), target->getHandle().getId()};
     std::memcpy(attack->args, words, sizeof words);
-    script->orders.orderQueue.push_back(attack);
+    insideOf(script).orders.queue.push_back(attack);
     auto* unknown = new ShipScript::OrderEntry();
     unknown->code = 40;
     unknown->tick = now - 1000;
-    script->orders.orderQueue.push_back(unknown);
+    insideOf(script).orders.queue.push_back(unknown);
     s->publishedOrder.code = 5;
     s->publishedOrder.tick = now - 200;
     MGraphicElement view = element(Handle());
@@ -509,7 +510,7 @@ TEST_F(DrawCallbacksTest, TheInvadeBarTheNameOverAUnitAndTheGeneAndProjectileIco
     Entity* invader = shipInView(0, x, y);
     Entity* victim = shipInView(1, x, y);
     ASSERT_TRUE(invader->setAiScript("ShipScript", nullptr));
-    ShipScript::of(invader)->invasionPartner = victim->getHandle();
+    insideOf(ShipScript::of(invader)).life.invasionPartner = victim->getHandle();
     MGraphicElement bar = element(invader->getHandle());
     {
         guitest::RecordingSink sink;

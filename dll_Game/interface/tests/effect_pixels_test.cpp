@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -58,50 +59,72 @@ int brightness(const Image& img, int x, int y) {
     return p[0] + p[1] + p[2];
 }
 
-TEST(EffectPixels, ABurstGlowsAtItsParticlesThroughTheEffectShader) {
+// The game's configuration draws the effects; a GL renderer on a hidden
+// window, our art, and a camera 40 units before the origin looking at it.
+class EffectPixels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim.fw().config->add(CfgVar("dbgDrawEffects", 1), true);
+        if (!tw.window)
+            GTEST_SKIP() << "no GL display: " << SDL_GetError();
+        renderer.reset(rendererOn(tw, sim.fw(), W, H));
+        ASSERT_NE(renderer, nullptr);
+        linkArt(sim);
+        camera.setNearFar(1.0f, 1000.0f);
+        camera.setAspect(float(W) / float(H));
+        const Quaternion ahead;
+        camera.set(camera.getFOV(), eye, &ahead);
+    }
+    // The burst of an effect file of that name and text, as the game loads it.
+    std::unique_ptr<ParticleBurst> load(const std::string& name, const char* text) {
+        sim.tree().write("data/" + name, text);
+        File file(("../data/" + name).c_str(), File::READ, File::TEXT);
+        return std::unique_ptr<ParticleBurst>(
+            static_cast<ParticleBurst*>(static_cast<Effect*>(ParticleBurst::create(&file))));
+    }
+    // A copy of the prototype after three ticks, so that the first
+    // particles have a settled state to draw.
+    static std::unique_ptr<ParticleBurst> settled(ParticleBurst& proto, int engineLevel = Effect::NO_ENGINE) {
+        std::unique_ptr<ParticleBurst> burst(static_cast<ParticleBurst*>(proto.clone(nullptr, nullptr)));
+        burst->engineLevel = engineLevel;
+        for (int t = 0; t < 3; ++t) {
+            burst->advance();
+            burst->move();
+        }
+        return burst;
+    }
+    // The whole burst drawn (the visibility rules have tests of their own: a
+    // burst without a radius skips the size and frustum tests); the frame.
+    Image* frame(ParticleBurst& burst) {
+        burst.bounds.radius = -1.0f;
+        burst.isVisible(eye);
+        return drawFrame(*renderer, camera, eye, burst);
+    }
+
     SimFramework sim;
-    // the game's configuration draws the effects
-    sim.fw().config->add(CfgVar("dbgDrawEffects", 1), true);
     TestWindow tw;
-    if (!tw.window)
-        GTEST_SKIP() << "no GL display: " << SDL_GetError();
-    std::unique_ptr<GLRenderer> renderer(rendererOn(tw, sim.fw(), W, H));
-    ASSERT_NE(renderer, nullptr);
-    linkArt(sim);
+    std::unique_ptr<GLRenderer> renderer;
+    Camera camera;
+    const float eye[3] = {0, 0, 40};
+};
+
+TEST_F(EffectPixels, ABurstGlowsAtItsParticlesThroughTheEffectShader) {
     // A still glow at the origin that lives long (a few particles).
-    sim.tree().write("data/cloud.eff", "shape particles/glow\nspawnTime -1\nspawnFreq 15\nlifetime 100 0\n"
-                                       "srcLocation 2\nsize 3 0\n}\n");
-    File file("../data/cloud.eff", File::READ, File::TEXT);
-    std::unique_ptr<ParticleBurst> proto(
-        static_cast<ParticleBurst*>(static_cast<Effect*>(ParticleBurst::create(&file))));
+    std::unique_ptr<ParticleBurst> proto =
+        load("cloud.eff", "shape particles/glow\nspawnTime -1\nspawnFreq 15\n"
+                          "lifetime 100 0\nsrcLocation 2\nsize 3 0\n}\n");
     ASSERT_NE(proto, nullptr);
     ASSERT_NE(proto->shader, nullptr) << "the Effect shader";
     Parameter* texture = proto->shader->getParameter("colorMap");
     ASSERT_NE(texture, nullptr);
     EXPECT_FALSE(texture->getTexture().isNull()) << "the particle's picture";
     EXPECT_EQ(proto->shader->techniqueCount, 2);
-    std::unique_ptr<ParticleBurst> burst(static_cast<ParticleBurst*>(proto->clone(nullptr, nullptr)));
-    // three ticks, so that the first ones have a settled state to draw
-    for (int t = 0; t < 3; ++t) {
-        burst->advance();
-        burst->move();
-    }
+    std::unique_ptr<ParticleBurst> burst = settled(*proto);
     ASSERT_FALSE(burst->particles.empty());
     ASSERT_LE(burst->particles.size(), 4u);
 
-    Camera camera;
-    camera.setNearFar(1.0f, 1000.0f);
-    camera.setAspect(float(W) / float(H));
-    const float eye[3] = {0, 0, 40};
-    const Quaternion ahead;
-    camera.set(camera.getFOV(), eye, &ahead);
-    // The visibility rules have tests of their own; here the whole cloud is
-    // drawn (a burst without a radius skips the size and frustum tests).
-    burst->bounds.radius = -1.0f;
-    burst->isVisible(eye);
+    Image* img = frame(*burst);
     ASSERT_TRUE(burst->drawn);
-
-    Image* img = drawFrame(*renderer, camera, eye, *burst);
     ASSERT_NE(img, nullptr);
     saveArtefact(*img, "effect_burst.png");
     auto sum = [&](int x, int y) { return brightness(*img, x, y); };
@@ -126,39 +149,18 @@ TEST(EffectPixels, ABurstGlowsAtItsParticlesThroughTheEffectShader) {
 
 // A burst of geometry 2 draws its shard's silhouette, not a quad: lit at
 // the heart, dark in the corners of the square around it.
-TEST(EffectPixels, AShardBurstDrawsItsMeshNotASquare) {
-    SimFramework sim;
-    sim.fw().config->add(CfgVar("dbgDrawEffects", 1), true);
-    TestWindow tw;
-    if (!tw.window)
-        GTEST_SKIP() << "no GL display: " << SDL_GetError();
-    std::unique_ptr<GLRenderer> renderer(rendererOn(tw, sim.fw(), W, H));
-    ASSERT_NE(renderer, nullptr);
-    linkArt(sim);
+TEST_F(EffectPixels, AShardBurstDrawsItsMeshNotASquare) {
     // One still shard at the origin, large.
-    sim.tree().write("data/shards.eff", "shape particles/shard\ngeometry 2\nspawnTime -1\nspawnFreq 15\n"
-                                        "lifetime 100 0\nsrcLocation 2\nsize 8 0\n}\n");
-    File file("../data/shards.eff", File::READ, File::TEXT);
-    std::unique_ptr<ParticleBurst> proto(
-        static_cast<ParticleBurst*>(static_cast<Effect*>(ParticleBurst::create(&file))));
+    std::unique_ptr<ParticleBurst> proto =
+        load("shards.eff", "shape particles/shard\ngeometry 2\nspawnTime -1\n"
+                           "spawnFreq 15\nlifetime 100 0\nsrcLocation 2\n"
+                           "size 8 0\n}\n");
     ASSERT_NE(proto, nullptr);
     ASSERT_NE(proto->shapeMesh, nullptr) << "the shard's mesh";
-    std::unique_ptr<ParticleBurst> burst(static_cast<ParticleBurst*>(proto->clone(nullptr, nullptr)));
+    std::unique_ptr<ParticleBurst> burst = settled(*proto);
     ASSERT_NE(burst->shader, nullptr) << "the shard's own shader";
-    for (int t = 0; t < 3; ++t) {
-        burst->advance();
-        burst->move();
-    }
     ASSERT_FALSE(burst->particles.empty());
-    Camera camera;
-    camera.setNearFar(1.0f, 1000.0f);
-    camera.setAspect(float(W) / float(H));
-    const float eye[3] = {0, 0, 40};
-    const Quaternion ahead;
-    camera.set(camera.getFOV(), eye, &ahead);
-    burst->bounds.radius = -1.0f;
-    burst->isVisible(eye);
-    Image* img = drawFrame(*renderer, camera, eye, *burst);
+    Image* img = frame(*burst);
     ASSERT_NE(img, nullptr);
     saveArtefact(*img, "effect_shards.png");
     auto sum = [&](int x, int y) { return brightness(*img, x, y); };
@@ -175,38 +177,15 @@ TEST(EffectPixels, AShardBurstDrawsItsMeshNotASquare) {
 
 // A ship's engine burst shows its glow while the drive pushes and nothing
 // while the ship rests: the same burst, one frame at each level.
-TEST(EffectPixels, AnEngineGlowsUnderThrustAndShowsNothingAtRest) {
-    SimFramework sim;
-    sim.fw().config->add(CfgVar("dbgDrawEffects", 1), true);
-    TestWindow tw;
-    if (!tw.window)
-        GTEST_SKIP() << "no GL display: " << SDL_GetError();
-    std::unique_ptr<GLRenderer> renderer(rendererOn(tw, sim.fw(), W, H));
-    ASSERT_NE(renderer, nullptr);
-    linkArt(sim);
-    sim.tree().write("data/engine.eff", "shape particles/glow\nspawnTime -1\nspawnFreq 15\nlifetime 100 0\n"
-                                        "srcLocation 2\nsize 3 0\n}\n");
-    File file("../data/engine.eff", File::READ, File::TEXT);
-    std::unique_ptr<ParticleBurst> proto(
-        static_cast<ParticleBurst*>(static_cast<Effect*>(ParticleBurst::create(&file))));
+TEST_F(EffectPixels, AnEngineGlowsUnderThrustAndShowsNothingAtRest) {
+    std::unique_ptr<ParticleBurst> proto =
+        load("engine.eff", "shape particles/glow\nspawnTime -1\nspawnFreq 15\n"
+                           "lifetime 100 0\nsrcLocation 2\nsize 3 0\n}\n");
     ASSERT_NE(proto, nullptr);
-    Camera camera;
-    camera.setNearFar(1.0f, 1000.0f);
-    camera.setAspect(float(W) / float(H));
-    const float eye[3] = {0, 0, 40};
-    const Quaternion ahead;
-    camera.set(camera.getFOV(), eye, &ahead);
     int heart[2] = {};
     for (int level : {int(Effect::ENGINE_IDLE), int(Effect::ENGINE_THRUST)}) {
-        std::unique_ptr<ParticleBurst> burst(static_cast<ParticleBurst*>(proto->clone(nullptr, nullptr)));
-        burst->engineLevel = level;
-        for (int t = 0; t < 3; ++t) {
-            burst->advance();
-            burst->move();
-        }
-        burst->bounds.radius = -1.0f;
-        burst->isVisible(eye);
-        Image* img = drawFrame(*renderer, camera, eye, *burst);
+        std::unique_ptr<ParticleBurst> burst = settled(*proto, level);
+        Image* img = frame(*burst);
         ASSERT_NE(img, nullptr);
         saveArtefact(*img, level == Effect::ENGINE_IDLE ? "engine_idle.png" : "engine_thrust.png");
         heart[level - 1] = brightness(*img, W / 2, H / 2);

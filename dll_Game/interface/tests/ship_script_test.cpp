@@ -29,7 +29,7 @@ TEST_F(ShipScriptTest, MadeByNameItStartsIdleWithNoPartner) {
     EXPECT_EQ(ship->getQueuedOrder(0)->code, -1);
     EXPECT_EQ(ship->getQueuedOrder(1), nullptr);
     EXPECT_EQ(ship->getQueuedOrder(-1), nullptr);
-    EXPECT_TRUE(ship->invasionPartner.isDummy());
+    EXPECT_TRUE(ship->invasionPartner().isDummy());
     std::unique_ptr<AIScript> copy(ship->clone(e));
     EXPECT_EQ(copy->getEntity(), e);
 

@@ -37,7 +37,16 @@ const char COMMON[] =
     "function password(key) local t = mGetListOfGames(1) for i = 1, getn(t) do if t[i].KEY == key then "
     "return t[i].PASSWORD end end end\n"
     "function show(i) local p = slot(i) return p.STATUS .. ' ' .. p.NAME .. ' team ' .. p.TEAM "
-    ".. ' ready ' .. (p.READY or 0) end\n";
+    ".. ' ready ' .. (p.READY or 0) end\n"
+    // A guest's last word to a host that waits for it: the guest stays until
+    // the host has gone (the lobby ends, or the match's server is lost), so
+    // the word is never cut off on its way.
+    "gone = nil\n"
+    "function OnGone() gone = 1 end\n"
+    "mRegisterEventCallback('negotiation_end', 'OnGone')\n"
+    "mRegisterEventCallback('server_disconnected', 'OnGone')\n"
+    "mRegisterEventCallback('migration_begin', 'OnGone')\n"
+    "function lastWord(text) gone = nil mSendChatMsg(text) expect('gone', 100000) end\n";
 
 // What the two processes wrote; both ended with code 0.
 struct Outputs {
@@ -67,7 +76,7 @@ TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
                              "expect('slot(2).TEAM == 2 and slot(2).READY')\n"
                              "mRunnerPrint('host sees ' .. show(1) .. ', ' .. show(2) .. ', ' .. show(3))\n"
                              "mSendChatMsg('starting')\n"
-                             "mRunnerPoll(100)\n"
+                             "expect(\"heard('heard starting')\")\n"
                              "mSignalLaunchPlay()\n"
                              "expect('started')\n"
                              "mRunnerPrint('host started')\n"
@@ -82,11 +91,11 @@ TEST(LobbyProcesses, AGuestFindsJoinsChatsGetsReadyAndBothStart) {
                               "expect('slot(2).TEAM == 2')\n"
                               "mReadyForStart(1)\n"
                               "expect(\"heard('starting')\")\n"
+                              "mSendChatMsg('heard starting')\n"
                               "expect('started')\n"
                               "mRunnerPrint('guest sees ' .. show(1) .. ', ' .. show(2) .. ', ' .. show(3))\n"
                               "mRunnerPrint('guest started')\n"
-                              "mSendChatMsg('guest started')\n"
-                              "mRunnerPoll(100)\n";
+                              "lastWord('guest started')\n";
     const Outputs out =
         runBoth({"--bind", "127.74.61.1", "--name", "Ilse", "--host", "crossing"}, host,
                 {"--bind", "127.74.61.2", "--name", "Ada", "--join", "127.74.61.1-127.74.61.1:7000"}, guest);
@@ -116,8 +125,7 @@ TEST(LobbyProcesses, AWrongPasswordIsRefusedAndTheRightOneJoins) {
                                                     "mJoinGame(key, 'secret')\n"
                                                     "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
                                                     "mRunnerPrint('joined')\n"
-                                                    "mSendChatMsg('bye')\n"
-                                                    "mRunnerPoll(100)\n";
+                                                    "lastWord('bye')\n";
     const Outputs out =
         runBoth({"--bind", "127.74.62.1", "--name", "Ilse", "--host", "crossing", "--password", "secret"},
                 host, {"--bind", "127.74.62.2", "--name", "Ada"}, guest);
@@ -137,7 +145,7 @@ TEST(LobbyProcesses, AGuestMovesAssistsAndSeesTheStoppedHostGone) {
                              "expect('getn(slot(1).ASSISTANTS) == 1')\n"
                              "mRunnerPrint('assists: ' .. slot(1).ASSISTANTS[1] .. ', ' .. show(3))\n"
                              "mSendChatMsg('bye')\n"
-                             "mRunnerPoll(100)\n";
+                             "expect(\"heard('seen bye')\")\n";
     const std::string guest =
         std::string(COMMON) +
         "ended = nil\n"
@@ -150,6 +158,7 @@ TEST(LobbyProcesses, AGuestMovesAssistsAndSeesTheStoppedHostGone) {
         "expect('mGetMyInfo().STATUS == 1')\n"
         "mRunnerPrint('me: slot ' .. mGetMyInfo().SLOT .. ' type ' .. mGetMyInfo().STATUS)\n"
         "expect(\"heard('bye')\")\n"
+        "mSendChatMsg('seen bye')\n"
         "expect('ended')\n"
         "expect('not Runner_FirstGame(\"127.74.63.1-127.74.63.1:7000\")')\n"
         "mRunnerPrint('gone')\n";
@@ -254,8 +263,7 @@ TEST(LobbyProcesses, AStartedGameIsListedClosedAndSkippedOnRequest) {
                               "mReadyForStart(1)\n"
                               "expect('started', 100000)\n"
                               "if not mRunnerPlay(600, 20000) then mRunnerFail('play') end\n"
-                              "mSendChatMsg('done')\n"
-                              "mRunnerPoll(100)\n";
+                              "lastWord('done')\n";
     const std::string looker =
         std::string(COMMON) + "key = '" + key +
         "'\n"

@@ -291,7 +291,7 @@ std::string behaviours() {
     for (int i = 0; i < all.getSize(); ++i) {
         Handle h = all.getMember(i);
         ShipScript* s = ShipScript::of(World::current()->getEntity(h));
-        byId[h.getId()] = s ? std::to_string(s->production.productionQueue.size()) + " " +
+        byId[h.getId()] = s ? std::to_string(s->productionLine().size()) + " " +
                                   std::to_string(int(s->action(ShipScript::MAINTENANCE).active))
                             : "none";
     }
@@ -330,7 +330,7 @@ TEST_F(Lockstep, ALoadedMatchKeepsTheShipsBehaviourAndTheComputerPlayers) {
     ASSERT_NE(made, nullptr);
     const int32_t unit = made->getHandle().getId();
     runner.run(10);
-    ASSERT_EQ(ShipScript::of(mother)->production.productionQueue.size(), 1u);
+    ASSERT_EQ(ShipScript::of(mother)->productionLine().size(), 1u);
     ASSERT_NE(state->players[1].controller.getIndex(), -1) << "the trader has its controller";
     const std::string t12 = runner.save("t12");
     ASSERT_FALSE(t12.empty());
@@ -342,12 +342,11 @@ TEST_F(Lockstep, ALoadedMatchKeepsTheShipsBehaviourAndTheComputerPlayers) {
     ASSERT_NE(born, nullptr);
     EXPECT_EQ(born->lifeState, int(Ship::COMPLETE)) << "the unit was born";
     ASSERT_NE(ShipScript::of(fw->world->getEntity(510)), nullptr);
-    EXPECT_TRUE(ShipScript::of(fw->world->getEntity(510))->production.productionQueue.empty());
+    EXPECT_TRUE(ShipScript::of(fw->world->getEntity(510))->productionLine().empty());
 
     MatchRunner loaded(game);
     ASSERT_TRUE(loaded.load(t12.c_str()));
-    EXPECT_EQ(ShipScript::of(fw->world->getEntity(510))->production.productionQueue.size(), 1u)
-        << "the line is kept";
+    EXPECT_EQ(ShipScript::of(fw->world->getEntity(510))->productionLine().size(), 1u) << "the line is kept";
     Entity* slotted = fw->world->getEntity(unit);
     ASSERT_NE(slotted, nullptr);
     EXPECT_FALSE(slotted->isDrawable());

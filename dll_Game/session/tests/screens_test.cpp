@@ -1803,7 +1803,9 @@ TEST_F(LobbyScreensTest, AGameHostedThroughTheScreensIsJoinedAndBothStart) {
         "mSendChatMsg('hello from Ada')\n"
         "mReadyForStart(1)\n"
         "if not mRunnerWait('started', 9000) then mRunnerFail('no start') end\n"
-        "mRunnerPrint('guest started')\n";
+        "mRunnerPrint('guest started')\n"
+        "mRunnerTouch('" +
+        guestTree.path("started") + "')\n";
     const std::unique_ptr<RunningChild> guest = guestTree.start(
         {"--bind", "127.74.64.2", "--name", "Ada", "--join", "127.74.64.1-127.74.64.1:7000"}, script);
     ASSERT_TRUE(guest->started());
@@ -1841,8 +1843,9 @@ TEST_F(LobbyScreensTest, AGameHostedThroughTheScreensIsJoinedAndBothStart) {
     clickOn("lobby_start");
     EXPECT_TRUE(frames([&] { return visible("match_frame"); })) << alerts();
     EXPECT_TRUE(game->playLaunched);
-    // The guest's start signal leaves before the host ends.
-    frames([] { return false; }, 300);
+    // The host stays until the guest has started.
+    const std::string guestStarted = guestTree.path("started");
+    EXPECT_TRUE(frames([&] { return std::filesystem::exists(guestStarted); }, 100000));
     const ChildResult joined = guest->finish();
     EXPECT_EQ(joined.exitCode, 0) << joined.output;
     EXPECT_NE(joined.output.find("guest started"), std::string::npos) << joined.output;
@@ -1860,8 +1863,8 @@ TEST_F(LobbyScreensTest, AGameFoundInTheListIsJoinedWithItsPasswordThroughTheScr
                                "mRunnerFail('no chat') end\n"
                                "mSignalLaunchPlay()\n"
                                "if not mRunnerWait('started', 6000) then mRunnerFail('no start') end\n"
-                               "mRunnerPrint('host started')\n"
-                               "mRunnerPoll(300)\n";
+                               "mRunnerPrint('host started')\n" +
+                               hostTree.stayUntilTold();
     const std::unique_ptr<RunningChild> host = hostTree.start(
         {"--bind", "127.74.65.1", "--name", "Ada", "--host", "crossing", "--password", "secret"}, script);
     ASSERT_TRUE(host->started());
@@ -1899,6 +1902,7 @@ TEST_F(LobbyScreensTest, AGameFoundInTheListIsJoinedWithItsPasswordThroughTheScr
     luachecks::run("mSetValue(Lobby.chatEntry, 'hi host')");
     clickOn("lobby_chat_send");
     EXPECT_TRUE(frames([&] { return visible("match_frame"); })) << alerts();
+    hostTree.tell();
     const ChildResult hosted = host->finish();
     EXPECT_EQ(hosted.exitCode, 0) << hosted.output;
     EXPECT_NE(hosted.output.find("host started"), std::string::npos) << hosted.output;

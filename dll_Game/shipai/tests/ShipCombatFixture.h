@@ -10,6 +10,7 @@
 #include "graphics/physics/TickPhysicsObject.h"
 #include "shipai/FlightModels.h"
 #include "shipai/ShipScript.h"
+#include "shipai/tests/ShipScriptInside.h"
 #include "world/TickDriver.h"
 
 #include <cstring>
@@ -84,7 +85,7 @@ protected:
         s->baseHitPoints = 200.0f;
         s->maxHitPoints = s->hitPoints = 300.0f;
         ShipScript* script = ShipScript::of(e);
-        script->orders.stanceAction = -1;
+        insideOf(script).orders.stance = -1;
         // The world admits the entity in one tick and starts its behaviour
         // in the next; the ship's weapons are set after its first update.
         TickDriver::tick();

@@ -52,16 +52,16 @@ TEST_F(ShipFightTest, FindTargetPrefersTheNearestAndIgnoresWhatItOutruns) {
     S* b = unit(1, near);
     S* mate = unit(0, friendAt);
     EXPECT_TRUE(s->findTarget(500.0f, nullptr, true));
-    EXPECT_EQ(s->target, of(b)->getHandle()) << "the nearest hostile";
-    EXPECT_FALSE(s->combat.nearby.isMember(of(mate)->getHandle())) << "friends are not scanned";
-    EXPECT_EQ(shipOf(s)->rememberedEnemy, s->target);
+    EXPECT_EQ(insideOf(s).combat.target.handle, of(b)->getHandle()) << "the nearest hostile";
+    EXPECT_FALSE(insideOf(s).combat.nearby.isMember(of(mate)->getHandle())) << "friends are not scanned";
+    EXPECT_EQ(shipOf(s)->rememberedEnemy, insideOf(s).combat.target.handle);
     // Moving fast (speed squared 50 above theirs) the ship takes none.
     const float fast[3] = {10, 0, 0};
     for (int r = 0; r < 3; ++r)
         for (int i = 0; i < 3; ++i)
             of(s)->getBody()->getPhysicsObject(0)->getRecord(r)->velocity[i] = fast[i];
     EXPECT_FALSE(s->findTarget(500.0f, nullptr, true));
-    EXPECT_EQ(s->combat.targetState, -1);
+    EXPECT_EQ(insideOf(s).combat.target.state, -1);
     (void)a;
 }
 
@@ -84,7 +84,7 @@ TEST_F(ShipFightTest, ExplicitAttackChoosesItsMountAndFiresOnlyInItsBand) {
         Ship* sh = shipOf(s);
         sh->weaponTags[0].user = Handle();
         s->setTarget(of(enemy)->getHandle());
-        s->combat.targetState = 4;
+        insideOf(s).combat.target.state = 4;
         s->switchOn(S::EXPLICIT_ATTACK, false);
         tick(2);
         const bool fired = sh->lastFireTick >= now() - 2 && sh->lastFireTick <= now();
@@ -98,7 +98,7 @@ TEST_F(ShipFightTest, ExplicitAttackChoosesItsMountAndFiresOnlyInItsBand) {
     const float far[3] = {3000, 0, 0};
     S* enemy = unit(1, far);
     s->setTarget(of(enemy)->getHandle());
-    s->combat.targetState = 5;
+    insideOf(s).combat.target.state = 5;
     const int before = shipOf(s)->lastFireTick;
     s->switchOn(S::EXPLICIT_ATTACK, false);
     tick(2);
@@ -111,14 +111,14 @@ TEST_F(ShipFightTest, FireAtWillKeepsItsTargetTenSeconds) {
     S* a = unit(1, first);
     s->switchOn(S::FIRE_AT_WILL, false);
     tick(20);
-    ASSERT_EQ(s->target, of(a)->getHandle());
+    ASSERT_EQ(insideOf(s).combat.target.handle, of(a)->getHandle());
     EXPECT_TRUE(s->isActionRunning(S::EXPLICIT_ATTACK));
     S* b = unit(1, better);
     tick(30);
-    EXPECT_EQ(s->target, of(a)->getHandle()) << "kept although a nearer one came";
+    EXPECT_EQ(insideOf(s).combat.target.handle, of(a)->getHandle()) << "kept although a nearer one came";
     of(a)->setState(Entity::DEAD);
     tick(150); // once it has slowed below the speed rule
-    EXPECT_EQ(s->target, of(b)->getHandle()) << "a lost target is replaced at once";
+    EXPECT_EQ(insideOf(s).combat.target.handle, of(b)->getHandle()) << "a lost target is replaced at once";
 }
 
 TEST_F(ShipFightTest, AttackEndsWhenItsTargetDies) {
@@ -150,10 +150,10 @@ TEST_F(ShipFightTest, GuardingEndsWhenTheGuardedShipChangesOwner) {
 TEST_F(ShipFightTest, AGuardChasesOnlyToItsLeashAndReturns) {
     const float at[3] = {0, 0, 0}, intruder[3] = {250, 0, 0};
     S* s = fighter(0, at);
-    s->orders.stanceAction = S::GUARD_POINT;
+    insideOf(s).orders.stance = S::GUARD_POINT;
     s->switchOn(S::GUARD_POINT, false);
     tick(40);
-    EXPECT_EQ(s->combat.guardPhase, 2);
+    EXPECT_EQ(insideOf(s).combat.guard.phase, 2);
     // the intruder flees away from the guard point
     S* e = unit(1, intruder);
     float farthest = 0.0f;
@@ -167,14 +167,15 @@ TEST_F(ShipFightTest, AGuardChasesOnlyToItsLeashAndReturns) {
         tick();
         float p[3];
         position(s, p);
-        farthest = std::max(farthest, std::hypot(p[0] - s->destination[0], p[2] - s->destination[2]));
-        returned = returned || (chased && s->combat.guardPhase == 0);
-        chased = chased || s->combat.guardPhase >= 3;
+        farthest = std::max(farthest, std::hypot(p[0] - insideOf(s).flight.destination[0],
+                                                 p[2] - insideOf(s).flight.destination[2]));
+        returned = returned || (chased && insideOf(s).combat.guard.phase == 0);
+        chased = chased || insideOf(s).combat.guard.phase >= 3;
     }
     EXPECT_TRUE(chased);
     // Past 140 it chases on only while the intruder is within the leash,
     // then turns back: what it overshoots is its braking way.
-    EXPECT_LT(farthest, s->combat.guardLeash + 120.0f);
+    EXPECT_LT(farthest, insideOf(s).combat.guard.leash + 120.0f);
     EXPECT_TRUE(returned) << "it went back toward its point";
 }
 
@@ -183,16 +184,16 @@ TEST_F(ShipFightTest, BerserkAttacksTheLastFoundOrStandsDown) {
     S* s = fighter(0, at);
     s->switchOn(S::BERSERK, false);
     tick(3);
-    s->combat.berserkTimer = 0.0f;
+    insideOf(s).combat.berserkTimer = 0.0f;
     tick();
     EXPECT_FALSE(s->isActionRunning(S::EXPLICIT_ATTACK)) << "nobody around";
     EXPECT_TRUE(s->isActionRunning(S::HALTING));
     unit(0, a);
     S* last = unit(1, b);
-    s->combat.berserkTimer = 0.0f;
+    insideOf(s).combat.berserkTimer = 0.0f;
     s->setTarget(Handle::dummy());
     tick();
-    EXPECT_EQ(s->target, of(last)->getHandle()) << "the last of its group";
+    EXPECT_EQ(insideOf(s).combat.target.handle, of(last)->getHandle()) << "the last of its group";
     EXPECT_TRUE(s->isActionRunning(S::EXPLICIT_ATTACK));
     EXPECT_TRUE(s->isActionRunning(S::CHASE));
 }
@@ -237,7 +238,7 @@ TEST_F(ShipFightTest, HoldPositionReturnsToThePlaneAndTurnsInPlace) {
     s->switchOn(S::HOLD_POSITION, false);
     tick();
     EXPECT_TRUE(s->isActionRunning(S::MOVE_TO)) << "more than 10 off the plane";
-    EXPECT_EQ(s->destination[1], 0.0f);
+    EXPECT_EQ(insideOf(s).flight.destination[1], 0.0f);
     float p[3] = {0, 60, 0};
     for (int i = 0; i < 900 && !s->isActionRunning(S::TURNING_ONLY); ++i)
         tick();
@@ -268,7 +269,7 @@ TEST_F(ShipFightTest, AutomaticWeaponsShootIntoACrowdAhead) {
     s->switchOn(S::FIRE_SECONDARY, false);
     tick(20);
     EXPECT_NE(sh->lastFireTick, before) << "fired at the crowd";
-    EXPECT_EQ(s->combat.nearby.getSize(), 6);
+    EXPECT_EQ(insideOf(s).combat.nearby.getSize(), 6);
     // Holding fire, nothing more is fired.
     sh->holdFire = true;
     tick(20);
@@ -287,7 +288,7 @@ TEST_F(ShipFightTest, TwoGroupsFightAlikeTwice) {
             ships.push_back(fighter(1, b));
         }
         for (S* s : ships) {
-            s->orders.stanceAction = S::FIRE_AT_WILL;
+            insideOf(s).orders.stance = S::FIRE_AT_WILL;
             s->switchOn(S::FIRE_AT_WILL, false);
         }
         for (int t = 0; t < 150; ++t) {
@@ -295,7 +296,8 @@ TEST_F(ShipFightTest, TwoGroupsFightAlikeTwice) {
             for (S* s : ships) {
                 float p[3];
                 position(s, p);
-                trace.insert(trace.end(), {p[0], p[2], shipOf(s)->hitPoints, float(s->combat.targetState)});
+                trace.insert(trace.end(),
+                             {p[0], p[2], shipOf(s)->hitPoints, float(insideOf(s).combat.target.state)});
             }
         }
         for (S* s : ships)

@@ -153,26 +153,26 @@ TEST_F(ShipDockingTest, AShipDocksAtAnAttachmentPointHiddenAndAttached) {
     S* s = unit(0, away);
     Ship* sh = shipOf(s);
     order(s, DOCK_ORDER, handle(of(c)));
-    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << s->dock.dockingPhase;
+    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << insideOf(s).dock.phase;
     EXPECT_TRUE(sh->docked);
     EXPECT_EQ(sh->flightModel, 1);
-    EXPECT_EQ(s->flightModel, nullptr);
+    EXPECT_EQ(insideOf(s).flightModel, nullptr);
     EXPECT_FALSE(of(s)->isDrawable());
     EXPECT_FALSE(of(s)->isCollidable());
-    EXPECT_EQ(s->dock.dockingPhase, 5);
+    EXPECT_EQ(insideOf(s).dock.phase, 5);
     EXPECT_TRUE(shipOf(c)->dockedShips.isMember(of(s)->getHandle())) << "request 18 reached the carrier";
     EXPECT_FALSE(shipOf(c)->attachedShips.isMember(of(s)->getHandle()));
     EXPECT_EQ(shipOf(c)->dockingTags[0].occupant, of(s)->getHandle());
-    EXPECT_EQ(s->dock.carrierSlot.index, 0);
+    EXPECT_EQ(insideOf(s).dock.carrierSlot.index, 0);
 
     // A move order launches first; the move runs once the ship is out.
     const float there[3] = {-300, 0, 200};
     order(s, MOVE_ORDER, {f(there[0]), f(there[1]), f(there[2])});
     tick(2);
     EXPECT_TRUE(s->action(S::LAUNCHING).active);
-    EXPECT_EQ(s->orders.pendingAction, int(S::MOVING));
+    EXPECT_EQ(insideOf(s).orders.pendingAction, int(S::MOVING));
     ASSERT_TRUE(until([&] { return !s->action(S::LAUNCHING).active; }))
-        << "launch phase " << s->dock.launchPhase;
+        << "launch phase " << insideOf(s).dock.launchPhase;
     EXPECT_TRUE(of(s)->isDrawable());
     EXPECT_FALSE(sh->docked);
     EXPECT_FALSE(shipOf(c)->dockedShips.isMember(of(s)->getHandle()));
@@ -199,20 +199,20 @@ TEST_F(ShipDockingTest, AShipFliesIntoABayThroughALinkedEntrance) {
     Ship* sh = shipOf(s);
     // The permission names the entrance.
     s->setTarget(of(c)->getHandle());
-    s->dock.dockSlotKind = -1;
-    s->dock.dockRequestType = -1;
+    insideOf(s).dock.slotKind = -1;
+    insideOf(s).dock.requestType = -1;
     s->switchOn(S::DOCKING, false);
     tick();
-    s->bindSlot(s->dock.dockSlot, 0, of(c)->getHandle(), false);
+    s->bindSlot(insideOf(s).dock.slot, 0, of(c)->getHandle(), false);
     s->setPendingRequest(S::MSG_REQUEST_DOCKING_PERMISSION, of(c)->getHandle());
-    s->dock.pendingRequest.granted = true;
-    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << s->dock.dockingPhase;
-    EXPECT_EQ(s->dock.carrierSlot.index, 1) << "on from the entrance into the bay";
+    insideOf(s).dock.pendingRequest.granted = true;
+    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << insideOf(s).dock.phase;
+    EXPECT_EQ(insideOf(s).dock.carrierSlot.index, 1) << "on from the entrance into the bay";
     EXPECT_TRUE(cs->dockingTags[0].occupant.isDummy()) << "the entrance is left";
     EXPECT_EQ(cs->dockingTags[1].occupant, of(s)->getHandle());
     EXPECT_FALSE(sh->docked) << "inside a bay the ship stays in sight";
     EXPECT_TRUE(of(s)->isDrawable());
-    EXPECT_EQ(s->dock.dockingPhase, 5);
+    EXPECT_EQ(insideOf(s).dock.phase, 5);
     EXPECT_EQ(sh->flightModel, 2);
     EXPECT_TRUE(cs->dockedShips.isMember(of(s)->getHandle()));
 
@@ -222,10 +222,10 @@ TEST_F(ShipDockingTest, AShipFliesIntoABayThroughALinkedEntrance) {
     tick();
     bool throughEntrance = false;
     ASSERT_TRUE(until([&] {
-        throughEntrance |= s->dock.launchPhase == 0 && s->dock.dockSlot.index == 0;
+        throughEntrance |= insideOf(s).dock.launchPhase == 0 && insideOf(s).dock.slot.index == 0;
         return code(s) == -1;
     })) << "launch phase "
-        << s->dock.launchPhase << " slot " << s->dock.dockSlot.index;
+        << insideOf(s).dock.launchPhase << " slot " << insideOf(s).dock.slot.index;
     EXPECT_TRUE(throughEntrance) << "the bay's way out leads through the entrance";
     EXPECT_TRUE(cs->dockingTags[0].occupant.isDummy());
     EXPECT_TRUE(cs->dockingTags[1].occupant.isDummy());
@@ -247,16 +247,16 @@ TEST_F(ShipDockingTest, AShipWithoutASlotDocksByItsOwnTags) {
     sh->dockingTags[0].kind = DockingTag::PIPAK_START;
     sh->dockingTags[1].tag = bodyTag(of(s), 1);
     sh->dockingTags[1].kind = DockingTag::PIPAK_END;
-    s->dock.dockTagA = &sh->dockingTags[0];
-    s->dock.dockTagB = &sh->dockingTags[1];
+    insideOf(s).dock.tagA = &sh->dockingTags[0];
+    insideOf(s).dock.tagB = &sh->dockingTags[1];
     EXPECT_GT(s->tagDistance(), 0.0f);
     order(s, DOCK_ORDER, handle(of(c)));
-    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << s->dock.dockingPhase;
-    EXPECT_EQ(s->dock.dockingPhase, 3);
-    EXPECT_TRUE(s->dock.dockTurning);
+    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << insideOf(s).dock.phase;
+    EXPECT_EQ(insideOf(s).dock.phase, 3);
+    EXPECT_TRUE(insideOf(s).dock.turning);
     EXPECT_EQ(sh->dockedTo, of(c)->getHandle());
-    EXPECT_FALSE(s->dock.carrierSlot.bound());
-    EXPECT_LT(s->flightModel->getHeadingErrorDegrees(), 2.0f);
+    EXPECT_FALSE(insideOf(s).dock.carrierSlot.bound());
+    EXPECT_LT(insideOf(s).flightModel->getHeadingErrorDegrees(), 2.0f);
 }
 
 // A unit finds the pipe its body's tags name (no tags put in by hand),
@@ -268,15 +268,15 @@ TEST_F(ShipDockingTest, AUnitDocksByThePipeItsBodyNamesAndASaveKeepsTheTurn) {
     shipOf(c)->category = Ship::MOTHERSHIP;
     S* s = unit(0, away, {}, nullptr, "piped");
     Ship* sh = shipOf(s);
-    ASSERT_NE(s->dock.dockTagA, nullptr) << "the body's pipe root";
-    ASSERT_NE(s->dock.dockTagB, nullptr) << "the body's pipe mouth";
-    EXPECT_EQ(s->dock.dockTagA->kind, DockingTag::PIPAK_START);
-    EXPECT_EQ(s->dock.dockTagB->kind, DockingTag::PIPAK_END);
-    EXPECT_EQ(s->dock.dockTagA->tag->getBone(), of(s)->getBody()->getBone(0)) << "tags of its own body";
+    ASSERT_NE(insideOf(s).dock.tagA, nullptr) << "the body's pipe root";
+    ASSERT_NE(insideOf(s).dock.tagB, nullptr) << "the body's pipe mouth";
+    EXPECT_EQ(insideOf(s).dock.tagA->kind, DockingTag::PIPAK_START);
+    EXPECT_EQ(insideOf(s).dock.tagB->kind, DockingTag::PIPAK_END);
+    EXPECT_EQ(insideOf(s).dock.tagA->tag->getBone(), of(s)->getBody()->getBone(0)) << "tags of its own body";
     EXPECT_NEAR(s->tagDistance(), 1.0f, 0.05f) << "the pipe's length";
     order(s, DOCK_ORDER, handle(of(c)));
-    ASSERT_TRUE(until([&] { return s->dock.dockingPhase == 3 && s->dock.dockTurning; }))
-        << "phase " << s->dock.dockingPhase;
+    ASSERT_TRUE(until([&] { return insideOf(s).dock.phase == 3 && insideOf(s).dock.turning; }))
+        << "phase " << insideOf(s).dock.phase;
     EXPECT_NE(sh->dockState, 1) << "still turning";
 
     char path[] = "/tmp/vx_docking_XXXXXX";
@@ -299,19 +299,19 @@ TEST_F(ShipDockingTest, AUnitDocksByThePipeItsBodyNamesAndASaveKeepsTheTurn) {
     ASSERT_NE(loaded, nullptr);
     EXPECT_STREQ(in.getLine(), "\t}") << "the engine reads the closing line";
     loaded->start();
-    EXPECT_EQ(loaded->dock.dockingPhase, 3);
-    EXPECT_TRUE(loaded->dock.dockTurning);
-    EXPECT_EQ(loaded->flight.dockSteerFlag, s->flight.dockSteerFlag);
-    EXPECT_EQ(loaded->flight.nearDistance, s->flight.nearDistance);
-    EXPECT_EQ(loaded->flight.farDistance, s->flight.farDistance);
-    EXPECT_NE(loaded->dock.dockTagB, nullptr) << "the loaded ship finds its pipe again";
+    EXPECT_EQ(insideOf(loaded).dock.phase, 3);
+    EXPECT_TRUE(insideOf(loaded).dock.turning);
+    EXPECT_EQ(insideOf(loaded).flight.dockSteerFlag, insideOf(s).flight.dockSteerFlag);
+    EXPECT_EQ(insideOf(loaded).flight.nearDistance, insideOf(s).flight.nearDistance);
+    EXPECT_EQ(insideOf(loaded).flight.farDistance, insideOf(s).flight.farDistance);
+    EXPECT_NE(insideOf(loaded).dock.tagB, nullptr) << "the loaded ship finds its pipe again";
     delete loaded;
     std::remove(path);
 
     // The saved one ends its turn docked, its pipe's mouth on the partner.
-    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << s->dock.dockingPhase;
+    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << insideOf(s).dock.phase;
     EXPECT_EQ(sh->dockedTo, of(c)->getHandle());
-    EXPECT_LT(s->flightModel->getHeadingErrorDegrees(), 2.0f);
+    EXPECT_LT(insideOf(s).flightModel->getHeadingErrorDegrees(), 2.0f);
 }
 
 TEST_F(ShipDockingTest, ARefusedHarvestWaitsInPhaseZero) {
@@ -321,13 +321,13 @@ TEST_F(ShipDockingTest, ARefusedHarvestWaitsInPhaseZero) {
     shipOf(worker)->blood = 0.0f;
     S* s = unit(0, away);
     s->setTarget(of(worker)->getHandle());
-    s->dock.dockRequestType = S::MSG_REQUEST_HARVESTING_PERMISSION;
-    s->dock.dockSlotKind = -1;
+    insideOf(s).dock.requestType = S::MSG_REQUEST_HARVESTING_PERMISSION;
+    insideOf(s).dock.slotKind = -1;
     s->switchOn(S::DOCKING, false);
     tick(30);
-    EXPECT_EQ(s->dock.dockingPhase, 0);
-    EXPECT_TRUE(s->dock.pendingRequest.refused);
-    EXPECT_FALSE(s->dock.pendingRequest.granted);
+    EXPECT_EQ(insideOf(s).dock.phase, 0);
+    EXPECT_TRUE(insideOf(s).dock.pendingRequest.refused);
+    EXPECT_FALSE(insideOf(s).dock.pendingRequest.granted);
     EXPECT_EQ(shipOf(s)->dockState, 5);
 }
 
@@ -341,13 +341,13 @@ TEST_F(ShipDockingTest, ALaunchWhoseCarrierDiesEndsFree) {
     order(s, MOVE_ORDER, {f(-200.0f), f(0.0f), f(0.0f)});
     tick();
     ASSERT_TRUE(s->action(S::LAUNCHING).active);
-    ASSERT_EQ(s->dock.launchPhase, 2) << "still asking the carrier";
+    ASSERT_EQ(insideOf(s).dock.launchPhase, 2) << "still asking the carrier";
     of(c)->setState(Entity::DEAD);
     ASSERT_TRUE(until([&] { return !s->action(S::LAUNCHING).active; }, 5));
     tick();
     EXPECT_EQ(sh->dockState, 5) << "free at once";
     EXPECT_EQ(sh->flightModel, 0);
-    EXPECT_NE(s->flightModel, nullptr);
+    EXPECT_NE(insideOf(s).flightModel, nullptr);
     EXPECT_TRUE(of(s)->isDrawable());
     EXPECT_TRUE(s->action(S::MOVING).active) << "the move goes on";
 }
@@ -364,10 +364,10 @@ TEST_F(ShipDockingTest, TwoShipsPassOneGateInTurnAndComeOutAgain) {
     order(b, JUMP_TO_GATE_ORDER, gh);
     bool bWaited = false;
     ASSERT_TRUE(until([&] {
-        bWaited |= b->dock.jumpPhase == 2 && a->dock.jumpPhase >= 3;
+        bWaited |= insideOf(b).dock.jumpPhase == 2 && insideOf(a).dock.jumpPhase >= 3;
         return a->action(S::DOCKED_INSIDE_JUMP_GATE).active && b->action(S::DOCKED_INSIDE_JUMP_GATE).active;
-    })) << a->dock.jumpPhase
-        << " " << b->dock.jumpPhase;
+    })) << insideOf(a).dock.jumpPhase
+        << " " << insideOf(b).dock.jumpPhase;
     EXPECT_TRUE(bWaited) << "the second waits for slot 0";
     EXPECT_TRUE(g->hasShipPassed(of(a)->getHandle()));
     EXPECT_TRUE(g->hasShipPassed(of(b)->getHandle()));
@@ -383,7 +383,7 @@ TEST_F(ShipDockingTest, TwoShipsPassOneGateInTurnAndComeOutAgain) {
         from.push_back(f(v));
     order(a, JUMP_FROM_GATE_ORDER, from);
     ASSERT_TRUE(until([&] { return code(a) == -1; }))
-        << code(a) << " phase " << a->dock.jumpPhase << " dock " << shipOf(a)->dockState
+        << code(a) << " phase " << insideOf(a).dock.jumpPhase << " dock " << shipOf(a)->dockState
         << " 48:" << a->action(S::JUMP_FROM_GATE).active << " 6:" << a->action(S::MOVING).active
         << " 3:" << a->action(S::LAUNCHING).active;
     float p[3];
@@ -403,7 +403,7 @@ TEST_F(ShipDockingTest, AShipFacingAwayTurnsBeforeItEntersTheGate) {
     order(s, JUMP_TO_GATE_ORDER, handle(g->getEntity()));
     bool turned = false;
     ASSERT_TRUE(until([&] {
-        if (s->dock.jumpPhase == 4 && !s->flight.formationHold) {
+        if (insideOf(s).dock.jumpPhase == 4 && !insideOf(s).flight.formation.hold) {
             float p[3];
             position(s, p);
             turned = true;
@@ -423,20 +423,20 @@ TEST_F(ShipDockingTest, ACarrierBrakesWhileAGuestIsNearOrUsesItsGarage) {
     shipOf(c)->attachedShips.add(of(guest)->getHandle());
     const float before = speed(c);
     tick(20);
-    EXPECT_TRUE(c->dock.holdForDocking);
+    EXPECT_TRUE(insideOf(c).dock.holdForDocking);
     EXPECT_LT(speed(c), before);
     EXPECT_TRUE(c->leaveCarrierFirst(S::MOVING, false)) << "its own moves wait";
     shipOf(c)->attachedShips.clear();
     tick();
-    EXPECT_FALSE(c->dock.holdForDocking);
+    EXPECT_FALSE(insideOf(c).dock.holdForDocking);
 
     // Visitors counted with nobody attached are forgotten.
-    c->dock.garageVisitors.push_back(S::GarageVisitor());
-    c->dock.garageVisitorCounts[0] = 1;
+    insideOf(c).dock.garageVisitors.push_back(S::GarageVisitor());
+    insideOf(c).dock.garageVisitorCounts[0] = 1;
     tick();
-    EXPECT_TRUE(c->dock.garageVisitors.empty());
-    EXPECT_EQ(c->dock.garageVisitorCounts[0], 0);
-    EXPECT_FALSE(c->dock.holdForDocking);
+    EXPECT_TRUE(insideOf(c).dock.garageVisitors.empty());
+    EXPECT_EQ(insideOf(c).dock.garageVisitorCounts[0], 0);
+    EXPECT_FALSE(insideOf(c).dock.holdForDocking);
 }
 
 TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
@@ -459,7 +459,7 @@ TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
     sh->docked = true;
     s->setTarget(of(carcass)->getHandle());
     s->switchOn(S::RECEIVING_BLOOD, false);
-    ASSERT_TRUE(until([&] { return s->dock.transferDone; }, 600));
+    ASSERT_TRUE(until([&] { return insideOf(s).dock.transferDone; }, 600));
     EXPECT_FLOAT_EQ(sh->additionalBlood, 50.0f);
     EXPECT_FLOAT_EQ(cs->additionalBlood, 0.0f);
     EXPECT_EQ(cs->genes->getSize(), 0);
@@ -476,18 +476,18 @@ TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
     full->setTarget(of(dry)->getHandle());
     full->switchOn(S::RECEIVING_BLOOD, false);
     tick(2);
-    EXPECT_TRUE(full->dock.transferDone);
+    EXPECT_TRUE(insideOf(full).dock.transferDone);
 
     // Stored into a laboratory that harvests: the party's blood grows.
     S* lab = unit(0, at);
     shipOf(lab)->category = Ship::LABORATORY;
     shipOf(lab)->upgradeFlags = Ship::UPGRADE_LAB_HARVEST;
     s->switchOff(S::RECEIVING_BLOOD, true);
-    s->dock.storing = true;
-    s->dock.transferDone = false;
+    insideOf(s).dock.storing = true;
+    insideOf(s).dock.transferDone = false;
     s->setTarget(of(lab)->getHandle());
     s->switchOn(S::GIVING_BLOOD, false);
-    ASSERT_TRUE(until([&] { return s->dock.transferDone; }, 600));
+    ASSERT_TRUE(until([&] { return insideOf(s).dock.transferDone; }, 600));
     EXPECT_FLOAT_EQ(sh->additionalBlood, 0.0f);
     EXPECT_FLOAT_EQ(match->players[0].bloodAmount, 50.0f);
     EXPECT_FALSE(sh->giving);
@@ -518,16 +518,16 @@ TEST_F(ShipDockingTest, APipelessHarvesterFromFarOffDocksAtTheCarcassAndTakesIts
     sh->bloodTransferRate = 15.0f;
     sh->bloodCapacity = sh->baseBloodCapacity = 100.0f;
     sh->additionalBlood = 0.0f;
-    ASSERT_EQ(s->dock.dockTagA, nullptr) << "no pipe";
+    ASSERT_EQ(insideOf(s).dock.tagA, nullptr) << "no pipe";
     order(s, HARVEST_ORDER, handle(of(carcass)));
     ASSERT_TRUE(until([&] { return sh->additionalBlood > 0.0f; }, 4000))
-        << "phase " << s->dock.dockingPhase << ", dock state " << sh->dockState << ", slot bound "
-        << s->dock.dockSlot.bound() << ", granted " << s->dock.pendingRequest.granted << ", harvesters "
-        << carcass->dock.harvesterCount;
+        << "phase " << insideOf(s).dock.phase << ", dock state " << sh->dockState << ", slot bound "
+        << insideOf(s).dock.slot.bound() << ", granted " << insideOf(s).dock.pendingRequest.granted
+        << ", harvesters " << insideOf(carcass).dock.harvesterCount;
     EXPECT_EQ(sh->dockedTo, of(carcass)->getHandle());
     ASSERT_TRUE(until([&] { return code(s) == -1; }, 2000)) << "the harvest ends";
     EXPECT_FLOAT_EQ(sh->additionalBlood, 40.0f);
-    EXPECT_EQ(carcass->dock.harvesterCount, 0) << "the carcass is free for the next";
+    EXPECT_EQ(insideOf(carcass).dock.harvesterCount, 0) << "the carcass is free for the next";
 }
 
 TEST_F(ShipDockingTest, ASlotWithoutATagIsToldOnceWithTheTargetsHandle) {
@@ -539,8 +539,8 @@ TEST_F(ShipDockingTest, ASlotWithoutATagIsToldOnceWithTheTargetsHandle) {
     S* s = unit(0, near);
     Ship* sh = shipOf(s);
     for (int round = 0; round < 2; ++round) {
-        s->bindSlot(s->dock.carrierSlot, 0, of(c)->getHandle(), false);
-        s->setSlotOccupant(s->dock.carrierSlot, of(s)->getHandle());
+        s->bindSlot(insideOf(s).dock.carrierSlot, 0, of(c)->getHandle(), false);
+        s->setSlotOccupant(insideOf(s).dock.carrierSlot, of(s)->getHandle());
         sh->dockState = 1;
         s->setTarget(of(c)->getHandle());
         order(s, MOVE_ORDER, {f(300.0f), f(0.0f), f(0.0f)});
@@ -565,12 +565,12 @@ TEST_F(ShipDockingTest, ThePreparationAsksThenOpensTheBaysOfAShipNotDocked) {
         sh->dockState = 1;
         sh->docked = docked;
         s->setTarget(of(m)->getHandle());
-        s->combat.targetState = 4;
+        insideOf(s).combat.target.state = 4;
         s->switchOn(S::PREPARING_BLOOD_TRANSFER, false);
         tick();
-        EXPECT_EQ(s->dock.pendingRequest.type, int(S::MSG_REQUEST_HARVESTING_PERMISSION)) << docked;
-        EXPECT_TRUE(s->dock.pendingRequest.granted) << docked;
-        EXPECT_EQ(m->dock.harvester, of(s)->getHandle());
+        EXPECT_EQ(insideOf(s).dock.pendingRequest.type, int(S::MSG_REQUEST_HARVESTING_PERMISSION)) << docked;
+        EXPECT_TRUE(insideOf(s).dock.pendingRequest.granted) << docked;
+        EXPECT_EQ(insideOf(m).dock.harvester, of(s)->getHandle());
         if (!docked) {
             EXPECT_TRUE(s->action(S::PREPARING_BLOOD_TRANSFER).active) << "the bays open first";
             tick(int(2.0f / sim.fw().tickLength) + 1);
@@ -580,8 +580,8 @@ TEST_F(ShipDockingTest, ThePreparationAsksThenOpensTheBaysOfAShipNotDocked) {
         EXPECT_TRUE(s->action(S::RECEIVING_BLOOD).active) << docked;
         // The order's end releases the partner.
         s->finishOrder(S::SUCCESS, false);
-        EXPECT_EQ(m->dock.harvesterCount, 0) << docked;
-        EXPECT_EQ(s->dock.pendingRequest.type, -1);
+        EXPECT_EQ(insideOf(m).dock.harvesterCount, 0) << docked;
+        EXPECT_EQ(insideOf(s).dock.pendingRequest.type, -1);
     }
 }
 
@@ -613,12 +613,12 @@ TEST_F(ShipDockingTest, TheSameDockingAndTransferTwiceGiveTheSameTicks) {
             float p[3];
             position(s, p);
             char line[160];
-            std::snprintf(line, sizeof line, "%d %d %a %a %a %a %d", s->dock.dockingPhase,
+            std::snprintf(line, sizeof line, "%d %d %a %a %a %a %d", insideOf(s).dock.phase,
                           shipOf(s)->dockState, p[0], p[1], p[2], shipOf(h)->additionalBlood,
                           match->players[0].genePool->getSize());
             seen.push_back(line);
         }
-        EXPECT_TRUE(h->dock.transferDone);
+        EXPECT_TRUE(insideOf(h).dock.transferDone);
         for (S* x : {c, s, wreck, h})
             of(x)->setState(Entity::DEAD);
         match->players[0].genePool->clear();

@@ -44,7 +44,7 @@ TEST_F(ShipHealingTest, AWorkerSharesItsLastBloodOverItsPatients) {
         after += shipOf(p)->hitPoints;
     EXPECT_NEAR(after - before, 1.0f, 1e-4f) << "no more than the blood it had";
     EXPECT_FLOAT_EQ(w->additionalBlood, 0.0f);
-    EXPECT_EQ(worker->life.healGroup.getSize(), 0) << "without blood it lets them go";
+    EXPECT_EQ(insideOf(worker).life.healGroup.getSize(), 0) << "without blood it lets them go";
     EXPECT_FLOAT_EQ(shipOf(stranger)->hitPoints, shipOf(stranger)->maxHitPoints - 50.0f);
     EXPECT_FLOAT_EQ(shipOf(away)->hitPoints, shipOf(away)->maxHitPoints - 50.0f);
 }
@@ -165,7 +165,7 @@ TEST_F(ShipHealingTest, AnEmbryoGrowsTowardItsBaseAndIsBornGrowing) {
     tick(1);
     EXPECT_EQ(sh->lifeState, int(Ship::GROWN)) << "born, then growing";
     EXPECT_TRUE(s->action(S::MAINTENANCE).active);
-    EXPECT_EQ(s->production.birthHitPoints, int(sh->maxHitPoints));
+    EXPECT_EQ(insideOf(s).production.birthHitPoints, int(sh->maxHitPoints));
     // Born at its growth age: the growth ends with the next step.
     tick(1);
     EXPECT_EQ(sh->lifeState, int(Ship::COMPLETE));
@@ -217,10 +217,10 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     e.slot = 2;
     e.unit = Handle(-1, 77);
     e.price = 123.5f;
-    s->production.productionQueue.push_back(e);
-    s->life.decayTimer = 4.25f;
-    s->life.deadSerial = 9;
-    s->production.birthValue = 321;
+    insideOf(s).production.queue.push_back(e);
+    insideOf(s).life.decayTimer = 4.25f;
+    insideOf(s).life.deadSerial = 9;
+    insideOf(s).production.birthValue = 321;
     sh->pool = 55.0f;
     sh->invasionProgress = 0.5f;
     sh->lastHitParty = 1;
@@ -247,13 +247,13 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     params.stateFile = &in;
     ShipScript* copy = static_cast<ShipScript*>(static_cast<AIScript*>(ShipScript::create(&params)));
     ASSERT_NE(copy, nullptr);
-    ASSERT_EQ(copy->production.productionQueue.size(), 1u);
-    EXPECT_EQ(copy->production.productionQueue[0].slot, 2);
-    EXPECT_EQ(copy->production.productionQueue[0].unit.getId(), 77);
-    EXPECT_FLOAT_EQ(copy->production.productionQueue[0].price, 123.5f);
-    EXPECT_FLOAT_EQ(copy->life.decayTimer, 4.25f);
-    EXPECT_EQ(copy->life.deadSerial, 9);
-    EXPECT_EQ(copy->production.birthValue, 321);
+    ASSERT_EQ(insideOf(copy).production.queue.size(), 1u);
+    EXPECT_EQ(insideOf(copy).production.queue[0].slot, 2);
+    EXPECT_EQ(insideOf(copy).production.queue[0].unit.getId(), 77);
+    EXPECT_FLOAT_EQ(insideOf(copy).production.queue[0].price, 123.5f);
+    EXPECT_FLOAT_EQ(insideOf(copy).life.decayTimer, 4.25f);
+    EXPECT_EQ(insideOf(copy).life.deadSerial, 9);
+    EXPECT_EQ(insideOf(copy).production.birthValue, 321);
     sh->pool = 0.0f;
     sh->invasionProgress = 0.0f;
     sh->lastHitParty = -1;
@@ -336,8 +336,8 @@ protected:
             w->dockingTags[k].tag = of(s)->getBody()->getBones()[0]->getTag(k);
             w->dockingTags[k].kind = k == 0 ? DockingTag::PIPAK_START : DockingTag::PIPAK_END;
         }
-        s->dock.dockTagA = &w->dockingTags[0];
-        s->dock.dockTagB = &w->dockingTags[1];
+        insideOf(s).dock.tagA = &w->dockingTags[0];
+        insideOf(s).dock.tagB = &w->dockingTags[1];
         return s;
     }
     // A ship of the party killed into a carcass that stays.
@@ -368,7 +368,7 @@ TEST_F(ShipHarvestTest, AWorkerHarvestsACarcassAndCarriesItsBlood) {
         ++k;
     }
     EXPECT_FLOAT_EQ(shipOf(w)->additionalBlood, held)
-        << "the carcass's blood, phase " << w->dock.dockingPhase;
+        << "the carcass's blood, phase " << insideOf(w).dock.phase;
     EXPECT_FLOAT_EQ(p->additionalBlood, 0.0f);
 }
 
@@ -398,7 +398,7 @@ void ShipHarvestTest::drainForeignCarcass(bool consume) {
         tick();
         ++k;
     }
-    EXPECT_EQ(ws->dockedTo, of(prey)->getHandle()) << "phase " << w->dock.dockingPhase;
+    EXPECT_EQ(ws->dockedTo, of(prey)->getHandle()) << "phase " << insideOf(w).dock.phase;
     if (consume)
         EXPECT_GT(ws->hitPoints, before) << "healed";
     else
@@ -426,7 +426,7 @@ TEST_F(ShipHarvestTest, AHarvestEndsWhenTheCarcassFadesFromSight) {
     tick(40); // the carcass's visibility for the worker's party runs out
     EXPECT_FALSE(w->action(S::HARVEST).active);
     EXPECT_FALSE(w->action(S::DOCKING).active);
-    EXPECT_EQ(w->orders.currentOrder ? w->orders.currentOrder->code : -1, -1) << "the order ended";
+    EXPECT_EQ(insideOf(w).orders.current ? insideOf(w).orders.current->code : -1, -1) << "the order ended";
 }
 
 TEST_F(ShipHarvestTest, AFullWorkerUnloadsAtItsMothershipAndComesBack) {
@@ -447,7 +447,7 @@ TEST_F(ShipHarvestTest, AFullWorkerUnloadsAtItsMothershipAndComesBack) {
         tick();
         ++k;
     }
-    EXPECT_FLOAT_EQ(p->additionalBlood, 0.0f) << "came back for the rest, phase " << w->dock.dockingPhase;
+    EXPECT_FLOAT_EQ(p->additionalBlood, 0.0f) << "came back for the rest, phase " << insideOf(w).dock.phase;
     EXPECT_GT(owner().bloodAmount, before) << "unloaded at the mothership";
 }
 
@@ -467,7 +467,7 @@ TEST_F(ShipHarvestTest, AShipConsumingACarcassHealsWithItsBlood) {
         tick();
         ++k;
     }
-    EXPECT_GT(e->hitPoints, before) << "healed, phase " << eater->dock.dockingPhase;
+    EXPECT_GT(e->hitPoints, before) << "healed, phase " << insideOf(eater).dock.phase;
     EXPECT_LE(e->hitPoints, e->maxHitPoints);
 }
 
@@ -486,7 +486,7 @@ TEST_F(ShipHarvestTest, AFullWorkerStoresAtItsMothership) {
         tick();
         ++k;
     }
-    EXPECT_FLOAT_EQ(ws->additionalBlood, 0.0f) << "phase " << w->dock.dockingPhase;
+    EXPECT_FLOAT_EQ(ws->additionalBlood, 0.0f) << "phase " << insideOf(w).dock.phase;
     EXPECT_FLOAT_EQ(owner().bloodAmount, before + 120.0f);
 }
 

@@ -174,15 +174,15 @@ TEST_F(ShipBodyTest, ACarcassDecaysUnlessConsumedAndStaysInTheDeadShipsMeanwhile
     ASSERT_EQ(dead.getSize(), 2);
     EXPECT_EQ(dead.getMember(0), b) << "in the order they died";
     EXPECT_EQ(dead.getMember(1), a);
-    second->life.consumerCount = 1;
-    second->life.consumerHandle = of(consumer)->getHandle();
+    insideOf(second).life.consumerCount = 1;
+    insideOf(second).life.consumerHandle = of(consumer)->getHandle();
     tick(30);
     EXPECT_TRUE(gone(a)) << "a second of lying dead";
     EXPECT_FALSE(gone(b)) << "the timer stands while it is consumed";
     EXPECT_TRUE(shipOf(second)->isConsumed);
     EXPECT_EQ(dead.getSize(), 1);
-    second->life.consumerCount = 0;
-    second->life.consumerHandle = Handle::dummy();
+    insideOf(second).life.consumerCount = 0;
+    insideOf(second).life.consumerHandle = Handle::dummy();
     tick(30);
     EXPECT_TRUE(gone(b));
     EXPECT_EQ(dead.getSize(), 0);
@@ -209,7 +209,7 @@ TEST_F(ShipBodyTest, ACarcassExplodesLeavingItsCargo) {
     send(s, MSG_DIE, {i(1)});
     tick(2);
     ASSERT_TRUE(sh->isCarcass);
-    EXPECT_TRUE(s->cargoHandle.isDummy()) << "a carcass keeps its items";
+    EXPECT_TRUE(insideOf(s).life.cargo.isDummy()) << "a carcass keeps its items";
     const Handle self = of(s)->getHandle();
     const float before = shipOf(neighbour)->hitPoints;
     send(s, MSG_DIE, {i(0), f(25.0f), f(100.0f)});
@@ -227,7 +227,7 @@ TEST_F(ShipBodyTest, ACarcassExplodesLeavingItsCargo) {
     o->hasDna = false;
     send(other, MSG_DIE, {i(1)});
     tick(2);
-    Ship* cargo = Ship::of(world->getEntity(other->cargoHandle));
+    Ship* cargo = Ship::of(world->getEntity(insideOf(other).life.cargo));
     ASSERT_NE(cargo, nullptr);
     EXPECT_TRUE(cargo->isCargo);
     EXPECT_TRUE(cargo->isDead);
@@ -238,7 +238,7 @@ TEST_F(ShipBodyTest, ACarcassExplodesLeavingItsCargo) {
     shipOf(plain)->hasDna = false;
     send(plain, MSG_DIE, {i(1)});
     tick(2);
-    EXPECT_TRUE(plain->cargoHandle.isDummy()) << "no items, no container";
+    EXPECT_TRUE(insideOf(plain).life.cargo.isDummy()) << "no items, no container";
 }
 
 TEST_F(ShipBodyTest, AnEmptyCargoContainerDecomposesAtOnce) {

@@ -48,25 +48,25 @@ TEST_F(ShipMovementTest, HaltingBrakesBelowATenthAndChaseReachesItsBand) {
     S* s = unit(0, at, {}, moving);
     s->switchOn(S::HALTING, false);
     int ticks = 0;
-    while (!s->flight.halted && ticks < 600) {
+    while (!insideOf(s).flight.halted && ticks < 600) {
         tick();
         ++ticks;
     }
-    EXPECT_TRUE(s->flight.halted);
+    EXPECT_TRUE(insideOf(s).flight.halted);
     EXPECT_LT(speed(s), 0.1f);
     s->switchOff(S::HALTING, true);
-    EXPECT_TRUE(s->flight.steerStopped);
-    EXPECT_FALSE(s->flight.halted);
+    EXPECT_TRUE(insideOf(s).flight.steerStopped);
+    EXPECT_FALSE(insideOf(s).flight.halted);
 
     const float there[3] = {400, 0, 0};
     S* t = unit(0, there);
     s->setTarget(of(t)->getHandle());
-    s->orders.currentOrder->nearRange = 40.0f;
-    s->orders.currentOrder->farRange = 80.0f;
+    insideOf(s).orders.current->nearRange = 40.0f;
+    insideOf(s).orders.current->farRange = 80.0f;
     s->switchOn(S::CHASE, false);
-    for (int i = 0; i < 1500 && s->combat.targetState != 4; ++i)
+    for (int i = 0; i < 1500 && insideOf(s).combat.target.state != 4; ++i)
         tick();
-    EXPECT_EQ(s->combat.targetState, 4);
+    EXPECT_EQ(insideOf(s).combat.target.state, 4);
     const float d = gap(s, t);
     EXPECT_GT(d, 30.0f);
     EXPECT_LT(d, 80.0f + of(s)->getAvoidanceRadius() + of(t)->getAvoidanceRadius() + 60.0f);
@@ -110,8 +110,8 @@ TEST_F(ShipMovementTest, AFormationMoveFliesToItsPointNotTheOrigin) {
     S* s = unit(0, at);
     order(s, 7, {f(500), f(0), f(200)});
     tick();
-    EXPECT_EQ(s->flight.formationPoint[0], 500.0f);
-    EXPECT_EQ(s->flight.formationAnchor[2], 200.0f);
+    EXPECT_EQ(insideOf(s).flight.formation.point[0], 500.0f);
+    EXPECT_EQ(insideOf(s).flight.formation.anchor[2], 200.0f);
     for (int i = 0; i < 1500 && currentCode(s) == 7; ++i) {
         tick();
     }
@@ -152,7 +152,7 @@ TEST_F(ShipMovementTest, AFastTargetDoesNotEndTheChase) {
             th->thrust(1.0f, nullptr);
         }
         tick();
-        if (s->combat.targetState == 4 && speed(t) > 2.0f) {
+        if (insideOf(s).combat.target.state == 4 && speed(t) > 2.0f) {
             EXPECT_EQ(currentCode(s), 3);
         }
     }

@@ -9,6 +9,7 @@
 #include "foundation/Random.h"
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
+#include "shipai/tests/ShipScriptInside.h"
 #include "core/DNA.h"
 #include "world/EntityParams.h"
 #include "world/Message.h"
@@ -96,7 +97,7 @@ TEST_F(ShipOrdersTest, SwitchingFollowsTheActionsFlags) {
     S* s = ship();
     EXPECT_EQ(s->getNumQueuedOrders(), 0);
     EXPECT_EQ(s->getQueuedOrder(0)->code, -1);
-    EXPECT_EQ(s->orders.stanceAction, S::GUARD_POINT) << "the default stance";
+    EXPECT_EQ(insideOf(s).orders.stance, S::GUARD_POINT) << "the default stance";
     EXPECT_TRUE(s->getQueuedOrder(0)->issuer.isDummy()) << "an entry starts with the null handle";
     EXPECT_TRUE(s->isActionRunning(S::MAINTENANCE));
     EXPECT_TRUE(s->action(S::MAINTENANCE).sticky);
@@ -163,7 +164,7 @@ TEST_F(ShipOrdersTest, TwoStackedOrdersInOneTickStartTheFirstAndQueueTheSecond) 
     EXPECT_TRUE(s->isActionRunning(S::MOVING));
     float next[3];
     ASSERT_TRUE(s->getNextMovePoint(next));
-    const float first = s->destination[0];
+    const float first = insideOf(s).flight.destination[0];
     EXPECT_TRUE((first == 1.0f && next[0] == 4.0f) || (first == 4.0f && next[0] == 1.0f));
     EXPECT_EQ(s->getOwner() ? Ship::of(s->getOwner())->publishedOrder.code : 0, 5);
 
@@ -185,7 +186,7 @@ TEST_F(ShipOrdersTest, TwoStackedOrdersInOneTickStartTheFirstAndQueueTheSecond) 
 
 TEST_F(ShipOrdersTest, AStationFailsAMoveAtOnceAndKeepsItsOrder) {
     S* s = ship(0, Ship::STATION);
-    EXPECT_EQ(s->orders.stanceAction, int(S::FIRE_AT_WILL));
+    EXPECT_EQ(insideOf(s).orders.stance, int(S::FIRE_AT_WILL));
     EXPECT_FALSE(s->action(S::MOVING).enabled);
     EXPECT_FALSE(s->action(S::HALTING).enabled);
     EXPECT_TRUE(s->action(S::MOVE_TO_ENTITY).enabled);
@@ -201,7 +202,7 @@ TEST_F(ShipOrdersTest, BerserkShipsObeyOnlyTheirFewOrders) {
     S* s = ship();
     order(s, S::MSG_ORDER, -1, 43);
     tick(s);
-    EXPECT_EQ(s->orders.orderMode, 1);
+    EXPECT_EQ(insideOf(s).orders.mode, 1);
     EXPECT_TRUE(s->action(S::BERSERK).active);
     match->activePlayer = 0;
     const int before = match->announcements[0].id;
@@ -216,7 +217,7 @@ TEST_F(ShipOrdersTest, BerserkShipsObeyOnlyTheirFewOrders) {
     EXPECT_EQ(match->announcements[0].id, told) << "only the owner is told";
     order(s, S::MSG_ORDER, 4, 44);
     tick(s);
-    EXPECT_EQ(s->orders.orderMode, 0);
+    EXPECT_EQ(insideOf(s).orders.mode, 0);
     EXPECT_FALSE(s->action(S::BERSERK).active);
 }
 
@@ -229,7 +230,7 @@ TEST_F(ShipOrdersTest, SuspensionsCountAndActivateUndoesOneAtATime) {
     tick(s);
     EXPECT_EQ(s->action(S::ATTACK).suspendCount, 2);
     EXPECT_FALSE(s->action(S::ATTACK).active);
-    EXPECT_EQ(s->orders.subsystemSuspensions[2], 2);
+    EXPECT_EQ(insideOf(s).orders.subsystemSuspensions[2], 2);
     order(s, S::MSG_ORDER, -1, 35);
     tick(s);
     s->switchOn(S::ATTACK, false);
@@ -244,7 +245,7 @@ TEST_F(ShipOrdersTest, SuspensionsCountAndActivateUndoesOneAtATime) {
     s->switchOff(S::HALTING, true); // the guard stance's, not sticky
     s->suspendSubsystems(S::PILOT);
     EXPECT_EQ(s->action(S::MOVING).suspendCount, 0);
-    EXPECT_EQ(s->orders.subsystemSuspensions[0], 1);
+    EXPECT_EQ(insideOf(s).orders.subsystemSuspensions[0], 1);
     EXPECT_TRUE(s->action(S::HALTING).sticky);
 }
 
@@ -258,11 +259,11 @@ TEST_F(ShipOrdersTest, InstantOrdersRunBesideTheQueue) {
         words.push_back(w);
     order(s, S::MSG_ORDER, 2, 16, words);
     tick(s);
-    EXPECT_EQ(s->orders.currentOrder, &s->orders.instantOrder);
+    EXPECT_EQ(insideOf(s).orders.current, &insideOf(s).orders.instant);
     EXPECT_EQ(s->getQueuedOrder(0)->code, 16);
     EXPECT_EQ(s->getQueuedOrder(1), nullptr);
     s->finishOrder(S::SUCCESS, true);
-    EXPECT_EQ(s->orders.currentOrder->code, 5) << "the move is current again";
+    EXPECT_EQ(insideOf(s).orders.current->code, 5) << "the move is current again";
 }
 
 TEST_F(ShipOrdersTest, AStackedInstantOrderLeavesTheMoveUnrestartedAndAnInterruptionReportsIt) {
@@ -272,7 +273,7 @@ TEST_F(ShipOrdersTest, AStackedInstantOrderLeavesTheMoveUnrestartedAndAnInterrup
     tick(s);
     order(s, S::MSG_ORDER, -1, 17, {1});
     tick(s);
-    ASSERT_EQ(s->orders.currentOrder, &s->orders.instantOrder);
+    ASSERT_EQ(insideOf(s).orders.current, &insideOf(s).orders.instant);
     order(s, S::MSG_ORDER, -1, 13, point(1, 1, 1)); // replaces both
     tick(s);
     const std::vector<Done> d = done();
@@ -288,16 +289,16 @@ TEST_F(ShipOrdersTest, AHeldOrderRunsOnceTheCreationEndsAndDropsWhatWasQueued) {
     order(s, S::MSG_QUEUE_ORDER, 2, 22);
     tick(s);
     ASSERT_EQ(s->getNumQueuedOrders(), 2);
-    s->orders.heldOrder.code = 13;
-    s->orders.heldOrder.waiterId = 3;
+    insideOf(s).orders.held.code = 13;
+    insideOf(s).orders.held.waiterId = 3;
     s->finishOrder(S::SUCCESS, true);
-    EXPECT_EQ(s->orders.currentOrder, &s->orders.heldOrder);
-    EXPECT_EQ(s->orders.orderQueue.size(), 1u);
-    EXPECT_EQ(s->orders.orderQueue.front()->code, -1);
+    EXPECT_EQ(insideOf(s).orders.current, &insideOf(s).orders.held);
+    EXPECT_EQ(insideOf(s).orders.queue.size(), 1u);
+    EXPECT_EQ(insideOf(s).orders.queue.front()->code, -1);
     EXPECT_EQ(s->getQueuedOrder(0)->code, 13);
     s->finishOrder(S::SUCCESS, true);
-    EXPECT_EQ(s->orders.heldOrder.code, -1);
-    EXPECT_EQ(s->orders.currentOrder, s->orders.orderQueue.front());
+    EXPECT_EQ(insideOf(s).orders.held.code, -1);
+    EXPECT_EQ(insideOf(s).orders.current, insideOf(s).orders.queue.front());
     EXPECT_TRUE(s->isActionRunning(S::GUARD_POINT)) << "idle again: the stance";
     tick(s);
     const std::vector<Done> d = done();
@@ -354,8 +355,8 @@ TEST_F(ShipOrdersTest, PlayingDeadSuspendsAllButLifeSupport) {
     EXPECT_TRUE(s->isActionRunning(S::PLAY_DEAD));
     EXPECT_FALSE(s->action(S::MAINTENANCE).active) << "every action was stopped";
     EXPECT_EQ(s->action(S::MOVING).suspendCount, 1);
-    EXPECT_EQ(s->orders.orderMode, 1);
-    for (int c : s->orders.subsystemSuspensions)
+    EXPECT_EQ(insideOf(s).orders.mode, 1);
+    for (int c : insideOf(s).orders.subsystemSuspensions)
         EXPECT_EQ(c, 1);
     const std::vector<Done> d = done();
     ASSERT_EQ(d.size(), 2u);
@@ -395,7 +396,7 @@ TEST_F(ShipOrdersTest, CloningPaysAndGrowsTheCloneFromTheParentsGenes) {
     ASSERT_TRUE(sh->cloning);
     EXPECT_FALSE(sh->mayClone);
     EXPECT_FLOAT_EQ(p.bloodAmount, 1000.0f - float(sh->clonePrice));
-    Handle h = s->production.cloneHandle;
+    Handle h = insideOf(s).production.clone;
     Entity* clone = testWorld.world->getEntity(h);
     ASSERT_NE(clone, nullptr);
     Ship* c = Ship::of(clone);
@@ -407,7 +408,7 @@ TEST_F(ShipOrdersTest, CloningPaysAndGrowsTheCloneFromTheParentsGenes) {
     EXPECT_FLOAT_EQ(sh->cloneTimer, 12.0f - 0.5f) << "the gestation counts from the tick of the order";
     order(s, S::MSG_ORDER, -1, 25, {-1}); // already cloning
     tick(s);
-    EXPECT_EQ(s->production.cloneHandle, h);
+    EXPECT_EQ(insideOf(s).production.clone, h);
 
     // Over the network the payer is the sender's own party or none.
     S* other = ship();
@@ -444,8 +445,8 @@ TEST_F(ShipOrdersTest, TheSameOrdersTwiceGiveTheSameShipsEveryTick) {
                     row += char('0' + s->action(id).active + 2 * s->action(id).suspendCount);
                 char text[96];
                 std::snprintf(text, sizeof text, " %d %d %a %a %a", s->getQueuedOrder(0)->code,
-                              s->orders.orderMode, s->combat.guardOffset[0], s->combat.guardOffset[2],
-                              s->destination[0]);
+                              insideOf(s).orders.mode, insideOf(s).combat.guard.offset[0],
+                              insideOf(s).combat.guard.offset[2], insideOf(s).flight.destination[0]);
                 seen.push_back(row + text);
             }
             a->getOwner()->clearMessages();
@@ -474,8 +475,8 @@ TEST_F(ShipOrdersTest, ADockedShipStartsInItsCarriersFreeSlot) {
     sh->dockedIn = carrier->getOwner()->getHandle().getId();
     s->start();
     EXPECT_EQ(sh->dockState, 1);
-    EXPECT_EQ(s->dock.carrierSlot.index, 1);
-    EXPECT_EQ(s->flightModel, nullptr);
+    EXPECT_EQ(insideOf(s).dock.carrierSlot.index, 1);
+    EXPECT_EQ(insideOf(s).flightModel, nullptr);
     EXPECT_EQ(sh->flightModel, 1);
     EXPECT_FALSE(s->getOwner()->isDrawable());
     EXPECT_EQ(c->dockingTags[1].occupant, s->getOwner()->getHandle());
@@ -486,7 +487,7 @@ TEST_F(ShipOrdersTest, ADockedShipStartsInItsCarriersFreeSlot) {
     Ship::of(free->getOwner())->docked = true;
     Ship::of(free->getOwner())->dockedIn = 99999;
     free->start();
-    EXPECT_EQ(free->dock.carrierSlot.index, -1);
+    EXPECT_EQ(insideOf(free).dock.carrierSlot.index, -1);
     EXPECT_TRUE(free->getOwner()->isDrawable());
 }
 
@@ -501,9 +502,9 @@ TEST_F(ShipOrdersTest, ALaboratorySwitchesOffThePartsOfUpgradesNotMade) {
     EXPECT_FALSE(sh->dockingTags[0].active);
     EXPECT_TRUE(sh->dockingTags[1].active);
     EXPECT_TRUE(sh->dockingTags[2].active);
-    EXPECT_FLOAT_EQ(s->production.upgradePrices[0], 0.0f) << "no medium production on a laboratory";
-    EXPECT_FLOAT_EQ(s->production.upgradePrices[1], 1000.0f);
-    EXPECT_FLOAT_EQ(s->production.upgradePrices[2], 1000.0f);
+    EXPECT_FLOAT_EQ(insideOf(s).production.upgradePrices[0], 0.0f) << "no medium production on a laboratory";
+    EXPECT_FLOAT_EQ(insideOf(s).production.upgradePrices[1], 1000.0f);
+    EXPECT_FLOAT_EQ(insideOf(s).production.upgradePrices[2], 1000.0f);
 }
 
 TEST_F(ShipOrdersTest, CarvingStartsAtAFreeSolidOrAStoneShipInCreation) {
@@ -539,7 +540,7 @@ TEST_F(ShipOrdersTest, CarvingStartsAtAFreeSolidOrAStoneShipInCreation) {
     stone->technology = Ship::STONE;
     d = carve(foreign->getOwner());
     EXPECT_TRUE(d.empty());
-    EXPECT_EQ(s->carveMode, 1);
+    EXPECT_EQ(insideOf(s).production.carveMode, 1);
     EXPECT_TRUE(s->isActionRunning(S::PRODUCE_SHIP_FROM_TARGET));
 }
 
@@ -671,9 +672,9 @@ TEST_F(ShipOrdersTest, GuardingDrawsItsOffsetXThenZ) {
     tick(s);
     EXPECT_TRUE(s->isActionRunning(S::GUARD_ENTITY));
     EXPECT_EQ(r.getUsageF(), 2);
-    EXPECT_EQ(s->combat.guardOffset[1], 0.0f);
-    EXPECT_GT(s->combat.guardOffset[0] * x, -1e-6f);
-    EXPECT_GT(s->combat.guardOffset[2] * z, -1e-6f);
+    EXPECT_EQ(insideOf(s).combat.guard.offset[1], 0.0f);
+    EXPECT_GT(insideOf(s).combat.guard.offset[0] * x, -1e-6f);
+    EXPECT_GT(insideOf(s).combat.guard.offset[2] * z, -1e-6f);
 }
 
 // ---- the tick ----
@@ -689,12 +690,12 @@ TEST_F(ShipOrdersTest, PauseCountFollowsUnitActivity) {
     m->injectEvent(S::EVENT_UNIT_ACTIVITY, on, sim.fw().tickCount);
     order(s, S::MSG_ORDER, -1, 5, point(1, 1, 1));
     tick(s);
-    EXPECT_EQ(s->pauseCount, 1);
+    EXPECT_EQ(insideOf(s).orders.pauseCount, 1);
     EXPECT_EQ(s->getQueuedOrder(0)->code, -1) << "paused: the order is lost";
     m->injectEvent(S::EVENT_UNIT_ACTIVITY, on, sim.fw().tickCount);
     m->injectEvent(S::EVENT_UNIT_ACTIVITY, on, sim.fw().tickCount);
     tick(s);
-    EXPECT_EQ(s->pauseCount, 0);
+    EXPECT_EQ(insideOf(s).orders.pauseCount, 0);
 }
 
 TEST_F(ShipOrdersTest, TagRequestsGoFirstAndArcadeMessagesLast) {
@@ -760,14 +761,14 @@ TEST_F(ShipOrdersTest, ASavedShipGoesOnTickForTickAsTheUnsavedOne) {
         EXPECT_EQ(0, std::memcmp(loaded->getQueuedOrder(i)->args, s->getQueuedOrder(i)->args,
                                  sizeof s->getQueuedOrder(i)->args));
     }
-    EXPECT_EQ(loaded->orders.subsystemSuspensions[2], 1);
-    EXPECT_EQ(loaded->orders.stanceAction, s->orders.stanceAction);
+    EXPECT_EQ(insideOf(loaded).orders.subsystemSuspensions[2], 1);
+    EXPECT_EQ(insideOf(loaded).orders.stance, insideOf(s).orders.stance);
     for (int id = 0; id < S::NUM_ACTIONS; ++id) {
         EXPECT_EQ(loaded->action(id).active, s->action(id).active) << id;
         EXPECT_EQ(loaded->action(id).suspendCount, s->action(id).suspendCount) << id;
     }
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(loaded->destination[i], s->destination[i]);
+        EXPECT_EQ(insideOf(loaded).flight.destination[i], insideOf(s).flight.destination[i]);
     // Both go on alike: the stacked order runs on after the first ends.
     for (int t = 0; t < 4; ++t) {
         for (S* x : {s, loaded}) {
@@ -786,7 +787,7 @@ TEST_F(ShipOrdersTest, ASavedShipGoesOnTickForTickAsTheUnsavedOne) {
         for (int id = 0; id < S::NUM_ACTIONS; ++id)
             EXPECT_EQ(loaded->action(id).active, s->action(id).active) << t << " " << id;
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(loaded->destination[i], s->destination[i]) << t;
+            EXPECT_EQ(insideOf(loaded).flight.destination[i], insideOf(s).flight.destination[i]) << t;
     }
     delete loaded;
     std::remove(path);
@@ -800,7 +801,7 @@ TEST_F(ShipOrdersTest, ASavedShipGoesOnTickForTickAsTheUnsavedOne) {
     File in2(empty, File::READ, File::TEXT);
     p.stateFile = &in2;
     S* fresh = static_cast<S*>(static_cast<AIScript*>(S::create(&p)));
-    EXPECT_FALSE(fresh->restored);
+    EXPECT_FALSE(insideOf(fresh).restored);
     EXPECT_STREQ(in2.getLine(), "\t}");
     delete fresh;
     std::remove(empty);

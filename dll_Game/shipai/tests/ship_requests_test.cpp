@@ -7,6 +7,7 @@
 #include "foundation/File.h"
 #include "foundation/MSmartPtr.h"
 #include "shipai/ShipScript.h"
+#include "shipai/tests/ShipScriptInside.h"
 #include "core/AIReply.h"
 #include "core/AIRequest.h"
 #include "core/DNA.h"
@@ -117,13 +118,13 @@ TEST_F(ShipRequestsTest, TwoConsumersAtOneCarcassTakeTurns) {
     EXPECT_EQ(first.reply.responder, h(carcass));
     EXPECT_EQ(ask(carcass, b, S::MSG_REQUEST_HARVESTING_PERMISSION).reply.status, int(S::MSG_HOLD_ON));
     ask(carcass, b, S::MSG_DETACH_HARVESTER);
-    EXPECT_EQ(carcass->dock.harvesterCount, 1) << "only the harvester releases";
+    EXPECT_EQ(insideOf(carcass).dock.harvesterCount, 1) << "only the harvester releases";
     ask(carcass, a, S::MSG_DETACH_HARVESTER);
     ask(carcass, a, S::MSG_DETACH_HARVESTER);
-    EXPECT_EQ(carcass->dock.harvesterCount, 0) << "never below 0";
+    EXPECT_EQ(insideOf(carcass).dock.harvesterCount, 0) << "never below 0";
     EXPECT_EQ(ask(carcass, b, S::MSG_REQUEST_HARVESTING_PERMISSION).reply.status,
               int(S::MSG_HARVESTING_PERMISSION_GRANTED));
-    EXPECT_EQ(carcass->dock.harvester, h(b));
+    EXPECT_EQ(insideOf(carcass).dock.harvester, h(b));
 }
 
 TEST_F(ShipRequestsTest, WorkersMothershipsAndDisabledShipsAnswerByTheirKind) {
@@ -131,8 +132,8 @@ TEST_F(ShipRequestsTest, WorkersMothershipsAndDisabledShipsAnswerByTheirKind) {
     S* asker = ship();
     Answer dry = ask(worker, asker, S::MSG_REQUEST_HARVESTING_PERMISSION);
     EXPECT_EQ(dry.reply.status, int(S::MSG_PISS_OFF));
-    EXPECT_TRUE(worker->dock.harvester.isDummy()) << "nobody recorded";
-    EXPECT_EQ(worker->dock.harvesterCount, 0);
+    EXPECT_TRUE(insideOf(worker).dock.harvester.isDummy()) << "nobody recorded";
+    EXPECT_EQ(insideOf(worker).dock.harvesterCount, 0);
 
     S* mother = ship(0, Ship::MOTHERSHIP);
     Ship* m = shipOf(mother);
@@ -214,7 +215,7 @@ TEST_F(ShipRequestsTest, InvasionThreatStartCompletionAndAbort) {
     EXPECT_TRUE(v->beingInvaded);
     EXPECT_FALSE(v->invadable);
     EXPECT_EQ(v->disableCount, 1);
-    EXPECT_EQ(victim->dock.invader, h(a));
+    EXPECT_EQ(insideOf(victim).dock.invader, h(a));
     EXPECT_GT(victim->action(S::MOVING).suspendCount, 0) << "suspended";
     EXPECT_EQ(ask(victim, b, S::MSG_PARALIZE).reply.status, int(S::MSG_NO_SIR_YOU_CAN_NOT))
         << "a second invader is refused";
@@ -232,7 +233,7 @@ TEST_F(ShipRequestsTest, InvasionThreatStartCompletionAndAbort) {
     EXPECT_EQ(v->disableCount, 0);
     EXPECT_FALSE(v->beingInvaded);
     EXPECT_TRUE(v->invadable);
-    EXPECT_TRUE(victim->dock.invader.isDummy());
+    EXPECT_TRUE(insideOf(victim).dock.invader.isDummy());
     EXPECT_EQ(match->players[0].stats[std::size_t(Player::MSTAT_FIELDS(3))], 1);
     EXPECT_EQ(match->players[1].stats[std::size_t(Player::MSTAT_DEATHS)], 1);
     EXPECT_GT(match->players[0].blueprints->getSize(), blueprintsBefore);
@@ -257,20 +258,20 @@ TEST_F(ShipRequestsTest, GarageVisitorsAreCountedOnceAndLeave) {
     EXPECT_EQ(open.reply.status, -1) << "a closed bay opens first";
     ask(mother, a, S::MSG_SPECIAL_REQUEST, visitor(a, S::REQ_OPEN));
     ask(mother, b, S::MSG_SPECIAL_REQUEST, visitor(b, S::REQ_CLOSE));
-    EXPECT_EQ(mother->dock.garageVisitors.size(), 2u);
-    EXPECT_EQ(mother->dock.garageVisitorCounts[0], 1) << "a visitor counts once";
-    EXPECT_EQ(mother->dock.garageVisitorCounts[1], 1);
+    EXPECT_EQ(insideOf(mother).dock.garageVisitors.size(), 2u);
+    EXPECT_EQ(insideOf(mother).dock.garageVisitorCounts[0], 1) << "a visitor counts once";
+    EXPECT_EQ(insideOf(mother).dock.garageVisitorCounts[1], 1);
     EXPECT_EQ(ask(mother, b, S::MSG_SPECIAL_REQUEST, visitor(b, S::REQ_CLOSE)).reply.status,
               int(S::MSG_SPECIAL_REQUEST_GRANTED))
         << "closed already";
     EXPECT_EQ(ask(mother, b, S::MSG_SPECIAL_REQUEST, visitor(b, S::REQ_OPEN, false)).reply.status,
               int(S::MSG_SPECIAL_REQUEST_GRANTED));
     ask(mother, a, S::MSG_DISCARD_SPECIAL_REQUEST, visitor(a, S::REQ_OPEN));
-    EXPECT_EQ(mother->dock.garageVisitors[0].entered, 1);
+    EXPECT_EQ(insideOf(mother).dock.garageVisitors[0].entered, 1);
     ask(mother, a, S::MSG_LOCATION_REACHED, visitor(a, S::REQ_OPEN));
     ask(mother, a, S::MSG_LOCATION_REACHED, visitor(a, S::REQ_OPEN));
-    EXPECT_EQ(mother->dock.garageVisitors.size(), 1u);
-    EXPECT_EQ(mother->dock.garageVisitorCounts[0], 0) << "never below 0";
+    EXPECT_EQ(insideOf(mother).dock.garageVisitors.size(), 1u);
+    EXPECT_EQ(insideOf(mother).dock.garageVisitorCounts[0], 0) << "never below 0";
     EXPECT_TRUE(ask(mother, a, S::MSG_SPECIAL_REQUEST_GRANTED).taken);
 }
 
@@ -363,28 +364,28 @@ TEST_F(ShipRequestsTest, StunRegainBerserkAndRelocation) {
     ask(s, other, S::MSG_BERSERK);
     EXPECT_TRUE(s->action(S::BERSERK).active);
     EXPECT_TRUE(s->action(S::BERSERK).sticky);
-    EXPECT_EQ(s->orders.orderMode, 1);
+    EXPECT_EQ(insideOf(s).orders.mode, 1);
     EXPECT_TRUE(ask(s, other, S::MSG_RELOCATE).taken);
     ask(s, other, S::MSG_STOP_BERSERK);
     EXPECT_FALSE(s->action(S::BERSERK).active);
-    EXPECT_EQ(s->orders.orderMode, 0);
+    EXPECT_EQ(insideOf(s).orders.mode, 0);
 
     // A special order restarts from its own entry; the queue is untouched.
     S* r = ship();
     const int mortar = Attribute::getWeaponIndex("mortar");
     shipOf(r)->weaponBlocks.edit(mortar) = *Attribute::getWeapon(mortar);
     shipOf(r)->weaponBlocks.edit(mortar).valid = true;
-    r->orders.instantOrder.code = 17;
-    std::memcpy(r->orders.instantOrder.args, &mortar, 4);
+    insideOf(r).orders.instant.code = 17;
+    std::memcpy(insideOf(r).orders.instant.args, &mortar, 4);
     r->executeOrder(2);
     ASSERT_TRUE(r->action(S::FIRE_SPECIAL_NOW).active);
     tick(r); // its first run
     ASSERT_TRUE(r->action(S::FIRE_SPECIAL_NOW).active && !r->action(S::FIRE_SPECIAL_NOW).starting);
     ask(r, other, S::MSG_RELOCATE);
-    EXPECT_EQ(r->orders.currentOrder, &r->orders.instantOrder);
-    EXPECT_EQ(r->orders.instantOrder.code, 17);
+    EXPECT_EQ(insideOf(r).orders.current, &insideOf(r).orders.instant);
+    EXPECT_EQ(insideOf(r).orders.instant.code, 17);
     EXPECT_TRUE(r->action(S::FIRE_SPECIAL_NOW).starting) << "started again";
-    EXPECT_EQ(r->orders.orderQueue.size(), 1u);
+    EXPECT_EQ(insideOf(r).orders.queue.size(), 1u);
 }
 
 // ---- the gene orders ----
@@ -538,23 +539,23 @@ TEST_F(ShipRequestsTest, IndicesOutsideThePartnersTablesBindNothing) {
     m->dockingTags[0].kind = DockingTag::DOCKING;
     S* s = ship();
     for (int index : {1, 5, 1000000, -7}) {
-        s->bindSlot(s->dock.dockSlot, index, h(mother), false);
-        EXPECT_EQ(s->dock.dockSlot.index, -1) << index;
-        EXPECT_FALSE(s->dock.dockSlot.bound());
-        s->bindSlot(s->dock.dockSlot, index, h(mother), true);
-        EXPECT_EQ(s->dock.dockSlot.index, -1) << "no tag links either: " << index;
+        s->bindSlot(insideOf(s).dock.slot, index, h(mother), false);
+        EXPECT_EQ(insideOf(s).dock.slot.index, -1) << index;
+        EXPECT_FALSE(insideOf(s).dock.slot.bound());
+        s->bindSlot(insideOf(s).dock.slot, index, h(mother), true);
+        EXPECT_EQ(insideOf(s).dock.slot.index, -1) << "no tag links either: " << index;
     }
-    s->bindSlot(s->dock.dockSlot, 0, h(mother), false);
-    EXPECT_TRUE(s->dock.dockSlot.bound());
-    s->setSlotOccupant(s->dock.dockSlot, h(s));
+    s->bindSlot(insideOf(s).dock.slot, 0, h(mother), false);
+    EXPECT_TRUE(insideOf(s).dock.slot.bound());
+    s->setSlotOccupant(insideOf(s).dock.slot, h(s));
     EXPECT_EQ(m->dockingTags[0].occupant, h(s));
-    s->releaseSlot(s->dock.dockSlot);
+    s->releaseSlot(insideOf(s).dock.slot);
     EXPECT_TRUE(m->dockingTags[0].occupant.isDummy()) << "the owner leaves its slot";
 
     // A Launching order's tag comes from the interface.
     order(s, 45, {h(mother).getIndex(), h(mother).getId(), 99});
     tick(s);
-    EXPECT_EQ(s->dock.carrierSlot.index, -1);
+    EXPECT_EQ(insideOf(s).dock.carrierSlot.index, -1);
 }
 
 TEST_F(ShipRequestsTest, AWrongSpecialRequestWordIsShownOnceThenLogged) {
@@ -566,18 +567,18 @@ TEST_F(ShipRequestsTest, AWrongSpecialRequestWordIsShownOnceThenLogged) {
     std::strcpy(m->dockingTags[0].dockingRequest, "wobble");
     S* s = ship();
     for (int i = 0; i < 5; ++i) {
-        s->bindSlot(s->dock.dockSlot, 0, h(mother), false);
+        s->bindSlot(insideOf(s).dock.slot, 0, h(mother), false);
         EXPECT_FALSE(s->specialRequest(0));
     }
     EXPECT_EQ(boxes, "Error!: Wrong special request type: \"wobble\"\n");
     std::strcpy(m->dockingTags[0].dockingRequest, "OpenAndEffect");
-    s->bindSlot(s->dock.dockSlot, 0, h(mother), false);
+    s->bindSlot(insideOf(s).dock.slot, 0, h(mother), false);
     s->specialRequest(0);
-    EXPECT_EQ(s->dock.dockSlot.requestKind, S::REQ_OPEN | S::REQ_SPAWN_EFFECT)
+    EXPECT_EQ(insideOf(s).dock.slot.requestKind, S::REQ_OPEN | S::REQ_SPAWN_EFFECT)
         << "words without regard to case";
-    EXPECT_EQ(mother->dock.garageVisitorCounts[0], 0) << "an effect request is no visitor of a kind";
+    EXPECT_EQ(insideOf(mother).dock.garageVisitorCounts[0], 0) << "an effect request is no visitor of a kind";
     m->dockingTags[0].hasDockingRequest = false;
-    s->bindSlot(s->dock.dockSlot, 0, h(mother), false);
+    s->bindSlot(insideOf(s).dock.slot, 0, h(mother), false);
     EXPECT_TRUE(s->specialRequest(0)) << "nothing to ask";
 }
 
@@ -593,15 +594,16 @@ TEST_F(ShipRequestsTest, TheStoreIsTheNearestHarvestingLaboratoryElseTheLastMoth
     for (S* x : {mother, lab, docked})
         p.shipsList.add(h(x));
     ASSERT_TRUE(s->findStoreTarget());
-    EXPECT_EQ(s->target, h(mother)) << "no laboratory harvests yet, none in space does";
+    EXPECT_EQ(insideOf(s).combat.target.handle, h(mother))
+        << "no laboratory harvests yet, none in space does";
     shipOf(lab)->upgradeFlags = Ship::UPGRADE_LAB_HARVEST;
-    s->orders.currentOrder->code = 20;
+    insideOf(s).orders.current->code = 20;
     ASSERT_TRUE(s->goStore());
-    EXPECT_EQ(s->target, h(lab));
-    EXPECT_TRUE(s->dock.storing);
+    EXPECT_EQ(insideOf(s).combat.target.handle, h(lab));
+    EXPECT_TRUE(insideOf(s).dock.storing);
     EXPECT_TRUE(s->action(S::DOCKING).active);
-    EXPECT_EQ(s->dock.dockSlotKind, int(DockingTag::DOCKING));
-    EXPECT_EQ(s->dock.dockRequestType, int(S::MSG_REQUEST_HARVESTING_PERMISSION));
+    EXPECT_EQ(insideOf(s).dock.slotKind, int(DockingTag::DOCKING));
+    EXPECT_EQ(insideOf(s).dock.requestType, int(S::MSG_REQUEST_HARVESTING_PERMISSION));
 }
 
 // ---- the saved block ----
@@ -614,18 +616,18 @@ TEST_F(ShipRequestsTest, TheDockingLinesReadBackAndSlotsAreBoundAgain) {
     m->dockingTags[1].kind = DockingTag::WAYPOINT;
     S* s = ship();
     Ship* sh = shipOf(s);
-    s->bindSlot(s->dock.dockSlot, 1, h(mother), false);
-    s->bindSlot(s->dock.carrierSlot, 0, h(mother), false);
-    s->dock.carrierSlot.requestKind = S::REQ_CLOSE;
+    s->bindSlot(insideOf(s).dock.slot, 1, h(mother), false);
+    s->bindSlot(insideOf(s).dock.carrierSlot, 0, h(mother), false);
+    insideOf(s).dock.carrierSlot.requestKind = S::REQ_CLOSE;
     s->setPendingRequest(S::MSG_REQUEST_HARVESTING_PERMISSION, h(mother));
-    s->dock.pendingRequest.sent = true;
-    s->dock.harvesterCount = 2;
-    s->dock.dockingPhase = 4;
-    s->dock.jumpPhase = 3;
-    s->dock.exitPoint[2] = 12.5f;
-    s->dock.garageVisitors.push_back(
+    insideOf(s).dock.pendingRequest.sent = true;
+    insideOf(s).dock.harvesterCount = 2;
+    insideOf(s).dock.phase = 4;
+    insideOf(s).dock.jumpPhase = 3;
+    insideOf(s).dock.exitPoint[2] = 12.5f;
+    insideOf(s).dock.garageVisitors.push_back(
         S::GarageVisitor{h(mother).getIndex(), h(mother).getId(), S::REQ_OPEN, 1, 1});
-    s->dock.garageVisitorCounts[0] = 1;
+    insideOf(s).dock.garageVisitorCounts[0] = 1;
     sh->disableCount = 2;
     sh->dockedTo = h(mother);
     sh->attachedShips.add(h(mother));
@@ -658,23 +660,23 @@ TEST_F(ShipRequestsTest, TheDockingLinesReadBackAndSlotsAreBoundAgain) {
     S* loaded = static_cast<S*>(static_cast<AIScript*>(S::create(&p)));
     ASSERT_NE(loaded, nullptr);
     loaded->start();
-    EXPECT_EQ(loaded->dock.carrierSlot.index, 0);
-    EXPECT_EQ(loaded->dock.carrierSlot.partner, h(mother));
-    EXPECT_EQ(loaded->dock.carrierSlot.requestKind, int(S::REQ_CLOSE));
-    EXPECT_EQ(loaded->dock.dockSlot.index, -1) << "the slot the carrier no longer has";
-    EXPECT_EQ(loaded->dock.pendingRequest.type, int(S::MSG_REQUEST_HARVESTING_PERMISSION));
-    EXPECT_TRUE(loaded->dock.pendingRequest.sent);
-    EXPECT_EQ(loaded->dock.harvesterCount, 2);
-    EXPECT_EQ(loaded->dock.dockingPhase, 4);
-    EXPECT_EQ(loaded->dock.jumpPhase, 3);
-    EXPECT_FLOAT_EQ(loaded->dock.exitPoint[2], 12.5f);
-    ASSERT_EQ(loaded->dock.garageVisitors.size(), 1u);
-    EXPECT_EQ(loaded->dock.garageVisitors[0].kind, int(S::REQ_OPEN));
+    EXPECT_EQ(insideOf(loaded).dock.carrierSlot.index, 0);
+    EXPECT_EQ(insideOf(loaded).dock.carrierSlot.partner, h(mother));
+    EXPECT_EQ(insideOf(loaded).dock.carrierSlot.requestKind, int(S::REQ_CLOSE));
+    EXPECT_EQ(insideOf(loaded).dock.slot.index, -1) << "the slot the carrier no longer has";
+    EXPECT_EQ(insideOf(loaded).dock.pendingRequest.type, int(S::MSG_REQUEST_HARVESTING_PERMISSION));
+    EXPECT_TRUE(insideOf(loaded).dock.pendingRequest.sent);
+    EXPECT_EQ(insideOf(loaded).dock.harvesterCount, 2);
+    EXPECT_EQ(insideOf(loaded).dock.phase, 4);
+    EXPECT_EQ(insideOf(loaded).dock.jumpPhase, 3);
+    EXPECT_FLOAT_EQ(insideOf(loaded).dock.exitPoint[2], 12.5f);
+    ASSERT_EQ(insideOf(loaded).dock.garageVisitors.size(), 1u);
+    EXPECT_EQ(insideOf(loaded).dock.garageVisitors[0].kind, int(S::REQ_OPEN));
     EXPECT_EQ(Ship::of(twin)->disableCount, 2);
     EXPECT_EQ(Ship::of(twin)->dockedTo, h(mother));
     EXPECT_TRUE(Ship::of(twin)->attachedShips.contains(h(mother)));
     m->numDockingTags = 2;
-    loaded->dock.dockSlot = s->dock.dockSlot;
+    insideOf(loaded).dock.slot = insideOf(s).dock.slot;
     saveTo(loaded);
     // The lines of these requests; the handles line names the ship itself.
     const std::string again = lines();

@@ -26,7 +26,7 @@ TEST_F(ShipCombatTest, RangeBandsOfEveryMode) {
     const float c = S::clearance(of(s), of(enemy));
     const float laserMax = shipOf(s)->weaponBlocks.edit(laser()).value(Weapon::MAX_RANGE);
     s->setTarget(of(enemy)->getHandle());
-    ASSERT_EQ(s->combat.targetState, 2);
+    ASSERT_EQ(insideOf(s).combat.target.state, 2);
     struct Row {
         int mode;
         float nearR, farR;
@@ -158,8 +158,8 @@ TEST_F(ShipCombatTest, AimingByRangeAndArc) {
     sh->technology = Ship::ORGANID;
     const float at12[3] = {100 * std::sin(12 * 3.14159265f / 180), 0, 100 * std::cos(12 * 3.14159265f / 180)};
     EXPECT_EQ(s->canAim(laser(), 0, at12, nullptr, true, direction, &reason), 12.0f < dev + 7.0f);
-    s->combat.weaponArcFactor = 4.0f;
-    s->combat.weaponRangeFactor = 1.5f;
+    insideOf(s).combat.weaponArcFactor = 4.0f;
+    insideOf(s).combat.weaponRangeFactor = 1.5f;
     EXPECT_EQ(s->canAim(laser(), 0, at12, nullptr, true, direction, &reason), 12.0f < 4 * dev + 7.0f);
     if (12.0f < 4 * dev + 7.0f) {
         // forward turned by 7 degrees toward the point
@@ -197,22 +197,22 @@ TEST_F(ShipCombatTest, ATargetIsLostForEachReasonAndACarcassKept) {
             break;
         }
         EXPECT_FALSE(s->validateTarget()) << why;
-        EXPECT_EQ(s->combat.targetState, 3) << why;
-        EXPECT_TRUE(s->target.isDummy()) << why;
+        EXPECT_EQ(insideOf(s).combat.target.state, 3) << why;
+        EXPECT_TRUE(insideOf(s).combat.target.handle.isDummy()) << why;
         EXPECT_TRUE(shipOf(s)->rememberedEnemy.isDummy()) << why;
         match->players[0].attitude[1] = Player::HOSTILE;
     }
     S* carcass = unit(1, b);
     shipOf(carcass)->isDead = true;
     s->setTarget(of(carcass)->getHandle());
-    EXPECT_EQ(s->combat.targetWasDead, 1);
+    EXPECT_EQ(insideOf(s).combat.target.wasDead, 1);
     EXPECT_TRUE(s->validateTarget()) << "a carcass chosen dead is kept";
     S* created = unit(1, b);
     shipOf(created)->lifeState = Ship::BEING_CREATED;
     of(created)->setVisibility(0, 0.0f);
     s->setTarget(of(created)->getHandle());
     EXPECT_TRUE(s->validateTarget()) << "a ship in creation is kept unseen";
-    EXPECT_EQ(s->combat.slotTarget, of(created)->getHandle()) << "the slots aim at the target";
+    EXPECT_EQ(insideOf(s).combat.slotTarget, of(created)->getHandle()) << "the slots aim at the target";
 }
 
 TEST_F(ShipCombatTest, TopSpeedClampsAndReturns) {
@@ -220,12 +220,12 @@ TEST_F(ShipCombatTest, TopSpeedClampsAndReturns) {
     S* s = unit(0, a);
     for (float v : {-20.0f, -8.0f, 0.0f, 3.0f}) {
         s->setSpeedLimit(v);
-        EXPECT_TRUE(s->flight.slowMove);
+        EXPECT_TRUE(insideOf(s).flight.slowMove);
         EXPECT_FLOAT_EQ(s->getMaxSpeed(), 10.0f * std::max(v, -8.0f) + 80.0f) << v;
     }
     shipOf(s)->speedAttribute = 2.0f;
     s->updateMaxSpeed();
-    EXPECT_FALSE(s->flight.slowMove);
+    EXPECT_FALSE(insideOf(s).flight.slowMove);
     EXPECT_FLOAT_EQ(s->getMaxSpeed(), 100.0f);
 }
 
@@ -265,15 +265,15 @@ TEST_F(ShipCombatTest, ALoadedShipKeepsItsTargetBandTimersAndGuardPhase) {
     ShipScript* s = unit(0, a, {laser()});
     ShipScript* t = unit(1, b);
     s->setTarget(of(t)->getHandle());
-    s->flight.nearDistance = 12.5f;
-    s->flight.farDistance = 77.25f;
-    s->combat.guardPhase = 3;
-    s->combat.guardTimer = 0.4f;
-    s->combat.fireAtWillTimer = 6.5f;
-    s->combat.berserkTimer = 2.0f;
-    s->flight.formationPoint[0] = 500.0f;
-    s->combat.specialSlot = 4;
-    s->combat.lastAttacker = of(t)->getHandle();
+    insideOf(s).flight.nearDistance = 12.5f;
+    insideOf(s).flight.farDistance = 77.25f;
+    insideOf(s).combat.guard.phase = 3;
+    insideOf(s).combat.guard.timer = 0.4f;
+    insideOf(s).combat.fireAtWillTimer = 6.5f;
+    insideOf(s).combat.berserkTimer = 2.0f;
+    insideOf(s).flight.formation.point[0] = 500.0f;
+    insideOf(s).combat.specialSlot = 4;
+    insideOf(s).combat.lastAttacker = of(t)->getHandle();
     const std::string path = "combat_block.txt";
     {
         File out(("../" + path).c_str(), File::WRITE, File::TEXT);
@@ -288,19 +288,19 @@ TEST_F(ShipCombatTest, ALoadedShipKeepsItsTargetBandTimersAndGuardPhase) {
     p.stateFile = &in;
     ShipScript* loaded = static_cast<ShipScript*>(static_cast<AIScript*>(ShipScript::create(&p)));
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->target.getId(), s->target.getId());
-    EXPECT_EQ(loaded->combat.targetState, s->combat.targetState);
-    EXPECT_EQ(loaded->flight.nearDistance, 12.5f);
-    EXPECT_EQ(loaded->flight.farDistance, 77.25f);
-    EXPECT_EQ(loaded->combat.targetClearance, s->combat.targetClearance);
-    EXPECT_EQ(loaded->combat.targetAttitude, s->combat.targetAttitude);
-    EXPECT_EQ(loaded->combat.guardPhase, 3);
-    EXPECT_EQ(loaded->combat.guardTimer, 0.4f);
-    EXPECT_EQ(loaded->combat.fireAtWillTimer, 6.5f);
-    EXPECT_EQ(loaded->combat.berserkTimer, 2.0f);
-    EXPECT_EQ(loaded->flight.formationPoint[0], 500.0f);
-    EXPECT_EQ(loaded->combat.specialSlot, 4);
-    EXPECT_EQ(loaded->combat.lastAttacker.getId(), of(t)->getHandle().getId());
+    EXPECT_EQ(insideOf(loaded).combat.target.handle.getId(), insideOf(s).combat.target.handle.getId());
+    EXPECT_EQ(insideOf(loaded).combat.target.state, insideOf(s).combat.target.state);
+    EXPECT_EQ(insideOf(loaded).flight.nearDistance, 12.5f);
+    EXPECT_EQ(insideOf(loaded).flight.farDistance, 77.25f);
+    EXPECT_EQ(insideOf(loaded).combat.target.clearance, insideOf(s).combat.target.clearance);
+    EXPECT_EQ(insideOf(loaded).combat.target.attitude, insideOf(s).combat.target.attitude);
+    EXPECT_EQ(insideOf(loaded).combat.guard.phase, 3);
+    EXPECT_EQ(insideOf(loaded).combat.guard.timer, 0.4f);
+    EXPECT_EQ(insideOf(loaded).combat.fireAtWillTimer, 6.5f);
+    EXPECT_EQ(insideOf(loaded).combat.berserkTimer, 2.0f);
+    EXPECT_EQ(insideOf(loaded).flight.formation.point[0], 500.0f);
+    EXPECT_EQ(insideOf(loaded).combat.specialSlot, 4);
+    EXPECT_EQ(insideOf(loaded).combat.lastAttacker.getId(), of(t)->getHandle().getId());
     delete loaded;
 }
 

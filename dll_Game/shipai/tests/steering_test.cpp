@@ -12,6 +12,7 @@
 #include "core/GameState.h"
 #include "graphics/Effect.h"
 #include "shipai/ShipScript.h"
+#include "shipai/tests/ShipScriptInside.h"
 #include "core/Ship.h"
 #include "world/TickDriver.h"
 
@@ -49,7 +50,7 @@ protected:
         ShipScript* s = ShipScript::of(e);
         EXPECT_NE(s, nullptr);
         if (s)
-            s->orders.stanceAction = -1; // steered by hand, without a stance
+            insideOf(s).orders.stance = -1; // steered by hand, without a stance
         Ship* ship = Ship::of(e);
         EXPECT_NE(ship, nullptr);
         if (ship) {
@@ -96,8 +97,8 @@ TEST_F(SteeringTest, AShipArrivesAndStopsInItsBand) {
     } cases[] = {{{0, 0, 300}, 20, 40}, {{-250, 0, 120}, 0, 10}, {{100, 30, -100}, 50, 80}};
     for (const Case& c : cases) {
         ShipScript* s = unit(MVector3());
-        s->flight.nearDistance = c.nearDistance;
-        s->flight.farDistance = c.farDistance;
+        insideOf(s).flight.nearDistance = c.nearDistance;
+        insideOf(s).flight.farDistance = c.farDistance;
         for (int i = 0; i < 900; ++i) {
             s->steerTo(c.goal.Ptr(), nullptr, nullptr, true);
             TickDriver::tick();
@@ -107,7 +108,7 @@ TEST_F(SteeringTest, AShipArrivesAndStopsInItsBand) {
         EXPECT_LT(d, c.farDistance + 2.0f) << c.goal.x;
         EXPECT_LT(velocity(s).Length(), 1.0f) << c.goal.x;
         EXPECT_NEAR(position(s).y, c.goal.y, 2.0f) << "the height controller";
-        EXPECT_TRUE(s->flight.inRange);
+        EXPECT_TRUE(insideOf(s).flight.inRange);
         of(s)->setState(Entity::DEAD);
         TickDriver::tick();
     }
@@ -117,8 +118,8 @@ TEST_F(SteeringTest, ShipsSentToOnePointParkOnDifferentSpots) {
     const MVector3 goal(0, 0, 400);
     ShipScript* ships[3] = {unit(MVector3(-30, 0, 0)), unit(MVector3(0, 0, 0)), unit(MVector3(30, 0, 0))};
     for (ShipScript* s : ships) {
-        s->flight.nearDistance = 20;
-        s->flight.farDistance = 40;
+        insideOf(s).flight.nearDistance = 20;
+        insideOf(s).flight.farDistance = 40;
     }
     for (int i = 0; i < 900; ++i) {
         for (ShipScript* s : ships)
@@ -127,7 +128,7 @@ TEST_F(SteeringTest, ShipsSentToOnePointParkOnDifferentSpots) {
     }
     MVector3 spots[3];
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(ships[i]->flight.reservation.position(spots[i].Ptr()));
+        ASSERT_TRUE(insideOf(ships[i]).flight.reservation.position(spots[i].Ptr()));
         EXPECT_LT(velocity(ships[i]).Length(), 1.0f) << i;
         EXPECT_LT(flatDistance(position(ships[i]), spots[i]), 10.0f) << "on its spot " << i;
         const float ring = flatDistance(spots[i], goal);
@@ -143,8 +144,8 @@ TEST_F(SteeringTest, ShipsSentToOnePointParkOnDifferentSpots) {
 TEST_F(SteeringTest, AnEscortIsFollowedAtItsPace) {
     ShipScript* lead = unit(MVector3(0, 0, 100), MVector3(0, 0, 15));
     ShipScript* follower = unit(MVector3(-40, 0, 0));
-    follower->flight.nearDistance = 20;
-    follower->flight.farDistance = 60;
+    insideOf(follower).flight.nearDistance = 20;
+    insideOf(follower).flight.farDistance = 60;
     Ship::of(of(follower))->escort = of(lead)->getHandle();
     Thrust_Heading* leadModel = model<Thrust_Heading>(of(lead));
     for (int i = 0; i < 600; ++i) {
@@ -167,21 +168,21 @@ TEST_F(SteeringTest, AnObstacleAheadIsPassedOnThePositiveSideAndTheSideKept) {
     TickDriver::tick();
     float target[3] = {0, 0, 600}, speed = 0, direction[3];
     ASSERT_TRUE(s->avoidObstacles(target, &speed, direction));
-    EXPECT_GT(s->flight.avoidTurn, 0);
+    EXPECT_GT(insideOf(s).flight.avoidTurn, 0);
     EXPECT_FALSE(ShipScript::isHeadingFree(0.0f));
     const float ahead[3] = {0, 0, 1};
     EXPECT_GT(ShipScript::signedYawAngle(ahead, direction), 0.0f);
     EXPECT_GE(speed, 20.0f);
     // With the side set, only that side is searched.
-    s->flight.avoidTurn = -1;
+    insideOf(s).flight.avoidTurn = -1;
     float again[3] = {0, 0, 600};
     ASSERT_TRUE(s->avoidObstacles(again, &speed, direction));
-    EXPECT_LT(s->flight.avoidTurn, 0);
+    EXPECT_LT(insideOf(s).flight.avoidTurn, 0);
 
     // Flying on, the ship goes round the rock and reaches the far side.
-    s->flight.avoidTurn = 0;
-    s->flight.nearDistance = 0;
-    s->flight.farDistance = 10;
+    insideOf(s).flight.avoidTurn = 0;
+    insideOf(s).flight.nearDistance = 0;
+    insideOf(s).flight.farDistance = 10;
     const MVector3 goal(0, 0, 600);
     float closest = 1e9f;
     for (int i = 0; i < 600; ++i) {
@@ -210,22 +211,22 @@ TEST_F(SteeringTest, AnObstacleInTheShipsExclusionFilterIsFlownThrough) {
 TEST_F(SteeringTest, TheEnginesGlowUnderThrustAndIdleAtRest) {
     ShipScript* s = unit(MVector3());
     Ship* ship = Ship::of(of(s));
-    s->flight.nearDistance = 0;
-    s->flight.farDistance = 10;
+    insideOf(s).flight.nearDistance = 0;
+    insideOf(s).flight.farDistance = 10;
     const MVector3 goal(0, 0, 500);
     for (int i = 0; i < 30; ++i) {
         s->steerTo(goal.Ptr(), nullptr, nullptr, true);
         TickDriver::tick();
     }
     ASSERT_GT(velocity(s).Length(), 3.0f);
-    EXPECT_EQ(s->flight.engineLevel, 2);
+    EXPECT_EQ(insideOf(s).flight.engineLevel, 2);
     EXPECT_EQ(ship->engineEffectLevel, int(Effect::ENGINE_THRUST));
     for (int i = 0; i < 300 && velocity(s).Length() > 0.0f; ++i) {
         s->steerHalt();
         TickDriver::tick();
     }
     s->steerHalt();
-    EXPECT_EQ(s->flight.engineLevel, 1) << "a ship at rest";
+    EXPECT_EQ(insideOf(s).flight.engineLevel, 1) << "a ship at rest";
     EXPECT_EQ(ship->engineEffectLevel, int(Effect::ENGINE_IDLE));
 }
 
@@ -252,7 +253,7 @@ TEST_F(SteeringTest, HaltBrakesWithTheFullSpeedUntilStopped) {
     for (int i = 0; i < 200 && velocity(s).Length() > 0.0f; ++i) {
         const MVector3 v(record(of(s), 2)->velocity);
         s->steerHalt();
-        EXPECT_EQ(s->flight.braking, 1);
+        EXPECT_EQ(insideOf(s).flight.braking, 1);
         const MVector3 pushed = m->thrustAccumulator;
         EXPECT_NEAR(pushed.Length(), v.Length(), 1e-3f) << i;
         EXPECT_LT(pushed.Dot(v), 0.0f);
@@ -263,14 +264,14 @@ TEST_F(SteeringTest, HaltBrakesWithTheFullSpeedUntilStopped) {
 
 TEST_F(SteeringTest, SteeringLinesReadBack) {
     ShipScript* s = unit(MVector3());
-    s->flight.steerPidA.addSample(3.0f, 0.25f);
-    s->flight.steerPidB.addSample(-1.5f, 0.25f);
-    s->flight.avoidTurn = -35;
-    s->flight.braking = 1;
-    s->flight.stopDistance = 12.5f;
-    s->flight.holdPositionFlag = false;
-    s->flight.ownVelocity[2] = 7.0f;
-    s->flight.lastSteerPoint[0] = 99.0f;
+    insideOf(s).flight.steerPidA.addSample(3.0f, 0.25f);
+    insideOf(s).flight.steerPidB.addSample(-1.5f, 0.25f);
+    insideOf(s).flight.avoidTurn = -35;
+    insideOf(s).flight.braking = 1;
+    insideOf(s).flight.stopDistance = 12.5f;
+    insideOf(s).flight.holdPositionFlag = false;
+    insideOf(s).flight.ownVelocity[2] = 7.0f;
+    insideOf(s).flight.lastSteerPoint[0] = 99.0f;
     {
         File out("../data/steer.txt", File::WRITE, File::TEXT);
         s->saveSteering(&out);
@@ -287,14 +288,14 @@ TEST_F(SteeringTest, SteeringLinesReadBack) {
     }
     EXPECT_EQ(read, 6);
     EXPECT_FALSE(t->readSteeringLine("unknown", "1"));
-    EXPECT_EQ(t->flight.avoidTurn, -35);
-    EXPECT_EQ(t->flight.braking, 1);
-    EXPECT_EQ(t->flight.stopDistance, 12.5f);
-    EXPECT_FALSE(t->flight.holdPositionFlag);
-    EXPECT_EQ(t->flight.ownVelocity[2], 7.0f);
-    EXPECT_EQ(t->flight.lastSteerPoint[0], 99.0f);
-    EXPECT_EQ(t->flight.steerPidA.count, 1);
-    EXPECT_EQ(t->flight.steerPidB.values[0], -1.5f);
+    EXPECT_EQ(insideOf(t).flight.avoidTurn, -35);
+    EXPECT_EQ(insideOf(t).flight.braking, 1);
+    EXPECT_EQ(insideOf(t).flight.stopDistance, 12.5f);
+    EXPECT_FALSE(insideOf(t).flight.holdPositionFlag);
+    EXPECT_EQ(insideOf(t).flight.ownVelocity[2], 7.0f);
+    EXPECT_EQ(insideOf(t).flight.lastSteerPoint[0], 99.0f);
+    EXPECT_EQ(insideOf(t).flight.steerPidA.count, 1);
+    EXPECT_EQ(insideOf(t).flight.steerPidB.values[0], -1.5f);
 }
 
 TEST_F(SteeringTest, AnElongatedObstacleBlocksItsOwnOutline) {
@@ -367,14 +368,14 @@ TEST_F(PlainSteeringTest, AShipArrivesAndHoldsInItsBand) {
     } cases[] = {{{0, 0, 300}, 20, 40}, {{-200, 0, 150}, 0, 10}};
     for (const Case& c : cases) {
         ShipScript* s = unit(MVector3());
-        s->flight.nearDistance = c.nearDistance;
-        s->flight.farDistance = c.farDistance;
+        insideOf(s).flight.nearDistance = c.nearDistance;
+        insideOf(s).flight.farDistance = c.farDistance;
         fly(s, c.goal, 900, c.goal);
         const float d = (position(s) - c.goal).Length();
         EXPECT_GT(d, c.nearDistance - 2.0f) << c.goal.x;
         EXPECT_LT(d, c.farDistance + 2.0f) << c.goal.x;
         EXPECT_LT(velocity(s).Length(), 2.0f) << c.goal.x;
-        EXPECT_TRUE(s->flight.inRange);
+        EXPECT_TRUE(insideOf(s).flight.inRange);
         of(s)->setState(Entity::DEAD);
         TickDriver::tick();
     }
@@ -420,8 +421,8 @@ TEST_F(PlainSteeringTest, ARockOnThePathIsPassedBySide) {
     const float radius = r->getRadius();
     float avoid[3], face[3] = {0, 0, 600};
     const MVector3 goal(0, 0, 600);
-    s->flight.nearDistance = 0;
-    s->flight.farDistance = 10;
+    insideOf(s).flight.nearDistance = 0;
+    insideOf(s).flight.farDistance = 10;
     const float closest = fly(s, goal, 900, rockAt);
     EXPECT_GT(closest, radius) << "never into the rock";
     EXPECT_LT((position(s) - goal).Length(), 30.0f) << "and on to the goal";
@@ -438,17 +439,17 @@ TEST_F(PlainSteeringTest, APartyRecordOnTheTargetHoldsTheShipShort) {
     const MVector3 goal(0, 0, 300);
     state->players[1].state = Player::COMPUTER;
     state->players[1].forbiddenSpheres.push_back(record(of(s)->getHandle().getId() + 500, goal, 40.0f));
-    s->flight.nearDistance = 0;
-    s->flight.farDistance = 10;
+    insideOf(s).flight.nearDistance = 0;
+    insideOf(s).flight.farDistance = 10;
     const float closest = fly(s, goal, 900, goal);
-    EXPECT_TRUE(s->flight.stopRaisedByPrediction);
-    EXPECT_GT(s->flight.stopDistance, 40.0f);
+    EXPECT_TRUE(insideOf(s).flight.stopRaisedByPrediction);
+    EXPECT_GT(insideOf(s).flight.stopDistance, 40.0f);
     EXPECT_GT(closest, 40.0f) << "never onto the occupied target";
     EXPECT_LT(velocity(s).Length(), 2.0f) << "holding";
     // A new target point drops the hold.
     const MVector3 elsewhere(300, 0, 300);
     s->steerTo(elsewhere.Ptr(), nullptr, nullptr, true);
-    EXPECT_FALSE(s->flight.stopRaisedByPrediction);
+    EXPECT_FALSE(insideOf(s).flight.stopRaisedByPrediction);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/Gene.h"
 #include "shipai/ShipScript.h"
+#include "shipai/tests/ShipScriptInside.h"
 #include "strategist/TradeRecord.h"
 
 namespace {
@@ -182,7 +183,7 @@ TEST_F(TradeTest, AnAttackedConvoyDefendsItselfOnlyWhenArmed) {
             Ship::of(escort)->weaponRecords[laser].present = 1;
         for (Entity* e : {escort, carrier}) {
             Ship::of(e)->lastDamageTick = now();
-            ShipScript::of(e)->combat.lastAttacker = attacker->getHandle();
+            insideOf(ShipScript::of(e)).combat.lastAttacker = attacker->getHandle();
         }
         TradeRecord* r = convoy({escort, carrier});
         r->appeared = true;

@@ -58,7 +58,40 @@ protected:
             << mesh;
     }
 
+    // The background's first light as the sun, with an ambient of 0.2.
+    static void firstSun(Light& sun) {
+        std::ifstream lights(fs::path(VX_SOURCE_DIR) / "data/resources/bodies/backgrounds/first/lights.txt");
+        int count = 0;
+        ASSERT_TRUE(lights >> count >> sun.position[0] >> sun.position[1] >> sun.position[2] >>
+                    sun.diffuse[0] >> sun.diffuse[1] >> sun.diffuse[2]);
+        sun.position[3] = 1.0f;
+        sun.ambient[0] = sun.ambient[1] = sun.ambient[2] = 0.2f;
+    }
+
+    // A frame begun in perspective (the near plane at 1, half as high as
+    // it is far) under the sun, with depth.
+    void beginLitFrame(Light& sun) {
+        renderer->beginFrame(true, true, true);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(-0.5 * ASPECT, 0.5 * ASPECT, -0.5, 0.5, 1.0, 2000.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        renderer->setLight(0, &sun);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_DEPTH_TEST);
+    }
+
+    // A scout's pose at (x, 0, z): turned to show its flank and back.
+    static void scoutAt(float x, float z) {
+        glTranslatef(x, 0, z);
+        glRotatef(35, 0, 1, 0);
+        glRotatef(20, 1, 0, 0);
+    }
+
     static constexpr int W = 160, H = 120;
+    static constexpr float ASPECT = static_cast<float>(W) / H;
     TestWindow tw;
     SimFramework sim;
     std::unique_ptr<GLRenderer> renderer;
@@ -125,33 +158,16 @@ TEST_F(GameArt, FontsLoadAndMeasure) {
 // or build/artifacts); it must not be blank, and the ship and the planet
 // must stand where their projections put them.
 TEST_F(GameArt, FirstPictureShowsShipAndPlanet) {
-    std::ifstream lights(fs::path(VX_SOURCE_DIR) / "data/resources/bodies/backgrounds/first/lights.txt");
-    int count = 0;
     Light sun;
-    ASSERT_TRUE(lights >> count >> sun.position[0] >> sun.position[1] >> sun.position[2] >> sun.diffuse[0] >>
-                sun.diffuse[1] >> sun.diffuse[2]);
-    sun.position[3] = 1.0f;
-    sun.ambient[0] = sun.ambient[1] = sun.ambient[2] = 0.2f;
-    renderer->beginFrame(true, true, true);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const float aspect = static_cast<float>(W) / H;
-    glFrustum(-0.5 * aspect, 0.5 * aspect, -0.5, 0.5, 1.0, 2000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    renderer->setLight(0, &sun);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_DEPTH_TEST);
+    ASSERT_NO_FATAL_FAILURE(firstSun(sun));
+    beginLitFrame(sun);
     glColor4f(1, 1, 1, 1);
     glPushMatrix();
     glTranslatef(-90, 30, -300);
     drawMesh("../data/resources/bodies/planet/planet.geomb", "../data/resources/textures/planet.dds");
     glPopMatrix();
     glPushMatrix();
-    glTranslatef(0, 0, -8);
-    glRotatef(35, 0, 1, 0);
-    glRotatef(20, 1, 0, 0);
+    scoutAt(0, -8);
     drawMesh("../data/resources/bodies/scout/scout.geomb", "../data/resources/textures/hull_scout.dds");
     glPopMatrix();
     // A line of text in the virtual screen, Latin and Cyrillic.
@@ -186,7 +202,7 @@ TEST_F(GameArt, FirstPictureShowsShipAndPlanet) {
     EXPECT_TRUE(lit(W / 2, H / 2)) << "the ship is at the centre of the view";
     // The planet's centre: (-90, 30) at distance 300 on a near plane of half
     // height 0.5.
-    int px = static_cast<int>((-90.0f / 300.0f / (0.5f * aspect) + 1.0f) / 2.0f * W);
+    int px = static_cast<int>((-90.0f / 300.0f / (0.5f * ASPECT) + 1.0f) / 2.0f * W);
     int py = static_cast<int>((1.0f - (30.0f / 300.0f / 0.5f + 1.0f) / 2.0f) * H);
     EXPECT_TRUE(lit(px, py)) << "the planet at " << px << ", " << py;
     EXPECT_FALSE(lit(W - 3, H - 3)) << "nothing is drawn in the corner";
@@ -210,13 +226,8 @@ TEST_F(GameArt, FirstPictureShowsShipAndPlanet) {
 TEST_F(GameArt, EachHullShowsItsPartysColour) {
     for (const char* technique : {"perPixel", "pipeline"}) {
         SCOPED_TRACE(technique);
-        std::ifstream lights(fs::path(VX_SOURCE_DIR) / "data/resources/bodies/backgrounds/first/lights.txt");
-        int count = 0;
         Light sun;
-        ASSERT_TRUE(lights >> count >> sun.position[0] >> sun.position[1] >> sun.position[2] >>
-                    sun.diffuse[0] >> sun.diffuse[1] >> sun.diffuse[2]);
-        sun.position[3] = 1.0f;
-        sun.ambient[0] = sun.ambient[1] = sun.ambient[2] = 0.2f;
+        ASSERT_NO_FATAL_FAILURE(firstSun(sun));
         const float crimson[4] = {200 / 255.0f, 30 / 255.0f, 40 / 255.0f, 1.0f};
         const float cobalt[4] = {40 / 255.0f, 80 / 255.0f, 210 / 255.0f, 1.0f};
         std::unique_ptr<GraphicsObject> hulls[2];
@@ -228,22 +239,10 @@ TEST_F(GameArt, EachHullShowsItsPartysColour) {
             p->setFloat(i == 0 ? crimson : cobalt, 4);
             hulls[i]->shader()->setTechnique(technique);
         }
-        renderer->beginFrame(true, true, true);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        const float aspect = static_cast<float>(W) / H;
-        glFrustum(-0.5 * aspect, 0.5 * aspect, -0.5, 0.5, 1.0, 2000.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        renderer->setLight(0, &sun);
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-        glEnable(GL_DEPTH_TEST);
+        beginLitFrame(sun);
         for (int i = 0; i < 2; ++i) {
             glPushMatrix();
-            glTranslatef(i == 0 ? -2.6f : 2.6f, 0, -9);
-            glRotatef(35, 0, 1, 0);
-            glRotatef(20, 1, 0, 0);
+            scoutAt(i == 0 ? -2.6f : 2.6f, -9);
             renderer->drawSceneObject(hulls[i].get());
             glPopMatrix();
         }

@@ -419,3 +419,21 @@ TEST_F(OnlineInternetRestart, TheRestartedComponentKeepsTheHostsThatAnswerAndDro
                std::string(follower.found["stays"].getServerKey("numplayers", "")) == "3";
     }));
 }
+
+// A host that first publishes while the component is away is listed as soon
+// as the component comes back: the host publishes again, after its presence,
+// when no component answered or one answered that has not heard of it.
+TEST_F(OnlineInternetRestart, AHostFirstPublishedWhileTheComponentIsAwayIsListedWhenItReturns) {
+    BrowserSpy follower("127.76.1.20");
+    ASSERT_TRUE(update({&follower}, NORMAL, {}));
+    ASSERT_TRUE(stack("stop-lobbyd"));
+    HostSpy late("127.76.1.21");
+    late.set(1, "late");
+    ASSERT_EQ(late.registerGame(true), IRES_OK);
+    ASSERT_TRUE(published(late, 1));
+    ASSERT_TRUE(update({&follower}, NORMAL, {&late}));
+    EXPECT_EQ(follower.found.count("late"), 0u) << "no component listed it";
+    ASSERT_TRUE(stack("start-lobbyd"));
+    EXPECT_TRUE(until(follower, NORMAL, {&late}, [&] { return follower.found.count("late") == 1; }))
+        << "the returned component lists it";
+}

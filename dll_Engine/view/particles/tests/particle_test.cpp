@@ -1,9 +1,9 @@
 #include "ParticleTestSupport.h"
 
+#include "foundation/FloatBits.h"
 #include "graphics/Bounds.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -114,9 +114,7 @@ TEST_F(BurstTest, SpinTurnsByRotSpeedAndAcceleration) {
     const float speed1 = 1.5f + dt * 3.0f, speed2 = speed1 + dt * 3.0f;
     EXPECT_NEAR(p.rotSpeed, speed2, 1e-5f);
     EXPECT_NEAR(p.spinAngle, 3.14159265f / 2 + speed1 * dt + speed2 * dt, 1e-5f);
-    uint32_t bits;
-    std::memcpy(&bits, &p.rotSpeed, sizeof bits);
-    EXPECT_EQ(bits & 3u, 0u);
+    EXPECT_EQ(FloatBits::of(p.rotSpeed) & 3u, 0u);
 }
 
 TEST_F(BurstTest, StraightParticleGainsItsAccelerationEveryTick) {

@@ -21,7 +21,9 @@ inline bool useStack(const std::string& dir = VX_ONLINE_DIR) {
     return !env.empty();
 }
 
-// login(email, nick) with a profile of its own, slot(i) and expect(what [, polls]).
+// login(email, nick) with a profile of its own, slot(i), expect(what [,
+// polls]) (the service answers on its own time: the bound is generous) and
+// lastWord(text).
 constexpr const char LOGIN[] =
     "function login(email, nick)\n"
     "  mInetCreateAccount(email, 'pw', nick)\n"
@@ -29,12 +31,19 @@ constexpr const char LOGIN[] =
     "  if type(info) ~= 'table' or mSetMyProfileID(info.ID, 'pw') ~= IRES_OK then mRunnerFail('login') end\n"
     "end\n"
     "function slot(i) local s = mGetSlotInfo() return s and s.PLAYERS[i] end\n"
-    "function expect(what, polls) if not mRunnerWait(what, polls or 6000) then "
+    "function expect(what, polls) if not mRunnerWait(what, polls or 30000) then "
     "mRunnerFail(what) end end\n"
-    // A guest's word that it saw what it waited for: its host stays until then.
+    // A guest's word that it saw what it waited for: its host stays until
+    // then, and the guest until its host has gone (the host's leaving ends
+    // the lobby), so the word is never cut off on its way.
     "chats = ''\n"
     "function OnChat(from, text) chats = chats .. text .. ';' end\n"
     "mRegisterEventCallback('chat_message', 'OnChat')\n"
-    "function heard(text) return strfind(chats, text, 1, 1) end\n";
+    "function heard(text) return strfind(chats, text, 1, 1) end\n"
+    "hostGone = nil\n"
+    "function OnHostGone() hostGone = 1 end\n"
+    "mRegisterEventCallback('negotiation_end', 'OnHostGone')\n"
+    "mRegisterEventCallback('server_disconnected', 'OnHostGone')\n"
+    "function lastWord(text) hostGone = nil mSendChatMsg(text) expect('hostGone') end\n";
 
 } // namespace onlineruns

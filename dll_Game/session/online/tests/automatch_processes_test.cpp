@@ -2,7 +2,8 @@
 // against the stack: both log in with their profiles and ask for a match of
 // two; the one the service chooses hosts the game ("inet_automatch_host"),
 // the other gets its server ("inet_automatch_client") and joins it with
-// mJoinGame("automatching"). Every wait is a count of polls of the runner.
+// mJoinGame("automatching"). Every wait is for a condition, bounded by a
+// count of polls of the runner.
 // Each binds a port the system chooses (--port 0), beside a running game:
 // the matched guest joins its host directly at the port the service names.
 #include "PlayerTree.h"
@@ -21,8 +22,13 @@ using onlineruns::useStack;
 
 std::string script(const std::string& who) {
     const std::string email = who + ".am" + std::to_string(getpid()) + "@example.org";
-    return "function expect(what, polls) if not mRunnerWait(what, polls or 6000) then mRunnerFail(what) end "
+    return "function expect(what, polls) if not mRunnerWait(what, polls or 30000) then mRunnerFail(what) end "
            "end\n"
+           // The guest stays until its host, which waits for its word, has gone.
+           "hostGone = nil\n"
+           "function OnHostGone() hostGone = 1 end\n"
+           "mRegisterEventCallback('negotiation_end', 'OnHostGone')\n"
+           "mRegisterEventCallback('server_disconnected', 'OnHostGone')\n"
            "function slot(i) local s = mGetSlotInfo() return s and s.PLAYERS[i] end\n"
            "email = '" +
            email + "'\nnick = '" + who +
@@ -51,8 +57,9 @@ std::string script(const std::string& who) {
            "  if not mJoinGame('automatching') then mRunnerFail('join') end\n"
            "  expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
            "  mRunnerPrint('joined the host')\n"
+           "  hostGone = nil\n"
            "  mSendChatMsg('joined')\n"
-           "  mRunnerPoll(100)\n"
+           "  expect('hostGone')\n"
            "end\n";
 }
 

@@ -46,8 +46,7 @@ TEST(OnlineProcesses, AnInternetGameIsListedAndJoinedThroughTheNegotiation) {
                               "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
                               "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
                               "mRunnerPrint('joined')\n"
-                              "mSendChatMsg('joined')\n"
-                              "mRunnerPoll(100)\n"
+                              "lastWord('joined')\n"
                               "mSearchForGames(SFG_NONE)\n";
     PlayerTree hostTree, guestTree;
     const std::unique_ptr<RunningChild> hosting =

@@ -165,185 +165,215 @@ private:
     std::map<std::string, std::pair<bool, std::string>> replaced;
 };
 
-} // namespace
+// A host's and a guest's player: each runs its script in a namespace of
+// the network, bound to its address there.
+struct Player {
+    std::string ns;
+    const char* bind;
+    const char* name;
+    std::string script;
+};
 
-TEST(OnlineBehindNat, TheRouterTestSeesTheNatAndAGuestJoinsThroughTheNegotiation) {
-    if (geteuid() != 0 || where("ip").empty() || where("nft").empty())
-        GTEST_SKIP() << "needs root, ip and nft for network namespaces with a NAT";
-    NatNetwork net;
-    if (!net.canMake())
-        GTEST_SKIP() << "this machine makes no network namespaces";
-    ASSERT_TRUE(net.build());
-    ASSERT_TRUE(net.startStack());
+// The two players' outputs; each exited well.
+struct Played {
+    ChildResult host, guest;
+};
 
-    const std::string host =
-        std::string(onlineruns::LOGIN) + "login('hana." + net.tag + "@example.org', 'Hana')\n" +
-        "function OnNat(a, b)\n"
-        "  local t = type(a) == 'table' and a or b\n"
-        "  local m = t and t.MAPPINGS and t.MAPPINGS[1]\n"
-        "  mRunnerPrint('nat ' .. tostring(t and t.NATTYPE) .. ' ' .. tostring(m and m.PUBLICIP))\n"
-        "  NAT_DONE = 1\n"
-        "end\n"
-        "mRegisterEventCallback('nat_detection_completed', 'OnNat')\n"
-        "mStartNatDetection()\n"
-        "expect('NAT_DONE')\n"
-        "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
-        "expect(\"slot(2) and slot(2).NAME == 'Gus' and 1\", 12000)\n"
-        "mRunnerPrint('host sees Gus')\n"
-        "expect(\"heard('joined')\", 20000)\n";
-    const std::string guest = std::string(onlineruns::LOGIN) + "login('gus." + net.tag +
-                              "@example.org', 'Gus')\n" +
-                              "mSearchForGames(SFG_INET)\n"
-                              "expect('Runner_FirstGame()', 12000)\n"
-                              "key = Runner_FirstGame()\n"
-                              "mRunnerPrint('listed ' .. key)\n"
-                              "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
-                              "expect('slot(2) and mGetMyInfo().SLOT == 2')\n"
-                              "mRunnerPrint('joined')\n"
-                              "mSendChatMsg('joined')\n"
-                              "mRunnerPoll(100)\n"
-                              "mSearchForGames(SFG_NONE)\n";
-    PlayerTree hostTree, guestTree;
-    hostTree.prefix = net.in(net.home);
-    guestTree.prefix = net.in(net.wan);
-    const std::unique_ptr<RunningChild> hosting =
-        hostTree.start({"--bind", NatNetwork::HOME, "--name", "Hana"}, host);
-    ASSERT_TRUE(hosting->started());
-    const ChildResult g = guestTree.run({"--bind", NatNetwork::GUEST, "--name", "Gus"}, guest);
-    const ChildResult h = hosting->finish();
-    EXPECT_EQ(g.exitCode, 0) << g.output << guestTree.log();
-    EXPECT_EQ(h.exitCode, 0) << h.output << hostTree.log();
-    // The router test sees the router's public address, so a NAT of some kind.
-    EXPECT_NE(h.output.find(std::string(" ") + NatNetwork::ROUTER), std::string::npos) << h.output;
-    EXPECT_EQ(h.output.find("nat no_nat"), std::string::npos) << h.output;
-    EXPECT_EQ(h.output.find("nat nil"), std::string::npos) << h.output;
-    // Listed by its home and public addresses, joined through the router.
-    const std::string listed = std::string("listed ") + NatNetwork::HOME + "-" + NatNetwork::ROUTER + ":";
-    EXPECT_NE(g.output.find(listed), std::string::npos) << g.output;
-    EXPECT_NE(g.output.find("joined"), std::string::npos) << g.output;
-    EXPECT_NE(h.output.find("host sees Gus"), std::string::npos) << h.output;
-}
+// The network of the test's NATs with its stack, for each test; skipped
+// where the machine makes none. The symmetric tests' network has two
+// symmetric routers.
+class OnlineBehindNat : public ::testing::Test {
+protected:
+    virtual bool symmetric() const { return false; }
+    void SetUp() override {
+        if (geteuid() != 0 || where("ip").empty() || where("nft").empty())
+            GTEST_SKIP() << "needs root, ip and nft for network namespaces with a NAT";
+        net = std::make_unique<NatNetwork>(symmetric());
+        if (!net->canMake())
+            GTEST_SKIP() << "this machine makes no network namespaces";
+        ASSERT_TRUE(net->build());
+        ASSERT_TRUE(net->startStack());
+    }
 
-// An automatic match across the router: one player at home behind the NAT,
-// one on the internet, both asking the service for a match of two. The one
-// the service chooses hosts; the other joins it through the NAT
-// negotiation, its cookie relayed to the matched host.
-TEST(OnlineBehindNat, AnAutomaticMatchAcrossTheRouterIsJoinedThroughTheNegotiation) {
-    if (geteuid() != 0 || where("ip").empty() || where("nft").empty())
-        GTEST_SKIP() << "needs root, ip and nft for network namespaces with a NAT";
-    NatNetwork net;
-    if (!net.canMake())
-        GTEST_SKIP() << "this machine makes no network namespaces";
-    ASSERT_TRUE(net.build());
-    ASSERT_TRUE(net.startStack());
+    // The host starts first; the guest plays while it runs.
+    Played play(const Player& host, const Player& guest) {
+        PlayerTree hostTree, guestTree;
+        hostTree.prefix = net->in(host.ns);
+        guestTree.prefix = net->in(guest.ns);
+        const std::unique_ptr<RunningChild> hosting =
+            hostTree.start({"--bind", host.bind, "--name", host.name}, host.script);
+        Played out;
+        if (!hosting->started()) {
+            ADD_FAILURE() << "the host did not start";
+            return out;
+        }
+        out.guest = guestTree.run({"--bind", guest.bind, "--name", guest.name}, guest.script);
+        out.host = hosting->finish();
+        EXPECT_EQ(out.guest.exitCode, 0) << out.guest.output << guestTree.log();
+        EXPECT_EQ(out.host.exitCode, 0) << out.host.output << hostTree.log();
+        return out;
+    }
 
-    auto script = [&](const std::string& who) {
-        return std::string(onlineruns::LOGIN) + "login('" + who + "." + net.tag + "@example.org', '" + who +
-               "')\n"
-               // Each learns its public address first, which a host reports.
-               "function OnNat() NAT_DONE = 1 end\n"
-               "mRegisterEventCallback('nat_detection_completed', 'OnNat')\n"
-               "mStartNatDetection()\n"
-               "expect('NAT_DONE')\n"
+    // A player's login on the test's stack as id, shown as name.
+    std::string login(const std::string& id, const std::string& name) const {
+        return std::string(onlineruns::LOGIN) + "login('" + id + "." + net->tag + "@example.org', '" + name +
+               "')\n";
+    }
+
+    // A player's script of an automatic match of two on "crossing": first
+    // runs before the search; the one the service chooses hosts, the other
+    // joins it, each waiting up to wait for the other; hostEnd and
+    // joinerEnd close their parts.
+    std::string autoMatch(const std::string& who, const std::string& first, int wait,
+                          const std::string& hostEnd, const std::string& joinerEnd) const {
+        const std::string w = std::to_string(wait);
+        return login(who, who) + first +
                "role = nil\n"
                "function OnHost(text) role = 'host ' .. text end\n"
                "function OnClient(text) role = 'client ' .. text end\n"
                "mRegisterEventCallback('inet_automatch_host', 'OnHost')\n"
                "mRegisterEventCallback('inet_automatch_client', 'OnClient')\n"
                "mStartAutoMatch(2, 'crossing')\n"
-               "expect('role', 12000)\n"
+               "expect('role', 30000)\n"
                "mRunnerPrint(role)\n"
                "if strsub(role, 1, 4) == 'host' then\n"
                "  if not mHostMultiPlayerGame('crossing', {AUTOMATCHING = 1}) then mRunnerFail('hosting') "
                "end\n"
-               "  expect(\"slot(2) and slot(2).NAME ~= '' and 1\", 12000)\n"
-               "  mRunnerPrint('host sees ' .. slot(2).NAME)\n"
-               "  expect(\"heard('joined')\", 20000)\n"
+               "  expect(\"slot(2) and slot(2).NAME ~= '' and 1\", " +
+               w +
+               ")\n"
+               "  mRunnerPrint('host sees ' .. slot(2).NAME)\n" +
+               hostEnd +
                "else\n"
                "  if not mJoinGame('automatching') then mRunnerFail('join') end\n"
-               "  expect('slot(2) and mGetMyInfo().SLOT == 2', 12000)\n"
-               "  mRunnerPrint('joined the host')\n"
-               "  mSendChatMsg('joined')\n"
-               "  mRunnerPoll(100)\n"
-               "end\n";
+               "  expect('slot(2) and mGetMyInfo().SLOT == 2', " +
+               w +
+               ")\n"
+               "  mRunnerPrint('joined the host')\n" +
+               joinerEnd + "end\n";
+    }
+
+    // Both players of an automatic match took their roles and met.
+    static void expectMatched(const Played& p) {
+        const std::string both = p.host.output + p.guest.output;
+        EXPECT_NE(both.find("host crossing"), std::string::npos) << both;
+        EXPECT_NE(both.find("client crossing"), std::string::npos) << both;
+        EXPECT_NE(both.find("joined the host"), std::string::npos) << both;
+        EXPECT_NE(both.find("host sees "), std::string::npos) << both;
+    }
+
+    std::unique_ptr<NatNetwork> net;
+};
+
+class OnlineBehindSymmetricNats : public OnlineBehindNat {
+protected:
+    bool symmetric() const override { return true; }
+};
+
+// The router test's report: the NAT's kind (and, with mapping, its public
+// address) printed as "nat ...", then NAT_DONE.
+std::string natDetection(bool mapping) {
+    return std::string("function OnNat(a, b)\n"
+                       "  local t = type(a) == 'table' and a or b\n") +
+           (mapping
+                ? "  local m = t and t.MAPPINGS and t.MAPPINGS[1]\n"
+                  "  mRunnerPrint('nat ' .. tostring(t and t.NATTYPE) .. ' ' .. tostring(m and m.PUBLICIP))\n"
+                : "  mRunnerPrint('nat ' .. tostring(t and t.NATTYPE))\n") +
+           "  NAT_DONE = 1\n"
+           "end\n"
+           "mRegisterEventCallback('nat_detection_completed', 'OnNat')\n"
+           "mStartNatDetection()\n"
+           "expect('NAT_DONE')\n";
+}
+
+// A host of an internet game on "crossing" that waits up to wait for Gus.
+std::string hostForGus(int wait) {
+    return "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
+           "expect(\"slot(2) and slot(2).NAME == 'Gus' and 1\", " +
+           std::to_string(wait) +
+           ")\n"
+           "mRunnerPrint('host sees Gus')\n";
+}
+
+// A guest that joins the first internet game it finds, waiting for its
+// slot up to wait (or the runner's own bound); then end.
+std::string joinFirstGame(const std::string& wait, const std::string& end) {
+    return "mSearchForGames(SFG_INET)\n"
+           "expect('Runner_FirstGame()', 30000)\n"
+           "key = Runner_FirstGame()\n"
+           "mRunnerPrint('listed ' .. key)\n"
+           "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
+           "expect('slot(2) and mGetMyInfo().SLOT == 2'" +
+           (wait.empty() ? "" : ", " + wait) +
+           ")\n"
+           "mRunnerPrint('joined')\n" +
+           end + "mSearchForGames(SFG_NONE)\n";
+}
+
+} // namespace
+
+TEST_F(OnlineBehindNat, TheRouterTestSeesTheNatAndAGuestJoinsThroughTheNegotiation) {
+    const Played p = play({net->home, NatNetwork::HOME, "Hana",
+                           login("hana", "Hana") + natDetection(true) + hostForGus(30000) +
+                               "expect(\"heard('joined')\", 20000)\n"},
+                          {net->wan, NatNetwork::GUEST, "Gus",
+                           login("gus", "Gus") + joinFirstGame("", "lastWord('joined')\n")});
+    const std::string& h = p.host.output;
+    const std::string& g = p.guest.output;
+    // The router test sees the router's public address, so a NAT of some kind.
+    EXPECT_NE(h.find(std::string(" ") + NatNetwork::ROUTER), std::string::npos) << h;
+    EXPECT_EQ(h.find("nat no_nat"), std::string::npos) << h;
+    EXPECT_EQ(h.find("nat nil"), std::string::npos) << h;
+    // Listed by its home and public addresses, joined through the router.
+    const std::string listed = std::string("listed ") + NatNetwork::HOME + "-" + NatNetwork::ROUTER + ":";
+    EXPECT_NE(g.find(listed), std::string::npos) << g;
+    EXPECT_NE(g.find("joined"), std::string::npos) << g;
+    EXPECT_NE(h.find("host sees Gus"), std::string::npos) << h;
+}
+
+// An automatic match across the router: one player at home behind the NAT,
+// one on the internet, both asking the service for a match of two. The one
+// the service chooses hosts; the other joins it through the NAT
+// negotiation, its cookie relayed to the matched host.
+TEST_F(OnlineBehindNat, AnAutomaticMatchAcrossTheRouterIsJoinedThroughTheNegotiation) {
+    // Each learns its public address first, which a host reports.
+    const std::string first = "function OnNat() NAT_DONE = 1 end\n"
+                              "mRegisterEventCallback('nat_detection_completed', 'OnNat')\n"
+                              "mStartNatDetection()\n"
+                              "expect('NAT_DONE')\n";
+    auto script = [&](const std::string& who) {
+        return autoMatch(who, first, 30000, "  expect(\"heard('joined')\", 20000)\n",
+                         "  lastWord('joined')\n");
     };
-    PlayerTree homeTree, wanTree;
-    homeTree.prefix = net.in(net.home);
-    wanTree.prefix = net.in(net.wan);
-    const std::unique_ptr<RunningChild> home =
-        homeTree.start({"--bind", NatNetwork::HOME, "--name", "Hana"}, script("Hana"));
-    ASSERT_TRUE(home->started());
-    const ChildResult g = wanTree.run({"--bind", NatNetwork::GUEST, "--name", "Gus"}, script("Gus"));
-    const ChildResult h = home->finish();
-    EXPECT_EQ(g.exitCode, 0) << g.output << wanTree.log();
-    EXPECT_EQ(h.exitCode, 0) << h.output << homeTree.log();
-    const std::string both = h.output + g.output;
-    EXPECT_NE(both.find("host crossing"), std::string::npos) << both;
-    EXPECT_NE(both.find("client crossing"), std::string::npos) << both;
-    EXPECT_NE(both.find("joined the host"), std::string::npos) << both;
-    EXPECT_NE(both.find("host sees "), std::string::npos) << both;
+    expectMatched(play({net->home, NatNetwork::HOME, "Hana", script("Hana")},
+                       {net->wan, NatNetwork::GUEST, "Gus", script("Gus")}));
 }
 
 // Two players each behind a symmetric NAT of its own (a new public port for
 // every destination, and only answers let in): no punch gets through
 // either router, so the guest joins through the service's relay server,
 // which the host's probes reach at the guest's relayed address.
-TEST(OnlineBehindNat, TwoPlayersBehindSymmetricNatsMeetThroughTheRelayServer) {
-    if (geteuid() != 0 || where("ip").empty() || where("nft").empty())
-        GTEST_SKIP() << "needs root, ip and nft for network namespaces with a NAT";
-    NatNetwork net(true);
-    if (!net.canMake())
-        GTEST_SKIP() << "this machine makes no network namespaces";
-    ASSERT_TRUE(net.build());
-    ASSERT_TRUE(net.startStack());
-
-    const std::string host =
-        std::string(onlineruns::LOGIN) + "login('hana." + net.tag + "@example.org', 'Hana')\n" +
-        "function OnNat(a, b)\n"
-        "  local t = type(a) == 'table' and a or b\n"
-        "  mRunnerPrint('nat ' .. tostring(t and t.NATTYPE))\n"
-        "  NAT_DONE = 1\n"
-        "end\n"
-        "mRegisterEventCallback('nat_detection_completed', 'OnNat')\n"
-        "mStartNatDetection()\n"
-        "expect('NAT_DONE')\n"
-        "if not mHostMultiPlayerGame('crossing', {INTERNET = 1}) then mRunnerFail('host') end\n"
-        "expect(\"slot(2) and slot(2).NAME == 'Gus' and 1\", 30000)\n"
-        "mRunnerPrint('host sees Gus')\n"
-        "mRunnerPoll(300)\n";
-    const std::string guest =
-        std::string(onlineruns::LOGIN) + "login('gus." + net.tag + "@example.org', 'Gus')\n" +
+TEST_F(OnlineBehindSymmetricNats, TwoPlayersMeetThroughTheRelayServer) {
+    const std::string relay =
         "function OnConsole(level, text)\n"
         "  if strfind(text or '', 'relay server') then mRunnerPrint('console ' .. text) end\n"
         "end\n"
-        "mRegisterEventCallback('console_output', 'OnConsole')\n"
-        "mSearchForGames(SFG_INET)\n"
-        "expect('Runner_FirstGame()', 12000)\n"
-        "key = Runner_FirstGame()\n"
-        "mRunnerPrint('listed ' .. key)\n"
-        "if not mJoinGame(key) then mRunnerFail('cannot join') end\n"
-        "expect('slot(2) and mGetMyInfo().SLOT == 2', 30000)\n"
-        "mRunnerPrint('joined')\n"
-        "mSearchForGames(SFG_NONE)\n";
-    PlayerTree hostTree, guestTree;
-    hostTree.prefix = net.in(net.home);
-    guestTree.prefix = net.in(net.homeB);
-    const std::unique_ptr<RunningChild> hosting =
-        hostTree.start({"--bind", NatNetwork::HOME, "--name", "Hana"}, host);
-    ASSERT_TRUE(hosting->started());
-    const ChildResult g = guestTree.run({"--bind", NatNetwork::HOME_B, "--name", "Gus"}, guest);
-    const ChildResult h = hosting->finish();
-    EXPECT_EQ(g.exitCode, 0) << g.output << guestTree.log();
-    EXPECT_EQ(h.exitCode, 0) << h.output << hostTree.log();
+        "mRegisterEventCallback('console_output', 'OnConsole')\n";
+    const Played p = play({net->home, NatNetwork::HOME, "Hana",
+                           login("hana", "Hana") + natDetection(false) + hostForGus(30000) +
+                               "expect(\"heard('joined')\", 30000)\n"},
+                          {net->homeB, NatNetwork::HOME_B, "Gus",
+                           login("gus", "Gus") + relay + joinFirstGame("30000", "lastWord('joined')\n")});
+    const std::string& h = p.host.output;
+    const std::string& g = p.guest.output;
     // The host's router test sees a symmetric NAT.
-    EXPECT_NE(h.output.find("nat symmetric"), std::string::npos) << h.output;
+    EXPECT_NE(h.find("nat symmetric"), std::string::npos) << h;
     const std::string listed = std::string("listed ") + NatNetwork::HOME + "-" + NatNetwork::ROUTER + ":";
-    EXPECT_NE(g.output.find(listed), std::string::npos) << g.output;
-    EXPECT_NE(g.output.find("joined"), std::string::npos) << g.output;
-    EXPECT_NE(h.output.find("host sees Gus"), std::string::npos) << h.output;
+    EXPECT_NE(g.find(listed), std::string::npos) << g;
+    EXPECT_NE(g.find("joined"), std::string::npos) << g;
+    EXPECT_NE(h.find("host sees Gus"), std::string::npos) << h;
     // Through the relay, not past the routers.
-    EXPECT_NE(g.output.find("console The link to the game goes through the relay server"), std::string::npos)
-        << g.output;
+    EXPECT_NE(g.find("console The link to the game goes through the relay server"), std::string::npos) << g;
 }
 
 // An automatic match of two players each behind a symmetric NAT, neither of
@@ -351,51 +381,10 @@ TEST(OnlineBehindNat, TwoPlayersBehindSymmetricNatsMeetThroughTheRelayServer) {
 // public address before it tells the service where it is, so the other
 // does not take its home address for one of its own network, and joins
 // through the relay server.
-TEST(OnlineBehindNat, AnAutomaticMatchBetweenSymmetricNatsWithoutARouterTestMeetsThroughTheRelay) {
-    if (geteuid() != 0 || where("ip").empty() || where("nft").empty())
-        GTEST_SKIP() << "needs root, ip and nft for network namespaces with a NAT";
-    NatNetwork net(true);
-    if (!net.canMake())
-        GTEST_SKIP() << "this machine makes no network namespaces";
-    ASSERT_TRUE(net.build());
-    ASSERT_TRUE(net.startStack());
-
+TEST_F(OnlineBehindSymmetricNats, AnAutomaticMatchWithoutARouterTestMeetsThroughTheRelay) {
     auto script = [&](const std::string& who) {
-        return std::string(onlineruns::LOGIN) + "login('" + who + "." + net.tag + "@example.org', '" + who +
-               "')\n"
-               "role = nil\n"
-               "function OnHost(text) role = 'host ' .. text end\n"
-               "function OnClient(text) role = 'client ' .. text end\n"
-               "mRegisterEventCallback('inet_automatch_host', 'OnHost')\n"
-               "mRegisterEventCallback('inet_automatch_client', 'OnClient')\n"
-               "mStartAutoMatch(2, 'crossing')\n"
-               "expect('role', 12000)\n"
-               "mRunnerPrint(role)\n"
-               "if strsub(role, 1, 4) == 'host' then\n"
-               "  if not mHostMultiPlayerGame('crossing', {AUTOMATCHING = 1}) then mRunnerFail('hosting') "
-               "end\n"
-               "  expect(\"slot(2) and slot(2).NAME ~= '' and 1\", 30000)\n"
-               "  mRunnerPrint('host sees ' .. slot(2).NAME)\n"
-               "  mRunnerPoll(300)\n"
-               "else\n"
-               "  if not mJoinGame('automatching') then mRunnerFail('join') end\n"
-               "  expect('slot(2) and mGetMyInfo().SLOT == 2', 30000)\n"
-               "  mRunnerPrint('joined the host')\n"
-               "end\n";
+        return autoMatch(who, "", 30000, "  expect(\"heard('joined')\", 30000)\n", "  lastWord('joined')\n");
     };
-    PlayerTree homeTree, otherTree;
-    homeTree.prefix = net.in(net.home);
-    otherTree.prefix = net.in(net.homeB);
-    const std::unique_ptr<RunningChild> home =
-        homeTree.start({"--bind", NatNetwork::HOME, "--name", "Hana"}, script("Hana"));
-    ASSERT_TRUE(home->started());
-    const ChildResult g = otherTree.run({"--bind", NatNetwork::HOME_B, "--name", "Gus"}, script("Gus"));
-    const ChildResult h = home->finish();
-    EXPECT_EQ(g.exitCode, 0) << g.output << otherTree.log();
-    EXPECT_EQ(h.exitCode, 0) << h.output << homeTree.log();
-    const std::string both = h.output + g.output;
-    EXPECT_NE(both.find("host crossing"), std::string::npos) << both;
-    EXPECT_NE(both.find("client crossing"), std::string::npos) << both;
-    EXPECT_NE(both.find("joined the host"), std::string::npos) << both;
-    EXPECT_NE(both.find("host sees "), std::string::npos) << both;
+    expectMatched(play({net->home, NatNetwork::HOME, "Hana", script("Hana")},
+                       {net->homeB, NatNetwork::HOME_B, "Gus", script("Gus")}));
 }

@@ -2,8 +2,9 @@
 // the stack: an internet game of two teams, the guest joining with the
 // service's proof of its profile, played past thirty seconds until the
 // host gives up; the final snapshot counts for both, and the host reads
-// the ranking page with both on it. Every wait is a count of polls. Their
-// ports are the system's choice: the guest finds the host by its address.
+// the ranking page with both on it. Every wait is for a condition, bounded
+// by a count of polls. Their ports are the system's choice: the guest finds
+// the host by its address.
 #include "PlayerTree.h"
 #include "RunTree.h"
 #include "StackEnv.h"
@@ -32,8 +33,15 @@ const char COMMON[] =
     "  return info.ID\n"
     "end\n"
     "function slot(i) local s = mGetSlotInfo() return s and s.PLAYERS[i] end\n"
-    "function expect(what, polls) if not mRunnerWait(what, polls or 6000) then "
-    "mRunnerFail(what) end end\n";
+    "function expect(what, polls) if not mRunnerWait(what, polls or 30000) then "
+    "mRunnerFail(what) end end\n"
+    // The host's leaving, in the lobby or in play (where the guest, its
+    // backup, takes over or finds the server gone).
+    "gone = nil\n"
+    "function OnGone() gone = 1 end\n"
+    "mRegisterEventCallback('negotiation_end', 'OnGone')\n"
+    "mRegisterEventCallback('server_disconnected', 'OnGone')\n"
+    "mRegisterEventCallback('migration_begin', 'OnGone')\n";
 
 } // namespace
 
@@ -48,8 +56,9 @@ TEST(RankedProcesses, AMatchOfTwoTeamsIsRatedAndBothAreOnThePage) {
         "mSignalLaunchPlay()\n"
         "expect('started')\n"
         "if mRunnerPlay(600) ~= 1 then mRunnerFail('play') end\n"
+        // The final snapshot goes to the service before this returns, while
+        // the guest still plays: it stays until this host has left.
         "mSignalEndGame()\n"
-        "mRunnerPoll(50)\n"
         "local rows = mInetGetRankingTable()\n"
         "if type(rows) ~= 'table' then mRunnerFail('no page') rows = {} end\n"
         "for i = 1, getn(rows) do\n"
@@ -72,7 +81,9 @@ TEST(RankedProcesses, AMatchOfTwoTeamsIsRatedAndBothAreOnThePage) {
                               "mReadyForStart(1)\n"
                               "expect('started')\n"
                               "mRunnerPlay(600)\n"
-                              "mRunnerPoll(100)\n";
+                              // Leaving before the host's end would count
+                              // as this guest's loss.
+                              "expect('gone')\n";
     PlayerTree hostTree, guestTree;
     const std::unique_ptr<RunningChild> hosting =
         hostTree.start({"--bind", "127.77.3.1", "--port", "0", "--name", "Ilse"}, host);

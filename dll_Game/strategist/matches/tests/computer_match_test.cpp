@@ -235,6 +235,16 @@ const LaterSave LATER_SAVES[] = {
     // without its spot thought it had arrived) and two shots are in
     // flight (made again: they were lost)
     {"duel", 1070, 1170, "reserved spots, shots in flight"},
+    // a harvester picks its spot by the spots others hold in the tree (a
+    // skin the load made that shared a loaded one's key put it out)
+    {"duel", 1000, 1008, "spots held in the tree"},
+    // a homing shot steers by its target's tag, which rides on a bone (the
+    // load's placement moved the bones)
+    {"duel", 1020, 1100, "a homing shot, bones"},
+    // ships fire their secondary weapons at the hostile ships their last
+    // scan found, and a squad fights back while its ships were hit in the
+    // last three seconds
+    {"duel", 1250, 1270, "scanned enemies, the last hit's tick"},
     // four parties' fleets on their way
     {"melee", 400, 450, "four fleets"},
     // a beam's hit waits in its target's messages for the next tick, and
@@ -255,6 +265,24 @@ TEST(ComputerMatchSaves, ASaveAtAnotherTickPlaysOnAsTheMatchNeverSaved) {
         EXPECT_EQ(r.exitCode, 0) << s.world << " at " << s.at << " (" << s.shows << ")\n" << r.output;
         EXPECT_NE(r.output.find(same), std::string::npos) << s.shows << "\n" << r.output;
     }
+}
+
+// Without --ticks the check plays a hundred ticks past the save, and it
+// leaves no save behind; a save tick past --ticks is refused.
+TEST(ComputerMatchRunner, ASaveCheckWithoutATickCountPlaysPastTheSaveAndLeavesNoFolder) {
+    RunTree tree;
+    copyData(tree);
+    const ChildResult r = runProgram(
+        {VX_MATCHRUN, "--computer", "--root", tree.root(), "--world", "duel", "--check-save", "120"},
+        tree.root());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("same from 120 to 219"), std::string::npos) << r.output;
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_empty(tree.path("save/0"), ec) || !fs::exists(tree.path("save/0"))) << ec.message();
+    const ChildResult past = runProgram({VX_MATCHRUN, "--computer", "--root", tree.root(), "--world", "duel",
+                                         "--ticks", "50", "--check-save", "50"},
+                                        tree.root());
+    EXPECT_EQ(past.exitCode, 2) << past.output;
 }
 
 TEST(ComputerMatchRunner, AWorldWithAHumanPartyIsRefused) {
