@@ -230,16 +230,30 @@ int tickCount(int64_t otherwise) {
     return given && std::atoi(given) > 0 ? std::atoi(given) : int(otherwise);
 }
 
+// Whether the match was made; if not, the benchmark is skipped with its error.
+bool made(benchmark::State& bs, const Match& m) {
+    if (m.error.empty())
+        return true;
+    bs.SkipWithError(m.error.c_str());
+    return false;
+}
+
+// The timed steps' sum, as the iteration's time.
+double iterationTime(benchmark::State& bs, const std::vector<double>& steps) {
+    double t = 0;
+    for (double s : steps)
+        t += s;
+    bs.SetIterationTime(t);
+    return t;
+}
+
 // Plays and times ticks of the warmed-up match of n ships (each step's time
 // into steps), counts the ships alive and reports what both benchmarks of
 // play show; the total time.
 double measurePlay(benchmark::State& bs, Match& m, int n, int ticks, std::vector<double>& steps) {
     AliveCount alive;
     vxbench::measure((long long)n * ticks, [&] { steps = play(m, ticks, alive); });
-    double t = 0;
-    for (double s : steps)
-        t += s;
-    bs.SetIterationTime(t);
+    const double t = iterationTime(bs, steps);
     bs.counters["ships"] = m.ships;
     alive.report(bs);
     return t;
@@ -249,10 +263,8 @@ void ComputerMatchRate(benchmark::State& bs) {
     const int n = int(bs.range(0));
     for (auto _ : bs) {
         Match m(n);
-        if (!m.error.empty()) {
-            bs.SkipWithError(m.error.c_str());
+        if (!made(bs, m))
             return;
-        }
         const double bytes = m.warmUp();
         const int ticks = tickCount(bs.range(1));
         std::vector<double> steps;
@@ -269,10 +281,8 @@ void ComputerMatchTicks(benchmark::State& bs) {
     const int n = int(bs.range(0));
     for (auto _ : bs) {
         Match m(n);
-        if (!m.error.empty()) {
-            bs.SkipWithError(m.error.c_str());
+        if (!made(bs, m))
             return;
-        }
         m.warmUp();
         std::vector<double> steps;
         measurePlay(bs, m, n, tickCount(bs.range(1)), steps);
@@ -287,10 +297,8 @@ void ExactDigest(benchmark::State& bs) {
     const int n = int(bs.range(0));
     for (auto _ : bs) {
         Match m(n);
-        if (!m.error.empty()) {
-            bs.SkipWithError(m.error.c_str());
+        if (!made(bs, m))
             return;
-        }
         m.warmUp();
         std::vector<double> each;
         uint64_t digest = 0;
@@ -304,10 +312,7 @@ void ExactDigest(benchmark::State& bs) {
             each.push_back(platform::monotonicSeconds() - s0);
         }
         benchmark::DoNotOptimize(digest);
-        double t = 0;
-        for (double s : each)
-            t += s;
-        bs.SetIterationTime(t);
+        iterationTime(bs, each);
         std::sort(each.begin(), each.end());
         bs.counters["ships"] = m.ships;
         bs.counters["alive"] = m.fleets.alive();
@@ -320,10 +325,8 @@ void MatchSaveLoad(benchmark::State& bs) {
     const int n = int(bs.range(0));
     for (auto _ : bs) {
         Match m(n);
-        if (!m.error.empty()) {
-            bs.SkipWithError(m.error.c_str());
+        if (!made(bs, m))
             return;
-        }
         while (m.runner->tick() < 100)
             m.runner->step();
         const double t0 = platform::monotonicSeconds();

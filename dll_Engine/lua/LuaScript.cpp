@@ -43,7 +43,7 @@ template <Unary F, const char* NAME> int mathOne(lua_State* L) {
 }
 
 constexpr char SIN[] = "sin", COS[] = "cos", TAN[] = "tan", ASIN[] = "asin", ACOS[] = "acos", ATAN[] = "atan",
-               LOG[] = "log", LOG10[] = "log10";
+               LOG[] = "log", LOG10[] = "log10", EXP[] = "exp";
 
 int mathAtan2(lua_State* L) {
     const double y = numberArgument(L, 1, "atan2"), x = numberArgument(L, 2, "atan2");
@@ -55,19 +55,15 @@ const struct {
     const char* name;
     lua_CFunction f;
 } OWN_MATH[] = {
-    {SIN, mathOne<MMath::sin, SIN>},
-    {COS, mathOne<MMath::cos, COS>},
-    {TAN, mathOne<MMath::tan, TAN>},
-    {ASIN, mathOne<MMath::asin, ASIN>},
-    {ACOS, mathOne<MMath::acos, ACOS>},
-    {ATAN, mathOne<MMath::atan, ATAN>},
-    {LOG, mathOne<MMath::log, LOG>},
-    {LOG10, mathOne<MMath::log10, LOG10>},
-    {"atan2", mathAtan2},
+    {SIN, mathOne<MMath::sin, SIN>},    {COS, mathOne<MMath::cos, COS>},
+    {TAN, mathOne<MMath::tan, TAN>},    {ASIN, mathOne<MMath::asin, ASIN>},
+    {ACOS, mathOne<MMath::acos, ACOS>}, {ATAN, mathOne<MMath::atan, ATAN>},
+    {LOG, mathOne<MMath::log, LOG>},    {LOG10, mathOne<MMath::log10, LOG10>},
+    {EXP, mathOne<MMath::exp, EXP>},    {"atan2", mathAtan2},
 };
 
-// The 4.0 names in degrees (sin, ...) call through the math table; log and
-// log10 are the table's functions themselves.
+// The 4.0 names in degrees (sin, ...) call through the math table; log,
+// log10 and exp are the table's functions themselves.
 void useOwnMath(lua_State* L) {
     lua_getglobal(L, "math");
     for (const auto& m : OWN_MATH) {
@@ -80,6 +76,8 @@ void useOwnMath(lua_State* L) {
     lua_setglobal(L, "log");
     lua_pushcfunction(L, (mathOne<MMath::log10, LOG10>));
     lua_setglobal(L, "log10");
+    lua_pushcfunction(L, (mathOne<MMath::exp, EXP>));
+    lua_setglobal(L, "exp");
 }
 } // namespace
 

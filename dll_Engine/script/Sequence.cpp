@@ -81,6 +81,7 @@ void rebuildActionEnumeration() {
 Sequence::Sequence(Entity* owner)
     : TRecycled<Sequence, SpecificEntity>(owner), localVariables(&ownLocals),
       running(!(Framework::framework && Framework::framework->getEditMode())) {
+    kinds |= KIND;
     ++instances;
 }
 

@@ -37,6 +37,13 @@ public:
     // values when they are not set.
     enum { DEFAULT_SPAWN_LIMIT = 1000, DEFAULT_SEQUENCE_LIMIT = 500 };
 
+    // Its bit in SpecificEntity::kinds: the engine's own, above the game's.
+    static const uint32_t KIND = 1u << 31;
+    // The part as a sequence, null for another kind.
+    static Sequence* of(SpecificEntity* s) {
+        return s && (s->kinds & KIND) ? static_cast<Sequence*>(s) : nullptr;
+    }
+
     explicit Sequence(Entity* owner);
     ~Sequence() override;
     static const char* getClassName() { return "Sequence.Sequence"; }

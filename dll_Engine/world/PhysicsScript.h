@@ -50,6 +50,10 @@ public:
     // Non-zero while the model holds the ship on something (a carrier); the
     // ship behaviour steers only a free model.
     int32_t attached = 0;
+    // The game's flight model kinds this model is, one bit each, set by
+    // their constructors: a cast to one on a hot path needs no run-time
+    // type search.
+    uint32_t kinds = 0;
 
 protected:
     Entity* entity;

@@ -1,4 +1,5 @@
 #include "world/World.h"
+#include "world/PrototypeRef.h"
 
 #include "foundation/CheckedNumber.h"
 #include "foundation/LineTokens.h"
@@ -356,7 +357,22 @@ Entity* World::createEntity(const char* protoName, int id, int player, const flo
                             const Quaternion* orientation, const float* velocity, const float* rotation,
                             float instScaling, const char* instanceName, const TextBuffer* instanceParams,
                             const Handle* after) {
-    Entity* proto = getPrototype(protoName, false);
+    return instantiate(getPrototype(protoName, false), protoName, id, player, position, orientation, velocity,
+                       rotation, instScaling, instanceName, instanceParams, after);
+}
+
+Entity* World::createEntity(PrototypeRef& ref, const char* protoName, int id, int player,
+                            const float* position, const Quaternion* orientation, const float* velocity,
+                            const float* rotation, float instScaling, const char* instanceName,
+                            const TextBuffer* instanceParams, const Handle* after) {
+    return instantiate(getPrototype(ref, protoName, false), protoName, id, player, position, orientation,
+                       velocity, rotation, instScaling, instanceName, instanceParams, after);
+}
+
+Entity* World::instantiate(Entity* proto, const char* protoName, int id, int player, const float* position,
+                           const Quaternion* orientation, const float* velocity, const float* rotation,
+                           float instScaling, const char* instanceName, const TextBuffer* instanceParams,
+                           const Handle* after) {
     if (!proto)
         return nullptr;
     int slot = findRoom(after ? after->getIndex() + 1 : 0);
@@ -502,6 +518,15 @@ Entity* World::findPrototype(const char* name) const {
 
 Entity* World::getPrototype(const char* name, bool loadGraphics) {
     return getPrototypeAt(findPrototypeIndex(name), loadGraphics);
+}
+
+Entity* World::getPrototype(PrototypeRef& ref, const char* name, bool loadGraphics) {
+    if (ref.world != serial || ref.index < 0) {
+        // only a name found is kept: one not found may be made later
+        ref.index = findPrototypeIndex(name);
+        ref.world = ref.index >= 0 ? serial : 0;
+    }
+    return getPrototypeAt(ref.index, loadGraphics);
 }
 
 Entity* World::getPrototypeAt(int i, bool loadGraphics) {

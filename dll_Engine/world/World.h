@@ -18,6 +18,7 @@ class Quaternion;
 class Scene;
 class TextBuffer;
 struct EntityParams;
+struct PrototypeRef;
 struct EntityPOV;
 struct InstanceInfo;
 struct SpecificParams;
@@ -93,6 +94,13 @@ public:
                          const Quaternion* orientation, const float* velocity, const float* rotation,
                          float instScaling, const char* instanceName, const TextBuffer* instanceParams,
                          const Handle* after);
+    // The same through a reference that keeps the prototype's catalog index
+    // once it was found by that name: a shot fired every tick looks its
+    // prototype's name up once a world.
+    Entity* createEntity(PrototypeRef& ref, const char* protoName, int id, int player, const float* position,
+                         const Quaternion* orientation, const float* velocity, const float* rotation,
+                         float instScaling, const char* instanceName, const TextBuffer* instanceParams,
+                         const Handle* after);
     Entity* createEntity(EntityParams* params, SpecificParams* specificParams);
     // With that handle (a loaded match's entities that no set holds); null
     // when its slot is taken.
@@ -138,6 +146,9 @@ public:
     // The same by the catalog index that findPrototypeIndex gave once: a
     // caller that names one prototype every tick looks its name up once.
     Entity* getPrototypeAt(int index, bool loadGraphics);
+    // By the reference's index when it was found in this world, else by
+    // name (the index kept when found).
+    Entity* getPrototype(PrototypeRef& ref, const char* name, bool loadGraphics);
     // The catalog index of a prototype name (-1 none).
     int findPrototypeIndex(const char* name) const;
     // The catalog index of a prototype name (-1 none).
@@ -261,6 +272,11 @@ private:
 
     Entity* lookUp(Handle& h);
     int findRoom(int start) const;
+    // An instance of proto (null: none) under protoName, as createEntity makes one.
+    Entity* instantiate(Entity* proto, const char* protoName, int id, int player, const float* position,
+                        const Quaternion* orientation, const float* velocity, const float* rotation,
+                        float instScaling, const char* instanceName, const TextBuffer* instanceParams,
+                        const Handle* after);
     // Whether the slot findRoom gave is within the limit; logs a refusal.
     bool roomFor(int slot, const char* what) const;
     // The next free id into id; false (with a line in the log) when the ids

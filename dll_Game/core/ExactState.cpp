@@ -394,14 +394,17 @@ void weaponFields(StateFields& v, Weapon& w) {
 }
 
 bool modifierInUse(const ModifierState& m) {
-    bool used = m.active || m.runState != ModifierState::IDLE || m.origin != 0 || m.level != 0.0f ||
-                m.elapsedTime != 0.0f || m.work1 != 0 || m.work2 != 0 || m.work3 != 0 || m.workByte != 0 ||
-                m.applicationTick != 0 || !m.caster.isDummy() || m.casterParty != -1;
+    if (m.active || m.runState != ModifierState::IDLE || m.origin != 0 || m.level != 0.0f ||
+        m.elapsedTime != 0.0f || m.work1 != 0 || m.work2 != 0 || m.work3 != 0 || m.workByte != 0 ||
+        m.applicationTick != 0 || !m.caster.isDummy() || m.casterParty != -1)
+        return true;
     for (int32_t w : m.extra)
-        used = used || w != 0;
+        if (w != 0)
+            return true;
     for (const FiredWeaponEffect& f : m.runningEffects.get().entries)
-        used = used || f.active;
-    return used;
+        if (f.active)
+            return true;
+    return false;
 }
 
 // A ship's own modifiers with their timers, only those in use: the others
@@ -410,26 +413,24 @@ void shipModifierFields(StateFields& v, Ship& s) {
     if (!s.modifierStates)
         return;
     const int n = std::min(int(Attribute::MAX_MODIFIERS), Attribute::getNumModifiers());
+    int32_t slots[Attribute::MAX_MODIFIERS];
     int32_t used = 0;
     for (int i = 0; i < n; ++i)
-        used += modifierInUse(s.modifierStates[i]);
+        if (modifierInUse(s.modifierStates[i]))
+            slots[used++] = i;
     if (!v.count("modifiers", used, n))
         return;
     if (v.reading())
         for (int i = 0; i < n; ++i)
             s.modifierStates[i] = ModifierState();
-    for (int i = 0, k = 0; k < used && v.good(); ++i, ++k) {
-        if (!v.reading())
-            while (i < n && !modifierInUse(s.modifierStates[i]))
-                ++i;
-        int32_t slot = i;
+    for (int32_t k = 0; k < used && v.good(); ++k) {
+        int32_t slot = v.reading() ? 0 : slots[k];
         v.i32("modifier", slot);
         if (v.reading() && (slot < 0 || slot >= n)) {
             v.fail();
             return;
         }
         modifierStateFields(v, s.modifierStates[slot]);
-        i = slot;
     }
 }
 
@@ -679,8 +680,7 @@ void entityFields(StateFields& v, Entity& e) {
     Ship* ship = Ship::of(&e);
     if (ship)
         shipCarryFields(v, *ship);
-    // a ship is never a running script: no look-up of the kind for it
-    if (Sequence* seq = ship ? nullptr : dynamic_cast<Sequence*>(e.getSpecific()))
+    if (Sequence* seq = Sequence::of(e.getSpecific()))
         sequenceFields(v, *seq);
     // a scenery kind's own state (a gate's passage, a quaker's growth)
     if (matchHooks().sceneryStateFields)
@@ -911,6 +911,10 @@ void ExactState::walk(StateFields& v, bool history) {
         v.record("tickLists", 0);
         tickListFields(v, *g);
     }
+    if (matchHooks().shipListFields) {
+        v.record("ships", 0);
+        matchHooks().shipListFields(v);
+    }
     for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr))
         entityFields(v, *e);
 }
@@ -1074,6 +1078,9 @@ bool ExactState::load(const char* dir) {
         } else if (kind == "tickLists" && key == 0 && GameState::current()) {
             r.record("tickLists", 0);
             tickListFields(r, *GameState::current());
+        } else if (kind == "ships" && key == 0 && matchHooks().shipListFields) {
+            r.record("ships", 0);
+            matchHooks().shipListFields(r);
         } else if (kind == "entity" && world && world->getEntity(key)) {
             entityFields(r, *world->getEntity(key));
         } else if (kind == "entity") {

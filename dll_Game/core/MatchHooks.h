@@ -25,6 +25,9 @@ struct MatchHooks {
     // The exact state's fields of the ship's script that its behaviour
     // file leaves out, walked for every entity like the scenery's below.
     void (*shipStateFields)(StateFields& v, Entity& entity) = nullptr;
+    // The exact state's fields of what the ships' scripts keep for the
+    // whole match (its dead ships).
+    void (*shipListFields)(StateFields& v) = nullptr;
 
     // ---- computer players (strategist/) ----
     // The computer player's controller plays as aiType says: 0 passive,

@@ -149,6 +149,9 @@ protected:
     // The index of a name in a script enumeration (weapons, modifiers)
     // within capacity, -1 without a message when there is none.
     static int quietIndex(int typeId, const char* name, int capacity);
+    // The same, found once for this definition: the enumerations it names
+    // load with it, so an index found stays (a name not found is asked again).
+    int knownIndex(int typeId, const char* name, int capacity) const;
     // Target and caster exist, the target is a ship accepting the category,
     // not dead (when testDead) and organic: 1, else REFUSED with no text.
     int organicTarget(Handle target, Handle caster, bool testDead) const;
@@ -184,7 +187,7 @@ protected:
     static int hullRefusal(const Ship* ship, char* reason);
     // Takes off every other active modifier of the ship whose origin is
     // not 2 and whose name is not among spared, in ascending number.
-    static void strip(Ship* ship, int modifier, std::initializer_list<const char*> spared);
+    void strip(Ship* ship, int modifier, std::initializer_list<const char*> spared) const;
     // The emitter of the particle effect a running record started on the ship.
     static Burst* burstOf(Ship* ship, const FiredWeaponEffect& running);
     // The base of an emitter's field (both bases of a range) and the value
@@ -204,4 +207,13 @@ public:
     Field lifetime;
     Field placeholder;
     int32_t effectDefinition = -1;
+
+private:
+    struct KnownIndex {
+        int32_t typeId = -1;
+        int32_t capacity = 0;
+        int32_t index = -1;
+        char name[32] = {};
+    };
+    mutable KnownIndex known[4];
 };

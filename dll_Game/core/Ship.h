@@ -71,6 +71,10 @@ public:
     static void* create(void* specificParams);
     // The ship kind of an entity whose type has the ship or sentinel bit.
     static Ship* of(Entity* e);
+    // The part as a ship whatever its entity's type, null for another kind.
+    static Ship* ofPart(SpecificEntity* s) {
+        return s && (s->kinds & KIND) ? static_cast<Ship*>(s) : nullptr;
+    }
     // Its bit in SpecificEntity::kinds (the weapon entity has the next).
     static const uint32_t KIND = 1u << 0;
 

@@ -96,6 +96,7 @@ int WeaponEffectParams::parseTarget(const char* word) {
 
 bool WeaponEffectParams::load(File* file, int mode) {
     clear();
+    prototype = PrototypeRef();
     const char* raw = file ? file->getLine(false) : nullptr;
     if (!raw)
         return false;

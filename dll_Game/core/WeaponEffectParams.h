@@ -1,5 +1,7 @@
 #pragma once
 
+#include "world/PrototypeRef.h"
+
 #include <cstdint>
 
 class Burst;
@@ -54,6 +56,8 @@ public:
     bool ignore = false;
     int32_t kind = 0;
     char name[NAME_SIZE] = {};
+    // The prototype of name once a carrier entry found it.
+    PrototypeRef prototype;
     char eventText[EVENT_TEXT_SIZE] = {};
     int32_t eventMask = 0;
     int32_t placement = 0;

@@ -37,6 +37,7 @@ void CarrierBurst::take(const Burst& from, const char* shotPrototype) {
     else
         *emitter = from;
     TextCut::copy(prototype, sizeof prototype, shotPrototype ? shotPrototype : "");
+    this->shotPrototype = PrototypeRef();
 }
 
 void CarrierBurst::launch(const CarriedParams& firing, const Particle*, const ParticleInfo*,
@@ -54,6 +55,6 @@ void CarrierBurst::update() {
         return;
     }
     emitter->advance(nullptr);
-    spawnShots(*emitter, prototype, entity->getPlayer(), context.parent, context, getOwnerStates(), nullptr,
-               nullptr);
+    spawnShots(*emitter, shotPrototype, prototype, entity->getPlayer(), context.parent, context,
+               getOwnerStates(), nullptr, nullptr);
 }

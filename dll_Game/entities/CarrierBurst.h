@@ -2,6 +2,7 @@
 
 #include "entities/WeaponEntity.h"
 #include "foundation/TRecycled.h"
+#include "world/PrototypeRef.h"
 
 class Burst;
 
@@ -31,4 +32,5 @@ public:
 
     Burst* emitter = nullptr; // owned
     char prototype[NAME_SIZE] = {};
+    PrototypeRef shotPrototype;
 };

@@ -109,8 +109,9 @@ void WeaponEffectParams::fire(CarriedParams* context, FiredWeaponEffect* out) {
             break;
         if (burst->fields[Burst::SPAWN_TIME].real.base != 0.0f) {
             const Quaternion identity;
-            Entity* e = world->createEntity(CarrierBurst::PROTOTYPE, -1, c.word2, zero, &identity, zero, zero,
-                                            1.0f, nullptr, nullptr, &c.parent);
+            static PrototypeRef carrierBurst;
+            Entity* e = world->createEntity(carrierBurst, CarrierBurst::PROTOTYPE, -1, c.word2, zero,
+                                            &identity, zero, zero, 1.0f, nullptr, nullptr, &c.parent);
             if (CarrierBurst* carrier = e ? dynamic_cast<CarrierBurst*>(e->getSpecific()) : nullptr) {
                 carrier->take(*burst, name);
                 carrier->launch(c, nullptr, nullptr, states);
@@ -122,7 +123,7 @@ void WeaponEffectParams::fire(CarriedParams* context, FiredWeaponEffect* out) {
         emitter.params = c;
         emitter.advance(nullptr);
         Handle last;
-        int spawned = spawnShots(emitter, name, c.word2, c.parent, c, states, parent, &last);
+        int spawned = spawnShots(emitter, prototype, name, c.word2, c.parent, c, states, parent, &last);
         if (spawned == 1)
             out->carrier = last;
         break;
@@ -222,9 +223,10 @@ void WeaponEffectParams::fire(CarriedParams* context, FiredWeaponEffect* out) {
             at->getVelocity(velocity, 1);
         }
         const Quaternion identity;
-        Entity* e = world && world->getPrototype(QUAKER_PROTOTYPE, false)
-                        ? world->createEntity(QUAKER_PROTOTYPE, -1, c.word2, position, &identity, velocity,
-                                              zero, 1.0f, nullptr, nullptr, nullptr)
+        static PrototypeRef quaker;
+        Entity* e = world && world->getPrototype(quaker, QUAKER_PROTOTYPE, false)
+                        ? world->createEntity(quaker, QUAKER_PROTOTYPE, -1, c.word2, position, &identity,
+                                              velocity, zero, 1.0f, nullptr, nullptr, nullptr)
                         : nullptr;
         if (Quaker* q = Quaker::of(e)) {
             q->strength = quakerStrength;

@@ -480,6 +480,26 @@ int Modifier::quietIndex(int typeId, const char* name, int capacity) {
     return i >= 0 && i < capacity ? i : -1;
 }
 
+int Modifier::knownIndex(int typeId, const char* name, int capacity) const {
+    if (!name)
+        return -1;
+    for (const KnownIndex& k : known)
+        if (k.typeId == typeId && k.capacity == capacity && std::strcmp(k.name, name) == 0)
+            return k.index;
+    const int i = quietIndex(typeId, name, capacity);
+    if (i < 0 || std::strlen(name) >= sizeof known[0].name)
+        return i;
+    for (KnownIndex& k : known)
+        if (k.typeId == -1) {
+            k.typeId = typeId;
+            k.capacity = capacity;
+            k.index = i;
+            std::memcpy(k.name, name, std::strlen(name) + 1);
+            break;
+        }
+    return i;
+}
+
 int Modifier::organicTarget(Handle target, Handle caster, bool testDead) const {
     Ship* ship = shipOf(target);
     if (!ship || !entityOf(caster) || !accepts(ship) || (testDead && ship->isDead) || !ship->isOrganic)
@@ -573,12 +593,12 @@ int Modifier::basicRefusal(Handle target, int modifier, char* reason, bool testC
     return 0;
 }
 
-void Modifier::strip(Ship* ship, int modifier, std::initializer_list<const char*> spared) {
+void Modifier::strip(Ship* ship, int modifier, std::initializer_list<const char*> spared) const {
     int keep[4] = {-1, -1, -1, -1};
     int k = 0;
     for (const char* name : spared)
         if (k < 4)
-            keep[k++] = quietIndex(Attribute::MODIFIER_TYPE_ID, name, Attribute::MAX_MODIFIERS);
+            keep[k++] = knownIndex(Attribute::MODIFIER_TYPE_ID, name, Attribute::MAX_MODIFIERS);
     for (int i = 0; i < Attribute::MAX_MODIFIERS; ++i) {
         ModifierState* s = stateOf(ship, i);
         if (i == modifier || !s || !s->active || s->origin == ModifierState::FROM_GENES)

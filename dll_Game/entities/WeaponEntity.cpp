@@ -20,6 +20,7 @@
 #include "core/NameText.h"
 #include "core/Ship.h"
 #include "world/SpecificParams.h"
+#include "world/PrototypeRef.h"
 #include "world/World.h"
 
 #include <cstdio>
@@ -352,8 +353,9 @@ void WeaponEntity::forward(const Quaternion& q, float* out) {
     q.rotateVector(out);
 }
 
-int spawnShots(Burst& emitter, const char* prototype, int party, Handle creator, const CarriedParams& context,
-               const ModifierState* ownerStates, Entity* realmFrom, Handle* last) {
+int spawnShots(Burst& emitter, PrototypeRef& ref, const char* prototype, int party, Handle creator,
+               const CarriedParams& context, const ModifierState* ownerStates, Entity* realmFrom,
+               Handle* last) {
     World* world = World::current();
     int spawned = 0;
     const float zero[3] = {0, 0, 0};
@@ -363,8 +365,8 @@ int spawnShots(Burst& emitter, const char* prototype, int party, Handle creator,
             continue;
         const ParticleState& s = *p->current;
         float scale = s.size > 0.0f ? s.size : 1.0f;
-        Entity* shot = world ? world->createEntity(prototype, -1, party, s.position, &s.orientation, zero,
-                                                   zero, scale, nullptr, nullptr, &creator)
+        Entity* shot = world ? world->createEntity(ref, prototype, -1, party, s.position, &s.orientation,
+                                                   zero, zero, scale, nullptr, nullptr, &creator)
                              : nullptr;
         if (shot) {
             if (realmFrom)

@@ -16,6 +16,7 @@ class StateFields;
 class Tag;
 struct EffectDefinition;
 struct ModifierState;
+struct PrototypeRef;
 struct ParticleState;
 
 // The kind of every weapon shot: it carries the firing context, follows one
@@ -155,8 +156,10 @@ private:
 // its last advance (the particles are freed), launched with context, each
 // particle and its record and ownerStates; the entity takes realmFrom's
 // realm when it exists. The number spawned; last the last shot's handle.
-int spawnShots(Burst& emitter, const char* prototype, int party, Handle creator, const CarriedParams& context,
-               const ModifierState* ownerStates, Entity* realmFrom, Handle* last);
+// ref keeps the prototype found by its name.
+int spawnShots(Burst& emitter, PrototypeRef& ref, const char* prototype, int party, Handle creator,
+               const CarriedParams& context, const ModifierState* ownerStates, Entity* realmFrom,
+               Handle* last);
 
 #include "graphics/physics/SimClock.h"
 #include "world/Entity.h"

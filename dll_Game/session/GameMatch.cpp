@@ -57,7 +57,7 @@ bool Game::pastThirtySeconds(int ticks, float tickLength) {
 
 bool Game::start(const char* saveName) {
     Strategist::resetInstanceCounter();
-    ShipScript::globalGroup().clear();
+    ShipScript::resetMatchLists();
     gEventReactor.postEvent("loading");
     gEventReactor.ExecuteAll();
     if (fw()->soundManager)

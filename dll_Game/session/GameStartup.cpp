@@ -104,6 +104,7 @@ void installGameHooks() {
     MatchHooks& hooks = matchHooks();
     hooks.completeCreation = completeCreation;
     hooks.shipStateFields = ShipScript::exactStateFields;
+    hooks.shipListFields = ShipScript::matchStateFields;
     hooks.setControllerMode = setControllerMode;
     hooks.strategistTakesShip = strategistTakesShip;
     hooks.collectShotModifiers = collectShotModifiers;

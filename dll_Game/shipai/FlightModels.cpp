@@ -202,6 +202,7 @@ void* Thrust_Heading::create(void* physicsScriptParams) {
 
 Thrust_Heading::Thrust_Heading(Entity* owner, TickPhysicsObject* object, File* file)
     : PhysicsScript(owner, object) {
+    kinds |= KIND;
     yawPid.reset();
     getHeading(&currentHeading);
     targetHeading = currentHeading;
@@ -212,7 +213,9 @@ Thrust_Heading::Thrust_Heading(Entity* owner, TickPhysicsObject* object, File* f
 }
 
 Thrust_Heading::Thrust_Heading(const ThrustHeadingFields& source, Entity* owner, TickPhysicsObject* object)
-    : PhysicsScript(owner, object), ThrustHeadingFields(source) {}
+    : PhysicsScript(owner, object), ThrustHeadingFields(source) {
+    kinds |= KIND;
+}
 
 PhysicsScript* Thrust_Heading::clone(Entity* newEntity, TickPhysicsObject* object) {
     Thrust_Heading* copy =

@@ -68,6 +68,13 @@ struct ThrustHeadingFields {
 // without one it flies a simpler 3-D model with a persistent throttle.
 class Thrust_Heading : public PhysicsScript, public ThrustHeadingFields {
 public:
+    // Its bit in PhysicsScript::kinds.
+    static const uint32_t KIND = 1u << 0;
+    // The model as this kind, null for another.
+    static Thrust_Heading* of(PhysicsScript* m) {
+        return m && (m->kinds & KIND) ? static_cast<Thrust_Heading*>(m) : nullptr;
+    }
+
     static void* create(void* physicsScriptParams);
     // Reads a saved block from file when given.
     Thrust_Heading(Entity* owner, TickPhysicsObject* object, File* file = nullptr);

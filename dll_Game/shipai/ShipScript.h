@@ -174,6 +174,11 @@ public:
     static const uint32_t KIND = 1u << 0;
     // Kept across ships for the whole match; a new match starts it empty.
     static Group& globalGroup();
+    // The match's dead ships and the serial the next one takes, for the
+    // exact state: a loaded match goes on with both (a removed carcass took
+    // its serial along). A new match starts them afresh.
+    static void matchStateFields(StateFields& v);
+    static void resetMatchLists();
     // The stance an idle ship takes: "holdPosition" 18, "guardLocation" 21,
     // "fireAtWill" 11, "holdFire" -1, any other name 18.
     static int stanceOfName(const char* name);

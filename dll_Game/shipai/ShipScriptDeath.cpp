@@ -6,6 +6,7 @@
 #include "core/Attribute.h"
 #include "core/DNA.h"
 #include "core/Ship.h"
+#include "core/StateFields.h"
 #include "world/Group.h"
 
 #include <algorithm>
@@ -20,6 +21,17 @@ enum { AMOUNT = 0, BLAST = 1, RADIUS = 2 };
 enum { DECAY_EFFECTS = 11, ZOMBIE_EFFECTS = 8, CARGO_EFFECTS = 10 };
 
 } // namespace
+
+void ShipScript::matchStateFields(StateFields& v) {
+    enum { MOST = 1 << 20 };
+    v.i32("nextDeadSerial", nextDeadSerial);
+    groupFields(v, "deadShips", deadShips(), MOST);
+}
+
+void ShipScript::resetMatchLists() {
+    globalGroup().clear();
+    nextDeadSerial = 0;
+}
 
 // The remains drift to a stop where they are.
 void ShipScript::holdStill() {

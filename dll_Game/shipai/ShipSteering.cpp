@@ -326,8 +326,6 @@ void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
 // The spot search's view of a neighbour skin, read once a search.
 struct Neighbour {
     MCollisionSkin* skin;
-    float distance;
-    int32_t id;
     MVector3 at;
     float radius; // the owner's reservation radius
 };
@@ -376,7 +374,6 @@ struct ArrivalCollect {
     int32_t carrier;
     int32_t party;
     bool blocked;
-    MVector3 aim;
 };
 
 void collectArrivalNeighbours(MSmartPtr<MCollisionSkin> skin, void* user) {
@@ -394,8 +391,7 @@ void collectArrivalNeighbours(MSmartPtr<MCollisionSkin> skin, void* user) {
     if (shipSkipped(owner, c.carrier) || (!coarse && !standing(owner)))
         return;
     const MVector3& at = skin->GetPosition();
-    neighbours().push_back(
-        {skin.get(), flatGap(at, c.aim), owner->getHandle().getId(), at, owner->getAvoidanceRadius()});
+    neighbours().push_back({skin.get(), at, owner->getAvoidanceRadius()});
 }
 
 // (0, 0, 1) yawed by a whole number of degrees: the ring's spots lie five
@@ -413,6 +409,91 @@ MVector3 ringDirection(int degrees) {
     return table[std::size_t((degrees + SPAN) / STEP)];
 }
 
+// The neighbours by square of the x-z plane, a square wider than the
+// largest reach (a neighbour's radius and the ship's own): a candidate can
+// conflict only with those in its own square and the eight about it, so
+// the answer is the walk over all of them, at the cost of a crowd's few.
+// A crowd too small, or a place that is not a number, asks them all.
+class NeighbourSquares {
+public:
+    NeighbourSquares(const std::vector<Neighbour>& near, float own) : near(near), own(own) {
+        if (near.size() < 32)
+            return;
+        float reach = 0.0f;
+        for (const Neighbour& n : near) {
+            if (!std::isfinite(n.at.x) || !std::isfinite(n.at.z) || !std::isfinite(n.radius))
+                return;
+            reach = std::max(reach, n.radius + own);
+        }
+        if (!std::isfinite(reach))
+            return;
+        minX = maxX = near[0].at.x;
+        minZ = maxZ = near[0].at.z;
+        for (const Neighbour& n : near) {
+            minX = std::min(minX, n.at.x);
+            maxX = std::max(maxX, n.at.x);
+            minZ = std::min(minZ, n.at.z);
+            maxZ = std::max(maxZ, n.at.z);
+        }
+        // at most a square a neighbour or so, each side's count kept small
+        const float span = std::max(maxX - minX, maxZ - minZ);
+        cell = std::max(reach * 1.5f + 1.0f, span / 64.0f);
+        if (!std::isfinite(span) || !std::isfinite(cell))
+            return;
+        nx = int((maxX - minX) / cell) + 1;
+        nz = int((maxZ - minZ) / cell) + 1;
+        start.assign(std::size_t(nx * nz + 1), 0);
+        std::vector<int32_t> cellOf(near.size());
+        for (std::size_t i = 0; i < near.size(); ++i) {
+            const int x = std::clamp(int((near[i].at.x - minX) / cell), 0, nx - 1);
+            const int z = std::clamp(int((near[i].at.z - minZ) / cell), 0, nz - 1);
+            cellOf[i] = z * nx + x;
+            ++start[std::size_t(cellOf[i]) + 1];
+        }
+        for (std::size_t c = 1; c < start.size(); ++c)
+            start[c] += start[c - 1];
+        order.assign(near.size(), 0);
+        std::vector<int32_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < near.size(); ++i)
+            order[std::size_t(fill[std::size_t(cellOf[i])]++)] = int32_t(i);
+        squared = true;
+    }
+
+    // Whether a neighbour other than mine lies closer to candidate than its
+    // reach.
+    bool conflict(const MVector3& candidate, const MCollisionSkin* mine) const {
+        if (!squared || !std::isfinite(candidate.x) || !std::isfinite(candidate.z)) {
+            for (const Neighbour& n : near)
+                if (n.skin != mine && flatGap(candidate, n.at) < n.radius + own)
+                    return true;
+            return false;
+        }
+        const float fx = (candidate.x - minX) / cell, fz = (candidate.z - minZ) / cell;
+        // farther than a square outside the crowd's: none is near
+        if (fx < -1.0f || fz < -1.0f || fx >= float(nx + 1) || fz >= float(nz + 1))
+            return false;
+        const int cx = int(std::floor(fx)), cz = int(std::floor(fz));
+        for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, nz - 1); ++z)
+            for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, nx - 1); ++x) {
+                const int c = z * nx + x;
+                for (int32_t k = start[std::size_t(c)]; k < start[std::size_t(c) + 1]; ++k) {
+                    const Neighbour& n = near[std::size_t(order[std::size_t(k)])];
+                    if (n.skin != mine && flatGap(candidate, n.at) < n.radius + own)
+                        return true;
+                }
+            }
+        return false;
+    }
+
+private:
+    const std::vector<Neighbour>& near;
+    const float own;
+    bool squared = false;
+    float minX = 0, maxX = 0, minZ = 0, maxZ = 0, cell = 1.0f;
+    int nx = 1, nz = 1;
+    std::vector<int32_t> start, order;
+};
+
 // The first free spot on the ring round the goal, nearest the side the
 // ship comes from.
 MVector3 searchSpot(Reservation& reservation, Entity* self, const MVector3& goal, const MVector3& towardGoal,
@@ -426,29 +507,18 @@ MVector3 searchSpot(Reservation& reservation, Entity* self, const MVector3& goal
     if (tree) {
         arrival->SetRadius(500.0f);
         arrival->SetTransform(MQuat(), aim);
-        ArrivalCollect c = {self, carrierOf(self), self->getPlayer(), blocked, aim};
+        ArrivalCollect c = {self, carrierOf(self), self->getPlayer(), blocked};
         tree->ForAllSkinsOverlap(arrival, collectArrivalNeighbours, &c, 3);
     }
-    std::sort(near.begin(), near.end(), [](const Neighbour& a, const Neighbour& b) {
-        return a.distance != b.distance ? a.distance < b.distance : a.id < b.id;
-    });
     const MVector3 z(0.0f, 0.0f, 1.0f), fromGoal = -towardGoal;
     const int base = IntConvert::toInt(ShipScript::signedYawAngle(z.Ptr(), fromGoal.Ptr()) / DEG) / 5 * 5;
     const MCollisionSkin* mine = reservation.skin(self);
+    const NeighbourSquares squares(near, own);
     int offset = 0, step = 0;
     // Bounded: a crowd that fills every ring up to this gives the last one.
     for (int tries = 0; tries < 4000; ++tries) {
         const MVector3 candidate = ring > 0.0f ? goal + ringDirection(base + offset) * ring : goal;
-        bool conflict = false;
-        for (const Neighbour& n : near) {
-            if (n.skin == mine)
-                continue;
-            if (flatGap(candidate, n.at) < n.radius + own) {
-                conflict = true;
-                break;
-            }
-        }
-        if (!conflict)
+        if (!squares.conflict(candidate, mine))
             return candidate;
         ++step;
         offset = (step % 2 ? 1 : -1) * ((step + 1) / 2) * 5;
@@ -680,7 +750,7 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
     const float dt = tickLength();
     const float speedLevel = s ? s->speedAttribute : 0.0f;
     model->setTurnFactor(1.0f + 0.1f * (speedLevel > 0.0f ? speedLevel : 0.0f));
-    if (Thrust_Heading* th = dynamic_cast<Thrust_Heading*>(model)) {
+    if (Thrust_Heading* th = Thrust_Heading::of(model)) {
         const float level = flight.slowMove ? flight.slowMoveSpeed : speedLevel;
         th->topSpeed = 80.0f + 10.0f * (level > -8.0f ? level : -8.0f);
     }

@@ -476,14 +476,14 @@ void ShipScript::setSpeedLimit(float v) {
     flight.slowMoveSpeed = v;
     flight.slowMove = true;
     PhysicsScript* m = entity->getPhysicsScript();
-    if (ThrustHeadingFields* th = m ? dynamic_cast<ThrustHeadingFields*>(m) : nullptr)
+    if (ThrustHeadingFields* th = Thrust_Heading::of(m))
         th->topSpeed = 10.0f * std::max(v, -8.0f) + 80.0f;
 }
 
 void ShipScript::updateMaxSpeed() {
     flight.slowMove = false;
     PhysicsScript* m = entity->getPhysicsScript();
-    if (ThrustHeadingFields* th = m ? dynamic_cast<ThrustHeadingFields*>(m) : nullptr)
+    if (ThrustHeadingFields* th = Thrust_Heading::of(m))
         th->topSpeed = 10.0f * std::max(ship ? ship->speedAttribute : 0.0f, -8.0f) + 80.0f;
 }
 
@@ -539,7 +539,7 @@ void ShipScript::followFormationPath() {
     };
     auto raiseTopSpeed = [&]() {
         PhysicsScript* m = entity->getPhysicsScript();
-        if (ThrustHeadingFields* th = m ? dynamic_cast<ThrustHeadingFields*>(m) : nullptr)
+        if (ThrustHeadingFields* th = Thrust_Heading::of(m))
             th->topSpeed = std::max(th->topSpeed, flight.formation.speed);
     };
     const bool sameStart = (S - F).Length() == 0.0f;
@@ -574,7 +574,7 @@ void ShipScript::followFormationPath() {
     flight.formation.anchor[2] = S.z;
     PhysicsScript* m = entity->getPhysicsScript();
     if ((P - S).Length() < 6.0f && m) {
-        if (ThrustHeadingFields* th = dynamic_cast<ThrustHeadingFields*>(m))
+        if (ThrustHeadingFields* th = Thrust_Heading::of(m))
             th->topSpeed = 0.0f;
         MVector3 toward(F.x, 0.0f, F.z);
         m->setTargetPoint(&toward);

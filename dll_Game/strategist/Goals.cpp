@@ -7,6 +7,7 @@
 #include "strategist/StrategistCommon.h"
 #include "strategist/TradeRecord.h"
 #include "world/Entity.h"
+#include "world/World.h"
 #include "foundation/FloatBits.h"
 
 namespace {
@@ -16,8 +17,15 @@ int32_t idOf(const Handle& h) {
     return h.isDummy() ? -1 : h.getId();
 }
 
+// A saved id as the whole handle of the entity the load placed again: a
+// copy of it goes into an order at once, which the checksum sums with its
+// slot. An entity not there (yet) keeps the id alone.
 Handle handleOf(int32_t id) {
-    return id == -1 ? Handle() : Handle(-1, id);
+    if (id == -1)
+        return Handle();
+    World* world = World::current();
+    Entity* e = world ? world->getEntity(id) : nullptr;
+    return e ? e->getHandle() : Handle(-1, id);
 }
 
 // The reader of a goal's own words: false once a word is missing.

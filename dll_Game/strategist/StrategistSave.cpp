@@ -59,9 +59,13 @@ struct Reader {
     void operator()(int32_t& v) { v = next(); }
     void operator()(float& v) { v = FloatBits::toFloat(next()); }
     void operator()(bool& v) { v = next() != 0; }
+    // The whole handle of the entity the load placed again (an order copies
+    // it with its slot), or the id alone.
     void operator()(Handle& v) {
         const int32_t id = next();
-        v = id == -1 ? Handle() : Handle(-1, id);
+        World* world = World::current();
+        Entity* e = world && id != -1 ? world->getEntity(id) : nullptr;
+        v = id == -1 ? Handle() : e ? e->getHandle() : Handle(-1, id);
     }
 };
 

@@ -406,6 +406,19 @@ Pair logPair(double x) {
     return {h.hi, h.lo + (d.lo + (s * (hfsq + z * poly(LOG_TAIL, z)) + dk * LN2_2))};
 }
 
+// The terms of e^r - 1 past r: c(r) = r - r^2 (EXP_TAIL(r^2)), and
+// e^r = 1 + r + r c / (2 - c), for |r| <= ln2 / 2.
+const double EXP_TAIL[5] = {
+    0x1.555555555553ep-3,   -0x1.6c16c16bebd93p-9, 0x1.1566aaf25de2cp-14,
+    -0x1.bbd41c5d26bf1p-20, 0x1.6376972bea4d0p-25,
+};
+// Past these e^x is no finite double, below those it rounds to zero.
+const double EXP_OVER = 0x1.62e42fefa39efp+9, EXP_UNDER = -0x1.74910d52d3051p+9;
+const double INV_LN2 = 0x1.71547652b82fep+0;
+// ln2 in two parts, the first short enough that k times it is exact for
+// every k of the range.
+const double EXP_LN2_1 = 0x1.62e42feep-1, EXP_LN2_2 = 0x1.a39ef35793c76p-33;
+
 } // namespace
 
 double sin(double x) {
@@ -604,6 +617,26 @@ double cbrt(double x) {
     const double residue = (y3.hi - v) + (y3.lo + y2.lo * y);
     y = y - residue / (3.0 * y2.hi);
     return withSignOf(y * pow2(k), x);
+}
+
+double exp(double x) {
+    if (isNan(x))
+        return x + x;
+    if (x > EXP_OVER)
+        return std::numeric_limits<double>::infinity();
+    if (x < EXP_UNDER)
+        return 0.0;
+    // x = k ln2 + r, |r| <= ln2 / 2; k rounded to nearest by the addition.
+    const double k = (x * INV_LN2 + 0x1.8p52) - 0x1.8p52;
+    // x - k ln2 is exact in its first part.
+    const double rh = x - k * EXP_LN2_1, rl = k * EXP_LN2_2;
+    const double r = rh - rl;
+    const double t = r * r;
+    const double c = r - t * poly(EXP_TAIL, t);
+    const double y = 1.0 - ((rl - (r * c) / (2.0 - c)) - rh);
+    // Scaled in two exact steps, so that a subnormal result rounds once.
+    const int n = int(k), n1 = n / 2;
+    return y * pow2(n1) * pow2(n - n1);
 }
 
 // ---- the float forms: double arithmetic, shorter polynomials ----------------

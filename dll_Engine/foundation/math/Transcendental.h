@@ -40,5 +40,8 @@ float log10(float x);
 double log10(double x);
 float cbrt(float x);
 double cbrt(double x);
+// e^x: 0 below the least subnormal's range, infinity above the largest
+// double's.
+double exp(double x);
 
 } // namespace MMath

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -206,6 +208,21 @@ TEST_F(LuaScriptTest, MathIsTheEnginesOwn) {
         const double r = lua_tonumber(L, -1);
         lua_pop(L, 1);
         EXPECT_EQ(FloatBits::of(c.expected), FloatBits::of(r)) << c.expression << " = " << r;
+    }
+    // e^x too: at an argument where the system's library gives other last
+    // bits, scripts get the engine's.
+    double x = 0.0;
+    for (int i = 1; i < 100000 && MMath::exp(x) == std::exp(x); ++i)
+        x = 0.001 * i;
+    ASSERT_NE(MMath::exp(x), std::exp(x)) << "an argument where the two differ";
+    char text[96];
+    std::snprintf(text, sizeof text, "r = math.exp(%.17g) s = exp(%.17g)", x, x);
+    ASSERT_EQ(GlobalScript.DoString(text), 0);
+    for (const char* name : {"r", "s"}) {
+        lua_getglobal(L, name);
+        const double got = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        EXPECT_EQ(FloatBits::of(MMath::exp(x)), FloatBits::of(got)) << name;
     }
     // What is no number stops the script, as before.
     EXPECT_NE(GlobalScript.DoString("r = math.sin('x')"), 0);

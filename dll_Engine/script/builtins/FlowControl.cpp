@@ -225,7 +225,7 @@ void playSequence(Action* a, void*, void* params) {
             const Handle h = e->getHandle();
             put<int32_t>(a->locals, h.getIndex());
             put<int32_t>(static_cast<char*>(a->locals) + 4, h.getId());
-            if (Sequence* child = dynamic_cast<Sequence*>(e->getSpecific()))
+            if (Sequence* child = Sequence::of(e->getSpecific()))
                 child->running = true;
             e->setDrawable(false);
         }

@@ -1,4 +1,5 @@
 #include "WorldFixture.h"
+#include "world/PrototypeRef.h"
 
 #include "foundation/collision/MCollisionSkin.h"
 #include "world/EntityPOV.h"
@@ -232,6 +233,33 @@ TEST_F(WorldTest, PrototypePurgeFollowsTheTickClock) {
     EXPECT_NE(world->findPrototype("pinned"), nullptr);
     // Made again on demand.
     EXPECT_NE(world->getPrototype("idle", false), nullptr);
+}
+
+TEST_F(WorldTest, APrototypeReferenceKeepsItsIndexInItsWorldOnly) {
+    addPrototype("other", shipParams());
+    addPrototype("folder/Ship", shipParams());
+    const float at[3] = {0, 0, 0};
+    PrototypeRef none;
+    EXPECT_EQ(world->createEntity(none, "nothing", -1, 0, at, nullptr, nullptr, nullptr, 1, nullptr, nullptr,
+                                  nullptr),
+              nullptr);
+    EXPECT_EQ(none.index, -1) << "a name not found is asked again";
+    PrototypeRef ship;
+    Entity* a =
+        world->createEntity(ship, "ship", -1, 4, at, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->getInstanceName(), "ship0") << "named as by name";
+    EXPECT_EQ(ship.index, 1);
+    EXPECT_EQ(world->getPrototype(ship, "ship", false), world->getPrototype("ship", false));
+    EXPECT_EQ(world->getPrototype("ship", false)->getUseCount(), 1);
+    // another world looks the name up again
+    resetWorld();
+    prototypes().erase(prototypes().begin());
+    Entity* b =
+        world->createEntity(ship, "ship", -1, 4, at, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(ship.index, 0);
+    EXPECT_EQ(ship.world, world->getSerial());
 }
 
 TEST_F(WorldTest, PurgedPrototypeSpawnsTheSameInstance) {

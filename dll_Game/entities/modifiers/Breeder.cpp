@@ -63,7 +63,7 @@ void Breeder::activate(Ship* ship, int modifier) {
     fireEffects(BIRTH, ship->getEntity()->getHandle(), s, "none", nullptr);
     ModifierState::setFloat(s->extraWord(POOL), real(F_BREEDERHP));
     ModifierState::setByte(s->extraWord(ABSORB), 0);
-    s->extraWord(WEAPON) = quietIndex(Attribute::WEAPON_TYPE_ID, "breeder", Attribute::MAX_WEAPONS);
+    s->extraWord(WEAPON) = knownIndex(Attribute::WEAPON_TYPE_ID, "breeder", Attribute::MAX_WEAPONS);
     update(ship, modifier);
 }
 

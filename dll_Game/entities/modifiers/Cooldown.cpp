@@ -45,7 +45,7 @@ void Cooldown::activate(Ship* ship, int modifier) {
         return;
     // a world without the frenzy skips no slot
     stateOf(ship, modifier)->extraWord(2) =
-        quietIndex(Attribute::WEAPON_TYPE_ID, "weapon_frenzy", Attribute::MAX_WEAPONS);
+        knownIndex(Attribute::WEAPON_TYPE_ID, "weapon_frenzy", Attribute::MAX_WEAPONS);
     update(ship, modifier);
 }
 

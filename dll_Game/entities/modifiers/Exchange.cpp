@@ -133,7 +133,7 @@ void Exchange::update(Ship* ship, int modifier) {
         return;
     levelAndModify(s->level);
     Entity* caster = entityOf(s->caster);
-    Ship* casterShip = caster ? dynamic_cast<Ship*>(caster->getSpecific()) : nullptr;
+    Ship* casterShip = caster ? Ship::ofPart(caster->getSpecific()) : nullptr;
     s->elapsedTime += tick();
     const float at = real(F_ACTIVATIONTIME);
     Messenger* messenger = Framework::framework ? Framework::framework->messenger : nullptr;

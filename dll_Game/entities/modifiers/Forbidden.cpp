@@ -87,7 +87,7 @@ void Forbidden::update(Ship* ship, int modifier) {
         // the caster's own shot on the ship has done its work
         if (Ship* caster = shipOf(s->caster))
             caster->sendOrderToTarget(
-                quietIndex(Attribute::WEAPON_TYPE_ID, "forbidden", Attribute::MAX_WEAPONS), s->caster);
+                knownIndex(Attribute::WEAPON_TYPE_ID, "forbidden", Attribute::MAX_WEAPONS), s->caster);
     }
     s->elapsedTime += tick();
     if (s->origin == ModifierState::FROM_EFFECT && s->elapsedTime > lifetime.real.value) {

@@ -45,7 +45,7 @@ void Freezer::activate(Ship* ship, int modifier) {
         return;
     ModifierState* s = stateOf(ship, modifier);
     request(ship, s->caster, MSG_STUN);
-    s->extraWord(WEAPON) = quietIndex(Attribute::WEAPON_TYPE_ID, "freezer", Attribute::MAX_WEAPONS);
+    s->extraWord(WEAPON) = knownIndex(Attribute::WEAPON_TYPE_ID, "freezer", Attribute::MAX_WEAPONS);
     update(ship, modifier);
 }
 

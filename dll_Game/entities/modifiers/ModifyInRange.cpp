@@ -43,7 +43,7 @@ const char* tableName(int index) {
 } // namespace
 
 int ModifyInRange::resolve() const {
-    int index = quietIndex(Attribute::MODIFIER_TYPE_ID, tableName(fields[F_MODIFIERENUMINDEX].integer.base),
+    int index = knownIndex(Attribute::MODIFIER_TYPE_ID, tableName(fields[F_MODIFIERENUMINDEX].integer.base),
                            Attribute::MAX_MODIFIERS);
     return index >= 0 && Attribute::getModifier(index) ? index : -1;
 }
@@ -53,7 +53,7 @@ void ModifyInRange::loaded(const char* path) {
     const char* name = tableName(fields[F_MODIFIERENUMINDEX].integer.base);
     // the table checks a file before it reads it: one box per file
     static std::set<std::string> reported;
-    if (quietIndex(Attribute::MODIFIER_TYPE_ID, name, Attribute::MAX_MODIFIERS) >= 0 ||
+    if (knownIndex(Attribute::MODIFIER_TYPE_ID, name, Attribute::MAX_MODIFIERS) >= 0 ||
         !reported.insert(path ? path : "").second)
         return;
     char text[600];

@@ -47,7 +47,7 @@ void Return::activate(Ship* ship, int modifier) {
         return;
     ModifierState* s = stateOf(ship, modifier);
     ModifierState::setByte(s->extraWord(REACTED), 0);
-    s->extraWord(WEAPON) = quietIndex(Attribute::WEAPON_TYPE_ID, "return", Attribute::MAX_WEAPONS);
+    s->extraWord(WEAPON) = knownIndex(Attribute::WEAPON_TYPE_ID, "return", Attribute::MAX_WEAPONS);
     update(ship, modifier);
 }
 

@@ -84,7 +84,7 @@ void Sacrifice::update(Ship* ship, int modifier) {
             wreckGone(ship);
         return;
     }
-    Ship* receiver = dynamic_cast<Ship*>(caster->getSpecific());
+    Ship* receiver = Ship::ofPart(caster->getSpecific());
     if (ship->hitPoints <= 0.0f || !receiver || !(receiver->hitPoints < receiver->maxHitPoints))
         return;
     float amount = ship->hitPoints;

@@ -435,3 +435,24 @@ TEST(Transcendental, ResultsKeepTheirBits) {
 }
 
 } // namespace
+
+namespace {
+
+// e^x over its whole range within two ulp; exact at 0; its limits.
+TEST(Transcendental, ExpWithinTwoUlp) {
+    uint64_t s = 0x9e3779b97f4a7c15ull;
+    for (int i = 0; i < 20000; ++i) {
+        const double x = -745.0 + 1454.7 * (double(next(s) >> 11) * 0x1p-53);
+        EXPECT_LE(ulpsD(MMath::exp(x), expl((long double)x)), 2.0) << "exp(" << std::hexfloat << x << ")";
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(MMath::exp(0.0), 1.0);
+    EXPECT_TRUE(std::isnan(MMath::exp(NAN)));
+    EXPECT_EQ(MMath::exp(inf), inf);
+    EXPECT_EQ(MMath::exp(-inf), 0.0);
+    EXPECT_EQ(MMath::exp(710.0), inf);
+    EXPECT_EQ(MMath::exp(-746.0), 0.0);
+    EXPECT_GT(MMath::exp(-745.0), 0.0) << "a subnormal";
+}
+
+} // namespace

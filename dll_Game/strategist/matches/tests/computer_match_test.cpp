@@ -236,8 +236,10 @@ const LaterSave LATER_SAVES[] = {
     // flight (made again: they were lost)
     {"duel", 1070, 1170, "reserved spots, shots in flight"},
     // a harvester picks its spot by the spots others hold in the tree (a
-    // skin the load made that shared a loaded one's key put it out)
-    {"duel", 1000, 1008, "spots held in the tree"},
+    // skin the load made that shared a loaded one's key put it out); at
+    // 1008 a computer player orders a harvest at its preferred station,
+    // which its order names by the whole handle
+    {"duel", 1000, 1050, "spots held in the tree, a station's whole handle"},
     // a homing shot steers by its target's tag, which rides on a bone (the
     // load's placement moved the bones)
     {"duel", 1020, 1100, "a homing shot, bones"},
