@@ -20,6 +20,8 @@ namespace {
 enum { AMOUNT = 0, BLAST = 1, RADIUS = 2 };
 enum { DECAY_EFFECTS = 11, ZOMBIE_EFFECTS = 8, CARGO_EFFECTS = 10 };
 
+int32_t nextDeadSerial = 0;
+
 } // namespace
 
 void ShipScript::matchStateFields(StateFields& v) {
@@ -47,21 +49,17 @@ void ShipScript::joinDeadShips() {
     const Handle self = entity->getHandle();
     if (dead.isMember(self))
         return;
+    if (life.deadSerial < 0)
+        life.deadSerial = nextDeadSerial++;
+    else if (life.deadSerial >= nextDeadSerial)
+        nextDeadSerial = life.deadSerial + 1;
+    std::vector<Handle> members;
+    for (int i = 0; i < dead.getSize(); ++i)
+        members.push_back(dead.getMember(i));
     auto serialOf = [](Entity* e) {
         ShipScript* s = ShipScript::of(e);
         return s ? s->life.deadSerial : -1;
     };
-    // One past the latest of the dead still in the world, never a count of
-    // the process: a loaded match, which has only those, numbers alike.
-    if (life.deadSerial < 0) {
-        int32_t next = 0;
-        for (int i = 0; i < dead.getSize(); ++i)
-            next = std::max(next, serialOf(resolve(dead.getMember(i))) + 1);
-        life.deadSerial = next;
-    }
-    std::vector<Handle> members;
-    for (int i = 0; i < dead.getSize(); ++i)
-        members.push_back(dead.getMember(i));
     std::size_t at = members.size();
     for (std::size_t i = 0; i < members.size(); ++i)
         if (serialOf(resolve(members[i])) > life.deadSerial) {
