@@ -7,6 +7,7 @@
 #include "foundation/File.h"
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
+#include "shipai/tests/ShipScriptInside.h"
 #include "world/EntityParams.h"
 #include "world/EntityType.h"
 #include "world/SpecificParams.h"
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(copy != nullptr, "written lines read");
         if (copy) {
             if (ShipScript* s = dynamic_cast<ShipScript*>(copy))
-                s->ship = Ship::of(e);
+                insideOf(s).ship = Ship::of(e);
             fuzz::check(saved(copy, "temp/out2.txt") == first, "written lines read back");
             delete copy;
         }

@@ -820,6 +820,28 @@ void World::keepNew(Entity* e) {
     }
 }
 
+void World::destroyNow(Entity* e) {
+    if (!e)
+        return;
+    const int32_t slot = e->getHandle().getIndex();
+    if (slot < 0 || std::size_t(slot) >= slots.size() || slots[std::size_t(slot)] != e)
+        return;
+    if (e->inWorldMap) {
+        for (auto it = updateMap.begin(); it != updateMap.end(); ++it)
+            if (it->second == e) {
+                updateMap.erase(it);
+                break;
+            }
+        e->inWorldMap = false;
+        updateOrder.assign(updateMap.begin(), updateMap.end());
+    }
+    if (e->countedLive) {
+        e->countedLive = false;
+        --count;
+    }
+    destroySlot(slot);
+}
+
 void World::advance() {
     detectCount = 0;
     for (int n : ownIterators)

@@ -182,6 +182,9 @@ public:
     // save's entity that was still new when the save was taken joins the map
     // at the next tick's start, as it did in the match that was saved.
     void keepNew(Entity* e);
+    // Takes an entity out of the world at once: a load's set placed it, yet
+    // the saved match no longer had it.
+    void destroyNow(Entity* e);
     // The slots a loaded save's entities had, by id: while set, an entity
     // made with one of these ids takes its slot, and no other entity takes
     // one, so the loaded match keeps the handles of the saved one. Emptied

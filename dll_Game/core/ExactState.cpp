@@ -46,6 +46,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -371,6 +372,20 @@ void shipCarryFields(StateFields& v, Ship& s) {
         v.flag("free", m.free);
         v.flag("active", m.active);
     }
+    // who sits in or waits for each docking place: a ship flying into a
+    // taken slot waits, one that finds it free docks
+    int32_t places = s.numDockingTags;
+    if (!v.count("dockingTags", places, Ship::MAX_DOCKING_TAGS))
+        return;
+    if (v.reading() && places != s.numDockingTags) {
+        v.fail();
+        return;
+    }
+    for (int32_t i = 0; i < places && v.good(); ++i) {
+        DockingTag& d = s.dockingTags[i];
+        handleFields(v, "occupant", d.occupant);
+        v.flag("active", d.active);
+    }
     v.i32("lastFireTick", s.lastFireTick);
     // an escort or a docking ship steers by its partner's last thrust
     v.floats("lastSteeringThrust", s.lastSteeringThrust, 3);
@@ -610,6 +625,29 @@ void messageFields(StateFields& v, Entity& e) {
     }
 }
 
+// Who holds each of the entity's tags (a harvesting or docking place): a
+// ship asks for a free one and waits while another holds it.
+void tagLinkFields(StateFields& v, Entity& e) {
+    int32_t n = e.getTagLinkCount();
+    const int32_t had = n;
+    if (!v.count("tagLinks", n, Entity::MAX_TAG_LINKS))
+        return;
+    if (v.reading() && n != had) {
+        v.fail();
+        return;
+    }
+    for (int32_t i = 0; i < n && v.good(); ++i) {
+        TagLink& t = *e.getTagLink(i);
+        handleFields(v, "holder", t.handle);
+        int32_t words[2] = {t.reserved, t.enabled};
+        v.ints("reserved.enabled", words, 2);
+        if (v.reading()) {
+            t.reserved = words[0];
+            t.enabled = words[1];
+        }
+    }
+}
+
 void entityFields(StateFields& v, Entity& e) {
     v.record("entity", e.getHandle().getId());
     // What the checksum's other words sum, named for the dump; the load
@@ -677,6 +715,7 @@ void entityFields(StateFields& v, Entity& e) {
     if (v.reading())
         e.setMoving(moving);
     messageFields(v, e);
+    tagLinkFields(v, e);
     Ship* ship = Ship::of(&e);
     if (ship)
         shipCarryFields(v, *ship);
@@ -689,6 +728,8 @@ void entityFields(StateFields& v, Entity& e) {
         shipFields(v, *ship);
     if (matchHooks().shipStateFields)
         matchHooks().shipStateFields(v, e);
+    if (matchHooks().controllerStateFields)
+        matchHooks().controllerStateFields(v, e);
 }
 
 // The obstacles and the sources of sight the saved tick listed at its end:
@@ -901,6 +942,13 @@ void ExactState::walk(StateFields& v, bool history) {
         v.record("random", 0);
         randomFields(v, *fw->random);
     }
+    // The bursts' generator as the save found it. Not in the per-tick
+    // digest: a load makes the bodies' bursts again from their start, and
+    // those draw otherwise than the saved ones would.
+    if (history && matchHooks().burstRandom) {
+        v.record("bursts", 0);
+        randomFields(v, *matchHooks().burstRandom());
+    }
     if (fw && fw->world) {
         v.record("world", 0);
         worldFields(v, *fw->world);
@@ -1051,6 +1099,7 @@ bool ExactState::load(const char* dir) {
     World* world = fw ? fw->world : nullptr;
     loadedVolumeKey = MCore::MCollision::MOcTree::m_freeID;
     StateReader r(&f);
+    std::set<int32_t> kept;
     std::string kind;
     int32_t key = 0;
     bool ended = false;
@@ -1069,6 +1118,9 @@ bool ExactState::load(const char* dir) {
         } else if (kind == "checksums" && key == 0 && fw && fw->gameFlow) {
             r.record("checksums", 0);
             checksumFields(r, *fw->gameFlow);
+        } else if (kind == "bursts" && key == 0 && matchHooks().burstRandom) {
+            r.record("bursts", 0);
+            randomFields(r, *matchHooks().burstRandom());
         } else if (kind == "world" && key == 0 && world) {
             r.record("world", 0);
             worldFields(r, *world);
@@ -1083,6 +1135,7 @@ bool ExactState::load(const char* dir) {
             matchHooks().shipListFields(r);
         } else if (kind == "entity" && world && world->getEntity(key)) {
             entityFields(r, *world->getEntity(key));
+            kept.insert(key);
         } else if (kind == "entity") {
             // An entity the load did not make again: its record is passed over.
             f.getLine();
@@ -1101,6 +1154,11 @@ bool ExactState::load(const char* dir) {
         loadError(what);
         return false;
     }
+    // What the load's sets placed again that the saved match no longer had
+    // (a quaker of the scenery gone by the save) goes.
+    for (Entity* e : entitiesInOrder(world))
+        if (!kept.count(e->getHandle().getId()))
+            world->destroyNow(e);
     MCore::MCollision::MOcTree::m_freeID = loadedVolumeKey;
     return true;
 }

@@ -4,6 +4,7 @@ class Burst;
 class Effect;
 class Entity;
 class Handle;
+class Random;
 class StateFields;
 struct SlotInfo;
 
@@ -36,6 +37,9 @@ struct MatchHooks {
     // A controller in strategist mode takes the ship, or lets it go when it
     // goes away; any other controller does nothing.
     void (*strategistTakesShip)(Entity* controller, const Handle& ship, bool away) = nullptr;
+    // The exact state's fields of a controller's computer player (its saved
+    // block's lines); an entity that is none has none.
+    void (*controllerStateFields)(StateFields& v, Entity& entity) = nullptr;
 
     // ---- shots (entities/) ----
     // The modifiers the shot of a carrier's prototype applies, added to
@@ -49,6 +53,9 @@ struct MatchHooks {
     // ---- effects (effects/) ----
     // The particle burst an effect of an entity is, or null.
     Burst* (*burstOf)(Effect* effect) = nullptr;
+    // The particle bursts' own generator: their particles' lives decide when
+    // a shot is gone, so the exact state keeps it (rules, not presentation).
+    Random* (*burstRandom)() = nullptr;
 
     // ---- the lobby and the game (session/) ----
     // The lobby's slots (the game's MAX_SLOTS of them), null without a game.

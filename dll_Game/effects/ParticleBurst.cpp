@@ -260,6 +260,10 @@ std::shared_ptr<const ParticleBurst::ShapeMesh> ParticleBurst::readShape(Graphic
     return m;
 }
 
+Random& ParticleBurst::lifeRandom() {
+    return drawingRandom();
+}
+
 int ParticleBurst::room(int live, int v, int t) {
     if (v <= 0 || t <= 0)
         return 0;

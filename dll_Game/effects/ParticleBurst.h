@@ -15,6 +15,7 @@ class File;
 class GraphicsObject;
 class IShader;
 class Particle;
+class Random;
 
 // A particle emitter drawn as quads, streaks or ribbons. Its particles are
 // the presentation's (move, advance: only where someone watches); what they
@@ -53,6 +54,9 @@ public:
     // else after a stop within its longest dietime, or without dietimes its
     // longest lifetime, or without lifetimes at the next step.
     bool fadeRule(int32_t& agedBy, int32_t& steps) const override;
+    // The bursts' own generator as the current world left it: a save keeps
+    // where it stood, so a loaded watched match draws on from there.
+    static Random& lifeRandom();
     int verticesEach() const;
     int trianglesEach() const;
 

@@ -110,6 +110,7 @@ void installGameHooks() {
     hooks.collectShotModifiers = collectShotModifiers;
     hooks.sceneryStateFields = sceneryStateFields;
     hooks.burstOf = burstOf;
+    hooks.burstRandom = [] { return &ParticleBurst::lifeRandom(); };
     hooks.lobbySlots = lobbySlots;
     hooks.unlockWorld = unlockWorld;
 }

@@ -21,6 +21,7 @@
 #include "world/Group.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class AnswerHelpCallGoal;
@@ -33,6 +34,7 @@ class Goal;
 class OutpostBlueprint;
 class Player;
 class Ship;
+class StateFields;
 class StrategicArea;
 class UnitInfo;
 struct AIReply;
@@ -76,6 +78,9 @@ public:
     void start() override;
     void think() override;
     bool save(File* file) override;
+    // The block's lines as exact-state fields: the per-tick checksum covers
+    // the computer player; a load reads them past (the block restores it).
+    void stateFields(StateFields& v);
     bool handleRequest(AIRequest* request, AIReply* reply) override;
 
     // ---- ships under control ----
@@ -236,6 +241,9 @@ public:
     std::vector<StrategicArea*> spentAreas;
 
 private:
+    using LineOut = std::function<void(const char* key, const std::vector<int32_t>& words, const Group* group,
+                                       const char* text)>;
+    void eachLine(const LineOut& out);
     bool started = false;
     bool loaded = false;
     void registerListeners(bool on);

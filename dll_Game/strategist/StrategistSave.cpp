@@ -7,6 +7,7 @@
 
 #include "foundation/CheckedNumber.h"
 #include "foundation/File.h"
+#include "core/StateFields.h"
 #include "core/Ship.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
@@ -147,14 +148,6 @@ void putGroup(std::string& s, const Group& g) {
     put(s, w);
 }
 
-void line(File* f, const char* key, const std::vector<int32_t>& words, const Group* group = nullptr) {
-    std::string s = std::string("\t\t") + key;
-    put(s, words);
-    if (group)
-        putGroup(s, *group);
-    f->putLine(s.c_str());
-}
-
 struct Line {
     std::string key;
     std::vector<std::string> tokens;
@@ -210,35 +203,34 @@ std::vector<Group*> goalGroups(Goal& g) {
 
 } // namespace
 
-bool Strategist::save(File* file) {
-    if (!file)
-        return false;
+// Every line of the saved block in order: its key, its words, a group's
+// count and members, and a text after them (or none). The save writes
+// them; the exact state's fields (the per-tick checksum) take the same.
+void Strategist::eachLine(const LineOut& out) {
     Writer w;
     visitStrategist(*this, w);
-    line(file, "strategist", w.words);
-    line(file, "module",
-         {instanceCounter, Goal::nextSerial, UnitInfo::nextUnitId, FloatBits::signedOf(appearDelay)});
+    out("strategist", w.words, nullptr, nullptr);
+    out("module", {instanceCounter, Goal::nextSerial, UnitInfo::nextUnitId, FloatBits::signedOf(appearDelay)},
+        nullptr, nullptr);
     Group* named[] = {&awayShips,    &workerShips,    &motherships,          &stations,
                       &fighters,     &laboratories,   &carrierShips,         &fallenShips,
                       &freeShips,    &producingShips, &forbiddenFiringAreas, &forbiddenTargetingAreas,
                       &healingAreas, &threatList};
     for (int i = 0; i < int(sizeof named / sizeof named[0]); ++i)
-        line(file, "group", {i}, named[i]);
+        out("group", {i}, named[i], nullptr);
     for (UnitInfo* u : unitTypes) {
         Writer uw;
         visitUnit(*u, uw);
-        std::string s = "\t\tunit";
-        put(s, uw.words);
-        s += " " + (u->prototype.empty() ? std::string("-") : u->prototype);
-        file->putLine(s.c_str());
-        line(file, "unitGroups", {}, &u->reserved);
-        line(file, "unitShips", {}, &u->ships);
-        line(file, "unitProducers", {}, &u->producers);
+        const std::string proto = u->prototype.empty() ? std::string("-") : u->prototype;
+        out("unit", uw.words, nullptr, proto.c_str());
+        out("unitGroups", {}, &u->reserved, nullptr);
+        out("unitShips", {}, &u->ships, nullptr);
+        out("unitProducers", {}, &u->producers, nullptr);
         for (int i = 0; i < u->dna->getSize(); ++i)
             if (const Gene* g = u->dna->getGene(i)) {
                 char text[GeneRecord::TEXT_SIZE];
                 g->save(text);
-                file->putLine((std::string("\t\tunitGene ") + text).c_str());
+                out("unitGene", {}, nullptr, text);
             }
     }
     const std::vector<StrategicArea*>* lists[] = {&retreatAreas, &strategicAreas, &basePoints};
@@ -248,43 +240,92 @@ bool Strategist::save(File* file) {
             visitArea(*a, aw);
             std::vector<int32_t> words{k};
             words.insert(words.end(), aw.words.begin(), aw.words.end());
-            line(file, "area", words, &a->members);
+            out("area", words, &a->members, nullptr);
         }
     for (ResourceArea* r : resourceAreas)
-        line(file, "resource", {r->region.isDummy() ? -1 : r->region.getId()}, &r->solids);
+        out("resource", {r->region.isDummy() ? -1 : r->region.getId()}, &r->solids, nullptr);
     for (OutpostBlueprint* b : outpostBlueprints) {
         Writer bw;
         visitOutpost(*b, bw);
-        std::string text = "\t\toutpost";
-        put(text, bw.words);
-        file->putLine((text + " " + b->path).c_str());
+        out("outpost", bw.words, nullptr, b->path.c_str());
     }
     for (int k = 0; k < 2; ++k)
         for (UpgradeRecord& u : k == 0 ? pendingUpgrades : upgradingShips)
-            line(file, "upgrade", {k, u.ship.isDummy() ? -1 : u.ship.getId(), u.flags});
+            out("upgrade", {k, u.ship.isDummy() ? -1 : u.ship.getId(), u.flags}, nullptr, nullptr);
     for (Goal* g : goals) {
         Writer gw;
         gw.words = {g->type, g->serial};
         visitGoal(*g, gw);
         g->saveOwn(gw.words);
-        line(file, "goal", gw.words);
+        out("goal", gw.words, nullptr, nullptr);
         const std::vector<Group*> groups = goalGroups(*g);
         for (std::size_t i = 0; i < groups.size(); ++i)
-            line(file, "goalGroup", {int32_t(i)}, groups[i]);
+            out("goalGroup", {int32_t(i)}, groups[i], nullptr);
         if (auto* t = dynamic_cast<TradeGoal*>(g))
             for (TradeRecord* r : t->records) {
                 Writer rw;
                 visitTrade(*r, rw);
-                std::string text = "\t\ttrade";
-                put(text, rw.words);
-                file->putLine((text + " " + (r->name.empty() ? std::string("-") : r->name)).c_str());
-                line(file, "tradeConvoy", {}, &r->convoy);
+                const std::string name = r->name.empty() ? std::string("-") : r->name;
+                out("trade", rw.words, nullptr, name.c_str());
+                out("tradeConvoy", {}, &r->convoy, nullptr);
             }
     }
     Writer pw;
     visitPolicies(*this, pw);
-    line(file, "policies", pw.words);
+    out("policies", pw.words, nullptr, nullptr);
+}
+
+bool Strategist::save(File* file) {
+    if (!file)
+        return false;
+    eachLine(
+        [file](const char* key, const std::vector<int32_t>& words, const Group* group, const char* text) {
+            std::string s = std::string("\t\t") + key;
+            put(s, words);
+            if (group)
+                putGroup(s, *group);
+            if (text)
+                s += std::string(" ") + text;
+            file->putLine(s.c_str());
+        });
     return true;
+}
+
+void Strategist::stateFields(StateFields& v) {
+    // A line of the block: its key and text, then its words in lines of 50.
+    enum { MAX_LINES = 1 << 20, MAX_WORDS = 1 << 20, MAX_TEXT = 200, CHUNK = 50 };
+    // The block restores the computer player; the exact state's copy is
+    // for the checksum and the dump, and a load passes over it.
+    int32_t lines = 0;
+    if (!v.reading())
+        eachLine([&lines](const char*, const std::vector<int32_t>&, const Group*, const char*) { ++lines; });
+    if (!v.count("strategistLines", lines, MAX_LINES))
+        return;
+    auto one = [&v](const char* key, std::vector<int32_t> words, const Group* group, const char* text) {
+        std::string head = key;
+        if (text)
+            head += std::string(" ") + text;
+        if (head.size() > MAX_TEXT)
+            head.resize(MAX_TEXT);
+        v.text("line", head, MAX_TEXT);
+        if (group) {
+            words.push_back(group->getSize());
+            for (int i = 0; i < group->getSize(); ++i)
+                words.push_back(group->getMember(i).getId());
+        }
+        int32_t n = int32_t(words.size());
+        if (!v.count("words", n, MAX_WORDS))
+            return;
+        words.resize(size_t(n));
+        for (int32_t k = 0; k < n && v.good(); k += CHUNK)
+            v.ints("words", words.data() + k, std::min(int32_t(CHUNK), n - k));
+    };
+    if (!v.reading()) {
+        eachLine(one);
+        return;
+    }
+    for (int32_t i = 0; i < lines && v.good(); ++i)
+        one("", {}, nullptr, nullptr);
 }
 
 void Strategist::regainSavedHandles() {
@@ -374,8 +415,10 @@ void Strategist::readState(File* file) {
         } else if (unit && l.key == "unitGene") {
             GeneRecord record{};
             record.clear();
-            const std::string gene =
-                "gene " + std::string(text).substr(std::string(text).find("unitGene") + 9);
+            // The gene's own line form follows the key ("gene a Harvesting 1").
+            std::string gene = std::string(text).substr(std::string(text).find("unitGene") + 9);
+            if (gene.compare(0, 4, "gene") != 0)
+                gene = "gene " + gene;
             if (record.load(gene.c_str()))
                 unit->dna->addGene(new Gene(record.type, record.index, int(record.level)));
         } else if (l.key == "area" && !w.empty() && w[0] >= 0 && w[0] < 3) {

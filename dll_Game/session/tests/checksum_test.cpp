@@ -235,7 +235,7 @@ TEST_F(Checksum, TheExactWordCoversTheTurnAndThePreviousPoseAndReadsBack) {
     // A save of an older version, one of before the versions (its first
     // line a record) and one without the file load their units alone:
     // nothing of the file is taken.
-    for (const std::string& older : {sealed("version 1\n" + body), records}) {
+    for (const std::string& older : {sealed("version 1\n" + body), sealed("version 6\n" + body), records}) {
         write(older);
         EXPECT_TRUE(ExactState::load(dir.c_str())) << older.substr(0, 40);
         EXPECT_EQ(ExactState::dump(), kept);

@@ -253,6 +253,11 @@ const LaterSave LATER_SAVES[] = {
     // the strategists order ships at the load tick by the parties'
     // maintenance, which the tick before counted
     {"duel", 2000, 2020, "a hit due next tick, maintenance"},
+    // ships wait in their carriers' docking places for others to leave
+    // (a load without the places' occupants let them all fly in at once),
+    // and the strategists order the docking by the whole handle of a
+    // station they saved by its id
+    {"melee", 700, 720, "taken docking places"},
 };
 
 TEST(ComputerMatchSaves, ASaveAtAnotherTickPlaysOnAsTheMatchNeverSaved) {
