@@ -82,8 +82,7 @@ public:
     float timeInTick;
     bool editMode;
     // False where no one watches (a headless match, a dedicated host): the
-    // frame's own work is left out, and particle effects keep only their
-    // ages and lives, which shots wait for. The simulation is the same
-    // either way.
+    // frame's own work and the world's presentation pass (particles) are
+    // left out. The simulation is the same either way.
     bool presentation = true;
 };

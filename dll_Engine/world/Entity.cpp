@@ -616,6 +616,11 @@ int Entity::addEffect(Effect* effect) {
     effect->owner = this;
     effect->number = nextEffectNumber++;
     effects.add(effect);
+    int32_t agedBy = 0, steps = 0;
+    if (effect->fadeRule(agedBy, steps)) {
+        fadeAgedBy = std::max(fadeAgedBy, agedBy);
+        fadeSteps = std::max(fadeSteps, steps);
+    }
     if (!editMode() && effect->objective && !prototype && addObjectiveSignal)
         addObjectiveSignal(handle, effect->number);
     return effect->number;
@@ -651,6 +656,19 @@ void Entity::removeAllEffects() {
     effects.clear();
 }
 
+bool Entity::effectsEnded() const {
+    for (int i = 0; i < effects.getSize(); ++i)
+        if (effects[i]->state != Effect::FINISHED && effects[i]->endTick() < 0)
+            return false;
+    // The fade ends in the effects' step of its last tick.
+    return nextEffectsStep() > fadeEnd;
+}
+
+int32_t Entity::nextEffectsStep() const {
+    const int32_t now = SimClock::tickCount();
+    return effectsStepped == now ? now + 1 : now;
+}
+
 void Entity::shutDownAllEffects() {
     for (int i = 0; i < effects.getSize(); ++i) {
         Effect* e = effects[i];
@@ -658,6 +676,8 @@ void Entity::shutDownAllEffects() {
             removeObjectiveSignal(e->number);
         e->shutDown();
     }
+    if (fadeSteps > 0)
+        fadeEnd = std::max(fadeEnd, fadeEndOf(nextEffectsStep(), fadeAgedBy, fadeSteps));
 }
 
 // ---- messages ----
@@ -770,9 +790,10 @@ void Entity::moveSpecific() {
         return;
     if (specific)
         specific->moveSpecific();
+    effectsStepped = SimClock::tickCount();
     for (int i = 0; i < effects.getSize();) {
         Effect* e = effects[i];
-        e->move();
+        e->simulate();
         if (e->state == Effect::FINISHED)
             deleteEffect(i);
         else
@@ -814,10 +835,9 @@ void Entity::advance() {
         detailSkin->Advance();
     if (coarseSkin)
         coarseSkin->Advance();
+    // An effect the rules stopped goes (what it shows ran in present).
     for (int i = 0; i < effects.getSize();) {
-        Effect* e = effects[i];
-        e->advance();
-        if (e->state == Effect::FINISHED)
+        if (effects[i]->state == Effect::FINISHED)
             deleteEffect(i);
         else
             ++i;
@@ -829,6 +849,14 @@ void Entity::advance() {
     // Most entities play nothing: no list to rebuild.
     if (this->sounds.getSize() != 0)
         advanceSounds();
+}
+
+void Entity::present() {
+    for (int i = 0; i < effects.getSize(); ++i) {
+        Effect* e = effects[i];
+        e->move();
+        e->advance();
+    }
 }
 
 void Entity::prefetchSkins(int part) const {

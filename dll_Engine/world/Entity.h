@@ -185,6 +185,29 @@ public:
     void removeEffect(int number);
     void removeAllEffects();
     void shutDownAllEffects();
+    // What the rules wait for when the effects are stopped all at once (a
+    // death), never what they show: the fade rule of every effect added
+    // (Effect::fadeRule, the latest agedBy and the most steps) and the tick
+    // the fade ends at (-1: none). A loaded match, whose effects are not
+    // made again, keeps all three.
+    int32_t getFadeEnd() const { return fadeEnd; }
+    void setFadeEnd(int32_t tick) { fadeEnd = tick; }
+    int32_t getFadeAgedBy() const { return fadeAgedBy; }
+    int32_t getFadeSteps() const { return fadeSteps; }
+    void setFadeRule(int32_t agedBy, int32_t steps) {
+        fadeAgedBy = agedBy;
+        fadeSteps = steps;
+    }
+    // The tick a fade ends at when its first step is at first.
+    static int32_t fadeEndOf(int32_t first, int32_t agedBy, int32_t steps) {
+        return agedBy <= first || steps <= 1 ? first : first + steps - 1;
+    }
+    // No effect runs unstopped and the fade has ended: what a dying shot or
+    // wreck waits for.
+    bool effectsEnded() const;
+    // The tick of the effects' next step for the rules (moveSpecific): this
+    // one, or the next once this one's has run.
+    int32_t nextEffectsStep() const;
 
     // ---- messages (owned, sorted by tick; newest first among equal ticks) ----
     // Takes the message, or frees it when this entity accepts none.
@@ -206,6 +229,9 @@ public:
     void moveSpecific();
     void behave();
     void advance();
+    // The presentation's step of the tick: the effects' move and advance.
+    // Reads the entity and changes nothing the rules read.
+    void present();
     // Asks the memory for what the tick will read of this entity, a few
     // entities ahead of the one at work: stage 0 its own fields, 1 its skins
     // and body, 2 the skins' parts (each stage reads what the one before asked
@@ -338,6 +364,11 @@ private:
     float commonTagCollisonRadius;
     int32_t lastOwnerChangeTick;
     int32_t nextEffectNumber;
+    int32_t fadeEnd = -1;
+    int32_t fadeAgedBy = -1;
+    int32_t fadeSteps = 0;
+    // The last tick the effects stepped in.
+    int32_t effectsStepped = -1;
     int32_t tagLinkCount;
     int32_t collisionTagCount;
     bool prototypePinned;

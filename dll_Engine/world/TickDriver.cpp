@@ -22,6 +22,10 @@ void TickDriver::advance(Interface* ui) {
     Framework* fw = Framework::framework;
     if (!fw)
         return;
+    // What the tick shows, where someone watches: after the tick's phases
+    // (and its checksum), before the states move on.
+    if (fw->world && fw->presentation)
+        fw->world->present();
     if (fw->world)
         fw->world->advance();
     if (fw->engineState && advanceEngineState)

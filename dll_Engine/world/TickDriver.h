@@ -7,7 +7,8 @@
 //
 // A pass of the loop: update (the world spends a budget on the tick under
 // way), then at the tick's end flush (the world finishes its phases, then
-// the interface), advance (the world, the engine state, the interface, the
+// the interface), advance (where someone watches, the world's presentation
+// pass first; then the world, the engine state, the interface, the
 // messenger) and the tick counter moves on.
 class TickDriver {
 public:

@@ -885,6 +885,12 @@ void World::advance() {
     purgePrototypes();
 }
 
+void World::present() {
+    for (Entity* e : slots)
+        if (e && e->getState() != Entity::NEW && e->hasBody() && e->getEffects().getSize() != 0)
+            e->present();
+}
+
 // ---- play area ----
 
 void World::SetGamePlayArea(Entity* e) {

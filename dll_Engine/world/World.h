@@ -195,6 +195,10 @@ public:
     void update(double budget);
     void flush();
     void advance();
+    // The presentation's pass of the tick, after its phases and before its
+    // advance: every entity's effects show the tick (Entity::present). The
+    // tick driver runs it only where someone watches.
+    void present();
     double move(double budget);
     double moveSpecific(double budget);
     double detect(double budget);

@@ -663,6 +663,16 @@ void entityFields(StateFields& v, Entity& e) {
     v.i32("lastOwnerChangeTick", ownerTick);
     if (v.reading())
         e.setLastOwnerChangeTick(ownerTick);
+    // a dying shot or wreck waits for its stopped effects to fade, which a
+    // load does not make again
+    if (e.getType() & (SHOT_TYPES | EntityType::SOLID)) {
+        int32_t fade[3] = {e.getFadeEnd(), e.getFadeAgedBy(), e.getFadeSteps()};
+        v.ints("fadeEnd.agedBy.steps", fade, 3);
+        if (v.reading()) {
+            e.setFadeEnd(fade[0]);
+            e.setFadeRule(fade[1], fade[2]);
+        }
+    }
     // a shot in flight is made again from its prototype
     const bool shot = e.getType() & SHOT_TYPES;
     if (shot) {

@@ -230,7 +230,7 @@ void Solid::update() {
             hitPoints = float(startHP);
         }
     }
-    if (destroyed == 1 && entity->getEffects().getSize() == 0)
+    if (destroyed == 1 && entity->effectsEnded())
         entity->setState(Entity::DEAD);
     entity->scale(sizeFactor * baseScale);
 }

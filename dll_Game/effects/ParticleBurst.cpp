@@ -24,23 +24,20 @@
 #include "core/GameState.h"
 #include "world/Entity.h"
 #include "foundation/TextCut.h"
+#include "graphics/physics/SimClock.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-// Someone may see the particles: they move and keep their looks.
-bool watched() {
-    return !Framework::framework || Framework::framework->presentation;
-}
-
 // What a burst shows depends on the camera (it moves only the particles
-// in view), so it never draws from the rules' generator. Its particles'
-// lives still decide when a shot is gone, so each world starts it from
-// the same seed: a match after another one in the process plays alike.
+// in view), so it never draws from the rules' generator; each world starts
+// it from the same seed, so a watched match shows the same after another
+// one in the process.
 const uint64_t DRAWING_SEED = 0xb0257;
 Random& drawingRandom() {
     static Random random(DRAWING_SEED);
@@ -206,6 +203,8 @@ Effect* ParticleBurst::clone(Entity*, const CarriedParams* carried) {
         c->params = *carried;
     c->burst.params = c->params;
     levelBurst(c->burst, c->params.level);
+    c->longestLife = std::max(c->burst.rangeBase(Burst::LIFETIME), c->burst.rangeLimit(Burst::LIFETIME));
+    c->startTick = SimClock::tickCount();
     std::memcpy(c->name, name, sizeof name);
     c->trackVisibleSince = trackVisibleSince;
     c->onBirthEvent = onBirthEvent;
@@ -272,22 +271,55 @@ int ParticleBurst::room(int live, int v, int t) {
     return n <= 0 ? 0 : std::max(0, n - live);
 }
 
+bool ParticleBurst::fadeRule(int32_t& agedBy, int32_t& steps) const {
+    auto longest = [this](int id) { return std::max(burst.rangeBase(id), burst.rangeLimit(id)); };
+    auto ticksOf = [](float seconds) {
+        const float t = std::ceil(seconds / SimClock::tickLength());
+        return t < 1.0f ? 1 : t < 1000000.0f ? (int32_t)t : 1000000;
+    };
+    const float life = std::max(longestLife, longest(Burst::LIFETIME));
+    // Spawning ends within its time after the longest start delay (from
+    // the tick after the burst was made at the latest); with lifetimes
+    // above 0 the last particle goes a lifetime later.
+    agedBy = INT32_MAX;
+    const float spawnTime = burst.floatValue(Burst::SPAWN_TIME);
+    if (spawnTime >= 0.0f &&
+        std::min(burst.rangeBase(Burst::LIFETIME), burst.rangeLimit(Burst::LIFETIME)) > 0.0f) {
+        float delay = 0.0f;
+        for (float d : burst.delays)
+            delay = std::max(delay, d);
+        agedBy = startTick + 1 + ticksOf(delay + spawnTime) + ticksOf(life);
+    }
+    // A stop gives each particle its dietime from then on (plus 0.01 s);
+    // without dietimes a particle keeps its lifetime, or without one it goes
+    // at the next step.
+    if (burst.rangeBase(Burst::DIETIME) >= 0.0f)
+        steps = ticksOf(longest(Burst::DIETIME) + 0.01f);
+    else if (burst.rangeBase(Burst::LIFETIME) > 0.0f)
+        steps = ticksOf(life);
+    else
+        steps = 1;
+    return true;
+}
+
+void ParticleBurst::simulate() {
+    if (stopped && SimClock::tickCount() >= fadeEnd)
+        state = FINISHED;
+}
+
 void ParticleBurst::move() {
     const Burst::RandomScope own(&drawingRandom());
     readFastUpdate();
     const int method = burst.flagsValue(Burst::TRANSLATION_METHOD);
     // The bounds only say where to look for the particles when drawing.
-    const bool seen = watched();
-    if (seen && (method == 0 || method == 1)) {
+    if (method == 0 || method == 1) {
         float c[3];
         if (Burst::getPosition(burst.flagsValue(Burst::SRC_LOCATION), 1, burst.params, c, 0))
             std::copy(c, c + 3, bounds.centre);
     }
     if (!particles.empty()) {
         const Burst::RemovalMode removal = state != RUNNING ? Burst::RemovalMode(2) : Burst::REMOVE_DYING;
-        const Burst::UpdateMode mode = !seen   ? Burst::LIFE_ONLY
-                                       : drawn ? Burst::MOVE_AND_LOOKS
-                                               : Burst::MOVE_ONLY;
+        const Burst::UpdateMode mode = drawn ? Burst::MOVE_AND_LOOKS : Burst::MOVE_ONLY;
         const int removed = burst.update((int)particles.size(), particles.data(), particleInfos.data(), mode,
                                          removal, burst.tagSources, burst.sourceCount, removedPerSource,
                                          nullptr, method == Particle::POINT_BOUND ? &bounds : nullptr);
@@ -295,7 +327,6 @@ void ParticleBurst::move() {
         particleInfos.resize(particleInfos.size() - (size_t)removed);
     }
     if (burst.state != Burst::FINISHED && !stopped) {
-        burst.lifeOnly = !seen;
         burst.advance(lastPerSource);
         const int live = (int)particles.size();
         // an idle engine keeps its emitter's time but shows nothing
@@ -313,11 +344,7 @@ void ParticleBurst::move() {
         burst.particles.clear();
         burst.infos.clear();
     }
-    if (stopped && particles.empty()) {
-        state = FINISHED;
-        return;
-    }
-    if (seen && !particles.empty()) {
+    if (!particles.empty()) {
         if (method == 0 || method == 1) {
             float a[3], b[3];
             const CarriedParams& p = burst.params;
@@ -341,8 +368,6 @@ void ParticleBurst::move() {
 }
 
 void ParticleBurst::advance() {
-    if (!watched())
-        return;
     for (Particle* p : particles)
         p->advance();
 }
@@ -351,6 +376,12 @@ void ParticleBurst::shutDown() {
     if (stopped)
         return;
     stopped = true;
+    longestLife =
+        std::max(longestLife, std::max(burst.rangeBase(Burst::LIFETIME), burst.rangeLimit(Burst::LIFETIME)));
+    int32_t agedBy = 0, steps = 1;
+    fadeRule(agedBy, steps);
+    const int32_t first = Effect::owner ? Effect::owner->nextEffectsStep() : SimClock::tickCount();
+    fadeEnd = Entity::fadeEndOf(first, agedBy, steps);
     const Burst::RandomScope own(&drawingRandom());
     burst.stop((int)particles.size(), particles.data(), particleInfos.data());
 }

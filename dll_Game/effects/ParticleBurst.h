@@ -17,9 +17,12 @@ class IShader;
 class Particle;
 class Random;
 
-// A particle emitter drawn as quads, streaks or ribbons. It runs in the
-// tick, but what it does depends on what the camera shows, so it draws from
-// a generator of its own and nothing of the rules reads it.
+// A particle emitter drawn as quads, streaks or ribbons. Its particles are
+// the presentation's (move, advance: only where someone watches); what they
+// do depends on what the camera shows, so they draw from a generator of
+// their own. The rules read only when the burst has ended: a stopped burst
+// ends when every particle it may still have is gone by its values alone
+// (simulate), the same headless or watched.
 class ParticleBurst : public TRecycled<ParticleBurst, Effect> {
 public:
     enum { NAME_SIZE = 256, EVENT_SIZE = 64, MAX_DRAWN = 2000 };
@@ -35,6 +38,8 @@ public:
     ~ParticleBurst() override;
 
     Effect* clone(Entity* entity, const CarriedParams* params) override;
+    void simulate() override;
+    int32_t endTick() const override { return stopped ? fadeEnd : -1; }
     void move() override;
     void advance() override;
     void shutDown() override;
@@ -45,8 +50,12 @@ public:
     // How many of the particles spawned this tick may join live ones
     // within the mesh's budget (never below 0).
     static int room(int live, int verticesEach, int trianglesEach);
-    // The bursts' own generator as the current world left it: its particles'
-    // lives decide when a shot is gone, so a save keeps where it stood.
+    // From its values alone: every particle aged out after spawning ended,
+    // else after a stop within its longest dietime, or without dietimes its
+    // longest lifetime, or without lifetimes at the next step.
+    bool fadeRule(int32_t& agedBy, int32_t& steps) const override;
+    // The bursts' own generator as the current world left it: a save keeps
+    // where it stood, so a loaded watched match draws on from there.
     static Random& lifeRandom();
     int verticesEach() const;
     int trianglesEach() const;
@@ -82,6 +91,11 @@ private:
     // An overflow of the particle mesh is logged once per burst.
     bool overflowLogged = false;
     bool stopped = false;
+    // The tick the burst was made at, and the one a stopped burst ends at.
+    int32_t startTick = 0;
+    int32_t fadeEnd = 0;
+    // The longest lifetime of the burst's values since it started.
+    float longestLife = 0.0f;
     bool reserve(ParticleMesh* mesh, int count, ParticleMesh::Vertex** vertices, unsigned short** indices,
                  int* firstVertex);
     void drawRibbons(Camera* camera, ParticleMesh* mesh, const float* colour);

@@ -188,7 +188,7 @@ void Beam::update() {
         float speed = value(LENGHTEN_SPEED);
         float length = value(LENGTH) - speed * dt;
         fields[LENGTH].real.value = speed == 0.0f || length < 0.0f ? 0.0f : length;
-        if (entity->getEffects().getSize() == 0 && value(LENGTH) == 0.0f)
+        if (entity->effectsEnded() && value(LENGTH) == 0.0f)
             remove();
         break;
     }

@@ -204,7 +204,7 @@ void Projectile::update() {
         return;
     }
     if (state == DEAD) {
-        if (entity->getEffects().getSize() == 0)
+        if (entity->effectsEnded())
             remove();
         return;
     }

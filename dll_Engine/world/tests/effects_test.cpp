@@ -10,11 +10,11 @@ class CountdownEffect : public Effect {
 public:
     CountdownEffect(int moves, int* deleted) : left(moves), deleted(deleted) {}
     ~CountdownEffect() override { ++*deleted; }
-    void move() override {
-        ++moved;
+    void simulate() override {
         if (--left <= 0)
             state = FINISHED;
     }
+    void move() override { ++moved; }
     void advance() override { ++advanced; }
     void shutDown() override { shutDownAsked = true; }
     int left;
@@ -43,7 +43,8 @@ TEST_F(WorldTest, EffectsAreNumberedSteppedAndDeletedWhenFinished) {
     EXPECT_EQ(e->getEffect(1), longOne);
     EXPECT_EQ(e->getEffect(2), nullptr);
     tick();
-    // The short one finished in its move and is gone before the advance.
+    // The short one finished in its rules' step and is gone before the
+    // presentation's.
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(e->getEffects().getSize(), 1);
     EXPECT_EQ(longOne->moved, 1);

@@ -34,7 +34,7 @@ std::string definition(int wrongKey = -1, const char* planet = "no") {
 class Lingering : public Effect {
 public:
     void shutDown() override { left = 3; }
-    void advance() override {
+    void simulate() override {
         if (left > 0 && --left == 0)
             state = FINISHED;
     }
@@ -207,6 +207,7 @@ TEST_F(SolidTest, AnExplodedSolidWaitsForItsEffectsToEnd) {
     EXPECT_FALSE(e->getBody()->getGraphicsObject(0) && e->getBody()->getGraphicsObject(0)->isDrawable());
     int updates = 0;
     while (e->getState() != Entity::DEAD && updates < 10) {
+        e->moveSpecific();
         e->advance();
         s->update();
         ++updates;

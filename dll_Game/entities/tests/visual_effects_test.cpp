@@ -54,9 +54,13 @@ std::unique_ptr<ParticleBurst> running(ParticleBurst& prototype) {
     return std::unique_ptr<ParticleBurst>(static_cast<ParticleBurst*>(prototype.clone(nullptr, nullptr)));
 }
 
+// What the tick shows, then the rules' step, and the clock moves on.
 void tick(ParticleBurst& b) {
     b.advance();
     b.move();
+    b.simulate();
+    if (Framework::framework)
+        ++Framework::framework->tickCount;
 }
 
 TEST(ParticleBurstBudget, NewParticlesFitTheMeshsVerticesAndTriangles) {
@@ -627,8 +631,8 @@ TEST_F(OrganTagsTest, BurstsDrawFromTheirOwnGenerator) {
     EXPECT_EQ(sim.fw().random->getUsage(), rules);
 }
 
-// A particle's life decides when a shot is gone, so a match after another
-// one in the process draws the lives a fresh process would.
+// A watched match after another one in the process draws the particles'
+// lives a fresh process would.
 TEST(ParticleBurstWorlds, EachWorldDrawsTheSameLivesFromTheStart) {
     SimFramework sim;
     auto proto = burstOf(sim, "shape spark\nspawnTime -1\nspawnFreq 20 5\nlifetime 1 0.5\ndietime 2 1\n"
@@ -653,6 +657,56 @@ TEST(ParticleBurstWorlds, EachWorldDrawsTheSameLivesFromTheStart) {
     ASSERT_FALSE(a.empty());
     EXPECT_NE(later, a) << "within one world the generator goes on";
     EXPECT_EQ(b, a) << "a new world starts it again";
+}
+
+// The rules wait for a stopped burst by its values alone: it ends on the
+// same tick whether its particles run (a watched game's presentation pass)
+// or not (headless, where it has none), and only after the last of them.
+TEST_F(OrganTagsTest, AStoppedBurstEndsOnTheSameTickWatchedOrNotAfterItsLastParticle) {
+    auto proto = burstOf(sim, "shape spark\nspawnTime -1\nspawnFreq 20 5\nlifetime 1 0.5\ndietime 0.5 0.5\n"
+                              "srcLocation 2\n");
+    struct Run {
+        int end = -1, lastParticles = -1, fadeEnd = -1;
+        size_t most = 0;
+    };
+    auto play = [&](bool watched) {
+        Run r;
+        Entity* e = spawn("dart", nullptr, nullptr, 1.0f, 0);
+        ParticleBurst* b = static_cast<ParticleBurst*>(proto->clone(e, nullptr));
+        const int number = e->addEffect(b);
+        const int32_t rules = sim.fw().random->getUsage();
+        for (int t = 0; t < 200 && e->getEffect(number); ++t) {
+            sim.fw().tickCount += 1;
+            if (t == 10) {
+                e->shutDownAllEffects();
+                // the owner waits for it, also in a loaded match
+                r.fadeEnd = e->getFadeEnd() - sim.fw().tickCount;
+                EXPECT_EQ(e->getFadeEnd(), b->endTick());
+                EXPECT_FALSE(e->effectsEnded());
+            }
+            e->moveSpecific();
+            if (!e->getEffect(number)) {
+                r.end = t;
+                break;
+            }
+            if (watched)
+                e->present();
+            e->advance();
+            if (!b->particles.empty())
+                r.lastParticles = t;
+            r.most = std::max(r.most, b->particles.size());
+        }
+        EXPECT_EQ(sim.fw().random->getUsage(), rules) << "the particles never draw from the rules' generator";
+        return r;
+    };
+    const Run seen = play(true), headless = play(false);
+    EXPECT_GT(seen.most, 0u);
+    EXPECT_EQ(headless.most, 0u) << "headless, a burst has no particles";
+    ASSERT_GT(seen.end, 10);
+    EXPECT_EQ(headless.end, seen.end);
+    EXPECT_EQ(headless.fadeEnd, seen.fadeEnd);
+    EXPECT_GT(seen.end, seen.lastParticles) << "the last particle went first";
+    EXPECT_GT(seen.lastParticles, 10) << "particles fade after the stop";
 }
 
 TEST_F(OrganTagsTest, ATurretsMeshTurnsWithItsAimAndItsTagsStay) {
