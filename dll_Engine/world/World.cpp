@@ -2,7 +2,6 @@
 #include "world/PrototypeRef.h"
 
 #include "foundation/CheckedNumber.h"
-#include "foundation/LineTokens.h"
 
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
@@ -294,6 +293,25 @@ bool World::takeId(int& id, const char* what) {
     id = freeId++;
     return true;
 }
+
+namespace {
+
+// Takes an entity out of the update map and the order walked from it; the
+// map, the order and the entity's mark are the world's own (private) ones.
+template <class Map, class Order>
+void leaveUpdateMap(Map& updateMap, Order& updateOrder, Entity* e, bool& inWorldMap) {
+    if (!inWorldMap)
+        return;
+    for (auto it = updateMap.begin(); it != updateMap.end(); ++it)
+        if (it->second == e) {
+            updateMap.erase(it);
+            break;
+        }
+    inWorldMap = false;
+    updateOrder.assign(updateMap.begin(), updateMap.end());
+}
+
+} // namespace
 
 void World::place(Entity* e, int slot) {
     if (slot >= int(slots.size())) {
@@ -809,15 +827,7 @@ void World::keepNew(Entity* e) {
         e->countedLive = false;
         --count;
     }
-    if (e->inWorldMap) {
-        for (auto it = updateMap.begin(); it != updateMap.end(); ++it)
-            if (it->second == e) {
-                updateMap.erase(it);
-                break;
-            }
-        e->inWorldMap = false;
-        updateOrder.assign(updateMap.begin(), updateMap.end());
-    }
+    leaveUpdateMap(updateMap, updateOrder, e, e->inWorldMap);
 }
 
 void World::destroyNow(Entity* e) {
@@ -826,15 +836,7 @@ void World::destroyNow(Entity* e) {
     const int32_t slot = e->getHandle().getIndex();
     if (slot < 0 || std::size_t(slot) >= slots.size() || slots[std::size_t(slot)] != e)
         return;
-    if (e->inWorldMap) {
-        for (auto it = updateMap.begin(); it != updateMap.end(); ++it)
-            if (it->second == e) {
-                updateMap.erase(it);
-                break;
-            }
-        e->inWorldMap = false;
-        updateOrder.assign(updateMap.begin(), updateMap.end());
-    }
+    leaveUpdateMap(updateMap, updateOrder, e, e->inWorldMap);
     if (e->countedLive) {
         e->countedLive = false;
         --count;
