@@ -401,9 +401,9 @@ void shipCarryFields(StateFields& v, Ship& s) {
     v.floats("lastSteeringThrust", s.steering.lastThrust, 3);
     v.flag("firedThisTick", s.firedThisTick);
     // the shots flying at it, which its evasion counts
-    v.i32("incomingCount", s.incomingCount);
+    v.i32("incomingCount", s.geneTransfer.incoming);
     groupFields(v, "incomingProjectiles", s.incomingProjectiles, MAX_TICK_LIST);
-    v.f32("invasionResistance", s.invasionResistance);
+    v.f32("invasionResistance", s.invasion.resistance);
 }
 
 // A weapon's timing (its cool-down, burst count and target) and its fields
@@ -463,17 +463,21 @@ void shipModifierFields(StateFields& v, Ship& s) {
 // last hit (a squad under attack fights back), its strength of the tick,
 // the computer player's marks and claims, its safety from each party.
 void shipTimerFields(StateFields& v, Ship& s) {
-    int32_t words[12] = {s.lastDamageTick,   s.readyTick,       s.strengthTick,    s.tacticalFlags,
-                         s.specialClaimSlot, s.lastSpecialSlot, s.lastSpecialTick, s.steering.engineLevel,
-                         s.transferPause,    s.attackBlock,     s.lastGeneCount,   s.steering.pointValid};
+    int32_t words[12] = {s.lastDamageTick,        s.readyTick,
+                         s.strengthTick,          s.tacticalFlags,
+                         s.specialClaim.slot,     s.specialClaim.lastSlot,
+                         s.specialClaim.lastTick, s.steering.engineLevel,
+                         s.geneTransfer.pause,    s.attackBlock,
+                         s.lastGeneCount,         s.steering.pointValid};
     v.ints(
         "damageTick.readyTick.strengthTick.tacticalFlags.claim.special.engine.transfer.attack.genes.steering",
         words, 12);
-    float times[17] = {s.hitPointReserve,    s.threatTimer,       s.stealthTimer,      s.strength,
-                       s.specialClaimTime,   s.releaseTimer,      s.lastEventTime,     s.creation.growthTime,
-                       s.creation.timeLeft,  s.creation.duration, s.creation.limit,    s.recordedMaxHitPoints,
-                       s.steering.point[0],  s.steering.point[1], s.steering.point[2], s.looks.growthScale,
-                       s.looks.appliedGrowth};
+    float times[17] = {s.hitPointReserve,   s.threatTimer,         s.stealthTimer,
+                       s.strength,          s.specialClaim.time,   s.geneTransfer.releaseTimer,
+                       s.lastEventTime,     s.creation.growthTime, s.creation.timeLeft,
+                       s.creation.duration, s.creation.limit,      s.recordedMaxHitPoints,
+                       s.steering.point[0], s.steering.point[1],   s.steering.point[2],
+                       s.looks.growthScale, s.looks.appliedGrowth};
     v.floats("reserve.threat.stealth.strength.claim.release.event.growth.creation.steering.point.scale",
              times, 17);
     v.ints("ignoreDamage", reinterpret_cast<int32_t*>(s.ignoreDamage), Ship::MAX_PARTIES / 32);
@@ -511,16 +515,16 @@ void shipTimerFields(StateFields& v, Ship& s) {
     s.readyTick = words[1];
     s.strengthTick = words[2];
     s.tacticalFlags = words[3];
-    s.specialClaimSlot = words[4];
-    s.lastSpecialSlot = words[5];
-    s.lastSpecialTick = words[6];
+    s.specialClaim.slot = words[4];
+    s.specialClaim.lastSlot = words[5];
+    s.specialClaim.lastTick = words[6];
     s.steering.engineLevel = words[7];
-    s.transferPause = words[8];
+    s.geneTransfer.pause = words[8];
     s.attackBlock = words[9];
     s.lastGeneCount = words[10];
     s.steering.pointValid = words[11] != 0;
     float* out[17] = {&s.hitPointReserve,   &s.threatTimer,         &s.stealthTimer,
-                      &s.strength,          &s.specialClaimTime,    &s.releaseTimer,
+                      &s.strength,          &s.specialClaim.time,   &s.geneTransfer.releaseTimer,
                       &s.lastEventTime,     &s.creation.growthTime, &s.creation.timeLeft,
                       &s.creation.duration, &s.creation.limit,      &s.recordedMaxHitPoints,
                       &s.steering.point[0], &s.steering.point[1],   &s.steering.point[2],

@@ -60,17 +60,17 @@ bool CategoryFilter::test(Entity* e) {
 
 bool InvadableFilter::test(Entity* e) {
     Ship* s = unit(e);
-    return s && s->invadable;
+    return s && s->invasion.invadable;
 }
 
 bool BeingInvadedFilter::test(Entity* e) {
     Ship* s = unit(e);
-    return s && s->beingInvaded;
+    return s && s->invasion.beingInvaded;
 }
 
 bool InvadingFilter::test(Entity* e) {
     Ship* s = unit(e);
-    return s && s->invading;
+    return s && s->invasion.invading;
 }
 
 bool CarvableAsteroidFilter::test(Entity* e) {

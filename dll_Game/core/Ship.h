@@ -226,12 +226,23 @@ public:
     int32_t maintenance = 0;
     int32_t baseValue = 0;
     bool isDead = false;
-    // May be invaded: every category but motherships, set at creation.
-    bool invadable = true;
-    bool beingInvaded = false;
-    bool invading = false;
-    // Only a ship of lower invasion level can be invaded by this one.
-    int32_t invasionLevel = 0;
+    // Invasions, of this ship and by it.
+    struct Invasion {
+        // May be invaded: every category but motherships, set at creation.
+        bool invadable = true;
+        bool beingInvaded = false;
+        bool invading = false;
+        // Only a ship of lower level can be invaded by this one.
+        int32_t level = 0;
+        int32_t counter = 0;
+        int32_t lastTick = 0;
+        bool invaded = false;
+        float strength = 0.0f;
+        float progress = 0.0f;
+        // How well the ship resists an invasion, a percentage.
+        float resistance = 0.0f;
+        Group invaders;
+    } invasion;
     int32_t lifeState = COMPLETE;
     int32_t upgradeFlags = 0;
     float additionalBlood = 0.0f;
@@ -333,13 +344,10 @@ public:
     float hitPointReserve = 0.0f;
     float bloodCapacity = 0.0f;
     float heat = 0.0f;
-    bool docked = false;
     // Set when the ship's "zombi" action starts; a carcass then is not listed.
     bool zombie = false;
     // Near one of its own stations: an attack on it is a base alarm.
     bool inBase = false;
-    int32_t dockedIn = -1;
-    int32_t secondDockId = -1;
     // What the ship offers when it trades: whether it is for sale and the
     // most blood, genes, items and ships it hands over.
     struct Trade {
@@ -432,10 +440,6 @@ public:
     bool madeFromGenes = false;
     // Abilities the player switched off, by ability index.
     bool abilitySwitchedOff[NUM_ABILITIES] = {};
-    int32_t transitCount = 0;
-    int32_t incomingCount = 0;
-    int32_t transferPause = 0;
-    float releaseTimer = 0.0f;
     // Ship behaviour's: the attack-block value and the last stamped event.
     int32_t attackBlock = 0;
     float lastEventTime = 0.0f;
@@ -463,28 +467,38 @@ public:
     bool weaponsHeld = false;
     // -1 none; 0 while an immunity order holds.
     int32_t immunityState = -1;
-    int32_t invasionCounter = 0;
-    int32_t lastInvasionTick = 0;
     float cloneTimer = 0.0f;
     int32_t clonePrice = 0;
     float gestationTime = 0.0f;
     float age = 0.0f;
-    // 5: free in space.
-    int32_t dockState = 5;
     // ---- ships together: docking, requests and transfers ----
-    // Ships attached to this one (docking, launching, harvesting) and the
-    // ships docked inside it.
-    Group attachedShips;
-    Group dockedShips;
-    // The ship this one docked at by its own tags or slot.
-    Handle dockedTo;
-    // Inside a carrier's bay or a jump gate.
-    bool dockedInside = false;
+    struct Docking {
+        bool docked = false;
+        int32_t dockedIn = -1;
+        // 5: free in space.
+        int32_t state = 5;
+        // Ships attached to this one (docking, launching, harvesting) and the
+        // ships docked inside it.
+        Group attachedShips;
+        Group dockedShips;
+        // The ship this one docked at by its own tags or slot.
+        Handle dockedTo;
+        // Inside a carrier's bay or a jump gate.
+        bool inside = false;
+    } docking;
+    // Genes moving between ships: those on their way out of this one, those
+    // on their way in, and the pauses between releases.
+    struct GeneTransfer {
+        int32_t transit = 0;
+        int32_t incoming = 0;
+        int32_t pause = 0;
+        float releaseTimer = 0.0f;
+    } geneTransfer;
     // Stun and invasion disable the ship while above 0.
     int32_t disableCount = 0;
-    Group invaders;
     int32_t previousOwner = -1;
     bool transferAllowed = true;
+    // Blood flows into or out of the ship.
     bool receiving = false;
     bool giving = false;
     // Upgrades waiting to be made; while any wait, Suspend stops no action.
@@ -502,11 +516,14 @@ public:
     int32_t tacticalFlags = 0;
     // Guided shots flying at the ship, each until it ends.
     Group incomingProjectiles;
-    // The special weapon slot that claimed the ship as its target, -1 none.
-    int32_t specialClaimSlot = -1;
-    float specialClaimTime = 0.0f;
-    int32_t lastSpecialSlot = -1;
-    int32_t lastSpecialTick = -1;
+    // The special weapon slot that claimed the ship as its target (-1 none)
+    // since when, and the last slot that fired at it.
+    struct SpecialClaim {
+        int32_t slot = -1;
+        float time = 0.0f;
+        int32_t lastSlot = -1;
+        int32_t lastTick = -1;
+    } specialClaim;
 
     // ---- a ship's life, kept by its behaviour ----
     // An upgrade bought and not finished: its hit-point bonus (the price)
@@ -531,11 +548,6 @@ public:
     bool staysAlive = false;
     bool storage = false;
     bool isConsumed = false;
-    bool invaded = false;
-    float invasionStrength = 0.0f;
-    float invasionProgress = 0.0f;
-    // How well the ship resists an invasion, a percentage.
-    float invasionResistance = 0.0f;
     float healRate = 0.0f;
     float iceHealRadius = 0.0f;
     // Added to every hit, before the armour or after it.

@@ -103,8 +103,8 @@ bool isCarcassBody(Entity* e) {
 
 int Ship::initInstance(const TextBuffer* in) {
     if (!in || in->getNumLines() == 0) {
-        docked = false;
-        dockedIn = -1;
+        docking.docked = false;
+        docking.dockedIn = -1;
         isDead = isCarcassBody(entity);
         additionalBlood = 0.0f;
         wreckageStays = false;
@@ -223,8 +223,8 @@ int Ship::initInstance(const TextBuffer* in) {
             wreckageStays = staysValue;
         else
             stays = staysValue;
-        dockedIn = local ? -1 : carrier;
-        docked = dockedIn != -1;
+        docking.dockedIn = local ? -1 : carrier;
+        docking.docked = docking.dockedIn != -1;
         trade.forSale = sale;
         canCarryGoods = goods;
         additionalBlood = blood;
@@ -276,7 +276,7 @@ void Ship::formInstanceParams(TextBuffer* out) {
     put(out, "isDead %s", yesNo(isDead));
     put(out, isDead ? "wreckageStays %s" : "stays %s", yesNo(isDead ? wreckageStays : stays));
     put(out, "currentHP %d", percent);
-    put(out, "dockedIn %d", docked ? dockedIn : -1);
+    put(out, "dockedIn %d", docking.docked ? docking.dockedIn : -1);
     put(out, "forSale %s", yesNo(trade.forSale));
     put(out, "canCarryGoods %s", yesNo(canCarryGoods));
     put(out, "additionalBlood %.2f", double(additionalBlood));
@@ -546,7 +546,7 @@ void Ship::resetRuntimeState() {
     recordedMaxHitPoints = 1000.0f;
     stealthTimer = STEALTH_DELAY;
     stealthDelay = STEALTH_DELAY;
-    invadable = category != MOTHERSHIP;
+    invasion.invadable = category != MOTHERSHIP;
     partner = Handle();
     threatTimer = -1.0f;
     attackBlock = 0;

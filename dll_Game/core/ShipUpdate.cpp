@@ -469,7 +469,7 @@ bool Ship::canProduce(const char* prototypeName) const {
 // ---- gene transfers ----
 
 bool Ship::advanceGeneTransfers() {
-    if (transferPause > 0)
+    if (geneTransfer.pause > 0)
         return false;
     float tick = tickLength();
     bool changed = false;
@@ -489,9 +489,9 @@ bool Ship::advanceGeneTransfers() {
                 g->state = Gene::STABLE;
                 g->currentLevel = g->level;
                 g->transferTime = 0.0f;
-                --transitCount;
+                --geneTransfer.transit;
                 if (g->transferKind != Gene::TO_GENE_POOL)
-                    --incomingCount;
+                    --geneTransfer.incoming;
             }
             ++i;
             continue;
@@ -511,7 +511,7 @@ bool Ship::advanceGeneTransfers() {
             continue;
         }
         g->transferTime = 0.0f;
-        --transitCount;
+        --geneTransfer.transit;
         Player* owner = ownerOf(entity);
         switch (g->transferKind) {
         case Gene::TO_ENTITY: {
@@ -534,7 +534,7 @@ bool Ship::advanceGeneTransfers() {
             ghost->state = Gene::ARRIVING;
             ghost->transferTime = 0.0f;
             ghost->currentLevel = 0.0f;
-            ++destination->transitCount;
+            ++destination->geneTransfer.transit;
             genes->removeGene(i);
             break;
         }
@@ -576,7 +576,7 @@ void Ship::completeGeneTransfers() {
             if (g->transferKind == Gene::TO_ENTITY) {
                 if (Ship* destination = Ship::of(find(g->otherShip)))
                     if (destination->genes->removeGhostOfGene(g->id))
-                        --destination->incomingCount;
+                        --destination->geneTransfer.incoming;
             } else if (g->transferKind == Gene::TO_GENE_POOL && owner) {
                 owner->genePool->removeGhostOfGene(g->id);
             }
@@ -591,7 +591,7 @@ void Ship::completeGeneTransfers() {
                     original->transferKind = Gene::TO_GENE_POOL;
                     original->transferTime = original->cloningDuration - original->transferTime;
                 }
-            --incomingCount;
+            --geneTransfer.incoming;
             genes->removeGene(i);
         } else {
             ++i;
@@ -630,13 +630,13 @@ void Ship::cancelGeneTransfers() {
 int Ship::releaseNextGene(MCore::MSmartPtr<Gene>& gene) {
     DNA* from = genes->getSize() > 0 ? genes : inventory && inventory->getSize() > 0 ? inventory : nullptr;
     if (!isDead || !from) {
-        releaseTimer = 0.0f;
+        geneTransfer.releaseTimer = 0.0f;
         return 0;
     }
-    releaseTimer += tickLength();
+    geneTransfer.releaseTimer += tickLength();
     gene = from->getGene(0);
-    if (releaseTimer >= 0.1f * gene->cloningDuration) {
-        releaseTimer = 0.0f;
+    if (geneTransfer.releaseTimer >= 0.1f * gene->cloningDuration) {
+        geneTransfer.releaseTimer = 0.0f;
         from->removeGene(0);
         return 2;
     }

@@ -133,7 +133,7 @@ void Projectile::onLaunch() {
     Ship* target = shipOf(find(context.target));
     mayHitGrowing = target && target->lifeState == Ship::GROWING;
     if (entity && entity->getCollisionType() == Entity::MOVING_POINT && target) {
-        ++target->incomingCount;
+        ++target->geneTransfer.incoming;
         target->incomingProjectiles.add(entity->getHandle());
         incoming = true;
     }
@@ -160,7 +160,7 @@ void Projectile::die(int event, Handle at, const float* point) {
         entity->getPosition(hitPoint, 2);
     if (incoming) {
         if (Ship* target = shipOf(find(context.target))) {
-            --target->incomingCount;
+            --target->geneTransfer.incoming;
             target->incomingProjectiles.remove(entity->getHandle(), true);
         }
         incoming = false;

@@ -264,13 +264,13 @@ void RenderShipInspectView(MGraphicElement* element) {
         fraction = 1.0f;
     }
     bar(b.left, b.top, b.width, b.height, fraction, colour);
-    if (s && !s->isDead && s->invasionResistance > 0.0f) {
+    if (s && !s->isDead && s->invasion.resistance > 0.0f) {
         static const float RED[3] = {0.9f, 0, 0};
-        bar(b.left, b.top - 5.8f, b.width, b.height, s->invasionResistance / 100.0f, RED);
+        bar(b.left, b.top - 5.8f, b.width, b.height, s->invasion.resistance / 100.0f, RED);
     }
-    if (s && !s->isDead && s->invasionProgress > 0.0f) {
+    if (s && !s->isDead && s->invasion.progress > 0.0f) {
         static const float YELLOW[3] = {1, 1, 0};
-        bar(b.left, b.top - 2.0f * 5.8f, b.width, b.height, s->invasionProgress, YELLOW);
+        bar(b.left, b.top - 2.0f * 5.8f, b.width, b.height, s->invasion.progress, YELLOW);
     }
     if (element->GetDrawData(4) > 0.0f) {
         // Four corner brackets, each arm 0.4 r long.
@@ -310,7 +310,7 @@ void RenderShipInvadeBar(MGraphicElement* element) {
     Ship* s = shipOf(e);
     ShipScript* script = s ? ShipScript::of(e) : nullptr;
     Ship* partner = script ? shipOf(entityOf(script->invasionPartner())) : nullptr;
-    const float fraction = partner ? partner->invasionProgress : 0.0f;
+    const float fraction = partner ? partner->invasion.progress : 0.0f;
     if (!(fraction > 0.0f))
         return;
     SavedEnables saved;
@@ -408,9 +408,9 @@ void RenderShipIcon(MGraphicElement* element) {
     };
     if (s->lifeState == Ship::BEING_CREATED && s->creation.duration > 0.0f)
         progress((s->creation.duration - s->creation.timeLeft) / s->creation.duration, 0, 0, 1);
-    if (s->beingInvaded)
-        progress(s->invasionProgress, 1, 1, 0);
-    progress(s->invasionResistance / 100.0f, 0.98828125f, 0.39453125f, 0);
+    if (s->invasion.beingInvaded)
+        progress(s->invasion.progress, 1, 1, 0);
+    progress(s->invasion.resistance / 100.0f, 0.98828125f, 0.39453125f, 0);
     // 5. One bar a gene on its way in or out, from the right edge leftwards.
     int right = third.right;
     for (int i = 0; s->genes && i < s->genes->getSize(); ++i) {
@@ -426,7 +426,7 @@ void RenderShipIcon(MGraphicElement* element) {
         right -= 8;
     }
     // 6. Docked ships are greyed.
-    if (s->docked && s->dockState == 1) {
+    if (s->docking.docked && s->docking.state == 1) {
         sink()->color(0.5f, 0.5f, 0.5f, 0.5f * o);
         texturedRect(r, nullptr);
     }

@@ -247,7 +247,7 @@ void MCameraManager::frameFleet(int player, const Quaternion& orientation, float
     const int it = w->openIterator(nullptr);
     while (Entity* e = w->nextEntity(it)) {
         const Ship* s = Ship::of(e);
-        if (!s || e->getPlayer() != player || s->isDead || s->dockedInside)
+        if (!s || e->getPlayer() != player || s->isDead || s->docking.inside)
             continue;
         float p[3];
         e->getPosition(p, 1);

@@ -646,7 +646,7 @@ class PresentFilter : public Filter {
 public:
     bool test(Entity* e) override {
         Ship* s = e ? Ship::of(e) : nullptr;
-        return e && !(s && s->docked);
+        return e && !(s && s->docking.docked);
     }
 };
 
@@ -656,7 +656,7 @@ public:
     explicit WeakerInvasionFilter(int32_t level) : level(level) {}
     bool test(Entity* e) override {
         Ship* s = e ? Ship::of(e) : nullptr;
-        return s && s->invasionLevel < level;
+        return s && s->invasion.level < level;
     }
     int32_t level;
 };
@@ -796,7 +796,7 @@ int FilterInvadeTargets(Group& invaderGroup, Group& targets, int announce) {
         return 0;
     Entity* e = resolve(invader);
     if (Ship* s = e ? Ship::of(e) : nullptr) {
-        WeakerInvasionFilter weaker(s->invasionLevel);
+        WeakerInvasionFilter weaker(s->invasion.level);
         FilterGroupAnnounced(targets, weaker, 1, announce,
                              gGlobalMessages[GM_CANNOT_INVADE_SUPERIOR_INVADER]);
     }

@@ -176,7 +176,7 @@ void MGuiInfoCollector::DrawInvadeHighlights(const Group& fleet) {
         Ship* s = e && e->getSpecific() ? Ship::of(e) : nullptr;
         ShipScript* script = s ? ShipScript::of(e) : nullptr;
         // Invasion runs while either side of one is set.
-        if (script && (s->invading || s->beingInvaded))
+        if (script && (s->invasion.invading || s->invasion.beingInvaded))
             partners.add(script->invasionPartner());
     }
     if (!screen || !templ)
@@ -278,7 +278,7 @@ void MGuiInfoCollector::UpdateFleetBar(const Group& fleet) {
             icon->ClearChilds();
             icon->ClearDrawElements();
         }
-        const bool docked = s->docked;
+        const bool docked = s->docking.docked;
         auto seen = view.visibleObjects.find(h);
         float px = -100.0f, py = -100.0f, radius = MIN_RADIUS;
         if (seen != view.visibleObjects.end()) {

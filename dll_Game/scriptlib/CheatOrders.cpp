@@ -78,8 +78,8 @@ void damage(const Handle& unit, float amount) {
 void invade(const Handle& unit, const char* percentWord) {
     if (Ship* s = shipOf(unit)) {
         const float percent = percentWord ? float(std::atof(percentWord)) : 0.0f;
-        s->invasionProgress += !percentWord ? 0.003f : percent > 100.0f ? 1.0f : percent / 100.0f;
-        s->invaded = true;
+        s->invasion.progress += !percentWord ? 0.003f : percent > 100.0f ? 1.0f : percent / 100.0f;
+        s->invasion.invaded = true;
     }
 }
 

@@ -116,7 +116,7 @@ void giveGenesToShip(Action* a, void*, void* params) {
                 g->transferKind = Gene::TO_GENE_POOL;
                 g->state = Gene::ARRIVING;
                 g->currentLevel = 0.0f;
-                ++s->transitCount;
+                ++s->geneTransfer.transit;
             }
             append(s->genes, g);
         }
@@ -139,7 +139,7 @@ void removeGenesOfShip(Action* a, void*, void* params) {
             } else {
                 gene->transferKind = Gene::TO_SELL_BASKET;
                 gene->state = Gene::LEAVING;
-                ++s->transitCount;
+                ++s->geneTransfer.transit;
                 ++i;
             }
         }

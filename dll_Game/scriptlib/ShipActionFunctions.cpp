@@ -199,7 +199,8 @@ void avoidance(Action* a, void*, void* params) {
 }
 
 void invadability(Action* a, void*, void* params) {
-    onShips(a, INVADABILITY, params, [](Entity&, Ship& s, const Args& args) { s.invadable = args.flag(1); });
+    onShips(a, INVADABILITY, params,
+            [](Entity&, Ship& s, const Args& args) { s.invasion.invadable = args.flag(1); });
 }
 
 void harvestInCycles(Action* a, void*, void* params) {

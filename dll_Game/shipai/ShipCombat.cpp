@@ -73,7 +73,7 @@ void ShipScript::scanNearby(float radius, const float* point) {
     match->forShipsInRadius(point, radius + entity->getAvoidanceRadius(), [&](Entity* e) {
         Ship* s = Ship::of(e);
         if (s && e != entity && e->getPlayer() != own && match->attitude(own, e) == Player::HOSTILE &&
-            !s->isDead && !s->beingInvaded && !s->isSafeFrom(own) &&
+            !s->isDead && !s->invasion.beingInvaded && !s->isSafeFrom(own) &&
             !(ship && ship->isSafeFrom(e->getPlayer())) && s->lifeState != Ship::BEING_CREATED &&
             s->lifeState != Ship::GROWING && !(e->getHandle() == combat.guard.target))
             combat.nearby.add(e->getHandle());
@@ -242,7 +242,7 @@ void ShipScript::guardPointAction(int id) {
         if (leaveCarrierFirst(GUARD_POINT, false))
             return;
         a.starting = false;
-        ship->dockState = 5;
+        ship->docking.state = 5;
         const int code = orders.current ? orders.current->code : -1;
         if (code == -1 || code == STOP_ORDER) {
             flight.halted = false;

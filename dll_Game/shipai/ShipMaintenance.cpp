@@ -41,10 +41,10 @@ void ShipScript::maintenance(int id) {
     const float dt = tickLength();
     if ((s->productCount > 0 || !production.queue.empty()) && s->technology != Ship::STONE)
         advanceProductionLine();
-    if (!s->invaded && s->invasionProgress > 0.0f) {
-        s->invasionProgress -= 0.02f * dt;
-        if (s->invasionProgress < 0.0f)
-            s->invasionProgress = 0.0f;
+    if (!s->invasion.invaded && s->invasion.progress > 0.0f) {
+        s->invasion.progress -= 0.02f * dt;
+        if (s->invasion.progress < 0.0f)
+            s->invasion.progress = 0.0f;
     }
     if (s->cloning && s->disableCount == 0) {
         Ship* clone = Ship::of(resolve(production.clone));
@@ -60,9 +60,9 @@ void ShipScript::maintenance(int id) {
             if (s->cloneTimer <= 0.0f) {
                 Handle carrier = entity->getHandle();
                 int tag = production.cloneTag;
-                if (s->dockedInside) {
+                if (s->docking.inside) {
                     World* w = World::current();
-                    Entity* in = w && s->dockedIn >= 0 ? w->getEntity(s->dockedIn) : nullptr;
+                    Entity* in = w && s->docking.dockedIn >= 0 ? w->getEntity(s->docking.dockedIn) : nullptr;
                     carrier = in ? in->getHandle() : Handle::dummy();
                     tag = dock.slot.index;
                     // Shown once per ship, then logged: the match goes on.
@@ -78,7 +78,7 @@ void ShipScript::maintenance(int id) {
             }
         }
     }
-    if (!s->partner.isDummy() && s->transitCount == 0) {
+    if (!s->partner.isDummy() && s->geneTransfer.transit == 0) {
         s->partner = Handle::dummy();
         s->morphEnabled = true;
         s->mayClone = true;
@@ -101,11 +101,11 @@ void ShipScript::maintenance(int id) {
     validateTarget();
     entity->getPosition(flight.ownPosition, 1);
     entity->getVelocity(flight.ownVelocity, 1);
-    if (s->dockState == 5 && s->dockedIn >= 0) {
+    if (s->docking.state == 5 && s->docking.dockedIn >= 0) {
         World* w = World::current();
-        if (Entity* in = w ? w->getEntity(s->dockedIn) : nullptr)
+        if (Entity* in = w ? w->getEntity(s->docking.dockedIn) : nullptr)
             request(entity->getHandle(), in->getHandle(), REQUEST_UNDOCKED);
-        s->dockedIn = -1;
+        s->docking.dockedIn = -1;
     }
 }
 

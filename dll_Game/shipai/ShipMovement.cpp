@@ -43,7 +43,7 @@ void ShipScript::moving(int id) {
                 flight.formation.point[i] = flight.formation.anchor[i] = flight.destination[i];
         }
         if (ship)
-            ship->dockState = 5;
+            ship->docking.state = 5;
         switchOn(MOVE_TO, false);
         switchOn(FIRE_SECONDARY, false);
         if (id != MOVING)
@@ -99,7 +99,7 @@ void ShipScript::moveToEntity(int id) {
         flight.farDistance = orders.current->farRange;
         switchOn(CHASE, false);
         if (ship)
-            ship->dockState = 5;
+            ship->docking.state = 5;
         return;
     }
     if (!hasValidTarget() || !t) {
@@ -134,7 +134,7 @@ void ShipScript::following(int id) {
         flight.dockSteerFlag = true;
         switchOn(CHASE, false);
         if (ship)
-            ship->dockState = 5;
+            ship->docking.state = 5;
         return;
     }
     if (!hasValidTarget())

@@ -412,7 +412,7 @@ void ShipScript::receiveOrderMode0(int code, const Message& m) {
     case REVOKE_IMMUNITY_ORDER:
         --ship->invulnerabilityCount;
         ship->immunityState = -1;
-        ship->invadable = ship->category != Ship::MOTHERSHIP;
+        ship->invasion.invadable = ship->category != Ship::MOTHERSHIP;
         done(SUCCESS);
         break;
     default:
@@ -777,7 +777,7 @@ void ShipScript::executeOrder(int mode) {
     case INVADE_ORDER: {
         setTarget(arg);
         Ship* t = Ship::of(resolve(arg));
-        if (combat.target.state == -1 || !t || !t->invadable) {
+        if (combat.target.state == -1 || !t || !t->invasion.invadable) {
             endOrder(SUCCESS);
             break;
         }
@@ -835,16 +835,16 @@ void ShipScript::executeOrder(int mode) {
         if (combat.target.state != -1) {
             if (e.intArg(2) >= 0) {
                 // The tag comes from outside: one the carrier lacks binds nothing.
-                ship->dockedIn = arg.getId();
+                ship->docking.dockedIn = arg.getId();
                 releaseSlot(dock.carrierSlot);
                 bindSlot(dock.carrierSlot, e.intArg(2), arg, false);
             }
             dock.launchFlag = true;
             switchOn(LAUNCH, false);
         } else {
-            ship->docked = false;
-            ship->dockedIn = -1;
-            ship->dockState = 5;
+            ship->docking.docked = false;
+            ship->docking.dockedIn = -1;
+            ship->docking.state = 5;
             switchOn(HALTING, false);
         }
         break;
@@ -1066,7 +1066,7 @@ void ShipScript::playDead() {
             --actions[id].suspendCount;
     switchOn(LIFE_SUPPORT, true);
     switchOn(PLAY_DEAD, false);
-    ship->invadable = false;
+    ship->invasion.invadable = false;
     ship->playingDead = true;
     ++ship->invulnerabilityCount;
 }
@@ -1076,8 +1076,8 @@ void ShipScript::playDead() {
 void ShipScript::suspendSubsystems(int bits) {
     if (!ship)
         return;
-    if (ship->invading)
-        ship->lastInvasionTick = SimClock::tickCount();
+    if (ship->invasion.invading)
+        ship->invasion.lastTick = SimClock::tickCount();
     int categories = 0;
     if (bits & SWAT)
         categories |= CAT_COMBAT;
@@ -1192,15 +1192,15 @@ void ShipScript::setImmunity(bool on) {
     if (!on) {
         --ship->invulnerabilityCount;
         ship->immunityState = -1;
-        ship->invadable = ship->category != Ship::MOTHERSHIP;
+        ship->invasion.invadable = ship->category != Ship::MOTHERSHIP;
         return;
     }
     ++ship->invulnerabilityCount;
     ship->immunityState = 0;
-    ship->invasionCounter = 0;
+    ship->invasion.counter = 0;
     if (!life.invasionPartner.isDummy()) {
-        ship->beingInvaded = false;
-        ship->invadable = false;
+        ship->invasion.beingInvaded = false;
+        ship->invasion.invadable = false;
         life.invasionPartner.setDummy();
     }
     activateSubsystems();

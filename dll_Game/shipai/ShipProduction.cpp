@@ -223,8 +223,8 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
             const Quaternion identity;
             held->setLocalOrientation(&identity);
         }
-        u->docked = true;
-        u->dockedIn = entity->getHandle().getId();
+        u->docking.docked = true;
+        u->docking.dockedIn = entity->getHandle().getId();
         if (Messenger* ms = messenger())
             ms->send(unit->getHandle(), entity->getHandle(), MSG_DOCKED, 1, nullptr, -1);
         u->parent = entity->getHandle();
@@ -304,8 +304,8 @@ void ShipScript::updateOrderPanels() {
                 }
                 break;
             case T_CLONE:
-                button.enabled = s->transitCount == 0 && s->incomingCount == 0 && !s->cloning &&
-                                 s->lifeState == Ship::COMPLETE;
+                button.enabled = s->geneTransfer.transit == 0 && s->geneTransfer.incoming == 0 &&
+                                 !s->cloning && s->lifeState == Ship::COMPLETE;
                 s->mayClone = button.enabled;
                 button.checked = s->cloning;
                 break;

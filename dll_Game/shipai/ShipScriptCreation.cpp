@@ -78,8 +78,8 @@ void ShipScript::completeCreation() {
     switchOn(MAINTENANCE, true);
     switchOn(LIFE_SUPPORT, true);
     activateSubsystems();
-    s->dockState = 5;
-    s->docked = false;
+    s->docking.state = 5;
+    s->docking.docked = false;
     countMade(entity, *s);
 }
 
@@ -238,7 +238,7 @@ void ShipScript::produceShipFromTarget(int id) {
         endOrder(SUCCESS);
         return;
     }
-    s.dockState = 7;
+    s.docking.state = 7;
     Entity* source = unit ? resolve(unit->partner) : nullptr;
     Entity* larger = source && source->getRadius() > t->getRadius() ? source : t;
     flight.nearDistance = flight.farDistance = clearance(entity, larger);

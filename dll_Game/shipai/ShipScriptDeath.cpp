@@ -90,16 +90,16 @@ void ShipScript::releaseDocking() {
         dock.phase = 0;
         request(self, dock.slot.partner, MSG_LOCATION_REACHED);
     }
-    if (s.dockedIn >= 0) {
+    if (s.docking.dockedIn >= 0) {
         World* w = World::current();
-        if (Entity* carrier = w ? w->getEntity(s.dockedIn) : nullptr)
+        if (Entity* carrier = w ? w->getEntity(s.docking.dockedIn) : nullptr)
             request(self, carrier->getHandle(), REQUEST_UNDOCKED);
-        s.dockedIn = -1;
+        s.docking.dockedIn = -1;
     }
     releaseSlot(dock.slot);
     releaseSlot(dock.carrierSlot);
-    s.dockState = 3;
-    s.docked = false;
+    s.docking.state = 3;
+    s.docking.docked = false;
 }
 
 void ShipScript::dead(int id) {
@@ -126,7 +126,7 @@ void ShipScript::dead(int id) {
     combat.target.typeBits = -1;
     s.openSpace = true;
     s.isConsumed = life.consumerCount >= 1;
-    if (s.dockedIn >= 0)
+    if (s.docking.dockedIn >= 0)
         releaseDocking();
     if (!life.consumerHandle.isDummy() && !resolve(life.consumerHandle)) {
         life.consumerHandle = Handle::dummy();

@@ -394,7 +394,7 @@ void ShipScript::leaveSlot(int side) {
             clone->setDrawable(true);
             clone->setCollidable(true);
         }
-        ship->docked = false;
+        ship->docking.docked = false;
         float own[3] = {};
         entity->getVelocity(own, TickPhysicsObject::NEXT);
         if (body && partner && length3(v) > length3(own)) {
@@ -432,7 +432,7 @@ bool ShipScript::leaveCarrierFirst(int actionId, bool flag) {
         return false;
     if (dock.holdForDocking)
         return true;
-    const int state = ship->dockState;
+    const int state = ship->docking.state;
     if (state == 0 || state == 1 || state == 2 || actions[LAUNCHING].active) {
         orders.pendingAction = actionId;
         dock.launchFlag = flag;
@@ -447,7 +447,7 @@ bool ShipScript::leaveCarrierFirst(int actionId, bool flag) {
         return true;
     }
     if (state == 3)
-        ship->dockState = 5;
+        ship->docking.state = 5;
     return false;
 }
 
@@ -491,7 +491,7 @@ bool ShipScript::findStoreTarget() {
         if (s->category == Ship::MOTHERSHIP)
             lastMother = h;
         if (s->category != Ship::LABORATORY || !(s->upgradeFlags & Ship::UPGRADE_LAB_HARVEST) ||
-            s->dockState != 5)
+            s->docking.state != 5)
             continue;
         float at[3] = {};
         e->getPosition(at, TickPhysicsObject::NEXT);
@@ -546,7 +546,7 @@ void ShipScript::docking(int id) {
         dock.alignMode = false;
         dock.phase = 0;
         if (ship)
-            ship->dockState = 5;
+            ship->docking.state = 5;
         flight.nearDistance = orders.current->nearRange;
         flight.farDistance = orders.current->farRange;
         dock.specialRequest = SpecialRequestBlock();
@@ -597,10 +597,10 @@ void ShipScript::docking(int id) {
         }
         if (dock.slot.bound()) {
             dock.phase = 4;
-            ship->dockState = 4;
+            ship->docking.state = 4;
             // From here on the ship flies into its partner: the avoidance
             // leaves the partner out.
-            ship->dockedIn = partner->getHandle().getId();
+            ship->docking.dockedIn = partner->getHandle().getId();
             break;
         }
         if (dock.tagA && dock.tagB) {
@@ -651,7 +651,7 @@ void ShipScript::docking(int id) {
         if (!flight.inRange)
             break;
         setSlotOccupant(dock.slot, entity->getHandle());
-        ship->dockState = 0;
+        ship->docking.state = 0;
         dock.alignMode = !slotLinked(dock.slot) && haveTag && dock.tagA && dock.tagB;
         float f[3] = {};
         forwardOf(slotTurn, f);
@@ -674,12 +674,12 @@ void ShipScript::docking(int id) {
             for (int i = 0; i < 3; ++i)
                 dock.alignOffset[i] = local[i];
         }
-        ship->dockedTo = combat.target.handle;
+        ship->docking.dockedTo = combat.target.handle;
         dock.carrierSlot = dock.slot;
         float own[3] = {};
         entity->getPosition(own, TickPhysicsObject::NEXT);
         if (ps && !ps->isDead && gap3(own, partnerAt) < 2.0f * (entity->getRadius() + partner->getRadius()))
-            addOnce(ps->dockedShips, entity->getHandle());
+            addOnce(ps->docking.dockedShips, entity->getHandle());
         flight.nearDistance = flight.farDistance = 0.0f;
         // The slot lies on or in the partner: the final approach flies
         // straight in.
@@ -747,8 +747,8 @@ void ShipScript::docking(int id) {
         const MVector3 aim(own[0] + partnerAt[0] - b[0], own[1], own[2] + partnerAt[2] - b[2]);
         model->setTargetPoint(&aim);
         if (model->getHeadingErrorDegrees() < 2.0f) {
-            ship->dockState = 1;
-            ship->dockedTo = combat.target.handle;
+            ship->docking.state = 1;
+            ship->docking.dockedTo = combat.target.handle;
             releaseSlot(dock.carrierSlot);
         }
         break;
@@ -796,7 +796,7 @@ void ShipScript::dockAtSlot() {
         flight.dockSteerFlag = true;
         return;
     }
-    ship->dockedTo = combat.target.handle;
+    ship->docking.dockedTo = combat.target.handle;
     Entity* partner = resolve(combat.target.handle);
     float own[3] = {};
     entity->getPosition(own, TickPhysicsObject::NEXT);
@@ -814,10 +814,10 @@ void ShipScript::dockAtSlot() {
         }
         if (!done)
             return;
-        ship->docked = false;
+        ship->docking.docked = false;
         dock.carrierSlot = dock.slot;
         sendSlotNotice(false);
-        ship->dockState = 1;
+        ship->docking.state = 1;
         float at[3] = {};
         if (dock.alignMode && tagPose(slotTag(dock.slot), at, nullptr)) {
             for (int i = 0; i < 3; ++i)
@@ -832,11 +832,11 @@ void ShipScript::dockAtSlot() {
         return;
     }
     // An attachment point: the ship rides on the partner, hidden.
-    ship->docked = true;
+    ship->docking.docked = true;
     sendSlotNotice(false);
     AIRequest request(entity->getHandle(), MSG_DOCKED);
     sendRequestTo(request, combat.target.handle);
-    ship->dockState = 1;
+    ship->docking.state = 1;
     Tag* tag = slotTag(dock.slot);
     ship->setFlightModel(1);
     flightModel = nullptr;

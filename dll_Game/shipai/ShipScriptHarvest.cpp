@@ -160,7 +160,7 @@ void ShipScript::store(int id) {
     Entity* store = hasValidTarget() ? resolve(combat.target.handle) : nullptr;
     if (store && store->getPlayer() == entity->getPlayer() && !dock.transferDone) {
         // Docked at the store: the transfer asks for its permission.
-        if (s.dockState == 1)
+        if (s.docking.state == 1)
             combat.target.state = 4;
         return;
     }

@@ -74,7 +74,7 @@ void ShipScript::heal(int id) {
         life.healEffect = false;
     }
     // The worker heals with the blood it carries.
-    if (!(s.additionalBlood > 0.0f) || s.docked) {
+    if (!(s.additionalBlood > 0.0f) || s.docking.docked) {
         stop();
         return;
     }
@@ -197,7 +197,7 @@ void ShipScript::playDeadAction(int id) {
         restored = false;
         start();
         s.immunityState = -1;
-        s.invadable = s.category != Ship::MOTHERSHIP;
+        s.invasion.invadable = s.category != Ship::MOTHERSHIP;
         s.playingDead = false;
         --s.invulnerabilityCount;
         reportOrderDone(SUCCESS, BECOME_ALIVE_ORDER, waiter, sender);
@@ -214,7 +214,7 @@ void ShipScript::invade(int id) {
         if (!dock.invadeTarget.isDummy())
             request(self, dock.invadeTarget, REQUEST_INVASION_ABORTED);
         dock.invadeTarget = Handle::dummy();
-        s.invading = false;
+        s.invasion.invading = false;
         s.readyTick = SimClock::tickCount();
         dock.invadeRequested = life.invadeStarted = life.invadeSoundOn = false;
         return;
@@ -224,7 +224,7 @@ void ShipScript::invade(int id) {
             return;
         a.starting = false;
         dock.invadeRequested = life.invadeStarted = false;
-        s.invading = false;
+        s.invasion.invading = false;
         if (s.getTimeUntilReady() > 0.0f) {
             endOrder(INTERRUPTED);
             return;
@@ -245,11 +245,11 @@ void ShipScript::invade(int id) {
         endOrder(SUCCESS);
         return;
     }
-    if (!t || s.invasionStrength <= 1e-6f || s.invasionStrength <= t->invasionStrength) {
+    if (!t || s.invasion.strength <= 1e-6f || s.invasion.strength <= t->invasion.strength) {
         endOrder(SUCCESS);
         return;
     }
-    const bool dockedInTarget = s.dockState == 1 && s.dockedIn == te->getHandle().getId();
+    const bool dockedInTarget = s.docking.state == 1 && s.docking.dockedIn == te->getHandle().getId();
     if (!dockedInTarget) {
         float va[3], vb[3];
         entity->getVelocity(va, 1);
@@ -277,19 +277,19 @@ void ShipScript::invade(int id) {
         if (life.invadeTimer < float(INVASION_LOOP_SECONDS))
             return;
         life.invadeStarted = true;
-        s.invading = true;
+        s.invasion.invading = true;
         raise(EVENT_INVASION_STARTED, {self, dock.invadeTarget});
         raise(EVENT_HOSTILE_ACT, {self, dock.invadeTarget});
         if (victim)
             victim->increaseTension(invader, 2.0f * Player::tensionLimit + 1.0f);
     }
-    t->invasionProgress += (s.invasionStrength - t->invasionStrength) /
-                           std::sqrt(t->maxHitPoints > 0.0f ? t->maxHitPoints : 1.0f) * tickLength();
+    t->invasion.progress += (s.invasion.strength - t->invasion.strength) /
+                            std::sqrt(t->maxHitPoints > 0.0f ? t->maxHitPoints : 1.0f) * tickLength();
     if (victim)
         victim->increaseTension(invader, 3.0f * Player::tensionCooling);
-    if (t->invasionProgress < 1.0f)
+    if (t->invasion.progress < 1.0f)
         return;
-    t->invasionProgress = 1.0f;
+    t->invasion.progress = 1.0f;
     const int former = te->getPlayer();
     const bool station = t->category == Ship::STATION;
     if (AIScript* ts = te->getAIScript()) {
@@ -301,6 +301,6 @@ void ShipScript::invade(int id) {
     tell(former, station ? GM_STATION_LOST_TO_INVASION : GM_SHIP_LOST_TO_INVASION, t->displayName);
     dock.invadeTarget = Handle::dummy();
     life.invadeStarted = dock.invadeRequested = false;
-    s.invading = false;
+    s.invasion.invading = false;
     endOrder(SUCCESS);
 }

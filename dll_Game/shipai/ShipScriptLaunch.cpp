@@ -71,15 +71,15 @@ void ShipScript::launch(int id) {
         switchOn(LAUNCHING, true);
         return;
     }
-    if (ship && ship->dockState == 3) {
-        ship->dockState = 5;
+    if (ship && ship->docking.state == 3) {
+        ship->docking.state = 5;
         dock.noExitFlight = false;
         endOrder(SUCCESS);
     }
 }
 
 void ShipScript::giveUpLaunch(Entity* carrier) {
-    ship->dockState = 3;
+    ship->docking.state = 3;
     if (carrier)
         sendSlotNotice(false);
     releaseSlot(dock.slot);
@@ -100,12 +100,12 @@ void ShipScript::launching(int id) {
         entity->setDrawable(true);
         sendSlotNotice(false);
         if (ship) {
-            ship->dockState = 3;
-            ship->dockedInside = false;
-            if (ship->dockedIn >= 0) {
+            ship->docking.state = 3;
+            ship->docking.inside = false;
+            if (ship->docking.dockedIn >= 0) {
                 AIRequest request(self, MSG_UNDOCKED);
-                sendRequestTo(request, Handle(-1, ship->dockedIn));
-                ship->dockedIn = -1;
+                sendRequestTo(request, Handle(-1, ship->docking.dockedIn));
+                ship->docking.dockedIn = -1;
             }
         }
         releaseSlot(dock.slot);
@@ -126,17 +126,17 @@ void ShipScript::launching(int id) {
         dock.slot = dock.carrierSlot;
         setPendingRequest(MSG_REQUEST_LAUNCHING_PERMISSION, dock.slot.partner);
         dock.launchPhase = 2;
-        ship->dockState = 2;
+        ship->docking.state = 2;
         flight.dockSteerFlag = true;
         flight.steerStopped = false;
         flight.nearDistance = flight.farDistance = 0.0f;
-        if (ship->docked || ship->dockedInside)
+        if (ship->docking.docked || ship->docking.inside)
             entity->setDrawable(true);
     }
     flight.steerStopped = false;
     Entity* carrier = resolve(dock.slot.index >= 0 ? dock.slot.partner : combat.target.handle);
     if (Ship* cs = Ship::of(carrier); cs && dock.launchPhase != 1)
-        addOnce(cs->attachedShips, self);
+        addOnce(cs->docking.attachedShips, self);
     if (!flight.steeringDisabled)
         flight.nearDistance = flight.farDistance = 0.0f;
     if ((!carrier || dock.slot.index < 0) && dock.launchPhase != 1) {
@@ -228,7 +228,7 @@ void ShipScript::launching(int id) {
         releaseSlot(dock.carrierSlot);
         flight.dockSteerFlag = true;
         dock.launchPhase = 1;
-        ship->dockState = 6;
+        ship->docking.state = 6;
         return;
     }
     // Out into space, on its own again.
@@ -236,7 +236,7 @@ void ShipScript::launching(int id) {
         ship->setFlightModel(0);
         flightModel = entity->getPhysicsScript();
     }
-    ship->docked = false;
+    ship->docking.docked = false;
     flight.steerStopped = true;
     if (!dock.noExitFlight) {
         const float still[3] = {0.0f, 0.0f, 0.0f};
@@ -245,8 +245,8 @@ void ShipScript::launching(int id) {
         if (!(flight.targetDistance < 2.0f || flight.inRange))
             return;
     }
-    ship->dockState = 3;
-    ship->dockedInside = false;
+    ship->docking.state = 3;
+    ship->docking.inside = false;
     dock.launchTagOffset = false;
     dock.noExitFlight = false;
     switchOff(LAUNCHING, true);
@@ -427,8 +427,8 @@ void ShipScript::dockedInsideJumpGate(int id) {
     }
     flight.steerStopped = false;
     flight.dockSteerFlag = false;
-    ship->dockState = 1;
-    ship->dockedInside = true;
+    ship->docking.state = 1;
+    ship->docking.inside = true;
     entity->setDrawable(false);
     entity->setCollidable(false);
     if (!gate->isEjectGate() && gate->removePassedShips)
@@ -488,8 +488,8 @@ void ShipScript::jumpFromGate(int id) {
         placeAt(entity, gateAt, orientationOf(gateEntity));
     }
     if (ship) {
-        ship->dockState = 5;
-        ship->dockedInside = false;
+        ship->docking.state = 5;
+        ship->docking.inside = false;
     }
     if (!dock.jumpEffectStarted) {
         const float* exit = gate->getExitPoint();
@@ -531,10 +531,10 @@ void ShipScript::flightControl(int id) {
     }
     if (!ship)
         return;
-    Group& attached = ship->attachedShips;
+    Group& attached = ship->docking.attachedShips;
     for (int i = 0; i < attached.getSize();) {
         Ship* s = Ship::of(attached.getEntity(i));
-        const int state = s ? s->dockState : -1;
+        const int state = s ? s->docking.state : -1;
         if (state == 1 || state == 3 || state == 5 || state == 6 || state == 7) {
             ++i;
             continue;

@@ -196,7 +196,7 @@ void ShipScript::deathSequence() {
     }
     s.rememberedEnemy = Handle::dummy();
     const bool blownApart = s.hitPoints <= 0.9f * d || !s.hasDna;
-    const bool pushedOff = (actions[HARVEST].active || actions[CONSUME].active) && !s.dockedInside;
+    const bool pushedOff = (actions[HARVEST].active || actions[CONSUME].active) && !s.docking.inside;
     s.isDead = true;
     finishOrder(INTERRUPTED, true);
     finishOrder(INTERRUPTED, true);
@@ -216,7 +216,7 @@ void ShipScript::deathSequence() {
     stopActions(1);
     s.openSpace = false;
     tell(entity->getPlayer(), GM_SHIP_DESTROYED, s.displayName);
-    if (s.transitCount > 0)
+    if (s.geneTransfer.transit > 0)
         undoGeneTransfers();
     if (s.cloning)
         endCloning(false);
@@ -231,22 +231,22 @@ void ShipScript::deathSequence() {
     s.producing = false;
     s.morphEnabled = false;
     s.mayClone = false;
-    s.invadable = false;
+    s.invasion.invadable = false;
     if (dock.harvesterCount > 0) {
         request(entity->getHandle(), dock.harvester, REQUEST_PISS_OFF);
         dock.harvester = Handle::dummy();
         dock.harvesterCount = 0;
     }
     if (!dock.invadeTarget.isDummy()) {
-        s.invading = false;
+        s.invasion.invading = false;
         request(entity->getHandle(), dock.invadeTarget, REQUEST_INVASION_ABORTED);
         dock.invadeTarget = Handle::dummy();
     }
     // The ships docked in it go with a ship blown apart, or leave a carcass.
     Messenger* ms = messenger();
-    s.dockedShips.validate();
-    for (int i = 0; i < s.dockedShips.getSize(); ++i) {
-        Entity* e = s.dockedShips.getEntity(i);
+    s.docking.dockedShips.validate();
+    for (int i = 0; i < s.docking.dockedShips.getSize(); ++i) {
+        Entity* e = s.docking.dockedShips.getEntity(i);
         if (!e)
             continue;
         if (blownApart)
@@ -301,13 +301,13 @@ void ShipScript::undoGeneTransfers() {
             g->state = GeneRecord::STABLE;
             if (g->transferKind == GeneRecord::TO_ENTITY) {
                 if (Ship* to = Ship::of(resolve(g->otherShip))) {
-                    --to->incomingCount;
+                    --to->geneTransfer.incoming;
                     to->genes->removeGhostOfGene(g->id);
-                    --s.transitCount;
+                    --s.geneTransfer.transit;
                 }
             } else if (g->transferKind == GeneRecord::TO_GENE_POOL && owner) {
                 owner->genePool->removeGhostOfGene(g->id);
-                --s.transitCount;
+                --s.geneTransfer.transit;
             }
         } else if (g->state == GeneRecord::ARRIVING) {
             g->currentLevel = g->level;
@@ -324,6 +324,6 @@ void ShipScript::undoGeneTransfers() {
         }
         ++i;
     }
-    if (s.transitCount < 0)
-        s.transitCount = 0;
+    if (s.geneTransfer.transit < 0)
+        s.geneTransfer.transit = 0;
 }

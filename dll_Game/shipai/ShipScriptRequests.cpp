@@ -161,7 +161,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
     const bool labAny = cat == Ship::LABORATORY && s->upgradeFlags > 0;
     auto leaveTargetsAttached = [&]() {
         if (Ship* t = Ship::of(resolve(combat.target.handle)))
-            t->attachedShips.remove(entity->getHandle(), true);
+            t->docking.attachedShips.remove(entity->getHandle(), true);
     };
     switch (request->code) {
     case MSG_REQUEST_HARVESTING_PERMISSION:
@@ -187,7 +187,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
                                                : -1;
             r.result2 = 0;
             if (cat == Ship::MOTHERSHIP || labHarvest)
-                addOnce(s->attachedShips, asker);
+                addOnce(s->docking.attachedShips, asker);
         }
         if (r.status == MSG_HARVESTING_PERMISSION_GRANTED) {
             dock.harvester = asker;
@@ -206,42 +206,42 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
             r.status = MSG_DOCKING_PERMISSION_GRANTED;
             r.result1 = findFreeSlot(DockingTag::DOCKING);
             r.result2 = 0;
-            addOnce(s->attachedShips, asker);
+            addOnce(s->docking.attachedShips, asker);
         }
         return true;
     case MSG_REQUEST_LAUNCHING_PERMISSION: {
         Ship* a = Ship::of(resolve(asker));
         if (s->disableCount > 0) {
-            if (a && a->dockedInside && (cat == Ship::MOTHERSHIP || labAny)) {
+            if (a && a->docking.inside && (cat == Ship::MOTHERSHIP || labAny)) {
                 r.status = MSG_HOLD_ON;
             } else {
                 r.status = MSG_LAUNCHING_PERMISSION_GRANTED;
-                addOnce(s->attachedShips, asker);
+                addOnce(s->docking.attachedShips, asker);
             }
         } else {
             r.status = MSG_LAUNCHING_PERMISSION_GRANTED;
             if (!dead && (cat == Ship::MOTHERSHIP || cat == Ship::STATION || labAny))
-                addOnce(s->attachedShips, asker);
+                addOnce(s->docking.attachedShips, asker);
         }
         return true;
     }
     case MSG_DOCKED:
         if (cat == Ship::STATION || cat == Ship::MOTHERSHIP || cat == Ship::LABORATORY) {
-            addOnce(s->dockedShips, asker);
-            s->attachedShips.remove(asker, true);
+            addOnce(s->docking.dockedShips, asker);
+            s->docking.attachedShips.remove(asker, true);
             const Handle self = entity->getHandle();
             raise(EVENT_SHIP_DOCKED, {self.getIndex(), self.getId(), asker.getIndex(), asker.getId()});
         }
         return true;
     case MSG_UNDOCKED:
-        s->dockedShips.remove(asker, true);
-        s->attachedShips.remove(asker, true);
+        s->docking.dockedShips.remove(asker, true);
+        s->docking.attachedShips.remove(asker, true);
         return true;
     case MSG_DETACH_HARVESTER:
         if (!dock.harvester.isDummy() && asker == dock.harvester) {
             dock.harvester.setDummy();
             dropOne(dock.harvesterCount);
-            s->attachedShips.remove(asker, true);
+            s->docking.attachedShips.remove(asker, true);
         }
         return true;
     case MSG_PISS_OFF:
@@ -249,7 +249,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
     case MSG_MARK_FOR_INVASION:
         if (dead)
             return true;
-        if (s->invaders.getSize() == 0) {
+        if (s->invasion.invaders.getSize() == 0) {
             if (GameState* g = GameState::current()) {
                 InsertedText name[2] = {{'s', s->displayName}, {0, nullptr}};
                 g->announce(gGlobalMessages[cat == Ship::STATION ? GM_INVASION_THREAT_FOR_STATION
@@ -257,11 +257,11 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
                             name, entity->getPlayer());
             }
         }
-        addOnce(s->invaders, asker);
+        addOnce(s->invasion.invaders, asker);
         return true;
     case MSG_PARALIZE: {
         Entity* a = resolve(asker);
-        if (dead || !a || s->beingInvaded) {
+        if (dead || !a || s->invasion.beingInvaded) {
             r.status = MSG_NO_SIR_YOU_CAN_NOT;
             return true;
         }
@@ -269,8 +269,8 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
         r.status = MSG_OK_I_SURRENDER;
         r.result1 = nearestFreeTag(asker, false);
         r.result2 = 1;
-        s->beingInvaded = true;
-        s->invadable = false;
+        s->invasion.beingInvaded = true;
+        s->invasion.invadable = false;
         releaseWeapons();
         stopActions(0);
         if (++s->disableCount == 1) {
@@ -278,7 +278,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
             leaveTargetsAttached();
         }
         if (a->getPlayer() != dock.invaderOwner) {
-            s->invasionCounter = 0;
+            s->invasion.counter = 0;
             dock.invaderOwner = a->getPlayer();
         }
         return true;
@@ -299,14 +299,14 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
         s->setBayGraphicsState(ShipLooks::INVADE, ShipLooks::CLOSED, 0.0f);
         s->setBayGraphicsState(ShipLooks::HARVEST, ShipLooks::CLOSED, 0.0f);
         dropOne(s->disableCount);
-        s->beingInvaded = false;
-        s->invadable = definitionInvadable(*s);
-        s->invaders.remove(asker, true);
+        s->invasion.beingInvaded = false;
+        s->invasion.invadable = definitionInvadable(*s);
+        s->invasion.invaders.remove(asker, true);
         dock.invader.setDummy();
         s->previousOwner = oldOwner;
         s->cancelGeneTransfers();
         entity->setPlayer(newOwner);
-        s->invasionCounter = 0;
+        s->invasion.counter = 0;
         if (winner) {
             winner->addBlueprints(s->genes);
             if (s->inventory) {
@@ -330,18 +330,18 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
     case MSG_YOU_CAN_GO_THIS_TIME:
         if (dead)
             return true;
-        if (s->beingInvaded && asker == dock.invader) {
+        if (s->invasion.beingInvaded && asker == dock.invader) {
             dropOne(s->disableCount);
             if (s->disableCount == 0) {
                 activateSubsystems();
                 executeOrder(1);
             }
             resumeStance();
-            s->beingInvaded = false;
-            s->invadable = definitionInvadable(*s);
+            s->invasion.beingInvaded = false;
+            s->invasion.invadable = definitionInvadable(*s);
             dock.invader.setDummy();
         }
-        s->invaders.remove(asker, true);
+        s->invasion.invaders.remove(asker, true);
         return true;
     case MSG_SPECIAL_REQUEST: {
         r.status = -1;
@@ -482,7 +482,7 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
         s->morphEnabled = true;
         s->mayClone = true;
         orders.mode = 0;
-        s->invadable = definitionInvadable(*s);
+        s->invasion.invadable = definitionInvadable(*s);
         executeOrder(1);
         return true;
     }

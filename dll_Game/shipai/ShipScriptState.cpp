@@ -227,9 +227,9 @@ bool ShipScript::save(File* file) {
         s = "\t\tship";
         putInts(s, {sh->holdFire, sh->mayClone, sh->cloning, sh->hasDna, sh->playingDead, sh->abortProduction,
                     sh->openSpace, sh->fireAllWeapons, sh->weaponsHeld, sh->immunityState,
-                    sh->invasionCounter, sh->lastInvasionTick, FloatBits::signedOf(sh->cloneTimer),
+                    sh->invasion.counter, sh->invasion.lastTick, FloatBits::signedOf(sh->cloneTimer),
                     sh->clonePrice, FloatBits::signedOf(sh->gestationTime), FloatBits::signedOf(sh->age),
-                    sh->dockState, sh->queuedUpgrades, sh->invulnerabilityCount});
+                    sh->docking.state, sh->queuedUpgrades, sh->invulnerabilityCount});
         for (const Handle* h : {&sh->rememberedEnemy, &sh->interaction, &sh->parent})
             putHandle(s, *h);
         file->putLine(s.c_str());
@@ -294,9 +294,9 @@ void ShipScript::saveLife(File* file) const {
                 sh->staysAlive,
                 sh->storage,
                 sh->isConsumed,
-                sh->invaded,
-                FloatBits::signedOf(sh->invasionStrength),
-                FloatBits::signedOf(sh->invasionProgress),
+                sh->invasion.invaded,
+                FloatBits::signedOf(sh->invasion.strength),
+                FloatBits::signedOf(sh->invasion.progress),
                 FloatBits::signedOf(sh->healRate),
                 FloatBits::signedOf(sh->iceHealRadius),
                 sh->damageBonus,
@@ -638,13 +638,13 @@ void ShipScript::restoreShipState() {
     sh->fireAllWeapons = v[7] != 0;
     sh->weaponsHeld = v[8] != 0;
     sh->immunityState = v[9];
-    sh->invasionCounter = v[10];
-    sh->lastInvasionTick = v[11];
+    sh->invasion.counter = v[10];
+    sh->invasion.lastTick = v[11];
     sh->cloneTimer = FloatBits::toFloat(v[12]);
     sh->clonePrice = v[13];
     sh->gestationTime = FloatBits::toFloat(v[14]);
     sh->age = FloatBits::toFloat(v[15]);
-    sh->dockState = v[16];
+    sh->docking.state = v[16];
     sh->queuedUpgrades = v[17];
     sh->invulnerabilityCount = v[18];
     sh->rememberedEnemy = handleOf(v[19], v[20]);
@@ -670,13 +670,13 @@ void ShipScript::restoreShipLife() {
         sh->pool = FloatBits::toFloat(v[0]);
         sh->poolCapacity = FloatBits::toFloat(v[1]);
         sh->poolRefill = FloatBits::toFloat(v[2]);
-        bool* flags[] = {&sh->producing, &sh->inProduction, &sh->isCarcass, &sh->isCargo,
-                         &sh->spent,     &sh->destroyed,    &sh->noDrop,    &sh->staysAlive,
-                         &sh->storage,   &sh->isConsumed,   &sh->invaded};
+        bool* flags[] = {&sh->producing, &sh->inProduction, &sh->isCarcass,       &sh->isCargo,
+                         &sh->spent,     &sh->destroyed,    &sh->noDrop,          &sh->staysAlive,
+                         &sh->storage,   &sh->isConsumed,   &sh->invasion.invaded};
         for (int i = 0; i < 11; ++i)
             *flags[i] = v[std::size_t(3 + i)] != 0;
-        sh->invasionStrength = FloatBits::toFloat(v[14]);
-        sh->invasionProgress = FloatBits::toFloat(v[15]);
+        sh->invasion.strength = FloatBits::toFloat(v[14]);
+        sh->invasion.progress = FloatBits::toFloat(v[15]);
         sh->healRate = FloatBits::toFloat(v[16]);
         sh->iceHealRadius = FloatBits::toFloat(v[17]);
         sh->damageBonus = v[18];
@@ -793,14 +793,14 @@ void ShipScript::saveDocking(File* file) const {
     }
     if (const Ship* sh = ship) {
         s = "\t\tshipLinks";
-        putHandle(s, sh->dockedTo);
-        putInts(s, {sh->dockedInside, sh->disableCount, sh->previousOwner, sh->transferAllowed, sh->receiving,
-                    sh->giving});
-        for (const Group* g : {&sh->attachedShips, &sh->dockedShips, &sh->invaders})
+        putHandle(s, sh->docking.dockedTo);
+        putInts(s, {sh->docking.inside, sh->disableCount, sh->previousOwner, sh->transferAllowed,
+                    sh->receiving, sh->giving});
+        for (const Group* g : {&sh->docking.attachedShips, &sh->docking.dockedShips, &sh->invasion.invaders})
             putGroup(s, *g);
         // A unit in its producer's slot sits there docked, held by the
         // carrier's flight model: the number is what its launch reads.
-        putInts(s, {sh->docked, sh->dockedIn, sh->flightModel});
+        putInts(s, {sh->docking.docked, sh->docking.dockedIn, sh->flightModel});
         file->putLine(s.c_str());
     }
 }
@@ -918,23 +918,23 @@ void ShipScript::restoreShipLinks() {
     if (!sh || savedShipLinks.size() < 11)
         return;
     const std::vector<int32_t>& v = savedShipLinks;
-    sh->dockedTo = handleOf(v[0], v[1]);
-    sh->dockedInside = v[2] != 0;
+    sh->docking.dockedTo = handleOf(v[0], v[1]);
+    sh->docking.inside = v[2] != 0;
     sh->disableCount = v[3] < 0 ? 0 : v[3];
     sh->previousOwner = v[4];
     sh->transferAllowed = v[5] != 0;
     sh->receiving = v[6] != 0;
     sh->giving = v[7] != 0;
     std::size_t at = 8;
-    for (Group* g : {&sh->attachedShips, &sh->dockedShips, &sh->invaders}) {
+    for (Group* g : {&sh->docking.attachedShips, &sh->docking.dockedShips, &sh->invasion.invaders}) {
         g->clear();
         const int32_t n = v[at++];
         for (int32_t i = 0; i < n; ++i, at += 2)
             g->add(handleOf(v[at], v[at + 1]));
     }
     if (at + 2 <= v.size()) {
-        sh->docked = v[at] != 0;
-        sh->dockedIn = v[at + 1];
+        sh->docking.docked = v[at] != 0;
+        sh->docking.dockedIn = v[at + 1];
     }
     // The model's number only: the physics block brought the model back.
     if (at + 3 <= v.size())

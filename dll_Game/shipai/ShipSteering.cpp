@@ -137,7 +137,7 @@ ShipScript* behaviourOf(Entity* e) {
 // The id of the carrier a ship sits in, -1 none; read once a query.
 int32_t carrierOf(Entity* self) {
     const Ship* own = Ship::of(self);
-    return own ? own->dockedIn : -1;
+    return own ? own->docking.dockedIn : -1;
 }
 
 // The rest: ships of the skipped kind, ships being made, the ship's carrier.

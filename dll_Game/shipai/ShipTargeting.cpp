@@ -160,7 +160,7 @@ void ShipScript::setTarget(const Handle& h) {
     combat.target.kind = -1;
     if (Ship* ts = (t->getType() & SHIP_TYPE) ? Ship::of(t) : nullptr) {
         combat.target.wasDead = ts->isDead ? 1 : 0;
-        combat.target.kind = ts->beingInvaded ? 7 : 6;
+        combat.target.kind = ts->invasion.beingInvaded ? 7 : 6;
         if (t != entity)
             combat.target.tag = askAimTag(entity, t);
     } else {
@@ -186,7 +186,7 @@ bool ShipScript::validateTarget() {
                 lost = true;
             else if (attitude > combat.target.attitude)
                 lost = true;
-            else if (ts->beingInvaded && combat.target.kind == 6 &&
+            else if (ts->invasion.beingInvaded && combat.target.kind == 6 &&
                      (!orders.current || orders.current->code != INVADE_ORDER))
                 lost = true;
             if (spent)
@@ -217,7 +217,7 @@ bool ShipScript::validateTarget() {
     }
     if (ship) {
         Ship* ts = t && valid ? Ship::of(t) : nullptr;
-        ship->openSpace = ts && ship->dockState == 5 && ts->dockState == 5;
+        ship->openSpace = ts && ship->docking.state == 5 && ts->docking.state == 5;
     }
     aimWeaponSlotsAtTarget();
     combat.target.lastValidationTick = SimClock::tickCount();
@@ -814,7 +814,7 @@ void ShipScript::turningOnly(int id) {
             return;
         a.starting = false;
         if (ship)
-            ship->dockState = 5;
+            ship->docking.state = 5;
     }
     if (!flight.halted) {
         halting(HALTING);

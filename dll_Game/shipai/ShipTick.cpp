@@ -131,7 +131,7 @@ void ShipScript::start() {
         if (actions[DEAD].active)
             joinDeadShips();
         selfHandle = entity->getHandle();
-        if (!ship->docked)
+        if (!ship->docking.docked)
             flightModel = entity->getPhysicsScript();
         return;
     }
@@ -139,11 +139,11 @@ void ShipScript::start() {
     ship->requestedGenes->clear();
     ship->openSpace = true;
     // Carrier: the ship sits in the ship it is docked in.
-    if (ship->docked && ship->dockedIn >= 0) {
+    if (ship->docking.docked && ship->docking.dockedIn >= 0) {
         World* w = World::current();
-        Entity* carrier = w ? w->getEntity(ship->dockedIn) : nullptr;
+        Entity* carrier = w ? w->getEntity(ship->docking.dockedIn) : nullptr;
         if (carrier) {
-            ship->dockState = 1;
+            ship->docking.state = 1;
             seatInCarrier(carrier);
             if (carrier->getAIScript()) {
                 AIRequest request(entity->getHandle(), 18);
@@ -164,12 +164,12 @@ void ShipScript::start() {
         orders.mode = 0;
         switchOn(MAINTENANCE, true);
         switchOn(LIFE_SUPPORT, true);
-        if (!ship->docked && orders.stance != -1)
+        if (!ship->docking.docked && orders.stance != -1)
             switchOn(orders.stance, false);
         if (ship->technology == Ship::ICE)
             switchOn(ICE_HEAL, true);
         ship->startTagEffects(DECORATION_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
-        if (!ship->docked) {
+        if (!ship->docking.docked) {
             ship->setFlightModel(0);
             flightModel = entity->getPhysicsScript();
         }

@@ -69,7 +69,7 @@ void sendToShip(Gene* g, GenePtr ghost, Ship* to, const Handle& receiver) {
     g->state = Gene::LEAVING;
     g->transferKind = Gene::TO_ENTITY;
     g->ghostOf = ghost->id;
-    ++to->incomingCount;
+    ++to->geneTransfer.incoming;
     to->genes->addGene(ghost.get());
 }
 
@@ -153,7 +153,7 @@ void ShipScript::transferGeneToShip(int geneId, const Handle& receiver) {
             ship->genes->removeGeneById(geneId);
             return;
         }
-        ++ship->transitCount;
+        ++ship->geneTransfer.transit;
         g->transferTime = 0.0f;
         sendToShip(g.get(), ghostOf(g.get(), self), to, receiver);
         return;
@@ -167,7 +167,7 @@ void ShipScript::transferGeneToShip(int geneId, const Handle& receiver) {
         if (g->transferKind == Gene::TO_ENTITY) {
             if (Ship* other = shipAt(g->otherShip)) {
                 ghost = other->genes->getGhostOfGene(geneId);
-                dropOne(other->incomingCount);
+                dropOne(other->geneTransfer.incoming);
                 other->genes->removeGhostOfGene(geneId);
             }
         } else if (g->transferKind == Gene::TO_GENE_POOL && owner) {
@@ -186,16 +186,16 @@ void ShipScript::transferGeneToShip(int geneId, const Handle& receiver) {
             // Back to where it comes from.
             travelling->state = Gene::ARRIVING;
             ship->genes->removeGeneById(geneId);
-            dropOne(ship->incomingCount);
+            dropOne(ship->geneTransfer.incoming);
             return;
         }
         if (!to->genes->hasRoom())
             return;
         travelling->otherShip = receiver;
-        ++to->incomingCount;
+        ++to->geneTransfer.incoming;
         to->genes->addGene(g.get());
         ship->genes->removeGeneById(geneId);
-        dropOne(ship->incomingCount);
+        dropOne(ship->geneTransfer.incoming);
         return;
     }
     case Gene::ARRIVING: {
@@ -222,7 +222,7 @@ void ShipScript::extractGene(int geneId, int destination) {
             if (!to)
                 return;
             GenePtr ghost(to->genes->getGhostOfGene(geneId));
-            dropOne(to->incomingCount);
+            dropOne(to->geneTransfer.incoming);
             to->genes->removeGhostOfGene(geneId);
             if (destination == Gene::TO_GENE_POOL && owner) {
                 if (!ghost.get())
@@ -265,7 +265,7 @@ void ShipScript::extractGene(int geneId, int destination) {
         g->transferKind = destination;
         if (g->state == Gene::STABLE) {
             g->transferTime = 0.0f;
-            ++ship->transitCount;
+            ++ship->geneTransfer.transit;
         }
         g->state = Gene::LEAVING;
         g->otherShip.setDummy();
@@ -275,7 +275,7 @@ void ShipScript::extractGene(int geneId, int destination) {
         Ship* source = shipAt(g->ghostSender);
         if (!source)
             return;
-        dropOne(ship->incomingCount);
+        dropOne(ship->geneTransfer.incoming);
         ship->genes->removeGeneById(geneId);
         if (Gene* travelling = source->genes->getGeneById(g->ghostOf)) {
             travelling->transferKind = destination;
@@ -295,7 +295,7 @@ void ShipScript::abortGeneExtraction(int geneId) {
     if (g->transferKind == Gene::TO_ENTITY) {
         if (Ship* to = shipAt(g->otherShip))
             if (to->genes->removeGhostOfGene(geneId))
-                dropOne(to->incomingCount);
+                dropOne(to->geneTransfer.incoming);
     } else if (g->transferKind == Gene::TO_GENE_POOL) {
         if (Player* owner = ownerOf(entity))
             owner->genePool->removeGhostOfGene(geneId);
@@ -330,7 +330,7 @@ void ShipScript::receiveGene(int geneId, int source) {
         copy->transferKind = Gene::TO_GENE_POOL;
         if (!ship->genes->addGene(copy.get()))
             return;
-        ++ship->transitCount;
+        ++ship->geneTransfer.transit;
         ship->strikeOffRequested(copy.get());
         owner->IncStatField(Player::MSTAT_GENES_PRODUCED, 1);
         owner->IncStatField(Player::MSTAT_BLOOD_ON_GENES, price);
@@ -344,7 +344,7 @@ void ShipScript::receiveGene(int geneId, int source) {
         return;
     if (!g->isItem()) {
         if (g->state == Gene::STABLE) {
-            ++ship->transitCount;
+            ++ship->geneTransfer.transit;
             g->transferTime = 0.0f;
             g->state = Gene::ARRIVING;
             g->currentLevel = 0.0f;
@@ -365,7 +365,7 @@ void ShipScript::receiveGene(int geneId, int source) {
                 travelling->transferKind = Gene::TO_ENTITY;
             }
             // The ship now holds the ghost of a gene travelling to it.
-            ++ship->incomingCount;
+            ++ship->geneTransfer.incoming;
         }
     }
     ship->genes->addGene(g.get());
@@ -431,10 +431,10 @@ void ShipScript::preparingBloodTransfer(int id) {
                           combat.target.handle);
     sendPendingRequest();
     const bool inPartner =
-        dock.storing && ship->dockedInside && ship->dockedIn == combat.target.handle.getId();
-    if (!dock.pendingRequest.granted || (ship->dockState != 1 && !inPartner))
+        dock.storing && ship->docking.inside && ship->docking.dockedIn == combat.target.handle.getId();
+    if (!dock.pendingRequest.granted || (ship->docking.state != 1 && !inPartner))
         return;
-    if (!ship->docked) {
+    if (!ship->docking.docked) {
         if (!dock.baysOpened) {
             dock.baysOpened = true;
             openBays(ShipLooks::HARVEST, false);
@@ -510,7 +510,7 @@ void ShipScript::receivingBlood(int id) {
     if ((dock.lastTransfer == 0.0f || full) && !dock.harvestingGenes) {
         ship->receiving = false;
         AIRequest release(entity->getHandle(), MSG_DETACH_HARVESTER);
-        if (ship->docked) {
+        if (ship->docking.docked) {
             sendRequestTo(release, combat.target.handle);
             dock.transferDone = true;
             return;
@@ -565,7 +565,7 @@ void ShipScript::givingBlood(int id) {
     }
     ship->giving = false;
     dock.transferDone = true;
-    if (!ship->docked) {
+    if (!ship->docking.docked) {
         openBays(ShipLooks::HARVEST, true);
         if (dock.baySound.isDummy())
             dock.baySound = playSound(soundPrototype(SOUND_HARVEST));

@@ -176,8 +176,8 @@ void RespawnOutpostsGoal::execute() {
                 if (b->hasStation) {
                     e->setDrawable(false);
                     e->setCollidable(false);
-                    s->docked = true;
-                    s->dockedIn = station.getId();
+                    s->docking.docked = true;
+                    s->docking.dockedIn = station.getId();
                 }
             }
             sq.dirty = true;

@@ -373,7 +373,7 @@ void Squad::gatherEnemies(float r, int forParty, const float* at) {
     keepMembers(enemies, [&](const Handle& h, int) {
         Entity* e = strategist::resolve(h);
         Ship* s = e ? Ship::of(e) : nullptr;
-        return s && hostileTo(forParty, e) && !s->isDead && s->invaders.getSize() == 0 &&
+        return s && hostileTo(forParty, e) && !s->isDead && s->invasion.invaders.getSize() == 0 &&
                !safeFor(s, forParty) && s->lifeState != Ship::BEING_CREATED && s->lifeState != Ship::GROWING;
     });
 }
@@ -538,7 +538,7 @@ void Squad::protectStations(Group& own, Group& threats) {
                     continue;
                 }
                 ++t;
-                if ((ts && ts->beingInvaded) || behaviourTargets.contains(th) ||
+                if ((ts && ts->invasion.beingInvaded) || behaviourTargets.contains(th) ||
                     evaluate(w, e, th) == Attribute::NOT_APPLICABLE || !(distanceSq(e, te) < range * range))
                     continue;
                 st->orderFireSpecialAt(e, w, th, -1);
@@ -561,7 +561,8 @@ void Squad::protectStations(Group& own, Group& threats) {
                 Ship* ts = te ? Ship::of(te) : nullptr;
                 if (!ts || te == e || ts->isDead)
                     return false;
-                if (ts->specialClaimSlot >= 0 || ts->beingInvaded || !(distanceSq(e, te) < range * range))
+                if (ts->specialClaim.slot >= 0 || ts->invasion.beingInvaded ||
+                    !(distanceSq(e, te) < range * range))
                     return true;
                 const int v = evaluate(w, e, th);
                 if (v > -1 && v > best) {
@@ -577,12 +578,12 @@ void Squad::protectStations(Group& own, Group& threats) {
             } else {
                 st->orderFireSpecialAt(e, w, winner, -1);
                 if (Ship* ws = strategist::shipOf(winner)) {
-                    ws->specialClaimSlot = w;
-                    ws->specialClaimTime = 0.0f;
+                    ws->specialClaim.slot = w;
+                    ws->specialClaim.time = 0.0f;
                 }
             }
-            s->lastSpecialSlot = w;
-            s->lastSpecialTick = strategist::tick();
+            s->specialClaim.lastSlot = w;
+            s->specialClaim.lastTick = strategist::tick();
             done = true;
         }
     }

@@ -64,7 +64,7 @@ bool suitable(Ship* s, Handle enemy) {
         if (s->weaponRecords[w].present && int(s->weaponBlocks[w].value(Weapon::WEAPON_TYPE)) == 0 &&
             int(s->weaponBlocks[w].value(Weapon::CARRIER_TYPE)) > 1)
             allShort = false;
-    return !((allShort && (foe->modifierFlags & 1)) || s->beingInvaded || s->dockedInside);
+    return !((allShort && (foe->modifierFlags & 1)) || s->invasion.beingInvaded || s->docking.inside);
 }
 
 } // namespace
@@ -286,7 +286,7 @@ void Squad::assignTargets(Group& own, Group& foes, bool reset) {
         bool done = false;
         for (int k = foes.getSize() - 1; k >= 0 && !done; --k) {
             Ship* foe = strategist::shipOf(foes.getMember(k));
-            if (foe && foe->invading && suitable(s, foes.getMember(k))) {
+            if (foe && foe->invasion.invading && suitable(s, foes.getMember(k))) {
                 st->orderAttack(e, foes.getMember(k), -1);
                 done = true;
             }
@@ -446,7 +446,7 @@ void Squad::useSpecialWeapons(Group& own, Group& foes, bool reset) {
             Ship* foe = strategist::shipOf(th);
             if (!foe || behaviourTargets.contains(th) || !(evaluate(w, e, th) > Attribute::NOT_APPLICABLE))
                 continue;
-            const float v = foe->getStrength() * (foe->invading ? 1000.0f : 1.0f);
+            const float v = foe->getStrength() * (foe->invasion.invading ? 1000.0f : 1.0f);
             if (winner.isDummy() || v > best) {
                 winner = th;
                 best = v;
@@ -508,7 +508,7 @@ void Squad::useSpecialWeapons(Group& own, Group& foes, bool reset) {
             ((flags & STRAGGLERS) && (s->tacticalFlags & OUT_OF_AREA)) || firesSpecial(orderOf(s)))
             continue;
         if (orderOf(s) == INVADE &&
-            (!(now - s->lastInvasionTick >= 960 || s->lastInvasionTick > now) || s->invading))
+            (!(now - s->invasion.lastTick >= 960 || s->invasion.lastTick > now) || s->invasion.invading))
             continue;
         if (s->getTimeUntilReady() > 0.0f)
             continue;
@@ -523,8 +523,8 @@ void Squad::useSpecialWeapons(Group& own, Group& foes, bool reset) {
             Ship* c = te ? Ship::of(te) : nullptr;
             if (!c || c->isDead || !(speedOf(te) < 0.1f) ||
                 !(ability > c->abilityRecords[Attribute::INVASION].effectiveValue) ||
-                (!room && c->category != Ship::STATION) || !c->invadable || c->dockedInside ||
-                c->beingInvaded || (c->inventory && c->inventory->getSize() > 0))
+                (!room && c->category != Ship::STATION) || !c->invasion.invadable || c->docking.inside ||
+                c->invasion.beingInvaded || (c->inventory && c->inventory->getSize() > 0))
                 continue;
             const int score = c->category == Ship::STATION     ? 10
                               : c->category == Ship::FIGHTER   ? 7
@@ -549,7 +549,7 @@ void Squad::useSpecialWeapons(Group& own, Group& foes, bool reset) {
         for (int t = 0; t < foes.getSize(); ++t) {
             const Handle th = foes.getMember(t);
             Ship* c = strategist::shipOf(th);
-            if (!c || c->specialClaimSlot >= 0 || c->beingInvaded ||
+            if (!c || c->specialClaim.slot >= 0 || c->invasion.beingInvaded ||
                 (c->category == Ship::STATION && foes.getSize() > 1))
                 continue;
             const int v = evaluate(w, e, th);
@@ -563,13 +563,13 @@ void Squad::useSpecialWeapons(Group& own, Group& foes, bool reset) {
         if (int(b.value(Weapon::TARGET_TYPE)) != 0) {
             st->orderFireSpecialAt(e, w, winner, -1);
             Ship* c = strategist::shipOf(winner);
-            c->specialClaimSlot = w;
-            c->specialClaimTime = 0.0f;
+            c->specialClaim.slot = w;
+            c->specialClaim.time = 0.0f;
         } else {
             st->orderFireSpecial(e, w, -1);
         }
-        s->lastSpecialSlot = w;
-        s->lastSpecialTick = now;
+        s->specialClaim.lastSlot = w;
+        s->specialClaim.lastTick = now;
         return true;
     });
 }

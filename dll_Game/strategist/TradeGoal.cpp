@@ -149,8 +149,8 @@ void TradeRecord::advance() {
         Ship* s = e ? Ship::of(e) : nullptr;
         if (!s || s->isDead || s->zombie || e->getPlayer() != kind)
             return false;
-        docked += s->dockState == DOCKED_STATE ? 1 : 0;
-        idle += s->dockState == FREE_STATE && s->publishedOrder.code == NO_ORDER ? 1 : 0;
+        docked += s->docking.state == DOCKED_STATE ? 1 : 0;
+        idle += s->docking.state == FREE_STATE && s->publishedOrder.code == NO_ORDER ? 1 : 0;
         if (state != APPROACHING)
             return true;
         float at[3];
@@ -380,7 +380,7 @@ void TradeGoal::deliver(TradeRecord* r) {
             p->genePool->transferGenesFrom(s->inventory, -1);
         if (s->genes)
             p->genePool->transferGenesFrom(s->genes, -1);
-        const int docked = st ? st->dockedShips.getSize() : 0;
+        const int docked = st ? st->docking.dockedShips.getSize() : 0;
         if (st && s->trade.forSale && docked - r->convoy.getSize() < st->trade.maxShips) {
             e->setPlayer(strategist->party());
             return false;

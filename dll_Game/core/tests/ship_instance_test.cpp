@@ -219,10 +219,10 @@ TEST_F(ShipInstanceTest, ABadLineReportsItsIndexAndNothingIsApplied) {
     TextBuffer in = lines(good);
     Ship* local = ship();
     EXPECT_EQ(local->initInstance(&in), -1);
-    EXPECT_EQ(local->dockedIn, -1);
+    EXPECT_EQ(local->docking.dockedIn, -1);
     Ship* other = ship(Ship::FIGHTER, 200.0f, 1);
     EXPECT_EQ(other->initInstance(&in), -1);
-    EXPECT_EQ(other->dockedIn, 7);
+    EXPECT_EQ(other->docking.dockedIn, 7);
 }
 
 TEST_F(ShipInstanceTest, UnderAttackForThreeSeconds) {

@@ -316,14 +316,14 @@ protected:
         if (to)
             g->otherShip = to->getEntity()->getHandle();
         from->genes->addGene(g);
-        ++from->transitCount;
+        ++from->geneTransfer.transit;
         if (to && ghost) {
             Gene* shadow = new Gene(ATTRIBUTE_ABILITY, Attribute::SPEED, 4);
             shadow->state = Gene::GHOST;
             shadow->ghostOf = g->id;
             shadow->ghostSender = from->getEntity()->getHandle();
             to->genes->addGene(shadow);
-            ++to->incomingCount;
+            ++to->geneTransfer.incoming;
         }
         return g;
     }
@@ -341,12 +341,12 @@ TEST_F(TransferTest, AGeneLeavesInItsCloningDurationAndGrowsAtTheDestination) {
     ASSERT_EQ(b->genes->getSize(), 1);
     Gene* arriving = b->genes->getGene(0);
     EXPECT_EQ(arriving->state, Gene::ARRIVING);
-    EXPECT_EQ(b->transitCount, 1);
+    EXPECT_EQ(b->geneTransfer.transit, 1);
     ticks(b, 41);
     EXPECT_EQ(arriving->state, Gene::STABLE);
     EXPECT_FLOAT_EQ(arriving->currentLevel, 4.0f);
-    EXPECT_EQ(b->transitCount, 0);
-    EXPECT_EQ(b->incomingCount, 0);
+    EXPECT_EQ(b->geneTransfer.transit, 0);
+    EXPECT_EQ(b->geneTransfer.incoming, 0);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -401,7 +401,7 @@ TEST_F(TransferTest, CompletionAndCancellation) {
     EXPECT_EQ(g->transferKind, Gene::TO_GENE_POOL);
     EXPECT_NEAR(g->transferTime, 18.0f, 1e-4f);
     EXPECT_EQ(b->genes->getSize(), 0);
-    EXPECT_EQ(b->incomingCount, 0);
+    EXPECT_EQ(b->geneTransfer.incoming, 0);
 
     MCore::MSmartPtr<Gene> h(send(a, b, Gene::TO_ENTITY));
     ticks(a, 4);

@@ -335,7 +335,7 @@ TEST_F(BattleTickTest, HighlightsFollowSelectionHoverDockingAndFireMode) {
     Entity* foreign = plainShip(1);
     Entity* hovered = plainShip(1);
     tick();
-    shipOf(docked)->docked = true;
+    shipOf(docked)->docking.docked = true;
     Group g0 = groupOf({selected, docked});
     gui->SetPlayerSelection(g0, 0);
     Group hover = groupOf({hovered});
@@ -370,7 +370,7 @@ TEST_F(BattleTickTest, TheUnitAnOwnShipInvadesIsHighlighted) {
     tick();
     ASSERT_TRUE(invader->setAiScript("ShipScript", nullptr));
     insideOf(ShipScript::of(invader)).life.invasionPartner = victim->getHandle();
-    shipOf(invader)->invading = true;
+    shipOf(invader)->invasion.invading = true;
     pass();
     seeAt(victim, 500.0f, 400.0f, 30.0f);
     gui->UpdateGuiControls();

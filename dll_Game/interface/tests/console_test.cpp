@@ -140,12 +140,12 @@ TEST_F(ConsoleTest, UnitCommandsSendTheirWordsAndWriteTheShip) {
     for (const Case& k : cases) {
         gui->ProcessCheat(k.line.c_str());
         EXPECT_EQ(messages(a, true), k.sent) << k.line;
-        EXPECT_NEAR(s->invasionProgress, k.invasion, 1e-5f) << k.line;
+        EXPECT_NEAR(s->invasion.progress, k.invasion, 1e-5f) << k.line;
         EXPECT_EQ(s->additionalBlood, k.additional) << k.line;
         EXPECT_EQ(shipOf(b)->creation.timeLeft, k.production) << k.line;
         clearMessages();
     }
-    EXPECT_TRUE(s->invaded);
+    EXPECT_TRUE(s->invasion.invaded);
     gui->ProcessCheat(("damage " + A + " 12.5").c_str());
     ASSERT_TRUE(newest(a));
     EXPECT_EQ(newest(a)->parameters[0].getFloat(), 12.5f);

@@ -137,7 +137,7 @@ TEST_F(DrawCallbacksTest, TheInspectBarShowsHitPointsInTheRelationsColourWithBra
     EXPECT_FLOAT_EQ(texts[3].color[0], 1.0f);
 
     // Resisting invasion at half: a red bar under the hit points, half full.
-    s->invasionResistance = 50.0f;
+    s->invasion.resistance = 50.0f;
     sink.ops.clear();
     ingamedraw::RenderShipInspectView(&el);
     bool resists = false;
@@ -148,7 +148,7 @@ TEST_F(DrawCallbacksTest, TheInspectBarShowsHitPointsInTheRelationsColourWithBra
             EXPECT_NEAR(q.corners[0].y, 1024.0f - (y - 18.0f - 15.0f) - 5.8f, 1e-3f) << "5.8 below";
         }
     EXPECT_TRUE(resists);
-    s->invasionResistance = 0.0f;
+    s->invasion.resistance = 0.0f;
 
     // Dead: pink-violet whatever the relation; our own: pure green.
     s->isDead = true;
@@ -254,7 +254,7 @@ TEST_F(DrawCallbacksTest, IconsGrowAndShrinkByStateAndTheGroupNumberShowsAboveZe
         ship->lifeState = Ship::BEING_CREATED;
         ship->creation.duration = 10.0f;
         ship->creation.timeLeft = 5.0f;
-        ship->invasionResistance = 40.0f;
+        ship->invasion.resistance = 40.0f;
         guitest::RecordingSink sink;
         ingamedraw::RenderShipIcon(&s);
         float blue = -1, orange = -1;
@@ -267,7 +267,7 @@ TEST_F(DrawCallbacksTest, IconsGrowAndShrinkByStateAndTheGroupNumberShowsAboveZe
         EXPECT_FLOAT_EQ(blue, 20.0f) << "the creation's progress";
         EXPECT_FLOAT_EQ(orange, 16.0f) << "the invasion resistance";
         ship->lifeState = wasState;
-        ship->invasionResistance = 0.0f;
+        ship->invasion.resistance = 0.0f;
     }
     for (int state : {0, 1}) {
         guitest::RecordingSink sink;
@@ -517,7 +517,7 @@ TEST_F(DrawCallbacksTest, TheInvadeBarTheNameOverAUnitAndTheGeneAndProjectileIco
         ingamedraw::RenderShipInvadeBar(&bar);
         EXPECT_TRUE(sink.ops.empty()) << "no progress yet";
     }
-    shipOf(victim)->invasionProgress = 0.25f;
+    shipOf(victim)->invasion.progress = 0.25f;
     {
         guitest::RecordingSink sink;
         ingamedraw::RenderShipInvadeBar(&bar);

@@ -193,7 +193,7 @@ TEST_F(TargetCheckTest, ShipsBeingMadeAreNoTargets) {
 }
 
 TEST_F(TargetCheckTest, DockedShipsAreNoTargets) {
-    shipOf(enemy)->docked = true;
+    shipOf(enemy)->docking.docked = true;
     Group attack = groupOf({enemy});
     EXPECT_EQ(FilterAttackTargets(attack, nullptr, 1), 0);
     EXPECT_EQ(refusal(), "cannot_attack_docked");
@@ -215,7 +215,7 @@ TEST_F(TargetCheckTest, EachInvasionRefusalHasItsMessage) {
     unit(1, {}); // the enemy's party lives on while its target dies
     tick();
     Group invader = groupOf({mine});
-    shipOf(mine)->invasionLevel = 2;
+    shipOf(mine)->invasion.level = 2;
     struct Case {
         const char* message;
         Entity* target;
@@ -227,19 +227,19 @@ TEST_F(TargetCheckTest, EachInvasionRefusalHasItsMessage) {
         {"cannot_invade_wreckage", enemy, [](Ship* s) { s->isDead = true; }},
         {"cannot_invade_friend", ally, [](Ship*) {}},
         {"cannot_invade_embryo", enemy, [](Ship* s) { s->lifeState = Ship::GROWING; }},
-        {"cannot_invade_uninvadable", enemy, [](Ship* s) { s->invadable = false; }},
-        {"cannot_invade_invaded", enemy, [](Ship* s) { s->beingInvaded = true; }},
-        {"cannot_invade_invader", enemy, [](Ship* s) { s->invading = true; }},
-        {"cannot_invade_superior_invader", enemy, [](Ship* s) { s->invasionLevel = 2; }},
+        {"cannot_invade_uninvadable", enemy, [](Ship* s) { s->invasion.invadable = false; }},
+        {"cannot_invade_invaded", enemy, [](Ship* s) { s->invasion.beingInvaded = true; }},
+        {"cannot_invade_invader", enemy, [](Ship* s) { s->invasion.invading = true; }},
+        {"cannot_invade_superior_invader", enemy, [](Ship* s) { s->invasion.level = 2; }},
     };
     for (const Case& c : cases) {
         Ship* s = Ship::of(c.target);
         if (s) {
             s->isDead = false;
             s->lifeState = Ship::COMPLETE;
-            s->invadable = true;
-            s->beingInvaded = s->invading = false;
-            s->invasionLevel = c.target == mine ? 2 : 1;
+            s->invasion.invadable = true;
+            s->invasion.beingInvaded = s->invasion.invading = false;
+            s->invasion.level = c.target == mine ? 2 : 1;
             c.make(s);
         }
         Group targets = groupOf({c.target});
@@ -249,7 +249,7 @@ TEST_F(TargetCheckTest, EachInvasionRefusalHasItsMessage) {
         EXPECT_EQ(FilterInvadeTargets(invader, quiet, 0), 0) << c.message;
         EXPECT_EQ(refusal(), "") << c.message << " without announce";
     }
-    shipOf(enemy)->invasionLevel = 1;
+    shipOf(enemy)->invasion.level = 1;
     Group weaker = groupOf({mine, rock, enemy});
     EXPECT_EQ(FilterInvadeTargets(invader, weaker, 1), 1);
     ASSERT_EQ(weaker.getSize(), 1);
@@ -306,7 +306,7 @@ TEST_F(TargetCheckTest, SpecialWeaponsAskTheirRecordsWhomTheyReach) {
     EXPECT_EQ(FilterSpecialWeaponTargets(ownerGroup, weapon, embryo, 1), 0);
     EXPECT_EQ(refusal(), "cannot_fire_special_at_embryo");
     shipOf(enemy)->lifeState = Ship::COMPLETE;
-    shipOf(enemy)->docked = true;
+    shipOf(enemy)->docking.docked = true;
     Group docked = groupOf({enemy});
     EXPECT_EQ(FilterSpecialWeaponTargets(ownerGroup, weapon, docked, 1), 0);
     EXPECT_EQ(refusal(), "cannot_fire_special_at_docked");

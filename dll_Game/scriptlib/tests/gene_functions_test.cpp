@@ -67,7 +67,7 @@ TEST_F(GeneFunctionsTest, GivenGenesStopAtAFullShipAndArriveAtOnceOrGrowIn) {
     EXPECT_EQ(added->state, Gene::STABLE);
     EXPECT_FLOAT_EQ(added->currentLevel, 2.0f);
     EXPECT_FLOAT_EQ(s->hitPoints, 400.0f);
-    EXPECT_EQ(s->transitCount, 0);
+    EXPECT_EQ(s->geneTransfer.transit, 0);
 
     // over time: arriving at current level 0, counted in transfer
     delete s->genes;
@@ -81,12 +81,12 @@ TEST_F(GeneFunctionsTest, GivenGenesStopAtAFullShipAndArriveAtOnceOrGrowIn) {
         EXPECT_FLOAT_EQ(gi->currentLevel, 0.0f);
         EXPECT_FLOAT_EQ(gi->level, float(2 + i));
     }
-    EXPECT_EQ(s->transitCount, 3);
+    EXPECT_EQ(s->geneTransfer.transit, 3);
     EXPECT_FLOAT_EQ(s->hitPoints, 400.0f);
     // the genetics update grows them in
-    for (int tick = 0; tick < 5000 && s->transitCount > 0; ++tick)
+    for (int tick = 0; tick < 5000 && s->geneTransfer.transit > 0; ++tick)
         s->update();
-    EXPECT_EQ(s->transitCount, 0);
+    EXPECT_EQ(s->geneTransfer.transit, 0);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(s->genes->getGene(i)->state, Gene::STABLE);
         EXPECT_FLOAT_EQ(s->genes->getGene(i)->currentLevel, float(2 + i));
@@ -114,7 +114,7 @@ TEST_F(GeneFunctionsTest, RemovedGenesVanishWithTheirNeighboursOrLeaveOverTime) 
         EXPECT_EQ(s->genes->getGene(i)->transferKind, Gene::TO_SELL_BASKET) << i;
     }
     EXPECT_EQ(s->genes->getGene(0)->state, Gene::STABLE);
-    EXPECT_EQ(s->transitCount, 3);
+    EXPECT_EQ(s->geneTransfer.transit, 3);
 
     // neighbours both go: the position is tested again after a removal
     EXPECT_EQ(run(-1, f("RemoveGenesOfShip", g(G_SHIP) + isTheGene() + yes())), "");

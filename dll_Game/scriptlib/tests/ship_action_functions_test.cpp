@@ -129,7 +129,7 @@ TEST_F(ShipActionTest, FlagsChangeShipsOnlyAndDiplomatsAreShipsToo) {
         const char* fn;
         bool& (*flag)(Ship&);
     } cases[] = {{"Avoidance", [](Ship& x) -> bool& { return x.steering.obstacleAvoidance; }},
-                 {"Invadability", [](Ship& x) -> bool& { return x.invadable; }},
+                 {"Invadability", [](Ship& x) -> bool& { return x.invasion.invadable; }},
                  {"HarvestInCycles", [](Ship& x) -> bool& { return x.harvestInCycles; }},
                  {"PreserveWreckage", [](Ship& x) -> bool& { return x.wreckageStays; }},
                  {"MarkAsDiplomat", [](Ship& x) -> bool& { return x.diplomat; }}};

@@ -269,7 +269,7 @@ TEST_F(Checksum, TheExactWordCoversTheMovingFlagAndTheShipsShotsFilterAndResista
     changes("a shot on the ship");
     s->exclusionFilter.add(other->getHandle());
     changes("the exclusion filter");
-    s->invasionResistance = 25.0f;
+    s->invasion.resistance = 25.0f;
     changes("the invasion resistance");
 
     const std::string dir = ::testing::TempDir() + "exact_state_ship";
@@ -278,11 +278,11 @@ TEST_F(Checksum, TheExactWordCoversTheMovingFlagAndTheShipsShotsFilterAndResista
     unit->setMoving(false);
     s->attachedShots.clear();
     s->exclusionFilter.clear();
-    s->invasionResistance = 0.0f;
+    s->invasion.resistance = 0.0f;
     ASSERT_TRUE(ExactState::load(dir.c_str()));
     EXPECT_TRUE(unit->isMoving());
     EXPECT_TRUE(s->attachedShots.isMember(other->getHandle()));
     EXPECT_TRUE(s->exclusionFilter.contains(other->getHandle()));
-    EXPECT_FLOAT_EQ(s->invasionResistance, 25.0f);
+    EXPECT_FLOAT_EQ(s->invasion.resistance, 25.0f);
     EXPECT_EQ(computed().record().exact, last);
 }

@@ -165,10 +165,10 @@ TEST_F(FilterTest, EveryFilterOnATableOfEntities) {
     Ship::of(carcass)->isDead = true;
     Ship::of(neutral)->isDead = true;
     Ship::of(neutral)->isOrganic = false;
-    Ship::of(enemy)->invadable = false;
+    Ship::of(enemy)->invasion.invadable = false;
     Ship::of(enemy)->technology = Ship::METAL;
-    Ship::of(lab)->beingInvaded = true;
-    Ship::of(mine)->invading = true;
+    Ship::of(lab)->invasion.beingInvaded = true;
+    Ship::of(mine)->invasion.invading = true;
     Ship::of(ghost)->category = Ship::STATION;
     const std::vector<Entity*> all = {mine,    neutral, enemy, lab,    reservoir,
                                       carcass, ghost,   rock,  planet, ice};

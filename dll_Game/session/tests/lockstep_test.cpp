@@ -351,7 +351,7 @@ TEST_F(Lockstep, ALoadedMatchKeepsTheShipsBehaviourAndTheComputerPlayers) {
     ASSERT_NE(slotted, nullptr);
     EXPECT_FALSE(slotted->isDrawable());
     EXPECT_FALSE(slotted->isCollidable());
-    EXPECT_TRUE(Ship::of(slotted)->docked);
+    EXPECT_TRUE(Ship::of(slotted)->docking.docked);
     EXPECT_EQ(Ship::of(slotted)->flightModel, 1) << "held by its producer";
     loaded.run(AFTER_SAVE);
     ASSERT_EQ(loaded.totals().size(), straight.size());
@@ -364,7 +364,7 @@ TEST_F(Lockstep, ALoadedMatchKeepsTheShipsBehaviourAndTheComputerPlayers) {
     born = Ship::of(fw->world->getEntity(unit));
     ASSERT_NE(born, nullptr);
     EXPECT_EQ(born->lifeState, int(Ship::COMPLETE));
-    EXPECT_FALSE(born->docked) << "launched";
+    EXPECT_FALSE(born->docking.docked) << "launched";
 
     const std::string sound = tree.read("save/0/" + t12 + "/behaviour_state.txt");
     tree.write("save/0/" + t12 + "/behaviour_state.txt",

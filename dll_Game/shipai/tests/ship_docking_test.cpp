@@ -153,15 +153,16 @@ TEST_F(ShipDockingTest, AShipDocksAtAnAttachmentPointHiddenAndAttached) {
     S* s = unit(0, away);
     Ship* sh = shipOf(s);
     order(s, DOCK_ORDER, handle(of(c)));
-    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << insideOf(s).dock.phase;
-    EXPECT_TRUE(sh->docked);
+    ASSERT_TRUE(until([&] { return sh->docking.state == 1; })) << "phase " << insideOf(s).dock.phase;
+    EXPECT_TRUE(sh->docking.docked);
     EXPECT_EQ(sh->flightModel, 1);
     EXPECT_EQ(insideOf(s).flightModel, nullptr);
     EXPECT_FALSE(of(s)->isDrawable());
     EXPECT_FALSE(of(s)->isCollidable());
     EXPECT_EQ(insideOf(s).dock.phase, 5);
-    EXPECT_TRUE(shipOf(c)->dockedShips.isMember(of(s)->getHandle())) << "request 18 reached the carrier";
-    EXPECT_FALSE(shipOf(c)->attachedShips.isMember(of(s)->getHandle()));
+    EXPECT_TRUE(shipOf(c)->docking.dockedShips.isMember(of(s)->getHandle()))
+        << "request 18 reached the carrier";
+    EXPECT_FALSE(shipOf(c)->docking.attachedShips.isMember(of(s)->getHandle()));
     EXPECT_EQ(shipOf(c)->dockingTags[0].occupant, of(s)->getHandle());
     EXPECT_EQ(insideOf(s).dock.carrierSlot.index, 0);
 
@@ -174,8 +175,8 @@ TEST_F(ShipDockingTest, AShipDocksAtAnAttachmentPointHiddenAndAttached) {
     ASSERT_TRUE(until([&] { return !s->action(S::LAUNCHING).active; }))
         << "launch phase " << insideOf(s).dock.launchPhase;
     EXPECT_TRUE(of(s)->isDrawable());
-    EXPECT_FALSE(sh->docked);
-    EXPECT_FALSE(shipOf(c)->dockedShips.isMember(of(s)->getHandle()));
+    EXPECT_FALSE(sh->docking.docked);
+    EXPECT_FALSE(shipOf(c)->docking.dockedShips.isMember(of(s)->getHandle()));
     EXPECT_TRUE(shipOf(c)->dockingTags[0].occupant.isDummy()) << "the slot is free again";
     ASSERT_TRUE(until([&] { return code(s) == -1; }));
     float p[3];
@@ -206,15 +207,15 @@ TEST_F(ShipDockingTest, AShipFliesIntoABayThroughALinkedEntrance) {
     s->bindSlot(insideOf(s).dock.slot, 0, of(c)->getHandle(), false);
     s->setPendingRequest(S::MSG_REQUEST_DOCKING_PERMISSION, of(c)->getHandle());
     insideOf(s).dock.pendingRequest.granted = true;
-    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << insideOf(s).dock.phase;
+    ASSERT_TRUE(until([&] { return sh->docking.state == 1; })) << "phase " << insideOf(s).dock.phase;
     EXPECT_EQ(insideOf(s).dock.carrierSlot.index, 1) << "on from the entrance into the bay";
     EXPECT_TRUE(cs->dockingTags[0].occupant.isDummy()) << "the entrance is left";
     EXPECT_EQ(cs->dockingTags[1].occupant, of(s)->getHandle());
-    EXPECT_FALSE(sh->docked) << "inside a bay the ship stays in sight";
+    EXPECT_FALSE(sh->docking.docked) << "inside a bay the ship stays in sight";
     EXPECT_TRUE(of(s)->isDrawable());
     EXPECT_EQ(insideOf(s).dock.phase, 5);
     EXPECT_EQ(sh->flightModel, 2);
-    EXPECT_TRUE(cs->dockedShips.isMember(of(s)->getHandle()));
+    EXPECT_TRUE(cs->docking.dockedShips.isMember(of(s)->getHandle()));
 
     // Out again through the entrance it came by, then on to the move.
     const float there[3] = {0, 0, 400};
@@ -229,7 +230,7 @@ TEST_F(ShipDockingTest, AShipFliesIntoABayThroughALinkedEntrance) {
     EXPECT_TRUE(throughEntrance) << "the bay's way out leads through the entrance";
     EXPECT_TRUE(cs->dockingTags[0].occupant.isDummy());
     EXPECT_TRUE(cs->dockingTags[1].occupant.isDummy());
-    EXPECT_FALSE(cs->dockedShips.isMember(of(s)->getHandle()));
+    EXPECT_FALSE(cs->docking.dockedShips.isMember(of(s)->getHandle()));
     EXPECT_EQ(sh->flightModel, 0);
     float p[3];
     position(s, p);
@@ -251,10 +252,10 @@ TEST_F(ShipDockingTest, AShipWithoutASlotDocksByItsOwnTags) {
     insideOf(s).dock.tagB = &sh->dockingTags[1];
     EXPECT_GT(s->tagDistance(), 0.0f);
     order(s, DOCK_ORDER, handle(of(c)));
-    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << insideOf(s).dock.phase;
+    ASSERT_TRUE(until([&] { return sh->docking.state == 1; })) << "phase " << insideOf(s).dock.phase;
     EXPECT_EQ(insideOf(s).dock.phase, 3);
     EXPECT_TRUE(insideOf(s).dock.turning);
-    EXPECT_EQ(sh->dockedTo, of(c)->getHandle());
+    EXPECT_EQ(sh->docking.dockedTo, of(c)->getHandle());
     EXPECT_FALSE(insideOf(s).dock.carrierSlot.bound());
     EXPECT_LT(insideOf(s).flightModel->getHeadingErrorDegrees(), 2.0f);
 }
@@ -277,7 +278,7 @@ TEST_F(ShipDockingTest, AUnitDocksByThePipeItsBodyNamesAndASaveKeepsTheTurn) {
     order(s, DOCK_ORDER, handle(of(c)));
     ASSERT_TRUE(until([&] { return insideOf(s).dock.phase == 3 && insideOf(s).dock.turning; }))
         << "phase " << insideOf(s).dock.phase;
-    EXPECT_NE(sh->dockState, 1) << "still turning";
+    EXPECT_NE(sh->docking.state, 1) << "still turning";
 
     char path[] = "/tmp/vx_docking_XXXXXX";
     const int fd = mkstemp(path);
@@ -309,8 +310,8 @@ TEST_F(ShipDockingTest, AUnitDocksByThePipeItsBodyNamesAndASaveKeepsTheTurn) {
     std::remove(path);
 
     // The saved one ends its turn docked, its pipe's mouth on the partner.
-    ASSERT_TRUE(until([&] { return sh->dockState == 1; })) << "phase " << insideOf(s).dock.phase;
-    EXPECT_EQ(sh->dockedTo, of(c)->getHandle());
+    ASSERT_TRUE(until([&] { return sh->docking.state == 1; })) << "phase " << insideOf(s).dock.phase;
+    EXPECT_EQ(sh->docking.dockedTo, of(c)->getHandle());
     EXPECT_LT(insideOf(s).flightModel->getHeadingErrorDegrees(), 2.0f);
 }
 
@@ -328,7 +329,7 @@ TEST_F(ShipDockingTest, ARefusedHarvestWaitsInPhaseZero) {
     EXPECT_EQ(insideOf(s).dock.phase, 0);
     EXPECT_TRUE(insideOf(s).dock.pendingRequest.refused);
     EXPECT_FALSE(insideOf(s).dock.pendingRequest.granted);
-    EXPECT_EQ(shipOf(s)->dockState, 5);
+    EXPECT_EQ(shipOf(s)->docking.state, 5);
 }
 
 TEST_F(ShipDockingTest, ALaunchWhoseCarrierDiesEndsFree) {
@@ -337,7 +338,7 @@ TEST_F(ShipDockingTest, ALaunchWhoseCarrierDiesEndsFree) {
     S* s = unit(0, away);
     Ship* sh = shipOf(s);
     order(s, DOCK_ORDER, handle(of(c)));
-    ASSERT_TRUE(until([&] { return sh->dockState == 1; }));
+    ASSERT_TRUE(until([&] { return sh->docking.state == 1; }));
     order(s, MOVE_ORDER, {f(-200.0f), f(0.0f), f(0.0f)});
     tick();
     ASSERT_TRUE(s->action(S::LAUNCHING).active);
@@ -345,7 +346,7 @@ TEST_F(ShipDockingTest, ALaunchWhoseCarrierDiesEndsFree) {
     of(c)->setState(Entity::DEAD);
     ASSERT_TRUE(until([&] { return !s->action(S::LAUNCHING).active; }, 5));
     tick();
-    EXPECT_EQ(sh->dockState, 5) << "free at once";
+    EXPECT_EQ(sh->docking.state, 5) << "free at once";
     EXPECT_EQ(sh->flightModel, 0);
     EXPECT_NE(insideOf(s).flightModel, nullptr);
     EXPECT_TRUE(of(s)->isDrawable());
@@ -372,8 +373,8 @@ TEST_F(ShipDockingTest, TwoShipsPassOneGateInTurnAndComeOutAgain) {
     EXPECT_TRUE(g->hasShipPassed(of(a)->getHandle()));
     EXPECT_TRUE(g->hasShipPassed(of(b)->getHandle()));
     EXPECT_FALSE(of(a)->isDrawable());
-    EXPECT_EQ(shipOf(a)->dockState, 1);
-    EXPECT_TRUE(shipOf(a)->dockedInside);
+    EXPECT_EQ(shipOf(a)->docking.state, 1);
+    EXPECT_TRUE(shipOf(a)->docking.inside);
     EXPECT_TRUE(cp->awayShips.isMember(of(a)->getHandle())) << "away from the computer player's plans";
     EXPECT_TRUE(g->isSlotFree(0) && g->isSlotFree(1));
 
@@ -383,7 +384,7 @@ TEST_F(ShipDockingTest, TwoShipsPassOneGateInTurnAndComeOutAgain) {
         from.push_back(f(v));
     order(a, JUMP_FROM_GATE_ORDER, from);
     ASSERT_TRUE(until([&] { return code(a) == -1; }))
-        << code(a) << " phase " << insideOf(a).dock.jumpPhase << " dock " << shipOf(a)->dockState
+        << code(a) << " phase " << insideOf(a).dock.jumpPhase << " dock " << shipOf(a)->docking.state
         << " 48:" << a->action(S::JUMP_FROM_GATE).active << " 6:" << a->action(S::MOVING).active
         << " 3:" << a->action(S::LAUNCHING).active;
     float p[3];
@@ -391,7 +392,7 @@ TEST_F(ShipDockingTest, TwoShipsPassOneGateInTurnAndComeOutAgain) {
     EXPECT_LT(std::hypot(p[0] + 300.0f, p[2] - 500.0f), 80.0f);
     EXPECT_TRUE(of(a)->isDrawable());
     EXPECT_TRUE(of(a)->isCollidable());
-    EXPECT_EQ(shipOf(a)->dockState, 5);
+    EXPECT_EQ(shipOf(a)->docking.state, 5);
     EXPECT_FALSE(cp->awayShips.isMember(of(a)->getHandle())) << "back with the computer player";
     EXPECT_TRUE(cp->awayShips.isMember(of(b)->getHandle()));
 }
@@ -420,13 +421,13 @@ TEST_F(ShipDockingTest, ACarrierBrakesWhileAGuestIsNearOrUsesItsGarage) {
     shipOf(c)->category = Ship::MOTHERSHIP;
     c->switchOn(S::FLIGHT_CONTROL, true);
     S* guest = unit(0, near);
-    shipOf(c)->attachedShips.add(of(guest)->getHandle());
+    shipOf(c)->docking.attachedShips.add(of(guest)->getHandle());
     const float before = speed(c);
     tick(20);
     EXPECT_TRUE(insideOf(c).dock.holdForDocking);
     EXPECT_LT(speed(c), before);
     EXPECT_TRUE(c->leaveCarrierFirst(S::MOVING, false)) << "its own moves wait";
-    shipOf(c)->attachedShips.clear();
+    shipOf(c)->docking.attachedShips.clear();
     tick();
     EXPECT_FALSE(insideOf(c).dock.holdForDocking);
 
@@ -456,7 +457,7 @@ TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
     sh->bloodTransferRate = 15.0f;
     sh->bloodCapacity = sh->baseBloodCapacity = 100.0f;
     sh->additionalBlood = 0.0f;
-    sh->docked = true;
+    sh->docking.docked = true;
     s->setTarget(of(carcass)->getHandle());
     s->switchOn(S::RECEIVING_BLOOD, false);
     ASSERT_TRUE(until([&] { return insideOf(s).dock.transferDone; }, 600));
@@ -470,7 +471,7 @@ TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
     // A full store with no genes to come ends at once.
     S* full = unit(0, near);
     shipOf(full)->bloodCapacity = shipOf(full)->baseBloodCapacity = shipOf(full)->additionalBlood = 10.0f;
-    shipOf(full)->docked = true;
+    shipOf(full)->docking.docked = true;
     S* dry = unit(1, at);
     shipOf(dry)->isDead = true;
     full->setTarget(of(dry)->getHandle());
@@ -521,10 +522,10 @@ TEST_F(ShipDockingTest, APipelessHarvesterFromFarOffDocksAtTheCarcassAndTakesIts
     ASSERT_EQ(insideOf(s).dock.tagA, nullptr) << "no pipe";
     order(s, HARVEST_ORDER, handle(of(carcass)));
     ASSERT_TRUE(until([&] { return sh->additionalBlood > 0.0f; }, 4000))
-        << "phase " << insideOf(s).dock.phase << ", dock state " << sh->dockState << ", slot bound "
+        << "phase " << insideOf(s).dock.phase << ", dock state " << sh->docking.state << ", slot bound "
         << insideOf(s).dock.slot.bound() << ", granted " << insideOf(s).dock.pendingRequest.granted
         << ", harvesters " << insideOf(carcass).dock.harvesterCount;
-    EXPECT_EQ(sh->dockedTo, of(carcass)->getHandle());
+    EXPECT_EQ(sh->docking.dockedTo, of(carcass)->getHandle());
     ASSERT_TRUE(until([&] { return code(s) == -1; }, 2000)) << "the harvest ends";
     EXPECT_FLOAT_EQ(sh->additionalBlood, 40.0f);
     EXPECT_EQ(insideOf(carcass).dock.harvesterCount, 0) << "the carcass is free for the next";
@@ -541,7 +542,7 @@ TEST_F(ShipDockingTest, ASlotWithoutATagIsToldOnceWithTheTargetsHandle) {
     for (int round = 0; round < 2; ++round) {
         s->bindSlot(insideOf(s).dock.carrierSlot, 0, of(c)->getHandle(), false);
         s->setSlotOccupant(insideOf(s).dock.carrierSlot, of(s)->getHandle());
-        sh->dockState = 1;
+        sh->docking.state = 1;
         s->setTarget(of(c)->getHandle());
         order(s, MOVE_ORDER, {f(300.0f), f(0.0f), f(0.0f)});
         tick(2);
@@ -552,7 +553,7 @@ TEST_F(ShipDockingTest, ASlotWithoutATagIsToldOnceWithTheTargetsHandle) {
     EXPECT_NE(boxes.find("ship->hTarget: (-1, -1), ship->target: (-1, -1)"), std::string::npos)
         << "the target as its handle, alike on every machine: " << boxes;
     EXPECT_EQ(boxes.find("Error!", 1), std::string::npos) << "told once, then only logged";
-    EXPECT_EQ(sh->dockState, 3) << "let go of the carrier";
+    EXPECT_EQ(sh->docking.state, 3) << "let go of the carrier";
 }
 
 TEST_F(ShipDockingTest, ThePreparationAsksThenOpensTheBaysOfAShipNotDocked) {
@@ -562,8 +563,8 @@ TEST_F(ShipDockingTest, ThePreparationAsksThenOpensTheBaysOfAShipNotDocked) {
     for (bool docked : {true, false}) {
         S* s = unit(0, docked ? near : other);
         Ship* sh = shipOf(s);
-        sh->dockState = 1;
-        sh->docked = docked;
+        sh->docking.state = 1;
+        sh->docking.docked = docked;
         s->setTarget(of(m)->getHandle());
         insideOf(s).combat.target.state = 4;
         s->switchOn(S::PREPARING_BLOOD_TRANSFER, false);
@@ -604,7 +605,7 @@ TEST_F(ShipDockingTest, TheSameDockingAndTransferTwiceGiveTheSameTicks) {
         S* h = unit(0, by);
         shipOf(h)->bloodTransferRate = 20.0f;
         shipOf(h)->bloodCapacity = shipOf(h)->baseBloodCapacity = 100.0f;
-        shipOf(h)->docked = true;
+        shipOf(h)->docking.docked = true;
         h->setTarget(of(wreck)->getHandle());
         h->switchOn(S::RECEIVING_BLOOD, false);
         std::vector<std::string> seen;
@@ -614,7 +615,7 @@ TEST_F(ShipDockingTest, TheSameDockingAndTransferTwiceGiveTheSameTicks) {
             position(s, p);
             char line[160];
             std::snprintf(line, sizeof line, "%d %d %a %a %a %a %d", insideOf(s).dock.phase,
-                          shipOf(s)->dockState, p[0], p[1], p[2], shipOf(h)->additionalBlood,
+                          shipOf(s)->docking.state, p[0], p[1], p[2], shipOf(h)->additionalBlood,
                           match->players[0].genePool->getSize());
             seen.push_back(line);
         }

@@ -222,7 +222,7 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     insideOf(s).life.deadSerial = 9;
     insideOf(s).production.birthValue = 321;
     sh->pool = 55.0f;
-    sh->invasionProgress = 0.5f;
+    sh->invasion.progress = 0.5f;
     sh->lastHitParty = 1;
     // Exactly, not as the set's whole percent and two decimals.
     sh->maxHitPoints = 330.0f;
@@ -255,7 +255,7 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     EXPECT_EQ(insideOf(copy).life.deadSerial, 9);
     EXPECT_EQ(insideOf(copy).production.birthValue, 321);
     sh->pool = 0.0f;
-    sh->invasionProgress = 0.0f;
+    sh->invasion.progress = 0.0f;
     sh->lastHitParty = -1;
     sh->upgradeQueue.clear();
     sh->hitPoints = sh->maxHitPoints = sh->additionalBlood = 0.0f;
@@ -264,7 +264,7 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     EXPECT_EQ(sh->maxHitPoints, 330.0f);
     EXPECT_EQ(sh->additionalBlood, 12.345f);
     EXPECT_FLOAT_EQ(sh->pool, 55.0f);
-    EXPECT_FLOAT_EQ(sh->invasionProgress, 0.5f);
+    EXPECT_FLOAT_EQ(sh->invasion.progress, 0.5f);
     EXPECT_EQ(sh->lastHitParty, 1);
     ASSERT_EQ(sh->upgradeQueue.size(), 1u);
     EXPECT_FLOAT_EQ(sh->upgradeQueue[0].remaining, 800.0f);
@@ -283,8 +283,8 @@ protected:
         tick(2);
         ASSERT_TRUE(invader->action(S::INVADE).active);
         Ship* s = shipOf(invader);
-        s->dockState = 1;
-        s->dockedIn = of(victim)->getHandle().getId();
+        s->docking.state = 1;
+        s->docking.dockedIn = of(victim)->getHandle().getId();
     }
 };
 
@@ -292,24 +292,24 @@ TEST_F(ShipInvasionTest, AStrongerInvaderTakesTheShipOver) {
     const float at[3] = {0, 0, 0}, there[3] = {30, 0, 0};
     S* invader = living(0, at);
     S* victim = living(1, there);
-    shipOf(invader)->invasionStrength = 5.0f;
-    shipOf(victim)->invasionStrength = 1.0f;
+    shipOf(invader)->invasion.strength = 5.0f;
+    shipOf(victim)->invasion.strength = 1.0f;
     invade(invader, victim);
     tick(31); // the invasion loop
-    EXPECT_TRUE(shipOf(invader)->invading);
-    EXPECT_GT(shipOf(victim)->invasionProgress, 0.0f);
+    EXPECT_TRUE(shipOf(invader)->invasion.invading);
+    EXPECT_GT(shipOf(victim)->invasion.progress, 0.0f);
     tick(120); // (5 - 1) / sqrt(its maximum hit points) a second
     EXPECT_FALSE(invader->action(S::INVADE).active) << "done";
     EXPECT_EQ(of(victim)->getPlayer(), 0) << "the ship changed sides";
-    EXPECT_FALSE(shipOf(invader)->invading);
+    EXPECT_FALSE(shipOf(invader)->invasion.invading);
 }
 
 TEST_F(ShipInvasionTest, AWeakerInvaderGivesUpAtOnce) {
     const float at[3] = {0, 0, 0}, there[3] = {30, 0, 0};
     S* invader = living(0, at);
     S* victim = living(1, there);
-    shipOf(invader)->invasionStrength = 1.0f;
-    shipOf(victim)->invasionStrength = 1.0f;
+    shipOf(invader)->invasion.strength = 1.0f;
+    shipOf(victim)->invasion.strength = 1.0f;
     order(invader, 26, {of(victim)->getHandle().getIndex(), of(victim)->getHandle().getId()});
     tick(3);
     EXPECT_FALSE(invader->action(S::INVADE).active);
@@ -398,7 +398,7 @@ void ShipHarvestTest::drainForeignCarcass(bool consume) {
         tick();
         ++k;
     }
-    EXPECT_EQ(ws->dockedTo, of(prey)->getHandle()) << "phase " << insideOf(w).dock.phase;
+    EXPECT_EQ(ws->docking.dockedTo, of(prey)->getHandle()) << "phase " << insideOf(w).dock.phase;
     if (consume)
         EXPECT_GT(ws->hitPoints, before) << "healed";
     else

@@ -113,7 +113,7 @@ TEST_F(ShipBodyTest, ACarrierLeavesItsShipsOrTakesThemWithIt) {
         S* carrier = living(0, at);
         S* passenger = living(0, inside);
         Ship* c = shipOf(carrier);
-        c->dockedShips.add(of(passenger)->getHandle());
+        c->docking.dockedShips.add(of(passenger)->getHandle());
         Handle p = of(passenger)->getHandle();
         c->hasDna = !apart;
         send(carrier, MSG_DIE, {i(1)});
@@ -146,15 +146,15 @@ TEST_F(ShipBodyTest, DyingUndoesGeneTransfersInProgress) {
     ghost->state = GeneRecord::GHOST;
     ghost->ghostOf = leaving->id;
     t->genes->addGene(ghost);
-    g->transitCount = 1;
-    t->incomingCount = 1;
+    g->geneTransfer.transit = 1;
+    t->geneTransfer.incoming = 1;
     send(giver, MSG_DIE, {i(1)});
     tick(2);
     ASSERT_TRUE(g->isDead);
     EXPECT_EQ(leaving->state, int(GeneRecord::STABLE));
     EXPECT_FLOAT_EQ(leaving->currentLevel, leaving->level);
-    EXPECT_EQ(g->transitCount, 0);
-    EXPECT_EQ(t->incomingCount, 0);
+    EXPECT_EQ(g->geneTransfer.transit, 0);
+    EXPECT_EQ(t->geneTransfer.incoming, 0);
     EXPECT_EQ(t->genes->getGhostOfGene(leaving->id), nullptr);
 }
 

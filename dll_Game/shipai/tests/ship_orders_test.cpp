@@ -348,7 +348,7 @@ TEST_F(ShipOrdersTest, PlayingDeadSuspendsAllButLifeSupport) {
     tick(s);
     Ship* sh = Ship::of(s->getOwner());
     EXPECT_TRUE(sh->playingDead);
-    EXPECT_FALSE(sh->invadable);
+    EXPECT_FALSE(sh->invasion.invadable);
     EXPECT_EQ(sh->invulnerabilityCount, 1);
     EXPECT_TRUE(s->isActionRunning(S::LIFE_SUPPORT));
     EXPECT_TRUE(s->action(S::LIFE_SUPPORT).sticky);
@@ -471,10 +471,10 @@ TEST_F(ShipOrdersTest, ADockedShipStartsInItsCarriersFreeSlot) {
     c->dockingTags[1].kind = DockingTag::WAYPOINT;
     S* s = ship();
     Ship* sh = Ship::of(s->getOwner());
-    sh->docked = true;
-    sh->dockedIn = carrier->getOwner()->getHandle().getId();
+    sh->docking.docked = true;
+    sh->docking.dockedIn = carrier->getOwner()->getHandle().getId();
     s->start();
-    EXPECT_EQ(sh->dockState, 1);
+    EXPECT_EQ(sh->docking.state, 1);
     EXPECT_EQ(insideOf(s).dock.carrierSlot.index, 1);
     EXPECT_EQ(insideOf(s).flightModel, nullptr);
     EXPECT_EQ(sh->flightModel, 1);
@@ -484,8 +484,8 @@ TEST_F(ShipOrdersTest, ADockedShipStartsInItsCarriersFreeSlot) {
 
     // A carrier that is gone: the ship starts free.
     S* free = ship();
-    Ship::of(free->getOwner())->docked = true;
-    Ship::of(free->getOwner())->dockedIn = 99999;
+    Ship::of(free->getOwner())->docking.docked = true;
+    Ship::of(free->getOwner())->docking.dockedIn = 99999;
     free->start();
     EXPECT_EQ(insideOf(free).dock.carrierSlot.index, -1);
     EXPECT_TRUE(free->getOwner()->isDrawable());

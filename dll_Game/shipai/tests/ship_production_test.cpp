@@ -122,7 +122,7 @@ TEST_F(ShipProductionTest, AUnitIsMadeInItsSlotBornAndLaunched) {
     Ship* us = Ship::of(u);
     EXPECT_EQ(us->lifeState, int(Ship::BEING_CREATED));
     EXPECT_FALSE(u->isDrawable());
-    EXPECT_TRUE(us->docked);
+    EXPECT_TRUE(us->docking.docked);
     EXPECT_EQ(us->parent, of(s)->getHandle());
     EXPECT_TRUE(shipOf(s)->producing);
     ASSERT_EQ(insideOf(s).production.queue.size(), 1u);
@@ -297,8 +297,8 @@ TEST_F(ShipProductionTest, TheCarrierlessCloneBoxIsShownOnce) {
         sh->cloning = true;
         sh->cloneTimer = 0.0f;
         insideOf(s).production.clone = of(clone)->getHandle();
-        sh->dockedInside = true;
-        sh->dockedIn = -1;
+        sh->docking.inside = true;
+        sh->docking.dockedIn = -1;
         tick(2);
         EXPECT_FALSE(sh->cloning) << "the clone is launched all the same";
     }

@@ -147,7 +147,7 @@ TEST_F(ShipRequestsTest, WorkersMothershipsAndDisabledShipsAnswerByTheirKind) {
     EXPECT_EQ(dock.reply.status, int(S::MSG_DOCKING_PERMISSION_GRANTED));
     EXPECT_EQ(dock.reply.result1, 2) << "the first free slot of the kind";
     EXPECT_EQ(dock.reply.result2, 0);
-    EXPECT_TRUE(m->attachedShips.isMember(h(asker)));
+    EXPECT_TRUE(m->docking.attachedShips.isMember(h(asker)));
     m->dockingTags[2].occupant = h(worker);
     EXPECT_EQ(mother->findFreeSlot(DockingTag::DOCKING), 2) << "all taken: the last of the kind";
     EXPECT_EQ(mother->findFreeSlot(DockingTag::BIRTH), -1);
@@ -156,16 +156,16 @@ TEST_F(ShipRequestsTest, WorkersMothershipsAndDisabledShipsAnswerByTheirKind) {
     EXPECT_EQ(harvest.reply.result1, 2) << "no harvesting places: a docking place";
 
     ask(mother, asker, S::MSG_DOCKED);
-    EXPECT_TRUE(m->dockedShips.isMember(h(asker)));
-    EXPECT_FALSE(m->attachedShips.isMember(h(asker)));
+    EXPECT_TRUE(m->docking.dockedShips.isMember(h(asker)));
+    EXPECT_FALSE(m->docking.attachedShips.isMember(h(asker)));
     ask(mother, asker, S::MSG_UNDOCKED);
-    EXPECT_FALSE(m->dockedShips.isMember(h(asker)));
+    EXPECT_FALSE(m->docking.dockedShips.isMember(h(asker)));
 
     m->disableCount = 1;
     EXPECT_EQ(ask(mother, asker, S::MSG_REQUEST_DOCKING_PERMISSION).reply.status, int(S::MSG_HOLD_ON));
-    shipOf(asker)->dockedInside = true;
+    shipOf(asker)->docking.inside = true;
     EXPECT_EQ(ask(mother, asker, S::MSG_REQUEST_LAUNCHING_PERMISSION).reply.status, int(S::MSG_HOLD_ON));
-    shipOf(asker)->dockedInside = false;
+    shipOf(asker)->docking.inside = false;
     EXPECT_EQ(ask(mother, asker, S::MSG_REQUEST_LAUNCHING_PERMISSION).reply.status,
               int(S::MSG_LAUNCHING_PERMISSION_GRANTED));
 
@@ -208,12 +208,12 @@ TEST_F(ShipRequestsTest, InvasionThreatStartCompletionAndAbort) {
     const int told = match->announcements[0].id;
     ask(victim, b, S::MSG_MARK_FOR_INVASION);
     EXPECT_EQ(match->announcements[0].id, told) << "only the first threat is told";
-    EXPECT_EQ(v->invaders.getSize(), 2);
+    EXPECT_EQ(v->invasion.invaders.getSize(), 2);
 
     Answer start = ask(victim, a, S::MSG_PARALIZE);
     EXPECT_EQ(start.reply.status, int(S::MSG_OK_I_SURRENDER));
-    EXPECT_TRUE(v->beingInvaded);
-    EXPECT_FALSE(v->invadable);
+    EXPECT_TRUE(v->invasion.beingInvaded);
+    EXPECT_FALSE(v->invasion.invadable);
     EXPECT_EQ(v->disableCount, 1);
     EXPECT_EQ(insideOf(victim).dock.invader, h(a));
     EXPECT_GT(victim->action(S::MOVING).suspendCount, 0) << "suspended";
@@ -222,8 +222,8 @@ TEST_F(ShipRequestsTest, InvasionThreatStartCompletionAndAbort) {
 
     // b's abort changes nothing but its place among the invaders.
     ask(victim, b, S::MSG_YOU_CAN_GO_THIS_TIME);
-    EXPECT_TRUE(v->beingInvaded);
-    EXPECT_EQ(v->invaders.getSize(), 1);
+    EXPECT_TRUE(v->invasion.beingInvaded);
+    EXPECT_EQ(v->invasion.invaders.getSize(), 1);
 
     gene(victim);
     const int blueprintsBefore = match->players[0].blueprints->getSize();
@@ -231,8 +231,8 @@ TEST_F(ShipRequestsTest, InvasionThreatStartCompletionAndAbort) {
     EXPECT_EQ(victim->getOwner()->getPlayer(), 0) << "the ship changes sides";
     EXPECT_EQ(v->previousOwner, 1);
     EXPECT_EQ(v->disableCount, 0);
-    EXPECT_FALSE(v->beingInvaded);
-    EXPECT_TRUE(v->invadable);
+    EXPECT_FALSE(v->invasion.beingInvaded);
+    EXPECT_TRUE(v->invasion.invadable);
     EXPECT_TRUE(insideOf(victim).dock.invader.isDummy());
     EXPECT_EQ(match->players[0].stats[std::size_t(Player::MSTAT_FIELDS(3))], 1);
     EXPECT_EQ(match->players[1].stats[std::size_t(Player::MSTAT_DEATHS)], 1);
@@ -243,7 +243,7 @@ TEST_F(ShipRequestsTest, InvasionThreatStartCompletionAndAbort) {
     S* other = ship(1);
     ask(other, a, S::MSG_PARALIZE);
     ask(other, a, S::MSG_YOU_CAN_GO_THIS_TIME);
-    EXPECT_FALSE(shipOf(other)->beingInvaded);
+    EXPECT_FALSE(shipOf(other)->invasion.beingInvaded);
     EXPECT_EQ(shipOf(other)->disableCount, 0);
 }
 
@@ -401,24 +401,24 @@ TEST_F(ShipRequestsTest, GenesTravelAsGhostsAndTurnBack) {
     a->transferGeneToShip(g->id, h(b));
     EXPECT_EQ(g->state, Gene::LEAVING);
     EXPECT_EQ(g->transferKind, Gene::TO_ENTITY);
-    EXPECT_EQ(sa->transitCount, 1);
-    EXPECT_EQ(sb->incomingCount, 1);
+    EXPECT_EQ(sa->geneTransfer.transit, 1);
+    EXPECT_EQ(sb->geneTransfer.incoming, 1);
     Gene* ghost = sb->genes->getGhostOfGene(g->id);
     ASSERT_NE(ghost, nullptr);
     EXPECT_EQ(ghost->ghostSender, h(a));
 
     // Redirected to c: b loses its ghost and its count.
     a->transferGeneToShip(g->id, h(c));
-    EXPECT_EQ(sb->incomingCount, 0);
+    EXPECT_EQ(sb->geneTransfer.incoming, 0);
     EXPECT_EQ(sb->genes->getGhostOfGene(g->id), nullptr);
-    EXPECT_EQ(sc->incomingCount, 1);
+    EXPECT_EQ(sc->geneTransfer.incoming, 1);
     // From c, sent back to a: it turns back, c's counter falls too.
     Gene* atC = sc->genes->getGhostOfGene(g->id);
     ASSERT_NE(atC, nullptr);
     c->transferGeneToShip(atC->id, h(a));
     EXPECT_EQ(g->state, Gene::ARRIVING);
     EXPECT_EQ(sc->genes->getSize(), 0);
-    EXPECT_EQ(sc->incomingCount, 0) << "the receiver may clone again";
+    EXPECT_EQ(sc->geneTransfer.incoming, 0) << "the receiver may clone again";
 
     // An item moves at once.
     MCore::MSmartPtr<Gene> item(new Gene(ATTRIBUTE_WEAPON, Attribute::getWeaponIndex("mortar"), 1));
@@ -448,7 +448,7 @@ TEST_F(ShipRequestsTest, AbortExtractionAndTheOrdersFromOutside) {
     EXPECT_EQ(g->state, Gene::ARRIVING);
     EXPECT_FLOAT_EQ(g->transferTime, 7.0f) << "3 of 10 seconds out: 3 from home";
     EXPECT_EQ(sb->genes->getSize(), 0);
-    EXPECT_EQ(sb->incomingCount, 0) << "the receiver's count falls with its ghost";
+    EXPECT_EQ(sb->geneTransfer.incoming, 0) << "the receiver's count falls with its ghost";
 
     Player& p = match->players[0];
     // Extraction of a stable gene to each destination.
@@ -511,7 +511,7 @@ TEST_F(ShipRequestsTest, BlueprintsBoughtAndRefusedAndTheMothershipRule) {
     EXPECT_EQ(bought->state, Gene::ARRIVING);
     EXPECT_FLOAT_EQ(bought->currentLevel, 0.0f);
     EXPECT_FLOAT_EQ(p.bloodAmount, 0.0f);
-    EXPECT_EQ(sa->transitCount, 1);
+    EXPECT_EQ(sa->geneTransfer.transit, 1);
     EXPECT_EQ(p.stats[std::size_t(Player::MSTAT_GENES_PRODUCED)], 1);
     EXPECT_EQ(p.stats[std::size_t(Player::MSTAT_BLOOD_ON_GENES)], price);
 
@@ -590,7 +590,7 @@ TEST_F(ShipRequestsTest, TheStoreIsTheNearestHarvestingLaboratoryElseTheLastMoth
     S* lab = ship(0, Ship::LABORATORY);
     S* docked = ship(0, Ship::LABORATORY);
     shipOf(docked)->upgradeFlags = Ship::UPGRADE_LAB_HARVEST;
-    shipOf(docked)->dockState = 1;
+    shipOf(docked)->docking.state = 1;
     for (S* x : {mother, lab, docked})
         p.shipsList.add(h(x));
     ASSERT_TRUE(s->findStoreTarget());
@@ -629,8 +629,8 @@ TEST_F(ShipRequestsTest, TheDockingLinesReadBackAndSlotsAreBoundAgain) {
         S::GarageVisitor{h(mother).getIndex(), h(mother).getId(), S::REQ_OPEN, 1, 1});
     insideOf(s).dock.garageVisitorCounts[0] = 1;
     sh->disableCount = 2;
-    sh->dockedTo = h(mother);
-    sh->attachedShips.add(h(mother));
+    sh->docking.dockedTo = h(mother);
+    sh->docking.attachedShips.add(h(mother));
     char path[] = "/tmp/vx_docking_XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
@@ -673,8 +673,8 @@ TEST_F(ShipRequestsTest, TheDockingLinesReadBackAndSlotsAreBoundAgain) {
     ASSERT_EQ(insideOf(loaded).dock.garageVisitors.size(), 1u);
     EXPECT_EQ(insideOf(loaded).dock.garageVisitors[0].kind, int(S::REQ_OPEN));
     EXPECT_EQ(Ship::of(twin)->disableCount, 2);
-    EXPECT_EQ(Ship::of(twin)->dockedTo, h(mother));
-    EXPECT_TRUE(Ship::of(twin)->attachedShips.contains(h(mother)));
+    EXPECT_EQ(Ship::of(twin)->docking.dockedTo, h(mother));
+    EXPECT_TRUE(Ship::of(twin)->docking.attachedShips.contains(h(mother)));
     m->numDockingTags = 2;
     insideOf(loaded).dock.slot = insideOf(s).dock.slot;
     saveTo(loaded);

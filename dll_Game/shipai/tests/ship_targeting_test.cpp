@@ -187,7 +187,7 @@ TEST_F(ShipCombatTest, ATargetIsLostForEachReasonAndACarcassKept) {
             match->players[0].attitude[1] = Player::NEUTRAL;
             break;
         case INVADED:
-            shipOf(t)->beingInvaded = true;
+            shipOf(t)->invasion.beingInvaded = true;
             break;
         case INVISIBLE:
             of(t)->setVisibility(0, 0.0f);

@@ -650,7 +650,7 @@ TEST_F(SupportTest, HealingBehaviourAndDamagePassesChooseTheirTargets) {
     pass(b);
     EXPECT_EQ(specials(calmer), (std::vector<std::pair<int, int>>{{strong->getHandle().getId(), soothing}}));
     calmer->freeMessages();
-    Ship::of(weak)->invading = true;
+    Ship::of(weak)->invasion.invading = true;
     keepStrengths();
     pass(b);
     EXPECT_EQ(specials(calmer), (std::vector<std::pair<int, int>>{{weak->getHandle().getId(), soothing}}))
@@ -688,9 +688,9 @@ TEST_F(SupportTest, TheOtherSpecialsClaimTheBestRatedEnemyAndPassStationsAmongOt
     pass(g);
     EXPECT_EQ(specials(shooter),
               (std::vector<std::pair<int, int>>{{fighter->getHandle().getId(), blinding}}));
-    EXPECT_EQ(Ship::of(fighter)->specialClaimSlot, blinding) << "claimed";
-    EXPECT_EQ(Ship::of(shooter)->lastSpecialSlot, blinding);
-    EXPECT_EQ(Ship::of(shooter)->lastSpecialTick, now());
+    EXPECT_EQ(Ship::of(fighter)->specialClaim.slot, blinding) << "claimed";
+    EXPECT_EQ(Ship::of(shooter)->specialClaim.lastSlot, blinding);
+    EXPECT_EQ(Ship::of(shooter)->specialClaim.lastTick, now());
     // Claimed, the fighter is no target of a second weapon; the station
     // alone is.
     Entity* second = unit(g, 50.0f);

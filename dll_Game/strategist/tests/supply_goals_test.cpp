@@ -239,10 +239,10 @@ TEST_F(SupplyGoalTest, AGarrisonRespawnsDockedInItsStationOrTurnedInFromOutside)
             EXPECT_NEAR(at[i], c.expected[i], 0.05f) << c.name << " " << i;
         }
         EXPECT_EQ(back->getPlayer(), OWN) << c.name;
-        EXPECT_EQ(Ship::of(back)->docked, c.station) << c.name;
+        EXPECT_EQ(Ship::of(back)->docking.docked, c.station) << c.name;
         EXPECT_EQ(back->isDrawable(), !c.station) << c.name;
         if (station) {
-            EXPECT_EQ(Ship::of(back)->dockedIn, station->getHandle().getId()) << c.name;
+            EXPECT_EQ(Ship::of(back)->docking.dockedIn, station->getHandle().getId()) << c.name;
         }
         for (OutpostBlueprint* x : s->outpostBlueprints)
             delete x;

@@ -144,13 +144,13 @@ TEST_F(TradeTest, AConvoyComesInDocksAndLeaves) {
     for (int i = 0; i < 80 && r->state == 1; ++i)
         g->execute();
     EXPECT_EQ(r->state, 2) << "near its station, docking";
-    Ship::of(a)->dockState = 1;
+    Ship::of(a)->docking.state = 1;
     match->players[OWN].bloodAmount = 0.0f;
     g->execute();
     EXPECT_EQ(r->state, 5) << "delivered, leaving";
     EXPECT_FLOAT_EQ(match->players[OWN].bloodAmount, 100.0f);
     EXPECT_FLOAT_EQ(Ship::of(a)->blood, 0.0f);
-    Ship::of(a)->dockState = 5;
+    Ship::of(a)->docking.state = 5;
     g->execute();
     EXPECT_EQ(r->state, 9) << "idle in space: gone";
     g->execute();
