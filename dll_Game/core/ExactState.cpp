@@ -306,9 +306,19 @@ void firedFields(StateFields& v, RunningEffects& running) {
 
 } // namespace
 
-void levelledFields(StateFields& v, Field* fields, int count) {
-    enum { UNION_WORDS = sizeof(Field::RangeValue) / 4 };
+void levelledFields(StateFields& v, Field* fields, int count, int32_t shareKey) {
+    enum { UNION_WORDS = sizeof(Field::RangeValue) / 4, MOST = 64 };
     static_assert(sizeof(Field::RangeValue) % 4 == 0, "the field's values are whole words");
+    if (StateDigest* d = v.digest(); d && count <= MOST) {
+        // Many blocks are alike: the digest hashes each kind of block once.
+        int32_t words[MOST * (1 + UNION_WORDS)];
+        for (int i = 0; i < count; ++i) {
+            words[i * (1 + UNION_WORDS)] = fields[i].kind;
+            std::memcpy(words + i * (1 + UNION_WORDS) + 1, &fields[i].range, sizeof fields[i].range);
+        }
+        d->run(shareKey, words, count * (1 + UNION_WORDS));
+        return;
+    }
     for (int i = 0; i < count && v.good(); ++i) {
         Field& f = fields[i];
         int32_t words[1 + UNION_WORDS] = {f.kind};
@@ -399,13 +409,13 @@ void shipCarryFields(StateFields& v, Ship& s) {
 // A weapon's timing (its cool-down, burst count and target) and its fields
 // as the last update levelled them: a ship's strength and the next shot
 // read them before the ship's own update runs again.
-void weaponFields(StateFields& v, Weapon& w) {
+void weaponFields(StateFields& v, Weapon& w, int32_t slot) {
     v.flag("valid", w.valid);
     v.flag("loaded", w.loaded);
     v.f32("workTime", w.workTime);
     v.i32("workCount", w.workCount);
     handleFields(v, "workTarget", w.workTarget);
-    levelledFields(v, w.fields, int(sizeof w.fields / sizeof w.fields[0]));
+    levelledFields(v, w.fields, int(sizeof w.fields / sizeof w.fields[0]), slot);
 }
 
 bool modifierInUse(const ModifierState& m) {
@@ -545,7 +555,10 @@ void shipFields(StateFields& v, Ship& s) {
             v.fail();
             return;
         }
-        weaponFields(v, s.weaponBlocks.edit(slot));
+        // Only a read changes the block: a block never changed reads as
+        // its definition, which a walk need not copy.
+        weaponFields(v, v.reading() ? s.weaponBlocks.edit(slot) : const_cast<Weapon&>(s.weaponBlocks[slot]),
+                     slot);
     }
 }
 
