@@ -22,6 +22,10 @@
 #include "core/GameChecksum.h"
 #include "core/GameState.h"
 #include "core/Player.h"
+#include "core/PlayerObjective.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/TradeOffer.h"
 #include "core/ModifierState.h"
 #include "core/Ship.h"
 #include "core/StateFields.h"
@@ -529,6 +533,56 @@ void shipTimerFields(StateFields& v, Ship& s) {
         *out[i] = times[i];
 }
 
+// A gene as a whole: its text form keeps only what it gives, and a load
+// made it new with a new id and tick (a gene pool's starting genes were
+// sold five seconds after the load tick, a ship's genes took other ids).
+void geneFields(StateFields& v, Gene& g) {
+    int32_t words[10] = {g.orderTick, g.creationTick, g.id,   g.state, g.transferKind,
+                         g.ghostKeep, g.ghostOf,      g.type, g.index, g.isItemFlag};
+    float levels[6] = {g.productionTimeLeft, g.transferTime, g.cloningDuration,
+                       g.currentLevel,       g.spareLevel,   g.level};
+    v.ints("orderTick.creationTick.id.state.transfer.ghostKeep.ghostOf.type.index.item", words, 10);
+    v.floats("production.transfer.cloning.current.spare.level", levels, 6);
+    handleFields(v, "otherShip", g.otherShip);
+    handleFields(v, "ghostSender", g.ghostSender);
+    if (!v.reading() || !v.good())
+        return;
+    if (words[7] < ATTRIBUTE_ABILITY || words[7] > ATTRIBUTE_MODIFIER) {
+        v.fail();
+        return;
+    }
+    g.orderTick = words[0];
+    g.creationTick = words[1];
+    g.id = words[2];
+    g.state = words[3];
+    g.transferKind = words[4];
+    g.ghostKeep = words[5];
+    g.ghostOf = words[6];
+    g.type = AttributeType(words[7]);
+    g.index = words[8];
+    g.isItemFlag = words[9] != 0;
+    g.productionTimeLeft = levels[0];
+    g.transferTime = levels[1];
+    g.cloningDuration = levels[2];
+    g.currentLevel = levels[3];
+    g.spareLevel = levels[4];
+    g.level = levels[5];
+}
+
+// A list of genes the load made again, as many as the save had.
+void dnaFields(StateFields& v, const char* name, DNA* dna) {
+    int32_t n = dna ? dna->getSize() : 0;
+    const int32_t had = n;
+    if (!v.count(name, n, MAX_TICK_LIST))
+        return;
+    if (v.reading() && n != had) {
+        v.fail();
+        return;
+    }
+    for (int32_t i = 0; i < n && v.good(); ++i)
+        geneFields(v, *dna->getGene(i));
+}
+
 // What a ship's set text rounds (its hit points and blood are whole there)
 // and its weapons' state.
 void shipFields(StateFields& v, Ship& s) {
@@ -540,6 +594,10 @@ void shipFields(StateFields& v, Ship& s) {
     s.looksFields(v);
     shipTimerFields(v, s);
     shipModifierFields(v, s);
+    // its genes with their ids, which commands and ghosts name them by
+    dnaFields(v, "genes", s.genes);
+    dnaFields(v, "inventory", s.inventory);
+    dnaFields(v, "requestedGenes", s.requestedGenes);
     // Only the weapons in use: most of a ship's slots are empty.
     const int n = std::min(int(Attribute::MAX_WEAPONS), Attribute::getNumWeapons());
     int32_t slots[Attribute::MAX_WEAPONS];
@@ -800,6 +858,105 @@ void tickListFields(StateFields& v, GameState& g) {
     }
 }
 
+// A party's state as the simulation reads it in later ticks: its blood and
+// timers exactly, its side's marks, its genes whole, and what it holds
+// toward each other party that takes part (not its statistics: they count
+// for the score alone, and a replay in the same process goes on counting).
+void partyFields(StateFields& v, GameState& g, Player& p) {
+    float times[3] = {p.bloodAmount, p.noStationTimer, p.helpCallTime};
+    v.floats("blood.noStation.helpCall", times, 3);
+    int32_t words[13] = {
+        p.lifeStatus,          p.victoryStatus, p.defeatTick,  p.upgradeFlags,          p.productionFlags,
+        p.isMaintenanceLocked, p.active,        p.bestTrader,  p.startMaintenanceLimit, p.helpCallState,
+        p.tradeWindowOpen,     p.tradeFlag,     p.tradePartner};
+    v.ints("life.victory.defeatTick.upgrades.production.locked.active.trader.maintenance.help.trade", words,
+           13);
+    if (v.reading() && v.good()) {
+        p.bloodAmount = times[0];
+        p.noStationTimer = times[1];
+        p.helpCallTime = times[2];
+        p.lifeStatus = words[0];
+        p.victoryStatus = words[1];
+        p.defeatTick = words[2];
+        p.upgradeFlags = words[3];
+        p.productionFlags = words[4];
+        p.isMaintenanceLocked = words[5] != 0;
+        p.active = words[6] != 0;
+        p.bestTrader = words[7];
+        p.startMaintenanceLimit = words[8];
+        p.helpCallState = words[9];
+        p.tradeWindowOpen = words[10] != 0;
+        p.tradeFlag = words[11] != 0;
+        p.tradePartner = words[12];
+    }
+    handleFields(v, "controller", p.controller);
+    int32_t objectives = int32_t(p.objectives.size());
+    const int32_t had = objectives;
+    if (!v.count("objectives", objectives, Player::MAX_OBJECTIVES))
+        return;
+    if (v.reading() && objectives != had) {
+        v.fail();
+        return;
+    }
+    for (PlayerObjective* o : p.objectives) {
+        int32_t w[2] = {o->id, o->state};
+        v.ints("objective.state", w, 2);
+        if (v.reading() && v.good())
+            o->state = w[1];
+    }
+    dnaFields(v, "genePool", p.genePool);
+    dnaFields(v, "blueprints", p.blueprints);
+    // toward every other party that takes part: the attitude, the tension
+    // and its tick, the attacks noticed from far away, the trade offer
+    for (int32_t q = 0; q < GameState::MAX_PARTIES && v.good(); ++q) {
+        if (!g.takesPart(q))
+            continue;
+        Player::LongRangeRecord& r = p.longRangeAttacks[q];
+        TradeOffer& o = p.offers[q];
+        int32_t marks[9] = {q,          p.attitude[q], p.tensionTick[q], r.state, r.noticed,
+                            o.reserved, o.open,        o.cell,           o.blood};
+        float amounts[5] = {p.tension[q], r.position[0], r.position[1], r.position[2], r.accumulated};
+        v.ints("party.attitude.tensionTick.attack.noticed.offer", marks, 9);
+        v.floats("tension.attackAt.accumulated", amounts, 5);
+        handleFields(v, "attacker", r.attacker);
+        v.flag("accepted", o.accepted);
+        int32_t items = int32_t(o.items.size());
+        if (!v.count("items", items, MAX_TICK_LIST))
+            return;
+        if (v.reading())
+            o.items.assign(size_t(items), TradedItem());
+        for (TradedItem& item : o.items) {
+            int32_t w[4] = {item.kind, item.x, item.y, item.geneId};
+            v.ints("kind.x.y.gene", w, 4);
+            handleFields(v, "ship", item.ship);
+            if (v.reading()) {
+                item.kind = w[0];
+                item.x = w[1];
+                item.y = w[2];
+                item.geneId = w[3];
+            }
+        }
+        if (!v.reading() || !v.good())
+            continue;
+        if (marks[0] != q) {
+            v.fail();
+            return;
+        }
+        p.attitude[q] = marks[1];
+        p.tensionTick[q] = marks[2];
+        r.state = marks[3];
+        r.noticed = marks[4] != 0;
+        o.reserved = marks[5] != 0;
+        o.open = marks[6] != 0;
+        o.cell = marks[7];
+        o.blood = marks[8];
+        p.tension[q] = amounts[0];
+        for (int k = 0; k < 3; ++k)
+            r.position[k] = amounts[1 + k];
+        r.accumulated = amounts[4];
+    }
+}
+
 enum { MAX_TICKS = 1 << 24 };
 
 // The checksum of every tick played so far: a loaded play goes on with the
@@ -975,6 +1132,12 @@ void ExactState::walk(StateFields& v, bool history) {
         v.record("tickLists", 0);
         tickListFields(v, *g);
     }
+    if (GameState* g = GameState::current())
+        for (int32_t p = 0; p < GameState::MAX_PARTIES; ++p)
+            if (g->takesPart(p)) {
+                v.record("party", p);
+                partyFields(v, *g, g->players[p]);
+            }
     if (matchHooks().shipListFields) {
         v.record("ships", 0);
         matchHooks().shipListFields(v);
@@ -1146,6 +1309,10 @@ bool ExactState::load(const char* dir) {
         } else if (kind == "tickLists" && key == 0 && GameState::current()) {
             r.record("tickLists", 0);
             tickListFields(r, *GameState::current());
+        } else if (kind == "party" && GameState::current() && key >= 0 && key < GameState::MAX_PARTIES &&
+                   GameState::current()->takesPart(key)) {
+            r.record("party", key);
+            partyFields(r, *GameState::current(), GameState::current()->players[key]);
         } else if (kind == "ships" && key == 0 && matchHooks().shipListFields) {
             r.record("ships", 0);
             matchHooks().shipListFields(r);
