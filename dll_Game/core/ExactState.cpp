@@ -23,10 +23,12 @@
 #include "flow/GameFlow.h"
 #include "core/Attribute.h"
 #include "core/GameChecksum.h"
-#include "core/DNA.h"
-#include "core/Gene.h"
 #include "core/GameState.h"
 #include "core/Player.h"
+#include "core/PlayerObjective.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/TradeOffer.h"
 #include "core/ModifierState.h"
 #include "core/Ship.h"
 #include "core/StateFields.h"
@@ -418,9 +420,19 @@ void firedFields(StateFields& v, RunningEffects& running) {
 
 } // namespace
 
-void levelledFields(StateFields& v, Field* fields, int count) {
-    enum { UNION_WORDS = sizeof(Field::RangeValue) / 4 };
+void levelledFields(StateFields& v, Field* fields, int count, int32_t shareKey) {
+    enum { UNION_WORDS = sizeof(Field::RangeValue) / 4, MOST = 64 };
     static_assert(sizeof(Field::RangeValue) % 4 == 0, "the field's values are whole words");
+    if (StateDigest* d = v.digest(); d && count <= MOST) {
+        // Many blocks are alike: the digest hashes each kind of block once.
+        int32_t words[MOST * (1 + UNION_WORDS)];
+        for (int i = 0; i < count; ++i) {
+            words[i * (1 + UNION_WORDS)] = fields[i].kind;
+            std::memcpy(words + i * (1 + UNION_WORDS) + 1, &fields[i].range, sizeof fields[i].range);
+        }
+        d->run(shareKey, words, count * (1 + UNION_WORDS));
+        return;
+    }
     for (int i = 0; i < count && v.good(); ++i) {
         Field& f = fields[i];
         int32_t words[1 + UNION_WORDS] = {f.kind};
@@ -500,7 +512,7 @@ void shipCarryFields(StateFields& v, Ship& s) {
     }
     v.i32("lastFireTick", s.lastFireTick);
     // an escort or a docking ship steers by its partner's last thrust
-    v.floats("lastSteeringThrust", s.lastSteeringThrust, 3);
+    v.floats("lastSteeringThrust", s.steering.lastThrust, 3);
     v.flag("firedThisTick", s.firedThisTick);
     // the shots flying at it, which its evasion counts
     v.i32("incomingCount", s.incomingCount);
@@ -511,13 +523,13 @@ void shipCarryFields(StateFields& v, Ship& s) {
 // A weapon's timing (its cool-down, burst count and target) and its fields
 // as the last update levelled them: a ship's strength and the next shot
 // read them before the ship's own update runs again.
-void weaponFields(StateFields& v, Weapon& w) {
+void weaponFields(StateFields& v, Weapon& w, int32_t slot) {
     v.flag("valid", w.valid);
     v.flag("loaded", w.loaded);
     v.f32("workTime", w.workTime);
     v.i32("workCount", w.workCount);
     handleFields(v, "workTarget", w.workTarget);
-    levelledFields(v, w.fields, int(sizeof w.fields / sizeof w.fields[0]));
+    levelledFields(v, w.fields, int(sizeof w.fields / sizeof w.fields[0]), slot);
 }
 
 bool modifierInUse(const ModifierState& m) {
@@ -566,18 +578,18 @@ void shipModifierFields(StateFields& v, Ship& s) {
 // the computer player's marks and claims, its safety from each party.
 void shipTimerFields(StateFields& v, Ship& s) {
     int32_t words[12] = {s.lastDamageTick,   s.readyTick,       s.strengthTick,    s.tacticalFlags,
-                         s.specialClaimSlot, s.lastSpecialSlot, s.lastSpecialTick, s.engineEffectLevel,
-                         s.transferPause,    s.attackBlock,     s.lastGeneCount,   s.steeringPointValid};
+                         s.specialClaimSlot, s.lastSpecialSlot, s.lastSpecialTick, s.steering.engineLevel,
+                         s.transferPause,    s.attackBlock,     s.lastGeneCount,   s.steering.pointValid};
     v.ints(
         "damageTick.readyTick.strengthTick.tacticalFlags.claim.special.engine.transfer.attack.genes.steering",
         words, 12);
-    float times[17] = {s.hitPointReserve,  s.threatTimer,      s.stealthTimer,     s.strength,
-                       s.specialClaimTime, s.releaseTimer,     s.lastEventTime,    s.growthTime,
-                       s.creationTimeLeft, s.creationDuration, s.creationLimit,    s.recordedMaxHitPoints,
-                       s.steeringPoint[0], s.steeringPoint[1], s.steeringPoint[2], s.growthScale,
-                       s.appliedGrowth};
-    v.floats("reserve.threat.stealth.strength.claim.release.event.growth.creation.steeringPoint.scale", times,
-             17);
+    float times[17] = {s.hitPointReserve,    s.threatTimer,       s.stealthTimer,      s.strength,
+                       s.specialClaimTime,   s.releaseTimer,      s.lastEventTime,     s.creation.growthTime,
+                       s.creation.timeLeft,  s.creation.duration, s.creation.limit,    s.recordedMaxHitPoints,
+                       s.steering.point[0],  s.steering.point[1], s.steering.point[2], s.looks.growthScale,
+                       s.looks.appliedGrowth};
+    v.floats("reserve.threat.stealth.strength.claim.release.event.growth.creation.steering.point.scale",
+             times, 17);
     v.ints("ignoreDamage", reinterpret_cast<int32_t*>(s.ignoreDamage), Ship::MAX_PARTIES / 32);
     int32_t set = 0;
     for (const Ship::SafetyEntry& e : s.safety)
@@ -616,38 +628,36 @@ void shipTimerFields(StateFields& v, Ship& s) {
     s.specialClaimSlot = words[4];
     s.lastSpecialSlot = words[5];
     s.lastSpecialTick = words[6];
-    s.engineEffectLevel = words[7];
+    s.steering.engineLevel = words[7];
     s.transferPause = words[8];
     s.attackBlock = words[9];
     s.lastGeneCount = words[10];
-    s.steeringPointValid = words[11] != 0;
-    float* out[17] = {&s.hitPointReserve,  &s.threatTimer,      &s.stealthTimer,     &s.strength,
-                      &s.specialClaimTime, &s.releaseTimer,     &s.lastEventTime,    &s.growthTime,
-                      &s.creationTimeLeft, &s.creationDuration, &s.creationLimit,    &s.recordedMaxHitPoints,
-                      &s.steeringPoint[0], &s.steeringPoint[1], &s.steeringPoint[2], &s.growthScale,
-                      &s.appliedGrowth};
+    s.steering.pointValid = words[11] != 0;
+    float* out[17] = {&s.hitPointReserve,   &s.threatTimer,         &s.stealthTimer,
+                      &s.strength,          &s.specialClaimTime,    &s.releaseTimer,
+                      &s.lastEventTime,     &s.creation.growthTime, &s.creation.timeLeft,
+                      &s.creation.duration, &s.creation.limit,      &s.recordedMaxHitPoints,
+                      &s.steering.point[0], &s.steering.point[1],   &s.steering.point[2],
+                      &s.looks.growthScale, &s.looks.appliedGrowth};
     for (int i = 0; i < 17; ++i)
         *out[i] = times[i];
 }
 
-// A gene as it stands beyond its line in the text files (kind, name and
-// a whole level): when it came (a computer player sells its old genes), its
-// levels and the state of a transfer.
-void geneFields(StateFields& v, GeneRecord& g) {
-    int32_t words[9] = {g.orderTick, g.creationTick, g.id,   g.state, g.transferKind,
-                        g.ghostKeep, g.ghostOf,      g.type, g.index};
-    const int32_t kind[2] = {g.type, g.index};
-    v.ints("orderTick.creationTick.id.state.transfer.ghostKeep.ghostOf.type.index", words, 9);
-    float values[6] = {g.productionTimeLeft, g.transferTime, g.cloningDuration,
+// A gene as a whole: its text form keeps only what it gives, and a load
+// made it new with a new id and tick (a gene pool's starting genes were
+// sold five seconds after the load tick, a ship's genes took other ids).
+void geneFields(StateFields& v, Gene& g) {
+    int32_t words[10] = {g.orderTick, g.creationTick, g.id,   g.state, g.transferKind,
+                         g.ghostKeep, g.ghostOf,      g.type, g.index, g.isItemFlag};
+    float levels[6] = {g.productionTimeLeft, g.transferTime, g.cloningDuration,
                        g.currentLevel,       g.spareLevel,   g.level};
-    v.floats("production.transfer.cloning.current.spare.level", values, 6);
+    v.ints("orderTick.creationTick.id.state.transfer.ghostKeep.ghostOf.type.index.item", words, 10);
+    v.floats("production.transfer.cloning.current.spare.level", levels, 6);
     handleFields(v, "otherShip", g.otherShip);
     handleFields(v, "ghostSender", g.ghostSender);
-    v.flag("isItem", g.isItemFlag);
     if (!v.reading() || !v.good())
         return;
-    // the text files made the gene of this kind
-    if (words[7] != kind[0] || words[8] != kind[1]) {
+    if (words[7] < ATTRIBUTE_ABILITY || words[7] > ATTRIBUTE_MODIFIER) {
         v.fail();
         return;
     }
@@ -658,14 +668,18 @@ void geneFields(StateFields& v, GeneRecord& g) {
     g.transferKind = words[4];
     g.ghostKeep = words[5];
     g.ghostOf = words[6];
-    g.productionTimeLeft = values[0];
-    g.transferTime = values[1];
-    g.cloningDuration = values[2];
-    g.currentLevel = values[3];
-    g.spareLevel = values[4];
-    g.level = values[5];
+    g.type = AttributeType(words[7]);
+    g.index = words[8];
+    g.isItemFlag = words[9] != 0;
+    g.productionTimeLeft = levels[0];
+    g.transferTime = levels[1];
+    g.cloningDuration = levels[2];
+    g.currentLevel = levels[3];
+    g.spareLevel = levels[4];
+    g.level = levels[5];
 }
 
+// A list of genes the load made again, as many as the save had.
 void dnaFields(StateFields& v, const char* name, DNA* dna) {
     int32_t n = dna ? dna->getSize() : 0;
     const int32_t had = n;
@@ -688,6 +702,7 @@ void shipFields(StateFields& v, Ship& s) {
     v.f32("additionalBlood", s.additionalBlood);
     shipTimerFields(v, s);
     shipModifierFields(v, s);
+    // its genes with their ids, which commands and ghosts name them by
     dnaFields(v, "genes", s.genes);
     dnaFields(v, "inventory", s.inventory);
     dnaFields(v, "requestedGenes", s.requestedGenes);
@@ -732,7 +747,10 @@ void shipFields(StateFields& v, Ship& s) {
             v.fail();
             return;
         }
-        weaponFields(v, s.weaponBlocks.edit(slot));
+        // Only a read changes the block: a block never changed reads as
+        // its definition, which a walk need not copy.
+        weaponFields(v, v.reading() ? s.weaponBlocks.edit(slot) : const_cast<Weapon&>(s.weaponBlocks[slot]),
+                     slot);
     }
 }
 
@@ -971,6 +989,105 @@ void tickListFields(StateFields& v, GameState& g) {
     }
 }
 
+// A party's state as the simulation reads it in later ticks: its blood and
+// timers exactly, its side's marks, its genes whole, and what it holds
+// toward each other party that takes part (not its statistics: they count
+// for the score alone, and a replay in the same process goes on counting).
+void partyFields(StateFields& v, GameState& g, Player& p) {
+    float times[3] = {p.bloodAmount, p.noStationTimer, p.helpCallTime};
+    v.floats("blood.noStation.helpCall", times, 3);
+    int32_t words[13] = {
+        p.lifeStatus,          p.victoryStatus, p.defeatTick,  p.upgradeFlags,          p.productionFlags,
+        p.isMaintenanceLocked, p.active,        p.bestTrader,  p.startMaintenanceLimit, p.helpCallState,
+        p.tradeWindowOpen,     p.tradeFlag,     p.tradePartner};
+    v.ints("life.victory.defeatTick.upgrades.production.locked.active.trader.maintenance.help.trade", words,
+           13);
+    if (v.reading() && v.good()) {
+        p.bloodAmount = times[0];
+        p.noStationTimer = times[1];
+        p.helpCallTime = times[2];
+        p.lifeStatus = words[0];
+        p.victoryStatus = words[1];
+        p.defeatTick = words[2];
+        p.upgradeFlags = words[3];
+        p.productionFlags = words[4];
+        p.isMaintenanceLocked = words[5] != 0;
+        p.active = words[6] != 0;
+        p.bestTrader = words[7];
+        p.startMaintenanceLimit = words[8];
+        p.helpCallState = words[9];
+        p.tradeWindowOpen = words[10] != 0;
+        p.tradeFlag = words[11] != 0;
+        p.tradePartner = words[12];
+    }
+    handleFields(v, "controller", p.controller);
+    int32_t objectives = int32_t(p.objectives.size());
+    const int32_t had = objectives;
+    if (!v.count("objectives", objectives, Player::MAX_OBJECTIVES))
+        return;
+    if (v.reading() && objectives != had) {
+        v.fail();
+        return;
+    }
+    for (PlayerObjective* o : p.objectives) {
+        int32_t w[2] = {o->id, o->state};
+        v.ints("objective.state", w, 2);
+        if (v.reading() && v.good())
+            o->state = w[1];
+    }
+    dnaFields(v, "genePool", p.genePool);
+    dnaFields(v, "blueprints", p.blueprints);
+    // toward every other party that takes part: the attitude, the tension
+    // and its tick, the attacks noticed from far away, the trade offer
+    for (int32_t q = 0; q < GameState::MAX_PARTIES && v.good(); ++q) {
+        if (!g.takesPart(q))
+            continue;
+        Player::LongRangeRecord& r = p.longRangeAttacks[q];
+        TradeOffer& o = p.offers[q];
+        int32_t marks[9] = {q,          p.attitude[q], p.tensionTick[q], r.state, r.noticed,
+                            o.reserved, o.open,        o.cell,           o.blood};
+        float amounts[5] = {p.tension[q], r.position[0], r.position[1], r.position[2], r.accumulated};
+        v.ints("party.attitude.tensionTick.attack.noticed.offer", marks, 9);
+        v.floats("tension.attackAt.accumulated", amounts, 5);
+        handleFields(v, "attacker", r.attacker);
+        v.flag("accepted", o.accepted);
+        int32_t items = int32_t(o.items.size());
+        if (!v.count("items", items, MAX_TICK_LIST))
+            return;
+        if (v.reading())
+            o.items.assign(size_t(items), TradedItem());
+        for (TradedItem& item : o.items) {
+            int32_t w[4] = {item.kind, item.x, item.y, item.geneId};
+            v.ints("kind.x.y.gene", w, 4);
+            handleFields(v, "ship", item.ship);
+            if (v.reading()) {
+                item.kind = w[0];
+                item.x = w[1];
+                item.y = w[2];
+                item.geneId = w[3];
+            }
+        }
+        if (!v.reading() || !v.good())
+            continue;
+        if (marks[0] != q) {
+            v.fail();
+            return;
+        }
+        p.attitude[q] = marks[1];
+        p.tensionTick[q] = marks[2];
+        r.state = marks[3];
+        r.noticed = marks[4] != 0;
+        o.reserved = marks[5] != 0;
+        o.open = marks[6] != 0;
+        o.cell = marks[7];
+        o.blood = marks[8];
+        p.tension[q] = amounts[0];
+        for (int k = 0; k < 3; ++k)
+            r.position[k] = amounts[1 + k];
+        r.accumulated = amounts[4];
+    }
+}
+
 enum { MAX_TICKS = 1 << 24 };
 
 // The checksum of every tick played so far: a loaded play goes on with the
@@ -1094,7 +1211,7 @@ uint64_t textHash(const std::string& text) {
 // The layout of the records: raised whenever they change. A file of an
 // older layout (before the first, no version line at all) is passed over
 // and the match loads its units alone, as a save from before this file.
-enum { VERSION = 8 };
+enum { VERSION = 9 };
 
 // The version the file's first line names: 0 for a file from before the
 // versions (its first line a record), -1 when the line reads as neither.
@@ -1146,6 +1263,12 @@ void ExactState::walk(StateFields& v, bool history) {
         v.record("tickLists", 0);
         tickListFields(v, *g);
     }
+    if (GameState* g = GameState::current())
+        for (int32_t p = 0; p < GameState::MAX_PARTIES; ++p)
+            if (g->takesPart(p)) {
+                v.record("party", p);
+                partyFields(v, *g, g->players[p]);
+            }
     if (matchHooks().shipListFields) {
         v.record("ships", 0);
         matchHooks().shipListFields(v);
@@ -1156,13 +1279,6 @@ void ExactState::walk(StateFields& v, bool history) {
         v.record("match", 0);
         v.i32("nextGeneId", g->nextGeneId);
     }
-    if (GameState* g = GameState::current())
-        for (int32_t p = 0; p < GameState::MAX_PARTIES; ++p)
-            if (Player* player = g->GetPlayer(p)) {
-                v.record("genes", p);
-                dnaFields(v, "pool", player->genePool);
-                dnaFields(v, "blueprints", player->blueprints);
-            }
     for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr)) {
         entityFields(v, *e);
         // Only a body that plays has this record: most never do.
@@ -1343,11 +1459,10 @@ bool ExactState::load(const char* dir) {
         } else if (kind == "match" && key == 0 && GameState::current()) {
             r.record("match", 0);
             r.i32("nextGeneId", GameState::current()->nextGeneId);
-        } else if (kind == "genes" && GameState::current() && GameState::current()->GetPlayer(key)) {
-            r.record("genes", key);
-            Player* player = GameState::current()->GetPlayer(key);
-            dnaFields(r, "pool", player->genePool);
-            dnaFields(r, "blueprints", player->blueprints);
+        } else if (kind == "party" && GameState::current() && key >= 0 && key < GameState::MAX_PARTIES &&
+                   GameState::current()->takesPart(key)) {
+            r.record("party", key);
+            partyFields(r, *GameState::current(), GameState::current()->players[key]);
         } else if (kind == "ships" && key == 0 && matchHooks().shipListFields) {
             r.record("ships", 0);
             matchHooks().shipListFields(r);

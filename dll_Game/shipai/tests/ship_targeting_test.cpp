@@ -223,7 +223,7 @@ TEST_F(ShipCombatTest, TopSpeedClampsAndReturns) {
         EXPECT_TRUE(insideOf(s).flight.slowMove);
         EXPECT_FLOAT_EQ(s->getMaxSpeed(), 10.0f * std::max(v, -8.0f) + 80.0f) << v;
     }
-    shipOf(s)->speedAttribute = 2.0f;
+    shipOf(s)->steering.speed = 2.0f;
     s->updateMaxSpeed();
     EXPECT_FALSE(insideOf(s).flight.slowMove);
     EXPECT_FLOAT_EQ(s->getMaxSpeed(), 100.0f);
@@ -300,7 +300,7 @@ TEST_F(ShipCombatTest, ALoadedShipKeepsItsTargetBandTimersAndGuardPhase) {
     EXPECT_EQ(insideOf(loaded).combat.berserkTimer, 2.0f);
     EXPECT_EQ(insideOf(loaded).flight.formation.point[0], 500.0f);
     EXPECT_EQ(insideOf(loaded).combat.specialSlot, 4);
-    EXPECT_EQ(insideOf(loaded).combat.lastAttacker.getId(), of(t)->getHandle().getId());
+    EXPECT_EQ(loaded->lastAttacker().getId(), of(t)->getHandle().getId());
     delete loaded;
 }
 

@@ -230,8 +230,11 @@ struct LaterSave {
 };
 const LaterSave LATER_SAVES[] = {
     // the start sequence waits for the computer players; placed again from
-    // the load's set it started over
-    {"duel", 5, 100, "a running sequence"},
+    // the load's set it started over. At 80 the computer players sell their
+    // pools' starting genes (a load made them new, sold later), and at 256
+    // a party's pool takes a gene from a ship by the ship's gene id (a load
+    // gave the ships' genes new ids)
+    {"duel", 5, 260, "a running sequence, genes' ticks and ids"},
     // the fighters hold spots at their destination (a loaded fighter
     // without its spot thought it had arrived) and two shots are in
     // flight (made again: they were lost)
