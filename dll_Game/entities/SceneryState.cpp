@@ -1,5 +1,6 @@
 #include "entities/SceneryState.h"
 
+#include "core/Solid.h"
 #include "core/StateFields.h"
 #include "entities/Character.h"
 #include "entities/EffectEntity.h"
@@ -123,6 +124,22 @@ void characterFields(StateFields& v, Character& c) {
     c.lookMode = words[5];
 }
 
+// A planet's or asteroid's hit points (its set line gives its starting
+// ones), whether it exploded, and how far carvings shrank it.
+void solidFields(StateFields& v, Solid& s) {
+    v.f32("hitPoints", s.hitPoints);
+    v.i32("destroyed", s.destroyed);
+    v.i32("dustStarts", s.dustStarts);
+    float sizes[3] = {s.baseScale, s.sizeFactor, s.capturedRadius};
+    v.floats("baseScale.sizeFactor.capturedRadius", sizes, 3);
+    if (v.reading()) {
+        s.baseScale = sizes[0];
+        s.sizeFactor = sizes[1];
+        s.capturedRadius = sizes[2];
+    }
+    handleFields(v, "carvingShip", s.carvingShip);
+}
+
 } // namespace
 
 void sceneryStateFields(StateFields& v, Entity& e) {
@@ -136,6 +153,8 @@ void sceneryStateFields(StateFields& v, Entity& e) {
         effectCarrierFields(v, *c);
     if (Prop* p = Prop::of(&e))
         propFields(v, *p);
+    if (Solid* solid = Solid::of(&e))
+        solidFields(v, *solid);
     if (WeaponEntity* shot = WeaponEntity::of(e.getSpecific()))
         shot->stateFields(v);
 }
