@@ -590,6 +590,8 @@ void shipFields(StateFields& v, Ship& s) {
     v.f32("heat", s.heat);
     v.f32("blood", s.blood);
     v.f32("additionalBlood", s.additionalBlood);
+    // before the timers: binding the organs resets a wreck's growth scale
+    s.looksFields(v);
     shipTimerFields(v, s);
     shipModifierFields(v, s);
     // its genes with their ids, which commands and ghosts name them by
@@ -1078,7 +1080,7 @@ uint64_t textHash(const std::string& text) {
 // The layout of the records: raised whenever they change. A file of an
 // older layout (before the first, no version line at all) is passed over
 // and the match loads its units alone, as a save from before this file.
-enum { VERSION = 8 };
+enum { VERSION = 9 };
 
 // The version the file's first line names: 0 for a file from before the
 // versions (its first line a record), -1 when the line reads as neither.

@@ -25,6 +25,7 @@ class DefiniteOrder;
 class File;
 class Gene;
 class Tag;
+class StateFields;
 struct ModifierState;
 namespace MCore {
 template <class T> class MSmartPtr;
@@ -131,6 +132,9 @@ public:
     // After turret aiming: the growth scale, organ values, bays opening and
     // closing, the frames shown, the tags the organs activate.
     void updateLooks();
+    // The organs' opening states as the last update left them, for the
+    // exact state: the tags they activate are read by later ticks.
+    void looksFields(StateFields& v);
     // The value of the organ on the tag's bone; -1 when that bone carries none.
     float organValueOnBone(const Tag* tag) const;
     // Docking, weapon, effect tags and lights with a positive ActivatesOn n

@@ -1,5 +1,6 @@
 #include "entities/SceneryState.h"
 
+#include "core/Solid.h"
 #include "core/StateFields.h"
 #include "entities/JumpGate.h"
 #include "entities/Quaker.h"
@@ -34,6 +35,22 @@ void quakerFields(StateFields& v, Quaker& q) {
     v.f32("age", q.age);
 }
 
+// A planet's or asteroid's hit points (its set line gives its starting
+// ones), whether it exploded, and how far carvings shrank it.
+void solidFields(StateFields& v, Solid& s) {
+    v.f32("hitPoints", s.hitPoints);
+    v.i32("destroyed", s.destroyed);
+    v.i32("dustStarts", s.dustStarts);
+    float sizes[3] = {s.baseScale, s.sizeFactor, s.capturedRadius};
+    v.floats("baseScale.sizeFactor.capturedRadius", sizes, 3);
+    if (v.reading()) {
+        s.baseScale = sizes[0];
+        s.sizeFactor = sizes[1];
+        s.capturedRadius = sizes[2];
+    }
+    handleFields(v, "carvingShip", s.carvingShip);
+}
+
 } // namespace
 
 void sceneryStateFields(StateFields& v, Entity& e) {
@@ -41,6 +58,8 @@ void sceneryStateFields(StateFields& v, Entity& e) {
         gateFields(v, *gate);
     if (Quaker* q = Quaker::of(&e))
         quakerFields(v, *q);
+    if (Solid* solid = Solid::of(&e))
+        solidFields(v, *solid);
     if (WeaponEntity* shot = WeaponEntity::of(e.getSpecific()))
         shot->stateFields(v);
 }

@@ -247,10 +247,10 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     params.stateFile = &in;
     ShipScript* copy = static_cast<ShipScript*>(static_cast<AIScript*>(ShipScript::create(&params)));
     ASSERT_NE(copy, nullptr);
-    ASSERT_EQ(insideOf(copy).production.queue.size(), 1u);
-    EXPECT_EQ(insideOf(copy).production.queue[0].slot, 2);
-    EXPECT_EQ(insideOf(copy).production.queue[0].unit.getId(), 77);
-    EXPECT_FLOAT_EQ(insideOf(copy).production.queue[0].price, 123.5f);
+    ASSERT_EQ(copy->productionLine().size(), 1u);
+    EXPECT_EQ(copy->productionLine()[0].slot, 2);
+    EXPECT_EQ(copy->productionLine()[0].unit.getId(), 77);
+    EXPECT_FLOAT_EQ(copy->productionLine()[0].price, 123.5f);
     EXPECT_FLOAT_EQ(insideOf(copy).life.decayTimer, 4.25f);
     EXPECT_EQ(insideOf(copy).life.deadSerial, 9);
     EXPECT_EQ(insideOf(copy).production.birthValue, 321);
@@ -426,7 +426,7 @@ TEST_F(ShipHarvestTest, AHarvestEndsWhenTheCarcassFadesFromSight) {
     tick(40); // the carcass's visibility for the worker's party runs out
     EXPECT_FALSE(w->action(S::HARVEST).active);
     EXPECT_FALSE(w->action(S::DOCKING).active);
-    EXPECT_EQ(insideOf(w).orders.current ? insideOf(w).orders.current->code : -1, -1) << "the order ended";
+    EXPECT_EQ(insideOf(w).orders.current ? w->getQueuedOrder(0)->code : -1, -1) << "the order ended";
 }
 
 TEST_F(ShipHarvestTest, AFullWorkerUnloadsAtItsMothershipAndComesBack) {

@@ -261,6 +261,12 @@ const LaterSave LATER_SAVES[] = {
     // and the strategists order the docking by the whole handle of a
     // station they saved by its id
     {"melee", 700, 720, "taken docking places"},
+    // a station's tags stand on its grown organs (a load that closed every
+    // organ switched them off at its first tick)
+    {"melee", 1000, 1005, "tags the organs switched on"},
+    // an asteroid the fleets shot at explodes at 2622 (a load gave it its
+    // starting hit points again)
+    {"melee", 2615, 2625, "an asteroid's hit points"},
 };
 
 TEST(ComputerMatchSaves, ASaveAtAnotherTickPlaysOnAsTheMatchNeverSaved) {
