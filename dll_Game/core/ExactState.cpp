@@ -131,34 +131,43 @@ void boneFields(StateFields& v, Body& body) {
 }
 
 // What each party sees of the entity, as runs of parties alike (most see
-// the same). The runs are found in one pass over the grades' bits.
+// the same). The runs are found in one pass over the kept grades' bits.
 void visibilityFields(StateFields& v, Entity& e) {
-    float* grades = e.getVisibilities();
+    float grades[Entity::MAX_PLAYERS];
     int32_t lengths[Entity::MAX_PLAYERS];
     int32_t runs = 0;
-    if (!v.reading())
-        for (int p = 0; p < Entity::MAX_PLAYERS;) {
-            const uint32_t bits = FloatBits::of(grades[p]);
-            const uint64_t pair = uint64_t(bits) << 32 | bits;
+    if (!v.reading()) {
+        // The parties past the kept grades see fully: one run, joined to
+        // the last kept one when that is full too.
+        const int kept = e.getKeptVisibilityCount();
+        const float* own = e.getKeptVisibilities();
+        const float full = 1.0f;
+        for (int p = 0; p < kept;) {
+            const uint32_t bits = FloatBits::of(own[p]);
             int q = p + 1;
-            // two grades a compare over the long runs of parties alike
-            for (uint64_t two = 0; q + 2 <= Entity::MAX_PLAYERS; q += 2) {
-                std::memcpy(&two, grades + q, sizeof two);
-                if (two != pair)
-                    break;
-            }
-            while (q < Entity::MAX_PLAYERS && FloatBits::of(grades[q]) == bits)
+            while (q < kept && FloatBits::of(own[q]) == bits)
                 ++q;
+            grades[p] = own[p];
             lengths[runs++] = q - p;
             p = q;
         }
+        if (kept < Entity::MAX_PLAYERS) {
+            if (runs > 0 && FloatBits::of(grades[kept - lengths[runs - 1]]) == FloatBits::of(full)) {
+                lengths[runs - 1] += Entity::MAX_PLAYERS - kept;
+            } else {
+                grades[kept] = full;
+                lengths[runs++] = Entity::MAX_PLAYERS - kept;
+            }
+        }
+    }
     if (!v.count("seenRuns", runs, Entity::MAX_PLAYERS))
         return;
     int32_t at = 0;
     for (int32_t k = 0; k < runs && v.good(); ++k) {
         int32_t length = v.reading() ? 1 : lengths[k];
-        // a read run past the last party fails below
-        float grade = at < Entity::MAX_PLAYERS ? grades[at] : 0.0f;
+        // a read run past the last party fails below; a written run's
+        // grade stands at its first party
+        float grade = v.reading() || at >= Entity::MAX_PLAYERS ? 0.0f : grades[at];
         v.i32("parties", length);
         v.f32("grade", grade);
         if (v.reading() && (length < 1 || length > Entity::MAX_PLAYERS - at))
@@ -169,6 +178,8 @@ void visibilityFields(StateFields& v, Entity& e) {
     }
     if (v.reading() && at != Entity::MAX_PLAYERS)
         v.fail();
+    if (v.reading() && v.good())
+        e.setVisibilities(grades);
 }
 
 // The values of a block of plain values, packed into whole words (the
@@ -481,9 +492,14 @@ void shipTimerFields(StateFields& v, Ship& s) {
     v.floats("reserve.threat.stealth.strength.claim.release.event.growth.creation.steering.point.scale",
              times, 17);
     v.ints("ignoreDamage", reinterpret_cast<int32_t*>(s.ignoreDamage), Ship::MAX_PARTIES / 32);
+    // the parties whose entries differ from a fresh one, found in one pass
+    int32_t parties[Ship::MAX_PARTIES];
     int32_t set = 0;
-    for (const Ship::SafetyEntry& e : s.safety)
-        set += e.set || e.flag || e.amount != -1.0f;
+    for (int32_t p = 0; p < Ship::MAX_PARTIES; ++p) {
+        const Ship::SafetyEntry& e = s.safety[p];
+        if (e.set || e.flag || e.amount != -1.0f)
+            parties[set++] = p;
+    }
     if (!v.count("safety", set, Ship::MAX_PARTIES))
         return;
     if (v.reading())
@@ -491,9 +507,7 @@ void shipTimerFields(StateFields& v, Ship& s) {
             e = Ship::SafetyEntry();
     for (int32_t p = 0, k = 0; k < set && v.good(); ++p, ++k) {
         if (!v.reading())
-            while (p < Ship::MAX_PARTIES &&
-                   !(s.safety[p].set || s.safety[p].flag || s.safety[p].amount != -1.0f))
-                ++p;
+            p = parties[k];
         int32_t entry[3] = {p, p < Ship::MAX_PARTIES ? s.safety[p].set + 2 * s.safety[p].flag : 0, 0};
         float amount = p < Ship::MAX_PARTIES ? s.safety[p].amount : 0.0f;
         v.ints("party.flags", entry, 2);
