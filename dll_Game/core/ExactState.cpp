@@ -8,6 +8,9 @@
 #include "foundation/math/MVector3.h"
 #include "foundation/Random.h"
 #include "framework/Framework.h"
+#include "graphics/anim/BoneAnimInfo.h"
+#include "graphics/anim/BoneAnimation.h"
+#include "graphics/anim/SkeletalAnimation.h"
 #include "graphics/body/Body.h"
 #include "graphics/body/Bone.h"
 #include "graphics/body/Tag.h"
@@ -128,6 +131,113 @@ void boneFields(StateFields& v, Body& body) {
         // the tags' poses of this tick were worked out from the load's bones
         for (Tag* t : b->getTags())
             t->forgetTransforms();
+    }
+}
+
+// Which of the body's bone animations it is: the skeletal animation's place
+// and its entry's, -1 for none.
+void animationRef(const Body& body, const BoneAnimation* a, int32_t* out) {
+    out[0] = out[1] = -1;
+    for (int i = 0; a && i < body.getNumSkelAnims(); ++i)
+        if (const SkeletalAnimation* s = body.getSkelAnim(i))
+            for (int k = 0; k < s->getNumEntries(); ++k)
+                if (s->getEntry(k)->animation == a) {
+                    out[0] = i;
+                    out[1] = k;
+                    return;
+                }
+}
+
+BoneAnimation* animationAt(const Body& body, const int32_t* ref, StateFields& v) {
+    if (ref[0] == -1 && ref[1] == -1)
+        return nullptr;
+    const SkeletalAnimation* s = body.getSkelAnim(ref[0]);
+    const BoneAnimInfo* e = s ? s->getEntry(ref[1]) : nullptr;
+    if (!e || e->kind != BoneAnimInfo::BONE)
+        v.fail();
+    return e ? e->animation : nullptr;
+}
+
+// A body plays something: a skeletal animation runs or a bone holds one.
+bool animated(const Body& body) {
+    for (int i = 0; i < body.getNumSkelAnims(); ++i)
+        if (const SkeletalAnimation* s = body.getSkelAnim(i);
+            s && s->getState() != SkeletalAnimation::STOPPED)
+            return true;
+    for (const Bone* b : body.getBones())
+        if (b->getAnimation() || b->getCrossFadeSource())
+            return true;
+    return false;
+}
+
+// The running skeletal animations' clocks and, for every bone, the animation
+// it plays, the one it fades from and their clocks: the next tick poses the
+// bones by them (a speaker's casual pose runs out and the next one is drawn
+// from the simulation's generator). The load's placement started none.
+void animationFields(StateFields& v, Body& body) {
+    std::vector<int32_t> running;
+    for (int32_t i = 0; i < body.getNumSkelAnims(); ++i)
+        if (const SkeletalAnimation* s = body.getSkelAnim(i);
+            s && s->getState() != SkeletalAnimation::STOPPED)
+            running.push_back(i);
+    int32_t n = int32_t(running.size());
+    if (!v.count("running", n, MAX_SECTORS))
+        return;
+    if (v.reading()) {
+        running.assign(size_t(n), -1);
+        for (int i = 0; i < body.getNumSkelAnims(); ++i)
+            if (SkeletalAnimation* s = body.getSkelAnim(i))
+                s->restoreClock(0, -1.0f);
+    }
+    for (int32_t i : running) {
+        if (!v.good())
+            return;
+        SkeletalAnimation* s = v.reading() ? nullptr : body.getSkelAnim(i);
+        int32_t clock[2] = {i, s ? s->getTicks() : 0};
+        float time = s ? s->getTime() : 0.0f;
+        v.ints("animation.ticks", clock, 2);
+        v.f32("time", time);
+        if (!v.reading() || !v.good())
+            continue;
+        if (!(s = body.getSkelAnim(clock[0]))) {
+            v.fail();
+            return;
+        }
+        s->restoreClock(clock[1], time);
+    }
+    const std::vector<Bone*>& bones = body.getBones();
+    int32_t count = int32_t(bones.size());
+    const int32_t had = count;
+    if (!v.count("bones", count, MAX_SECTORS))
+        return;
+    if (v.reading() && count != had) {
+        v.fail();
+        return;
+    }
+    for (Bone* b : bones) {
+        if (!v.good())
+            return;
+        BoneAnimation* a = b->getAnimation();
+        BoneAnimation* from = b->getCrossFadeSource();
+        int32_t refs[4];
+        animationRef(body, a, refs);
+        animationRef(body, from, refs + 2);
+        int32_t ticks[3] = {a ? a->getTicks() : 0, from ? from->getTicks() : 0, b->getCrossFadeTicks()};
+        float times[3] = {a ? a->getTime() : 0.0f, from ? from->getTime() : 0.0f, b->getCrossFadeTime()};
+        v.ints("animation.from", refs, 4);
+        v.ints("ticks", ticks, 3);
+        v.floats("times", times, 3);
+        if (!v.reading() || !v.good())
+            continue;
+        a = animationAt(body, refs, v);
+        from = animationAt(body, refs + 2, v);
+        if (!v.good())
+            return;
+        if (a)
+            a->restoreClock(ticks[0], times[0]);
+        if (from)
+            from->restoreClock(ticks[1], times[1]);
+        b->restoreAnimation(a, from, ticks[2], times[2]);
     }
 }
 
@@ -613,6 +723,29 @@ void shipFields(StateFields& v, Ship& s) {
     dnaFields(v, "genes", s.genes);
     dnaFields(v, "inventory", s.inventory);
     dnaFields(v, "requestedGenes", s.requestedGenes);
+    // a station's shipments: how far each one's clock ran and how many
+    // came (the set text keeps only their schedule)
+    int32_t shipments = int32_t(s.shipments.size());
+    const int32_t had = shipments;
+    if (!v.count("shipments", shipments, MAX_TICK_LIST))
+        return;
+    if (v.reading() && shipments != had) {
+        v.fail();
+        return;
+    }
+    for (Ship::Shipment& sh : s.shipments) {
+        float times[3] = {sh.startTime, sh.cycle, sh.timer};
+        int32_t counts[2] = {sh.numCycles, sh.cyclesDone};
+        v.floats("startTime.cycle.timer", times, 3);
+        v.ints("numCycles.cyclesDone", counts, 2);
+        if (!v.reading() || !v.good())
+            continue;
+        sh.startTime = times[0];
+        sh.cycle = times[1];
+        sh.timer = times[2];
+        sh.numCycles = counts[0];
+        sh.cyclesDone = counts[1];
+    }
     // Only the weapons in use: most of a ship's slots are empty.
     const int n = std::min(int(Attribute::MAX_WEAPONS), Attribute::getNumWeapons());
     int32_t slots[Attribute::MAX_WEAPONS];
@@ -1209,8 +1342,20 @@ void ExactState::walk(StateFields& v, bool history) {
         v.record("ships", 0);
         matchHooks().shipListFields(v);
     }
-    for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr))
+    if (GameState* g = GameState::current()) {
+        // the id the next gene takes: reading the behaviours copied genes,
+        // which took ids of their own
+        v.record("match", 0);
+        v.i32("nextGeneId", g->nextGeneId);
+    }
+    for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr)) {
         entityFields(v, *e);
+        // Only a body that plays has this record: most never do.
+        if (Body* body = e->getBody(); body && animated(*body)) {
+            v.record("animation", e->getHandle().getId());
+            animationFields(v, *body);
+        }
+    }
 }
 
 void ExactState::makeEntities(const char* dir) {
@@ -1236,6 +1381,10 @@ void ExactState::makeEntities(const char* dir) {
         if (std::sscanf(line.c_str(), "record entity %d", &v[0]) == 1) {
             id = v[0];
             length = -1;
+            continue;
+        }
+        if (line.compare(0, 7, "record ") == 0) {
+            id = -1;
             continue;
         }
         if (id < 0)
@@ -1379,6 +1528,9 @@ bool ExactState::load(const char* dir) {
         } else if (kind == "tickLists" && key == 0 && GameState::current()) {
             r.record("tickLists", 0);
             tickListFields(r, *GameState::current());
+        } else if (kind == "match" && key == 0 && GameState::current()) {
+            r.record("match", 0);
+            r.i32("nextGeneId", GameState::current()->nextGeneId);
         } else if (kind == "party" && GameState::current() && key >= 0 && key < GameState::MAX_PARTIES &&
                    GameState::current()->takesPart(key)) {
             r.record("party", key);
@@ -1389,8 +1541,12 @@ bool ExactState::load(const char* dir) {
         } else if (kind == "entity" && world && world->getEntity(key)) {
             entityFields(r, *world->getEntity(key));
             kept.insert(key);
-        } else if (kind == "entity") {
-            // An entity the load did not make again: its record is passed over.
+        } else if (kind == "animation" && world && world->getEntity(key) &&
+                   world->getEntity(key)->getBody()) {
+            r.record("animation", key);
+            animationFields(r, *world->getEntity(key)->getBody());
+        } else if (kind == "entity" || kind == "animation") {
+            // An entity the load did not make again: its records are passed over.
             f.getLine();
             while ((line = f.getLine()) && std::strncmp(line, "record ", 7) != 0 &&
                    std::strncmp(line, "end ", 4) != 0) {
