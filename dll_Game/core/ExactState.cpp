@@ -67,8 +67,10 @@ namespace {
 
 enum { MAX_SECTORS = 4096, MAX_TICK_LIST = 1 << 20 };
 
-// The shots a load makes again: no set places them.
-const uint32_t SHOT_TYPES = EntityType::PROJECTILE | EntityType::BEAM;
+// The shots a load makes again, and the carriers that spawn shots over
+// time: no set places them.
+const uint32_t CARRIER_BURST = 0x40u;
+const uint32_t SHOT_TYPES = EntityType::PROJECTILE | EntityType::BEAM | CARRIER_BURST;
 
 void randomFields(StateFields& v, Random& r) {
     uint64_t seed = r.getSeed();
