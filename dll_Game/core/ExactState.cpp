@@ -497,10 +497,10 @@ void shipCarryFields(StateFields& v, Ship& s) {
     groupFields(v, "exclusionFilter", s.exclusionFilter.members(), MAX_TICK_LIST);
     // its weapon mounts: which shot each one's last shot is (a mount is
     // busy while it flies) and whether it is grown and free
-    int32_t mounts = s.numWeaponTags;
+    int32_t mounts = int(s.weaponTags.size());
     if (!v.count("weaponTags", mounts, Ship::MAX_WEAPON_TAGS))
         return;
-    if (v.reading() && mounts != s.numWeaponTags) {
+    if (v.reading() && mounts != int(s.weaponTags.size())) {
         v.fail();
         return;
     }

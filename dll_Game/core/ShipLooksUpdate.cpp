@@ -171,9 +171,9 @@ void Ship::activateTags() {
     };
     for (int i = 0; i < numDockingTags && i < MAX_DOCKING_TAGS; ++i)
         value(dockingTags[i].tag, dockingTags[i].activatesOn, dockingTags[i].active);
-    for (int i = 0; i < numWeaponTags && i < MAX_WEAPON_TAGS; ++i)
+    for (int i = 0; i < int(weaponTags.size()) && i < MAX_WEAPON_TAGS; ++i)
         value(weaponTags[i].tag, weaponTags[i].activatesOn, weaponTags[i].active);
-    for (int i = 0; i < numSignalLights && i < MAX_SIGNAL_LIGHTS; ++i)
+    for (int i = 0; i < int(signalLights.size()) && i < MAX_SIGNAL_LIGHTS; ++i)
         value(signalLights[i].tag, signalLights[i].activatesOn, signalLights[i].on);
     for (int i = 0; entity && i < entity->getTagLinkCount(); ++i)
         if (TagLink* l = entity->getTagLink(i)) {

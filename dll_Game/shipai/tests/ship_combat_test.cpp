@@ -23,7 +23,7 @@ protected:
                const float* velocity = nullptr) {
         S* s = unit(party, at, {laser()}, velocity);
         Ship* sh = shipOf(s);
-        sh->numWeaponTags = int(mounts.size());
+        sh->weaponTags.resize(mounts.size());
         for (std::size_t i = 0; i < mounts.size(); ++i) {
             sh->weaponTags[i] = WeaponTag();
             sh->weaponTags[i].category = mounts[i].first;

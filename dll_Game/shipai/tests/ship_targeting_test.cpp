@@ -127,7 +127,7 @@ TEST_F(ShipCombatTest, AimingByRangeAndArc) {
     const float at[3] = {0, 0, 0};
     S* s = unit(0, at, {laser()});
     Ship* sh = shipOf(s);
-    sh->numWeaponTags = 1;
+    sh->weaponTags.resize(std::size_t(1));
     const float maxRange = sh->weaponBlocks.edit(laser()).value(Weapon::MAX_RANGE);
     const float r = of(s)->getAvoidanceRadius();
     float direction[3];
