@@ -257,6 +257,9 @@ const LaterSave LATER_SAVES[] = {
     // the strategists order ships at the load tick by the parties'
     // maintenance, which the tick before counted
     {"duel", 2000, 2020, "a hit due next tick, maintenance"},
+    // a carrier spawns shots over time from its emitter (no set places it:
+    // a load lost it)
+    {"duel", 4190, 4200, "a carrier burst"},
     // ships wait in their carriers' docking places for others to leave
     // (a load without the places' occupants let them all fly in at once),
     // and the strategists order the docking by the whole handle of a
@@ -268,6 +271,9 @@ const LaterSave LATER_SAVES[] = {
     // an asteroid the fleets shot at explodes at 2622 (a load gave it its
     // starting hit points again)
     {"melee", 2615, 2625, "an asteroid's hit points"},
+    // a computer player's war on a party watches more ships than a file
+    // line holds (the line came back in pieces and the goal was dropped)
+    {"melee", 2000, 2005, "a goal longer than a file line"},
     // the briefing runs: the speaker's casual pose plays on (its next one is
     // drawn from the match's generator when it runs out) and the speech
     // waits out its reading time in the start sequence's call; the beacon
