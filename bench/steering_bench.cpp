@@ -106,7 +106,7 @@ struct Battle {
             Ship* s = Ship::of(e);
             s->baseHitPoints = 200.0f;
             s->maxHitPoints = s->hitPoints = 300.0f;
-            s->speedAttribute = float(i % 5);
+            s->steering.speed = float(i % 5);
             ShipScript* script = ShipScript::of(e);
             insideOf(script).flight.nearDistance = 0.0f;
             insideOf(script).flight.farDistance = 40.0f;

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int result = ship->initInstance(&in);
     if (result != -1) {
         fuzz::check(result >= 0 && result <= in.getNumLines(), "a refused instance names one of its lines");
-        fuzz::check(ship->genes->getSize() == 0 && ship->additionalBlood == 0.0f && !ship->forSale,
+        fuzz::check(ship->genes->getSize() == 0 && ship->additionalBlood == 0.0f && !ship->trade.forSale,
                     "a refused instance applies nothing");
     } else {
         fuzz::check(ship->genes->getSize() <= Ship::MAX_BLOCK_GENES, "at most 20 genes");

@@ -58,8 +58,8 @@ void shipment(Strategist* s, World* world, const std::string& text) {
     if (!st)
         return;
     st->category = Ship::STATION;
-    st->maxTradeBlood = -1.0f;
-    st->maxTradeGenes = 5;
+    st->trade.maxBlood = -1.0f;
+    st->trade.maxGenes = 5;
     Ship::Shipment sh;
     std::snprintf(sh.name, sizeof sh.name, "convoy.set");
     sh.numCycles = 1;

@@ -306,9 +306,19 @@ void firedFields(StateFields& v, RunningEffects& running) {
 
 } // namespace
 
-void levelledFields(StateFields& v, Field* fields, int count) {
-    enum { UNION_WORDS = sizeof(Field::RangeValue) / 4 };
+void levelledFields(StateFields& v, Field* fields, int count, int32_t shareKey) {
+    enum { UNION_WORDS = sizeof(Field::RangeValue) / 4, MOST = 64 };
     static_assert(sizeof(Field::RangeValue) % 4 == 0, "the field's values are whole words");
+    if (StateDigest* d = v.digest(); d && count <= MOST) {
+        // Many blocks are alike: the digest hashes each kind of block once.
+        int32_t words[MOST * (1 + UNION_WORDS)];
+        for (int i = 0; i < count; ++i) {
+            words[i * (1 + UNION_WORDS)] = fields[i].kind;
+            std::memcpy(words + i * (1 + UNION_WORDS) + 1, &fields[i].range, sizeof fields[i].range);
+        }
+        d->run(shareKey, words, count * (1 + UNION_WORDS));
+        return;
+    }
     for (int i = 0; i < count && v.good(); ++i) {
         Field& f = fields[i];
         int32_t words[1 + UNION_WORDS] = {f.kind};
@@ -388,7 +398,7 @@ void shipCarryFields(StateFields& v, Ship& s) {
     }
     v.i32("lastFireTick", s.lastFireTick);
     // an escort or a docking ship steers by its partner's last thrust
-    v.floats("lastSteeringThrust", s.lastSteeringThrust, 3);
+    v.floats("lastSteeringThrust", s.steering.lastThrust, 3);
     v.flag("firedThisTick", s.firedThisTick);
     // the shots flying at it, which its evasion counts
     v.i32("incomingCount", s.incomingCount);
@@ -399,13 +409,13 @@ void shipCarryFields(StateFields& v, Ship& s) {
 // A weapon's timing (its cool-down, burst count and target) and its fields
 // as the last update levelled them: a ship's strength and the next shot
 // read them before the ship's own update runs again.
-void weaponFields(StateFields& v, Weapon& w) {
+void weaponFields(StateFields& v, Weapon& w, int32_t slot) {
     v.flag("valid", w.valid);
     v.flag("loaded", w.loaded);
     v.f32("workTime", w.workTime);
     v.i32("workCount", w.workCount);
     handleFields(v, "workTarget", w.workTarget);
-    levelledFields(v, w.fields, int(sizeof w.fields / sizeof w.fields[0]));
+    levelledFields(v, w.fields, int(sizeof w.fields / sizeof w.fields[0]), slot);
 }
 
 bool modifierInUse(const ModifierState& m) {
@@ -454,18 +464,18 @@ void shipModifierFields(StateFields& v, Ship& s) {
 // the computer player's marks and claims, its safety from each party.
 void shipTimerFields(StateFields& v, Ship& s) {
     int32_t words[12] = {s.lastDamageTick,   s.readyTick,       s.strengthTick,    s.tacticalFlags,
-                         s.specialClaimSlot, s.lastSpecialSlot, s.lastSpecialTick, s.engineEffectLevel,
-                         s.transferPause,    s.attackBlock,     s.lastGeneCount,   s.steeringPointValid};
+                         s.specialClaimSlot, s.lastSpecialSlot, s.lastSpecialTick, s.steering.engineLevel,
+                         s.transferPause,    s.attackBlock,     s.lastGeneCount,   s.steering.pointValid};
     v.ints(
         "damageTick.readyTick.strengthTick.tacticalFlags.claim.special.engine.transfer.attack.genes.steering",
         words, 12);
-    float times[17] = {s.hitPointReserve,  s.threatTimer,      s.stealthTimer,     s.strength,
-                       s.specialClaimTime, s.releaseTimer,     s.lastEventTime,    s.growthTime,
-                       s.creationTimeLeft, s.creationDuration, s.creationLimit,    s.recordedMaxHitPoints,
-                       s.steeringPoint[0], s.steeringPoint[1], s.steeringPoint[2], s.growthScale,
-                       s.appliedGrowth};
-    v.floats("reserve.threat.stealth.strength.claim.release.event.growth.creation.steeringPoint.scale", times,
-             17);
+    float times[17] = {s.hitPointReserve,    s.threatTimer,       s.stealthTimer,      s.strength,
+                       s.specialClaimTime,   s.releaseTimer,      s.lastEventTime,     s.creation.growthTime,
+                       s.creation.timeLeft,  s.creation.duration, s.creation.limit,    s.recordedMaxHitPoints,
+                       s.steering.point[0],  s.steering.point[1], s.steering.point[2], s.looks.growthScale,
+                       s.looks.appliedGrowth};
+    v.floats("reserve.threat.stealth.strength.claim.release.event.growth.creation.steering.point.scale",
+             times, 17);
     v.ints("ignoreDamage", reinterpret_cast<int32_t*>(s.ignoreDamage), Ship::MAX_PARTIES / 32);
     int32_t set = 0;
     for (const Ship::SafetyEntry& e : s.safety)
@@ -504,16 +514,17 @@ void shipTimerFields(StateFields& v, Ship& s) {
     s.specialClaimSlot = words[4];
     s.lastSpecialSlot = words[5];
     s.lastSpecialTick = words[6];
-    s.engineEffectLevel = words[7];
+    s.steering.engineLevel = words[7];
     s.transferPause = words[8];
     s.attackBlock = words[9];
     s.lastGeneCount = words[10];
-    s.steeringPointValid = words[11] != 0;
-    float* out[17] = {&s.hitPointReserve,  &s.threatTimer,      &s.stealthTimer,     &s.strength,
-                      &s.specialClaimTime, &s.releaseTimer,     &s.lastEventTime,    &s.growthTime,
-                      &s.creationTimeLeft, &s.creationDuration, &s.creationLimit,    &s.recordedMaxHitPoints,
-                      &s.steeringPoint[0], &s.steeringPoint[1], &s.steeringPoint[2], &s.growthScale,
-                      &s.appliedGrowth};
+    s.steering.pointValid = words[11] != 0;
+    float* out[17] = {&s.hitPointReserve,   &s.threatTimer,         &s.stealthTimer,
+                      &s.strength,          &s.specialClaimTime,    &s.releaseTimer,
+                      &s.lastEventTime,     &s.creation.growthTime, &s.creation.timeLeft,
+                      &s.creation.duration, &s.creation.limit,      &s.recordedMaxHitPoints,
+                      &s.steering.point[0], &s.steering.point[1],   &s.steering.point[2],
+                      &s.looks.growthScale, &s.looks.appliedGrowth};
     for (int i = 0; i < 17; ++i)
         *out[i] = times[i];
 }
@@ -545,7 +556,10 @@ void shipFields(StateFields& v, Ship& s) {
             v.fail();
             return;
         }
-        weaponFields(v, s.weaponBlocks.edit(slot));
+        // Only a read changes the block: a block never changed reads as
+        // its definition, which a walk need not copy.
+        weaponFields(v, v.reading() ? s.weaponBlocks.edit(slot) : const_cast<Weapon&>(s.weaponBlocks[slot]),
+                     slot);
     }
 }
 

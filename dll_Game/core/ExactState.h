@@ -10,8 +10,9 @@ class Field;
 // A modifier's state: its run, timers, work words and the effects it fired.
 void modifierStateFields(StateFields& v, ModifierState& m);
 // Fields as their last levelling left them, each with its kind, which a
-// load must find the same.
-void levelledFields(StateFields& v, Field* fields, int count);
+// load must find the same. Blocks alike under one share key (a weapon's
+// slot) cost the digest one hash.
+void levelledFields(StateFields& v, Field* fields, int count, int32_t shareKey = -1);
 
 // What a later tick reads beyond what the save's other files place again,
 // kept exactly in the save's "exact_state.txt" (written after the others,

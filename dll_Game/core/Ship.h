@@ -340,54 +340,67 @@ public:
     bool inBase = false;
     int32_t dockedIn = -1;
     int32_t secondDockId = -1;
-    bool forSale = false;
-    float maxTradeBlood = -1.0f;
-    int32_t maxTradeGenes = 0;
-    int32_t maxTradeItems = 0;
-    int32_t maxTradeShips = 0;
+    // What the ship offers when it trades: whether it is for sale and the
+    // most blood, genes, items and ships it hands over.
+    struct Trade {
+        bool forSale = false;
+        float maxBlood = -1.0f;
+        int32_t maxGenes = 0;
+        int32_t maxItems = 0;
+        int32_t maxShips = 0;
+    } trade;
     std::vector<Shipment> shipments;
     int32_t lastDamageTick = -1000;
     Handle partner;
     SafetyEntry safety[MAX_PARTIES];
     uint32_t ignoreDamage[MAX_PARTIES / 32] = {};
     int32_t flightModel = 0;
-    // What the steering reads of the ship and the thrust it last gave.
-    float speedAttribute = 0.0f;
-    float agilityAttribute = 1.0f;
-    bool immobile = false;
-    bool obstacleAvoidance = true;
-    bool stayAtHeightZero = false;
-    int32_t verticalFacing = 0;
+    // What the steering reads of the ship, the thrust it last gave and where
+    // it last aimed.
+    struct Steering {
+        float speed = 0.0f;
+        float agility = 1.0f;
+        bool immobile = false;
+        bool obstacleAvoidance = true;
+        bool stayAtHeightZero = false;
+        int32_t verticalFacing = 0;
+        // The level last put on the engines (Effect::ENGINE_IDLE or ENGINE_THRUST).
+        int32_t engineLevel = 1;
+        float lastThrust[3] = {};
+        // Plain regime: where the steering last aimed, while it aims somewhere.
+        bool pointValid = false;
+        float point[3] = {};
+    } steering;
     // Its position replaces the target while an arrival velocity is given.
     Handle escort;
     ExclusionFilter exclusionFilter;
-    // The level last put on the engines (Effect::ENGINE_IDLE or ENGINE_THRUST).
-    int32_t engineEffectLevel = 1;
-    float lastSteeringThrust[3] = {};
-    // Plain regime: where the steering last aimed, while it aims somewhere.
-    bool steeringPointValid = false;
-    float steeringPoint[3] = {};
     int32_t readyTick = -1;
     bool outOfPlay = false;
     bool isAvailable = true;
-    float growthTime = 0.0f;
     // One per graphics object of the body, bound on first use.
     std::vector<ShipLooks::ObjectState> objectLooks;
-    float growthScale = 1.0f;
-    // The growth scale last put on the entity, -1 none yet.
-    float appliedGrowth = -1.0f;
-    // How strongly the smoke organs smoke (0..1).
-    float smokeValue = 0.0f;
-    // How strongly the smoke bursts at the smoke tags emit: 10 x the value of
-    // the ship's bay, -1 for a ship without one.
-    float smokeStrength = -1.0f;
-    // The colour index last put on the hull, -2 none yet.
-    int32_t appliedColor = -2;
-    bool looksDead = false;
-    bool creationAborted = false;
-    float creationTimeLeft = 0.0f;
-    float creationDuration = 0.0f;
-    float creationLimit = 0.0f;
+    // What the hull shows: its growth, smoke, colour and death.
+    struct Looks {
+        float growthScale = 1.0f;
+        // The growth scale last put on the entity, -1 none yet.
+        float appliedGrowth = -1.0f;
+        // How strongly the smoke organs smoke (0..1).
+        float smoke = 0.0f;
+        // How strongly the smoke bursts at the smoke tags emit: 10 x the value
+        // of the ship's bay, -1 for a ship without one.
+        float smokeStrength = -1.0f;
+        // The colour index last put on the hull, -2 none yet.
+        int32_t appliedColor = -2;
+        bool dead = false;
+    } looks;
+    // The ship's making by its producer and its growth.
+    struct Creation {
+        bool aborted = false;
+        float timeLeft = 0.0f;
+        float duration = 0.0f;
+        float limit = 0.0f;
+        float growthTime = 0.0f;
+    } creation;
     float recordedMaxHitPoints = 1000.0f;
     bool disabled = false;
     int32_t acceptedModifierCategories = -1;
@@ -396,10 +409,14 @@ public:
     int32_t lastFireTick = 10000;
     // The weapon shots that sit on the ship; a swap of places takes them along.
     Group attachedShots;
-    int32_t damageOverTime = 0;
-    bool damageOverTimeArmored = true;
-    float damageOverTimeFloat = 0.0f;
-    bool damageOverTimeFloatArmored = true;
+    // Damage the ship takes over time, whole and fractional, and whether
+    // its armour counts against each.
+    struct LastingDamage {
+        int32_t amount = 0;
+        bool armored = true;
+        float floatAmount = 0.0f;
+        bool floatArmored = true;
+    } lastingDamage;
     int32_t lastGeneCount = -1;
     int32_t usableWeapons = 0;
     int32_t usableByType[3] = {};

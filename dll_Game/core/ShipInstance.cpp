@@ -225,16 +225,16 @@ int Ship::initInstance(const TextBuffer* in) {
             stays = staysValue;
         dockedIn = local ? -1 : carrier;
         docked = dockedIn != -1;
-        forSale = sale;
+        trade.forSale = sale;
         canCarryGoods = goods;
         additionalBlood = blood;
         if ((category == MOTHERSHIP || category == STATION || category == LABORATORY))
             upgradeFlags = upgrades;
         if (category == STATION) {
-            maxTradeBlood = tradeBlood;
-            maxTradeGenes = tradeGenes;
-            maxTradeItems = tradeItems;
-            maxTradeShips = tradeShips;
+            trade.maxBlood = tradeBlood;
+            trade.maxGenes = tradeGenes;
+            trade.maxItems = tradeItems;
+            trade.maxShips = tradeShips;
             shipments = readShipments;
         }
         *genes = readGenes;
@@ -277,7 +277,7 @@ void Ship::formInstanceParams(TextBuffer* out) {
     put(out, isDead ? "wreckageStays %s" : "stays %s", yesNo(isDead ? wreckageStays : stays));
     put(out, "currentHP %d", percent);
     put(out, "dockedIn %d", docked ? dockedIn : -1);
-    put(out, "forSale %s", yesNo(forSale));
+    put(out, "forSale %s", yesNo(trade.forSale));
     put(out, "canCarryGoods %s", yesNo(canCarryGoods));
     put(out, "additionalBlood %.2f", double(additionalBlood));
     if (category == MOTHERSHIP)
@@ -290,10 +290,11 @@ void Ship::formInstanceParams(TextBuffer* out) {
     }
     writeGeneBlock(out, "numGenes", genes);
     if (category == STATION) {
-        put(out, "maxTradeBlood %.2f%s", double(maxTradeBlood), maxTradeBlood == -1.0f ? " (infinite)" : "");
-        put(out, "maxTradeGenes %d", maxTradeGenes);
-        put(out, "maxTradeItems %d", maxTradeItems);
-        put(out, "maxTradeShips %d", maxTradeShips);
+        put(out, "maxTradeBlood %.2f%s", double(trade.maxBlood),
+            trade.maxBlood == -1.0f ? " (infinite)" : "");
+        put(out, "maxTradeGenes %d", trade.maxGenes);
+        put(out, "maxTradeItems %d", trade.maxItems);
+        put(out, "maxTradeShips %d", trade.maxShips);
         put(out, "numShipments %d", int(shipments.size()));
         for (const Shipment& s : shipments) {
             put(out, "\tname \"%s\"", s.name);
@@ -516,7 +517,7 @@ bool Ship::isTradable() const {
         Handle h = owner->controller;
         if (Entity* controller = world->getEntity(h))
             if (controller->getAIScript() && controllerMode && controllerMode(controller) == 1)
-                return forSale;
+                return trade.forSale;
     }
     return true;
 }
@@ -530,7 +531,7 @@ void Ship::resetRuntimeState() {
     heat = 0.0f;
     lifeState = COMPLETE;
     isAvailable = true;
-    creationAborted = false;
+    creation.aborted = false;
     disabled = false;
     weaponReady = false;
     modifierBalance = 0;
@@ -539,9 +540,9 @@ void Ship::resetRuntimeState() {
     usableByType[0] = usableByType[1] = usableByType[2] = 0;
     usableFirepowerByCarrier[0] = usableFirepowerByCarrier[1] = 0;
     acceptedModifierCategories = -1;
-    creationDuration = productionTime;
-    growthTime = 2.0f * productionTime;
-    creationLimit = 2.0f * productionTime;
+    creation.duration = productionTime;
+    creation.growthTime = 2.0f * productionTime;
+    creation.limit = 2.0f * productionTime;
     recordedMaxHitPoints = 1000.0f;
     stealthTimer = STEALTH_DELAY;
     stealthDelay = STEALTH_DELAY;

@@ -150,7 +150,7 @@ void Ship::setDamagedLook(bool reset) {
             continue;
         g->shader()->setTexture(p, isDead ? damaged : g->getTexHandle());
     }
-    looksDead = isDead;
+    looks.dead = isDead;
     if (!reset)
         return;
     for (ShipLooks::ObjectState& s : objectLooks) {
@@ -161,7 +161,7 @@ void Ship::setDamagedLook(bool reset) {
         s.applied = -1.0f;
     }
     if (isDead)
-        growthScale = 1.0f;
+        looks.growthScale = 1.0f;
 }
 
 void Ship::bindOrgans() {
@@ -185,21 +185,21 @@ void Ship::updateLooks() {
         return;
     if ((int)objectLooks.size() != body->getNumGraphObjs())
         bindOrgans();
-    if (isDead != looksDead)
+    if (isDead != looks.dead)
         setDamagedLook(false);
     if (!isDead) {
-        growthScale =
-            ShipLooks::growthScale(category, lifeState, growthTime, creationDuration, creationLimit);
+        looks.growthScale = ShipLooks::growthScale(category, lifeState, creation.growthTime,
+                                                   creation.duration, creation.limit);
         // The rules compute it alike on every machine, drawn or not: the
         // entity's radius and skins follow it.
-        if (growthScale != appliedGrowth) {
-            e->scale(growthScale);
-            appliedGrowth = growthScale;
+        if (looks.growthScale != looks.appliedGrowth) {
+            e->scale(looks.growthScale);
+            looks.appliedGrowth = looks.growthScale;
         }
         const int colour = colourIndexOf(e->getPlayer());
-        if (colour != appliedColor) {
+        if (colour != looks.appliedColor) {
             putFleetColour(body, colour);
-            appliedColor = colour;
+            looks.appliedColor = colour;
         }
     }
     const std::vector<ShipLooks::Organ>& table = ShipLooks::table();
@@ -227,7 +227,7 @@ void Ship::updateLooks() {
                     adds = true;
                 }
             } else if (en.kind == ShipLooks::SMOKE) {
-                sum += ShipLooks::smokeShare(smokeValue);
+                sum += ShipLooks::smokeShare(looks.smoke);
                 adds = true;
             } else if (en.kind == ShipLooks::BLOOD_TANK) {
                 sum += ShipLooks::bloodTankValue(additionalBlood);
@@ -251,7 +251,7 @@ void Ship::updateLooks() {
                     stopTagEffects(OPEN_EVENT);
                 else if (s.value > 0.0f && s.applied <= 0.0f)
                     startTagEffects(OPEN_EVENT, nullptr, Handle::dummy(), 0.0f, nullptr);
-                smokeStrength = 10.0f * s.value;
+                looks.smokeStrength = 10.0f * s.value;
             }
             s.applied = s.value;
             anyMoved = true;
@@ -260,8 +260,8 @@ void Ship::updateLooks() {
     if (anyMoved)
         activateTags();
     // smoke started after the bay last moved smokes as strongly
-    if (smokeStrength >= 0.0f)
-        setSmokeStrength(e, smokeStrength);
+    if (looks.smokeStrength >= 0.0f)
+        setSmokeStrength(e, looks.smokeStrength);
 }
 
 int Ship::getGarageState(int code) {

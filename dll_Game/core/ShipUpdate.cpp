@@ -78,11 +78,7 @@ void Ship::copyInstanceState(const Ship& o) {
     hitPointReserve = o.hitPointReserve;
     bloodCapacity = o.bloodCapacity;
     heat = o.heat;
-    forSale = o.forSale;
-    maxTradeBlood = o.maxTradeBlood;
-    maxTradeGenes = o.maxTradeGenes;
-    maxTradeItems = o.maxTradeItems;
-    maxTradeShips = o.maxTradeShips;
+    trade = o.trade;
     shipments = o.shipments;
     flightModel = o.flightModel;
     lifeState = o.lifeState;
@@ -319,10 +315,7 @@ void Ship::update() {
     disabled = false;
     modifierBalance = 0;
     modifierFlags = 0;
-    damageOverTime = 0;
-    damageOverTimeArmored = true;
-    damageOverTimeFloat = 0.0f;
-    damageOverTimeFloatArmored = true;
+    lastingDamage = LastingDamage{};
     // 3: modifiers
     int modifiers = Attribute::getNumModifiers();
     for (int i = 0; i < modifiers; ++i)
@@ -372,8 +365,8 @@ void Ship::update() {
     }
     // 10: creation timers
     if (lifeState == COMPLETE) {
-        creationDuration = calcCloningDuration();
-        creationLimit = 3.0f * creationDuration;
+        creation.duration = calcCloningDuration();
+        creation.limit = 3.0f * creation.duration;
         recordedMaxHitPoints = maxHitPoints;
     }
     // 11: blood capacity

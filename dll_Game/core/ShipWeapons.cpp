@@ -221,7 +221,7 @@ void Ship::startTagEffects(int k, Tag* tag, Handle target, float value, const fl
     }
     // new engines take the drive's last level at once
     if (k == JET_EVENT)
-        setEngineLevel(engineEffectLevel);
+        setEngineLevel(steering.engineLevel);
 }
 
 void Ship::stopTagEffects(int k) {
@@ -236,7 +236,7 @@ void Ship::stopTagEffects(int k) {
 }
 
 void Ship::setEngineLevel(int level) {
-    engineEffectLevel = level;
+    steering.engineLevel = level;
     World* world = World::current();
     for (const FiredWeaponEffect& r : tagEffectRecords[JET_EVENT]) {
         if (!r.active || r.kind != WeaponEffectParams::VISUAL || !world)

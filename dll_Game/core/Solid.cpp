@@ -199,8 +199,8 @@ void Solid::explode() {
     World* world = World::current();
     Entity* carver = world && !carvingShip.isDummy() ? world->getEntity(carvingShip) : nullptr;
     Ship* ship = Ship::of(carver);
-    if (ship && ship->lifeState == Ship::BEING_CREATED && ship->creationTimeLeft > SimClock::tickLength())
-        ship->creationAborted = true;
+    if (ship && ship->lifeState == Ship::BEING_CREATED && ship->creation.timeLeft > SimClock::tickLength())
+        ship->creation.aborted = true;
 }
 
 void Solid::update() {

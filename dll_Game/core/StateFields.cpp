@@ -8,6 +8,7 @@
 #include "world/World.h"
 #include "foundation/FloatBits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -204,14 +205,14 @@ void StateReader::floats(const char* name, float* values, int count) {
 
 namespace {
 
-// One word's four bytes, lowest first, into the hash.
+const uint64_t FNV_BASIS = 14695981039346656037ull;
+
 inline uint64_t mixed(uint64_t hash, uint32_t v) {
-    const uint64_t prime = 1099511628211ull;
-    hash = (hash ^ (v & 0xFFu)) * prime;
-    hash = (hash ^ ((v >> 8) & 0xFFu)) * prime;
-    hash = (hash ^ ((v >> 16) & 0xFFu)) * prime;
-    return (hash ^ (v >> 24)) * prime;
+    return (hash ^ v) * 1099511628211ull;
 }
+
+// Runs kept for reuse: a few kinds of ship meet in a match.
+enum { KEPT_RUNS = 32 };
 
 } // namespace
 
@@ -236,6 +237,41 @@ void StateDigest::floats(const char*, float* values, int count) {
     for (int i = 0; i < count; ++i)
         h = mixed(h, FloatBits::of(values[i]));
     hash = h;
+}
+
+void StateDigest::run(int32_t key, const int32_t* words, int count) {
+    const std::size_t bytes = std::size_t(count) * sizeof(int32_t);
+    std::size_t at = 0;
+    while (at < runs.size() && !(runs[at].key == key && runs[at].words.size() == std::size_t(count) &&
+                                 std::memcmp(runs[at].words.data(), words, bytes) == 0))
+        ++at;
+    if (at == runs.size()) {
+        uint64_t h = FNV_BASIS;
+        for (int i = 0; i < count; ++i)
+            h = mixed(h, uint32_t(words[i]));
+        if (runs.size() < KEPT_RUNS)
+            runs.emplace_back();
+        at = runs.size() - 1;
+        runs[at].key = key;
+        runs[at].words.assign(words, words + count);
+        runs[at].hash = h;
+    }
+    // The run met now goes first.
+    std::rotate(runs.begin(), runs.begin() + std::ptrdiff_t(at), runs.begin() + std::ptrdiff_t(at) + 1);
+    const uint64_t h = runs[0].hash;
+    mix(uint32_t(h));
+    mix(uint32_t(h >> 32));
+}
+
+uint64_t StateDigest::value() const {
+    // The last steps of MurmurHash3's 64-bit finaliser.
+    uint64_t h = hash;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
 }
 
 // ---- StateDump ----

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class File;
 class Group;
@@ -26,6 +27,8 @@ public:
     virtual void floats(const char* name, float* values, int count) = 0;
     // True while reading: a count just read sizes what follows.
     virtual bool reading() const { return false; }
+    // The digest, when this walk folds one.
+    virtual class StateDigest* digest() { return nullptr; }
     // False once a field did not read; every later field is left alone.
     bool good() const { return ok; }
     void fail() { ok = false; }
@@ -91,17 +94,31 @@ private:
     File* file;
 };
 
-// A 64-bit FNV-1a hash of every value in order.
+// A 64-bit FNV-1a hash of every value in order, a whole word at a step.
 class StateDigest : public StateFields {
 public:
     void record(const char* kind, int32_t key) override;
     void ints(const char* name, int32_t* values, int count) override;
     void floats(const char* name, float* values, int count) override;
-    uint64_t value() const { return hash; }
+    StateDigest* digest() override { return this; }
+    // The hash of count words (as ints() folds them into a fresh hash),
+    // folded in as two words. The runs last met under key are kept: a run
+    // many records hold alike (ships of one kind level a weapon alike)
+    // costs a comparison, not a hash, and its hash is the same either way.
+    void run(int32_t key, const int32_t* words, int count);
+    // Every word's bits reach the low word, which the checksum keeps.
+    uint64_t value() const;
 
 private:
     void mix(uint32_t v);
     uint64_t hash = 14695981039346656037ull;
+    struct Run {
+        int32_t key = -1;
+        std::vector<int32_t> words;
+        uint64_t hash = 0;
+    };
+    // Most recently met first.
+    std::vector<Run> runs;
 };
 
 // "kind key name value..." lines, floats also as decimals, for a person to

@@ -211,7 +211,7 @@ void SignalLights::draw(Camera* camera, ParticleMesh* mesh) {
             d2 += (at[k] - cam[k]) * (at[k] - cam[k]);
         const float size =
             std::pow(std::sqrt(d2), l.distanceScaling) * l.size * std::sqrt(e->getInstScaling()) * 0.09f;
-        const float alpha = blink(l, ship->growthTime) * fade;
+        const float alpha = blink(l, ship->creation.growthTime) * fade;
         const float u0 = (float)l.image / IMAGES;
         quad(at, rgb, alpha, size, u0, l.size * 0.1f);
         if (l.color != 0)

@@ -406,8 +406,8 @@ void RenderShipIcon(MGraphicElement* element) {
         sink()->color(red, green, blue, 0.5f * o);
         texturedRect(p, nullptr);
     };
-    if (s->lifeState == Ship::BEING_CREATED && s->creationDuration > 0.0f)
-        progress((s->creationDuration - s->creationTimeLeft) / s->creationDuration, 0, 0, 1);
+    if (s->lifeState == Ship::BEING_CREATED && s->creation.duration > 0.0f)
+        progress((s->creation.duration - s->creation.timeLeft) / s->creation.duration, 0, 0, 1);
     if (s->beingInvaded)
         progress(s->invasionProgress, 1, 1, 0);
     progress(s->invasionResistance / 100.0f, 0.98828125f, 0.39453125f, 0);

@@ -129,9 +129,9 @@ void produce(const Handle& producer, const char* seconds) {
     if (ShipScript* script = ShipScript::of(resolve(who)))
         if (!script->productionLine().empty())
             if (Ship* u = shipOf(script->productionLine().front().unit))
-                u->creationTimeLeft = !seconds                                 ? 1.0f
-                                      : LineTokens::sameNoCase(seconds, "now") ? 0.0f
-                                                                               : float(std::atof(seconds));
+                u->creation.timeLeft = !seconds                                 ? 1.0f
+                                       : LineTokens::sameNoCase(seconds, "now") ? 0.0f
+                                                                                : float(std::atof(seconds));
 }
 
 } // namespace CheatOrders

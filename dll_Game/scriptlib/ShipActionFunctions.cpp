@@ -195,7 +195,7 @@ template <class Set> void onShips(Action* a, int id, void* params, Set set) {
 
 void avoidance(Action* a, void*, void* params) {
     onShips(a, AVOIDANCE, params,
-            [](Entity&, Ship& s, const Args& args) { s.obstacleAvoidance = args.flag(1); });
+            [](Entity&, Ship& s, const Args& args) { s.steering.obstacleAvoidance = args.flag(1); });
 }
 
 void invadability(Action* a, void*, void* params) {

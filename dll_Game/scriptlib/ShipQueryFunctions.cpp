@@ -216,9 +216,10 @@ void percentOfProductionTimeLeft(Action* a, void* r, void* params) {
     readShip<PRODUCTION_LEFT>(
         a, r, params,
         [](const Ship& s, const Args&) {
-            if (s.lifeState != Ship::BEING_CREATED || s.creationTimeLeft < 0.0f || s.creationDuration <= 0.0f)
+            if (s.lifeState != Ship::BEING_CREATED || s.creation.timeLeft < 0.0f ||
+                s.creation.duration <= 0.0f)
                 return 0.0f;
-            return s.creationTimeLeft * 100.0f / s.creationDuration;
+            return s.creation.timeLeft * 100.0f / s.creation.duration;
         },
         0.0f);
 }

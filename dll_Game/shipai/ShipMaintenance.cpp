@@ -91,7 +91,7 @@ void ShipScript::maintenance(int id) {
             production.birthHitPoints = int32_t(s->maxHitPoints);
             production.birthValue -= g;
         }
-        if (s->age >= s->growthTime) {
+        if (s->age >= s->creation.growthTime) {
             s->lifeState = Ship::COMPLETE;
             const float rest = float(production.birthValue) - s->maxHitPoints;
             if (!production.scaledGrowth && rest > 0.0f)
@@ -151,8 +151,8 @@ void ShipScript::advanceProductionLine() {
     ProductionEntry& first = production.queue.front();
     Ship* unit = Ship::of(resolve(first.unit));
     if (unit) {
-        unit->creationTimeLeft -= tickLength();
-        if (unit->creationTimeLeft <= 0.0f) {
+        unit->creation.timeLeft -= tickLength();
+        if (unit->creation.timeLeft <= 0.0f) {
             const Handle self = entity->getHandle();
             sendOrder(self, first.unit, LAUNCHING_ORDER, {self.getIndex(), self.getId(), first.slot});
             production.queue.erase(production.queue.begin());

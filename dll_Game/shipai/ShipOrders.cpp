@@ -1038,7 +1038,7 @@ void ShipScript::cloneOrder(const Message& m) {
     cs->lifeState = Ship::GROWING;
     cs->age = 0.0f;
     cs->gestationTime = s.gestationTime;
-    cs->growthTime = s.growthTime;
+    cs->creation.growthTime = s.creation.growthTime;
     cs->baseValue = s.baseValue;
     cs->currentPanel = 1;
     cs->genes->set(s.genes);

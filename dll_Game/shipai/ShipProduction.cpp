@@ -238,9 +238,9 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
     }
     u->hitPoints = u->maxHitPoints;
     u->lifeState = Ship::BEING_CREATED;
-    u->creationDuration = u->calcCloningDuration();
-    u->creationLimit = 3.0f * u->creationDuration;
-    u->creationTimeLeft = u->creationDuration;
+    u->creation.duration = u->calcCloningDuration();
+    u->creation.limit = 3.0f * u->creation.duration;
+    u->creation.timeLeft = u->creation.duration;
     const int panel = u->findPanel("creation");
     if (panel >= 0) {
         u->currentPanel = panel;

@@ -183,8 +183,7 @@ public:
     // "fireAtWill" 11, "holdFire" -1, any other name 18.
     static int stanceOfName(const char* name);
     static const char* defaultStanceName;
-    // The module's sound prototypes, in the order the constructor fetches
-    // them (-1 before a sound manager exists).
+    // The module's sound prototypes, in the order the constructor fetches them.
     enum Sound {
         SOUND_HARVEST,
         SOUND_MOTHERSHIP_OPEN,
@@ -193,7 +192,6 @@ public:
         SOUND_BIRTH,
         SOUND_INVALID
     };
-    static int soundPrototype(int which);
 
     // A saved block (or null) is read from state up to its closing line.
     ShipScript(Entity* owner, File* state);
@@ -212,22 +210,15 @@ public:
     void stopActions(int mode);
     void switchOver(int id, int newId);
     bool isActionRunning(int id) const;
-    void resumeStance();
     const Action& action(int id) const { return actions[id]; }
 
     // ---- orders ----
-    void receiveOrder();
-    void queueOrder(const Handle& issuer, int code, const Message& m);
     void executeOrder(int mode);
     void finishOrder(int status, bool report);
-    void reportOrderDone(int status, int code, int waiterId, const Handle& issuer);
     void suspendSubsystems(int bits);
-    void activateSubsystems();
     void setHealing(bool on);
-    void setImmunity(bool on);
 
     // ---- the tick's readers ----
-    void publishCurrentOrder();
     // Index 0 the current order; null past the queue's end.
     const OrderEntry* getQueuedOrder(int index) const;
     int getNumQueuedOrders() const;
@@ -239,43 +230,25 @@ public:
     // nearDistance and farDistance; modes needing a target do nothing
     // without one.
     void computeRange(int mode, OrderEntry* entry, bool apply);
-    void releaseWeapons();
-    void releaseDisabledWeapons();
     // Once a tick: false, and the target dropped, when it is no longer valid.
     bool validateTarget();
-    void aimWeaponSlotsAtTarget();
     // The distance two entities keep apart.
     static float clearance(Entity* a, Entity* b);
     // Whether the weapon can hit the point (or tag) from the mount; the
     // firing direction, and on failure the reason (0 range, 1 arc).
     bool canAim(int weapon, int mount, const float* point, Tag* tag, bool arcCheck, float* direction,
                 int* reason) const;
-    float shortestWeaponRange() const;
     void setSpeedLimit(float v);
     void updateMaxSpeed();
     float getMaxSpeed() const;
-    void setEngineEffects(float speed);
-    void followFormationPath();
     void noteLongRangeHit(Entity* attacker, int weapon, float amount);
-    // True while the target is set and not lost.
-    bool hasValidTarget() const { return combat.target.state != 3 && combat.target.state != -1; }
-    // The ship's running parameter block of a weapon (the definition's
-    // while it has none); null outside the table.
-    const Weapon* weaponBlock(int weapon) const;
     // Leaves the carrier first: true while the launch runs and the action
     // must wait; the action and its argument resume afterwards.
     bool leaveCarrierFirst(int actionId, bool flag);
     // ---- target choice ----
-    void scanNearby(float radius, const float* point);
     bool findTarget(float radius, const float* point, bool nearest);
-    // The sensor range of the ship's combat searches.
-    float sensorRange() const;
     // ---- production, upgrades and transfers (least forms) ----
     void updateOrderPanels();
-    bool requestProduction(const char* unitName, int waiterId);
-    void handleUpgradeOrder(OrderEntry* entry, const Message* m);
-    void handleGeneTransferOrder(int code, const Message& m);
-    void endPartnerInteraction();
 
     // ---- requests between ships ----
     enum ShipRequestCode {
@@ -363,95 +336,48 @@ public:
     };
     // Special request kinds.
     enum { REQ_OPEN = 1, REQ_CLOSE = 16, REQ_SPAWN_EFFECT = 256, REQ_KILL_EFFECT = 4096 };
-    // The kind of a special request word ("open", "closeAndEffect", ...);
-    // -1 for none of the six.
-    static int specialRequestKind(const char* word);
 
     // The ship collections hold each ship once.
     static void addOnce(Group& g, const Handle& h);
     // The tag choice of the answering ship.
     int findFreeSlot(int kind) const;
-    int nearestFreeTag(const Handle& requester, bool any) const;
-    int nearestHitTag(const Handle& requester) const;
 
     // ---- slot references ----
     void bindSlot(SlotRef& ref, int index, const Handle& partner, bool entityTag);
     void releaseSlot(SlotRef& ref);
-    // The partner's slot record (ship slot) or tag link (entity tag) of a
-    // reference; null when unbound, out of the partner's tables or gone.
-    DockingTag* slotRecord(const SlotRef& ref) const;
-    TagLink* tagRecord(const SlotRef& ref) const;
-    Tag* slotTag(const SlotRef& ref) const;
-    bool slotOccupied(const SlotRef& ref) const;
-    bool slotOccupantIs(const SlotRef& ref, const Handle& h) const;
     void setSlotOccupant(const SlotRef& ref, const Handle& h);
-    void clearSlotOccupant(const SlotRef& ref);
-    int slotMode(const SlotRef& ref) const;
-    bool slotLinked(const SlotRef& ref) const;
-    bool slotLinkedOut(const SlotRef& ref) const;
 
     // ---- docking ----
-    bool sendPendingRequest();
-    void askForTag(const Handle& partner, int kind);
     // true when granted or nothing to ask; side 0 arrival, 1 departure.
     bool specialRequest(int side);
-    void sendSlotNotice(bool useCarrierSlot);
-    bool linkedSlotFree(int side) const;
-    void leaveSlot(int side);
     bool findStoreTarget();
     bool goStore();
     void setPendingRequest(int type, const Handle& partner);
-    bool sendRequestTo(AIRequest& request, const Handle& to);
-    void discardSpecialRequest();
     float tagDistance() const;
-    // The point a launched ship flies to from the slot tag at.
-    void launchExitPoint(const float* at, Entity* partner, float* out);
-    // A data error shown once per ship and cause, afterwards only logged.
-    void dataError(int cause, const char* text);
 
     // ---- gene and blood transfer ----
     void transferGeneToShip(int geneId, const Handle& receiver);
     void extractGene(int geneId, int destination);
     void abortGeneExtraction(int geneId);
     void receiveGene(int geneId, int source);
-    void harvestGene();
-    void openBays(int kind, bool closing);
-    Handle playSound(int prototype);
-    void stopSound(Handle& sound);
-
-    void restoreShipLinks();
 
     // A ship being created becomes complete, its buttons up to date.
     void completeCreation();
     // A weapon of the ship fired successfully this tick.
     void noteShot();
-    // Hit points at or below this leave a carcass; at or below 0.9 of it
-    // the ship is blown apart.
-    static float deathThreshold(const Ship& ship);
 
     Entity* getOwner() const { return entity; }
 
-    // Finds the ship's own docking tags of kinds 10 and 11 on its docking
-    // table (none without a ship).
-    void findDockTags();
-
+    // ---- steering ----
     // One tick toward target, arriving with the horizontal velocity
     // arrivalVelocity (null or zero: stop there).
     void steerTo(const float* target, const float* arrivalVelocity, const float* escortThrust,
                  bool faceTarget);
-    // steerTo without a collision tree: the match's obstacle records.
-    void steerToPlain(const float* target, const float* arrivalVelocity, const float* escortThrust,
-                      bool faceTarget);
     // One tick of braking to a stop.
     void steerHalt();
     // True when the ship must deviate: target, speed and direction then hold
     // the avoidance point, speed and direction.
     bool avoidObstacles(float* target, float* speed, float* direction);
-    void applySteering(const float* direction, const float* offset, float amount, bool face, float* facePoint,
-                       const float* approach, bool evading);
-    float getCruiseSpeed() const;
-    void brakingVector(float size, float* out) const;
-    void lateralCorrection(const float* avoid, bool sideways, float size, float* along, float* across) const;
     // Plain regime: the push toward the aim (off from the ship, distance
     // away) to arrive with arrivalVelocity, along off and across it.
     void arrivalThrust(const float* off, const float* arrivalVelocity, float distance,
@@ -479,12 +405,6 @@ public:
     enum { MAX_PRODUCTION = 15 };
     // A new unit in a free slot, paid by the producer; null when refused.
     Entity* createUnit(const char* prototypeName, const Handle& targetHandle, int productionId);
-    void executeUpgrade(int type, bool abort, int waiterId, OrderEntry* entry);
-    // The cargo container of a dying ship's items.
-    void dropCargo();
-    void advanceProductionLine();
-    // The producer released the unit (its Launching order, or null).
-    void bornFromProduction(const Message* launching);
     // Every dead ship of the match, in the order they died.
     static Group& deadShips() { return globalGroup(); }
 
@@ -769,6 +689,99 @@ private:
     std::string savedAutoFire;
 
 private:
+    // ---- the helpers of the actions, used only within the behaviour ----
+    // The module's sound prototypes (-1 before a sound manager exists).
+    static int soundPrototype(int which);
+    // ---- switching ----
+    void resumeStance();
+    // ---- orders ----
+    void receiveOrder();
+    void queueOrder(const Handle& issuer, int code, const Message& m);
+    void reportOrderDone(int status, int code, int waiterId, const Handle& issuer);
+    void activateSubsystems();
+    void setImmunity(bool on);
+    // ---- the tick's readers ----
+    void publishCurrentOrder();
+    // ---- targeting, ranges and weapons ----
+    void releaseWeapons();
+    void releaseDisabledWeapons();
+    void aimWeaponSlotsAtTarget();
+    float shortestWeaponRange() const;
+    void setEngineEffects(float speed);
+    void followFormationPath();
+    // True while the target is set and not lost.
+    bool hasValidTarget() const { return combat.target.state != 3 && combat.target.state != -1; }
+    // The ship's running parameter block of a weapon (the definition's
+    // while it has none); null outside the table.
+    const Weapon* weaponBlock(int weapon) const;
+    // ---- target choice ----
+    void scanNearby(float radius, const float* point);
+    // The sensor range of the ship's combat searches.
+    float sensorRange() const;
+    // ---- production, upgrades and transfers (least forms) ----
+    bool requestProduction(const char* unitName, int waiterId);
+    void handleUpgradeOrder(OrderEntry* entry, const Message* m);
+    void handleGeneTransferOrder(int code, const Message& m);
+    void endPartnerInteraction();
+    // ---- requests between ships ----
+    // The kind of a special request word ("open", "closeAndEffect", ...);
+    // -1 for none of the six.
+    static int specialRequestKind(const char* word);
+    int nearestFreeTag(const Handle& requester, bool any) const;
+    int nearestHitTag(const Handle& requester) const;
+    // ---- slot references ----
+    // The partner's slot record (ship slot) or tag link (entity tag) of a
+    // reference; null when unbound, out of the partner's tables or gone.
+    DockingTag* slotRecord(const SlotRef& ref) const;
+    TagLink* tagRecord(const SlotRef& ref) const;
+    Tag* slotTag(const SlotRef& ref) const;
+    bool slotOccupied(const SlotRef& ref) const;
+    bool slotOccupantIs(const SlotRef& ref, const Handle& h) const;
+    void clearSlotOccupant(const SlotRef& ref);
+    int slotMode(const SlotRef& ref) const;
+    bool slotLinked(const SlotRef& ref) const;
+    bool slotLinkedOut(const SlotRef& ref) const;
+    // ---- docking ----
+    bool sendPendingRequest();
+    void askForTag(const Handle& partner, int kind);
+    void sendSlotNotice(bool useCarrierSlot);
+    bool linkedSlotFree(int side) const;
+    void leaveSlot(int side);
+    bool sendRequestTo(AIRequest& request, const Handle& to);
+    void discardSpecialRequest();
+    // The point a launched ship flies to from the slot tag at.
+    void launchExitPoint(const float* at, Entity* partner, float* out);
+    // A data error shown once per ship and cause, afterwards only logged.
+    void dataError(int cause, const char* text);
+    // ---- gene and blood transfer ----
+    void harvestGene();
+    void openBays(int kind, bool closing);
+    Handle playSound(int prototype);
+    void stopSound(Handle& sound);
+    void restoreShipLinks();
+    // Hit points at or below this leave a carcass; at or below 0.9 of it
+    // the ship is blown apart.
+    static float deathThreshold(const Ship& ship);
+    // Finds the ship's own docking tags of kinds 10 and 11 on its docking
+    // table (none without a ship).
+    void findDockTags();
+    // ---- steering ----
+    // steerTo without a collision tree: the match's obstacle records.
+    void steerToPlain(const float* target, const float* arrivalVelocity, const float* escortThrust,
+                      bool faceTarget);
+    void applySteering(const float* direction, const float* offset, float amount, bool face, float* facePoint,
+                       const float* approach, bool evading);
+    float getCruiseSpeed() const;
+    void brakingVector(float size, float* out) const;
+    void lateralCorrection(const float* avoid, bool sideways, float size, float* along, float* across) const;
+    // ---- a ship's life: production, upgrades, harvest, healing, death ----
+    void executeUpgrade(int type, bool abort, int waiterId, OrderEntry* entry);
+    // The cargo container of a dying ship's items.
+    void dropCargo();
+    void advanceProductionLine();
+    // The producer released the unit (its Launching order, or null).
+    void bornFromProduction(const Message* launching);
+
     // The handlers of the actions built so far; the others do nothing yet.
     void maintenance(int id);
     void lifeSupport(int id);

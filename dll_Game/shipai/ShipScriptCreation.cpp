@@ -68,7 +68,7 @@ void ShipScript::completeCreation() {
     if (s->technology == Ship::STONE) {
         takeHitPointsFromSolid(*s);
     } else {
-        s->age = s->growthTime;
+        s->age = s->creation.growthTime;
         s->morphEnabled = true;
     }
     // It stays in its producer until it is launched.
@@ -96,7 +96,7 @@ void ShipScript::bornFromProduction(const Message* launching) {
     if (s.technology == Ship::STONE) {
         takeHitPointsFromSolid(s);
     } else {
-        s.age = s.growthTime;
+        s.age = s.creation.growthTime;
         s.morphEnabled = true;
         if (launching) {
             takeMessage(front(), *launching, true);
@@ -190,7 +190,7 @@ void ShipScript::creating(int id) {
             bornFromProduction(m);
             if (s.category == Ship::LABORATORY) {
                 s.gestationTime = s.age;
-                s.growthTime = s.age + 50.0f;
+                s.creation.growthTime = s.age + 50.0f;
                 s.lifeState = Ship::GROWN;
                 production.scaledGrowth = true;
                 entity->scale(0.1f);
@@ -272,11 +272,11 @@ void ShipScript::produceShipFromTarget(int id) {
         return;
     if (!production.effectStarted && !still)
         return;
-    const float before = unit->creationTimeLeft;
-    unit->creationTimeLeft -= tickLength();
+    const float before = unit->creation.timeLeft;
+    unit->creation.timeLeft -= tickLength();
     Solid* solid = Solid::of(source);
-    if (solid && unit->creationDuration > 0.0f) {
-        const float share = unit->creationTimeLeft / unit->creationDuration;
+    if (solid && unit->creation.duration > 0.0f) {
+        const float share = unit->creation.timeLeft / unit->creation.duration;
         solid->setSizeFactor(share > 0.0f ? share : 0.0f);
     }
     if (!production.effectStarted) {
@@ -286,7 +286,7 @@ void ShipScript::produceShipFromTarget(int id) {
         life.carvedSolid = solid ? source->getHandle() : Handle::dummy();
         production.effectStarted = true;
     }
-    if (before > 0.0f && unit->creationTimeLeft <= 0.0f) {
+    if (before > 0.0f && unit->creation.timeLeft <= 0.0f) {
         const Handle from = source ? source->getHandle() : Handle::dummy();
         sendOrder(entity->getHandle(), t->getHandle(), LAUNCHING_ORDER, {from.getIndex(), from.getId()});
     }

@@ -569,7 +569,7 @@ void ShipScript::docking(int id) {
     float partnerVelocity[3] = {};
     partner->getVelocity(partnerVelocity, TickPhysicsObject::NEXT);
     Ship* ps = Ship::of(partner);
-    const float* escort = ps && !ps->immobile ? ps->lastSteeringThrust : nullptr;
+    const float* escort = ps && !ps->steering.immobile ? ps->steering.lastThrust : nullptr;
     float slotAt[3] = {};
     Quaternion slotTurn;
     Tag* tag = slotTag(dock.slot);
@@ -728,7 +728,7 @@ void ShipScript::docking(int id) {
     }
     case 3: {
         if (!dock.turning) {
-            steerTo(partnerAt, partnerVelocity, ps && !ps->isDead ? ps->lastSteeringThrust : nullptr, true);
+            steerTo(partnerAt, partnerVelocity, ps && !ps->isDead ? ps->steering.lastThrust : nullptr, true);
             if (flight.inRange) {
                 flight.steerStopped = false;
                 flight.dockSteerFlag = false;

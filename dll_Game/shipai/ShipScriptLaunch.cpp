@@ -382,7 +382,7 @@ void ShipScript::jumpToGate(int id) {
         for (int i = 0; i < 3; ++i)
             flight.destination[i] = gateAt[i];
         const float d = gap3(own, gateAt);
-        const bool nearerThanSteering = ship->steeringPointValid && d < gap3(own, ship->steeringPoint);
+        const bool nearerThanSteering = ship->steering.pointValid && d < gap3(own, ship->steering.point);
         // The gate faces its exit point: behind its plane is the far side.
         const float ahead[3] = {exit[0] - gateAt[0], exit[1] - gateAt[1], exit[2] - gateAt[2]};
         const bool behind = (own[0] - gateAt[0]) * ahead[0] + (own[1] - gateAt[1]) * ahead[1] +

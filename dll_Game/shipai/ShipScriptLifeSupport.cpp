@@ -78,8 +78,8 @@ void ShipScript::lifeSupport(int id) {
     }
     if (s->invulnerabilityCount < 1) {
         const float armour = s->calcArmorFactor();
-        s->hitPoints -= float(s->damageOverTime) * (s->damageOverTimeArmored ? armour : 1.0f);
-        s->hitPoints -= s->damageOverTimeFloat * (s->damageOverTimeFloatArmored ? armour : 1.0f);
+        s->hitPoints -= float(s->lastingDamage.amount) * (s->lastingDamage.armored ? armour : 1.0f);
+        s->hitPoints -= s->lastingDamage.floatAmount * (s->lastingDamage.floatArmored ? armour : 1.0f);
     }
     if (s->hitPoints <= d)
         deathSequence();

@@ -306,9 +306,9 @@ void ShipScript::saveLife(File* file) const {
                 sh->lifeState,
                 FloatBits::signedOf(sh->blood),
                 FloatBits::signedOf(sh->baseHitPoints),
-                FloatBits::signedOf(sh->creationTimeLeft),
-                FloatBits::signedOf(sh->creationDuration),
-                FloatBits::signedOf(sh->growthTime),
+                FloatBits::signedOf(sh->creation.timeLeft),
+                FloatBits::signedOf(sh->creation.duration),
+                FloatBits::signedOf(sh->creation.growthTime),
                 FloatBits::signedOf(sh->heat),
                 sh->readyTick,
                 sh->upgradeFlags});
@@ -686,9 +686,9 @@ void ShipScript::restoreShipLife() {
         sh->lifeState = v[22];
         sh->blood = FloatBits::toFloat(v[23]);
         sh->baseHitPoints = FloatBits::toFloat(v[24]);
-        sh->creationTimeLeft = FloatBits::toFloat(v[25]);
-        sh->creationDuration = FloatBits::toFloat(v[26]);
-        sh->growthTime = FloatBits::toFloat(v[27]);
+        sh->creation.timeLeft = FloatBits::toFloat(v[25]);
+        sh->creation.duration = FloatBits::toFloat(v[26]);
+        sh->creation.growthTime = FloatBits::toFloat(v[27]);
         sh->heat = FloatBits::toFloat(v[28]);
         sh->readyTick = v[29];
         sh->upgradeFlags = v[30];

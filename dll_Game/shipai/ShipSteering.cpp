@@ -550,7 +550,7 @@ bool ShipScript::isHeadingFree(float angle) {
 
 float ShipScript::getCruiseSpeed() const {
     const Ship* s = Ship::of(entity);
-    const float base = flight.slowMove ? flight.slowMoveSpeed : (s ? s->speedAttribute : 0.0f);
+    const float base = flight.slowMove ? flight.slowMoveSpeed : (s ? s->steering.speed : 0.0f);
     float cruise = base * 8.0f + 20.0f;
     if (cruise <= 1.0f)
         cruise = 1.0f;
@@ -617,17 +617,17 @@ void ShipScript::applySteering(const float* direction, const float* offset, floa
     if (q.Length() <= VECTOR_TOLERANCE) {
         model->thrust(0.0f, nullptr);
         if (s)
-            vectorCopyOrZero(s->lastSteeringThrust, nullptr);
+            vectorCopyOrZero(s->steering.lastThrust, nullptr);
     } else {
         model->thrust(q.Length(), &q);
         if (s)
-            vectorCopyOrZero(s->lastSteeringThrust, q.Ptr());
+            vectorCopyOrZero(s->steering.lastThrust, q.Ptr());
         pushed = own < 3.0f ? 0.0f : q.Length();
     }
     setEngineEffects(pushed);
     if (face && facePoint) {
-        model->setAgility(s ? int(s->agilityAttribute) : 1);
-        if (!(flight.dockingFacing && s && s->verticalFacing == 0))
+        model->setAgility(s ? int(s->steering.agility) : 1);
+        if (!(flight.dockingFacing && s && s->steering.verticalFacing == 0))
             facePoint[1] = flight.ownPosition[1];
         const MVector3 point(facePoint);
         model->setTargetPoint(&point);
@@ -716,7 +716,7 @@ bool ShipScript::avoidObstacles(float* target, float* speed, float* direction) {
         return false;
     flight.braking = 0;
     const Ship* ship = Ship::of(entity);
-    const float cruise = (ship ? ship->speedAttribute : 0.0f) * 8.0f + 20.0f;
+    const float cruise = (ship ? ship->steering.speed : 0.0f) * 8.0f + 20.0f;
     *speed = cruise > 1.0f ? cruise : 1.0f;
     for (int i = 0; i < 180; ++i) {
         int chosen = 1000;
@@ -741,14 +741,14 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
                          bool faceTarget) {
     PhysicsScript* model = steeredModel(entity);
     Ship* s = Ship::of(entity);
-    if (!model || !target || flight.steeringDisabled || (s && s->immobile))
+    if (!model || !target || flight.steeringDisabled || (s && s->steering.immobile))
         return;
     if (!collisionTree()) {
         steerToPlain(target, arrivalVelocity, escortThrust, faceTarget);
         return;
     }
     const float dt = tickLength();
-    const float speedLevel = s ? s->speedAttribute : 0.0f;
+    const float speedLevel = s ? s->steering.speed : 0.0f;
     model->setTurnFactor(1.0f + 0.1f * (speedLevel > 0.0f ? speedLevel : 0.0f));
     if (Thrust_Heading* th = Thrust_Heading::of(model)) {
         const float level = flight.slowMove ? flight.slowMoveSpeed : speedLevel;
@@ -792,7 +792,7 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
     bool arrivalPath = false;
     float avoidSpeed = 0.0f;
     MVector3 avoidDirection;
-    if (s && s->obstacleAvoidance && flight.avoidanceEnabled && distH != 0.0f && collisionTree()) {
+    if (s && s->steering.obstacleAvoidance && flight.avoidanceEnabled && distH != 0.0f && collisionTree()) {
         arrivalPath = true;
         auto band = [this](float x) {
             return flight.nearDistance - 2.0f < x && x < flight.farDistance + 2.0f;
@@ -904,7 +904,7 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
         }
     }
 
-    const float dy = (s && s->stayAtHeightZero) ? -p.y : t.y - p.y;
+    const float dy = (s && s->steering.stayAtHeightZero) ? -p.y : t.y - p.y;
     flight.steerPidB.addSample(dy, dt);
     float lift = flight.steerPidB.output();
     if (std::fabs(lift) <= VECTOR_TOLERANCE)
@@ -1119,7 +1119,7 @@ bool ShipScript::predictCollision(const float* point, float* avoid, float* faceP
 void ShipScript::steerToPlain(const float* target, const float* arrivalVelocity, const float* escortThrust,
                               bool faceTarget) {
     Ship* s = Ship::of(entity);
-    const bool avoidance = s && s->obstacleAvoidance && flight.avoidanceEnabled;
+    const bool avoidance = s && s->steering.obstacleAvoidance && flight.avoidanceEnabled;
     MVector3 arrival = arrivalVelocity ? MVector3(arrivalVelocity) : MVector3();
     const float* escort = arrival.Length() < 10.0f ? nullptr : escortThrust;
 
@@ -1147,7 +1147,7 @@ void ShipScript::steerToPlain(const float* target, const float* arrivalVelocity,
     const bool arrived = dist <= 2.0f;
     bool holding = false;
     if (flight.inRange && flight.holdPositionFlag) {
-        if (s && s->stayAtHeightZero) {
+        if (s && s->steering.stayAtHeightZero) {
             aim = MVector3(p.x, 0.0f, p.z);
             escort = nullptr;
             arrival = MVector3();
@@ -1164,12 +1164,12 @@ void ShipScript::steerToPlain(const float* target, const float* arrivalVelocity,
     if (brakingForm || off.Length() <= VECTOR_TOLERANCE) {
         brakingVector(cruise, along);
         if (s)
-            s->steeringPointValid = false;
+            s->steering.pointValid = false;
     } else {
         arrivalThrust(off.Ptr(), arrival.Ptr(), off.Length(), escort, cruise, along, across);
         if (s) {
-            vectorCopyOrZero(s->steeringPoint, aim.Ptr());
-            s->steeringPointValid = true;
+            vectorCopyOrZero(s->steering.point, aim.Ptr());
+            s->steering.pointValid = true;
         }
     }
     float face[3], avoid[3];
@@ -1207,7 +1207,7 @@ void ShipScript::steerHalt() {
         Ship* own = Ship::of(entity);
         float ahead[3], avoid[3];
         vectorAdd(ahead, flight.ownPosition, flight.ownVelocity);
-        if (own && own->obstacleAvoidance && flight.avoidanceEnabled &&
+        if (own && own->steering.obstacleAvoidance && flight.avoidanceEnabled &&
             predictCollision(ahead, avoid, nullptr)) {
             float along[3];
             lateralCorrection(avoid, true, cruise, along, correction);
@@ -1238,10 +1238,10 @@ void ShipScript::steerHalt() {
         vectorNormalize(unit, flight.ownVelocity);
         vectorAdd(ahead, flight.ownPosition, unit);
         ahead[1] = 0.0f;
-        if (s && s->obstacleAvoidance && flight.avoidanceEnabled)
+        if (s && s->steering.obstacleAvoidance && flight.avoidanceEnabled)
             avoiding = avoidObstacles(ahead, &avoidSpeed, avoidDirection);
     }
-    if ((s && s->immobile) || !avoiding) {
+    if ((s && s->steering.immobile) || !avoiding) {
         flight.steerPidA.addSample(-speed, dt);
         flight.braking = 1;
         const MVector3 v(flight.ownVelocity);

@@ -484,7 +484,7 @@ void ShipScript::updateMaxSpeed() {
     flight.slowMove = false;
     PhysicsScript* m = entity->getPhysicsScript();
     if (ThrustHeadingFields* th = Thrust_Heading::of(m))
-        th->topSpeed = 10.0f * std::max(ship ? ship->speedAttribute : 0.0f, -8.0f) + 80.0f;
+        th->topSpeed = 10.0f * std::max(ship ? ship->steering.speed : 0.0f, -8.0f) + 80.0f;
 }
 
 float ShipScript::getMaxSpeed() const {
@@ -650,7 +650,7 @@ void ShipScript::chase(int id) {
     flight.formation.hold = false;
     float velocity[3] = {};
     t->getVelocity(velocity, TickPhysicsObject::NEXT);
-    const float* escortThrust = ts && !ts->immobile ? ts->lastSteeringThrust : nullptr;
+    const float* escortThrust = ts && !ts->steering.immobile ? ts->steering.lastThrust : nullptr;
     if (orders.current) {
         flight.nearDistance = orders.current->nearRange;
         flight.farDistance = orders.current->farRange;

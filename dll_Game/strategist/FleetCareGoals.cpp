@@ -216,24 +216,31 @@ Handle HealFleetGoal::findPatient() {
     return best;
 }
 
+// The first idle worker, else the first organic reservoir a collection goal
+// holds; the healer leaves the group it came from.
 Handle HealFleetGoal::findHealer() {
-    Group& workers = strategist->workerShips;
-    if (workers.getSize() > 0) {
-        const Handle h = workers.getMember(0);
-        workers.remove(h, true);
-        return h;
-    }
-    for (Goal* g : strategist->goals)
-        if (auto* c = dynamic_cast<CollectResourcesGoal*>(g))
-            for (int i = 0; i < c->collectors().getSize(); ++i) {
-                const Handle h = c->collectors().getMember(i);
+    Handle healer;
+    bool found = false;
+    walkMembers(strategist->workerShips, [&](const Handle& h, int) {
+        healer = h;
+        found = true;
+        return MemberStep::DROP_AND_STOP;
+    });
+    for (Goal* g : strategist->goals) {
+        if (found)
+            break;
+        auto* c = dynamic_cast<CollectResourcesGoal*>(g);
+        if (c)
+            walkMembers(c->collectors(), [&](const Handle& h, int) {
                 Ship* s = shipOf(h);
-                if (s && s->category == Ship::RESERVOIR && s->technology == Ship::ORGANID) {
-                    c->collectors().remove(h, true);
-                    return h;
-                }
-            }
-    return Handle();
+                if (!s || s->category != Ship::RESERVOIR || s->technology != Ship::ORGANID)
+                    return MemberStep::KEEP;
+                healer = h;
+                found = true;
+                return MemberStep::DROP_AND_STOP;
+            });
+    }
+    return healer;
 }
 
 void HealFleetGoal::heal() {

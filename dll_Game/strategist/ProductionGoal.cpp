@@ -323,16 +323,17 @@ bool ProduceUnitsGoal::orderUnit(UnitInfo* entry) {
             for (UnitInfo* u : s->unitTypes) {
                 if (u->material != Ship::STONE || u->producers.getSize() <= u->count + u->ordered)
                     continue;
-                // The first producer of an entry is never taken.
-                for (int i = u->producers.getSize() - 1; i >= 1 && !carver; --i) {
-                    Entity* e = resolve(u->producers.getMember(i));
-                    if (e && Ship::of(e) && Ship::of(e)->canProduce(entry->prototype.c_str())) {
-                        u->producers.remove(e->getHandle(), true);
+                // The last able producer is taken; the first of an entry never is.
+                walkMembers(u->producers, [&](const Handle& h, int i) {
+                    Entity* e = i >= 1 ? resolve(h) : nullptr;
+                    if (e && Ship::of(e) && Ship::of(e)->canProduce(entry->prototype.c_str()))
                         carver = e;
-                    }
-                }
-                if (carver)
+                    return MemberStep::KEEP;
+                });
+                if (carver) {
+                    u->producers.remove(carver->getHandle(), true);
                     break;
+                }
             }
         if (!carver)
             return false;
@@ -462,13 +463,14 @@ void ProduceUnitsGoal::resumeCarving() {
             const Handle unit = u->ships.getMember(i);
             if (!inCreation(unit))
                 continue;
-            Entity* carver = resolve(s->carrierShips.getMember(0));
-            if (!carver) {
-                s->carrierShips.remove(s->carrierShips.getMember(0), true);
-                --i;
-                continue;
-            }
-            carve(carver, u, unit);
+            // The first carrier still in the world; the gone ones leave the group.
+            Entity* carver = nullptr;
+            walkMembers(s->carrierShips, [&](const Handle& h, int) {
+                carver = resolve(h);
+                return carver ? MemberStep::KEEP_AND_STOP : MemberStep::DROP;
+            });
+            if (carver)
+                carve(carver, u, unit);
         }
     }
     if (!anyShips)

@@ -306,13 +306,13 @@ bool TradeGoal::prepareDelivery(TradeRecord* r) {
         Ship* st = Ship::of(e);
         if (!st || st->isDead)
             return true;
-        if (st->maxTradeBlood == -1.0f || bloodRoom == -1.0f)
+        if (st->trade.maxBlood == -1.0f || bloodRoom == -1.0f)
             bloodRoom = -1.0f;
         else
-            bloodRoom += st->maxTradeBlood;
-        genesLimit = std::max(genesLimit, st->maxTradeGenes);
-        itemsLimit = std::max(itemsLimit, st->maxTradeItems);
-        shipsLimit = std::max(shipsLimit, st->maxTradeShips);
+            bloodRoom += st->trade.maxBlood;
+        genesLimit = std::max(genesLimit, st->trade.maxGenes);
+        itemsLimit = std::max(itemsLimit, st->trade.maxItems);
+        shipsLimit = std::max(shipsLimit, st->trade.maxShips);
         return true;
     });
     const float partyBlood = p ? p->bloodAmount : 0.0f;
@@ -352,7 +352,7 @@ bool TradeGoal::prepareDelivery(TradeRecord* r) {
         }
         const bool carries = genesLeft || bloodGoods;
         goods = goods || carries;
-        if (!carries && !s->forSale && s->technology == Ship::ORGANID && !r->appeared) {
+        if (!carries && !s->trade.forSale && s->technology == Ship::ORGANID && !r->appeared) {
             e->setState(Entity::DEAD);
             return false;
         }
@@ -381,7 +381,7 @@ void TradeGoal::deliver(TradeRecord* r) {
         if (s->genes)
             p->genePool->transferGenesFrom(s->genes, -1);
         const int docked = st ? st->dockedShips.getSize() : 0;
-        if (st && s->forSale && docked - r->convoy.getSize() < st->maxTradeShips) {
+        if (st && s->trade.forSale && docked - r->convoy.getSize() < st->trade.maxShips) {
             e->setPlayer(strategist->party());
             return false;
         }

@@ -256,8 +256,8 @@ TEST_F(AuthoredShipsTest, TheFirstWorldsStartSetReadsAndWritesBack) {
         }
         if (name == "drifter_post") {
             EXPECT_EQ(s->category, int(Ship::STATION));
-            EXPECT_EQ(s->maxTradeGenes, 6);
-            EXPECT_FLOAT_EQ(s->maxTradeBlood, 5000.0f);
+            EXPECT_EQ(s->trade.maxGenes, 6);
+            EXPECT_FLOAT_EQ(s->trade.maxBlood, 5000.0f);
             ASSERT_EQ(s->shipments.size(), 2u);
             EXPECT_FLOAT_EQ(s->shipments[1].startTime, 240.0f) << "no start time: one cycle";
             ASSERT_NE(s->inventory, nullptr);

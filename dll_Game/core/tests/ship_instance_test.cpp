@@ -85,7 +85,7 @@ TEST_F(ShipInstanceTest, InstanceLinesWriteAndReadBackForEachCategory) {
         for (int g = 0; g < c.genes; ++g)
             a->requestedGenes->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::HARVESTING, 2 + g));
         if (c.category == Ship::STATION) {
-            a->maxTradeGenes = 3;
+            a->trade.maxGenes = 3;
             Ship::Shipment s;
             std::snprintf(s.name, sizeof s.name, "%s", "supply");
             s.startTime = -1.0f;
@@ -109,8 +109,8 @@ TEST_F(ShipInstanceTest, InstanceLinesWriteAndReadBackForEachCategory) {
         EXPECT_EQ(b->requestedGenes->getSize(), c.genes);
         EXPECT_FLOAT_EQ(b->hitPoints, a->hitPoints);
         if (c.category == Ship::STATION) {
-            EXPECT_EQ(b->maxTradeGenes, 3);
-            EXPECT_FLOAT_EQ(b->maxTradeBlood, -1.0f);
+            EXPECT_EQ(b->trade.maxGenes, 3);
+            EXPECT_FLOAT_EQ(b->trade.maxBlood, -1.0f);
             ASSERT_EQ(b->shipments.size(), 1u);
             EXPECT_STREQ(b->shipments[0].name, "supply");
             EXPECT_FLOAT_EQ(b->shipments[0].startTime, 30.0f); // -1 is written as the cycle
@@ -186,7 +186,7 @@ TEST_F(ShipInstanceTest, ABadLineReportsItsIndexAndNothingIsApplied) {
         TextBuffer in = lines(bad);
         Ship* s = ship();
         EXPECT_EQ(s->initInstance(&in), c.line);
-        EXPECT_FALSE(s->forSale);
+        EXPECT_FALSE(s->trade.forSale);
         EXPECT_FLOAT_EQ(s->additionalBlood, 0.0f);
         EXPECT_EQ(s->genes->getSize(), 0);
     }

@@ -1,5 +1,6 @@
 #include "../../entities/tests/BattleFixture.h"
 
+#include "core/ExactState.h"
 #include "core/Weapon.h"
 #include "graphics/GraphicsObject.h"
 #include "graphics/body/Body.h"
@@ -278,6 +279,32 @@ TEST_F(ShipWeaponsTest, TagEffectsStartOnceAndStop) {
     EXPECT_EQ(shooter->tagEffectRecords[k][0].target, handle(shooter));
     shooter->stopTagEffects(k);
     EXPECT_TRUE(shooter->tagEffectRecords[k].empty());
+}
+
+// Ships of one kind level a weapon alike, and the digest hashes such a
+// block once; one ship's field still changes it, and its value back gives
+// the digest back.
+TEST_F(ShipWeaponsTest, TheDigestCoversEachShipsWeaponFieldsWhereShipsAreAlike) {
+    const float c[3] = {0, 300, 0};
+    const int all[4] = {1, 1, 1, 1};
+    Ship* twin = battle.spawn(0, c, all);
+    ticks(1);
+    const int w = battle.weapon(0);
+    ASSERT_TRUE(shooter->weaponBlocks[w].valid);
+    ASSERT_TRUE(twin->weaponBlocks[w].valid);
+    const uint64_t before = ExactState::digest();
+    EXPECT_EQ(ExactState::digest(), before);
+    for (Ship* s : {shooter, twin}) {
+        for (int f : {int(Weapon::WEAPON_TYPE), int(Weapon::COOLDOWN), int(Weapon::EFFECT_ON_DAMAGE)}) {
+            SCOPED_TRACE(f);
+            Field& field = s->weaponBlocks.edit(w).fields[f];
+            const Field kept = field;
+            field.range.valueMax += 1.0f;
+            EXPECT_NE(ExactState::digest(), before);
+            field.range = kept.range;
+            EXPECT_EQ(ExactState::digest(), before);
+        }
+    }
 }
 
 } // namespace

@@ -101,8 +101,8 @@ protected:
                                             &lines, nullptr);
             EXPECT_NE(e, nullptr) << proto;
             if (Ship* s = Ship::of(e); s && i % 11 == 0) {
-                s->damageOverTime = 3;
-                s->damageOverTimeArmored = i % 2 == 0;
+                s->lastingDamage.amount = 3;
+                s->lastingDamage.armored = i % 2 == 0;
             }
         }
         Messenger* messenger = sim.fw().messenger;

@@ -69,8 +69,8 @@ void Soften::update(Ship* ship, int modifier) {
             bleeding = false;
         } else {
             // bleeding ignores armour
-            ship->damageOverTimeFloatArmored = false;
-            ship->damageOverTimeFloat += tick() * real(F_DAMAGEAMOUNT);
+            ship->lastingDamage.floatArmored = false;
+            ship->lastingDamage.floatAmount += tick() * real(F_DAMAGEAMOUNT);
         }
     }
     ModifierState::setByte(s->extraWord(BLEEDING), bleeding ? 1 : 0);

@@ -190,7 +190,7 @@ TEST_F(Drains, WhatEachClassDoesToTheShipEveryTick) {
          }},
         {"soften",
          [&](Ship* s) {
-             EXPECT_FLOAT_EQ(s->damageOverTimeFloat, 0.0f) << "no hit, no bleeding";
+             EXPECT_FLOAT_EQ(s->lastingDamage.floatAmount, 0.0f) << "no hit, no bleeding";
              EXPECT_EQ(s->modifierBalance, -4);
          }},
     };
@@ -235,8 +235,8 @@ TEST_F(Drains, OneTicksDamageMeetsBreederFogHybernateReturnAndSoftenInTurn) {
         ASSERT_EQ(back.size(), 1u);
         EXPECT_FLOAT_EQ(back[0]->parameters[0].getFloat(), afterFog * 0.5f);
         EXPECT_TRUE(ModifierState::getByte(state(s, "soften").extraWord(1))) << "any hit starts the bleeding";
-        EXPECT_FLOAT_EQ(s->damageOverTimeFloat, 2.0f);
-        EXPECT_FALSE(s->damageOverTimeFloatArmored);
+        EXPECT_FLOAT_EQ(s->lastingDamage.floatAmount, 2.0f);
+        EXPECT_FALSE(s->lastingDamage.floatArmored);
         if (breeder) {
             EXPECT_FLOAT_EQ(ModifierState::getFloat(state(s, "breeder").extraWord(1)), 10.0f);
         }
@@ -331,15 +331,15 @@ TEST_F(Drains, SoftenBleedsPastArmourAndAHitRestartsTheBleeding) {
     ticks(1);
     damage(s, 1.0f);
     ticks(1);
-    EXPECT_FLOAT_EQ(s->damageOverTimeFloat, 2.0f);
+    EXPECT_FLOAT_EQ(s->lastingDamage.floatAmount, 2.0f);
     ticks(1);
-    EXPECT_FLOAT_EQ(s->damageOverTimeFloat, 2.0f);
+    EXPECT_FLOAT_EQ(s->lastingDamage.floatAmount, 2.0f);
     damage(s, 1.0f);
     ticks(1);
-    EXPECT_FLOAT_EQ(s->damageOverTimeFloat, 2.0f) << "the bleeding time starts again";
+    EXPECT_FLOAT_EQ(s->lastingDamage.floatAmount, 2.0f) << "the bleeding time starts again";
     ticks(2);
-    EXPECT_FLOAT_EQ(s->damageOverTimeFloat, 0.0f) << "a second without a hit: the bleeding stops";
-    EXPECT_TRUE(s->damageOverTimeFloatArmored);
+    EXPECT_FLOAT_EQ(s->lastingDamage.floatAmount, 0.0f) << "a second without a hit: the bleeding stops";
+    EXPECT_TRUE(s->lastingDamage.floatArmored);
 }
 
 TEST_F(Drains, ReturnSendsTheWholeHitBackAndItsOwnReturnIsNotReflected) {

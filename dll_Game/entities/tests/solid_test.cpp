@@ -261,10 +261,10 @@ TEST_F(SolidTest, ExplodingAbortsTheShipBeingCarvedOutOfIt) {
         ASSERT_NE(carver, nullptr);
         Ship* ship = Ship::of(carver);
         ship->lifeState = c.lifeState;
-        ship->creationTimeLeft = c.timeLeft;
+        ship->creation.timeLeft = c.timeLeft;
         s->carvingShip = carver->getHandle();
         s->explode();
-        EXPECT_EQ(ship->creationAborted, c.aborted) << c.lifeState << " " << c.timeLeft;
+        EXPECT_EQ(ship->creation.aborted, c.aborted) << c.lifeState << " " << c.timeLeft;
     }
 }
 

@@ -114,7 +114,7 @@ TEST_F(ConsoleTest, UnitCommandsSendTheirWordsAndWriteTheShip) {
     ShipScript::ProductionEntry entry;
     entry.unit = b->getHandle();
     insideOf(producer).production.queue.push_back(entry);
-    shipOf(b)->creationTimeLeft = 9.0f;
+    shipOf(b)->creation.timeLeft = 9.0f;
     const std::string A = id(a);
     struct Case {
         std::string line;
@@ -142,7 +142,7 @@ TEST_F(ConsoleTest, UnitCommandsSendTheirWordsAndWriteTheShip) {
         EXPECT_EQ(messages(a, true), k.sent) << k.line;
         EXPECT_NEAR(s->invasionProgress, k.invasion, 1e-5f) << k.line;
         EXPECT_EQ(s->additionalBlood, k.additional) << k.line;
-        EXPECT_EQ(shipOf(b)->creationTimeLeft, k.production) << k.line;
+        EXPECT_EQ(shipOf(b)->creation.timeLeft, k.production) << k.line;
         clearMessages();
     }
     EXPECT_TRUE(s->invaded);

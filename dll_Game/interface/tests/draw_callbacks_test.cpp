@@ -252,8 +252,8 @@ TEST_F(DrawCallbacksTest, IconsGrowAndShrinkByStateAndTheGroupNumberShowsAboveZe
         Ship* ship = shipOf(e);
         const int wasState = ship->lifeState;
         ship->lifeState = Ship::BEING_CREATED;
-        ship->creationDuration = 10.0f;
-        ship->creationTimeLeft = 5.0f;
+        ship->creation.duration = 10.0f;
+        ship->creation.timeLeft = 5.0f;
         ship->invasionResistance = 40.0f;
         guitest::RecordingSink sink;
         ingamedraw::RenderShipIcon(&s);

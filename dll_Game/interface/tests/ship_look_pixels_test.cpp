@@ -122,7 +122,7 @@ TEST_F(ShipLookPixels, ALightGlowsInThePartysColourAtItsTag) {
     SignalLights* lights = static_cast<SignalLights*>(proto->clone(e, nullptr));
     e->addEffect(lights);
     // in the middle of its stay, long after it came into view
-    s->growthTime = light.delay + light.fadeInTime + light.stayTime / 2.0f;
+    s->creation.growthTime = light.delay + light.fadeInTime + light.stayTime / 2.0f;
     lights->isVisible(eye);
     sim.fw().tickCount += 30;
     lights->isVisible(eye);

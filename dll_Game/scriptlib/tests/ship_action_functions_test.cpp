@@ -127,17 +127,17 @@ TEST_F(ShipActionTest, FlagsChangeShipsOnlyAndDiplomatsAreShipsToo) {
     Ship* sh = of(s);
     struct Case {
         const char* fn;
-        bool Ship::*flag;
-    } cases[] = {{"Avoidance", &Ship::obstacleAvoidance},
-                 {"Invadability", &Ship::invadable},
-                 {"HarvestInCycles", &Ship::harvestInCycles},
-                 {"PreserveWreckage", &Ship::wreckageStays},
-                 {"MarkAsDiplomat", &Ship::diplomat}};
+        bool& (*flag)(Ship&);
+    } cases[] = {{"Avoidance", [](Ship& x) -> bool& { return x.steering.obstacleAvoidance; }},
+                 {"Invadability", [](Ship& x) -> bool& { return x.invadable; }},
+                 {"HarvestInCycles", [](Ship& x) -> bool& { return x.harvestInCycles; }},
+                 {"PreserveWreckage", [](Ship& x) -> bool& { return x.wreckageStays; }},
+                 {"MarkAsDiplomat", [](Ship& x) -> bool& { return x.diplomat; }}};
     for (const Case& k : cases)
         for (bool on : {true, false, true}) {
             const int members = std::string(k.fn) == "MarkAsDiplomat" ? G_UNITS : G_SHIPS;
             EXPECT_EQ(run(-1, f(k.fn, g(members) + (on ? yes() : no()))), "") << k.fn;
-            EXPECT_EQ(sh->*k.flag, on) << k.fn;
+            EXPECT_EQ(k.flag(*sh), on) << k.fn;
         }
     // a region never becomes a diplomat: its kind is no ship
     EXPECT_EQ(r->getSpecific(), nullptr);

@@ -139,8 +139,8 @@ TEST_F(ShipQueryTest, SingleShipReadingsOnLiveGrowingDeadAndMissingShips) {
     l->upgradeFlags = Ship::UPGRADE_PRODUCE_HEAVY;
     Ship* gr = of(growing);
     gr->lifeState = Ship::BEING_CREATED;
-    gr->creationTimeLeft = 2.0f;
-    gr->creationDuration = 8.0f;
+    gr->creation.timeLeft = 2.0f;
+    gr->creation.duration = 8.0f;
     gr->hitPoints = 250.0f;
     Ship* d = of(dead);
     d->isDead = true;

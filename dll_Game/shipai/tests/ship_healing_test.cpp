@@ -155,7 +155,7 @@ TEST_F(ShipHealingTest, AnEmbryoGrowsTowardItsBaseAndIsBornGrowing) {
     sh->lifeState = Ship::GROWING;
     sh->age = 0.0f;
     sh->gestationTime = 2.0f;
-    sh->growthTime = 4.0f;
+    sh->creation.growthTime = 4.0f;
     sh->hitPoints = 50.0f;
     s->switchOn(S::EMBRYO, false);
     tick(15);

@@ -79,13 +79,13 @@ TEST_F(ShipScriptTest, DamageOfTheTickIsTakenThroughTheArmourOnce) {
 TEST_F(ShipScriptTest, ImmunityAndIgnoredPartiesTakeNothingButFlagTheMessage) {
     Ship* s = ship();
     s->invulnerabilityCount = 1;
-    s->damageOverTime = 5;
+    s->lastingDamage.amount = 5;
     Message* m = send(s, MSG_TAKE_DAMAGE, 50.0f);
     tick(s);
     EXPECT_FLOAT_EQ(s->hitPoints, 300.0f);
     EXPECT_EQ(s->lastDamageTick, -1000);
     s->invulnerabilityCount = 0;
-    s->damageOverTime = 0;
+    s->lastingDamage.amount = 0;
     s->ignoreDamageFromParty(2);
     m = send(s, MSG_TAKE_DAMAGE, 50.0f, 2);
     think(s);
@@ -97,10 +97,10 @@ TEST_F(ShipScriptTest, DamageOverTimeBothPairsEveryTick) {
     Ship* s = ship();
     s->abilityRecords[Attribute::ARMOR].effectiveValue = 0.5f;
     const float factor = s->calcArmorFactor();
-    s->damageOverTime = 10;
-    s->damageOverTimeArmored = false;
-    s->damageOverTimeFloat = 4.0f;
-    s->damageOverTimeFloatArmored = true;
+    s->lastingDamage.amount = 10;
+    s->lastingDamage.armored = false;
+    s->lastingDamage.floatAmount = 4.0f;
+    s->lastingDamage.floatArmored = true;
     tick(s);
     tick(s);
     EXPECT_FLOAT_EQ(s->hitPoints, 300.0f - 2.0f * (10.0f + 4.0f * factor));

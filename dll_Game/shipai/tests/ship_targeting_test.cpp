@@ -223,7 +223,7 @@ TEST_F(ShipCombatTest, TopSpeedClampsAndReturns) {
         EXPECT_TRUE(insideOf(s).flight.slowMove);
         EXPECT_FLOAT_EQ(s->getMaxSpeed(), 10.0f * std::max(v, -8.0f) + 80.0f) << v;
     }
-    shipOf(s)->speedAttribute = 2.0f;
+    shipOf(s)->steering.speed = 2.0f;
     s->updateMaxSpeed();
     EXPECT_FALSE(insideOf(s).flight.slowMove);
     EXPECT_FLOAT_EQ(s->getMaxSpeed(), 100.0f);

@@ -220,14 +220,14 @@ TEST_F(SteeringTest, TheEnginesGlowUnderThrustAndIdleAtRest) {
     }
     ASSERT_GT(velocity(s).Length(), 3.0f);
     EXPECT_EQ(insideOf(s).flight.engineLevel, 2);
-    EXPECT_EQ(ship->engineEffectLevel, int(Effect::ENGINE_THRUST));
+    EXPECT_EQ(ship->steering.engineLevel, int(Effect::ENGINE_THRUST));
     for (int i = 0; i < 300 && velocity(s).Length() > 0.0f; ++i) {
         s->steerHalt();
         TickDriver::tick();
     }
     s->steerHalt();
     EXPECT_EQ(insideOf(s).flight.engineLevel, 1) << "a ship at rest";
-    EXPECT_EQ(ship->engineEffectLevel, int(Effect::ENGINE_IDLE));
+    EXPECT_EQ(ship->steering.engineLevel, int(Effect::ENGINE_IDLE));
 }
 
 TEST_F(SteeringTest, ASurroundedShipHeadsStraightOn) {

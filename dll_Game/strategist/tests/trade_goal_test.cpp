@@ -65,7 +65,7 @@ TEST_F(TradeTest, TheStationsBloodRoomCutsTheConvoysBlood) {
         {"full", 500.0f, 600.0f, {300.0f, 400.0f}, {0.0f, 0.0f}, true},
     };
     for (const Case& c : cases) {
-        Ship::of(station)->maxTradeBlood = c.maxBlood;
+        Ship::of(station)->trade.maxBlood = c.maxBlood;
         match->players[OWN].bloodAmount = c.partyBlood;
         Entity* a = ship(OWN, Ship::FIGHTER, 100);
         Entity* b = ship(OWN, Ship::FIGHTER, 200);
@@ -81,8 +81,8 @@ TEST_F(TradeTest, TheStationsBloodRoomCutsTheConvoysBlood) {
 }
 
 TEST_F(TradeTest, GenesThePartyHoldsOftenEnoughStayOut) {
-    Ship::of(station)->maxTradeGenes = 2;
-    Ship::of(station)->maxTradeBlood = 0.0f;
+    Ship::of(station)->trade.maxGenes = 2;
+    Ship::of(station)->trade.maxBlood = 0.0f;
     DNA* pool = match->players[OWN].genePool;
     pool->addGene(new Gene(ATTRIBUTE_ABILITY, 1, 2));
     pool->addGene(new Gene(ATTRIBUTE_ABILITY, 1, 2));
@@ -132,7 +132,7 @@ TEST_F(TradeTest, TheScheduleWaitsItsTimesAndRetriesAnEmptyShipment) {
 TEST_F(TradeTest, AConvoyComesInDocksAndLeaves) {
     Entity* a = ship(OWN, Ship::FIGHTER, 0.5f * station->getRadius());
     Ship::of(a)->blood = 100.0f;
-    Ship::of(station)->maxTradeBlood = -1.0f;
+    Ship::of(station)->trade.maxBlood = -1.0f;
     TradeRecord* r = convoy({a});
     r->appeared = true;
     r->timer = 0.05f;
