@@ -896,7 +896,7 @@ void World::advance() {
 
 void World::present() {
     for (Entity* e : slots)
-        if (e && e->getState() != Entity::NEW && e->hasBody() && e->getEffects().getSize() != 0)
+        if (e && e->getState() != Entity::NEW && e->hasBody())
             e->present();
 }
 

@@ -198,8 +198,9 @@ public:
     void flush();
     void advance();
     // The presentation's pass of the tick, after its phases and before its
-    // advance: every entity's effects show the tick (Entity::present). The
-    // tick driver runs it only where someone watches.
+    // advance: every entity with a body shows the tick, its kind and its
+    // effects (Entity::present). The tick driver runs it only where someone
+    // watches.
     void present();
     double move(double budget);
     double moveSpecific(double budget);
