@@ -101,6 +101,26 @@ bool destroysNothing(const ParamInfo* info, int n) {
     return true;
 }
 
+// Whether every value of a structure is whole in its bytes (see
+// Type::heldInItsBytes), so that a save may copy them as they stand.
+bool heldInBytes(int typeId, int c) {
+    const Type* t = Type::getType(typeId);
+    return c <= 0 && (!t || t->heldInItsBytes());
+}
+
+bool heldInBytes(const ParamInfo* info, int n) {
+    for (int i = 0; i < n; ++i) {
+        const ParamInfo& p = info[i];
+        if (!heldInBytes(p.typeId, p.collection))
+            return false;
+        if (p.late)
+            for (int j = 0; j < p.lateCount && j < ParamInfo::MAX_LATE; ++j)
+                if (!heldInBytes(p.lateParams[j].typeId, p.lateParams[j].collection))
+                    return false;
+    }
+    return true;
+}
+
 const Layout& layoutOf(int funcId) {
     Layout& l = layouts[funcId];
     if (!l.ready) {
@@ -216,7 +236,7 @@ unsigned char* Action::plainLatentBlock(std::vector<std::pair<int32_t, int32_t>>
     if (f < 0 || !params)
         return nullptr;
     const Func* func = Func::getFunc(f);
-    if (!layoutOf(f).destroysNothing || !destroysNothing(func->locals, func->localCount))
+    if (!heldInBytes(func->params, func->paramCount) || !heldInBytes(func->locals, func->localCount))
         return nullptr;
     const int localsAt = alignFrame(Type::calcStructureSize(func->params, func->paramCount) + 1);
     piecesOf(func->params, func->paramCount, 0, pieces);
@@ -228,7 +248,7 @@ unsigned char* Action::plainEventData(std::vector<std::pair<int32_t, int32_t>>& 
     pieces.clear();
     const int f = topFunction();
     const Event* e = eventData && f >= 0 ? eventOfFunc(Func::getFunc(f)) : nullptr;
-    if (!e || !destroysNothing(e->data, e->dataCount))
+    if (!e || !heldInBytes(e->data, e->dataCount))
         return nullptr;
     piecesOf(e->data, e->dataCount, 0, pieces);
     return static_cast<unsigned char*>(eventData);

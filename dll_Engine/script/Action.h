@@ -56,7 +56,8 @@ public:
     int topFunction() const;
     // What a save keeps of a running action: the latent call's block (its
     // arguments, then its locals) and the wait's event data, each only when
-    // it holds plain values (null otherwise); bytes is its size.
+    // it holds values whole in their bytes (plain values, handles; null
+    // otherwise); bytes is its size.
     // The pieces are (offset, size) of each value; the bytes between them
     // are padding and are left out.
     unsigned char* plainLatentBlock(std::vector<std::pair<int32_t, int32_t>>& pieces) const;

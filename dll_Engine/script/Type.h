@@ -93,6 +93,10 @@ public:
     // bytes), so that a block of such values needs no destroying. A type
     // whose deleteValue does more answers false.
     virtual bool destroysNothing() const { return false; }
+    // Whether a value is whole in its bytes, so that a save may keep them
+    // as they stand: a plain value, or a handle (whose destroying only
+    // blanks it).
+    virtual bool heldInItsBytes() const { return destroysNothing(); }
     virtual void initValue(void* value) = 0;
     virtual void assignValue(void* value, const void* source) = 0;
     virtual bool valueEqual(const void* a, const void* b) = 0;

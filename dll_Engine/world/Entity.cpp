@@ -1,5 +1,6 @@
 #include "world/Entity.h"
 
+#include "foundation/FloatBits.h"
 #include "foundation/TextCut.h"
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MOcTree.h"
@@ -111,12 +112,10 @@ Entity::Entity()
       collidable(true), background(false), prototype(false), inWorldMap(false), aiScript(nullptr),
       physicsScript(nullptr), trajectory(), player(0), realm(0), radius(1.0f), protoScaling(1.0f),
       instScaling(1.0f), tagCollisionRadius(-1.0f), commonTagCollisonRadius(-1.0f),
-      lastOwnerChangeTick(SimClock::tickCount()), nextEffectNumber(0), tagLinkCount(0), collisionTagCount(0),
-      prototypePinned(false), useCount(0), lastUseTime(0) {
+      lastOwnerChangeTick(SimClock::tickCount()), nextEffectNumber(0), prototypePinned(false), useCount(0),
+      lastUseTime(0) {
     protoName[0] = bodyPath[0] = soundsPath[0] = instanceName[0] = 0;
     specificClass[0] = aiScriptClass[0] = physicsScriptClass[0] = 0;
-    for (float& v : visibility)
-        v = 1.0f;
     for (float& v : trajectoryOffset)
         v = 0;
 }
@@ -139,16 +138,12 @@ Entity::Entity(const Entity& proto) : Entity() {
         Bone* b = body->getBone(t->getBone()->getId());
         return b ? b->getTag(t->getIndex()) : nullptr;
     };
-    tagLinkCount = std::clamp(proto.tagLinkCount, 0, MAX_TAG_LINKS);
-    for (int i = 0; i < tagLinkCount; ++i) {
-        tagLinks[i] = proto.tagLinks[i];
-        tagLinks[i].tag = remap(proto.tagLinks[i].tag);
-    }
-    collisionTagCount = std::clamp(proto.collisionTagCount, 0, MAX_COLLISION_TAGS);
-    for (int i = 0; i < collisionTagCount; ++i) {
-        collisionTags[i] = proto.collisionTags[i];
-        collisionTags[i].tag = remap(proto.collisionTags[i].tag);
-    }
+    tagLinks = proto.tagLinks;
+    for (TagLink& l : tagLinks)
+        l.tag = remap(l.tag);
+    collisionTags = proto.collisionTags;
+    for (int i = 0; i < collisionTags.size(); ++i)
+        collisionTags[i].tag = remap(collisionTags[i].tag);
     TextCut::copy(soundsPath, sizeof soundsPath, proto.soundsPath);
     type = proto.type;
     collisionType = proto.collisionType;
@@ -179,7 +174,7 @@ Entity::Entity(const Entity& proto) : Entity() {
         tail = &(*tail)->next;
         ++numMessages;
     }
-    std::memcpy(visibility, proto.visibility, sizeof visibility);
+    visibility = proto.visibility;
     collided = proto.collided;
     drawable = proto.drawable;
     collidable = proto.collidable;
@@ -341,6 +336,7 @@ void Entity::initBodyPosition(const float* position, const Quaternion* orientati
 }
 
 void Entity::buildSkins(const Entity& proto) {
+    const int collisionTagCount = collisionTags.size();
     if (collisionTagCount == 0 && collisionType != NOT_COLLIDABLE && collisionType != MOVING_POINT) {
         const float r = proto.body ? proto.body->getRadius() : radius;
         detailSkin = new MCollisionSkin(handle, CS_DETAIL);
@@ -390,13 +386,44 @@ void Entity::setPlayer(int newPlayer) {
         w->setOwnerChanged();
 }
 
+namespace {
+
+// The grade of every player the list does not hold, compared by its bits.
+const uint32_t FULL_GRADE = 0x3f800000u;
+
+bool fullGrade(float value) {
+    return FloatBits::of(value) == FULL_GRADE;
+}
+
+} // namespace
+
 float Entity::getVisibility(int forPlayer) const {
-    return forPlayer >= 0 && forPlayer < MAX_PLAYERS ? visibility[forPlayer] : 0.0f;
+    if (forPlayer < 0 || forPlayer >= MAX_PLAYERS)
+        return 0.0f;
+    return std::size_t(forPlayer) < visibility.size() ? visibility[std::size_t(forPlayer)] : 1.0f;
 }
 
 void Entity::setVisibility(int forPlayer, float value) {
-    if (forPlayer >= 0 && forPlayer < MAX_PLAYERS)
-        visibility[forPlayer] = value;
+    if (forPlayer < 0 || forPlayer >= MAX_PLAYERS)
+        return;
+    if (std::size_t(forPlayer) >= visibility.size()) {
+        if (fullGrade(value))
+            return;
+        visibility.resize(std::size_t(forPlayer) + 1, 1.0f);
+    }
+    visibility[std::size_t(forPlayer)] = value;
+}
+
+void Entity::getVisibilities(float* grades) const {
+    for (int p = 0; p < MAX_PLAYERS; ++p)
+        grades[p] = std::size_t(p) < visibility.size() ? visibility[std::size_t(p)] : 1.0f;
+}
+
+void Entity::setVisibilities(const float* grades) {
+    int n = MAX_PLAYERS;
+    while (n > 0 && fullGrade(grades[n - 1]))
+        --n;
+    visibility.assign(grades, grades + n);
 }
 
 void Entity::setInstanceName(const char* name) {
@@ -404,24 +431,24 @@ void Entity::setInstanceName(const char* name) {
 }
 
 TagLink* Entity::getTagLink(int i) {
-    return i >= 0 && i < tagLinkCount ? &tagLinks[i] : nullptr;
+    return i >= 0 && i < getTagLinkCount() ? &tagLinks[std::size_t(i)] : nullptr;
 }
 
 bool Entity::addTagLink(const TagLink& link) {
-    if (tagLinkCount >= MAX_TAG_LINKS)
+    if (getTagLinkCount() >= MAX_TAG_LINKS)
         return false;
-    tagLinks[tagLinkCount++] = link;
+    tagLinks.push_back(link);
     return true;
 }
 
 CollisionTag* Entity::getCollisionTag(int i) {
-    return i >= 0 && i < collisionTagCount ? &collisionTags[i] : nullptr;
+    return i >= 0 && i < collisionTags.size() ? &collisionTags[i] : nullptr;
 }
 
 bool Entity::addCollisionTag(const CollisionTag& tag) {
-    if (collisionTagCount >= MAX_COLLISION_TAGS)
+    if (collisionTags.size() >= MAX_COLLISION_TAGS)
         return false;
-    collisionTags[collisionTagCount++] = tag;
+    collisionTags.add(tag);
     return true;
 }
 
@@ -903,7 +930,7 @@ void Entity::recomputeTagRadii() {
     const int set = specific ? specific->getCollisionTagSet() : -1;
     int k = 0;
     float largest = 0;
-    for (int i = 0; i < tagLinkCount && set != -1; ++i) {
+    for (std::size_t i = 0; i < tagLinks.size() && set != -1; ++i) {
         const TagLink& l = tagLinks[i];
         if (!l.tag || l.tagSet != set)
             continue;
@@ -950,8 +977,7 @@ bool Entity::tagCollision(Entity* other, const float* from, const float* to, flo
         return false;
     const int set = other->specific ? other->specific->getCollisionTagSet() : -1;
     bool hit = false;
-    for (int i = 0; i < other->tagLinkCount; ++i) {
-        const TagLink& l = other->tagLinks[i];
+    for (const TagLink& l : other->tagLinks) {
         if (!l.enabled || l.tagSet != set || !l.tag)
             continue;
         float at[3];

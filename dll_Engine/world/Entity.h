@@ -27,9 +27,11 @@
 #include "foundation/TRecycled.h"
 #include "foundation/math/Quaternion.h"
 #include "world/CollisionTag.h"
+#include "world/CollisionTagList.h"
 #include "world/TagLink.h"
 
 #include <cstdint>
+#include <vector>
 
 class Body;
 class Bounds;
@@ -116,8 +118,13 @@ public:
     // Players outside 0..255 see nothing and change nothing.
     float getVisibility(int forPlayer) const;
     void setVisibility(int forPlayer, float value);
-    // Every player's grade at once (MAX_PLAYERS), for the save and the checksum.
-    float* getVisibilities() { return visibility; }
+    // Every player's grade at once (MAX_PLAYERS of them), for the save and
+    // the checksum.
+    void getVisibilities(float* grades) const;
+    void setVisibilities(const float* grades);
+    // The grades kept: of the first players, each later one's is 1.
+    int getKeptVisibilityCount() const { return int(visibility.size()); }
+    const float* getKeptVisibilities() const { return visibility.data(); }
     bool hasBody() const { return body != nullptr; }
     Body* getBody() const { return body; }
     const char* getBodyPath() const { return bodyPath; }
@@ -265,11 +272,11 @@ public:
     MCore::MCollision::MCollisionSkin* getDetailSkin() const { return detailSkin.get(); }
     MCore::MCollision::MCollisionSkin* getCoarseSkin() const { return coarseSkin.get(); }
     // Tag links and collision tags; kinds fill them on prototypes.
-    int getTagLinkCount() const { return tagLinkCount; }
+    int getTagLinkCount() const { return int(tagLinks.size()); }
     TagLink* getTagLink(int i);
     // False when all are in use.
     bool addTagLink(const TagLink& link);
-    int getCollisionTagCount() const { return collisionTagCount; }
+    int getCollisionTagCount() const { return collisionTags.size(); }
     CollisionTag* getCollisionTag(int i);
     bool addCollisionTag(const CollisionTag& tag);
 
@@ -370,16 +377,16 @@ private:
     int32_t fadeSteps = 0;
     // The last tick the effects stepped in.
     int32_t effectsStepped = -1;
-    int32_t tagLinkCount;
-    int32_t collisionTagCount;
     bool prototypePinned;
     int32_t useCount;
     double lastUseTime;
     float trajectoryOffset[3];
     Quaternion trajectoryOrientation;
-    float visibility[MAX_PLAYERS];
-    TagLink tagLinks[MAX_TAG_LINKS];
-    CollisionTag collisionTags[MAX_COLLISION_TAGS];
+    // The grades of the first players; every later one's is 1, as each
+    // player's is at first (a match has a few players of MAX_PLAYERS).
+    std::vector<float> visibility;
+    std::vector<TagLink> tagLinks;
+    CollisionTagList collisionTags;
     static constexpr int CLASS_NAME_SIZE = 64;
     char specificClass[CLASS_NAME_SIZE];
     char aiScriptClass[CLASS_NAME_SIZE];

@@ -98,7 +98,7 @@ bool EntityState::save(const Entity& e, File* f) {
     f->printf("\t%d \t// collisionType\n", e.collisionType);
     f->printf("\t%d \t// radius\n", FloatBits::signedOf(e.radius));
     for (int p = 0; p < Entity::MAX_PLAYERS; ++p)
-        f->printf("\t %d %s\n", FloatBits::signedOf(e.visibility[p]), p == 0 ? "\t// visibleTo" : "");
+        f->printf("\t %d %s\n", FloatBits::signedOf(e.getVisibility(p)), p == 0 ? "\t// visibleTo" : "");
     f->printf("\t%s \t// acceptsMessages\n", e.acceptMessages ? "yes" : "no");
     int n = 0;
     for (const Message* m = e.messages; m; m = m->next)
@@ -149,12 +149,14 @@ Entity* EntityState::load(File* f) {
         return nullptr;
     e->type = uint32_t(type);
     e->radius = FloatBits::toFloat(radius);
-    for (float& v : e->visibility) {
+    float grades[Entity::MAX_PLAYERS];
+    for (float& v : grades) {
         int32_t bits = 0;
         if (!readInt32(f, bits))
             return nullptr;
         v = FloatBits::toFloat(bits);
     }
+    e->setVisibilities(grades);
     const char* line = f->getLine();
     if (!line || !firstWord(line, word, sizeof word))
         return nullptr;

@@ -8,6 +8,9 @@
 #include "foundation/math/MVector3.h"
 #include "foundation/Random.h"
 #include "framework/Framework.h"
+#include "graphics/anim/BoneAnimInfo.h"
+#include "graphics/anim/BoneAnimation.h"
+#include "graphics/anim/SkeletalAnimation.h"
 #include "graphics/body/Body.h"
 #include "graphics/body/Bone.h"
 #include "graphics/body/Tag.h"
@@ -22,6 +25,10 @@
 #include "core/GameChecksum.h"
 #include "core/GameState.h"
 #include "core/Player.h"
+#include "core/PlayerObjective.h"
+#include "core/DNA.h"
+#include "core/Gene.h"
+#include "core/TradeOffer.h"
 #include "core/ModifierState.h"
 #include "core/Ship.h"
 #include "core/StateFields.h"
@@ -126,35 +133,151 @@ void boneFields(StateFields& v, Body& body) {
     }
 }
 
+// Which of the body's bone animations it is: the skeletal animation's place
+// and its entry's, -1 for none.
+void animationRef(const Body& body, const BoneAnimation* a, int32_t* out) {
+    out[0] = out[1] = -1;
+    for (int i = 0; a && i < body.getNumSkelAnims(); ++i)
+        if (const SkeletalAnimation* s = body.getSkelAnim(i))
+            for (int k = 0; k < s->getNumEntries(); ++k)
+                if (s->getEntry(k)->animation == a) {
+                    out[0] = i;
+                    out[1] = k;
+                    return;
+                }
+}
+
+BoneAnimation* animationAt(const Body& body, const int32_t* ref, StateFields& v) {
+    if (ref[0] == -1 && ref[1] == -1)
+        return nullptr;
+    const SkeletalAnimation* s = body.getSkelAnim(ref[0]);
+    const BoneAnimInfo* e = s ? s->getEntry(ref[1]) : nullptr;
+    if (!e || e->kind != BoneAnimInfo::BONE)
+        v.fail();
+    return e ? e->animation : nullptr;
+}
+
+// A body plays something: a skeletal animation runs or a bone holds one.
+bool animated(const Body& body) {
+    for (int i = 0; i < body.getNumSkelAnims(); ++i)
+        if (const SkeletalAnimation* s = body.getSkelAnim(i);
+            s && s->getState() != SkeletalAnimation::STOPPED)
+            return true;
+    for (const Bone* b : body.getBones())
+        if (b->getAnimation() || b->getCrossFadeSource())
+            return true;
+    return false;
+}
+
+// The running skeletal animations' clocks and, for every bone, the animation
+// it plays, the one it fades from and their clocks: the next tick poses the
+// bones by them (a speaker's casual pose runs out and the next one is drawn
+// from the simulation's generator). The load's placement started none.
+void animationFields(StateFields& v, Body& body) {
+    std::vector<int32_t> running;
+    for (int32_t i = 0; i < body.getNumSkelAnims(); ++i)
+        if (const SkeletalAnimation* s = body.getSkelAnim(i);
+            s && s->getState() != SkeletalAnimation::STOPPED)
+            running.push_back(i);
+    int32_t n = int32_t(running.size());
+    if (!v.count("running", n, MAX_SECTORS))
+        return;
+    if (v.reading()) {
+        running.assign(size_t(n), -1);
+        for (int i = 0; i < body.getNumSkelAnims(); ++i)
+            if (SkeletalAnimation* s = body.getSkelAnim(i))
+                s->restoreClock(0, -1.0f);
+    }
+    for (int32_t i : running) {
+        if (!v.good())
+            return;
+        SkeletalAnimation* s = v.reading() ? nullptr : body.getSkelAnim(i);
+        int32_t clock[2] = {i, s ? s->getTicks() : 0};
+        float time = s ? s->getTime() : 0.0f;
+        v.ints("animation.ticks", clock, 2);
+        v.f32("time", time);
+        if (!v.reading() || !v.good())
+            continue;
+        if (!(s = body.getSkelAnim(clock[0]))) {
+            v.fail();
+            return;
+        }
+        s->restoreClock(clock[1], time);
+    }
+    const std::vector<Bone*>& bones = body.getBones();
+    int32_t count = int32_t(bones.size());
+    const int32_t had = count;
+    if (!v.count("bones", count, MAX_SECTORS))
+        return;
+    if (v.reading() && count != had) {
+        v.fail();
+        return;
+    }
+    for (Bone* b : bones) {
+        if (!v.good())
+            return;
+        BoneAnimation* a = b->getAnimation();
+        BoneAnimation* from = b->getCrossFadeSource();
+        int32_t refs[4];
+        animationRef(body, a, refs);
+        animationRef(body, from, refs + 2);
+        int32_t ticks[3] = {a ? a->getTicks() : 0, from ? from->getTicks() : 0, b->getCrossFadeTicks()};
+        float times[3] = {a ? a->getTime() : 0.0f, from ? from->getTime() : 0.0f, b->getCrossFadeTime()};
+        v.ints("animation.from", refs, 4);
+        v.ints("ticks", ticks, 3);
+        v.floats("times", times, 3);
+        if (!v.reading() || !v.good())
+            continue;
+        a = animationAt(body, refs, v);
+        from = animationAt(body, refs + 2, v);
+        if (!v.good())
+            return;
+        if (a)
+            a->restoreClock(ticks[0], times[0]);
+        if (from)
+            from->restoreClock(ticks[1], times[1]);
+        b->restoreAnimation(a, from, ticks[2], times[2]);
+    }
+}
+
 // What each party sees of the entity, as runs of parties alike (most see
-// the same). The runs are found in one pass over the grades' bits.
+// the same). The runs are found in one pass over the kept grades' bits.
 void visibilityFields(StateFields& v, Entity& e) {
-    float* grades = e.getVisibilities();
+    float grades[Entity::MAX_PLAYERS];
     int32_t lengths[Entity::MAX_PLAYERS];
     int32_t runs = 0;
-    if (!v.reading())
-        for (int p = 0; p < Entity::MAX_PLAYERS;) {
-            const uint32_t bits = FloatBits::of(grades[p]);
-            const uint64_t pair = uint64_t(bits) << 32 | bits;
+    if (!v.reading()) {
+        // The parties past the kept grades see fully: one run, joined to
+        // the last kept one when that is full too.
+        const int kept = e.getKeptVisibilityCount();
+        const float* own = e.getKeptVisibilities();
+        const float full = 1.0f;
+        for (int p = 0; p < kept;) {
+            const uint32_t bits = FloatBits::of(own[p]);
             int q = p + 1;
-            // two grades a compare over the long runs of parties alike
-            for (uint64_t two = 0; q + 2 <= Entity::MAX_PLAYERS; q += 2) {
-                std::memcpy(&two, grades + q, sizeof two);
-                if (two != pair)
-                    break;
-            }
-            while (q < Entity::MAX_PLAYERS && FloatBits::of(grades[q]) == bits)
+            while (q < kept && FloatBits::of(own[q]) == bits)
                 ++q;
+            grades[p] = own[p];
             lengths[runs++] = q - p;
             p = q;
         }
+        if (kept < Entity::MAX_PLAYERS) {
+            if (runs > 0 && FloatBits::of(grades[kept - lengths[runs - 1]]) == FloatBits::of(full)) {
+                lengths[runs - 1] += Entity::MAX_PLAYERS - kept;
+            } else {
+                grades[kept] = full;
+                lengths[runs++] = Entity::MAX_PLAYERS - kept;
+            }
+        }
+    }
     if (!v.count("seenRuns", runs, Entity::MAX_PLAYERS))
         return;
     int32_t at = 0;
     for (int32_t k = 0; k < runs && v.good(); ++k) {
         int32_t length = v.reading() ? 1 : lengths[k];
-        // a read run past the last party fails below
-        float grade = at < Entity::MAX_PLAYERS ? grades[at] : 0.0f;
+        // a read run past the last party fails below; a written run's
+        // grade stands at its first party
+        float grade = v.reading() || at >= Entity::MAX_PLAYERS ? 0.0f : grades[at];
         v.i32("parties", length);
         v.f32("grade", grade);
         if (v.reading() && (length < 1 || length > Entity::MAX_PLAYERS - at))
@@ -165,6 +288,8 @@ void visibilityFields(StateFields& v, Entity& e) {
     }
     if (v.reading() && at != Entity::MAX_PLAYERS)
         v.fail();
+    if (v.reading() && v.good())
+        e.setVisibilities(grades);
 }
 
 // The values of a block of plain values, packed into whole words (the
@@ -477,9 +602,14 @@ void shipTimerFields(StateFields& v, Ship& s) {
     v.floats("reserve.threat.stealth.strength.claim.release.event.growth.creation.steering.point.scale",
              times, 17);
     v.ints("ignoreDamage", reinterpret_cast<int32_t*>(s.ignoreDamage), Ship::MAX_PARTIES / 32);
+    // the parties whose entries differ from a fresh one, found in one pass
+    int32_t parties[Ship::MAX_PARTIES];
     int32_t set = 0;
-    for (const Ship::SafetyEntry& e : s.safety)
-        set += e.set || e.flag || e.amount != -1.0f;
+    for (int32_t p = 0; p < Ship::MAX_PARTIES; ++p) {
+        const Ship::SafetyEntry& e = s.safety[p];
+        if (e.set || e.flag || e.amount != -1.0f)
+            parties[set++] = p;
+    }
     if (!v.count("safety", set, Ship::MAX_PARTIES))
         return;
     if (v.reading())
@@ -487,9 +617,7 @@ void shipTimerFields(StateFields& v, Ship& s) {
             e = Ship::SafetyEntry();
     for (int32_t p = 0, k = 0; k < set && v.good(); ++p, ++k) {
         if (!v.reading())
-            while (p < Ship::MAX_PARTIES &&
-                   !(s.safety[p].set || s.safety[p].flag || s.safety[p].amount != -1.0f))
-                ++p;
+            p = parties[k];
         int32_t entry[3] = {p, p < Ship::MAX_PARTIES ? s.safety[p].set + 2 * s.safety[p].flag : 0, 0};
         float amount = p < Ship::MAX_PARTIES ? s.safety[p].amount : 0.0f;
         v.ints("party.flags", entry, 2);
@@ -529,6 +657,56 @@ void shipTimerFields(StateFields& v, Ship& s) {
         *out[i] = times[i];
 }
 
+// A gene as a whole: its text form keeps only what it gives, and a load
+// made it new with a new id and tick (a gene pool's starting genes were
+// sold five seconds after the load tick, a ship's genes took other ids).
+void geneFields(StateFields& v, Gene& g) {
+    int32_t words[10] = {g.orderTick, g.creationTick, g.id,   g.state, g.transferKind,
+                         g.ghostKeep, g.ghostOf,      g.type, g.index, g.isItemFlag};
+    float levels[6] = {g.productionTimeLeft, g.transferTime, g.cloningDuration,
+                       g.currentLevel,       g.spareLevel,   g.level};
+    v.ints("orderTick.creationTick.id.state.transfer.ghostKeep.ghostOf.type.index.item", words, 10);
+    v.floats("production.transfer.cloning.current.spare.level", levels, 6);
+    handleFields(v, "otherShip", g.otherShip);
+    handleFields(v, "ghostSender", g.ghostSender);
+    if (!v.reading() || !v.good())
+        return;
+    if (words[7] < ATTRIBUTE_ABILITY || words[7] > ATTRIBUTE_MODIFIER) {
+        v.fail();
+        return;
+    }
+    g.orderTick = words[0];
+    g.creationTick = words[1];
+    g.id = words[2];
+    g.state = words[3];
+    g.transferKind = words[4];
+    g.ghostKeep = words[5];
+    g.ghostOf = words[6];
+    g.type = AttributeType(words[7]);
+    g.index = words[8];
+    g.isItemFlag = words[9] != 0;
+    g.productionTimeLeft = levels[0];
+    g.transferTime = levels[1];
+    g.cloningDuration = levels[2];
+    g.currentLevel = levels[3];
+    g.spareLevel = levels[4];
+    g.level = levels[5];
+}
+
+// A list of genes the load made again, as many as the save had.
+void dnaFields(StateFields& v, const char* name, DNA* dna) {
+    int32_t n = dna ? dna->getSize() : 0;
+    const int32_t had = n;
+    if (!v.count(name, n, MAX_TICK_LIST))
+        return;
+    if (v.reading() && n != had) {
+        v.fail();
+        return;
+    }
+    for (int32_t i = 0; i < n && v.good(); ++i)
+        geneFields(v, *dna->getGene(i));
+}
+
 // What a ship's set text rounds (its hit points and blood are whole there)
 // and its weapons' state.
 void shipFields(StateFields& v, Ship& s) {
@@ -536,8 +714,37 @@ void shipFields(StateFields& v, Ship& s) {
     v.f32("heat", s.heat);
     v.f32("blood", s.blood);
     v.f32("additionalBlood", s.additionalBlood);
+    // before the timers: binding the organs resets a wreck's growth scale
+    s.looksFields(v);
     shipTimerFields(v, s);
     shipModifierFields(v, s);
+    // its genes with their ids, which commands and ghosts name them by
+    dnaFields(v, "genes", s.genes);
+    dnaFields(v, "inventory", s.inventory);
+    dnaFields(v, "requestedGenes", s.requestedGenes);
+    // a station's shipments: how far each one's clock ran and how many
+    // came (the set text keeps only their schedule)
+    int32_t shipments = int32_t(s.shipments.size());
+    const int32_t had = shipments;
+    if (!v.count("shipments", shipments, MAX_TICK_LIST))
+        return;
+    if (v.reading() && shipments != had) {
+        v.fail();
+        return;
+    }
+    for (Ship::Shipment& sh : s.shipments) {
+        float times[3] = {sh.startTime, sh.cycle, sh.timer};
+        int32_t counts[2] = {sh.numCycles, sh.cyclesDone};
+        v.floats("startTime.cycle.timer", times, 3);
+        v.ints("numCycles.cyclesDone", counts, 2);
+        if (!v.reading() || !v.good())
+            continue;
+        sh.startTime = times[0];
+        sh.cycle = times[1];
+        sh.timer = times[2];
+        sh.numCycles = counts[0];
+        sh.cyclesDone = counts[1];
+    }
     // Only the weapons in use: most of a ship's slots are empty.
     const int n = std::min(int(Attribute::MAX_WEAPONS), Attribute::getNumWeapons());
     int32_t slots[Attribute::MAX_WEAPONS];
@@ -798,6 +1005,105 @@ void tickListFields(StateFields& v, GameState& g) {
     }
 }
 
+// A party's state as the simulation reads it in later ticks: its blood and
+// timers exactly, its side's marks, its genes whole, and what it holds
+// toward each other party that takes part (not its statistics: they count
+// for the score alone, and a replay in the same process goes on counting).
+void partyFields(StateFields& v, GameState& g, Player& p) {
+    float times[3] = {p.bloodAmount, p.noStationTimer, p.helpCallTime};
+    v.floats("blood.noStation.helpCall", times, 3);
+    int32_t words[13] = {
+        p.lifeStatus,          p.victoryStatus, p.defeatTick,  p.upgradeFlags,          p.productionFlags,
+        p.isMaintenanceLocked, p.active,        p.bestTrader,  p.startMaintenanceLimit, p.helpCallState,
+        p.tradeWindowOpen,     p.tradeFlag,     p.tradePartner};
+    v.ints("life.victory.defeatTick.upgrades.production.locked.active.trader.maintenance.help.trade", words,
+           13);
+    if (v.reading() && v.good()) {
+        p.bloodAmount = times[0];
+        p.noStationTimer = times[1];
+        p.helpCallTime = times[2];
+        p.lifeStatus = words[0];
+        p.victoryStatus = words[1];
+        p.defeatTick = words[2];
+        p.upgradeFlags = words[3];
+        p.productionFlags = words[4];
+        p.isMaintenanceLocked = words[5] != 0;
+        p.active = words[6] != 0;
+        p.bestTrader = words[7];
+        p.startMaintenanceLimit = words[8];
+        p.helpCallState = words[9];
+        p.tradeWindowOpen = words[10] != 0;
+        p.tradeFlag = words[11] != 0;
+        p.tradePartner = words[12];
+    }
+    handleFields(v, "controller", p.controller);
+    int32_t objectives = int32_t(p.objectives.size());
+    const int32_t had = objectives;
+    if (!v.count("objectives", objectives, Player::MAX_OBJECTIVES))
+        return;
+    if (v.reading() && objectives != had) {
+        v.fail();
+        return;
+    }
+    for (PlayerObjective* o : p.objectives) {
+        int32_t w[2] = {o->id, o->state};
+        v.ints("objective.state", w, 2);
+        if (v.reading() && v.good())
+            o->state = w[1];
+    }
+    dnaFields(v, "genePool", p.genePool);
+    dnaFields(v, "blueprints", p.blueprints);
+    // toward every other party that takes part: the attitude, the tension
+    // and its tick, the attacks noticed from far away, the trade offer
+    for (int32_t q = 0; q < GameState::MAX_PARTIES && v.good(); ++q) {
+        if (!g.takesPart(q))
+            continue;
+        Player::LongRangeRecord& r = p.longRangeAttacks[q];
+        TradeOffer& o = p.offers[q];
+        int32_t marks[9] = {q,          p.attitude[q], p.tensionTick[q], r.state, r.noticed,
+                            o.reserved, o.open,        o.cell,           o.blood};
+        float amounts[5] = {p.tension[q], r.position[0], r.position[1], r.position[2], r.accumulated};
+        v.ints("party.attitude.tensionTick.attack.noticed.offer", marks, 9);
+        v.floats("tension.attackAt.accumulated", amounts, 5);
+        handleFields(v, "attacker", r.attacker);
+        v.flag("accepted", o.accepted);
+        int32_t items = int32_t(o.items.size());
+        if (!v.count("items", items, MAX_TICK_LIST))
+            return;
+        if (v.reading())
+            o.items.assign(size_t(items), TradedItem());
+        for (TradedItem& item : o.items) {
+            int32_t w[4] = {item.kind, item.x, item.y, item.geneId};
+            v.ints("kind.x.y.gene", w, 4);
+            handleFields(v, "ship", item.ship);
+            if (v.reading()) {
+                item.kind = w[0];
+                item.x = w[1];
+                item.y = w[2];
+                item.geneId = w[3];
+            }
+        }
+        if (!v.reading() || !v.good())
+            continue;
+        if (marks[0] != q) {
+            v.fail();
+            return;
+        }
+        p.attitude[q] = marks[1];
+        p.tensionTick[q] = marks[2];
+        r.state = marks[3];
+        r.noticed = marks[4] != 0;
+        o.reserved = marks[5] != 0;
+        o.open = marks[6] != 0;
+        o.cell = marks[7];
+        o.blood = marks[8];
+        p.tension[q] = amounts[0];
+        for (int k = 0; k < 3; ++k)
+            r.position[k] = amounts[1 + k];
+        r.accumulated = amounts[4];
+    }
+}
+
 enum { MAX_TICKS = 1 << 24 };
 
 // The checksum of every tick played so far: a loaded play goes on with the
@@ -921,7 +1227,7 @@ uint64_t textHash(const std::string& text) {
 // The layout of the records: raised whenever they change. A file of an
 // older layout (before the first, no version line at all) is passed over
 // and the match loads its units alone, as a save from before this file.
-enum { VERSION = 7 };
+enum { VERSION = 10 };
 
 // The version the file's first line names: 0 for a file from before the
 // versions (its first line a record), -1 when the line reads as neither.
@@ -973,12 +1279,30 @@ void ExactState::walk(StateFields& v, bool history) {
         v.record("tickLists", 0);
         tickListFields(v, *g);
     }
+    if (GameState* g = GameState::current())
+        for (int32_t p = 0; p < GameState::MAX_PARTIES; ++p)
+            if (g->takesPart(p)) {
+                v.record("party", p);
+                partyFields(v, *g, g->players[p]);
+            }
     if (matchHooks().shipListFields) {
         v.record("ships", 0);
         matchHooks().shipListFields(v);
     }
-    for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr))
+    if (GameState* g = GameState::current()) {
+        // the id the next gene takes: reading the behaviours copied genes,
+        // which took ids of their own
+        v.record("match", 0);
+        v.i32("nextGeneId", g->nextGeneId);
+    }
+    for (Entity* e : entitiesInOrder(fw ? fw->world : nullptr)) {
         entityFields(v, *e);
+        // Only a body that plays has this record: most never do.
+        if (Body* body = e->getBody(); body && animated(*body)) {
+            v.record("animation", e->getHandle().getId());
+            animationFields(v, *body);
+        }
+    }
 }
 
 void ExactState::makeEntities(const char* dir) {
@@ -1004,6 +1328,10 @@ void ExactState::makeEntities(const char* dir) {
         if (std::sscanf(line.c_str(), "record entity %d", &v[0]) == 1) {
             id = v[0];
             length = -1;
+            continue;
+        }
+        if (line.compare(0, 7, "record ") == 0) {
+            id = -1;
             continue;
         }
         if (id < 0)
@@ -1144,14 +1472,25 @@ bool ExactState::load(const char* dir) {
         } else if (kind == "tickLists" && key == 0 && GameState::current()) {
             r.record("tickLists", 0);
             tickListFields(r, *GameState::current());
+        } else if (kind == "match" && key == 0 && GameState::current()) {
+            r.record("match", 0);
+            r.i32("nextGeneId", GameState::current()->nextGeneId);
+        } else if (kind == "party" && GameState::current() && key >= 0 && key < GameState::MAX_PARTIES &&
+                   GameState::current()->takesPart(key)) {
+            r.record("party", key);
+            partyFields(r, *GameState::current(), GameState::current()->players[key]);
         } else if (kind == "ships" && key == 0 && matchHooks().shipListFields) {
             r.record("ships", 0);
             matchHooks().shipListFields(r);
         } else if (kind == "entity" && world && world->getEntity(key)) {
             entityFields(r, *world->getEntity(key));
             kept.insert(key);
-        } else if (kind == "entity") {
-            // An entity the load did not make again: its record is passed over.
+        } else if (kind == "animation" && world && world->getEntity(key) &&
+                   world->getEntity(key)->getBody()) {
+            r.record("animation", key);
+            animationFields(r, *world->getEntity(key)->getBody());
+        } else if (kind == "entity" || kind == "animation") {
+            // An entity the load did not make again: its records are passed over.
             f.getLine();
             while ((line = f.getLine()) && std::strncmp(line, "record ", 7) != 0 &&
                    std::strncmp(line, "end ", 4) != 0) {

@@ -25,6 +25,7 @@ class DefiniteOrder;
 class File;
 class Gene;
 class Tag;
+class StateFields;
 struct ModifierState;
 namespace MCore {
 template <class T> class MSmartPtr;
@@ -141,6 +142,9 @@ public:
     // visibility, the signal lights the organs switch, the smoke bursts'
     // strength and the engines' level. Reads the rules' state only.
     void presentLooks();
+    // The organs' opening states as the last update left them, for the
+    // exact state: the tags they activate are read by later ticks.
+    void looksFields(StateFields& v);
     // The value of the organ on the tag's bone; -1 when that bone carries none.
     float organValueOnBone(const Tag* tag) const;
     // Docking, weapon and effect tags with a positive ActivatesOn n are

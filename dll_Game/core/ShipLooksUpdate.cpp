@@ -18,6 +18,7 @@
 #include "world/TagLink.h"
 #include "core/Attribute.h"
 #include "core/Ship.h"
+#include "core/StateFields.h"
 #include "graphics/physics/SimClock.h"
 #include "world/Entity.h"
 
@@ -124,6 +125,45 @@ float Ship::organValueOnBone(const Tag* tag) const {
             return objectLooks[i].value;
     }
     return -1.0f;
+}
+
+void Ship::looksFields(StateFields& v) {
+    Body* body = getEntity() ? getEntity()->getBody() : nullptr;
+    // 0 while the organs are not bound yet: the next update binds them.
+    int32_t n = int32_t(objectLooks.size());
+    if (!v.count("organs", n, 1 << 16) || n == 0)
+        return;
+    if (v.reading() && (int)objectLooks.size() != n && body && body->getNumGraphObjs() == n)
+        bindOrgans();
+    if (v.reading() && (int)objectLooks.size() != n) {
+        v.fail();
+        return;
+    }
+    for (int32_t i = 0; i < n && v.good(); ++i) {
+        ShipLooks::ObjectState& s = objectLooks[(size_t)i];
+        // an object of no organ never moves
+        if (s.organ < 0)
+            continue;
+        int32_t words[3] = {s.organ, s.state, s.startTick};
+        float values[4] = {s.speed, s.value, s.target, s.applied};
+        v.ints("organ.state.startTick", words, 3);
+        v.floats("speed.value.target.applied", values, 4);
+        if (!v.reading() || !v.good())
+            continue;
+        if (words[0] != s.organ) {
+            v.fail();
+            return;
+        }
+        s.state = words[1];
+        s.startTick = words[2];
+        s.speed = values[0];
+        s.value = values[1];
+        s.target = values[2];
+        s.applied = values[3];
+        // the frame the last update showed
+        if (s.applied >= 0.0f)
+            showValue(body ? body->getGraphicsObject((int)i) : nullptr, s.applied);
+    }
 }
 
 void Ship::activateTags() {

@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -177,15 +178,30 @@ bool alliedWithActive(int party) {
 
 // ---- speech ----
 
-enum { SAY_START_TICK = 0, SAY_END_TICK = 1, SAY_HAS_WAV = 2, SAY_PROTO_SOUND = 3, SAY_PLAYING_SOUND = 4 };
+enum { SAY_START_TICK = 0, SAY_END_TICK = 1, SAY_HAS_WAV = 2 };
+
+// The speech sound each speaking call plays: this machine's sound manager's
+// own prototype and sound, kept beside the call and not in its locals (the
+// locals are the match's state, which a save keeps and the checksum sums
+// alike on every machine).
+struct SpeechSound {
+    int32_t prototype = NO_PROTOTYPE;
+    Handle playing;
+};
+std::map<const Action*, SpeechSound>& speechSounds() {
+    static std::map<const Action*, SpeechSound> sounds;
+    return sounds;
+}
 
 void endSpeech(Action* a, int id, Entity* speaker) {
-    if (localValue<int32_t>(a, id, SAY_HAS_WAV) & 0xff) {
-        const Handle playing = handleAt(local(a, id, SAY_PLAYING_SOUND));
-        speaker->stopSound(playing);
+    auto found = speechSounds().find(a);
+    if ((localValue<int32_t>(a, id, SAY_HAS_WAV) & 0xff) && found != speechSounds().end()) {
+        speaker->stopSound(found->second.playing);
         if (SoundManager* sm = sounds())
-            sm->disposePrototype(localValue<int32_t>(a, id, SAY_PROTO_SOUND));
+            sm->disposePrototype(found->second.prototype);
     }
+    if (found != speechSounds().end())
+        speechSounds().erase(found);
     if (GameState* s = GameState::current())
         s->stopTitle();
     if (Character* c = Character::of(speaker))
@@ -237,14 +253,13 @@ bool startSpeech(Action* a, int id, Entity* speaker, int speechValue) {
         // The sample is the very file found, so its name keeps the extension.
         proto = sm->getPrototype((std::string(speech) + ".sfx").c_str(), SPEECH_CATEGORY);
         if (proto != NO_PROTOTYPE) {
-            putHandle(local(a, id, SAY_PLAYING_SOUND), speaker->playSound(proto));
+            speechSounds()[a] = SpeechSound{proto, speaker->playSound(proto)};
             hasWav = 1;
         }
         sm->setSoundsPath(saved.c_str());
     }
     const int32_t start = tickCount();
     setLocal<int32_t>(a, id, SAY_HAS_WAV, hasWav);
-    setLocal<int32_t>(a, id, SAY_PROTO_SOUND, proto);
     setLocal<int32_t>(a, id, SAY_START_TICK, start);
     setLocal<int32_t>(a, id, SAY_END_TICK, hasWav ? -1 : start + 2 + steps::truncate(reading / tickLength()));
     if (Messenger* m = steps::messenger())
@@ -263,9 +278,11 @@ bool speechOver(Action* a, int id) {
         return true;
     if (end != -1 && tickCount() >= end)
         return true;
-    if (localValue<int32_t>(a, id, SAY_PROTO_SOUND) != NO_PROTOTYPE) {
+    // A speech with a sound lasts while it plays; a loaded match plays none.
+    if (localValue<int32_t>(a, id, SAY_HAS_WAV) & 0xff) {
         SoundManager* sm = sounds();
-        if (!sm || !sm->getPlayingSound(handleAt(local(a, id, SAY_PLAYING_SOUND))))
+        auto found = speechSounds().find(a);
+        if (!sm || found == speechSounds().end() || !sm->getPlayingSound(found->second.playing))
             return true;
     }
     return false;
@@ -274,8 +291,7 @@ bool speechOver(Action* a, int id) {
 // The locals before the speech began are all zero; a speech whose text
 // could not be read keeps the start tick -1 and waits for good.
 bool speechBegun(Action* a, int id) {
-    return localValue<int32_t>(a, id, SAY_START_TICK) != 0 || localValue<int32_t>(a, id, SAY_END_TICK) != 0 ||
-           localValue<int32_t>(a, id, SAY_PROTO_SOUND) != 0;
+    return localValue<int32_t>(a, id, SAY_START_TICK) != 0 || localValue<int32_t>(a, id, SAY_END_TICK) != 0;
 }
 
 bool speechStuck(Action* a, int id) {

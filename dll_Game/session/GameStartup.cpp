@@ -63,6 +63,12 @@ void strategistTakesShip(Entity* controller, const Handle& ship, bool away) {
         s->addShips(&group);
 }
 
+// The computer player's state in the exact state: its saved block's lines.
+void controllerStateFields(StateFields& v, Entity& controller) {
+    if (Strategist* s = dynamic_cast<Strategist*>(controller.getAIScript()))
+        s->stateFields(v);
+}
+
 // ---- shots ----
 
 void collectShotModifiers(Entity* prototype, int* count, int* found, int capacity) {
@@ -107,6 +113,7 @@ void installGameHooks() {
     hooks.shipListFields = ShipScript::matchStateFields;
     hooks.setControllerMode = setControllerMode;
     hooks.strategistTakesShip = strategistTakesShip;
+    hooks.controllerStateFields = controllerStateFields;
     hooks.collectShotModifiers = collectShotModifiers;
     hooks.sceneryStateFields = sceneryStateFields;
     hooks.burstOf = burstOf;

@@ -7,6 +7,7 @@
 #include "session/Game.h"
 #include "core/GameChecksum.h"
 #include "core/GameState.h"
+#include "core/Party.h"
 #include "strategist/Strategist.h"
 #include "net/Session.h"
 #include "world/Entity.h"
@@ -222,6 +223,13 @@ bool MatchRunner::computerPartiesOnly(std::string* error) {
         if (!state->takesPart(i))
             continue;
         Player& p = state->players[i];
+        // A hidden party is the world's own computer party, played as its
+        // party file says (a passive one, a trader).
+        if (state->worldPartyType(i) == Party::HIDDEN) {
+            if (p.state != Player::COMPUTER)
+                return fail("party " + std::to_string(i) + " is hidden and not a computer party");
+            continue;
+        }
         Entity* controller = world->getEntity(p.controller);
         const Strategist* s =
             controller ? dynamic_cast<const Strategist*>(controller->getAIScript()) : nullptr;

@@ -56,10 +56,11 @@ public:
     // One 64-bit hash (FNV-1a) over every tick's total in tick order.
     uint64_t digest() const;
 
-    // A match of computer parties only: false (why in *error) when a party
-    // that takes part is not a computer party playing as a "Strategist" or
-    // the local user plays one (the computer players themselves are checked
-    // once the activation tick made them).
+    // A match of computer parties only: false (why in *error) when a shown
+    // party that takes part is not a computer party playing as a
+    // "Strategist", a hidden one not a computer party, or the local user
+    // plays one (the computer players themselves are checked once the
+    // activation tick made them).
     static bool computerPartiesOnly(std::string* error = nullptr);
     enum { PLAYING = -2, NO_WINNER = -1 };
     // PLAYING while the match goes on; once the victory rules decided it,

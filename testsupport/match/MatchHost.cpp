@@ -17,6 +17,7 @@
 #include "session/GameFramework.h"
 #include "core/GameState.h"
 #include "net/HostSettings.h"
+#include "core/ParticipantInfo.h"
 #include "core/Party.h"
 #include "core/VersionInfo.h"
 #include "core/Attribute.h"
@@ -92,6 +93,17 @@ bool MatchHost::host(const char* world) {
     if (!world || !game_->HostSinglePlayerGame(world)) {
         error_ = std::string("cannot host the world ") + (world ? world : "");
         return false;
+    }
+    if (options.noLocalParty) {
+        // The local user watches; the slot it took goes to a computer.
+        for (int slot = 0; slot < game_->GetWorldMaxPlayers(); ++slot)
+            if (game_->getSlotInfos()[slot].state == HostSettings::SLOT_HUMAN)
+                game_->RequestChangeSlotData(slot, 1, HostSettings::SLOT_COMPUTER);
+        if (ParticipantInfo* mine = game_->getMyParticipantInfo()) {
+            mine->type = ParticipantInfo::OBSERVER;
+            mine->slot = -1;
+        }
+        game_->processNegotiationUpdate();
     }
     // As the lobby's host does: a computer slot whose party has a fixed
     // faction plays it (a computer slot's faction is otherwise drawn).

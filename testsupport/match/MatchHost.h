@@ -30,6 +30,10 @@ public:
         uint64_t seed = 1;
         // The game's version text; empty: this build's.
         std::string version;
+        // The local user plays no party: a slot it would take is a
+        // computer slot (its party plays as the world's party file says a
+        // computer plays it), as in a match of computer parties only.
+        bool noLocalParty = false;
     };
 
     MatchHost();

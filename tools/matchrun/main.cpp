@@ -14,9 +14,13 @@
 //   matchrun --computer --world NAME [--root DIR] [--ticks N] [--seed N]
 //            [--save-at TICK NAME] [--load FOLDER]
 //
-// The computer mode: every party of the world that takes part is a computer
-// party playing as a "Strategist" and the local user plays none (a world of
-// computer slots only, such as "duel" or "melee"; any other is refused). Play
+// The computer mode: the local user plays none of the world's parties (the
+// slot it would take goes to a computer, which plays that party as its party
+// file says: the wardens of "first" as a "Strategist"), every shown party
+// that takes part is a computer party playing as a "Strategist" and every
+// hidden one a computer party of the world's own (such as "duel", "melee" or
+// "first"; a world with open slots nobody takes, which play passive, is
+// refused). Play
 // stops before tick N (default 100) or once the victory rules decided the
 // match; the last line is "end digest <16 hex digits> winner <party or -1>
 // last <tick>": the hash of every tick's total, the party that won (-1: none
@@ -416,6 +420,7 @@ int main(int argc, char** argv) {
     MatchHost host;
     MatchHost::Options options;
     options.seed = static_cast<uint64_t>(seed);
+    options.noLocalParty = computer;
     if (!host.open(options) || !host.host(world.c_str())) {
         std::fprintf(stderr, "matchrun: %s\n", host.error().c_str());
         return 1;

@@ -30,8 +30,14 @@ public:
     bool crossFade(BoneAnimation* source, float w, float* p, Quaternion* q, float* s);
 
     float getTime() const { return time; }
-    // Restarts the clock at 0 (the only time ever set from outside).
+    int getTicks() const { return ticks; }
+    // Restarts the clock at 0.
     void resetTime();
+    // The clock as a saved match had it.
+    void restoreClock(int tickCount, float at) {
+        ticks = tickCount;
+        time = at;
+    }
     float getSpeed() const { return speed; }
     AnimTrack* getTranslationTrack() const { return translation; }
     AnimTrack* getRotationTrack() const { return rotation; }

@@ -42,6 +42,13 @@ public:
     const char* getName() const { return name; }
     float getLength() const { return length; }
     float getTime() const { return time; }
+    int getTicks() const { return ticks; }
+    // The clock as a saved match had it (a time below 0: stopped); the
+    // bones keep what they play.
+    void restoreClock(int tickCount, float at) {
+        ticks = tickCount;
+        time = at;
+    }
     Body* getBody() const { return body; }
     int getNumEntries() const { return (int)entries.size(); }
     BoneAnimInfo* getEntry(int i) const { return i >= 0 && i < (int)entries.size() ? entries[i] : nullptr; }

@@ -64,6 +64,16 @@ public:
     bool isAnimated() const { return animation != nullptr; }
     BoneAnimation* getAnimation() const { return animation; }
     BoneAnimation* getCrossFadeSource() const { return crossFadeSource; }
+    int getCrossFadeTicks() const { return crossFadeTicks; }
+    float getCrossFadeTime() const { return crossFadeTime; }
+    // The animation, the one it fades from and the fade's clock as a saved
+    // match had them: nothing restarts.
+    void restoreAnimation(BoneAnimation* current, BoneAnimation* source, int fadeTicks, float fadeTime) {
+        animation = current;
+        crossFadeSource = source;
+        crossFadeTicks = fadeTicks;
+        crossFadeTime = fadeTime;
+    }
 
     void move();
     void advance();

@@ -15,4 +15,5 @@ public:
     void initValue(void* value) override;
     void assignValue(void* value, const void* source) override;
     bool valueEqual(const void* a, const void* b) override;
+    bool heldInItsBytes() const override { return true; }
 };

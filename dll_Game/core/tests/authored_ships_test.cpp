@@ -11,7 +11,6 @@
 #include "graphics/body/Tag.h"
 #include "platform/MessageBox.h"
 #include "shipai/ShipScript.h"
-#include "shipai/tests/ShipScriptInside.h"
 #include "foundation/TextBuffer.h"
 #include "core/DNA.h"
 #include "world/Group.h"
@@ -181,12 +180,21 @@ TEST_F(AuthoredShipsTest, TheHaulersBodyCarriesItsDockingPipe) {
         ASSERT_NE(unit, nullptr);
         ShipScript* s = ShipScript::of(unit);
         ASSERT_NE(s, nullptr);
-        ASSERT_NE(insideOf(s).dock.tagA, nullptr) << "the pipe's root";
-        ASSERT_NE(insideOf(s).dock.tagB, nullptr) << "the pipe's mouth";
-        EXPECT_EQ(insideOf(s).dock.tagA->kind, DockingTag::PIPAK_START);
-        EXPECT_EQ(insideOf(s).dock.tagB->kind, DockingTag::PIPAK_END);
-        EXPECT_EQ(insideOf(s).dock.tagA->tag->getBone(), unit->getBody()->getBone(0))
-            << "the unit's own tags";
+        const Ship* sh = Ship::of(unit);
+        const DockingTag* root = nullptr;
+        const DockingTag* mouth = nullptr;
+        for (int k = 0; k < sh->numDockingTags; ++k) {
+            const DockingTag& d = sh->dockingTags[k];
+            if (d.kind == DockingTag::PIPAK_START && !root)
+                root = &d;
+            if (d.kind == DockingTag::PIPAK_END && !mouth)
+                mouth = &d;
+        }
+        ASSERT_NE(root, nullptr) << "the pipe's root";
+        ASSERT_NE(mouth, nullptr) << "the pipe's mouth";
+        EXPECT_EQ(root->tag->getBone(), unit->getBody()->getBone(0)) << "the unit's own tags";
+        EXPECT_EQ(mouth->tag->getBone(), unit->getBody()->getBone(0));
+        // Nothing but a root and a mouth found on the pose give a length.
         EXPECT_NEAR(s->tagDistance(), 1.0f, 0.05f) << "the pipe's length";
     }
     EXPECT_TRUE(shown().empty()) << shown().front();

@@ -249,6 +249,41 @@ TEST_F(Checksum, TheExactWordCoversTheTurnAndThePreviousPoseAndReadsBack) {
     EXPECT_EQ(ExactState::dump(), saved);
 }
 
+// An entity keeps the grades of its first parties only: the exact word and
+// a load read the grades, whatever of them is kept, the last party's too.
+TEST_F(Checksum, TheExactWordReadsEachPartysGradeHoweverFewAreKept) {
+    Entity* unit = spawn("ship", 2, AT);
+    tick();
+    const uint32_t fresh = computed().record().exact;
+    // a grade set back to full keeps a longer list that reads the same
+    unit->setVisibility(7, 0.5f);
+    EXPECT_NE(computed().record().exact, fresh);
+    unit->setVisibility(7, 1.0f);
+    EXPECT_EQ(computed().record().exact, fresh);
+    struct Case {
+        int party;
+        float grade;
+    };
+    for (const Case& c : {Case{0, 0.0f}, Case{6, 0.25f}, Case{Entity::MAX_PLAYERS - 1, 0.0f}}) {
+        SCOPED_TRACE(c.party);
+        unit->setVisibility(c.party, c.grade);
+        const uint32_t seen = computed().record().exact;
+        EXPECT_NE(seen, fresh);
+        const std::string dir = ::testing::TempDir() + "exact_state_grades";
+        std::filesystem::create_directories(dir);
+        ASSERT_TRUE(ExactState::save(dir.c_str()));
+        unit->setVisibility(c.party, 1.0f);
+        ASSERT_TRUE(ExactState::load(dir.c_str()));
+        EXPECT_FLOAT_EQ(unit->getVisibility(c.party), c.grade);
+        EXPECT_FLOAT_EQ(unit->getVisibility(c.party == 6 ? 5 : 6), 1.0f);
+        EXPECT_EQ(computed().record().exact, seen);
+        unit->setVisibility(c.party, 1.0f);
+    }
+    EXPECT_EQ(computed().record().exact, fresh);
+    EXPECT_FLOAT_EQ(unit->getVisibility(Entity::MAX_PLAYERS), 0.0f);
+    EXPECT_FLOAT_EQ(unit->getVisibility(-1), 0.0f);
+}
+
 // The moving flag, the shots that sit on a ship, its exclusion filter and
 // its invasion resistance are in the exact word and come back with a load.
 TEST_F(Checksum, TheExactWordCoversTheMovingFlagAndTheShipsShotsFilterAndResistance) {

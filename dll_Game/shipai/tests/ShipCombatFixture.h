@@ -77,15 +77,18 @@ protected:
     // ship prototype unless another is named.
     ShipScript* unit(int party, const float* at, std::vector<int> weapons = {},
                      const float* velocity = nullptr, const char* prototype = "unit") {
+        // The test's ships take no stance of their own: the match's default
+        // stance, while they are made, is to hold fire.
+        const char* stance = ShipScript::defaultStanceName;
+        ShipScript::defaultStanceName = "holdFire";
         Entity* e = world->createEntity(prototype, -1, party, at, nullptr, velocity, nullptr, 1.0f, "",
                                         nullptr, nullptr);
+        ShipScript::defaultStanceName = stance;
         EXPECT_NE(e, nullptr);
         EXPECT_TRUE(e->setPhysicsScript(0, "Thrust_Heading", nullptr));
         Ship* s = Ship::of(e);
         s->baseHitPoints = 200.0f;
         s->maxHitPoints = s->hitPoints = 300.0f;
-        ShipScript* script = ShipScript::of(e);
-        insideOf(script).orders.stance = -1;
         // The world admits the entity in one tick and starts its behaviour
         // in the next; the ship's weapons are set after its first update.
         TickDriver::tick();
@@ -99,7 +102,7 @@ protected:
         for (int p = 0; p < 2; ++p)
             e->setVisibility(p, 1.0f);
         match->ships->add(e->getHandle());
-        return script;
+        return ShipScript::of(e);
     }
     // The weapon present, enabled and running at level 1.
     static void arm(Ship* s, int w) {

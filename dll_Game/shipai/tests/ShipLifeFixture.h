@@ -7,6 +7,8 @@
 #include "core/DNA.h"
 #include "core/Gene.h"
 #include "world/Message.h"
+#include "world/Filter.h"
+#include "world/Group.h"
 #include "world/Messenger.h"
 
 #include <vector>
@@ -87,6 +89,44 @@ protected:
             ++sim.fw().tickCount;
         }
         return seen;
+    }
+    // The cargo container a ship's death event names over the next n ticks;
+    // dummy when it names none or the ship does not die meanwhile.
+    Handle cargoOfDeath(S* s, int n) {
+        Messenger* m = sim.fw().messenger;
+        m->registerListener(0);
+        const Handle self = of(s)->getHandle();
+        Handle cargo = Handle::dummy();
+        for (int k = 0; k < n; ++k) {
+            TickDriver::flush();
+            m->pollEvent(0);
+            const Collection<Message*>& events = m->getEventCollection();
+            for (int e = 0; e < events.getSize(); ++e) {
+                const Message::Parameter* w = events[e]->parameters;
+                if (w[0].getInt() == self.getIndex() && w[1].getInt() == self.getId())
+                    cargo = Handle(w[2].getInt(), w[3].getInt());
+            }
+            m->clearResultEvents();
+            TickDriver::advance();
+            ++sim.fw().tickCount;
+        }
+        m->unregisterListener(0);
+        return cargo;
+    }
+    // The first ship in the world whose parent is s (its clone or unit);
+    // dummy for none.
+    Handle childOf(S* s) {
+        struct ChildOf : Filter {
+            Handle parent;
+            bool test(Entity* e) override {
+                Ship* c = Ship::of(e);
+                return c && c->parent == parent;
+            }
+        } filter;
+        filter.parent = of(s)->getHandle();
+        Group found;
+        world->fillGroup(&found, &filter);
+        return found.getSize() > 0 ? found.getMember(0) : Handle::dummy();
     }
     S* remember(S* s) {
         selfOf[s] = of(s)->getHandle();

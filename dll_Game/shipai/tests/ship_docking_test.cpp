@@ -459,7 +459,7 @@ TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
     sh->docked = true;
     s->setTarget(of(carcass)->getHandle());
     s->switchOn(S::RECEIVING_BLOOD, false);
-    ASSERT_TRUE(until([&] { return insideOf(s).dock.transferDone; }, 600));
+    ASSERT_TRUE(until([&] { return s->transferDone(); }, 600));
     EXPECT_FLOAT_EQ(sh->additionalBlood, 50.0f);
     EXPECT_FLOAT_EQ(cs->additionalBlood, 0.0f);
     EXPECT_EQ(cs->genes->getSize(), 0);
@@ -476,7 +476,7 @@ TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
     full->setTarget(of(dry)->getHandle());
     full->switchOn(S::RECEIVING_BLOOD, false);
     tick(2);
-    EXPECT_TRUE(insideOf(full).dock.transferDone);
+    EXPECT_TRUE(full->transferDone());
 
     // Stored into a laboratory that harvests: the party's blood grows.
     S* lab = unit(0, at);
@@ -487,7 +487,7 @@ TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
     insideOf(s).dock.transferDone = false;
     s->setTarget(of(lab)->getHandle());
     s->switchOn(S::GIVING_BLOOD, false);
-    ASSERT_TRUE(until([&] { return insideOf(s).dock.transferDone; }, 600));
+    ASSERT_TRUE(until([&] { return s->transferDone(); }, 600));
     EXPECT_FLOAT_EQ(sh->additionalBlood, 0.0f);
     EXPECT_FLOAT_EQ(match->players[0].bloodAmount, 50.0f);
     EXPECT_FALSE(sh->giving);
@@ -618,7 +618,7 @@ TEST_F(ShipDockingTest, TheSameDockingAndTransferTwiceGiveTheSameTicks) {
                           match->players[0].genePool->getSize());
             seen.push_back(line);
         }
-        EXPECT_TRUE(insideOf(h).dock.transferDone);
+        EXPECT_TRUE(h->transferDone());
         for (S* x : {c, s, wreck, h})
             of(x)->setState(Entity::DEAD);
         match->players[0].genePool->clear();

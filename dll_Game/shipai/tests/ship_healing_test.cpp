@@ -247,10 +247,10 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     params.stateFile = &in;
     ShipScript* copy = static_cast<ShipScript*>(static_cast<AIScript*>(ShipScript::create(&params)));
     ASSERT_NE(copy, nullptr);
-    ASSERT_EQ(insideOf(copy).production.queue.size(), 1u);
-    EXPECT_EQ(insideOf(copy).production.queue[0].slot, 2);
-    EXPECT_EQ(insideOf(copy).production.queue[0].unit.getId(), 77);
-    EXPECT_FLOAT_EQ(insideOf(copy).production.queue[0].price, 123.5f);
+    ASSERT_EQ(copy->productionLine().size(), 1u);
+    EXPECT_EQ(copy->productionLine()[0].slot, 2);
+    EXPECT_EQ(copy->productionLine()[0].unit.getId(), 77);
+    EXPECT_FLOAT_EQ(copy->productionLine()[0].price, 123.5f);
     EXPECT_FLOAT_EQ(insideOf(copy).life.decayTimer, 4.25f);
     EXPECT_EQ(insideOf(copy).life.deadSerial, 9);
     EXPECT_EQ(insideOf(copy).production.birthValue, 321);
@@ -368,7 +368,7 @@ TEST_F(ShipHarvestTest, AWorkerHarvestsACarcassAndCarriesItsBlood) {
         ++k;
     }
     EXPECT_FLOAT_EQ(shipOf(w)->additionalBlood, held)
-        << "the carcass's blood, phase " << insideOf(w).dock.phase;
+        << "the carcass's blood, dock state " << shipOf(w)->dockState;
     EXPECT_FLOAT_EQ(p->additionalBlood, 0.0f);
 }
 
@@ -398,7 +398,7 @@ void ShipHarvestTest::drainForeignCarcass(bool consume) {
         tick();
         ++k;
     }
-    EXPECT_EQ(ws->dockedTo, of(prey)->getHandle()) << "phase " << insideOf(w).dock.phase;
+    EXPECT_EQ(ws->dockedTo, of(prey)->getHandle()) << "dock state " << shipOf(w)->dockState;
     if (consume)
         EXPECT_GT(ws->hitPoints, before) << "healed";
     else
@@ -426,7 +426,7 @@ TEST_F(ShipHarvestTest, AHarvestEndsWhenTheCarcassFadesFromSight) {
     tick(40); // the carcass's visibility for the worker's party runs out
     EXPECT_FALSE(w->action(S::HARVEST).active);
     EXPECT_FALSE(w->action(S::DOCKING).active);
-    EXPECT_EQ(insideOf(w).orders.current ? insideOf(w).orders.current->code : -1, -1) << "the order ended";
+    EXPECT_EQ(w->getQueuedOrder(0) ? w->getQueuedOrder(0)->code : -1, -1) << "the order ended";
 }
 
 TEST_F(ShipHarvestTest, AFullWorkerUnloadsAtItsMothershipAndComesBack) {
@@ -447,7 +447,8 @@ TEST_F(ShipHarvestTest, AFullWorkerUnloadsAtItsMothershipAndComesBack) {
         tick();
         ++k;
     }
-    EXPECT_FLOAT_EQ(p->additionalBlood, 0.0f) << "came back for the rest, phase " << insideOf(w).dock.phase;
+    EXPECT_FLOAT_EQ(p->additionalBlood, 0.0f)
+        << "came back for the rest, dock state " << shipOf(w)->dockState;
     EXPECT_GT(owner().bloodAmount, before) << "unloaded at the mothership";
 }
 
@@ -467,7 +468,7 @@ TEST_F(ShipHarvestTest, AShipConsumingACarcassHealsWithItsBlood) {
         tick();
         ++k;
     }
-    EXPECT_GT(e->hitPoints, before) << "healed, phase " << insideOf(eater).dock.phase;
+    EXPECT_GT(e->hitPoints, before) << "healed, dock state " << shipOf(eater)->dockState;
     EXPECT_LE(e->hitPoints, e->maxHitPoints);
 }
 
@@ -486,7 +487,7 @@ TEST_F(ShipHarvestTest, AFullWorkerStoresAtItsMothership) {
         tick();
         ++k;
     }
-    EXPECT_FLOAT_EQ(ws->additionalBlood, 0.0f) << "phase " << insideOf(w).dock.phase;
+    EXPECT_FLOAT_EQ(ws->additionalBlood, 0.0f) << "dock state " << shipOf(w)->dockState;
     EXPECT_FLOAT_EQ(owner().bloodAmount, before + 120.0f);
 }
 

@@ -207,9 +207,9 @@ TEST_F(ShipBodyTest, ACarcassExplodesLeavingItsCargo) {
     sh->genes->addGene(new Gene(ATTRIBUTE_WEAPON, mortar(), 1));
     ASSERT_TRUE(sh->genes->getGene(1)->isItem());
     send(s, MSG_DIE, {i(1)});
-    tick(2);
+    const Handle carcassCargo = cargoOfDeath(s, 2);
     ASSERT_TRUE(sh->isCarcass);
-    EXPECT_TRUE(insideOf(s).life.cargo.isDummy()) << "a carcass keeps its items";
+    EXPECT_TRUE(carcassCargo.isDummy()) << "a carcass keeps its items";
     const Handle self = of(s)->getHandle();
     const float before = shipOf(neighbour)->hitPoints;
     send(s, MSG_DIE, {i(0), f(25.0f), f(100.0f)});
@@ -226,8 +226,8 @@ TEST_F(ShipBodyTest, ACarcassExplodesLeavingItsCargo) {
     o->genes->addGene(new Gene(ATTRIBUTE_WEAPON, mortar(), 1));
     o->hasDna = false;
     send(other, MSG_DIE, {i(1)});
-    tick(2);
-    Ship* cargo = Ship::of(world->getEntity(insideOf(other).life.cargo));
+    Handle container = cargoOfDeath(other, 2);
+    Ship* cargo = Ship::of(world->getEntity(container));
     ASSERT_NE(cargo, nullptr);
     EXPECT_TRUE(cargo->isCargo);
     EXPECT_TRUE(cargo->isDead);
@@ -237,8 +237,7 @@ TEST_F(ShipBodyTest, ACarcassExplodesLeavingItsCargo) {
     S* plain = living(0, at);
     shipOf(plain)->hasDna = false;
     send(plain, MSG_DIE, {i(1)});
-    tick(2);
-    EXPECT_TRUE(insideOf(plain).life.cargo.isDummy()) << "no items, no container";
+    EXPECT_TRUE(cargoOfDeath(plain, 2).isDummy()) << "no items, no container";
 }
 
 TEST_F(ShipBodyTest, AnEmptyCargoContainerDecomposesAtOnce) {

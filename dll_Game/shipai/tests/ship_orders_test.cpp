@@ -263,7 +263,7 @@ TEST_F(ShipOrdersTest, InstantOrdersRunBesideTheQueue) {
     EXPECT_EQ(s->getQueuedOrder(0)->code, 16);
     EXPECT_EQ(s->getQueuedOrder(1), nullptr);
     s->finishOrder(S::SUCCESS, true);
-    EXPECT_EQ(insideOf(s).orders.current->code, 5) << "the move is current again";
+    EXPECT_EQ(s->getQueuedOrder(0)->code, 5) << "the move is current again";
 }
 
 TEST_F(ShipOrdersTest, AStackedInstantOrderLeavesTheMoveUnrestartedAndAnInterruptionReportsIt) {

@@ -90,7 +90,7 @@ TEST_F(ShipProductionTest, ProductionIsRefusedOnEachGround) {
         EXPECT_FLOAT_EQ(sh->pool, c.energy) << c.what;
         EXPECT_FALSE(sh->producing) << c.what;
         EXPECT_FALSE(insideOf(s).production.effectStarted) << c.what;
-        EXPECT_EQ(insideOf(s).production.queue.size(), std::size_t(c.queued)) << c.what;
+        EXPECT_EQ(s->productionLine().size(), std::size_t(c.queued)) << c.what;
         EXPECT_EQ(boxes().size(), c.box ? 1u : 0u) << c.what;
     }
 }
@@ -108,7 +108,7 @@ TEST_F(ShipProductionTest, EachTechnologyPaysFromWhereItMay) {
     Entity* carved = stone->createUnit("unit", Handle::dummy(), 3);
     ASSERT_NE(carved, nullptr);
     EXPECT_FLOAT_EQ(owner().bloodAmount, 4900.0f) << "stone builds for nothing";
-    EXPECT_TRUE(insideOf(stone).production.queue.empty()) << "a carved unit sits in no slot";
+    EXPECT_TRUE(stone->productionLine().empty()) << "a carved unit sits in no slot";
     EXPECT_EQ(Ship::of(carved)->lifeState, int(Ship::BEING_CREATED));
 }
 
@@ -125,8 +125,8 @@ TEST_F(ShipProductionTest, AUnitIsMadeInItsSlotBornAndLaunched) {
     EXPECT_TRUE(us->docked);
     EXPECT_EQ(us->parent, of(s)->getHandle());
     EXPECT_TRUE(shipOf(s)->producing);
-    ASSERT_EQ(insideOf(s).production.queue.size(), 1u);
-    EXPECT_FLOAT_EQ(insideOf(s).production.queue[0].price, 100.0f);
+    ASSERT_EQ(s->productionLine().size(), 1u);
+    EXPECT_FLOAT_EQ(s->productionLine()[0].price, 100.0f);
     EXPECT_EQ(countEvents(6, 2), 1) << "production started";
     m->unregisterListener(6);
     const int made = stat(0, Player::MSTAT_SHIPS_MADE);
@@ -134,7 +134,7 @@ TEST_F(ShipProductionTest, AUnitIsMadeInItsSlotBornAndLaunched) {
     ASSERT_FALSE(gone(unit));
     EXPECT_EQ(us->lifeState, int(Ship::COMPLETE));
     EXPECT_TRUE(u->isDrawable());
-    EXPECT_TRUE(insideOf(s).production.queue.empty());
+    EXPECT_TRUE(s->productionLine().empty());
     EXPECT_FALSE(shipOf(s)->producing);
     EXPECT_GE(stat(0, Player::MSTAT_SHIPS_MADE), made + 1);
     EXPECT_TRUE(ShipScript::of(u)->action(S::MAINTENANCE).active);
@@ -159,7 +159,7 @@ TEST_F(ShipProductionTest, AnAbortedUnitGivesItsPriceAndGenesBack) {
     EXPECT_TRUE(gone(unit));
     EXPECT_FLOAT_EQ(owner().bloodAmount, 5000.0f);
     EXPECT_EQ(owner().genePool->getSize(), pool + 1);
-    EXPECT_TRUE(insideOf(s).production.queue.empty());
+    EXPECT_TRUE(s->productionLine().empty());
 }
 
 TEST_F(ShipProductionTest, AProducerThatDiesRefundsItsLineWithoutTheEvent) {
@@ -269,7 +269,8 @@ TEST_F(ShipProductionTest, AnAbortedCloneRefundsItsPriceAndAVanishedOneEndsTheCl
     ASSERT_TRUE(sh->cloning);
     const float paid = 5000.0f - owner().bloodAmount;
     EXPECT_FLOAT_EQ(paid, float(sh->clonePrice));
-    Handle clone = insideOf(s).production.clone;
+    Handle clone = childOf(s);
+    ASSERT_FALSE(clone.isDummy());
     Ship::of(world->getEntity(clone))->abortProduction = true;
     tick(2);
     EXPECT_FALSE(sh->cloning);
@@ -280,7 +281,9 @@ TEST_F(ShipProductionTest, AnAbortedCloneRefundsItsPriceAndAVanishedOneEndsTheCl
     tick(2);
     ASSERT_TRUE(sh->cloning);
     const float before = owner().bloodAmount;
-    world->getEntity(insideOf(s).production.clone)->setState(Entity::DEAD);
+    Handle second = childOf(s);
+    ASSERT_FALSE(second.isDummy());
+    world->getEntity(second)->setState(Entity::DEAD);
     tick(3);
     EXPECT_FALSE(sh->cloning) << "the clone is gone: the cloning ends";
     EXPECT_TRUE(sh->mayClone);
@@ -288,15 +291,17 @@ TEST_F(ShipProductionTest, AnAbortedCloneRefundsItsPriceAndAVanishedOneEndsTheCl
 }
 
 TEST_F(ShipProductionTest, TheCarrierlessCloneBoxIsShownOnce) {
-    const float at[3] = {0, 0, 0}, near[3] = {40, 0, 0};
+    const float at[3] = {0, 0, 0};
     S* s = living(0, at);
-    S* clone = living(0, near);
     Ship* sh = shipOf(s);
+    sh->gestationTime = 100.0f;
     boxes().clear();
     for (int round = 0; round < 2; ++round) {
-        sh->cloning = true;
+        sh->dockedInside = false;
+        order(s, 25, {-1});
+        tick(2);
+        ASSERT_TRUE(sh->cloning) << round;
         sh->cloneTimer = 0.0f;
-        insideOf(s).production.clone = of(clone)->getHandle();
         sh->dockedInside = true;
         sh->dockedIn = -1;
         tick(2);

@@ -31,7 +31,6 @@ TEST_F(ShipStunTest, AStunnedShipHoldsItsFireUntilReleased) {
     sh->weaponTags[0].carrier = 1;
     S* enemy = unit(1, close);
     s->setTarget(of(enemy)->getHandle());
-    insideOf(s).combat.target.state = 4;
     ASSERT_TRUE(ask(s, S::MSG_STUN));
     const int before = sh->lastFireTick;
     s->switchOn(S::EXPLICIT_ATTACK, false);
@@ -39,7 +38,6 @@ TEST_F(ShipStunTest, AStunnedShipHoldsItsFireUntilReleased) {
     EXPECT_EQ(sh->lastFireTick, before) << "stunned";
     ASSERT_TRUE(ask(s, S::MSG_REGAIN_CONTROL_OF_SELF));
     s->setTarget(of(enemy)->getHandle());
-    insideOf(s).combat.target.state = 4;
     s->switchOn(S::EXPLICIT_ATTACK, false);
     tick(2);
     EXPECT_GE(sh->lastFireTick, now() - 2) << "released, it fires";

@@ -300,7 +300,7 @@ TEST_F(ShipCombatTest, ALoadedShipKeepsItsTargetBandTimersAndGuardPhase) {
     EXPECT_EQ(insideOf(loaded).combat.berserkTimer, 2.0f);
     EXPECT_EQ(insideOf(loaded).flight.formation.point[0], 500.0f);
     EXPECT_EQ(insideOf(loaded).combat.specialSlot, 4);
-    EXPECT_EQ(insideOf(loaded).combat.lastAttacker.getId(), of(t)->getHandle().getId());
+    EXPECT_EQ(loaded->lastAttacker().getId(), of(t)->getHandle().getId());
     delete loaded;
 }
 

@@ -4,8 +4,8 @@
 
 #include "core/Gene.h"
 #include "shipai/ShipScript.h"
-#include "shipai/tests/ShipScriptInside.h"
 #include "strategist/TradeRecord.h"
+#include "world/Message.h"
 
 namespace {
 
@@ -181,9 +181,16 @@ TEST_F(TradeTest, AnAttackedConvoyDefendsItselfOnlyWhenArmed) {
         Ship::of(carrier)->inventory->addGene(new Gene(ATTRIBUTE_ABILITY, Attribute::ARMOR, 1));
         if (c.armed)
             Ship::of(escort)->weaponRecords[laser].present = 1;
+        // A harmless hit from the attacker: the behaviour notes who it was.
         for (Entity* e : {escort, carrier}) {
-            Ship::of(e)->lastDamageTick = now();
-            insideOf(ShipScript::of(e)).combat.lastAttacker = attacker->getHandle();
+            Ship::of(e)->maxHitPoints = Ship::of(e)->hitPoints = 100.0f;
+            Message::Parameter words[Message::NUM_PARAMETERS] = {};
+            words[0].setFloat(0.0f);
+            words[3].setInt(c.attacker);
+            words[4].setInt(-1);
+            e->receiveMessage(new Message(attacker->getHandle(), 6, now(), words, 0));
+            ShipScript::of(e)->think();
+            ASSERT_EQ(ShipScript::of(e)->lastAttacker(), attacker->getHandle());
         }
         TradeRecord* r = convoy({escort, carrier});
         r->appeared = true;

@@ -220,7 +220,8 @@ TEST_P(ComputerMatch, ASaveLoadedInAFreshProcessPlaysOnAsTheMatchNeverSaved) {
 }
 
 // Saves at other ticks of the match, each where a value a load once lost
-// shows: the world, the save's tick and the tick before which play stops.
+// shows: the world (in "first" a computer plays the wardens), the save's
+// tick and the tick before which play stops.
 struct LaterSave {
     const char* world;
     int at;
@@ -229,8 +230,11 @@ struct LaterSave {
 };
 const LaterSave LATER_SAVES[] = {
     // the start sequence waits for the computer players; placed again from
-    // the load's set it started over
-    {"duel", 5, 100, "a running sequence"},
+    // the load's set it started over. At 80 the computer players sell their
+    // pools' starting genes (a load made them new, sold later), and at 256
+    // a party's pool takes a gene from a ship by the ship's gene id (a load
+    // gave the ships' genes new ids)
+    {"duel", 5, 260, "a running sequence, genes' ticks and ids"},
     // the fighters hold spots at their destination (a loaded fighter
     // without its spot thought it had arrived) and two shots are in
     // flight (made again: they were lost)
@@ -258,6 +262,21 @@ const LaterSave LATER_SAVES[] = {
     // and the strategists order the docking by the whole handle of a
     // station they saved by its id
     {"melee", 700, 720, "taken docking places"},
+    // a station's tags stand on its grown organs (a load that closed every
+    // organ switched them off at its first tick)
+    {"melee", 1000, 1005, "tags the organs switched on"},
+    // an asteroid the fleets shot at explodes at 2622 (a load gave it its
+    // starting hit points again)
+    {"melee", 2615, 2625, "an asteroid's hit points"},
+    // the briefing runs: the speaker's casual pose plays on (its next one is
+    // drawn from the match's generator when it runs out) and the speech
+    // waits out its reading time in the start sequence's call; the beacon
+    // and the altars fired their effects once, which a load fired again
+    {"first", 5, 100, "a speaker's animation, a speech, fired scenery"},
+    // a raider's shot in flight; at 1808 the drifters' station sends its
+    // shipment by the clock the set text does not keep, and the parties'
+    // genes are sold by their age
+    {"first", 1800, 1830, "a shot in flight, a shipment's clock, genes' ages"},
 };
 
 TEST(ComputerMatchSaves, ASaveAtAnotherTickPlaysOnAsTheMatchNeverSaved) {
@@ -292,13 +311,22 @@ TEST(ComputerMatchRunner, ASaveCheckWithoutATickCountPlaysPastTheSaveAndLeavesNo
     EXPECT_EQ(past.exitCode, 2) << past.output;
 }
 
-TEST(ComputerMatchRunner, AWorldWithAHumanPartyIsRefused) {
+// The open slots of "crossing" that nobody takes play passive: no match of
+// computer parties. In "first" the slot the local user would take goes to a
+// computer that plays the wardens as a strategist, beside the world's own
+// hidden parties (a passive one, a trader).
+TEST(ComputerMatchRunner, AWorldWithPassiveOpenSlotsIsRefusedAndFirstPlays) {
     RunTree tree;
     copyData(tree);
-    const ChildResult r = runProgram(
-        {VX_MATCHRUN, "--computer", "--root", tree.root(), "--world", "first", "--ticks", "20"}, tree.root());
+    const ChildResult r =
+        runProgram({VX_MATCHRUN, "--computer", "--root", tree.root(), "--world", "crossing", "--ticks", "20"},
+                   tree.root());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("no match of computer parties"), std::string::npos) << r.output;
+    const ChildResult first = runProgram(
+        {VX_MATCHRUN, "--computer", "--root", tree.root(), "--world", "first", "--ticks", "20"}, tree.root());
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("end digest"), std::string::npos) << first.output;
     EXPECT_EQ(
         runProgram({VX_MATCHRUN, "--computer", "--world", "duel", "--commands", "x"}, tree.root()).exitCode,
         2);
