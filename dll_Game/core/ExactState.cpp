@@ -494,10 +494,10 @@ void shipCarryFields(StateFields& v, Ship& s) {
     groupFields(v, "exclusionFilter", s.exclusionFilter.members(), MAX_TICK_LIST);
     // its weapon mounts: which shot each one's last shot is (a mount is
     // busy while it flies) and whether it is grown and free
-    int32_t mounts = s.numWeaponTags;
+    int32_t mounts = int(s.weaponTags.size());
     if (!v.count("weaponTags", mounts, Ship::MAX_WEAPON_TAGS))
         return;
-    if (v.reading() && mounts != s.numWeaponTags) {
+    if (v.reading() && mounts != int(s.weaponTags.size())) {
         v.fail();
         return;
     }
@@ -1227,7 +1227,7 @@ uint64_t textHash(const std::string& text) {
 // The layout of the records: raised whenever they change. A file of an
 // older layout (before the first, no version line at all) is passed over
 // and the match loads its units alone, as a save from before this file.
-enum { VERSION = 10 };
+enum { VERSION = 11 };
 
 // The version the file's first line names: 0 for a file from before the
 // versions (its first line a record), -1 when the line reads as neither.

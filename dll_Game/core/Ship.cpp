@@ -126,12 +126,8 @@ void Ship::copyDefinition(const Ship& o) {
     numDockingTags = o.numDockingTags;
     for (int i = 0; i < MAX_DOCKING_TAGS; ++i)
         dockingTags[i] = o.dockingTags[i];
-    numWeaponTags = o.numWeaponTags;
-    for (int i = 0; i < MAX_WEAPON_TAGS; ++i)
-        weaponTags[i] = o.weaponTags[i];
-    numSignalLights = o.numSignalLights;
-    for (int i = 0; i < MAX_SIGNAL_LIGHTS; ++i)
-        signalLights[i] = o.signalLights[i];
+    weaponTags = o.weaponTags;
+    signalLights = o.signalLights;
     numTurrets = o.numTurrets;
     for (int i = 0; i < MAX_TURRETS; ++i)
         turrets[i] = o.turrets[i];

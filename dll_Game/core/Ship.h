@@ -314,10 +314,10 @@ public:
     // ---- the tag records ----
     DockingTag dockingTags[MAX_DOCKING_TAGS];
     int32_t numDockingTags = 0;
-    WeaponTag weaponTags[MAX_WEAPON_TAGS];
-    int32_t numWeaponTags = 0;
-    SignalLightTag signalLights[MAX_SIGNAL_LIGHTS];
-    int32_t numSignalLights = 0;
+    // As many as the body's tags name (at most MAX_WEAPON_TAGS and
+    // MAX_SIGNAL_LIGHTS): most kinds have a few.
+    std::vector<WeaponTag> weaponTags;
+    std::vector<SignalLightTag> signalLights;
     TurretTag turrets[MAX_TURRETS];
     int32_t numTurrets = 0;
     bool hasDockingPlaces = false;

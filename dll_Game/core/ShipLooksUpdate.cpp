@@ -170,7 +170,7 @@ void Ship::activateTags() {
     // Tags on bones that carry no organ keep what they are.
     for (int i = 0; i < numDockingTags && i < MAX_DOCKING_TAGS; ++i)
         follow(*this, dockingTags[i].tag, dockingTags[i].activatesOn, dockingTags[i].active);
-    for (int i = 0; i < numWeaponTags && i < MAX_WEAPON_TAGS; ++i)
+    for (int i = 0; i < int(weaponTags.size()) && i < MAX_WEAPON_TAGS; ++i)
         follow(*this, weaponTags[i].tag, weaponTags[i].activatesOn, weaponTags[i].active);
     for (int i = 0; entity && i < entity->getTagLinkCount(); ++i)
         if (TagLink* l = entity->getTagLink(i)) {
@@ -181,7 +181,7 @@ void Ship::activateTags() {
 }
 
 void Ship::switchSignalLights() {
-    for (int i = 0; i < numSignalLights && i < MAX_SIGNAL_LIGHTS; ++i)
+    for (int i = 0; i < int(signalLights.size()) && i < MAX_SIGNAL_LIGHTS; ++i)
         follow(*this, signalLights[i].tag, signalLights[i].activatesOn, signalLights[i].on);
 }
 

@@ -206,9 +206,9 @@ void Ship::rebindTags() {
     Body* body = entity ? entity->getBody() : nullptr;
     for (int i = 0; i < numDockingTags; ++i)
         dockingTags[i].tag = sameTagOf(body, dockingTags[i].tag);
-    for (int i = 0; i < numWeaponTags; ++i)
+    for (int i = 0; i < int(weaponTags.size()); ++i)
         weaponTags[i].tag = sameTagOf(body, weaponTags[i].tag);
-    for (int i = 0; i < numSignalLights; ++i)
+    for (int i = 0; i < int(signalLights.size()); ++i)
         signalLights[i].tag = sameTagOf(body, signalLights[i].tag);
     for (int i = 0; i < numTurrets; ++i) {
         turrets[i].tag = sameTagOf(body, turrets[i].tag);
@@ -261,8 +261,8 @@ void Ship::loadTags() {
                         link.reserved = activatesOn(text.value(i));
                 self->addTagLink(link);
             } else if (same(kind, "Weapon") || same(kind, "WeaponLocation")) {
-                if (numWeaponTags < MAX_WEAPON_TAGS) {
-                    WeaponTag& w = weaponTags[numWeaponTags++];
+                if (int(weaponTags.size()) < MAX_WEAPON_TAGS) {
+                    WeaponTag& w = weaponTags.emplace_back();
                     w = WeaponTag();
                     w.tag = tag;
                     w.bone = bone->getId();
@@ -273,8 +273,8 @@ void Ship::loadTags() {
                     full[1] = true;
                 }
             } else if (same(kind, "SignalLight")) {
-                if (numSignalLights < MAX_SIGNAL_LIGHTS) {
-                    SignalLightTag& s = signalLights[numSignalLights++];
+                if (int(signalLights.size()) < MAX_SIGNAL_LIGHTS) {
+                    SignalLightTag& s = signalLights.emplace_back();
                     s = SignalLightTag();
                     s.tag = tag;
                     readSignalLight(s, text);

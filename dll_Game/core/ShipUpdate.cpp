@@ -366,7 +366,7 @@ void Ship::update() {
             shotAlive = true;
     }
     // 8: weapon tags whose user is gone
-    for (int i = 0; i < numWeaponTags && i < MAX_WEAPON_TAGS; ++i)
+    for (int i = 0; i < int(weaponTags.size()) && i < MAX_WEAPON_TAGS; ++i)
         if (!weaponTags[i].user.isDummy() && !find(weaponTags[i].user))
             weaponTags[i].user = Handle();
     // 9: gene-given modifiers on and off

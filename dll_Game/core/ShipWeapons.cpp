@@ -108,7 +108,7 @@ bool Ship::fireWeapon(int weapon, int weaponTag, int targetTag, const float* vec
     block.workTime = cooldown;
     if (cooldown > 0.0f && heating > 0.0f)
         heat += heating;
-    WeaponTag* muzzle = weaponTag >= 0 && weaponTag < numWeaponTags && weaponTag < MAX_WEAPON_TAGS
+    WeaponTag* muzzle = weaponTag >= 0 && weaponTag < int(weaponTags.size()) && weaponTag < MAX_WEAPON_TAGS
                             ? &weaponTags[weaponTag]
                             : nullptr;
     float position[3], velocity[3];

@@ -27,6 +27,9 @@ public:
     virtual void floats(const char* name, float* values, int count) = 0;
     // True while reading: a count just read sizes what follows.
     virtual bool reading() const { return false; }
+    // True while writing a save: what another file of the save keeps is
+    // left out of it.
+    virtual bool saving() const { return false; }
     // The digest, when this walk folds one.
     virtual class StateDigest* digest() { return nullptr; }
     // False once a field did not read; every later field is left alone.
@@ -70,6 +73,7 @@ void skinFields(StateFields& v, const char* name, MCore::MCollision::MCollisionS
 class StateWriter : public StateFields {
 public:
     explicit StateWriter(File* file) : file(file) {}
+    bool saving() const override { return true; }
     void record(const char* kind, int32_t key) override;
     void ints(const char* name, int32_t* values, int count) override;
     void floats(const char* name, float* values, int count) override;

@@ -148,11 +148,11 @@ float SignalLights::globalFade() {
 }
 
 void SignalLights::draw(Camera* camera, ParticleMesh* mesh) {
-    if (state == FINISHED || !ship || ship->numSignalLights <= 0 || !mesh || !camera)
+    if (state == FINISHED || !ship || int(ship->signalLights.size()) <= 0 || !mesh || !camera)
         return;
     Entity* e = ship->getEntity();
     int quads = 0;
-    for (int i = 0; i < ship->numSignalLights; ++i) {
+    for (int i = 0; i < int(ship->signalLights.size()); ++i) {
         const SignalLightTag& l = ship->signalLights[i];
         if (!l.on || !l.tag || (far && l.color != 1))
             continue;
@@ -197,7 +197,7 @@ void SignalLights::draw(Camera* camera, ParticleMesh* mesh) {
         ++q;
     };
     static const float white[3] = {1, 1, 1};
-    for (int i = 0; i < ship->numSignalLights; ++i) {
+    for (int i = 0; i < int(ship->signalLights.size()); ++i) {
         const SignalLightTag& l = ship->signalLights[i];
         if (!l.on || !l.tag || (far && l.color != 1))
             continue;

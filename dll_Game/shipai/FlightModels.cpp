@@ -1,5 +1,7 @@
 #include "shipai/FlightModels.h"
 
+#include "shipai/BehaviourLines.h"
+
 #include "foundation/File.h"
 #include "foundation/NamedValueLine.h"
 #include "foundation/math/MMatrix.h"
@@ -123,16 +125,15 @@ struct SavedField {
     int words;
 };
 
-void writeFields(File* file, const SavedField* fields, int n) {
+void fieldLines(BehaviourLines& out, const SavedField* fields, int n) {
     for (int i = 0; i < n; ++i) {
-        char line[File::LINE_SIZE];
-        int at = std::snprintf(line, sizeof line, "\t\t%s", fields[i].key);
-        for (int w = 0; w < fields[i].words && at > 0 && at < int(sizeof line); ++w) {
+        out.start(fields[i].key);
+        for (int w = 0; w < fields[i].words; ++w) {
             int32_t word;
             std::memcpy(&word, static_cast<char*>(fields[i].data) + 4 * w, sizeof word);
-            at += std::snprintf(line + at, sizeof line - at, " %d", word);
+            out.ints({word});
         }
-        file->putLine(line);
+        out.end();
     }
 }
 
@@ -272,15 +273,18 @@ enum { THRUST_HEADING_FIELDS = 21 };
 bool Thrust_Heading::save(File* file) {
     if (!file)
         return false;
+    TextLines out(file);
+    eachLine(out);
+    return true;
+}
+
+void Thrust_Heading::eachLine(BehaviourLines& out) {
     int32_t flags[6] = {poseRequested,    firstTick,      thrustDirectionSet,
                         targetHeadingSet, hasTargetPoint, velocityMatchPending};
     SavedField fields[THRUST_HEADING_FIELDS];
     const int n = thrustHeadingFields(*this, flags, fields);
-    writeFields(file, fields, n);
-    char pid[PidController::TEXT_SIZE];
-    yawPid.saveText(pid, sizeof pid);
-    file->printf("\t\tyawPid %s\n", pid);
-    return true;
+    fieldLines(out, fields, n);
+    pidLine(out, "yawPid", yawPid);
 }
 
 void Thrust_Heading::read(File* file) {
@@ -674,18 +678,30 @@ PhysicsScript* Attached_Detached::clone(Entity* newEntity, TickPhysicsObject* ob
 bool Attached_Detached::save(File* file) {
     if (!file)
         return false;
-    file->printf("\t\thCarrier %d\n", carrier.getId());
-    if (carrierTag && carrierTag->getBone())
-        file->printf("\t\tcarrierTag %d %d\n", carrierTag->getBone()->getId(), carrierTag->getIndex());
-    else if (carrierTagBone >= 0)
-        file->printf("\t\tcarrierTag %d %d\n", carrierTagBone, carrierTagIndex);
+    TextLines out(file);
+    eachLine(out);
+    return true;
+}
+
+void Attached_Detached::eachLine(BehaviourLines& out) {
+    out.start("hCarrier");
+    out.ints({carrier.getId()});
+    out.end();
+    if (carrierTag && carrierTag->getBone()) {
+        out.start("carrierTag");
+        out.ints({carrierTag->getBone()->getId(), carrierTag->getIndex()});
+        out.end();
+    } else if (carrierTagBone >= 0) {
+        out.start("carrierTag");
+        out.ints({carrierTagBone, carrierTagIndex});
+        out.end();
+    }
     const SavedField fields[] = {
         {"vDir", &launchDirection, 3},
         {"mode", &mode, 1},
         {"localOrientation", &localOrientation, 4},
     };
-    writeFields(file, fields, 3);
-    return true;
+    fieldLines(out, fields, 3);
 }
 
 void Attached_Detached::attach(Handle newCarrier, Tag* tag) {
@@ -795,9 +811,14 @@ PhysicsScript* RollPitchYaw::clone(Entity* newEntity, TickPhysicsObject* object)
 bool RollPitchYaw::save(File* file) {
     if (!file)
         return false;
-    SavedField fields[7];
-    writeFields(file, fields, rollPitchYawFields(*this, fields));
+    TextLines out(file);
+    eachLine(out);
     return true;
+}
+
+void RollPitchYaw::eachLine(BehaviourLines& out) {
+    SavedField fields[7];
+    fieldLines(out, fields, rollPitchYawFields(*this, fields));
 }
 
 void RollPitchYaw::advance() {
@@ -878,9 +899,25 @@ PhysicsScript* Speed_Heading::clone(Entity* newEntity, TickPhysicsObject* object
 bool Speed_Heading::save(File* file) {
     if (!file)
         return false;
-    SavedField fields[SPEED_HEADING_FIELDS];
-    writeFields(file, fields, speedHeadingFields(*this, fields));
+    TextLines out(file);
+    eachLine(out);
     return true;
+}
+
+void Speed_Heading::eachLine(BehaviourLines& out) {
+    SavedField fields[SPEED_HEADING_FIELDS];
+    fieldLines(out, fields, speedHeadingFields(*this, fields));
+}
+
+void flightModelLines(PhysicsScript* model, BehaviourLines& out) {
+    if (Thrust_Heading* t = Thrust_Heading::of(model))
+        t->eachLine(out);
+    else if (auto* a = dynamic_cast<Attached_Detached*>(model))
+        a->eachLine(out);
+    else if (auto* r = dynamic_cast<RollPitchYaw*>(model))
+        r->eachLine(out);
+    else if (auto* s = dynamic_cast<Speed_Heading*>(model))
+        s->eachLine(out);
 }
 
 void Speed_Heading::setTargetPoint(const MVector3* point) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class BehaviourLines;
 class File;
 class Tag;
 
@@ -19,6 +20,9 @@ class Tag;
 // for bit; readers take keys without regard to case, skip keys they do not
 // know and stop before the closing "}" (the entity reader takes it) or at
 // the file's end.
+
+// The saved block's lines of a model of these kinds (none for another).
+void flightModelLines(PhysicsScript* model, BehaviourLines& out);
 
 // -1, 0 or +1.
 float floatSign(float x);
@@ -82,6 +86,8 @@ public:
     PhysicsScript* clone(Entity* newEntity, TickPhysicsObject* object) override;
     void advance() override;
     bool save(File* file) override;
+    // The saved block's lines, for the save and the exact state alike.
+    void eachLine(BehaviourLines& out);
     void reset() override;
     void setTargetPoint(const MMath::MVector3* point) override;
     void setAvoidPoint(const MMath::MVector3* point) override;
@@ -128,6 +134,8 @@ public:
     PhysicsScript* clone(Entity* newEntity, TickPhysicsObject* object) override;
     void advance() override;
     bool save(File* file) override;
+    // The saved block's lines, for the save and the exact state alike.
+    void eachLine(BehaviourLines& out);
 
     virtual void attach(Handle newCarrier, Tag* tag);
     virtual void detach();
@@ -156,6 +164,8 @@ public:
     PhysicsScript* clone(Entity* newEntity, TickPhysicsObject* object) override;
     void advance() override;
     bool save(File* file) override;
+    // The saved block's lines, for the save and the exact state alike.
+    void eachLine(BehaviourLines& out);
 
     virtual void setThrottle(float value) { throttle = value; }
     virtual void setFullPitch(float value) { fullPitch = value; }
@@ -191,6 +201,8 @@ public:
     PhysicsScript* clone(Entity* newEntity, TickPhysicsObject* object) override;
     void advance() override;
     bool save(File* file) override;
+    // The saved block's lines, for the save and the exact state alike.
+    void eachLine(BehaviourLines& out);
     void setTargetPoint(const MMath::MVector3* point) override;
     void setAvoidPoint(const MMath::MVector3* point) override;
     void setAgility(int a) override { agility = a == 0 ? 0.5f : float(a); }

@@ -516,7 +516,7 @@ int ShipScript::findLauncher(int weapon, const float* point, Tag* tag, bool exac
     const Handle own = ship->weaponBlocks[running].workTarget;
     int fallback = -1;
     float fallbackDirection[3] = {0.0f, 0.0f, 1.0f};
-    for (int m = 0; m < ship->numWeaponTags && m < Ship::MAX_WEAPON_TAGS; ++m) {
+    for (int m = 0; m < int(ship->weaponTags.size()) && m < Ship::MAX_WEAPON_TAGS; ++m) {
         const WeaponTag& l = ship->weaponTags[m];
         if (!l.active)
             continue;

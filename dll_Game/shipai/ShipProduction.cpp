@@ -520,7 +520,7 @@ void ShipScript::upgrading(int id) {
             for (int t = 0; t < s.numDockingTags; ++t)
                 if (s.dockingTags[t].activatesOn == required)
                     s.dockingTags[t].active = true;
-            for (int t = 0; t < s.numSignalLights; ++t)
+            for (int t = 0; t < int(s.signalLights.size()); ++t)
                 if (s.signalLights[t].activatesOn == required)
                     s.signalLights[t].on = true;
         };

@@ -15,6 +15,7 @@ class File;
 class Message;
 class PhysicsScript;
 class Ship;
+class BehaviourLines;
 class StateFields;
 class Tag;
 struct DockingTag;
@@ -201,6 +202,9 @@ public:
     void think() override;
     // The lines between the block's two lines, which the engine writes.
     bool save(File* file) override;
+    // Every line of the saved block in order, for the save and the exact
+    // state's digest and dump alike.
+    void eachLine(BehaviourLines& out) const;
     // The requests between ships, answered at once; reply may be null.
     bool handleRequest(AIRequest* request, AIReply* reply) override;
 
@@ -388,7 +392,7 @@ public:
     bool predictCollision(const float* point, float* avoid, float* facePoint);
     // The steering's lines of the behaviour's saved block, and their reader
     // (true for a key it knows).
-    void saveSteering(File* file) const;
+    void saveSteering(BehaviourLines& out) const;
     bool readSteeringLine(const char* key, const char* rest);
     // acos of a.b, negative when b lies on the negative side of a.
     static float signedYawAngle(const float* a, const float* b);
@@ -801,7 +805,7 @@ private:
     void receivingBlood(int id);
     void givingBlood(int id);
     bool transferStep(Action& a, bool Ship::*flag, bool& first);
-    void saveDocking(File* file) const;
+    void saveDocking(BehaviourLines& out) const;
     bool readDockingLine(const std::string& key, const std::vector<std::string>& tokens);
     // A growing laboratory has no action of its own: the order is taken and
     // nothing else happens.
@@ -898,7 +902,7 @@ private:
     void endTransfer();
     void updateUpgradeButtons(int type, int change);
     void resetPanelButtons();
-    void saveLife(File* file) const;
+    void saveLife(BehaviourLines& out) const;
     bool readLifeLine(const std::string& key, const std::vector<std::string>& tokens);
     void restoreShipLife();
 
@@ -906,7 +910,7 @@ private:
     // The "state" line's words, in their order: one list the save writes
     // and the load reads (ShipScriptState.cpp).
     template <class Words> void stateLine(Words& words);
-    void saveCombat(std::string& line, File* file) const;
+    void saveCombat(BehaviourLines& out) const;
     bool readCombatLine(const std::string& key, const std::vector<std::string>& tokens);
     // The ship's behaviour values read with the block, once the ship exists.
     void restoreShipState();

@@ -4,13 +4,18 @@
 // without them starts fresh; a line that does not read is skipped.
 #include "shipai/ShipScript.h"
 
+#include "shipai/BehaviourLines.h"
+#include "shipai/FlightModels.h"
+
 #include "core/StateFields.h"
 #include "foundation/CheckedNumber.h"
 #include "foundation/File.h"
 #include "core/Ship.h"
+#include "world/Entity.h"
 #include "world/World.h"
 #include "foundation/FloatBits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -69,16 +74,6 @@ Line split(const char* text) {
     return l;
 }
 
-std::string hex(const uint8_t* p, std::size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        out += digits[p[i] >> 4];
-        out += digits[p[i] & 15];
-    }
-    return out;
-}
-
 int digit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -99,32 +94,10 @@ bool unhex(const std::string& text, uint8_t* out, std::size_t n) {
     return true;
 }
 
-// As it stands: the load puts every entity back into its slot, and a
-// handle the straight match had not looked up yet (-1, id) stays so, for
-// the shots and orders made of it copy it as it is.
-void putHandle(std::string& s, const Handle& h) {
-    char text[32];
-    std::snprintf(text, sizeof text, " %d %d", h.isDummy() || h.getId() == -1 ? -1 : h.getIndex(),
-                  h.isDummy() ? -1 : h.getId());
-    s += text;
-}
-
 // A saved index outside the slots is looked up by the id (the world finds
 // a handle (-1, id) by its id and writes its index).
 Handle handleOf(int32_t index, int32_t id) {
     return id == -1 ? Handle::dummy() : Handle(index < -1 ? -1 : index, id);
-}
-
-void putInts(std::string& s, std::initializer_list<int32_t> values) {
-    char text[16];
-    for (int32_t v : values) {
-        std::snprintf(text, sizeof text, " %d", v);
-        s += text;
-    }
-}
-
-void putPoint(std::string& s, const float p[3]) {
-    putInts(s, {FloatBits::signedOf(p[0]), FloatBits::signedOf(p[1]), FloatBits::signedOf(p[2])});
 }
 
 void point(const std::vector<int32_t>& v, std::size_t at, float out[3]) {
@@ -158,6 +131,15 @@ struct StateWords {
     std::size_t at = 0;
 };
 
+// The "state" line's words straight into the block's line (stateLine
+// writes back what it hands over).
+struct StateLineOut {
+    BehaviourLines& out;
+    void operator()(int32_t& v) { out.ints({v}); }
+    void operator()(bool& v) { out.ints({v ? 1 : 0}); }
+    void operator()(float& v) { out.ints({FloatBits::signedOf(v)}); }
+};
+
 enum { STATE_WORDS = 23 };
 
 } // namespace
@@ -176,155 +158,156 @@ template <class Words> void ShipScript::stateLine(Words& w) {
 bool ShipScript::save(File* file) {
     if (!file)
         return false;
-    std::string s = "\t\tstate";
-    StateWords out;
-    stateLine(out);
-    for (int32_t w : out.words)
-        putInts(s, {w});
-    file->putLine(s.c_str());
-    s = "\t\thandles";
+    TextLines out(file);
+    eachLine(out);
+    return true;
+}
+
+void ShipScript::eachLine(BehaviourLines& out) const {
+    out.start("state");
+    StateLineOut state{out};
+    const_cast<ShipScript*>(this)->stateLine(state);
+    out.end();
+    out.start("handles");
     for (const Handle* h : {&combat.guard.target, &production.clone, &combat.target.handle, &dock.jumpGate,
                             &selfHandle, &life.cargo, &life.invasionPartner})
-        putHandle(s, *h);
-    file->putLine(s.c_str());
-    s = "\t\tpoints";
+        out.handle(*h);
+    out.end();
+    out.start("points");
     for (const float* p : {flight.lastSteerPoint, flight.destination, combat.guard.point, combat.guard.offset,
                            flight.ownPosition, flight.ownVelocity, production.upgradePrices})
-        putPoint(s, p);
-    file->putLine(s.c_str());
-    s = "\t\tsuspensions";
+        out.point(p);
+    out.end();
+    out.start("suspensions");
     for (int32_t c : orders.subsystemSuspensions)
-        putInts(s, {c});
-    file->putLine(s.c_str());
+        out.ints({c});
+    out.end();
     for (int id = 0; id < NUM_ACTIONS; ++id) {
         const Action& a = actions[id];
-        s = "\t\taction";
-        putInts(s, {id, a.active, a.starting, a.stopping, a.sticky, a.enabled, a.suspendCount, a.blocked,
-                    a.suspendable});
-        file->putLine(s.c_str());
+        out.start("action");
+        out.ints({id, a.active, a.starting, a.stopping, a.sticky, a.enabled, a.suspendCount, a.blocked,
+                  a.suspendable});
+        out.end();
     }
     auto putEntry = [&](int kind, const OrderEntry& e) {
-        s = "\t\tentry";
-        putInts(s, {kind});
-        putHandle(s, e.issuer);
-        putInts(s, {e.code, e.waiterId, e.tick, FloatBits::signedOf(e.nearRange),
-                    FloatBits::signedOf(e.farRange), e.reserved});
-        s += ' ';
-        s += hex(e.args, sizeof e.args);
-        file->putLine(s.c_str());
+        out.start("entry");
+        out.ints({kind});
+        out.handle(e.issuer);
+        out.ints({e.code, e.waiterId, e.tick, FloatBits::signedOf(e.nearRange),
+                  FloatBits::signedOf(e.farRange), e.reserved});
+        out.raw(e.args, sizeof e.args);
+        out.end();
     };
     putEntry(INSTANT, orders.instant);
     putEntry(SPARE, orders.spare);
     putEntry(HELD, orders.held);
     for (const OrderEntry* e : orders.queue)
         putEntry(QUEUED, *e);
-    s = "\t\tcurrent";
-    putInts(s, {orders.current == &orders.instant ? INSTANT
-                : orders.current == &orders.held  ? HELD
-                                                  : QUEUED});
-    file->putLine(s.c_str());
+    out.start("current");
+    out.ints({orders.current == &orders.instant ? INSTANT : orders.current == &orders.held ? HELD : QUEUED});
+    out.end();
     if (Ship* sh = ship) {
-        s = "\t\tship";
-        putInts(s, {sh->holdFire, sh->mayClone, sh->cloning, sh->hasDna, sh->playingDead, sh->abortProduction,
-                    sh->openSpace, sh->fireAllWeapons, sh->weaponsHeld, sh->immunityState,
-                    sh->invasionCounter, sh->lastInvasionTick, FloatBits::signedOf(sh->cloneTimer),
-                    sh->clonePrice, FloatBits::signedOf(sh->gestationTime), FloatBits::signedOf(sh->age),
-                    sh->dockState, sh->queuedUpgrades, sh->invulnerabilityCount});
+        out.start("ship");
+        out.ints({sh->holdFire, sh->mayClone, sh->cloning, sh->hasDna, sh->playingDead, sh->abortProduction,
+                  sh->openSpace, sh->fireAllWeapons, sh->weaponsHeld, sh->immunityState, sh->invasionCounter,
+                  sh->lastInvasionTick, FloatBits::signedOf(sh->cloneTimer), sh->clonePrice,
+                  FloatBits::signedOf(sh->gestationTime), FloatBits::signedOf(sh->age), sh->dockState,
+                  sh->queuedUpgrades, sh->invulnerabilityCount});
         for (const Handle* h : {&sh->rememberedEnemy, &sh->interaction, &sh->parent})
-            putHandle(s, *h);
-        file->putLine(s.c_str());
+            out.handle(*h);
+        out.end();
         for (const Ship::PublishedOrder* p : {&sh->publishedOrder, &sh->previousOrder}) {
-            s = "\t\tpublished";
-            putInts(s, {p->code, p->tick});
-            s += ' ';
-            s += hex(p->arguments, sizeof p->arguments);
-            file->putLine(s.c_str());
+            out.start("published");
+            out.ints({p->code, p->tick});
+            out.raw(p->arguments, sizeof p->arguments);
+            out.end();
         }
-        s = "\t\tautoFire ";
+        out.start("autoFire");
+        std::string bits;
         for (bool on : sh->autoFire)
-            s += on ? '1' : '0';
-        file->putLine(s.c_str());
+            bits += on ? '1' : '0';
+        out.after(bits);
+        out.end();
     }
-    saveCombat(s, file);
-    saveLife(file);
-    saveSteering(file);
-    saveDocking(file);
-    return true;
+    saveCombat(out);
+    saveLife(out);
+    saveSteering(out);
+    saveDocking(out);
 }
 
 // Production, upgrades, healing, invasion and death.
-void ShipScript::saveLife(File* file) const {
-    std::string s = "\t\tlife";
-    putInts(s,
-            {production.effectStarted, production.scaledGrowth, production.birthValue,
-             production.birthHitPoints, life.lastHealScan, life.healEffect, life.invadeStarted,
-             FloatBits::signedOf(life.invadeTimer), life.invadeSoundOn, FloatBits::signedOf(life.decayTimer),
-             life.consumerCount, FloatBits::signedOf(life.zombieTimer), life.zombieAwake, life.deadSerial});
-    file->putLine(s.c_str());
-    s = "\t\tlifeHandles";
-    for (const Handle* h :
-         {&production.birthSound, &life.harvestTarget, &life.carvedSolid, &life.consumerHandle})
-        putHandle(s, *h);
-    file->putLine(s.c_str());
+void ShipScript::saveLife(BehaviourLines& out) const {
+    out.start("life");
+    out.ints({production.effectStarted, production.scaledGrowth, production.birthValue,
+              production.birthHitPoints, life.lastHealScan, life.healEffect, life.invadeStarted,
+              FloatBits::signedOf(life.invadeTimer), life.invadeSoundOn, FloatBits::signedOf(life.decayTimer),
+              life.consumerCount, FloatBits::signedOf(life.zombieTimer), life.zombieAwake, life.deadSerial});
+    out.end();
+    out.start("lifeHandles");
+    // the birth's sound is presentation: a load starts its sounds anew
+    out.handle(out.forChecksum() ? Handle::dummy() : production.birthSound);
+    for (const Handle* h : {&life.harvestTarget, &life.carvedSolid, &life.consumerHandle})
+        out.handle(*h);
+    out.end();
     for (const ProductionEntry& e : production.queue) {
-        s = "\t\tproduction";
-        putInts(s, {e.slot});
-        putHandle(s, e.unit);
-        putInts(s, {FloatBits::signedOf(e.price)});
-        file->putLine(s.c_str());
+        out.start("production");
+        out.ints({e.slot});
+        out.handle(e.unit);
+        out.ints({FloatBits::signedOf(e.price)});
+        out.end();
     }
-    s = "\t\thealGroup";
+    out.start("healGroup");
     for (int i = 0; i < life.healGroup.getSize(); ++i)
-        putHandle(s, life.healGroup.getMember(i));
-    file->putLine(s.c_str());
+        out.handle(life.healGroup.getMember(i));
+    out.end();
     const Ship* sh = ship;
     if (!sh)
         return;
-    s = "\t\tshipLife";
-    putInts(s, {FloatBits::signedOf(sh->pool),
-                FloatBits::signedOf(sh->poolCapacity),
-                FloatBits::signedOf(sh->poolRefill),
-                sh->producing,
-                sh->inProduction,
-                sh->isCarcass,
-                sh->isCargo,
-                sh->spent,
-                sh->destroyed,
-                sh->noDrop,
-                sh->staysAlive,
-                sh->storage,
-                sh->isConsumed,
-                sh->invaded,
-                FloatBits::signedOf(sh->invasionStrength),
-                FloatBits::signedOf(sh->invasionProgress),
-                FloatBits::signedOf(sh->healRate),
-                FloatBits::signedOf(sh->iceHealRadius),
-                sh->damageBonus,
-                sh->bonusBeforeArmour,
-                sh->lastHitParty,
-                sh->lastHitTick,
-                sh->lifeState,
-                FloatBits::signedOf(sh->blood),
-                FloatBits::signedOf(sh->baseHitPoints),
-                FloatBits::signedOf(sh->creation.timeLeft),
-                FloatBits::signedOf(sh->creation.duration),
-                FloatBits::signedOf(sh->creation.growthTime),
-                FloatBits::signedOf(sh->heat),
-                sh->readyTick,
-                sh->upgradeFlags});
-    file->putLine(s.c_str());
+    out.start("shipLife");
+    out.ints({FloatBits::signedOf(sh->pool),
+              FloatBits::signedOf(sh->poolCapacity),
+              FloatBits::signedOf(sh->poolRefill),
+              sh->producing,
+              sh->inProduction,
+              sh->isCarcass,
+              sh->isCargo,
+              sh->spent,
+              sh->destroyed,
+              sh->noDrop,
+              sh->staysAlive,
+              sh->storage,
+              sh->isConsumed,
+              sh->invaded,
+              FloatBits::signedOf(sh->invasionStrength),
+              FloatBits::signedOf(sh->invasionProgress),
+              FloatBits::signedOf(sh->healRate),
+              FloatBits::signedOf(sh->iceHealRadius),
+              sh->damageBonus,
+              sh->bonusBeforeArmour,
+              sh->lastHitParty,
+              sh->lastHitTick,
+              sh->lifeState,
+              FloatBits::signedOf(sh->blood),
+              FloatBits::signedOf(sh->baseHitPoints),
+              FloatBits::signedOf(sh->creation.timeLeft),
+              FloatBits::signedOf(sh->creation.duration),
+              FloatBits::signedOf(sh->creation.growthTime),
+              FloatBits::signedOf(sh->heat),
+              sh->readyTick,
+              sh->upgradeFlags});
+    out.end();
     // The set's instance lines keep the hit points as a whole percent and
     // the blood to two decimals: a save in the middle of a fight needs them
     // exactly.
-    s = "\t\tshipHealth";
-    putInts(s, {FloatBits::signedOf(sh->hitPoints), FloatBits::signedOf(sh->maxHitPoints),
-                FloatBits::signedOf(sh->additionalBlood)});
-    file->putLine(s.c_str());
+    out.start("shipHealth");
+    out.ints({FloatBits::signedOf(sh->hitPoints), FloatBits::signedOf(sh->maxHitPoints),
+              FloatBits::signedOf(sh->additionalBlood)});
+    out.end();
     for (const Ship::UpgradeEntry& u : sh->upgradeQueue) {
-        s = "\t\tupgrade";
-        putInts(s, {FloatBits::signedOf(u.duration), FloatBits::signedOf(u.elapsed), u.type,
-                    FloatBits::signedOf(u.price), FloatBits::signedOf(u.remaining)});
-        file->putLine(s.c_str());
+        out.start("upgrade");
+        out.ints({FloatBits::signedOf(u.duration), FloatBits::signedOf(u.elapsed), u.type,
+                  FloatBits::signedOf(u.price), FloatBits::signedOf(u.remaining)});
+        out.end();
     }
 }
 
@@ -393,64 +376,64 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
 }
 
 // The target, the band, the timers and the guard's phase.
-void ShipScript::saveCombat(std::string& s, File* file) const {
-    s = "\t\ttargeting";
-    putInts(s, {FloatBits::signedOf(combat.target.clearance),
-                combat.target.owner,
-                combat.target.attitude,
-                combat.target.wasDead,
-                combat.target.kind,
-                combat.target.lastValidationTick,
-                combat.rangeMode,
-                FloatBits::signedOf(combat.specialRange),
-                FloatBits::signedOf(combat.weaponRangeFactor),
-                FloatBits::signedOf(combat.weaponArcFactor),
-                flight.halted,
-                flight.arrived,
-                flight.steerStopped,
-                FloatBits::signedOf(combat.berserkTimer),
-                combat.slotAimMode,
-                combat.weaponsEngaged,
-                flight.engineLevel,
-                FloatBits::signedOf(flight.formation.speed),
-                flight.formation.speedSet,
-                flight.formation.line,
-                flight.formation.pathActive,
-                flight.formation.onLine,
-                flight.formation.hold,
-                flight.dockSteerFlag});
-    file->putLine(s.c_str());
-    s = "\t\tcombat";
-    putInts(s, {combat.attackMoveEngaged,
-                FloatBits::signedOf(combat.attackMoveTimer),
-                FloatBits::signedOf(combat.fireAtWillTimer),
-                FloatBits::signedOf(combat.holdTimer),
-                FloatBits::signedOf(combat.guard.radius),
-                combat.guard.phase,
-                FloatBits::signedOf(combat.guard.timer),
-                FloatBits::signedOf(combat.guard.arrive),
-                FloatBits::signedOf(combat.guard.leash),
-                combat.guard.engaged,
-                combat.guard.owner,
-                combat.guard.attitude,
-                combat.guard.typeBits,
-                combat.guard.wasDead,
-                FloatBits::signedOf(combat.secondaryTimer),
-                combat.specialSlot,
-                combat.specialFired,
-                combat.lastSpecialFireTick,
-                combat.threatCount,
-                FloatBits::signedOf(combat.threatTimer)});
-    file->putLine(s.c_str());
-    s = "\t\tcombatHandles";
+void ShipScript::saveCombat(BehaviourLines& out) const {
+    out.start("targeting");
+    out.ints({FloatBits::signedOf(combat.target.clearance),
+              combat.target.owner,
+              combat.target.attitude,
+              combat.target.wasDead,
+              combat.target.kind,
+              combat.target.lastValidationTick,
+              combat.rangeMode,
+              FloatBits::signedOf(combat.specialRange),
+              FloatBits::signedOf(combat.weaponRangeFactor),
+              FloatBits::signedOf(combat.weaponArcFactor),
+              flight.halted,
+              flight.arrived,
+              flight.steerStopped,
+              FloatBits::signedOf(combat.berserkTimer),
+              combat.slotAimMode,
+              combat.weaponsEngaged,
+              flight.engineLevel,
+              FloatBits::signedOf(flight.formation.speed),
+              flight.formation.speedSet,
+              flight.formation.line,
+              flight.formation.pathActive,
+              flight.formation.onLine,
+              flight.formation.hold,
+              flight.dockSteerFlag});
+    out.end();
+    out.start("combat");
+    out.ints({combat.attackMoveEngaged,
+              FloatBits::signedOf(combat.attackMoveTimer),
+              FloatBits::signedOf(combat.fireAtWillTimer),
+              FloatBits::signedOf(combat.holdTimer),
+              FloatBits::signedOf(combat.guard.radius),
+              combat.guard.phase,
+              FloatBits::signedOf(combat.guard.timer),
+              FloatBits::signedOf(combat.guard.arrive),
+              FloatBits::signedOf(combat.guard.leash),
+              combat.guard.engaged,
+              combat.guard.owner,
+              combat.guard.attitude,
+              combat.guard.typeBits,
+              combat.guard.wasDead,
+              FloatBits::signedOf(combat.secondaryTimer),
+              combat.specialSlot,
+              combat.specialFired,
+              combat.lastSpecialFireTick,
+              combat.threatCount,
+              FloatBits::signedOf(combat.threatTimer)});
+    out.end();
+    out.start("combatHandles");
     for (const Handle* h : {&combat.berserkTarget, &combat.slotTarget, &combat.lastAttacker})
-        putHandle(s, *h);
-    file->putLine(s.c_str());
-    s = "\t\tcombatPoints";
+        out.handle(*h);
+    out.end();
+    out.start("combatPoints");
     for (const float* p : {flight.formation.point, flight.formation.anchor, flight.formation.refA,
                            flight.formation.refB, combat.attackStart})
-        putPoint(s, p);
-    file->putLine(s.c_str());
+        out.point(p);
+    out.end();
 }
 
 bool ShipScript::readCombatLine(const std::string& key, const std::vector<std::string>& tokens) {
@@ -720,14 +703,14 @@ void ShipScript::restoreShipLife() {
 
 namespace {
 
-void putSlot(std::string& s, const ShipScript::SlotRef& r) {
-    putHandle(s, r.partner);
-    putInts(s, {r.isEntityTag, r.index, r.requestKind, r.lastRequestKind, r.requestFlag});
+void putSlot(BehaviourLines& out, const ShipScript::SlotRef& r) {
+    out.handle(r.partner);
+    out.ints({r.isEntityTag, r.index, r.requestKind, r.lastRequestKind, r.requestFlag});
 }
 
-void putRequest(std::string& s, const ShipScript::PendingRequest& r) {
-    putInts(s, {r.type, r.sent, r.granted, r.refused});
-    putHandle(s, r.partner);
+void putRequest(BehaviourLines& out, const ShipScript::PendingRequest& r) {
+    out.ints({r.type, r.sent, r.granted, r.refused});
+    out.handle(r.partner);
 }
 
 void readRequest(const std::vector<int32_t>& v, std::size_t at, ShipScript::PendingRequest& r) {
@@ -738,70 +721,70 @@ void readRequest(const std::vector<int32_t>& v, std::size_t at, ShipScript::Pend
     r.partner = handleOf(v[at + 4], v[at + 5]);
 }
 
-void putGroup(std::string& s, const Group& g) {
-    putInts(s, {g.getSize()});
+void putGroup(BehaviourLines& out, const Group& g) {
+    out.ints({g.getSize()});
     for (int i = 0; i < g.getSize(); ++i)
-        putHandle(s, g.getMember(i));
+        out.handle(g.getMember(i));
 }
 
 } // namespace
 
-void ShipScript::saveDocking(File* file) const {
-    std::string s = "\t\tslots";
-    putSlot(s, dock.slot);
-    putSlot(s, dock.carrierSlot);
-    file->putLine(s.c_str());
-    s = "\t\trequests";
-    putRequest(s, dock.pendingRequest);
-    putRequest(s, dock.savedRequest);
+void ShipScript::saveDocking(BehaviourLines& out) const {
+    out.start("slots");
+    putSlot(out, dock.slot);
+    putSlot(out, dock.carrierSlot);
+    out.end();
+    out.start("requests");
+    putRequest(out, dock.pendingRequest);
+    putRequest(out, dock.savedRequest);
     for (const Handle* h : {&dock.harvester, &dock.invader, &dock.invadeTarget, &dock.savedTarget})
-        putHandle(s, *h);
-    putInts(s, {dock.harvesterCount, dock.invaderOwner, dock.invadeRequested, dock.garageVisitorCounts[0],
-                dock.garageVisitorCounts[1]});
-    file->putLine(s.c_str());
-    s = "\t\tdocking";
-    putInts(s, {dock.phase,
-                dock.alignMode,
-                dock.turning,
-                dock.launchPhase,
-                dock.launchTagOffset,
-                dock.noExitFlight,
-                dock.launchHandedOver,
-                dock.jumpPhase,
-                dock.jumpEffectStarted,
-                dock.holdForDocking,
-                dock.storing,
-                FloatBits::signedOf(dock.lastTransfer),
-                dock.harvestingGenes,
-                dock.transferDone,
-                FloatBits::signedOf(dock.undockTimer),
-                dock.baysOpened,
-                dock.bayAnimation.kind,
-                dock.bayAnimation.closing,
-                dock.bayAnimation.started,
-                dock.bayAnimationEnabled});
+        out.handle(*h);
+    out.ints({dock.harvesterCount, dock.invaderOwner, dock.invadeRequested, dock.garageVisitorCounts[0],
+              dock.garageVisitorCounts[1]});
+    out.end();
+    out.start("docking");
+    out.ints({dock.phase,
+              dock.alignMode,
+              dock.turning,
+              dock.launchPhase,
+              dock.launchTagOffset,
+              dock.noExitFlight,
+              dock.launchHandedOver,
+              dock.jumpPhase,
+              dock.jumpEffectStarted,
+              dock.holdForDocking,
+              dock.storing,
+              FloatBits::signedOf(dock.lastTransfer),
+              dock.harvestingGenes,
+              dock.transferDone,
+              FloatBits::signedOf(dock.undockTimer),
+              dock.baysOpened,
+              dock.bayAnimation.kind,
+              dock.bayAnimation.closing,
+              dock.bayAnimation.started,
+              dock.bayAnimationEnabled});
     for (const float* p : {dock.alignOffset, dock.slotDirection, dock.offset, dock.exitPoint})
-        putPoint(s, p);
-    file->putLine(s.c_str());
-    s = "\t\tspecialRequest";
-    SpecialRequestBlock::eachWord(dock.specialRequest, [&](int32_t w) { putInts(s, {w}); });
-    file->putLine(s.c_str());
+        out.point(p);
+    out.end();
+    out.start("specialRequest");
+    SpecialRequestBlock::eachWord(dock.specialRequest, [&](int32_t w) { out.ints({w}); });
+    out.end();
     for (const GarageVisitor& g : dock.garageVisitors) {
-        s = "\t\tvisitor";
-        putInts(s, {g.handleIndex, g.handleId, g.kind, g.entered, g.inUse});
-        file->putLine(s.c_str());
+        out.start("visitor");
+        out.ints({g.handleIndex, g.handleId, g.kind, g.entered, g.inUse});
+        out.end();
     }
     if (const Ship* sh = ship) {
-        s = "\t\tshipLinks";
-        putHandle(s, sh->dockedTo);
-        putInts(s, {sh->dockedInside, sh->disableCount, sh->previousOwner, sh->transferAllowed, sh->receiving,
-                    sh->giving});
+        out.start("shipLinks");
+        out.handle(sh->dockedTo);
+        out.ints({sh->dockedInside, sh->disableCount, sh->previousOwner, sh->transferAllowed, sh->receiving,
+                  sh->giving});
         for (const Group* g : {&sh->attachedShips, &sh->dockedShips, &sh->invaders})
-            putGroup(s, *g);
+            putGroup(out, *g);
         // A unit in its producer's slot sits there docked, held by the
         // carrier's flight model: the number is what its launch reads.
-        putInts(s, {sh->docked, sh->dockedIn, sh->flightModel});
-        file->putLine(s.c_str());
+        out.ints({sh->docked, sh->dockedIn, sh->flightModel});
+        out.end();
     }
 }
 
@@ -942,10 +925,67 @@ void ShipScript::restoreShipLinks() {
     savedShipLinks.clear();
 }
 
+namespace {
+
+// The block's lines for the exact state's digest and dump: the dump takes
+// them line by line under their keys, the digest a ship's lines as one run
+// of words (each line's length, then its words, bytes and text packed).
+class FieldLines : public BehaviourLines {
+public:
+    bool forChecksum() const override { return true; }
+    StateFields* v = nullptr;
+    std::vector<int32_t> run;
+
+private:
+    void pack(const uint8_t* p, std::size_t n, std::vector<int32_t>& into) {
+        into.push_back(int32_t(n));
+        for (std::size_t at = 0; at < n; at += 4) {
+            int32_t w = 0;
+            std::memcpy(&w, p + at, std::min<std::size_t>(4, n - at));
+            into.push_back(w);
+        }
+    }
+    void line() override {
+        if (!v->digest()) {
+            // in lines of 50 words, as the other records of the dump
+            for (std::size_t at = 0; at < words.size(); at += 50)
+                v->ints(current, words.data() + at, int(std::min<std::size_t>(50, words.size() - at)));
+            std::vector<int32_t> packed;
+            if (!bytes.empty())
+                pack(bytes.data(), bytes.size(), packed);
+            if (hasTail)
+                pack(reinterpret_cast<const uint8_t*>(tail.data()), tail.size(), packed);
+            if (!packed.empty())
+                v->ints(current, packed.data(), int(packed.size()));
+            return;
+        }
+        run.push_back(int32_t(words.size()));
+        run.insert(run.end(), words.begin(), words.end());
+        if (!bytes.empty())
+            pack(bytes.data(), bytes.size(), run);
+        if (hasTail)
+            pack(reinterpret_cast<const uint8_t*>(tail.data()), tail.size(), run);
+    }
+};
+
+} // namespace
+
 void ShipScript::exactStateFields(StateFields& v, Entity& e) {
     ShipScript* s = of(&e);
     if (!s)
         return;
+    // What the behaviour file keeps, for the digest and the dump: the save
+    // has it there and the load reads it from there.
+    if (!v.saving() && !v.reading()) {
+        static FieldLines lines;
+        lines.v = &v;
+        lines.run.clear();
+        s->eachLine(lines);
+        if (PhysicsScript* model = e.getPhysicsScript())
+            flightModelLines(model, lines);
+        if (!lines.run.empty())
+            v.ints("behaviour", lines.run.data(), int(lines.run.size()));
+    }
     s->flight.reservation.fields(v, &e);
     // The hostile ships the last scans found: the secondary weapons fire
     // at them until the next scan, a second later.

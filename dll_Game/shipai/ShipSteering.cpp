@@ -3,6 +3,7 @@
 // obstacles found in the collision tree are passed on the nearest free
 // heading of a shared table of 360 one-degree sectors.
 #include "shipai/ShipScript.h"
+#include "shipai/BehaviourLines.h"
 #include "foundation/IntConvert.h"
 
 #include "foundation/File.h"
@@ -1261,30 +1262,22 @@ void ShipScript::steerHalt() {
 
 // ---- saved lines ----
 
-namespace {
-
-void writeVector(File* f, const char* key, const float* v) {
-    f->printf("\t\t%s %d %d %d\n", key, FloatBits::signedOf(v[0]), FloatBits::signedOf(v[1]),
-              FloatBits::signedOf(v[2]));
-}
-
-} // namespace
-
-void ShipScript::saveSteering(File* file) const {
-    if (!file)
-        return;
-    char text[PidController::TEXT_SIZE];
-    flight.steerPidA.saveText(text, sizeof text);
-    file->printf("\t\tsteerPidA %s\n", text);
-    flight.steerPidB.saveText(text, sizeof text);
-    file->printf("\t\tsteerPidB %s\n", text);
-    writeVector(file, "lastSteerPoint", flight.lastSteerPoint);
-    writeVector(file, "ownPosition", flight.ownPosition);
-    writeVector(file, "ownVelocity", flight.ownVelocity);
-    file->printf("\t\tsteering %d %d %d %d %d %d %d %d %d %d\n", flight.braking, flight.avoidTurn,
-                 int(flight.inRange), int(flight.avoidanceEnabled), FloatBits::signedOf(flight.stopDistance),
-                 int(flight.stopRaisedByPrediction), int(flight.holdPositionFlag),
-                 int(flight.steeringDisabled), int(flight.noRangeBraking), int(flight.dockingFacing));
+void ShipScript::saveSteering(BehaviourLines& out) const {
+    pidLine(out, "steerPidA", flight.steerPidA);
+    pidLine(out, "steerPidB", flight.steerPidB);
+    const char* names[] = {"lastSteerPoint", "ownPosition", "ownVelocity"};
+    const float* vectors[] = {flight.lastSteerPoint, flight.ownPosition, flight.ownVelocity};
+    for (int i = 0; i < 3; ++i) {
+        out.start(names[i]);
+        out.point(vectors[i]);
+        out.end();
+    }
+    out.start("steering");
+    out.ints({flight.braking, flight.avoidTurn, int(flight.inRange), int(flight.avoidanceEnabled),
+              FloatBits::signedOf(flight.stopDistance), int(flight.stopRaisedByPrediction),
+              int(flight.holdPositionFlag), int(flight.steeringDisabled), int(flight.noRangeBraking),
+              int(flight.dockingFacing)});
+    out.end();
 }
 
 bool ShipScript::readSteeringLine(const char* key, const char* rest) {

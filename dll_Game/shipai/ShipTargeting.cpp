@@ -370,7 +370,7 @@ void ShipScript::computeRange(int mode, OrderEntry* entry, bool) {
 bool ShipScript::canAim(int weapon, int mount, const float* point, Tag* tag, bool arcCheck, float* direction,
                         int* reason) const {
     const Weapon* b = weaponBlock(weapon);
-    if (!ship || !b || mount < 0 || mount >= ship->numWeaponTags || mount >= Ship::MAX_WEAPON_TAGS)
+    if (!ship || !b || mount < 0 || mount >= int(ship->weaponTags.size()) || mount >= Ship::MAX_WEAPON_TAGS)
         return false;
     float aim[3] = {0.0f, 0.0f, 0.0f};
     Quaternion frame;
@@ -756,7 +756,7 @@ void ShipScript::explicitAttack(int id) {
         const int size = int(b->value(Weapon::CARRIER_TYPE));
         int chosen = -1, remembered = -1;
         float direction[3], rememberedDirection[3], d[3];
-        for (int m = 0; m < ship->numWeaponTags && m < Ship::MAX_WEAPON_TAGS; ++m) {
+        for (int m = 0; m < int(ship->weaponTags.size()) && m < Ship::MAX_WEAPON_TAGS; ++m) {
             const WeaponTag& slot = ship->weaponTags[m];
             if (!slot.active)
                 continue;

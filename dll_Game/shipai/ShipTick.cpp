@@ -112,7 +112,7 @@ void ShipScript::switchOffMissingUpgrades() {
     for (int i = 0; i < ship->numDockingTags; ++i)
         if (missing(ship->dockingTags[i].activatesOn))
             ship->dockingTags[i].active = false;
-    for (int i = 0; i < ship->numSignalLights; ++i)
+    for (int i = 0; i < int(ship->signalLights.size()); ++i)
         if (missing(ship->signalLights[i].activatesOn))
             ship->signalLights[i].on = false;
 }

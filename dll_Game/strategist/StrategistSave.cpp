@@ -295,7 +295,13 @@ void Strategist::stateFields(StateFields& v) {
     // A line of the block: its key and text, then its words in lines of 50.
     enum { MAX_LINES = 1 << 20, MAX_WORDS = 1 << 20, MAX_TEXT = 200, CHUNK = 50 };
     // The block restores the computer player; the exact state's copy is
-    // for the checksum and the dump, and a load passes over it.
+    // for the checksum and the dump, and a load passes over it. Whether it
+    // had started: one saved before its first tick starts afresh, as it
+    // would have.
+    bool began = started;
+    v.flag("started", began);
+    if (v.reading() && v.good() && !began)
+        loaded = false;
     int32_t lines = 0;
     if (!v.reading())
         eachLine([&lines](const char*, const std::vector<int32_t>&, const Group*, const char*) { ++lines; });

@@ -61,7 +61,7 @@ TEST_F(AuthoredShipsTest, EveryOrderAndShipLoads) {
         if (s->category == Ship::FIGHTER)
             weights |= s->weightClass;
         EXPECT_GE(s->tagEffects[1], 0) << name << " has its jet";
-        EXPECT_GE(s->numWeaponTags, 1) << name;
+        EXPECT_GE(int(s->weaponTags.size()), 1) << name;
         for (int p = 0; p < s->numOrderPanels; ++p)
             for (int b = 0; b < s->orderPanels[p].buttonCount; ++b)
                 EXPECT_GE(s->orderPanels[p].buttons[b].definiteOrder, 0) << name << " panel " << p;
@@ -149,7 +149,7 @@ TEST_F(AuthoredShipsTest, AUnitsTagsAreThoseOfItsOwnBody) {
     Body* body = unit->getBody();
     ASSERT_NE(body, nullptr);
     ASSERT_GT(s->numDockingTags, 0);
-    ASSERT_GT(s->numWeaponTags, 0);
+    ASSERT_GT(int(s->weaponTags.size()), 0);
     ASSERT_EQ(s->numTurrets, 1);
     auto ownTag = [body](Tag* t) { return t && t->getBone() == body->getBone(t->getBone()->getId()); };
     for (int i = 0; i < s->numDockingTags; ++i) {
@@ -157,9 +157,9 @@ TEST_F(AuthoredShipsTest, AUnitsTagsAreThoseOfItsOwnBody) {
         EXPECT_TRUE(ownTag(s->dockingTags[i].tag)) << i;
         EXPECT_EQ(s->dockingTags[i].tag->getIndex(), proto->dockingTags[i].tag->getIndex());
     }
-    for (int i = 0; i < s->numWeaponTags; ++i)
+    for (int i = 0; i < int(s->weaponTags.size()); ++i)
         EXPECT_TRUE(ownTag(s->weaponTags[i].tag)) << i;
-    for (int i = 0; i < s->numSignalLights; ++i)
+    for (int i = 0; i < int(s->signalLights.size()); ++i)
         EXPECT_TRUE(ownTag(s->signalLights[i].tag)) << i;
     EXPECT_TRUE(ownTag(s->turrets[0].tag));
     bool ownObject = false;

@@ -313,14 +313,14 @@ TEST_F(ShipDefinitionTest, TheBodysTypedTags) {
     EXPECT_TRUE(s->hasDockingPlaces);
     EXPECT_TRUE(s->hasHarvestingPlaces);
 
-    ASSERT_EQ(s->numWeaponTags, 2);
+    ASSERT_EQ(int(s->weaponTags.size()), 2);
     EXPECT_EQ(s->weaponTags[0].category, 1);
     EXPECT_EQ(s->weaponTags[0].carrier, 2);
     EXPECT_EQ(s->weaponTags[0].bone, 0);
     EXPECT_STREQ(s->weaponTags[1].organ, "jaw");
     EXPECT_EQ(s->weaponTags[1].carrier, 3);
 
-    ASSERT_EQ(s->numSignalLights, 1);
+    ASSERT_EQ(int(s->signalLights.size()), 1);
     EXPECT_FLOAT_EQ(s->signalLights[0].fadeInTime, 0.01f);
     EXPECT_FLOAT_EQ(s->signalLights[0].stayTime, 0.4f);
     EXPECT_FLOAT_EQ(s->signalLights[0].rgb[1], 0.25f);

@@ -499,7 +499,7 @@ protected:
     }
     // The ship's first weapon tag on that bone.
     int weaponTagOn(Ship* s, int bone) {
-        for (int i = 0; i < s->numWeaponTags; ++i)
+        for (int i = 0; i < int(s->weaponTags.size()); ++i)
             if (s->weaponTags[i].tag && s->weaponTags[i].tag->getBone()->getId() == bone)
                 return i;
         return -1;
@@ -518,7 +518,7 @@ TEST_F(OrganTagsTest, TagsAppearWhenTheirOrganHasGrownEnough) {
     ASSERT_TRUE(e->addTagLink(link));
     TagLink* added = e->getTagLink(e->getTagLinkCount() - 1);
     // a light on the hull's bone, which carries no organ: it stays as it is
-    ASSERT_GT(s->numSignalLights, 0);
+    ASSERT_GT(int(s->signalLights.size()), 0);
     s->signalLights[0].activatesOn = 7;
     const int mortar = Attribute::getWeaponIndex("mortar");
     ASSERT_GE(mortar, 0);
@@ -554,7 +554,7 @@ TEST_F(OrganTagsTest, TheRulesSwitchTheTagsAndThePresentationShowsTheOrgans) {
     Ship* s = shipWithOrganOnBone("artillery", 1);
     const int mount = weaponTagOn(s, 1);
     ASSERT_GE(mount, 0);
-    ASSERT_GT(s->numSignalLights, 0);
+    ASSERT_FALSE(s->signalLights.empty());
     s->weaponTags[mount].activatesOn = 4;
     s->signalLights[0].tag = s->weaponTags[mount].tag;
     s->signalLights[0].activatesOn = 4;

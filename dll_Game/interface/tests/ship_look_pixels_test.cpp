@@ -110,7 +110,7 @@ TEST_F(ShipLookPixels, ALightGlowsInThePartysColourAtItsTag) {
     Entity* e = spawn("dart", nullptr, nullptr, 1.0f, 0);
     Ship* s = Ship::of(e);
     ASSERT_NE(s, nullptr);
-    ASSERT_GT(s->numSignalLights, 0);
+    ASSERT_GT(int(s->signalLights.size()), 0);
     const SignalLightTag& light = s->signalLights[0];
     ASSERT_EQ(light.color, 1) << "the hull's light takes the party's colour";
     // Our own lights prototype, made with the GL managers.

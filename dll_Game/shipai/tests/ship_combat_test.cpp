@@ -1,6 +1,7 @@
 // Target choice, the stances, attack and guard orders, automatic fire and
 // special weapons on test ships of two hostile parties.
 #include "ShipCombatFixture.h"
+#include "SavedBehaviour.h"
 
 #include "world/Message.h"
 #include "world/Messenger.h"
@@ -22,7 +23,7 @@ protected:
                const float* velocity = nullptr) {
         S* s = unit(party, at, {laser()}, velocity);
         Ship* sh = shipOf(s);
-        sh->numWeaponTags = int(mounts.size());
+        sh->weaponTags.resize(mounts.size());
         for (std::size_t i = 0; i < mounts.size(); ++i) {
             sh->weaponTags[i] = WeaponTag();
             sh->weaponTags[i].category = mounts[i].first;
@@ -52,7 +53,7 @@ TEST_F(ShipFightTest, FindTargetPrefersTheNearestAndIgnoresWhatItOutruns) {
     S* b = unit(1, near);
     S* mate = unit(0, friendAt);
     EXPECT_TRUE(s->findTarget(500.0f, nullptr, true));
-    EXPECT_EQ(insideOf(s).combat.target.handle, of(b)->getHandle()) << "the nearest hostile";
+    EXPECT_EQ(shipOf(s)->rememberedEnemy, of(b)->getHandle()) << "the nearest hostile";
     EXPECT_FALSE(insideOf(s).combat.nearby.isMember(of(mate)->getHandle())) << "friends are not scanned";
     EXPECT_EQ(shipOf(s)->rememberedEnemy, insideOf(s).combat.target.handle);
     // Moving fast (speed squared 50 above theirs) the ship takes none.
@@ -61,7 +62,7 @@ TEST_F(ShipFightTest, FindTargetPrefersTheNearestAndIgnoresWhatItOutruns) {
         for (int i = 0; i < 3; ++i)
             of(s)->getBody()->getPhysicsObject(0)->getRecord(r)->velocity[i] = fast[i];
     EXPECT_FALSE(s->findTarget(500.0f, nullptr, true));
-    EXPECT_EQ(insideOf(s).combat.target.state, -1);
+    EXPECT_EQ(SavedBehaviour(s).targetState(), -1);
     (void)a;
 }
 
@@ -111,14 +112,14 @@ TEST_F(ShipFightTest, FireAtWillKeepsItsTargetTenSeconds) {
     S* a = unit(1, first);
     s->switchOn(S::FIRE_AT_WILL, false);
     tick(20);
-    ASSERT_EQ(insideOf(s).combat.target.handle, of(a)->getHandle());
+    ASSERT_EQ(shipOf(s)->rememberedEnemy, of(a)->getHandle());
     EXPECT_TRUE(s->isActionRunning(S::EXPLICIT_ATTACK));
     S* b = unit(1, better);
     tick(30);
-    EXPECT_EQ(insideOf(s).combat.target.handle, of(a)->getHandle()) << "kept although a nearer one came";
+    EXPECT_EQ(shipOf(s)->rememberedEnemy, of(a)->getHandle()) << "kept although a nearer one came";
     of(a)->setState(Entity::DEAD);
     tick(150); // once it has slowed below the speed rule
-    EXPECT_EQ(insideOf(s).combat.target.handle, of(b)->getHandle()) << "a lost target is replaced at once";
+    EXPECT_EQ(shipOf(s)->rememberedEnemy, of(b)->getHandle()) << "a lost target is replaced at once";
 }
 
 TEST_F(ShipFightTest, AttackEndsWhenItsTargetDies) {
@@ -184,13 +185,11 @@ TEST_F(ShipFightTest, BerserkAttacksTheLastFoundOrStandsDown) {
     S* s = fighter(0, at);
     s->switchOn(S::BERSERK, false);
     tick(3);
-    insideOf(s).combat.berserkTimer = 0.0f;
     tick();
     EXPECT_FALSE(s->isActionRunning(S::EXPLICIT_ATTACK)) << "nobody around";
     EXPECT_TRUE(s->isActionRunning(S::HALTING));
     unit(0, a);
     S* last = unit(1, b);
-    insideOf(s).combat.berserkTimer = 0.0f;
     s->setTarget(Handle::dummy());
     tick();
     EXPECT_EQ(insideOf(s).combat.target.handle, of(last)->getHandle()) << "the last of its group";
@@ -238,7 +237,7 @@ TEST_F(ShipFightTest, HoldPositionReturnsToThePlaneAndTurnsInPlace) {
     s->switchOn(S::HOLD_POSITION, false);
     tick();
     EXPECT_TRUE(s->isActionRunning(S::MOVE_TO)) << "more than 10 off the plane";
-    EXPECT_EQ(insideOf(s).flight.destination[1], 0.0f);
+    EXPECT_EQ(SavedBehaviour(s).destination(1), 0.0f);
     float p[3] = {0, 60, 0};
     for (int i = 0; i < 900 && !s->isActionRunning(S::TURNING_ONLY); ++i)
         tick();

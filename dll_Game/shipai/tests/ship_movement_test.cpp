@@ -1,6 +1,7 @@
 // Pursuit, braking and the movement orders carried to their end, flown in
 // the collision regime.
 #include "ShipCombatFixture.h"
+#include "SavedBehaviour.h"
 #include "foundation/FloatBits.h"
 
 #include "world/Message.h"
@@ -64,9 +65,9 @@ TEST_F(ShipMovementTest, HaltingBrakesBelowATenthAndChaseReachesItsBand) {
     insideOf(s).orders.current->nearRange = 40.0f;
     insideOf(s).orders.current->farRange = 80.0f;
     s->switchOn(S::CHASE, false);
-    for (int i = 0; i < 1500 && insideOf(s).combat.target.state != 4; ++i)
+    for (int i = 0; i < 1500 && SavedBehaviour(s).targetState() != 4; ++i)
         tick();
-    EXPECT_EQ(insideOf(s).combat.target.state, 4);
+    EXPECT_EQ(SavedBehaviour(s).targetState(), 4);
     const float d = gap(s, t);
     EXPECT_GT(d, 30.0f);
     EXPECT_LT(d, 80.0f + of(s)->getAvoidanceRadius() + of(t)->getAvoidanceRadius() + 60.0f);
@@ -152,7 +153,7 @@ TEST_F(ShipMovementTest, AFastTargetDoesNotEndTheChase) {
             th->thrust(1.0f, nullptr);
         }
         tick();
-        if (insideOf(s).combat.target.state == 4 && speed(t) > 2.0f) {
+        if (SavedBehaviour(s).targetState() == 4 && speed(t) > 2.0f) {
             EXPECT_EQ(currentCode(s), 3);
         }
     }

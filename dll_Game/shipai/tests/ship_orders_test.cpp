@@ -9,6 +9,7 @@
 #include "foundation/Random.h"
 #include "shipai/GhostScript.h"
 #include "shipai/ShipScript.h"
+#include "shipai/tests/SavedBehaviour.h"
 #include "shipai/tests/ShipScriptInside.h"
 #include "core/DNA.h"
 #include "world/EntityParams.h"
@@ -97,7 +98,7 @@ TEST_F(ShipOrdersTest, SwitchingFollowsTheActionsFlags) {
     S* s = ship();
     EXPECT_EQ(s->getNumQueuedOrders(), 0);
     EXPECT_EQ(s->getQueuedOrder(0)->code, -1);
-    EXPECT_EQ(insideOf(s).orders.stance, S::GUARD_POINT) << "the default stance";
+    EXPECT_EQ(SavedBehaviour(s).stance(), S::GUARD_POINT) << "the default stance";
     EXPECT_TRUE(s->getQueuedOrder(0)->issuer.isDummy()) << "an entry starts with the null handle";
     EXPECT_TRUE(s->isActionRunning(S::MAINTENANCE));
     EXPECT_TRUE(s->action(S::MAINTENANCE).sticky);
@@ -164,7 +165,7 @@ TEST_F(ShipOrdersTest, TwoStackedOrdersInOneTickStartTheFirstAndQueueTheSecond) 
     EXPECT_TRUE(s->isActionRunning(S::MOVING));
     float next[3];
     ASSERT_TRUE(s->getNextMovePoint(next));
-    const float first = insideOf(s).flight.destination[0];
+    const float first = SavedBehaviour(s).destination(0);
     EXPECT_TRUE((first == 1.0f && next[0] == 4.0f) || (first == 4.0f && next[0] == 1.0f));
     EXPECT_EQ(s->getOwner() ? Ship::of(s->getOwner())->publishedOrder.code : 0, 5);
 
@@ -186,7 +187,7 @@ TEST_F(ShipOrdersTest, TwoStackedOrdersInOneTickStartTheFirstAndQueueTheSecond) 
 
 TEST_F(ShipOrdersTest, AStationFailsAMoveAtOnceAndKeepsItsOrder) {
     S* s = ship(0, Ship::STATION);
-    EXPECT_EQ(insideOf(s).orders.stance, int(S::FIRE_AT_WILL));
+    EXPECT_EQ(SavedBehaviour(s).stance(), int(S::FIRE_AT_WILL));
     EXPECT_FALSE(s->action(S::MOVING).enabled);
     EXPECT_FALSE(s->action(S::HALTING).enabled);
     EXPECT_TRUE(s->action(S::MOVE_TO_ENTITY).enabled);
@@ -202,7 +203,7 @@ TEST_F(ShipOrdersTest, BerserkShipsObeyOnlyTheirFewOrders) {
     S* s = ship();
     order(s, S::MSG_ORDER, -1, 43);
     tick(s);
-    EXPECT_EQ(insideOf(s).orders.mode, 1);
+    EXPECT_EQ(SavedBehaviour(s).orderMode(), 1);
     EXPECT_TRUE(s->action(S::BERSERK).active);
     match->activePlayer = 0;
     const int before = match->announcements[0].id;
@@ -217,7 +218,7 @@ TEST_F(ShipOrdersTest, BerserkShipsObeyOnlyTheirFewOrders) {
     EXPECT_EQ(match->announcements[0].id, told) << "only the owner is told";
     order(s, S::MSG_ORDER, 4, 44);
     tick(s);
-    EXPECT_EQ(insideOf(s).orders.mode, 0);
+    EXPECT_EQ(SavedBehaviour(s).orderMode(), 0);
     EXPECT_FALSE(s->action(S::BERSERK).active);
 }
 
@@ -230,7 +231,7 @@ TEST_F(ShipOrdersTest, SuspensionsCountAndActivateUndoesOneAtATime) {
     tick(s);
     EXPECT_EQ(s->action(S::ATTACK).suspendCount, 2);
     EXPECT_FALSE(s->action(S::ATTACK).active);
-    EXPECT_EQ(insideOf(s).orders.subsystemSuspensions[2], 2);
+    EXPECT_EQ(SavedBehaviour(s).suspensions(2), 2);
     order(s, S::MSG_ORDER, -1, 35);
     tick(s);
     s->switchOn(S::ATTACK, false);
@@ -245,7 +246,7 @@ TEST_F(ShipOrdersTest, SuspensionsCountAndActivateUndoesOneAtATime) {
     s->switchOff(S::HALTING, true); // the guard stance's, not sticky
     s->suspendSubsystems(S::PILOT);
     EXPECT_EQ(s->action(S::MOVING).suspendCount, 0);
-    EXPECT_EQ(insideOf(s).orders.subsystemSuspensions[0], 1);
+    EXPECT_EQ(SavedBehaviour(s).suspensions(0), 1);
     EXPECT_TRUE(s->action(S::HALTING).sticky);
 }
 
@@ -259,7 +260,7 @@ TEST_F(ShipOrdersTest, InstantOrdersRunBesideTheQueue) {
         words.push_back(w);
     order(s, S::MSG_ORDER, 2, 16, words);
     tick(s);
-    EXPECT_EQ(insideOf(s).orders.current, &insideOf(s).orders.instant);
+    EXPECT_EQ(SavedBehaviour(s).current(), int(SavedBehaviour::INSTANT));
     EXPECT_EQ(s->getQueuedOrder(0)->code, 16);
     EXPECT_EQ(s->getQueuedOrder(1), nullptr);
     s->finishOrder(S::SUCCESS, true);
@@ -273,7 +274,7 @@ TEST_F(ShipOrdersTest, AStackedInstantOrderLeavesTheMoveUnrestartedAndAnInterrup
     tick(s);
     order(s, S::MSG_ORDER, -1, 17, {1});
     tick(s);
-    ASSERT_EQ(insideOf(s).orders.current, &insideOf(s).orders.instant);
+    ASSERT_EQ(SavedBehaviour(s).current(), int(SavedBehaviour::INSTANT));
     order(s, S::MSG_ORDER, -1, 13, point(1, 1, 1)); // replaces both
     tick(s);
     const std::vector<Done> d = done();
@@ -355,9 +356,10 @@ TEST_F(ShipOrdersTest, PlayingDeadSuspendsAllButLifeSupport) {
     EXPECT_TRUE(s->isActionRunning(S::PLAY_DEAD));
     EXPECT_FALSE(s->action(S::MAINTENANCE).active) << "every action was stopped";
     EXPECT_EQ(s->action(S::MOVING).suspendCount, 1);
-    EXPECT_EQ(insideOf(s).orders.mode, 1);
-    for (int c : insideOf(s).orders.subsystemSuspensions)
-        EXPECT_EQ(c, 1);
+    EXPECT_EQ(SavedBehaviour(s).orderMode(), 1);
+    const SavedBehaviour saved(s);
+    for (int c = 0; c < S::NUM_SUBSYSTEMS; ++c)
+        EXPECT_EQ(saved.suspensions(c), 1) << c;
     const std::vector<Done> d = done();
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].code, 5);
@@ -396,7 +398,7 @@ TEST_F(ShipOrdersTest, CloningPaysAndGrowsTheCloneFromTheParentsGenes) {
     ASSERT_TRUE(sh->cloning);
     EXPECT_FALSE(sh->mayClone);
     EXPECT_FLOAT_EQ(p.bloodAmount, 1000.0f - float(sh->clonePrice));
-    Handle h = insideOf(s).production.clone;
+    Handle h = SavedBehaviour(s).clone();
     Entity* clone = testWorld.world->getEntity(h);
     ASSERT_NE(clone, nullptr);
     Ship* c = Ship::of(clone);
@@ -408,7 +410,7 @@ TEST_F(ShipOrdersTest, CloningPaysAndGrowsTheCloneFromTheParentsGenes) {
     EXPECT_FLOAT_EQ(sh->cloneTimer, 12.0f - 0.5f) << "the gestation counts from the tick of the order";
     order(s, S::MSG_ORDER, -1, 25, {-1}); // already cloning
     tick(s);
-    EXPECT_EQ(insideOf(s).production.clone, h);
+    EXPECT_EQ(SavedBehaviour(s).clone(), h);
 
     // Over the network the payer is the sender's own party or none.
     S* other = ship();
@@ -444,9 +446,10 @@ TEST_F(ShipOrdersTest, TheSameOrdersTwiceGiveTheSameShipsEveryTick) {
                 for (int id = 0; id < S::NUM_ACTIONS; ++id)
                     row += char('0' + s->action(id).active + 2 * s->action(id).suspendCount);
                 char text[96];
+                const SavedBehaviour saved(s);
                 std::snprintf(text, sizeof text, " %d %d %a %a %a", s->getQueuedOrder(0)->code,
-                              insideOf(s).orders.mode, insideOf(s).combat.guard.offset[0],
-                              insideOf(s).combat.guard.offset[2], insideOf(s).flight.destination[0]);
+                              saved.orderMode(), saved.guardOffset(0), saved.guardOffset(2),
+                              saved.destination(0));
                 seen.push_back(row + text);
             }
             a->getOwner()->clearMessages();
@@ -502,9 +505,10 @@ TEST_F(ShipOrdersTest, ALaboratorySwitchesOffThePartsOfUpgradesNotMade) {
     EXPECT_FALSE(sh->dockingTags[0].active);
     EXPECT_TRUE(sh->dockingTags[1].active);
     EXPECT_TRUE(sh->dockingTags[2].active);
-    EXPECT_FLOAT_EQ(insideOf(s).production.upgradePrices[0], 0.0f) << "no medium production on a laboratory";
-    EXPECT_FLOAT_EQ(insideOf(s).production.upgradePrices[1], 1000.0f);
-    EXPECT_FLOAT_EQ(insideOf(s).production.upgradePrices[2], 1000.0f);
+    const SavedBehaviour saved(s);
+    EXPECT_FLOAT_EQ(saved.upgradePrice(0), 0.0f) << "no medium production on a laboratory";
+    EXPECT_FLOAT_EQ(saved.upgradePrice(1), 1000.0f);
+    EXPECT_FLOAT_EQ(saved.upgradePrice(2), 1000.0f);
 }
 
 TEST_F(ShipOrdersTest, CarvingStartsAtAFreeSolidOrAStoneShipInCreation) {
@@ -540,7 +544,7 @@ TEST_F(ShipOrdersTest, CarvingStartsAtAFreeSolidOrAStoneShipInCreation) {
     stone->technology = Ship::STONE;
     d = carve(foreign->getOwner());
     EXPECT_TRUE(d.empty());
-    EXPECT_EQ(insideOf(s).production.carveMode, 1);
+    EXPECT_EQ(SavedBehaviour(s).carveMode(), 1);
     EXPECT_TRUE(s->isActionRunning(S::PRODUCE_SHIP_FROM_TARGET));
 }
 
@@ -672,9 +676,10 @@ TEST_F(ShipOrdersTest, GuardingDrawsItsOffsetXThenZ) {
     tick(s);
     EXPECT_TRUE(s->isActionRunning(S::GUARD_ENTITY));
     EXPECT_EQ(r.getUsageF(), 2);
-    EXPECT_EQ(insideOf(s).combat.guard.offset[1], 0.0f);
-    EXPECT_GT(insideOf(s).combat.guard.offset[0] * x, -1e-6f);
-    EXPECT_GT(insideOf(s).combat.guard.offset[2] * z, -1e-6f);
+    const SavedBehaviour saved(s);
+    EXPECT_EQ(saved.guardOffset(1), 0.0f);
+    EXPECT_GT(saved.guardOffset(0) * x, -1e-6f);
+    EXPECT_GT(saved.guardOffset(2) * z, -1e-6f);
 }
 
 // ---- the tick ----
@@ -690,12 +695,12 @@ TEST_F(ShipOrdersTest, PauseCountFollowsUnitActivity) {
     m->injectEvent(S::EVENT_UNIT_ACTIVITY, on, sim.fw().tickCount);
     order(s, S::MSG_ORDER, -1, 5, point(1, 1, 1));
     tick(s);
-    EXPECT_EQ(insideOf(s).orders.pauseCount, 1);
+    EXPECT_EQ(SavedBehaviour(s).pauseCount(), 1);
     EXPECT_EQ(s->getQueuedOrder(0)->code, -1) << "paused: the order is lost";
     m->injectEvent(S::EVENT_UNIT_ACTIVITY, on, sim.fw().tickCount);
     m->injectEvent(S::EVENT_UNIT_ACTIVITY, on, sim.fw().tickCount);
     tick(s);
-    EXPECT_EQ(insideOf(s).orders.pauseCount, 0);
+    EXPECT_EQ(SavedBehaviour(s).pauseCount(), 0);
 }
 
 TEST_F(ShipOrdersTest, TagRequestsGoFirstAndArcadeMessagesLast) {
@@ -761,14 +766,14 @@ TEST_F(ShipOrdersTest, ASavedShipGoesOnTickForTickAsTheUnsavedOne) {
         EXPECT_EQ(0, std::memcmp(loaded->getQueuedOrder(i)->args, s->getQueuedOrder(i)->args,
                                  sizeof s->getQueuedOrder(i)->args));
     }
-    EXPECT_EQ(insideOf(loaded).orders.subsystemSuspensions[2], 1);
-    EXPECT_EQ(insideOf(loaded).orders.stance, insideOf(s).orders.stance);
+    EXPECT_EQ(SavedBehaviour(loaded).suspensions(2), 1);
+    EXPECT_EQ(SavedBehaviour(loaded).stance(), SavedBehaviour(s).stance());
     for (int id = 0; id < S::NUM_ACTIONS; ++id) {
         EXPECT_EQ(loaded->action(id).active, s->action(id).active) << id;
         EXPECT_EQ(loaded->action(id).suspendCount, s->action(id).suspendCount) << id;
     }
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(insideOf(loaded).flight.destination[i], insideOf(s).flight.destination[i]);
+        EXPECT_EQ(SavedBehaviour(loaded).destination(i), SavedBehaviour(s).destination(i));
     // Both go on alike: the stacked order runs on after the first ends.
     for (int t = 0; t < 4; ++t) {
         for (S* x : {s, loaded}) {
@@ -786,8 +791,9 @@ TEST_F(ShipOrdersTest, ASavedShipGoesOnTickForTickAsTheUnsavedOne) {
         EXPECT_EQ(loaded->getQueuedOrder(0)->code, s->getQueuedOrder(0)->code) << t;
         for (int id = 0; id < S::NUM_ACTIONS; ++id)
             EXPECT_EQ(loaded->action(id).active, s->action(id).active) << t << " " << id;
+        const SavedBehaviour savedLoaded(loaded), savedShip(s);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(insideOf(loaded).flight.destination[i], insideOf(s).flight.destination[i]) << t;
+            EXPECT_EQ(savedLoaded.destination(i), savedShip.destination(i)) << t;
     }
     delete loaded;
     std::remove(path);

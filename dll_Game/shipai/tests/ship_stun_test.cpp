@@ -25,7 +25,7 @@ TEST_F(ShipStunTest, AStunnedShipHoldsItsFireUntilReleased) {
     const float at[3] = {0, 0, 0}, close[3] = {0, 0, 150};
     S* s = unit(0, at, {laser()});
     Ship* sh = shipOf(s);
-    sh->numWeaponTags = 1;
+    sh->weaponTags.resize(std::size_t(1));
     sh->weaponTags[0] = WeaponTag();
     sh->weaponTags[0].category = 0;
     sh->weaponTags[0].carrier = 1;

@@ -1,6 +1,7 @@
 // The target a ship keeps, its range bands, the line of fire of a mount,
 // the top speed and the long-range record.
 #include "ShipCombatFixture.h"
+#include "SavedBehaviour.h"
 
 #include "foundation/File.h"
 #include "foundation/collision/MCollisionSkin.h"
@@ -26,7 +27,7 @@ TEST_F(ShipCombatTest, RangeBandsOfEveryMode) {
     const float c = S::clearance(of(s), of(enemy));
     const float laserMax = shipOf(s)->weaponBlocks.edit(laser()).value(Weapon::MAX_RANGE);
     s->setTarget(of(enemy)->getHandle());
-    ASSERT_EQ(insideOf(s).combat.target.state, 2);
+    ASSERT_EQ(SavedBehaviour(s).targetState(), 2);
     struct Row {
         int mode;
         float nearR, farR;
@@ -126,7 +127,7 @@ TEST_F(ShipCombatTest, AimingByRangeAndArc) {
     const float at[3] = {0, 0, 0};
     S* s = unit(0, at, {laser()});
     Ship* sh = shipOf(s);
-    sh->numWeaponTags = 1;
+    sh->weaponTags.resize(std::size_t(1));
     const float maxRange = sh->weaponBlocks.edit(laser()).value(Weapon::MAX_RANGE);
     const float r = of(s)->getAvoidanceRadius();
     float direction[3];
@@ -197,8 +198,8 @@ TEST_F(ShipCombatTest, ATargetIsLostForEachReasonAndACarcassKept) {
             break;
         }
         EXPECT_FALSE(s->validateTarget()) << why;
-        EXPECT_EQ(insideOf(s).combat.target.state, 3) << why;
-        EXPECT_TRUE(insideOf(s).combat.target.handle.isDummy()) << why;
+        EXPECT_EQ(SavedBehaviour(s).targetState(), 3) << why;
+        EXPECT_TRUE(SavedBehaviour(s).target().isDummy()) << why;
         EXPECT_TRUE(shipOf(s)->rememberedEnemy.isDummy()) << why;
         match->players[0].attitude[1] = Player::HOSTILE;
     }
@@ -220,12 +221,12 @@ TEST_F(ShipCombatTest, TopSpeedClampsAndReturns) {
     S* s = unit(0, a);
     for (float v : {-20.0f, -8.0f, 0.0f, 3.0f}) {
         s->setSpeedLimit(v);
-        EXPECT_TRUE(insideOf(s).flight.slowMove);
+        EXPECT_TRUE(SavedBehaviour(s).slowMove());
         EXPECT_FLOAT_EQ(s->getMaxSpeed(), 10.0f * std::max(v, -8.0f) + 80.0f) << v;
     }
     shipOf(s)->steering.speed = 2.0f;
     s->updateMaxSpeed();
-    EXPECT_FALSE(insideOf(s).flight.slowMove);
+    EXPECT_FALSE(SavedBehaviour(s).slowMove());
     EXPECT_FLOAT_EQ(s->getMaxSpeed(), 100.0f);
 }
 
@@ -288,8 +289,8 @@ TEST_F(ShipCombatTest, ALoadedShipKeepsItsTargetBandTimersAndGuardPhase) {
     p.stateFile = &in;
     ShipScript* loaded = static_cast<ShipScript*>(static_cast<AIScript*>(ShipScript::create(&p)));
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(insideOf(loaded).combat.target.handle.getId(), insideOf(s).combat.target.handle.getId());
-    EXPECT_EQ(insideOf(loaded).combat.target.state, insideOf(s).combat.target.state);
+    EXPECT_EQ(SavedBehaviour(loaded).target().getId(), SavedBehaviour(s).target().getId());
+    EXPECT_EQ(SavedBehaviour(loaded).targetState(), SavedBehaviour(s).targetState());
     EXPECT_EQ(insideOf(loaded).flight.nearDistance, 12.5f);
     EXPECT_EQ(insideOf(loaded).flight.farDistance, 77.25f);
     EXPECT_EQ(insideOf(loaded).combat.target.clearance, insideOf(s).combat.target.clearance);

@@ -12,6 +12,7 @@
 #include "core/GameState.h"
 #include "graphics/Effect.h"
 #include "shipai/ShipScript.h"
+#include "shipai/BehaviourLines.h"
 #include "shipai/tests/ShipScriptInside.h"
 #include "core/Ship.h"
 #include "world/TickDriver.h"
@@ -274,7 +275,8 @@ TEST_F(SteeringTest, SteeringLinesReadBack) {
     insideOf(s).flight.lastSteerPoint[0] = 99.0f;
     {
         File out("../data/steer.txt", File::WRITE, File::TEXT);
-        s->saveSteering(&out);
+        TextLines lines(&out);
+        s->saveSteering(lines);
     }
     ShipScript* t = unit(MVector3(10, 0, 0));
     File in("../data/steer.txt", File::READ, File::TEXT);

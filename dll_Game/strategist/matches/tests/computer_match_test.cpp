@@ -273,6 +273,9 @@ const LaterSave LATER_SAVES[] = {
     // waits out its reading time in the start sequence's call; the beacon
     // and the altars fired their effects once, which a load fired again
     {"first", 5, 100, "a speaker's animation, a speech, fired scenery"},
+    // the computer players came at tick 5 and start in tick 6: loaded as
+    // started, they never did
+    {"first", 6, 40, "computer players saved before their first tick"},
     // a raider's shot in flight; at 1808 the drifters' station sends its
     // shipment by the clock the set text does not keep, and the parties'
     // genes are sold by their age
