@@ -186,7 +186,7 @@ void StateReader::ints(const char* name, int32_t* values, int count) {
         fail();
         return;
     }
-    if (line(name, read, count))
+    if (line(name, read, count) && count > 0)
         std::memcpy(values, read, sizeof(int32_t) * size_t(count));
 }
 
@@ -243,7 +243,7 @@ void StateDigest::run(int32_t key, const int32_t* words, int count) {
     const std::size_t bytes = std::size_t(count) * sizeof(int32_t);
     std::size_t at = 0;
     while (at < runs.size() && !(runs[at].key == key && runs[at].words.size() == std::size_t(count) &&
-                                 std::memcmp(runs[at].words.data(), words, bytes) == 0))
+                                 (bytes == 0 || std::memcmp(runs[at].words.data(), words, bytes) == 0)))
         ++at;
     if (at == runs.size()) {
         uint64_t h = FNV_BASIS;

@@ -286,6 +286,16 @@ bool Strategist::save(File* file) {
                 putGroup(s, *group);
             if (text)
                 s += std::string(" ") + text;
+            // A line reads back in pieces past the reader's line length: a
+            // longer one goes on in lines of its own that start with "+".
+            const std::size_t most = File::LINE_SIZE - 100;
+            while (s.size() > most) {
+                const std::size_t cut = s.rfind(' ', most);
+                if (cut == std::string::npos || cut < 3)
+                    break;
+                file->putLine(s.substr(0, cut).c_str());
+                s = "\t\t+" + s.substr(cut);
+            }
             file->putLine(s.c_str());
         });
     return true;
@@ -376,12 +386,25 @@ void Strategist::readState(File* file) {
     // The records made while reading take serials and ids; the saved
     // counters stand afterwards.
     int32_t counters[3] = {instanceCounter, Goal::nextSerial, UnitInfo::nextUnitId};
-    while (const char* text = file->getLine()) {
-        const Line l = split(text);
-        if (l.key == "}") {
+    while (const char* read = file->getLine()) {
+        if (split(read).key == "}") {
             file->ungetLine();
             break;
         }
+        // the lines that go on the one before (a long line's rest)
+        std::string whole = read;
+        while (const char* more = file->getLine()) {
+            const char* at = more;
+            while (*at == ' ' || *at == '\t')
+                ++at;
+            if (at[0] != '+' || (at[1] != ' ' && at[1] != 0)) {
+                file->ungetLine();
+                break;
+            }
+            whole += at + 1;
+        }
+        const char* text = whole.c_str();
+        const Line l = split(text);
         const std::vector<int32_t>& w = l.words;
         if (l.key == "strategist") {
             Writer probe;

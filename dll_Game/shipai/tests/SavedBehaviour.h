@@ -74,6 +74,15 @@ public:
     // The "current" line: which entry is the current order.
     enum Entry { INSTANT = 0, HELD = 2, QUEUED = 3 };
     int current() const { return word("current", 0); }
+    // The "steering" line and the steering's points.
+    int braking() const { return word("steering", 0); }
+    int avoidTurn() const { return word("steering", 1); }
+    bool inRange() const { return word("steering", 2) != 0; }
+    float stopDistance() const { return real("steering", 4); }
+    bool stopRaisedByPrediction() const { return word("steering", 5) != 0; }
+    bool holdPositionFlag() const { return word("steering", 6) != 0; }
+    float ownVelocity(int axis) const { return real("ownVelocity", std::size_t(axis)); }
+    float lastSteerPoint(int axis) const { return real("lastSteerPoint", std::size_t(axis)); }
     // The "suspensions" line: a counter a subsystem.
     int suspensions(int subsystem) const { return word("suspensions", std::size_t(subsystem)); }
 

@@ -13,6 +13,7 @@
 #include "graphics/Effect.h"
 #include "shipai/ShipScript.h"
 #include "shipai/BehaviourLines.h"
+#include "shipai/tests/SavedBehaviour.h"
 #include "shipai/tests/ShipScriptInside.h"
 #include "core/Ship.h"
 #include "world/TickDriver.h"
@@ -45,13 +46,15 @@ protected:
         addPrototype("rock", rock);
     }
     ShipScript* unit(const MVector3& at, const MVector3& velocity = MVector3()) {
+        // Steered by hand: the ship is made without a stance.
+        const char* stance = ShipScript::defaultStanceName;
+        ShipScript::defaultStanceName = "holdFire";
         Entity* e = spawn("unit", "", at.Ptr(), velocity.Ptr());
+        ShipScript::defaultStanceName = stance;
         EXPECT_NE(e, nullptr);
         EXPECT_TRUE(e->setPhysicsScript(0, "Thrust_Heading", nullptr));
         ShipScript* s = ShipScript::of(e);
         EXPECT_NE(s, nullptr);
-        if (s)
-            insideOf(s).orders.stance = -1; // steered by hand, without a stance
         Ship* ship = Ship::of(e);
         EXPECT_NE(ship, nullptr);
         if (ship) {
@@ -109,7 +112,7 @@ TEST_F(SteeringTest, AShipArrivesAndStopsInItsBand) {
         EXPECT_LT(d, c.farDistance + 2.0f) << c.goal.x;
         EXPECT_LT(velocity(s).Length(), 1.0f) << c.goal.x;
         EXPECT_NEAR(position(s).y, c.goal.y, 2.0f) << "the height controller";
-        EXPECT_TRUE(insideOf(s).flight.inRange);
+        EXPECT_TRUE(SavedBehaviour(s).inRange());
         of(s)->setState(Entity::DEAD);
         TickDriver::tick();
     }
@@ -169,7 +172,7 @@ TEST_F(SteeringTest, AnObstacleAheadIsPassedOnThePositiveSideAndTheSideKept) {
     TickDriver::tick();
     float target[3] = {0, 0, 600}, speed = 0, direction[3];
     ASSERT_TRUE(s->avoidObstacles(target, &speed, direction));
-    EXPECT_GT(insideOf(s).flight.avoidTurn, 0);
+    EXPECT_GT(SavedBehaviour(s).avoidTurn(), 0);
     EXPECT_FALSE(ShipScript::isHeadingFree(0.0f));
     const float ahead[3] = {0, 0, 1};
     EXPECT_GT(ShipScript::signedYawAngle(ahead, direction), 0.0f);
@@ -178,7 +181,7 @@ TEST_F(SteeringTest, AnObstacleAheadIsPassedOnThePositiveSideAndTheSideKept) {
     insideOf(s).flight.avoidTurn = -1;
     float again[3] = {0, 0, 600};
     ASSERT_TRUE(s->avoidObstacles(again, &speed, direction));
-    EXPECT_LT(insideOf(s).flight.avoidTurn, 0);
+    EXPECT_LT(SavedBehaviour(s).avoidTurn(), 0);
 
     // Flying on, the ship goes round the rock and reaches the far side.
     insideOf(s).flight.avoidTurn = 0;
@@ -254,7 +257,7 @@ TEST_F(SteeringTest, HaltBrakesWithTheFullSpeedUntilStopped) {
     for (int i = 0; i < 200 && velocity(s).Length() > 0.0f; ++i) {
         const MVector3 v(record(of(s), 2)->velocity);
         s->steerHalt();
-        EXPECT_EQ(insideOf(s).flight.braking, 1);
+        EXPECT_EQ(SavedBehaviour(s).braking(), 1);
         const MVector3 pushed = m->thrustAccumulator;
         EXPECT_NEAR(pushed.Length(), v.Length(), 1e-3f) << i;
         EXPECT_LT(pushed.Dot(v), 0.0f);
@@ -290,12 +293,12 @@ TEST_F(SteeringTest, SteeringLinesReadBack) {
     }
     EXPECT_EQ(read, 6);
     EXPECT_FALSE(t->readSteeringLine("unknown", "1"));
-    EXPECT_EQ(insideOf(t).flight.avoidTurn, -35);
-    EXPECT_EQ(insideOf(t).flight.braking, 1);
-    EXPECT_EQ(insideOf(t).flight.stopDistance, 12.5f);
-    EXPECT_FALSE(insideOf(t).flight.holdPositionFlag);
-    EXPECT_EQ(insideOf(t).flight.ownVelocity[2], 7.0f);
-    EXPECT_EQ(insideOf(t).flight.lastSteerPoint[0], 99.0f);
+    EXPECT_EQ(SavedBehaviour(t).avoidTurn(), -35);
+    EXPECT_EQ(SavedBehaviour(t).braking(), 1);
+    EXPECT_EQ(SavedBehaviour(t).stopDistance(), 12.5f);
+    EXPECT_FALSE(SavedBehaviour(t).holdPositionFlag());
+    EXPECT_EQ(SavedBehaviour(t).ownVelocity(2), 7.0f);
+    EXPECT_EQ(SavedBehaviour(t).lastSteerPoint(0), 99.0f);
     EXPECT_EQ(insideOf(t).flight.steerPidA.count, 1);
     EXPECT_EQ(insideOf(t).flight.steerPidB.values[0], -1.5f);
 }
@@ -377,7 +380,7 @@ TEST_F(PlainSteeringTest, AShipArrivesAndHoldsInItsBand) {
         EXPECT_GT(d, c.nearDistance - 2.0f) << c.goal.x;
         EXPECT_LT(d, c.farDistance + 2.0f) << c.goal.x;
         EXPECT_LT(velocity(s).Length(), 2.0f) << c.goal.x;
-        EXPECT_TRUE(insideOf(s).flight.inRange);
+        EXPECT_TRUE(SavedBehaviour(s).inRange());
         of(s)->setState(Entity::DEAD);
         TickDriver::tick();
     }
@@ -444,14 +447,14 @@ TEST_F(PlainSteeringTest, APartyRecordOnTheTargetHoldsTheShipShort) {
     insideOf(s).flight.nearDistance = 0;
     insideOf(s).flight.farDistance = 10;
     const float closest = fly(s, goal, 900, goal);
-    EXPECT_TRUE(insideOf(s).flight.stopRaisedByPrediction);
-    EXPECT_GT(insideOf(s).flight.stopDistance, 40.0f);
+    EXPECT_TRUE(SavedBehaviour(s).stopRaisedByPrediction());
+    EXPECT_GT(SavedBehaviour(s).stopDistance(), 40.0f);
     EXPECT_GT(closest, 40.0f) << "never onto the occupied target";
     EXPECT_LT(velocity(s).Length(), 2.0f) << "holding";
     // A new target point drops the hold.
     const MVector3 elsewhere(300, 0, 300);
     s->steerTo(elsewhere.Ptr(), nullptr, nullptr, true);
-    EXPECT_FALSE(insideOf(s).flight.stopRaisedByPrediction);
+    EXPECT_FALSE(SavedBehaviour(s).stopRaisedByPrediction());
 }
 
 } // namespace

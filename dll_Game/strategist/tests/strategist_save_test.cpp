@@ -3,6 +3,7 @@
 #include "StrategistFixture.h"
 
 #include "foundation/Random.h"
+#include "strategist/RegionWatch.h"
 #include "strategist/TradeRecord.h"
 #include "foundation/FloatBits.h"
 
@@ -129,6 +130,28 @@ TEST_F(SaveTest, ALoadedPartyGoesOnAsTheSavedOne) {
         EXPECT_EQ(saved(s), saved(back)) << i;
         EXPECT_EQ(one.substr(0, one.find('<')), two.substr(0, two.find('<'))) << i;
     }
+    delete back;
+}
+
+// A war on a big fleet writes a line longer than a file line holds (its
+// watches list every ship they see): it goes on in "+" lines and comes back
+// whole, the goal with it.
+TEST_F(SaveTest, AGoalLongerThanAFileLineComesBackWhole) {
+    Strategist* s = scenario();
+    turns(s, 20, nullptr);
+    auto* war = static_cast<DestroyPartyGoal*>(s->findGoalOfType(Goal::DESTROY_PARTY));
+    ASSERT_NE(war, nullptr);
+    ASSERT_FALSE(war->watches.empty());
+    for (int i = 0; i < 200; ++i)
+        war->watches[0]->targets.add(Handle(-1, 100000 + i));
+    const std::string text = saved(s);
+    EXPECT_NE(text.find("\t\t+ "), std::string::npos);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LT(line.size(), size_t(File::LINE_SIZE)) << line.substr(0, 40);
+    Strategist* back = readBack(text);
+    EXPECT_EQ(back->goals.size(), s->goals.size());
+    EXPECT_EQ(saved(back), text);
     delete back;
 }
 

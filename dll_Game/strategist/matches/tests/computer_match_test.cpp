@@ -268,6 +268,9 @@ const LaterSave LATER_SAVES[] = {
     // an asteroid the fleets shot at explodes at 2622 (a load gave it its
     // starting hit points again)
     {"melee", 2615, 2625, "an asteroid's hit points"},
+    // a computer player's war on a party watches more ships than a file
+    // line holds (the line came back in pieces and the goal was dropped)
+    {"melee", 2000, 2005, "a goal longer than a file line"},
     // the briefing runs: the speaker's casual pose plays on (its next one is
     // drawn from the match's generator when it runs out) and the speech
     // waits out its reading time in the start sequence's call; the beacon
