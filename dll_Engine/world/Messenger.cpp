@@ -17,6 +17,11 @@ Messenger::Messenger() : resultOwnsMessages(false) {
 }
 
 Messenger::~Messenger() {
+    clearQueues();
+}
+
+void Messenger::clearQueues() {
+    // the results of a poll may borrow queued messages
     clearResultEvents();
     for (Collection<Message*>& q : eventQueues) {
         for (int i = 0; i < q.getSize(); ++i)

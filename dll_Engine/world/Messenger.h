@@ -82,6 +82,8 @@ public:
 
     // End of tick: deletes every queued event due at or before now.
     void advance();
+    // Deletes every queued event (a load puts the saved ones in their place).
+    void clearQueues();
     void logMessage(const Handle&, Message*) {}
 
     // Queued events of an id (tests and diagnostics).

@@ -43,6 +43,7 @@
 #include "world/EntityState.h"
 #include "world/Group.h"
 #include "world/Message.h"
+#include "world/Messenger.h"
 #include "world/World.h"
 #include "foundation/FloatBits.h"
 
@@ -66,8 +67,10 @@ namespace {
 
 enum { MAX_SECTORS = 4096, MAX_TICK_LIST = 1 << 20 };
 
-// The shots a load makes again: no set places them.
-const uint32_t SHOT_TYPES = EntityType::PROJECTILE | EntityType::BEAM;
+// The shots a load makes again, and the carriers that spawn shots over
+// time: no set places them.
+const uint32_t CARRIER_BURST = 0x40u;
+const uint32_t SHOT_TYPES = EntityType::PROJECTILE | EntityType::BEAM | CARRIER_BURST;
 
 void randomFields(StateFields& v, Random& r) {
     uint64_t seed = r.getSeed();
@@ -1140,6 +1143,54 @@ void checksumFields(StateFields& v, GameFlow& flow) {
     flow.tickChecksums = read;
 }
 
+// The game events queued for later ticks, by id and in queue order. The
+// match state's text keeps them too; this record puts them in the per-tick
+// checksum and the dump, and the load takes its events in place of those
+// and of any the load itself queued.
+void eventFields(StateFields& v, Messenger& m) {
+    enum { LINE_WORDS = 50 };
+    int32_t n = 0;
+    for (int id = 0; id < Messenger::NUM_EVENTS; ++id)
+        n += m.getQueuedCount(id);
+    if (!v.count("events", n, MAX_TICK_LIST))
+        return;
+    struct Queued {
+        int32_t id, tickNo;
+        int32_t data[Message::NUM_PARAMETERS];
+    };
+    std::vector<Queued> read;
+    int id = 0, at = 0;
+    for (int32_t k = 0; k < n && v.good(); ++k) {
+        const Message* e = nullptr;
+        if (!v.reading()) {
+            while (at >= m.getQueuedCount(id)) {
+                ++id;
+                at = 0;
+            }
+            e = (*m.getQueue(id))[at++];
+        }
+        int32_t head[2] = {id, e ? e->tickNo : 0};
+        v.ints("event.tickNo", head, 2);
+        if (v.reading() && (head[0] < 0 || head[0] >= Messenger::NUM_EVENTS)) {
+            v.fail();
+            return;
+        }
+        Queued q = {head[0], head[1], {}};
+        const int words = Messenger::eventBytes(q.id) / 4;
+        for (int w = 0; e && w < words; ++w)
+            q.data[w] = e->parameters[w].bits;
+        for (int w = 0; w < words; w += LINE_WORDS)
+            v.ints("data", q.data + w, std::min(int(LINE_WORDS), words - w));
+        if (v.reading() && v.good())
+            read.push_back(q);
+    }
+    if (!v.reading() || !v.good())
+        return;
+    m.clearQueues();
+    for (const Queued& q : read)
+        m.injectEvent(q.id, q.data, q.tickNo);
+}
+
 uint32_t loadedVolumeKey = 0;
 
 // The next entity id the world hands out.
@@ -1227,7 +1278,7 @@ uint64_t textHash(const std::string& text) {
 // The layout of the records: raised whenever they change. A file of an
 // older layout (before the first, no version line at all) is passed over
 // and the match loads its units alone, as a save from before this file.
-enum { VERSION = 11 };
+enum { VERSION = 12 };
 
 // The version the file's first line names: 0 for a file from before the
 // versions (its first line a record), -1 when the line reads as neither.
@@ -1272,6 +1323,10 @@ void ExactState::walk(StateFields& v, bool history) {
     if (fw && fw->world) {
         v.record("world", 0);
         worldFields(v, *fw->world);
+    }
+    if (fw && fw->messenger) {
+        v.record("events", 0);
+        eventFields(v, *fw->messenger);
     }
     if (GameState* g = GameState::current()) {
         v.record("playArea", 0);
@@ -1466,6 +1521,9 @@ bool ExactState::load(const char* dir) {
         } else if (kind == "world" && key == 0 && world) {
             r.record("world", 0);
             worldFields(r, *world);
+        } else if (kind == "events" && key == 0 && fw && fw->messenger) {
+            r.record("events", 0);
+            eventFields(r, *fw->messenger);
         } else if (kind == "playArea" && key == 0 && GameState::current()) {
             r.record("playArea", 0);
             playAreaFields(r, *GameState::current());

@@ -24,6 +24,7 @@ public:
     void update() override;
     Field* getFields(int* total, int* definitionCount) override;
     const char* const* getFieldNames() override;
+    void stateFields(StateFields& v) override;
 
     // A copy of the emitter and the prototype of the shots it spawns.
     void take(const Burst& from, const char* shotPrototype);

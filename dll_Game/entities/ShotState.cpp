@@ -2,12 +2,17 @@
 #include "core/ExactState.h"
 #include "core/ModifierState.h"
 #include "core/StateFields.h"
+#include "foundation/TextCut.h"
 #include "entities/Beam.h"
+#include "entities/CarrierBurst.h"
 #include "entities/Projectile.h"
 #include "entities/WeaponEntity.h"
+#include "foundation/Field.h"
+#include "view/particles/Burst.h"
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -186,4 +191,69 @@ void Projectile::stateFields(StateFields& v) {
 void Beam::stateFields(StateFields& v) {
     WeaponEntity::stateFields(v);
     v.i32("state", state);
+}
+
+// The emitter of a carrier as it runs (its clock, its spawning, its fields
+// as the owner's level left them) and the shots it spawns: a load makes the
+// carrier again from its prototype, without an emitter.
+void CarrierBurst::stateFields(StateFields& v) {
+    WeaponEntity::stateFields(v);
+    std::string shot = prototype;
+    v.text("shotPrototype", shot, NAME_SIZE - 1);
+    bool has = emitter != nullptr;
+    v.flag("emitter", has);
+    if (!v.good() || !has)
+        return;
+    if (v.reading()) {
+        TextCut::copy(prototype, sizeof prototype, shot.c_str());
+        shotPrototype = PrototypeRef();
+        if (!emitter)
+            emitter = new Burst();
+    }
+    Burst& b = *emitter;
+    int32_t words[5] = {b.state, b.variantCounter, b.appliedLevel, b.sourceCount, b.ownerWord};
+    v.ints("state.variant.level.sources.ownerWord", words, 5);
+    float values[4] = {b.spawnCarry, b.elapsed, b.maxLocRadius, b.spawnScale};
+    v.floats("spawnCarry.elapsed.radius.spawnScale", values, 4);
+    v.flag("tagSources", b.tagSources);
+    v.flag("lifeOnly", b.lifeOnly);
+    // in lines of 50 words: a line holds at most 64
+    static_assert(Burst::MAX_SOURCES % 50 == 0, "whole lines of delays");
+    for (int i = 0; i < Burst::MAX_SOURCES; i += 50)
+        v.floats("delays", b.delays + i, 50);
+    static_assert(sizeof b.ownerData % 4 == 0, "whole words");
+    int32_t data[sizeof b.ownerData / 4];
+    std::memcpy(data, b.ownerData, sizeof data);
+    static_assert(sizeof data / 4 % 32 == 0, "whole lines of the owner's data");
+    for (int i = 0; i < int(sizeof data / 4); i += 32)
+        v.ints("ownerData", data + i, 32);
+    carriedFields(v, b.params);
+    // every field with its kind: a fresh emitter's kinds are the defaults'
+    enum { UNION_WORDS = sizeof(Field::RangeValue) / 4 };
+    for (Field& f : b.fields) {
+        int32_t field[1 + UNION_WORDS] = {f.kind};
+        std::memcpy(field + 1, &f.range, sizeof f.range);
+        v.ints("field", field, 1 + UNION_WORDS);
+        if (v.reading() && v.good()) {
+            f.kind = field[0];
+            std::memcpy(&f.range, field + 1, sizeof f.range);
+        }
+    }
+    if (!v.reading() || !v.good())
+        return;
+    if (words[0] < Burst::NEW || words[0] > Burst::FINISHED || words[3] < 0 ||
+        words[3] > Burst::MAX_SOURCES) {
+        v.fail();
+        return;
+    }
+    b.state = words[0];
+    b.variantCounter = words[1];
+    b.appliedLevel = words[2];
+    b.sourceCount = words[3];
+    b.ownerWord = words[4];
+    b.spawnCarry = values[0];
+    b.elapsed = values[1];
+    b.maxLocRadius = values[2];
+    b.spawnScale = values[3];
+    std::memcpy(b.ownerData, data, sizeof data);
 }

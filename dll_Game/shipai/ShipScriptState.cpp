@@ -937,13 +937,12 @@ public:
     std::vector<int32_t> run;
 
 private:
+    // The bytes in whole words, lowest first, the last padded with zeros.
     void pack(const uint8_t* p, std::size_t n, std::vector<int32_t>& into) {
         into.push_back(int32_t(n));
-        for (std::size_t at = 0; at < n; at += 4) {
-            int32_t w = 0;
-            std::memcpy(&w, p + at, std::min<std::size_t>(4, n - at));
-            into.push_back(w);
-        }
+        const std::size_t at = into.size();
+        into.resize(at + (n + 3) / 4, 0);
+        std::memcpy(into.data() + at, p, n);
     }
     void line() override {
         if (!v->digest()) {

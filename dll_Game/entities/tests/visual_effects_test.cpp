@@ -27,12 +27,14 @@
 #include "view/particles/Particle.h"
 #include "core/Attribute.h"
 #include "core/Ship.h"
+#include "core/StateFields.h"
 
 #include "foundation/Random.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -370,6 +372,60 @@ TEST_F(ShipLooksTest, AMothershipsBayOpensOverTwoSecondsAndCloses) {
     s->setBayGraphicsState(ShipLooks::OPEN, ShipLooks::CLOSED, 0.0f);
     EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::CLOSED);
     EXPECT_FLOAT_EQ(looks(s, 0).value, 0.0f);
+}
+
+// The words of a field walk, played back in the same order.
+struct Tape : StateFields {
+    std::vector<int32_t> words;
+    size_t at = 0;
+    bool playing = false;
+    void record(const char*, int32_t) override {}
+    void ints(const char*, int32_t* v, int n) override {
+        for (int i = 0; i < n; ++i)
+            if (!playing)
+                words.push_back(v[i]);
+            else if (at < words.size())
+                v[i] = words[at++];
+            else
+                fail();
+    }
+    void floats(const char* name, float* v, int n) override {
+        for (int i = 0; i < n; ++i) {
+            int32_t w;
+            std::memcpy(&w, v + i, 4);
+            ints(name, &w, 1);
+            std::memcpy(v + i, &w, 4);
+        }
+    }
+    bool reading() const override { return playing; }
+};
+
+TEST_F(ShipLooksTest, ALoadedShipShowsItsOrgansAsTheSavedOneDid) {
+    // no mortar: the artillery organ stands at 0 and is hidden
+    Ship* saved = shipWith({"artillery", "mil_mothership"});
+    saved->updateLooks();
+    saved->playGarageAnimation(ShipLooks::OPEN, false);
+    for (int t = 0; t < 15; ++t) {
+        sim.fw().tickCount += 1;
+        saved->updateLooks();
+    }
+    Body* body = saved->getEntity()->getBody();
+    ASSERT_FALSE(body->getGraphicsObject(first)->isDrawable());
+    ASSERT_TRUE(body->getGraphicsObject(first + 1)->isDrawable());
+    Tape tape;
+    saved->looksFields(tape);
+
+    Ship* loaded = shipWith({"artillery", "mil_mothership"});
+    tape.playing = true;
+    loaded->looksFields(tape);
+    ASSERT_TRUE(tape.good());
+    EXPECT_EQ(tape.at, tape.words.size());
+    Body* made = loaded->getEntity()->getBody();
+    EXPECT_FALSE(made->getGraphicsObject(first)->isDrawable()) << "a fresh body draws every object";
+    EXPECT_TRUE(made->getGraphicsObject(first + 1)->isDrawable());
+    EXPECT_EQ(loaded->getGarageState(ShipLooks::OPEN), ShipLooks::OPENING);
+    EXPECT_FLOAT_EQ(looks(loaded, 1).value, looks(saved, 1).value);
+    EXPECT_FLOAT_EQ(looks(loaded, 1).applied, looks(saved, 1).applied);
 }
 
 TEST_F(ShipLooksTest, AWreckWearsTheDamagedTextureAndALiveShipItsOwn) {

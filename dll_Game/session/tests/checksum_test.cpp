@@ -15,6 +15,10 @@
 #include "core/Gene.h"
 #include "core/Ship.h"
 #include "world/Entity.h"
+#include "world/Message.h"
+#include "world/Messenger.h"
+#include "framework/Framework.h"
+#include "graphics/physics/SimClock.h"
 
 #include <cmath>
 #include <cstdio>
@@ -247,6 +251,42 @@ TEST_F(Checksum, TheExactWordCoversTheTurnAndThePreviousPoseAndReadsBack) {
     write(text);
     EXPECT_TRUE(ExactState::load(dir.c_str()));
     EXPECT_EQ(ExactState::dump(), saved);
+}
+
+// The game events queued for later ticks are in the exact word; a load
+// takes the saved ones in place of any queued by then (the load's own).
+TEST_F(Checksum, TheExactWordCoversTheQueuedEventsAndALoadPutsTheSavedOnesBack) {
+    spawn("ship", 2, AT);
+    tick();
+    Messenger& m = *Framework::framework->messenger;
+    const uint32_t fresh = computed().record().exact;
+    Message::Parameter words[Message::NUM_PARAMETERS] = {};
+    words[0].setInt(41);
+    words[Message::NUM_PARAMETERS - 1].setInt(-7);
+    const int due = SimClock::tickCount() + 3;
+    ASSERT_TRUE(m.injectEvent(12, words, due));
+    const uint32_t queued = computed().record().exact;
+    EXPECT_NE(queued, fresh);
+    words[0].setInt(42);
+    ASSERT_TRUE(m.injectEvent(12, words, due));
+    const uint32_t two = computed().record().exact;
+    EXPECT_NE(two, queued);
+
+    const std::string dir = ::testing::TempDir() + "exact_state_events";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(ExactState::save(dir.c_str()));
+    m.clearQueues();
+    EXPECT_EQ(computed().record().exact, fresh);
+    ASSERT_TRUE(m.injectEvent(30, words, due + 1));
+    ASSERT_TRUE(ExactState::load(dir.c_str()));
+    EXPECT_EQ(m.getQueuedCount(30), 0);
+    ASSERT_EQ(m.getQueuedCount(12), 2);
+    const Collection<Message*>& q = *m.getQueue(12);
+    EXPECT_EQ(q[0]->tickNo, due);
+    EXPECT_EQ(q[0]->parameters[0].getInt(), 41);
+    EXPECT_EQ(q[1]->parameters[0].getInt(), 42);
+    EXPECT_EQ(computed().record().exact, two);
+    m.clearQueues();
 }
 
 // An entity keeps the grades of its first parties only: the exact word and

@@ -257,6 +257,9 @@ const LaterSave LATER_SAVES[] = {
     // the strategists order ships at the load tick by the parties'
     // maintenance, which the tick before counted
     {"duel", 2000, 2020, "a hit due next tick, maintenance"},
+    // a carrier spawns shots over time from its emitter (no set places it:
+    // a load lost it)
+    {"duel", 4190, 4200, "a carrier burst"},
     // ships wait in their carriers' docking places for others to leave
     // (a load without the places' occupants let them all fly in at once),
     // and the strategists order the docking by the whole handle of a
