@@ -21,6 +21,7 @@ void refuse(const std::string& text) {
 } // namespace
 
 Config::Config(const char* p) {
+    ++changeCount;
     path[0] = 0;
     if (p) {
         std::strncpy(path, p, sizeof(path) - 1);
@@ -37,9 +38,12 @@ Config::Config(const char* p) {
     }
 }
 
-Config::~Config() {}
+Config::~Config() {
+    ++changeCount;
+}
 
 bool Config::init(const char* p) {
+    ++changeCount;
     if (!p)
         return true;
     File file;
@@ -115,6 +119,8 @@ int Config::getLine(const char* name) const {
     return it == lines.end() ? 0 : it->second;
 }
 
+uint32_t Config::changeCount = 0;
+
 CfgVar* Config::get(const char* name) {
     if (!name)
         return nullptr;
@@ -126,6 +132,7 @@ void Config::add(const CfgVar& var, bool flag) {
     // A name the file could not give back is not a setting of this system.
     if (!CfgVar::isStorableName(var.name))
         return;
+    ++changeCount;
     auto it = vars.find(var.name);
     if (it == vars.end()) {
         vars.emplace(var.name, var);
@@ -140,6 +147,7 @@ void Config::add(const CfgVar& var, bool flag) {
 }
 
 void Config::remove(const char* name) {
+    ++changeCount;
     if (name)
         vars.erase(name);
 }

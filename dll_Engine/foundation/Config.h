@@ -42,6 +42,9 @@ public:
     const char* getPath() const { return path; }
     // The file's line that gave the setting; 0 for one made at run time.
     int getLine(const char* name) const;
+    // Moves on whenever any configuration gains, loses or replaces a
+    // variable: a caller that keeps what get gave looks it up again then.
+    static uint32_t changes() { return changeCount; }
 
 private:
     friend class Framework;
@@ -53,6 +56,7 @@ private:
     // A null path reads nothing and succeeds.
     bool init(const char* path);
 
+    static uint32_t changeCount;
     std::map<std::string, CfgVar> vars;
     char path[256];
     std::vector<std::string> order;

@@ -63,6 +63,10 @@ public:
     // engine emits nothing), ENGINE_THRUST while it pushes.
     enum { NO_ENGINE = 0, ENGINE_IDLE = 1, ENGINE_THRUST = 2 };
     int32_t engineLevel = NO_ENGINE;
+    // The game's kinds this effect is, one bit each, set by the constructors
+    // of its classes: a cast to a kind on a hot path needs no run-time type
+    // search.
+    uint32_t kinds = 0;
 
 private:
     Effect(const Effect&) = delete;

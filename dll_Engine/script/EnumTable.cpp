@@ -5,6 +5,7 @@
 #include "drivers/ISystem.h"
 #include "platform/MessageBox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -29,7 +30,30 @@ int EnumTable::findIndex(const char* symbol, bool report) const {
     return NOT_FOUND;
 }
 
+void EnumTable::makeIndex() const {
+    byValue.clear();
+    int largest = -1;
+    for (const EnumElement& e : items)
+        if (!e.isPlaceholder())
+            largest = std::max(largest, int(e.value));
+    // Values far apart (or none) keep the walk: the index would be mostly empty.
+    if (largest >= 0 && largest <= 4 * getSize() + 64) {
+        byValue.assign(std::size_t(largest) + 1, NOT_FOUND);
+        for (int i = getSize() - 1; i >= 0; --i) {
+            const EnumElement& e = items[std::size_t(i)];
+            if (!e.isPlaceholder() && e.value >= 0)
+                byValue[std::size_t(e.value)] = i;
+        }
+    }
+    indexed = true;
+}
+
 int EnumTable::findIndex(int value, bool) const {
+    if (!indexed)
+        makeIndex();
+    // The index holds every value from 0 up; one below 0 is walked for.
+    if (!byValue.empty() && value >= 0)
+        return std::size_t(value) < byValue.size() ? byValue[std::size_t(value)] : NOT_FOUND;
     for (int i = 0; i < getSize(); ++i)
         if (!items[std::size_t(i)].isPlaceholder() && items[std::size_t(i)].value == value)
             return i;
@@ -52,5 +76,6 @@ void EnumTable::addPlaceholder(int value) {
     e.value = value;
     e.layer = EnumElement::NONE;
     e.state = EnumElement::PLACEHOLDER;
+    indexed = false;
     items.push_back(e);
 }

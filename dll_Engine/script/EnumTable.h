@@ -22,15 +22,37 @@ public:
     const EnumElement* findByValue(int value) const;
 
     int getSize() const { return int(items.size()); }
-    EnumElement& operator[](int i) { return items[std::size_t(i)]; }
+    // An element given out for change: the index by value is made again.
+    EnumElement& operator[](int i) {
+        indexed = false;
+        return items[std::size_t(i)];
+    }
     const EnumElement& operator[](int i) const { return items[std::size_t(i)]; }
-    void add(const EnumElement& e) { items.push_back(e); }
-    void insert(int at, const EnumElement& e) { items.insert(items.begin() + at, e); }
-    void remove(int at) { items.erase(items.begin() + at); }
-    void clear() { items.clear(); }
+    void add(const EnumElement& e) {
+        indexed = false;
+        items.push_back(e);
+    }
+    void insert(int at, const EnumElement& e) {
+        indexed = false;
+        items.insert(items.begin() + at, e);
+    }
+    void remove(int at) {
+        indexed = false;
+        items.erase(items.begin() + at);
+    }
+    void clear() {
+        indexed = false;
+        items.clear();
+    }
     // A placeholder for a value that has no element.
     void addPlaceholder(int value);
 
 private:
+    // The first index of each value (NOT_FOUND for none), made on the first
+    // look-up after a change: the rules look effects up by value every tick.
+    void makeIndex() const;
+
     std::vector<EnumElement> items;
+    mutable std::vector<int> byValue;
+    mutable bool indexed = false;
 };

@@ -879,6 +879,8 @@ void Entity::advance() {
 }
 
 void Entity::present() {
+    if (specific)
+        specific->present();
     for (int i = 0; i < effects.getSize(); ++i) {
         Effect* e = effects[i];
         e->move();

@@ -236,8 +236,9 @@ public:
     void moveSpecific();
     void behave();
     void advance();
-    // The presentation's step of the tick: the effects' move and advance.
-    // Reads the entity and changes nothing the rules read.
+    // The presentation's step of the tick: what the kind shows, then the
+    // effects' move and advance. Reads the entity and changes nothing the
+    // rules read.
     void present();
     // Asks the memory for what the tick will read of this entity, a few
     // entities ahead of the one at work: stage 0 its own fields, 1 its skins

@@ -22,6 +22,8 @@ void SpecificEntity::detect() {}
 void SpecificEntity::moveSpecific() {}
 void SpecificEntity::update() {}
 void SpecificEntity::advance() {}
+
+void SpecificEntity::present() {}
 int SpecificEntity::getCollisionTagSet() {
     return -1;
 }

@@ -59,6 +59,9 @@ public:
     virtual void hook();
     // Every lookup of the prototype that holds this kind.
     virtual void touchPrototype();
+    // The presentation's step of the tick, before the entity's effects show
+    // it (Entity::present): what the kind shows, read from the rules' state.
+    virtual void present();
 
     Entity* getEntity() const { return entity; }
 

@@ -273,7 +273,14 @@ void World::reserveSlots(const std::map<int32_t, int32_t>& slotById) {
 
 bool World::roomFor(int slot, const char* what) const {
     const Framework* fw = Framework::framework;
-    CfgVar* setting = fw && fw->config ? fw->config->get("entityLimit") : nullptr;
+    Config* config = fw ? fw->config : nullptr;
+    // Found by name once, again only when a configuration changed.
+    if (config != limitConfig || Config::changes() != limitChanges) {
+        limitConfig = config;
+        limitChanges = Config::changes();
+        limitSetting = config ? config->get("entityLimit") : nullptr;
+    }
+    const CfgVar* setting = limitSetting;
     const int limit = setting && setting->getInt() > 0 ? setting->getInt() : DEFAULT_ENTITY_LIMIT;
     if (slot < limit)
         return true;
@@ -889,7 +896,7 @@ void World::advance() {
 
 void World::present() {
     for (Entity* e : slots)
-        if (e && e->getState() != Entity::NEW && e->hasBody() && e->getEffects().getSize() != 0)
+        if (e && e->getState() != Entity::NEW && e->hasBody())
             e->present();
 }
 

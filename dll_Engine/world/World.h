@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class Config;
 class Entity;
 class File;
 class Filter;
@@ -17,6 +18,7 @@ class ProtoTable;
 class Quaternion;
 class Scene;
 class TextBuffer;
+struct CfgVar;
 struct EntityParams;
 struct PrototypeRef;
 struct EntityPOV;
@@ -196,8 +198,9 @@ public:
     void flush();
     void advance();
     // The presentation's pass of the tick, after its phases and before its
-    // advance: every entity's effects show the tick (Entity::present). The
-    // tick driver runs it only where someone watches.
+    // advance: every entity with a body shows the tick, its kind and its
+    // effects (Entity::present). The tick driver runs it only where someone
+    // watches.
     void present();
     double move(double budget);
     double moveSpecific(double budget);
@@ -282,6 +285,10 @@ private:
                         const Handle* after);
     // Whether the slot findRoom gave is within the limit; logs a refusal.
     bool roomFor(int slot, const char* what) const;
+    // The limit's setting as roomFor last found it, and in which configuration.
+    mutable Config* limitConfig = nullptr;
+    mutable uint32_t limitChanges = 0;
+    mutable CfgVar* limitSetting = nullptr;
     // The next free id into id; false (with a line in the log) when the ids
     // are used up or a save set the free id outside them.
     bool takeId(int& id, const char* what);

@@ -24,4 +24,7 @@ struct OrderButton {
     // not yet).
     int32_t product = -1;
     int32_t productOrder = -1;
+    // The tick whose run of the ship's own panel update decided enabled (-1
+    // none): the production permissions leave it for that tick.
+    int32_t decidedTick = -1;
 };

@@ -94,8 +94,11 @@ public:
     // While the ship is being created, its behaviour completes the creation.
     void hook() override;
     void touchPrototype() override {}
-    // Turret aiming, every tick.
+    // Turret aiming and the rules' part of the looks, every tick.
     void moveSpecific() override;
+    // What the ship shows of the tick, where someone watches: its looks and
+    // its order buttons.
+    void present() override;
 
     // ---- weapons, tag effects and strength ----
     // Fires a weapon through a weapon tag at a target: true when the shot
@@ -113,9 +116,10 @@ public:
     // Stops the effects of event k, or of every event 1..11 for -1.
     void stopTagEffects(int k);
     bool tagEffectsRunning(int k) const;
-    // Puts the drive's level (Effect::ENGINE_IDLE or ENGINE_THRUST) on the
-    // visual effects of the ship's "jet" event, its engines.
-    void setEngineLevel(int level);
+    // The drive's level (Effect::ENGINE_IDLE or ENGINE_THRUST), which the
+    // presentation puts on the visual effects of the ship's "jet" event, its
+    // engines.
+    void setEngineLevel(int level) { steering.engineLevel = level; }
     // The damage a weapon deals at a level, less its cooling.
     static float firepowerEstimate(int weapon, float level);
     // Computed at most once a tick.
@@ -129,25 +133,35 @@ public:
     // Binds every graphics object of the body to its organ record and
     // resets its opening state.
     void bindOrgans();
-    // After turret aiming: the growth scale, organ values, bays opening and
-    // closing, the frames shown, the tags the organs activate.
+    // The rules' part of the looks, after turret aiming: the growth scale the
+    // entity takes, the organs' values, the bays opening and closing (and
+    // their "open" effects), the tags the organs switch.
     void updateLooks();
+    // What the looks show, in the presentation pass after the tick: the
+    // damaged or own texture, the fleet colour, each object's frame and
+    // visibility, the signal lights the organs switch, the smoke bursts'
+    // strength and the engines' level. Reads the rules' state only.
+    void presentLooks();
     // The organs' opening states as the last update left them, for the
     // exact state: the tags they activate are read by later ticks.
     void looksFields(StateFields& v);
     // The value of the organ on the tag's bone; -1 when that bone carries none.
     float organValueOnBone(const Tag* tag) const;
-    // Docking, weapon, effect tags and lights with a positive ActivatesOn n
-    // are active while their organ stands at n sevenths or more.
+    // Docking, weapon and effect tags with a positive ActivatesOn n are
+    // active while their organ stands at n sevenths or more.
     void activateTags();
+    // Signal lights the same way: the presentation's.
+    void switchSignalLights();
     // The state of the first object with an animation of that code; 2 none.
     int getGarageState(int code);
     void setBayGraphicsState(int code, int state, float value);
     // Opens or closes the bays of a kind toward target (below 0: fully).
     void playGarageAnimation(int kind, bool closing, float target = -1.0f);
     // A dead ship wears the damaged texture where its objects allow it, a
-    // live one its own; reset closes every organ (a wreck at full size).
-    void setDamagedLook(bool reset);
+    // live one its own (the presentation's).
+    void showDamagedLook();
+    // Closes every organ (a wreck at full size).
+    void resetLooks();
     static constexpr const char* DAMAGED_TEXTURE = "../data/resources/textures/shaders/damaged.dds";
 
     // ---- hit points, blood and the small rules ----
@@ -193,8 +207,13 @@ public:
     static int healWeaponIndex();
 
     // ---- panels and gene transfers ----
-    // The button states from the party's production and upgrade permissions,
+    // The upgrade buttons' states from the party's upgrade permissions,
     // which later ticks read (an upgrade order refuses a disabled button).
+    void updateUpgradeButtons();
+    // The production buttons' states from the party's production
+    // permissions: only the interface reads them, so the presentation keeps
+    // them. A button the ship's own panel update decided in the tick keeps
+    // that.
     void updateButtons();
     // The weapon buttons' readiness and cooldown fraction: only a panel that
     // shows them reads them, so the frame keeps them, never the tick.
@@ -403,7 +422,12 @@ public:
         float smokeStrength = -1.0f;
         // The colour index last put on the hull, -2 none yet.
         int32_t appliedColor = -2;
+        // Whether the hull shows the damaged texture.
         bool dead = false;
+        // How often the rules bound the organs, and the binding the
+        // presentation last showed.
+        int32_t bindings = 0;
+        int32_t shownBindings = 0;
     } looks;
     // The ship's making by its producer and its growth.
     struct Creation {

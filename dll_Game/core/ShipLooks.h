@@ -44,8 +44,12 @@ struct ObjectState {
     int32_t startTick = 0;
     float value = 0.0f;
     float target = 1.0f;
+    // The value the rules last acted on (the bay's effects, the tags), -1
+    // none yet.
     float applied = -1.0f;
     int32_t state = CLOSED;
+    // The value the presentation last showed, -1 none yet.
+    float shown = -1.0f;
 };
 
 // The duration factor of a garage animation kind.

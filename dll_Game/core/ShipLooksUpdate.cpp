@@ -1,4 +1,8 @@
 #include "core/MatchHooks.h"
+#include "core/FiredWeaponEffect.h"
+#include "core/WeaponEffectParams.h"
+#include "graphics/Effect.h"
+#include "world/World.h"
 #include "view/particles/Burst.h"
 #include "core/Weapon.h"
 #include "graphics/AnimationController.h"
@@ -99,6 +103,15 @@ void setSmokeStrength(Entity* e, float strength) {
     }
 }
 
+// A tag on a bone with an organ follows the organ: on from n sevenths.
+void follow(const Ship& ship, const Tag* tag, int32_t n, bool& flag) {
+    if (n <= 0)
+        return;
+    const float v = ship.organValueOnBone(tag);
+    if (v >= 0.0f)
+        flag = reached(n, v);
+}
+
 } // namespace
 
 float Ship::organValueOnBone(const Tag* tag) const {
@@ -162,28 +175,24 @@ void Ship::looksFields(StateFields& v) {
 
 void Ship::activateTags() {
     // Tags on bones that carry no organ keep what they are.
-    auto value = [this](const Tag* t, int32_t n, bool& flag) {
-        if (n <= 0)
-            return;
-        const float v = organValueOnBone(t);
-        if (v >= 0.0f)
-            flag = reached(n, v);
-    };
     for (int i = 0; i < numDockingTags && i < MAX_DOCKING_TAGS; ++i)
-        value(dockingTags[i].tag, dockingTags[i].activatesOn, dockingTags[i].active);
+        follow(*this, dockingTags[i].tag, dockingTags[i].activatesOn, dockingTags[i].active);
     for (int i = 0; i < int(weaponTags.size()) && i < MAX_WEAPON_TAGS; ++i)
-        value(weaponTags[i].tag, weaponTags[i].activatesOn, weaponTags[i].active);
-    for (int i = 0; i < int(signalLights.size()) && i < MAX_SIGNAL_LIGHTS; ++i)
-        value(signalLights[i].tag, signalLights[i].activatesOn, signalLights[i].on);
+        follow(*this, weaponTags[i].tag, weaponTags[i].activatesOn, weaponTags[i].active);
     for (int i = 0; entity && i < entity->getTagLinkCount(); ++i)
         if (TagLink* l = entity->getTagLink(i)) {
             bool on = l->enabled != 0;
-            value(l->tag, l->reserved, on);
+            follow(*this, l->tag, l->reserved, on);
             l->enabled = on ? 1 : 0;
         }
 }
 
-void Ship::setDamagedLook(bool reset) {
+void Ship::switchSignalLights() {
+    for (int i = 0; i < int(signalLights.size()) && i < MAX_SIGNAL_LIGHTS; ++i)
+        follow(*this, signalLights[i].tag, signalLights[i].activatesOn, signalLights[i].on);
+}
+
+void Ship::showDamagedLook() {
     Body* body = getEntity() ? getEntity()->getBody() : nullptr;
     if (!body)
         return;
@@ -198,14 +207,16 @@ void Ship::setDamagedLook(bool reset) {
         g->shader()->setTexture(p, isDead ? damaged : g->getTexHandle());
     }
     looks.dead = isDead;
-    if (!reset)
-        return;
+}
+
+void Ship::resetLooks() {
     for (ShipLooks::ObjectState& s : objectLooks) {
         s.value = 0.0f;
         s.target = 1.0f;
         s.state = ShipLooks::CLOSED;
         s.speed = 0.0f;
         s.applied = -1.0f;
+        s.shown = -1.0f;
     }
     if (isDead)
         looks.growthScale = 1.0f;
@@ -219,10 +230,9 @@ void Ship::bindOrgans() {
     for (int i = 0; i < n; ++i) {
         GraphicsObject* g = body->getGraphicsObject(i);
         objectLooks[(size_t)i].organ = g ? ShipLooks::find(g->getName()) : -1;
-        if (g && g->getAnimCtrl() && g->getAnimCtrl()->getNumAnimations() > 0)
-            g->getAnimCtrl()->setCurrAnim(0);
     }
-    setDamagedLook(true);
+    resetLooks();
+    ++looks.bindings;
 }
 
 void Ship::updateLooks() {
@@ -232,8 +242,6 @@ void Ship::updateLooks() {
         return;
     if ((int)objectLooks.size() != body->getNumGraphObjs())
         bindOrgans();
-    if (isDead != looks.dead)
-        setDamagedLook(false);
     if (!isDead) {
         looks.growthScale = ShipLooks::growthScale(category, lifeState, creation.growthTime,
                                                    creation.duration, creation.limit);
@@ -242,11 +250,6 @@ void Ship::updateLooks() {
         if (looks.growthScale != looks.appliedGrowth) {
             e->scale(looks.growthScale);
             looks.appliedGrowth = looks.growthScale;
-        }
-        const int colour = colourIndexOf(e->getPlayer());
-        if (colour != looks.appliedColor) {
-            putFleetColour(body, colour);
-            looks.appliedColor = colour;
         }
     }
     const std::vector<ShipLooks::Organ>& table = ShipLooks::table();
@@ -288,10 +291,6 @@ void Ship::updateLooks() {
         ShipLooks::advance(s, now, SimClock::tickLength());
         const float moved = s.applied < 0.0f ? 1.0f : s.value - s.applied;
         if (moved > 0.0001f || moved < -0.0001f) {
-            GraphicsObject* g = body->getGraphicsObject((int)i);
-            if (g && !o.keepVisible)
-                g->setDrawable(s.value != 0.0f);
-            showValue(g, s.value);
             if (hasCode(o, ShipLooks::OPEN)) {
                 // an opening bay shows its "open" effects until it has closed
                 if (s.value == 0.0f && s.applied > 0.0f)
@@ -306,9 +305,63 @@ void Ship::updateLooks() {
     }
     if (anyMoved)
         activateTags();
+}
+
+void Ship::presentLooks() {
+    Entity* e = getEntity();
+    Body* body = e ? e->getBody() : nullptr;
+    // Until the rules bound the organs there is nothing of theirs to show.
+    if (!body || (int)objectLooks.size() != body->getNumGraphObjs())
+        return;
+    const bool bound = looks.shownBindings != looks.bindings;
+    if (bound) {
+        for (int i = 0; i < body->getNumGraphObjs(); ++i) {
+            GraphicsObject* g = body->getGraphicsObject(i);
+            if (g && g->getAnimCtrl() && g->getAnimCtrl()->getNumAnimations() > 0)
+                g->getAnimCtrl()->setCurrAnim(0);
+        }
+        looks.shownBindings = looks.bindings;
+    }
+    if (bound || isDead != looks.dead)
+        showDamagedLook();
+    if (!isDead) {
+        const int colour = colourIndexOf(e->getPlayer());
+        if (colour != looks.appliedColor) {
+            putFleetColour(body, colour);
+            looks.appliedColor = colour;
+        }
+    }
+    const std::vector<ShipLooks::Organ>& table = ShipLooks::table();
+    bool anyShown = false;
+    for (size_t i = 0; i < objectLooks.size(); ++i) {
+        ShipLooks::ObjectState& s = objectLooks[i];
+        if (s.organ < 0 || s.organ >= (int)table.size())
+            continue;
+        const float moved = s.shown < 0.0f ? 1.0f : s.value - s.shown;
+        if (moved > 0.0001f || moved < -0.0001f) {
+            GraphicsObject* g = body->getGraphicsObject((int)i);
+            if (g && !table[(size_t)s.organ].keepVisible)
+                g->setDrawable(s.value != 0.0f);
+            showValue(g, s.value);
+            s.shown = s.value;
+            anyShown = true;
+        }
+    }
+    if (anyShown)
+        switchSignalLights();
     // smoke started after the bay last moved smokes as strongly
     if (looks.smokeStrength >= 0.0f)
         setSmokeStrength(e, looks.smokeStrength);
+    // the engines glow with the drive's level, new ones at once
+    World* world = World::current();
+    for (const FiredWeaponEffect& r : tagEffectRecords[JET_EVENT]) {
+        if (!r.active || r.kind != WeaponEffectParams::VISUAL || !world)
+            continue;
+        Handle target = r.target;
+        Entity* at = target.isDummy() ? nullptr : world->getEntity(target);
+        if (Effect* effect = at ? at->getEffect(r.visualId) : nullptr)
+            effect->engineLevel = steering.engineLevel;
+    }
 }
 
 int Ship::getGarageState(int code) {

@@ -226,10 +226,11 @@ void Ship::updateWeaponButtons() {
     }
 }
 
-void Ship::updateButtons() {
+void Ship::updateUpgradeButtons() {
     GameState* match = GameState::current();
     Player* owner = match && entity ? match->GetPlayer(entity->getPlayer()) : nullptr;
-    World* world = World::current();
+    if (!owner)
+        return;
     for (int p = 0; p < numOrderPanels && p < MAX_PANELS; ++p) {
         OrderPanel& panel = orderPanels[p];
         for (int b = 0; b < panel.buttonCount && b < OrderPanel::MAX_BUTTONS; ++b) {
@@ -237,54 +238,70 @@ void Ship::updateButtons() {
             if (button.weapon >= 0 && button.weapon < Attribute::MAX_WEAPONS)
                 continue;
             const DefiniteOrder* order = Order::getDefiniteOrder(button.definiteOrder);
-            if (!order || !owner)
+            if (!order || order->templateOrder != 29)
                 continue;
-            if (order->templateOrder == 24 || order->templateOrder == 31) {
-                const char* product = static_cast<const char*>(order->fixedValues[0]);
-                // The prototype is still asked for every tick: that keeps it
-                // from being purged, as the name look-up did.
-                if ((button.product < 0 || button.productOrder != button.definiteOrder) && world && product) {
-                    button.product = world->findPrototypeIndex(product);
-                    button.productOrder = button.definiteOrder;
-                }
-                Entity* proto =
-                    world && button.product >= 0 ? world->getPrototypeAt(button.product, false) : nullptr;
-                if (!proto) {
-                    button.enabled = false;
-                    continue;
-                }
-                Ship* ship = Ship::of(proto);
-                if (!ship)
-                    continue;
-                int need = 0;
-                switch (ship->category) {
-                case FIGHTER:
-                    if (ship->weightClass == 0)
-                        continue;
-                    need = ship->weightClass == LIGHT    ? 8
-                           : ship->weightClass == MEDIUM ? 16
-                           : ship->weightClass == HEAVY  ? 32
-                                                         : 0;
-                    break;
-                case LABORATORY:
-                    need = 1;
-                    break;
-                case RESERVOIR:
-                    need = 2;
-                    break;
-                case BUILDER:
-                    need = 4;
-                    break;
-                default:
-                    break;
-                }
-                button.enabled = need == 0 || (owner->productionFlags & need) != 0;
-            } else if (order->templateOrder == 29) {
-                const int32_t* upgrade = static_cast<const int32_t*>(order->fixedValues[0]);
-                int type = upgrade ? *upgrade : 0;
-                int need = type == 1 ? 1 : type == 2 ? 4 : type == 4 ? 2 : 0;
-                button.enabled = need == 0 || (owner->upgradeFlags & need) != 0;
+            const int32_t* upgrade = static_cast<const int32_t*>(order->fixedValues[0]);
+            int type = upgrade ? *upgrade : 0;
+            int need = type == 1 ? 1 : type == 2 ? 4 : type == 4 ? 2 : 0;
+            button.enabled = need == 0 || (owner->upgradeFlags & need) != 0;
+        }
+    }
+}
+
+void Ship::updateButtons() {
+    GameState* match = GameState::current();
+    Player* owner = match && entity ? match->GetPlayer(entity->getPlayer()) : nullptr;
+    World* world = World::current();
+    const int now = Framework::framework ? Framework::framework->getTickCount() : 0;
+    for (int p = 0; p < numOrderPanels && p < MAX_PANELS; ++p) {
+        OrderPanel& panel = orderPanels[p];
+        for (int b = 0; b < panel.buttonCount && b < OrderPanel::MAX_BUTTONS; ++b) {
+            OrderButton& button = panel.buttons[b];
+            if (button.weapon >= 0 && button.weapon < Attribute::MAX_WEAPONS)
+                continue;
+            const DefiniteOrder* order = Order::getDefiniteOrder(button.definiteOrder);
+            if (!order || !owner || (order->templateOrder != 24 && order->templateOrder != 31))
+                continue;
+            // What the panel update of this tick decided stands.
+            if (button.decidedTick == now)
+                continue;
+            const char* product = static_cast<const char*>(order->fixedValues[0]);
+            if ((button.product < 0 || button.productOrder != button.definiteOrder) && world && product) {
+                button.product = world->findPrototypeIndex(product);
+                button.productOrder = button.definiteOrder;
             }
+            Entity* proto =
+                world && button.product >= 0 ? world->getPrototypeAt(button.product, false) : nullptr;
+            if (!proto) {
+                button.enabled = false;
+                continue;
+            }
+            Ship* ship = Ship::of(proto);
+            if (!ship)
+                continue;
+            int need = 0;
+            switch (ship->category) {
+            case FIGHTER:
+                if (ship->weightClass == 0)
+                    continue;
+                need = ship->weightClass == LIGHT    ? 8
+                       : ship->weightClass == MEDIUM ? 16
+                       : ship->weightClass == HEAVY  ? 32
+                                                     : 0;
+                break;
+            case LABORATORY:
+                need = 1;
+                break;
+            case RESERVOIR:
+                need = 2;
+                break;
+            case BUILDER:
+                need = 4;
+                break;
+            default:
+                break;
+            }
+            button.enabled = need == 0 || (owner->productionFlags & need) != 0;
         }
     }
 }
@@ -400,8 +417,9 @@ void Ship::update() {
                 }
             }
         }
-    // 15: buttons
-    updateButtons();
+    // 15: the upgrade buttons, which an upgrade order reads (the production
+    // buttons are the presentation's: Ship::present)
+    updateUpgradeButtons();
     // 16: stealth
     Attribute& stealth = abilityRecords[Attribute::STEALTH];
     if (shotAlive)

@@ -152,6 +152,11 @@ void Ship::moveSpecific() {
     updateLooks();
 }
 
+void Ship::present() {
+    presentLooks();
+    updateButtons();
+}
+
 void Ship::aimTurrets(float tick) {
     for (int i = 0; i < numTurrets && i < MAX_TURRETS; ++i) {
         TurretTag& t = turrets[i];
@@ -219,9 +224,6 @@ void Ship::startTagEffects(int k, Tag* tag, Handle target, float value, const fl
         entry.fire(&context, &fired);
         tagEffectRecords[k].push_back(fired);
     }
-    // new engines take the drive's last level at once
-    if (k == JET_EVENT)
-        setEngineLevel(steering.engineLevel);
 }
 
 void Ship::stopTagEffects(int k) {
@@ -232,19 +234,6 @@ void Ship::stopTagEffects(int k) {
         for (FiredWeaponEffect& r : tagEffectRecords[e])
             r.stop(-1);
         tagEffectRecords[e].clear();
-    }
-}
-
-void Ship::setEngineLevel(int level) {
-    steering.engineLevel = level;
-    World* world = World::current();
-    for (const FiredWeaponEffect& r : tagEffectRecords[JET_EVENT]) {
-        if (!r.active || r.kind != WeaponEffectParams::VISUAL || !world)
-            continue;
-        Handle at = r.target;
-        Entity* e = at.isDummy() ? nullptr : world->getEntity(at);
-        if (Effect* effect = e ? e->getEffect(r.visualId) : nullptr)
-            effect->engineLevel = level;
     }
 }
 

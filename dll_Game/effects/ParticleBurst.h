@@ -34,8 +34,15 @@ public:
     // definition lines of the open file up to its closing brace.
     static void* create(void* file);
 
-    ParticleBurst() = default;
+    // The kind bit of a particle burst among the effects.
+    static const uint32_t KIND = 1u << 0;
+
+    ParticleBurst() { kinds |= KIND; }
     ~ParticleBurst() override;
+    // The burst an effect is, or null.
+    static ParticleBurst* of(Effect* effect) {
+        return effect && (effect->kinds & KIND) ? static_cast<ParticleBurst*>(effect) : nullptr;
+    }
 
     Effect* clone(Entity* entity, const CarriedParams* params) override;
     void simulate() override;

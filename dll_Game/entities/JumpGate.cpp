@@ -46,6 +46,7 @@ const char* const JumpGate::EFFECT_KEYS[NUM_EFFECTS] = {"eff_enabled", "eff_disa
 int32_t JumpGate::effectIndices[NUM_EFFECTS] = {-1, -1, -1, -1};
 
 JumpGate::JumpGate(Entity* owner) : SpecificEntity(owner) {
+    kinds |= KIND;
     if (Messenger* m = messenger())
         m->registerListener(EVENT_UNIT_ACTIVITY);
 }
@@ -70,7 +71,8 @@ void* JumpGate::create(void* specificParams) {
 JumpGate* JumpGate::of(Entity* e) {
     if (!e || !(e->getType() & EntityType::JUMPGATE))
         return nullptr;
-    return dynamic_cast<JumpGate*>(e->getSpecific());
+    SpecificEntity* s = e->getSpecific();
+    return s && (s->kinds & KIND) ? static_cast<JumpGate*>(s) : nullptr;
 }
 
 JumpGate* JumpGate::loadDefinition(Entity* owner, File* file) {

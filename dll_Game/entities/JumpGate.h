@@ -23,6 +23,9 @@ public:
         CLEARED = 1u << 4,
         EJECT_GATE = 1u << 5
     };
+    // The kind bit of a gate among the game's kinds (a ship's is bit 0, a
+    // shot's bit 1).
+    static const uint32_t KIND = 1u << 2;
     enum Effect { EFF_ENABLED = 0, EFF_DISABLED = 1, EFF_JUMP_IN = 2, EFF_JUMP_FROM = 3, NUM_EFFECTS = 4 };
     enum { EVENT_UNIT_ACTIVITY = 57 };
     enum { MSG_ORDER = 3, MSG_QUEUE_ORDER = 4 };

@@ -615,7 +615,7 @@ Burst* Modifier::burstOf(Ship* ship, const FiredWeaponEffect& running) {
     Entity* e = ship ? ship->getEntity() : nullptr;
     if (!e || !running.active || running.visualId < 0)
         return nullptr;
-    ParticleBurst* effect = dynamic_cast<ParticleBurst*>(e->getEffect(running.visualId));
+    ParticleBurst* effect = ParticleBurst::of(e->getEffect(running.visualId));
     return effect ? &effect->burst : nullptr;
 }
 

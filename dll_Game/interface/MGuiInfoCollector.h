@@ -152,8 +152,13 @@ public:
     // The start of a play and the return to the menus.
     void Initialize();
     void ClearAll();
-    // Each tick's collection pass; the panels come with the panels' pass.
+    // The collection pass (the parties, panels, what is seen), from the frame
+    // after each tick (Game::userInterfaceUpdate), never in the tick; the
+    // panels come with the panels' pass.
     void Update();
+    // The tick's own step: the orders the world's scripts gave the
+    // interface, whose answers go into the lock-step.
+    void AdvanceTick();
     // Lets go of the minimap's icons and font and the ring cursor, while
     // their managers still exist (the game's shutdown).
     void ReleaseResources();

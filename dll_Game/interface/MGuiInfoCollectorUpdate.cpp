@@ -192,17 +192,21 @@ void MGuiInfoCollector::UpdateInspectedUnit() {
     RemoveGenesFrame(BACK_SHIP_RENDER_PANEL);
 }
 
+void MGuiInfoCollector::AdvanceTick() {
+    GameState* gs = GameState::current();
+    activePlayerID = gs ? gs->GetActivePlayerID() : -1;
+    MUiOrderProcessor::Instance()->ProcessUiOrders();
+}
+
 void MGuiInfoCollector::Update() {
+    // No one watches: the panels, the map and the records of what is seen
+    // are left alone.
+    if (Framework::framework && !Framework::framework->presentation)
+        return;
     ++updateStamp;
     ++updates;
     GameState* gs = GameState::current();
     activePlayerID = gs ? gs->GetActivePlayerID() : -1;
-    // No one watches: the panels, the map and the records of what is seen
-    // are left alone; orders the interface queued still go.
-    if (Framework::framework && !Framework::framework->presentation) {
-        MUiOrderProcessor::Instance()->ProcessUiOrders();
-        return;
-    }
     const bool local = validParty(activePlayerID);
     {
         // No control event runs while the panel data are rebuilt.
@@ -223,7 +227,6 @@ void MGuiInfoCollector::Update() {
     UpdateGuiControls();
     UpdateProjectiles();
     GetMoveCursor()->advance();
-    MUiOrderProcessor::Instance()->ProcessUiOrders();
     UpdateInspectedUnit();
     // The formation cache keeps nothing between ticks yet: formations are
     // made and released inside the move order.

@@ -166,7 +166,9 @@ public:
     void goToMainMenu() override;
     void userInterfaceInitPlay() override;
     void userInterfaceDisplay() override {}
-    void userInterfaceUpdate() override {}
+    // The frame's interface: after a frame's ticks, the collection pass once
+    // for the newest tick.
+    void userInterfaceUpdate() override;
     void userInterfaceFlush() override {}
     void userInterfaceAdvance() override;
     void userInterfaceShutdownPlay() override {}
@@ -231,6 +233,8 @@ private:
     void spawnStartingFleet(int party);
 
     uint8_t colourTaken[MAX_COLOURS];
+    // The tick the interface last collected for (-1 none).
+    int32_t collectedTick = -1;
     SlotInfo slotInfos[MAX_SLOTS];
     std::vector<int32_t> participantsToKick;
     uint32_t moduleChecksum = 0;

@@ -206,8 +206,17 @@ void Game::userInterfaceInitPlay() {
 }
 
 void Game::userInterfaceAdvance() {
-    MsGUI::MGuiInfoCollector::Instance()->Update();
+    MsGUI::MGuiInfoCollector::Instance()->AdvanceTick();
     MCameraManager::Instance()->Advance();
+}
+
+void Game::userInterfaceUpdate() {
+    // The panels show ticks: a frame without a new one has nothing new.
+    const int32_t tick = fw()->tickCount;
+    if (tick == collectedTick)
+        return;
+    collectedTick = tick;
+    MsGUI::MGuiInfoCollector::Instance()->Update();
 }
 
 void Game::queuedSaveTaken(bool ok) {

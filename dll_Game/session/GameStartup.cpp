@@ -79,7 +79,7 @@ void collectShotModifiers(Entity* prototype, int* count, int* found, int capacit
 // ---- effects ----
 
 Burst* burstOf(Effect* effect) {
-    ParticleBurst* b = dynamic_cast<ParticleBurst*>(effect);
+    ParticleBurst* b = ParticleBurst::of(effect);
     return b ? &b->burst : nullptr;
 }
 

@@ -114,6 +114,9 @@ void MatchRunner::step() {
         else
             game->singlePlayerOrReplayLoop();
     }
+    // The frame after the tick, as the game loop runs it: the interface's
+    // collection pass where someone watches.
+    game->userInterfaceUpdate();
     gEventReactor.ExecuteAll();
     if (fw->tickCount == at)
         return;

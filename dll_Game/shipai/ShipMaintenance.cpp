@@ -130,7 +130,6 @@ void ShipScript::endCloning(bool abort) {
         c->setFlightModel(0);
         if (ShipScript* cs = ShipScript::of(clone))
             cs->flightModel = clone->getPhysicsScript();
-        c->setDamagedLook(false);
         clone->setState(Entity::DEAD);
     }
 }

@@ -288,6 +288,10 @@ void ShipScript::updateOrderPanels() {
                 button.checked = s->holdFire;
                 break;
             case T_CREATE_UNIT:
+                // what is decided here the presentation's permissions leave
+                if (upgradeRunning || s->category == Ship::LABORATORY || s->category == Ship::STATION ||
+                    s->category == Ship::MOTHERSHIP)
+                    button.decidedTick = SimClock::tickCount();
                 if (upgradeRunning) {
                     button.enabled = button.checked = false;
                 } else if (s->category == Ship::LABORATORY || s->category == Ship::STATION) {

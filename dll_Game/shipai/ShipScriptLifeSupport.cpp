@@ -279,7 +279,6 @@ void ShipScript::deathSequence() {
         s.isCarcass = true;
         s.blood = s.hitPoints;
         s.additionalBlood = s.hitPoints;
-        s.setDamagedLook(false);
     }
     addStat(entity->getPlayer(), Player::MSTAT_DEATHS, 1);
     addStat(entity->getPlayer(), Player::MSTAT_FIELDS(12), genesLost);

@@ -478,7 +478,6 @@ bool ShipScript::handleRequest(AIRequest* request, AIReply* reply) {
         activateSubsystems();
         restored = false;
         start();
-        s->setDamagedLook(false);
         s->morphEnabled = true;
         s->mayClone = true;
         orders.mode = 0;

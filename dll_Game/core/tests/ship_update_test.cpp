@@ -4,6 +4,7 @@
 #include "GeneticsFixture.h"
 
 #include "foundation/MSmartPtr.h"
+#include "framework/Framework.h"
 #include "platform/MessageBox.h"
 #include "core/DNA.h"
 #include "core/DefiniteOrder.h"
@@ -249,6 +250,8 @@ TEST_F(PanelTest, ProductionButtonsFollowThePermissionsAndWeightClasses) {
         match->players[0].productionFlags = c.permissions;
         s->orderPanels[0].buttons[0].enabled = !c.enabled;
         s->update();
+        EXPECT_EQ(s->orderPanels[0].buttons[0].enabled, !c.enabled) << "the rules leave them";
+        s->updateButtons();
         EXPECT_EQ(s->orderPanels[0].buttons[0].enabled, c.enabled);
         EXPECT_TRUE(s->orderPanels[0].buttons[1].enabled);  // not a ship: as it was
         EXPECT_FALSE(s->orderPanels[0].buttons[2].enabled); // no prototype
@@ -258,7 +261,17 @@ TEST_F(PanelTest, ProductionButtonsFollowThePermissionsAndWeightClasses) {
     proto->weightClass = 0;
     s->orderPanels[0].buttons[0].enabled = false;
     s->update();
+    s->updateButtons();
     EXPECT_FALSE(s->orderPanels[0].buttons[0].enabled);
+    // what the ship's own panel update decided in this tick stands
+    proto->weightClass = Ship::LIGHT;
+    match->players[0].productionFlags = 255;
+    s->orderPanels[0].buttons[0].decidedTick = Framework::framework->getTickCount();
+    s->updateButtons();
+    EXPECT_FALSE(s->orderPanels[0].buttons[0].enabled);
+    s->orderPanels[0].buttons[0].decidedTick = Framework::framework->getTickCount() - 1;
+    s->updateButtons();
+    EXPECT_TRUE(s->orderPanels[0].buttons[0].enabled) << "decided in an earlier tick";
     EXPECT_EQ(s->findPanel("PRODUCTION"), 0);
     EXPECT_EQ(s->findPanel("main"), -1);
     s->orderPanels[0].buttons[0].ready = true;

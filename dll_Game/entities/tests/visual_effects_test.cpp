@@ -41,6 +41,13 @@
 
 namespace {
 
+// A tick of the looks where someone watches: the rules' part, then what the
+// presentation shows of it.
+void watchedTick(Ship* s) {
+    s->updateLooks();
+    s->presentLooks();
+}
+
 // A burst prototype read from a visual entry's block.
 std::unique_ptr<ParticleBurst> burstOf(SimFramework& sim, const std::string& block) {
     sim.tree().write("data/burst.eff", block + "}\n");
@@ -342,7 +349,7 @@ TEST_F(ShipLooksTest, OrgansShowGeneticWeaponsAndBloodTanks) {
         w.fixed = c.fixed;
         w.level = c.level;
         s->additionalBlood = c.blood;
-        s->updateLooks();
+        watchedTick(s);
         EXPECT_NEAR(looks(s, 0).value, c.artillery, 1e-5f) << c.level;
         EXPECT_NEAR(looks(s, 1).value, c.tank, 1e-5f) << c.blood;
         EXPECT_EQ(s->getEntity()->getBody()->getGraphicsObject(first)->isDrawable(), c.shown);
@@ -352,19 +359,19 @@ TEST_F(ShipLooksTest, OrgansShowGeneticWeaponsAndBloodTanks) {
 
 TEST_F(ShipLooksTest, AMothershipsBayOpensOverTwoSecondsAndCloses) {
     Ship* s = shipWith({"mil_mothership"});
-    s->updateLooks();
+    watchedTick(s);
     EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::CLOSED);
     EXPECT_EQ(s->getGarageState(ShipLooks::GARAGE), ShipLooks::CLOSED) << "no garage: closed";
     s->playGarageAnimation(ShipLooks::OPEN, false);
     EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::OPENING);
     for (int t = 0; t < 15; ++t) {
         sim.fw().tickCount += 1;
-        s->updateLooks();
+        watchedTick(s);
     }
     EXPECT_NEAR(looks(s, 0).value, 0.5f, 1e-4f) << "half open after a second";
     for (int t = 0; t < 15; ++t) {
         sim.fw().tickCount += 1;
-        s->updateLooks();
+        watchedTick(s);
     }
     EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::OPENED);
     s->playGarageAnimation(ShipLooks::OPEN, true);
@@ -434,7 +441,7 @@ TEST_F(ShipLooksTest, AWreckWearsTheDamagedTextureAndALiveShipItsOwn) {
     StubShader* shaders[2] = {new StubShader, new StubShader};
     for (int i = 0; i < 2; ++i)
         body->getGraphicsObject(first + i)->setShader(shaders[i]);
-    s->updateLooks();
+    watchedTick(s);
     const ResourceHandle<ITexture> own = body->getGraphicsObject(first)->getTexHandle();
     EXPECT_EQ(shaders[0]->texture.getTexture(), own);
     ASSERT_NE(ITextureManager::manager, nullptr);
@@ -444,11 +451,11 @@ TEST_F(ShipLooksTest, AWreckWearsTheDamagedTextureAndALiveShipItsOwn) {
         ITextureManager::manager->load(Ship::DAMAGED_TEXTURE, true, true);
     EXPECT_FALSE(damaged == own) << "the damaged texture is another";
     s->isDead = true;
-    s->updateLooks();
+    watchedTick(s);
     for (StubShader* sh : shaders)
         EXPECT_EQ(sh->texture.getTexture(), damaged);
     s->isDead = false;
-    s->updateLooks();
+    watchedTick(s);
     EXPECT_EQ(shaders[1]->texture.getTexture(), body->getGraphicsObject(first + 1)->getTexHandle());
 }
 
@@ -471,14 +478,14 @@ TEST_F(ShipLooksTest, TheHullTakesItsPartysColourWhenItChanges) {
     match->colors[3][1] = 0.4f;
     match->colors[3][2] = 0.6f;
     match->colors[4][0] = 0.9f;
-    s->updateLooks();
+    watchedTick(s);
     float rgba[4];
     hull->fleet.getFloat(rgba, 4);
     EXPECT_FLOAT_EQ(rgba[0], 0.2f);
     EXPECT_FLOAT_EQ(rgba[2], 0.6f);
     EXPECT_FLOAT_EQ(rgba[3], 1.0f);
     match->players[0].color = 4;
-    s->updateLooks();
+    watchedTick(s);
     hull->fleet.getFloat(rgba, 4);
     EXPECT_FLOAT_EQ(rgba[0], 0.9f);
 }
@@ -494,22 +501,22 @@ TEST_F(ShipLooksTest, AGrowingShipIsScaledAndItsRadiusFollows) {
     Entity* e = spawn("dart", nullptr, nullptr, 1.0f, 0);
     Ship* s = Ship::of(e);
     ASSERT_NE(s, nullptr);
-    s->updateLooks();
+    watchedTick(s);
     const float full = e->getRadius();
     ASSERT_GT(full, 0.0f);
     s->lifeState = 2;
     s->creation.duration = 10.0f;
     s->creation.limit = 20.0f;
     s->creation.growthTime = 5.0f;
-    s->updateLooks();
+    watchedTick(s);
     EXPECT_NEAR(s->looks.growthScale, 0.1f, 1e-5f);
     EXPECT_NEAR(e->getRadius(), full * 0.1f, full * 1e-4f);
     s->lifeState = 4;
     s->creation.growthTime = 15.0f;
-    s->updateLooks();
+    watchedTick(s);
     EXPECT_NEAR(e->getRadius(), full * 0.6f, full * 1e-4f);
     s->lifeState = 8;
-    s->updateLooks();
+    watchedTick(s);
     EXPECT_NEAR(e->getRadius(), full, full * 1e-4f);
 }
 
@@ -588,7 +595,7 @@ TEST_F(OrganTagsTest, TagsAppearWhenTheirOrganHasGrownEnough) {
         w.fixed = false;
         w.level = c.level;
         s->weaponTags[mount].activatesOn = c.activatesOn;
-        s->updateLooks();
+        watchedTick(s);
         EXPECT_EQ(s->weaponTags[mount].active, c.active) << c.level << " " << c.activatesOn;
         EXPECT_EQ(s->organValueOnBone(s->weaponTags[mount].tag), std::min(c.level / 7.0f, 1.0f)) << c.level;
         EXPECT_EQ(added->enabled != 0, c.level >= 7.0f) << c.level;
@@ -596,12 +603,57 @@ TEST_F(OrganTagsTest, TagsAppearWhenTheirOrganHasGrownEnough) {
     }
 }
 
+// The rules switch the tags a ship's organs carry, drawn or not; what the
+// organs look like and the signal lights they switch wait for the
+// presentation, which a headless match never runs.
+TEST_F(OrganTagsTest, TheRulesSwitchTheTagsAndThePresentationShowsTheOrgans) {
+    Ship* s = shipWithOrganOnBone("artillery", 1);
+    const int mount = weaponTagOn(s, 1);
+    ASSERT_GE(mount, 0);
+    ASSERT_FALSE(s->signalLights.empty());
+    s->weaponTags[mount].activatesOn = 4;
+    s->signalLights[0].tag = s->weaponTags[mount].tag;
+    s->signalLights[0].activatesOn = 4;
+    s->signalLights[0].on = false;
+    const int mortar = Attribute::getWeaponIndex("mortar");
+    ASSERT_GE(mortar, 0);
+    Attribute& w = s->weaponRecords[mortar];
+    w.present = 1;
+    w.fixed = false;
+    w.level = 7.0f;
+    GraphicsObject* organ = nullptr;
+    Body* body = s->getEntity()->getBody();
+    for (int i = 0; i < body->getNumGraphObjs(); ++i)
+        if (std::string(body->getGraphicsObject(i)->getName()) == "artillery")
+            organ = body->getGraphicsObject(i);
+    ASSERT_NE(organ, nullptr);
+    organ->setDrawable(false);
+    for (int t = 0; t < 3; ++t) {
+        sim.fw().tickCount += 1;
+        s->updateLooks();
+    }
+    EXPECT_TRUE(s->weaponTags[mount].active) << "the rules' tag";
+    EXPECT_FALSE(s->signalLights[0].on) << "no one watched";
+    EXPECT_FALSE(organ->isDrawable()) << "no one watched";
+    s->presentLooks();
+    EXPECT_TRUE(s->signalLights[0].on);
+    EXPECT_TRUE(organ->isDrawable());
+    w.level = 0.0f;
+    sim.fw().tickCount += 1;
+    s->updateLooks();
+    EXPECT_TRUE(s->signalLights[0].on) << "shown as the last presentation left it";
+    s->presentLooks();
+    EXPECT_FALSE(s->signalLights[0].on);
+    EXPECT_FALSE(organ->isDrawable()) << "an organ at 0 is hidden";
+    EXPECT_FALSE(s->weaponTags[mount].active);
+}
+
 TEST_F(OrganTagsTest, OrganValuesAreReadOnTheTagsBone) {
     Ship* s = shipWithOrganOnBone("artillery", 1);
     const int mount = weaponTagOn(s, 1);
     ASSERT_GE(mount, 0);
     s->weaponTags[mount].activatesOn = 7;
-    s->updateLooks();
+    watchedTick(s);
     EXPECT_FALSE(s->weaponTags[mount].active);
     EXPECT_EQ(s->organValueOnBone(s->weaponTags[mount].tag), 0.0f);
     EXPECT_EQ(s->organValueOnBone(s->signalLights[0].tag), -1.0f) << "no organ on the hull's bone";
@@ -621,12 +673,12 @@ TEST_F(OrganTagsTest, ABaySmokesAsFarAsItIsOpenAndClosingStopsItsEffects) {
     Ship* s = shipWithOrganOnBone("mil_mothership", 1);
     ParticleBurst* smoke = smokeOn(sim, s->getEntity());
     ASSERT_TRUE(smoke->burst.tagSources);
-    s->updateLooks();
+    watchedTick(s);
     EXPECT_FLOAT_EQ(smoke->burst.spawnScale, 0.0f) << "a closed bay does not smoke";
     s->playGarageAnimation(ShipLooks::OPEN, false);
     for (int t = 0; t < 15; ++t) {
         sim.fw().tickCount += 1;
-        s->updateLooks();
+        watchedTick(s);
     }
     EXPECT_NEAR(smoke->burst.spawnScale, 5.0f, 1e-3f) << "half open";
     FiredWeaponEffect running;
@@ -635,11 +687,11 @@ TEST_F(OrganTagsTest, ABaySmokesAsFarAsItIsOpenAndClosingStopsItsEffects) {
     s->tagEffectRecords[1].push_back(running);
     s->playGarageAnimation(ShipLooks::OPEN, true);
     sim.fw().tickCount += 1;
-    s->updateLooks();
+    watchedTick(s);
     EXPECT_EQ(s->tagEffectRecords[6].size(), 1u) << "still closing";
     for (int t = 0; t < 30; ++t) {
         sim.fw().tickCount += 1;
-        s->updateLooks();
+        watchedTick(s);
     }
     EXPECT_EQ(s->getGarageState(ShipLooks::OPEN), ShipLooks::CLOSED);
     EXPECT_TRUE(s->tagEffectRecords[6].empty()) << "closed: the open effects stop";
@@ -651,22 +703,22 @@ TEST_F(OrganTagsTest, AnOpeningBayStartsItsOpenEffectsAndClosingStopsThem) {
     Ship* s = shipWithOrganOnBone("mil_mothership", 1);
     s->tagEffects[Ship::OPEN_EVENT] = effectValue("ship/mothership");
     ASSERT_GE(s->tagEffects[Ship::OPEN_EVENT], 0);
-    s->updateLooks();
+    watchedTick(s);
     EXPECT_FALSE(s->tagEffectsRunning(Ship::OPEN_EVENT)) << "a closed bay";
     s->playGarageAnimation(ShipLooks::OPEN, false);
     sim.fw().tickCount += 1;
-    s->updateLooks();
+    watchedTick(s);
     EXPECT_TRUE(s->tagEffectsRunning(Ship::OPEN_EVENT)) << "the bay began to open";
     const size_t running = s->tagEffectRecords[Ship::OPEN_EVENT].size();
     for (int t = 0; t < 40; ++t) {
         sim.fw().tickCount += 1;
-        s->updateLooks();
+        watchedTick(s);
     }
     EXPECT_EQ(s->tagEffectRecords[Ship::OPEN_EVENT].size(), running) << "started once";
     s->playGarageAnimation(ShipLooks::OPEN, true);
     for (int t = 0; t < 40; ++t) {
         sim.fw().tickCount += 1;
-        s->updateLooks();
+        watchedTick(s);
     }
     EXPECT_FALSE(s->tagEffectsRunning(Ship::OPEN_EVENT)) << "closed";
 }
@@ -826,13 +878,13 @@ TEST_F(OrganTagsTest, AHeadlessMothershipOpensItsBayAndActivatesItsTagsAlike) {
         if (e->getTagLink(i)->reserved == 1)
             smoke = e->getTagLink(i);
     ASSERT_NE(smoke, nullptr) << "the bay's smoke tag";
-    s->updateLooks();
+    watchedTick(s);
     EXPECT_EQ(smoke->enabled, 0) << "shut";
     s->playGarageAnimation(ShipLooks::OPEN, false);
     std::vector<int> opened;
     for (int t = 1; t <= 30; ++t) {
         sim.fw().tickCount += 1;
-        s->updateLooks();
+        watchedTick(s);
         if (smoke->enabled && opened.empty())
             opened.push_back(t);
     }

@@ -197,6 +197,7 @@ TEST_F(ShipLookPixels, AWreckWearsTheDamagedTexture) {
         gl->finishObjects();
     };
     s->updateLooks();
+    s->presentLooks();
     Image* img = frame(drawShip);
     ASSERT_NE(img, nullptr);
     saveArtefact(*img, "ship_alive.png");
@@ -222,6 +223,7 @@ TEST_F(ShipLookPixels, AWreckWearsTheDamagedTexture) {
     EXPECT_GT(hull, 400) << "the hull is there";
     s->isDead = true;
     s->updateLooks();
+    s->presentLooks();
     img = frame(drawShip);
     saveArtefact(*img, "ship_wreck.png");
     float wreck[3];
@@ -232,6 +234,7 @@ TEST_F(ShipLookPixels, AWreckWearsTheDamagedTexture) {
     // alive again: its own texture back
     s->isDead = false;
     s->updateLooks();
+    s->presentLooks();
     img = frame(drawShip);
     float again[3];
     mean(img, again);

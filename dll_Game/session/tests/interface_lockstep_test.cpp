@@ -1,6 +1,6 @@
 // The battle screen reads the match and never changes it: a match played
-// with the interface busy every tick gives the checksums and party records
-// of the same match played without the interface.
+// with the interface busy after every tick gives the checksums and party
+// records of the same match played without the interface.
 #include "FlowFixture.h"
 
 #include "interface/MGuiInfoCollector.h"
@@ -16,13 +16,14 @@
 
 namespace {
 
-// The game with its interface's tick switched on or off.
+// The game with its interface's frame switched on or off (the orders the
+// world's scripts give the interface go with the tick either way).
 class SwitchedGame : public Game {
 public:
     using Game::Game;
-    void userInterfaceAdvance() override {
+    void userInterfaceUpdate() override {
         if (interfaceRuns)
-            Game::userInterfaceAdvance();
+            Game::userInterfaceUpdate();
     }
     bool interfaceRuns = true;
 };

@@ -375,7 +375,8 @@ protected:
         unregisterEngineClasses();
         installPrototypeCatalog();
     }
-    // Ticks with the interface's steps, as the game loop runs them.
+    // Ticks with the interface's steps, each followed by the frame's
+    // collection pass, as the game loop runs them.
     struct Steps : TickDriver::Interface {
         Game* game = nullptr;
         void flush() override { game->userInterfaceFlush(); }
@@ -384,8 +385,10 @@ protected:
     void play(int n) {
         Steps steps;
         steps.game = game;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             TickDriver::tick(&steps);
+            game->userInterfaceUpdate();
+        }
     }
     void press(int button) {
         device.button(button, true);

@@ -5,6 +5,7 @@
 #include "BoxRecorder.h"
 #include "foundation/FloatBits.h"
 #include "ShipCombatFixture.h"
+#include "SavedBehaviour.h"
 
 #include "entities/JumpGate.h"
 #include "foundation/File.h"
@@ -303,8 +304,8 @@ TEST_F(ShipDockingTest, AUnitDocksByThePipeItsBodyNamesAndASaveKeepsTheTurn) {
     EXPECT_EQ(insideOf(loaded).dock.phase, 3);
     EXPECT_TRUE(insideOf(loaded).dock.turning);
     EXPECT_EQ(insideOf(loaded).flight.dockSteerFlag, insideOf(s).flight.dockSteerFlag);
-    EXPECT_EQ(insideOf(loaded).flight.nearDistance, insideOf(s).flight.nearDistance);
-    EXPECT_EQ(insideOf(loaded).flight.farDistance, insideOf(s).flight.farDistance);
+    EXPECT_EQ(SavedBehaviour(loaded).nearDistance(), SavedBehaviour(s).nearDistance());
+    EXPECT_EQ(SavedBehaviour(loaded).farDistance(), SavedBehaviour(s).farDistance());
     EXPECT_NE(insideOf(loaded).dock.tagB, nullptr) << "the loaded ship finds its pipe again";
     delete loaded;
     std::remove(path);

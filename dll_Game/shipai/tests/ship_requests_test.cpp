@@ -8,6 +8,7 @@
 #include "foundation/MSmartPtr.h"
 #include "shipai/ShipScript.h"
 #include "shipai/tests/ShipScriptInside.h"
+#include "shipai/tests/SavedBehaviour.h"
 #include "core/AIReply.h"
 #include "core/AIRequest.h"
 #include "core/DNA.h"
@@ -364,11 +365,11 @@ TEST_F(ShipRequestsTest, StunRegainBerserkAndRelocation) {
     ask(s, other, S::MSG_BERSERK);
     EXPECT_TRUE(s->action(S::BERSERK).active);
     EXPECT_TRUE(s->action(S::BERSERK).sticky);
-    EXPECT_EQ(insideOf(s).orders.mode, 1);
+    EXPECT_EQ(SavedBehaviour(s).orderMode(), 1);
     EXPECT_TRUE(ask(s, other, S::MSG_RELOCATE).taken);
     ask(s, other, S::MSG_STOP_BERSERK);
     EXPECT_FALSE(s->action(S::BERSERK).active);
-    EXPECT_EQ(insideOf(s).orders.mode, 0);
+    EXPECT_EQ(SavedBehaviour(s).orderMode(), 0);
 
     // A special order restarts from its own entry; the queue is untouched.
     S* r = ship();

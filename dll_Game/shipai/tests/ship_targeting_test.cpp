@@ -291,8 +291,8 @@ TEST_F(ShipCombatTest, ALoadedShipKeepsItsTargetBandTimersAndGuardPhase) {
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(SavedBehaviour(loaded).target().getId(), SavedBehaviour(s).target().getId());
     EXPECT_EQ(SavedBehaviour(loaded).targetState(), SavedBehaviour(s).targetState());
-    EXPECT_EQ(insideOf(loaded).flight.nearDistance, 12.5f);
-    EXPECT_EQ(insideOf(loaded).flight.farDistance, 77.25f);
+    EXPECT_EQ(SavedBehaviour(loaded).nearDistance(), 12.5f);
+    EXPECT_EQ(SavedBehaviour(loaded).farDistance(), 77.25f);
     EXPECT_EQ(insideOf(loaded).combat.target.clearance, insideOf(s).combat.target.clearance);
     EXPECT_EQ(insideOf(loaded).combat.target.attitude, insideOf(s).combat.target.attitude);
     EXPECT_EQ(insideOf(loaded).combat.guard.phase, 3);
