@@ -3,9 +3,9 @@
 // What RecycleStats sees of a per-class pool.
 class IRecycler {
 public:
-    // Part of the pool name before its last dot ("World" of "World.Handle"); may be empty.
+    // The pool name before its last dot ("World" of "World.Handle"); may be empty.
     virtual const char* getFolderName() = 0;
-    // Part of the pool name after its last dot (the whole name without a dot).
+    // The pool name after its last dot (the whole name without a dot).
     virtual const char* getClassName() = 0;
     // Size in bytes of the pooled class.
     virtual int getObjectSize() = 0;

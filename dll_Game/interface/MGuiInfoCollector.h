@@ -459,7 +459,7 @@ private:
     void UpdateRunningTrade(GameState& gs);
     void AgeAssistance();
     void UpdateInspectedUnit();
-    // Parts of the control update.
+    // The steps of the control update.
     void RaiseUnderAttackAlarm(GameState& gs);
     void BuildFleetList(Group& fleet);
     void DrawInvadeHighlights(const Group& fleet);

@@ -324,10 +324,10 @@ TEST_F(GraphicElement, MirroredSkinDrawsNinePieces) {
     e.Draw();
     ASSERT_EQ(quads().size(), 9u);
     const float ex = (32.0f - 1) / 64;
-    // Piece 1 at the lower-left corner in GL space, 32 x 32 at skin scale 2.
+    // The first quad at the lower-left corner in GL space, 32 x 32 at skin scale 2.
     expectCorner(quads()[0].corners[0], 0, 924, 0.015f, 1 - 0.015f);
     expectCorner(quads()[0].corners[2], 32, 956, 0.015f + ex, 1 - (0.015f + ex));
-    // Piece 2 is its horizontal mirror at the right.
+    // The second is its horizontal mirror at the right.
     expectCorner(quads()[1].corners[0], 168, 924, 0.015f + ex, 1 - 0.015f);
     // The centre stretches the other quadrant.
     expectCorner(quads()[8].corners[0], 32, 956, 0.515f, 1 - 0.515f);
