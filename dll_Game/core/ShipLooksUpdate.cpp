@@ -160,16 +160,9 @@ void Ship::looksFields(StateFields& v) {
         s.value = values[1];
         s.target = values[2];
         s.applied = values[3];
-        // the frame the last update showed, and whether it showed the
-        // object at all (a loaded body draws every object, a closed bay's
-        // and an organ not grown yet too)
-        GraphicsObject* g = body ? body->getGraphicsObject((int)i) : nullptr;
-        if (s.applied < 0.0f || !g)
-            continue;
-        const std::vector<ShipLooks::Organ>& table = ShipLooks::table();
-        if (s.organ < (int)table.size() && !table[(size_t)s.organ].keepVisible)
-            g->setDrawable(s.applied != 0.0f);
-        showValue(g, s.applied);
+        // the next frame shows the organ as it stands: a loaded body draws
+        // every object, a closed bay's and an organ not grown yet too
+        s.shown = -1.0f;
     }
 }
 

@@ -410,11 +410,11 @@ struct Tape : StateFields {
 TEST_F(ShipLooksTest, ALoadedShipShowsItsOrgansAsTheSavedOneDid) {
     // no mortar: the artillery organ stands at 0 and is hidden
     Ship* saved = shipWith({"artillery", "mil_mothership"});
-    saved->updateLooks();
+    watchedTick(saved);
     saved->playGarageAnimation(ShipLooks::OPEN, false);
     for (int t = 0; t < 15; ++t) {
         sim.fw().tickCount += 1;
-        saved->updateLooks();
+        watchedTick(saved);
     }
     Body* body = saved->getEntity()->getBody();
     ASSERT_FALSE(body->getGraphicsObject(first)->isDrawable());
@@ -427,6 +427,8 @@ TEST_F(ShipLooksTest, ALoadedShipShowsItsOrgansAsTheSavedOneDid) {
     loaded->looksFields(tape);
     ASSERT_TRUE(tape.good());
     EXPECT_EQ(tape.at, tape.words.size());
+    // the first frame after the load
+    loaded->presentLooks();
     Body* made = loaded->getEntity()->getBody();
     EXPECT_FALSE(made->getGraphicsObject(first)->isDrawable()) << "a fresh body draws every object";
     EXPECT_TRUE(made->getGraphicsObject(first + 1)->isDrawable());
