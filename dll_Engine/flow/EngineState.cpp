@@ -81,3 +81,7 @@ bool EngineState::loadGlobalVariables() {
     }
     return true;
 }
+
+std::string EngineState::checkSave(const char*) const {
+    return std::string();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class VariableList;
 
 // The engine's part of the saved match state: the value "mutex" and the
@@ -26,6 +28,10 @@ public:
     virtual bool load(const char* folder);
     // Once per tick; empty.
     virtual void advance();
+    // Before anything of a save in the folder is used: what the game's own
+    // files of it say against loading it ("" for nothing). A save refused
+    // here leaves the game where it was.
+    virtual std::string checkSave(const char* folder) const;
 
     int mutex = 0;
     VariableList* globals;

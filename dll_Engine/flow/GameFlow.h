@@ -188,6 +188,9 @@ public:
     // "saveSizeLimit" (MB), its temp folder there and every file the save
     // must have present and not empty. A refused save shows the load error.
     bool checkSaveFolder(const char* folderName);
+    // Whether the save in the folder is of that world; the load error when
+    // it is of another (its entities would be spawned into the wrong one).
+    bool saveIsOfWorld(const char* folderName, const char* world);
     // Ticks a save may give: a longer match than any played, short of the
     // counters' range.
     static constexpr int MAX_SAVED_TICK = 1 << 24;

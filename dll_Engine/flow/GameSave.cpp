@@ -20,6 +20,8 @@
 #include "net/NetLog.h"
 #include "net/Session.h"
 #include "platform/FileSystem.h"
+
+#include <cstring>
 #include "platform/MessageBox.h"
 #include "world/Group.h"
 #include "world/Entity.h"
@@ -290,7 +292,28 @@ std::string GameFlow::checkSave(const char* folder) const {
     uint64_t seed = 0;
     std::string why;
     parseSubsystems((dir + "/subsystems_state.txt").c_str(), tick, freeId, seed, why);
+    if (why.empty() && fw() && fw()->engineState)
+        why = fw()->engineState->checkSave(folder);
     return why;
+}
+
+bool GameFlow::saveIsOfWorld(const char* folderName, const char* world) {
+    char path[PATH_SIZE];
+    if (!isSafeName(folderName) ||
+        !makePath(path, sizeof path, "%s/%s/launch_params.txt", saveRoot().c_str(), folderName))
+        return false;
+    File f;
+    char saved[100] = {};
+    const char* line = nullptr;
+    if (!f.open(path, File::READ, File::TEXT) || !nextLine(f, line) ||
+        !loadString(line, "gWorldName", saved, false)) {
+        loadError(std::string(path) + " names no world");
+        return false;
+    }
+    if (std::strcmp(saved, world ? world : "") == 0)
+        return true;
+    loadError(std::string(path) + ": the save is of the world " + saved + ", not " + (world ? world : ""));
+    return false;
 }
 
 std::string GameFlow::saveRoot() {

@@ -1297,6 +1297,22 @@ int fileVersion(const std::string& text) {
     return version;
 }
 
+// What the file's seal and version say against reading it (its version
+// named by the first line, not 0): "" when it reads or is passed over.
+// The hash covers the version line: a changed one is refused, not taken
+// for an older save.
+std::string sealProblem(const std::string& text, int version) {
+    const size_t last = text.size() > 1 ? text.rfind('\n', text.size() - 2) : std::string::npos;
+    const std::string body = last != std::string::npos ? text.substr(0, last + 1) : std::string();
+    char end[32];
+    std::snprintf(end, sizeof end, "end %016llx\n", (unsigned long long)textHash(body));
+    if (version < 0 || last == std::string::npos || text.compare(last + 1, std::string::npos, end) != 0)
+        return "exact_state.txt: the file is cut or changed";
+    if (version > VERSION)
+        return "exact_state.txt: version " + std::to_string(version) + ", of a later build";
+    return std::string();
+}
+
 void logLine(const char* text) {
     if (Framework::framework && Framework::framework->log)
         Framework::framework->log->append("%s\n", text);
@@ -1454,6 +1470,18 @@ void ExactState::beginLoad() {
     MCore::MCollision::MOcTree::m_freeID = 0x80000000u;
 }
 
+std::string ExactState::check(const char* dir) {
+    const std::string path = std::string(dir) + "/exact_state.txt";
+    std::string text;
+    if (!File::exists(path.c_str()))
+        return std::string();
+    if (!wholeFile(path, text))
+        return path + " cannot be read";
+    const int version = fileVersion(text);
+    const std::string problem = version == 0 ? std::string() : sealProblem(text, version);
+    return problem.empty() ? problem : std::string(dir) + "/" + problem;
+}
+
 bool ExactState::load(const char* dir) {
     const std::string path = std::string(dir) + "/exact_state.txt";
     if (!File::exists(path.c_str())) {
@@ -1471,20 +1499,9 @@ bool ExactState::load(const char* dir) {
         logLine("exact_state.txt has no version (an older save): its units alone are loaded");
         return true;
     }
-    // The hash covers the version line: a changed one is refused, not
-    // taken for an older save.
-    const size_t last = text.size() > 1 ? text.rfind('\n', text.size() - 2) : std::string::npos;
-    const std::string body = last != std::string::npos ? text.substr(0, last + 1) : std::string();
-    char end[32];
-    std::snprintf(end, sizeof end, "end %016llx\n", (unsigned long long)textHash(body));
-    if (version < 0 || last == std::string::npos || text.compare(last + 1, std::string::npos, end) != 0) {
-        loadError("exact_state.txt: the file is cut or changed");
-        return false;
-    }
-    if (version > VERSION) {
-        char what[96];
-        std::snprintf(what, sizeof what, "exact_state.txt: version %d, of a later build", version);
-        loadError(what);
+    const std::string problem = sealProblem(text, version);
+    if (!problem.empty()) {
+        loadError(problem.c_str());
         return false;
     }
     if (version < VERSION) {

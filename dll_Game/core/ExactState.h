@@ -26,6 +26,10 @@ public:
     // A folder without the file, or with one of an older version, loads
     // without it (true, with a log line); a damaged file is the load error.
     static bool load(const char* dir);
+    // Without loading anything: why the folder's file would be the load
+    // error (cut or changed, of a later build), or "" when it loads or is
+    // passed over.
+    static std::string check(const char* dir);
     // Before the load makes its first skin: the skins it makes take keys
     // above every saved one, so that no made skin shares the key a loaded
     // one is given back (the tree keeps one skin a key); load then hands

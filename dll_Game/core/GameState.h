@@ -64,6 +64,8 @@ public:
     // later tick computes from and the text form leaves out.
     bool save(const char* dir) override;
     bool load(const char* dir) override;
+    // A damaged or later exact state refuses the save before it is used.
+    std::string checkSave(const char* dir) const override;
     // After a loaded match's entities are spawned: their genes took new ids,
     // so the saved gene id counter is set again.
     void finishLoad();

@@ -540,6 +540,10 @@ bool GameState::save(const char* dir) {
     return saveExact(dir) && saveBehaviours(dir, players, MAX_PARTIES) && ExactState::save(dir);
 }
 
+std::string GameState::checkSave(const char* dir) const {
+    return ExactState::check(dir);
+}
+
 bool GameState::load(const char* dir) {
     loadedNewEntities.clear();
     loadedBehaviours = std::string(dir) + "/behaviour_state.txt";

@@ -421,7 +421,7 @@ bool Game::LoadWorldDef(const char* world) {
 
 bool Game::LoadSavedGame(const char* world, const char* save) {
     WorldDef* def = worldDef();
-    if (!def || !isSafeName(world) || !checkSaveFolder(save))
+    if (!def || !isSafeName(world) || !checkSaveFolder(save) || !saveIsOfWorld(save, world))
         return false;
     setWorldName(world);
     return def->load(world, WorldDef::ALL, true) && launchState(save);

@@ -399,6 +399,46 @@ TEST_F(Lockstep, ALoadedMatchKeepsTheShipsBehaviourAndTheComputerPlayers) {
     EXPECT_TRUE(game->checkSaveFolder(t12.c_str()));
 }
 
+// A save whose exact state is cut short or has a changed digit, or one of
+// another world, is refused with the load error before anything of it is
+// used: the game stays in the menu. The good one then loads.
+TEST_F(Lockstep, ADamagedOrOtherWorldSaveIsRefusedAndTheGameStaysInTheMenu) {
+    addEntities();
+    ASSERT_TRUE(hostAndLaunch("first"));
+    MatchRunner play(game);
+    play.run(6);
+    const std::string t6 = play.save("t6");
+    ASSERT_FALSE(t6.empty());
+    game->goToMainMenu();
+    ASSERT_EQ(game->gameState, GameFlow::MENU);
+    const std::string path = "save/0/" + t6 + "/exact_state.txt";
+    const std::string exact = tree.read(path);
+    ASSERT_GT(exact.size(), 100u);
+    std::string flipped = exact;
+    const size_t digit = flipped.find_first_of("123456789", flipped.size() / 2);
+    ASSERT_NE(digit, std::string::npos);
+    flipped[digit] = flipped[digit] == '9' ? '8' : char(flipped[digit] + 1);
+    const int tick = fw->tickCount;
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* world;
+    };
+    const Case cases[] = {{"cut short", exact.substr(0, exact.size() / 2), "first"},
+                          {"a changed digit", flipped, "first"},
+                          {"of another world", exact, "duel"}};
+    for (const Case& c : cases) {
+        tree.write(path, c.text);
+        EXPECT_FALSE(game->LoadSavedGame(c.world, t6.c_str())) << c.what;
+        EXPECT_EQ(game->gameState, GameFlow::MENU) << c.what;
+        EXPECT_EQ(fw->tickCount, tick) << c.what;
+    }
+    tree.write(path, exact);
+    EXPECT_TRUE(game->checkSaveFolder(t6.c_str()));
+    ASSERT_TRUE(game->LoadSavedGame("first", t6.c_str()));
+    EXPECT_EQ(fw->tickCount, 6);
+}
+
 int disconnects = 0;
 void countDisconnect(const std::vector<EventData>&, void*) {
     ++disconnects;
