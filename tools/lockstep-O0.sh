@@ -14,4 +14,15 @@ cmake --build "$out" -j "${JOBS:-$(nproc)}" --target engine_world_tests engine_s
 cd "$out"
 tests/engine_world_tests --gtest_filter='LockstepTest.*' --gtest_brief=1
 tests/engine_script_builtins_tests --gtest_filter='*RecordedState*' --gtest_brief=1
-tests/game_strategist_matches_tests --gtest_filter='ComputerMatchSaves.*' --gtest_brief=1
+# The save rows are long unoptimised: they run in shards side by side.
+shards="${JOBS:-$(nproc)}"
+[ "$shards" -gt 8 ] && shards=8
+pids=()
+for ((i = 0; i < shards; ++i)); do
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
+    tests/game_strategist_matches_tests --gtest_filter='*ComputerMatchSaves.*' --gtest_brief=1 &
+  pids+=($!)
+done
+status=0
+for p in "${pids[@]}"; do wait "$p" || status=1; done
+exit $status

@@ -288,19 +288,26 @@ const LaterSave LATER_SAVES[] = {
     {"first", 1800, 1830, "a shot in flight, a shipment's clock, genes' ages"},
 };
 
-TEST(ComputerMatchSaves, ASaveAtAnotherTickPlaysOnAsTheMatchNeverSaved) {
+// A row each, so the rows run side by side and each has its own time-out.
+class ComputerMatchSaves : public ::testing::TestWithParam<LaterSave> {};
+
+TEST_P(ComputerMatchSaves, ASaveAtAnotherTickPlaysOnAsTheMatchNeverSaved) {
+    const LaterSave& s = GetParam();
     RunTree tree;
     copyData(tree);
-    for (const LaterSave& s : LATER_SAVES) {
-        const ChildResult r =
-            runProgram({VX_MATCHRUN, "--computer", "--root", tree.root(), "--world", s.world, "--ticks",
-                        std::to_string(s.ticks), "--check-save", std::to_string(s.at)},
-                       tree.root());
-        const std::string same = "same from " + std::to_string(s.at) + " to " + std::to_string(s.ticks - 1);
-        EXPECT_EQ(r.exitCode, 0) << s.world << " at " << s.at << " (" << s.shows << ")\n" << r.output;
-        EXPECT_NE(r.output.find(same), std::string::npos) << s.shows << "\n" << r.output;
-    }
+    const ChildResult r =
+        runProgram({VX_MATCHRUN, "--computer", "--root", tree.root(), "--world", s.world, "--ticks",
+                    std::to_string(s.ticks), "--check-save", std::to_string(s.at)},
+                   tree.root());
+    const std::string same = "same from " + std::to_string(s.at) + " to " + std::to_string(s.ticks - 1);
+    EXPECT_EQ(r.exitCode, 0) << s.world << " at " << s.at << " (" << s.shows << ")\n" << r.output;
+    EXPECT_NE(r.output.find(same), std::string::npos) << s.shows << "\n" << r.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ComputerMatchSaves, ::testing::ValuesIn(LATER_SAVES),
+                         [](const ::testing::TestParamInfo<LaterSave>& i) {
+                             return std::string(i.param.world) + "_" + std::to_string(i.param.at);
+                         });
 
 // Without --ticks the check plays a hundred ticks past the save, and it
 // leaves no save behind; a save tick past --ticks is refused.
