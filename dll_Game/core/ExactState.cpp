@@ -415,24 +415,27 @@ void firedFields(StateFields& v, RunningEffects& running) {
             v.fail();
             return;
         }
-        FiredWeaponEffect& f = fired.entries[slot];
-        int32_t words[4] = {f.kind, f.eventMask, f.modifier, f.visualId};
-        v.ints("kind.eventMask.modifier.visualId", words, 4);
-        handleFields(v, "target", f.target);
-        handleFields(v, "carrier", f.carrier);
-        handleFields(v, "sound", f.sound);
-        if (v.reading()) {
-            f.active = true;
-            f.kind = words[0];
-            f.eventMask = words[1];
-            f.modifier = words[2];
-            f.visualId = words[3];
-        }
+        firedRecordFields(v, fired.entries[slot]);
         i = slot;
     }
 }
 
 } // namespace
+
+void firedRecordFields(StateFields& v, FiredWeaponEffect& f) {
+    int32_t words[4] = {f.kind, f.eventMask, f.modifier, f.visualId};
+    v.ints("kind.eventMask.modifier.visualId", words, 4);
+    handleFields(v, "target", f.target);
+    handleFields(v, "carrier", f.carrier);
+    handleFields(v, "sound", f.sound);
+    if (v.reading()) {
+        f.active = true;
+        f.kind = words[0];
+        f.eventMask = words[1];
+        f.modifier = words[2];
+        f.visualId = words[3];
+    }
+}
 
 void levelledFields(StateFields& v, Field* fields, int count, int32_t shareKey) {
     enum { UNION_WORDS = sizeof(Field::RangeValue) / 4, MOST = 64 };

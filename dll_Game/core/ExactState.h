@@ -6,6 +6,7 @@
 class StateFields;
 struct ModifierState;
 class Field;
+class FiredWeaponEffect;
 
 // A modifier's state: its run, timers, work words and the effects it fired.
 void modifierStateFields(StateFields& v, ModifierState& m);
@@ -13,6 +14,8 @@ void modifierStateFields(StateFields& v, ModifierState& m);
 // load must find the same. Blocks alike under one share key (a weapon's
 // slot) cost the digest one hash.
 void levelledFields(StateFields& v, Field* fields, int count, int32_t shareKey = -1);
+// What one fired entry started, which stopping it ends; read, it is in use.
+void firedRecordFields(StateFields& v, FiredWeaponEffect& f);
 
 // What a later tick reads beyond what the save's other files place again,
 // kept exactly in the save's "exact_state.txt" (written after the others,

@@ -1,5 +1,6 @@
 #include "entities/SceneryState.h"
 
+#include "core/ExactState.h"
 #include "core/Solid.h"
 #include "core/StateFields.h"
 #include "entities/Character.h"
@@ -36,22 +37,6 @@ void quakerFields(StateFields& v, Quaker& q) {
     v.f32("radius", q.radius);
     v.f32("scaling", q.scaling);
     v.f32("age", q.age);
-}
-
-// What one fired entry started, which stopping it ends.
-void firedRecordFields(StateFields& v, FiredWeaponEffect& f) {
-    int32_t words[4] = {f.kind, f.eventMask, f.modifier, f.visualId};
-    v.ints("kind.eventMask.modifier.visualId", words, 4);
-    handleFields(v, "target", f.target);
-    handleFields(v, "carrier", f.carrier);
-    handleFields(v, "sound", f.sound);
-    if (v.reading()) {
-        f.active = true;
-        f.kind = words[0];
-        f.eventMask = words[1];
-        f.modifier = words[2];
-        f.visualId = words[3];
-    }
 }
 
 // A prop's wait before it fires its effect and the records of the running
