@@ -69,7 +69,8 @@ void StateFields::text(const char* name, std::string& s, int32_t most) {
     if (!count(name, n, most))
         return;
     std::vector<int32_t> words(size_t(n + 3) / 4, 0);
-    if (n)
+    // read, the count came from the file and the text is still to come
+    if (n && !reading())
         std::memcpy(words.data(), s.data(), size_t(n));
     if (!words.empty())
         ints(name, words.data(), int(words.size()));
