@@ -1,5 +1,6 @@
 #include "entities/Character.h"
 
+#include "core/SpecificKinds.h"
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "foundation/File.h"
@@ -69,10 +70,13 @@ void* Character::create(void* specificParams) {
 }
 
 Character* Character::of(Entity* e) {
-    return e ? dynamic_cast<Character*>(e->getSpecific()) : nullptr;
+    SpecificEntity* s = e ? e->getSpecific() : nullptr;
+    return s && (s->kinds & SpecificKinds::CHARACTER) ? static_cast<Character*>(s) : nullptr;
 }
 
-Character::Character(Entity* owner) : SpecificEntity(owner) {}
+Character::Character(Entity* owner) : SpecificEntity(owner) {
+    kinds |= SpecificKinds::CHARACTER;
+}
 
 Character* Character::createFromDef(Entity* owner, File*) {
     Character* c = new Character(owner);

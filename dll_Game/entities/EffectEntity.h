@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SpecificKinds.h"
 #include "core/EffectDefinition.h"
 #include "core/FiredWeaponEffect.h"
 #include "world/SpecificEntity.h"
@@ -20,7 +21,7 @@ public:
     static void* create(void* specificParams);
     static EffectEntity* of(Entity* e);
 
-    explicit EffectEntity(Entity* owner) : SpecificEntity(owner) {}
+    explicit EffectEntity(Entity* owner) : SpecificEntity(owner) { kinds |= SpecificKinds::EFFECT_CARRIER; }
     SpecificEntity* clone(Entity* newEntity) override;
     int initInstance(const TextBuffer* instanceParams) override;
     int checkInstanceParams(const TextBuffer* instanceParams, void* parameterList) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SpecificKinds.h"
 #include "core/EffectBatch.h"
 #include "world/SpecificEntity.h"
 
@@ -25,7 +26,7 @@ public:
     // its animations.
     static Random& animationRandom();
 
-    explicit Prop(Entity* owner) : SpecificEntity(owner) {}
+    explicit Prop(Entity* owner) : SpecificEntity(owner) { kinds |= SpecificKinds::PROP; }
     ~Prop() override;
     SpecificEntity* clone(Entity* newEntity) override;
     int initInstance(const TextBuffer* instanceParams) override;

@@ -46,14 +46,14 @@ void completeCreation(Entity* ship) {
 // ---- computer players ----
 
 void setControllerMode(Entity* controller, int aiType) {
-    if (Strategist* s = dynamic_cast<Strategist*>(controller->getAIScript()))
+    if (Strategist* s = Strategist::of(controller))
         s->mode = aiType == 0   ? Strategist::PASSIVE
                   : aiType == 2 ? Strategist::TRADER
                                 : Strategist::STRATEGIST;
 }
 
 void strategistTakesShip(Entity* controller, const Handle& ship, bool away) {
-    Strategist* s = controller ? dynamic_cast<Strategist*>(controller->getAIScript()) : nullptr;
+    Strategist* s = Strategist::of(controller);
     if (!s || s->mode != Strategist::STRATEGIST)
         return;
     Group group(ship);
@@ -65,7 +65,7 @@ void strategistTakesShip(Entity* controller, const Handle& ship, bool away) {
 
 // The computer player's state in the exact state: its saved block's lines.
 void controllerStateFields(StateFields& v, Entity& controller) {
-    if (Strategist* s = dynamic_cast<Strategist*>(controller.getAIScript()))
+    if (Strategist* s = Strategist::of(&controller))
         s->stateFields(v);
 }
 

@@ -218,7 +218,7 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
         u->setFlightModel(1);
         if (ShipScript* us = ShipScript::of(unit))
             us->flightModel = nullptr;
-        if (Attached_Detached* held = dynamic_cast<Attached_Detached*>(unit->getPhysicsScript())) {
+        if (Attached_Detached* held = Attached_Detached::of(unit->getPhysicsScript())) {
             held->attach(entity->getHandle(), slotTag);
             const Quaternion identity;
             held->setLocalOrientation(&identity);
