@@ -96,8 +96,8 @@ public:
     void touchPrototype() override {}
     // Turret aiming and the rules' part of the looks, every tick.
     void moveSpecific() override;
-    // What the ship shows of the tick, where someone watches: its looks and
-    // its order buttons.
+    // What the ship shows of the tick, where someone watches: its turrets'
+    // meshes, its looks and its order buttons.
     void present() override;
 
     // ---- weapons, tag effects and strength ----
@@ -124,8 +124,11 @@ public:
     static float firepowerEstimate(int weapon, float level);
     // Computed at most once a tick.
     float getStrength();
-    // Turns the turrets toward their targets by one tick.
+    // Turns the turrets' angles toward their targets by one tick.
     void aimTurrets(float tick);
+    // Turns each turret's mesh to its angles: the presentation's, after the
+    // tick.
+    void turnTurrets();
     // The index of a tag in the entity's tag list, -1 when it is not there.
     int tagIndex(const Tag* tag) const;
 
