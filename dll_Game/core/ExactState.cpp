@@ -89,6 +89,24 @@ void poseFields(StateFields& v, TickPhysicsObject& pose) {
          "previous.mass"},
         {"current.position", "current.velocity", "current.orientation", "current.rotation", "current.mass"},
         {"next.position", "next.velocity", "next.orientation", "next.rotation", "next.mass"}};
+    if (StateDigest* d = v.digest()) {
+        // The same words in one run: every pose of every entity, every tick.
+        float all[3 * 14];
+        for (int s = 0; s < 3; ++s) {
+            const PhysicsObject& r = *pose.getRecord(s);
+            float* at = all + 14 * s;
+            std::memcpy(at, r.position, 3 * sizeof(float));
+            std::memcpy(at + 3, r.velocity, 3 * sizeof(float));
+            at[6] = r.orientation.w;
+            at[7] = r.orientation.x;
+            at[8] = r.orientation.y;
+            at[9] = r.orientation.z;
+            std::memcpy(at + 10, r.rotation, 3 * sizeof(float));
+            at[13] = r.mass;
+        }
+        d->floats("pose", all, 3 * 14);
+        return;
+    }
     for (int s = 0; s < 3; ++s) {
         PhysicsObject& r = *pose.getRecord(s);
         float q[4] = {r.orientation.w, r.orientation.x, r.orientation.y, r.orientation.z};
@@ -557,9 +575,11 @@ bool modifierInUse(const ModifierState& m) {
     for (int32_t w : m.extra)
         if (w != 0)
             return true;
-    for (const FiredWeaponEffect& f : m.runningEffects.get().entries)
-        if (f.active)
-            return true;
+    // records never made read as fresh ones, all inactive
+    if (m.runningEffects.made())
+        for (const FiredWeaponEffect& f : m.runningEffects.get().entries)
+            if (f.active)
+                return true;
     return false;
 }
 
@@ -590,6 +610,20 @@ void shipModifierFields(StateFields& v, Ship& s) {
     }
 }
 
+// A fresh safety table, each entry as a value-made one.
+struct FreshSafety {
+    FreshSafety() {
+        std::memset(static_cast<void*>(safety), 0, sizeof safety);
+        for (Ship::SafetyEntry& e : safety)
+            e = Ship::SafetyEntry();
+    }
+    Ship::SafetyEntry safety[Ship::MAX_PARTIES];
+};
+const FreshSafety& freshSafety() {
+    static const FreshSafety fresh;
+    return fresh;
+}
+
 // The ship's own timers and marks that no other file keeps: when it was
 // last hit (a squad under attack fights back), its strength of the tick,
 // the computer player's marks and claims, its safety from each party.
@@ -612,14 +646,16 @@ void shipTimerFields(StateFields& v, Ship& s) {
     v.floats("reserve.threat.stealth.strength.claim.release.event.growth.creation.steering.point.scale",
              times, 17);
     v.ints("ignoreDamage", reinterpret_cast<int32_t*>(s.ignoreDamage), Ship::MAX_PARTIES / 32);
-    // the parties whose entries differ from a fresh one, found in one pass
+    // the parties whose entries differ from a fresh one, found in one pass;
+    // a table whose bytes are a fresh one's has none (most ships)
     int32_t parties[Ship::MAX_PARTIES];
     int32_t set = 0;
-    for (int32_t p = 0; p < Ship::MAX_PARTIES; ++p) {
-        const Ship::SafetyEntry& e = s.safety[p];
-        if (e.set || e.flag || e.amount != -1.0f)
-            parties[set++] = p;
-    }
+    if (std::memcmp(s.safety, freshSafety().safety, sizeof s.safety) != 0)
+        for (int32_t p = 0; p < Ship::MAX_PARTIES; ++p) {
+            const Ship::SafetyEntry& e = s.safety[p];
+            if (e.set || e.flag || e.amount != -1.0f)
+                parties[set++] = p;
+        }
     if (!v.count("safety", set, Ship::MAX_PARTIES))
         return;
     if (v.reading())
