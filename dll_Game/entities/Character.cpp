@@ -1,6 +1,5 @@
 #include "entities/Character.h"
 
-#include "core/SpecificKinds.h"
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "foundation/File.h"
@@ -71,11 +70,11 @@ void* Character::create(void* specificParams) {
 
 Character* Character::of(Entity* e) {
     SpecificEntity* s = e ? e->getSpecific() : nullptr;
-    return s && (s->kinds & SpecificKinds::CHARACTER) ? static_cast<Character*>(s) : nullptr;
+    return s && (s->kinds & KIND) ? static_cast<Character*>(s) : nullptr;
 }
 
 Character::Character(Entity* owner) : SpecificEntity(owner) {
-    kinds |= SpecificKinds::CHARACTER;
+    kinds |= KIND;
 }
 
 Character* Character::createFromDef(Entity* owner, File*) {

@@ -50,7 +50,7 @@ void* EffectEntity::create(void* specificParams) {
 
 EffectEntity* EffectEntity::of(Entity* e) {
     SpecificEntity* s = e ? e->getSpecific() : nullptr;
-    return s && (s->kinds & SpecificKinds::EFFECT_CARRIER) ? static_cast<EffectEntity*>(s) : nullptr;
+    return s && (s->kinds & KIND) ? static_cast<EffectEntity*>(s) : nullptr;
 }
 
 SpecificEntity* EffectEntity::clone(Entity* newEntity) {

@@ -31,7 +31,7 @@ void* Prop::create(void* specificParams) {
 
 Prop* Prop::of(Entity* e) {
     SpecificEntity* s = e ? e->getSpecific() : nullptr;
-    return s && (s->kinds & SpecificKinds::PROP) ? static_cast<Prop*>(s) : nullptr;
+    return s && (s->kinds & KIND) ? static_cast<Prop*>(s) : nullptr;
 }
 
 Random& Prop::animationRandom() {

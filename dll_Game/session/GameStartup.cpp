@@ -46,14 +46,14 @@ void completeCreation(Entity* ship) {
 // ---- computer players ----
 
 void setControllerMode(Entity* controller, int aiType) {
-    if (Strategist* s = Strategist::of(controller))
+    if (Strategist* s = Strategist::of(controller->getAIScript()))
         s->mode = aiType == 0   ? Strategist::PASSIVE
                   : aiType == 2 ? Strategist::TRADER
                                 : Strategist::STRATEGIST;
 }
 
 void strategistTakesShip(Entity* controller, const Handle& ship, bool away) {
-    Strategist* s = Strategist::of(controller);
+    Strategist* s = controller ? Strategist::of(controller->getAIScript()) : nullptr;
     if (!s || s->mode != Strategist::STRATEGIST)
         return;
     Group group(ship);
@@ -65,7 +65,8 @@ void strategistTakesShip(Entity* controller, const Handle& ship, bool away) {
 
 // The computer player's state in the exact state: its saved block's lines.
 void controllerStateFields(StateFields& v, Entity& controller) {
-    if (Strategist* s = Strategist::of(&controller))
+    // every entity's walk asks: its kind bit, not a run-time type search
+    if (Strategist* s = Strategist::of(controller.getAIScript()))
         s->stateFields(v);
 }
 

@@ -18,7 +18,6 @@
 // its state in a saved block, so a loaded match goes on as the running one.
 #include "foundation/Handle.h"
 #include "world/AIScript.h"
-#include "world/Entity.h"
 #include "world/Group.h"
 
 #include <cstdint>
@@ -60,13 +59,6 @@ public:
 
     // The create function registered under "Strategist".
     static void* create(void* aiScriptParams);
-    // Its bit in AIScript::kinds (the ship's script has the one before).
-    static const uint32_t KIND = 1u << 1;
-    // The computer player an entity runs; null for any other entity.
-    static Strategist* of(Entity* e) {
-        AIScript* s = e ? e->getAIScript() : nullptr;
-        return s && (s->kinds & KIND) ? static_cast<Strategist*>(s) : nullptr;
-    }
     // The module-wide turn counter; -1 before the first Strategist of a match.
     static int32_t instanceCounter;
     // The trade goal's delay; -1 until the first Strategist is made.
@@ -77,6 +69,12 @@ public:
     // The log that every finished tick flushes (opened once).
     static File* log();
     static void closeLog();
+
+    // Its bit in AIScript::kinds (a ship behaviour's is bit 0).
+    static const uint32_t KIND = 1u << 1;
+    static Strategist* of(AIScript* s) {
+        return s && (s->kinds & KIND) ? static_cast<Strategist*>(s) : nullptr;
+    }
 
     // A saved block (or null) is read up to its closing line.
     Strategist(Entity* owner, File* state);
