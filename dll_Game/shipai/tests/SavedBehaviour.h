@@ -95,9 +95,25 @@ public:
     // The "entry" lines: the built-in entries first, then the queue.
     std::size_t queuedOrders() const { return count("entry") - 3; }
     int entryCode(int entry) const { return wordOf("entry", std::size_t(entry), 3); }
-    // The "targeting" line: the formation's hold and the docking's steering.
+    // The "targeting" line: what was known of the target, the weapons'
+    // factors, the engines, the formation's hold and the docking's steering.
+    float targetClearance() const { return real("targeting", 0); }
+    int targetAttitude() const { return word("targeting", 2); }
+    int targetWasDead() const { return word("targeting", 3); }
+    float weaponRangeFactor() const { return real("targeting", 8); }
+    float weaponArcFactor() const { return real("targeting", 9); }
+    float berserkTimer() const { return real("targeting", 13); }
+    int engineLevel() const { return word("targeting", 16); }
     bool formationHold() const { return word("targeting", 22) != 0; }
     bool dockSteerFlag() const { return word("targeting", 23) != 0; }
+    // The "combat" line: timers, the guard's phase and the special slot.
+    float fireAtWillTimer() const { return real("combat", 2); }
+    int guardPhase() const { return word("combat", 5); }
+    float guardTimer() const { return real("combat", 6); }
+    int specialSlot() const { return word("combat", 15); }
+    // The "combatHandles" and "combatPoints" lines.
+    Handle slotTarget() const { return handle("combatHandles", 2); }
+    float formationPoint(int axis) const { return real("combatPoints", std::size_t(axis)); }
     // The "steering" line and the steering's points.
     int braking() const { return word("steering", 0); }
     int avoidTurn() const { return word("steering", 1); }
@@ -175,6 +191,10 @@ public:
     SavedBehaviour& setHandle(const char* key, std::size_t i, const Handle& h) {
         return set(key, i, h.getIndex()).set(key, i + 1, h.getId());
     }
+    // The band the steering keeps to its target point.
+    SavedBehaviour& band(float nearDistance, float farDistance) {
+        return setReal("state", 11, nearDistance).setReal("state", 12, farDistance);
+    }
     // A line of its own after the others of its kind.
     SavedBehaviour& add(const char* key, const std::vector<int32_t>& words) {
         Line l;
@@ -214,8 +234,10 @@ public:
             .set("requests", 3, refused)
             .setHandle("requests", 4, partner);
     }
-    // The entity's behaviour read from these lines in place of its own and
-    // started as a loaded match starts it; its behaviour afterwards.
+    // The entity's behaviour read from these lines in place of its own; a
+    // behaviour that had started goes on at once, as a loaded match's does,
+    // one that had not starts with the entity's first behave. Its behaviour
+    // afterwards.
     ShipScript* loadInto(Entity* e) const {
         const std::string path = tempPath();
         if (path.empty())
@@ -231,7 +253,7 @@ public:
             }
             out << "\t}\n";
         }
-        const bool wasStarted = EntityState::behaviourStarted(*e);
+        const bool started = word("state", 4) != 0;
         bool read = false;
         {
             File in(path.c_str(), File::READ, File::TEXT);
@@ -242,10 +264,8 @@ public:
         ShipScript* s = ShipScript::of(e);
         if (!read || !s)
             return nullptr;
-        if (wasStarted)
+        if (started)
             s->start();
-        else
-            EntityState::startBehaviour(e);
         return s;
     }
 
