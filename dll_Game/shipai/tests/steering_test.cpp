@@ -10,7 +10,6 @@
 #include "foundation/collision/MEllipsoid.h"
 #include "foundation/collision/MOcTree.h"
 #include "core/GameState.h"
-#include "core/StateFields.h"
 #include "graphics/Effect.h"
 #include "shipai/ShipScript.h"
 #include "shipai/BehaviourLines.h"
@@ -22,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -67,26 +65,6 @@ protected:
     }
     Entity* rock(const MVector3& at, float size) { return spawn("rock", "", at.Ptr(), nullptr, size); }
     static Entity* of(ShipScript* s) { return s->getEntity(); }
-    // The spot the ship holds at its destination, as the match's exact
-    // state has it; false when it holds none.
-    static bool heldSpot(ShipScript* s, float* at) {
-        struct Spot : StateFields {
-            void record(const char*, int32_t) override {}
-            void ints(const char* name, int32_t* v, int n) override {
-                if (std::strcmp(name, "spotHeld") == 0 && n == 1)
-                    held = v[0] != 0;
-            }
-            void floats(const char* name, float* v, int n) override {
-                if (std::strcmp(name, "spot") == 0 && n == 3)
-                    std::copy(v, v + 3, at);
-            }
-            bool held = false;
-            float at[3] = {};
-        } spot;
-        ShipScript::exactStateFields(spot, *of(s));
-        std::copy(spot.at, spot.at + 3, at);
-        return spot.held;
-    }
     // The band the steering keeps, as a loaded block gives it.
     static ShipScript* withBand(ShipScript* s, float nearDistance, float farDistance) {
         return SavedBehaviour(s).band(nearDistance, farDistance).loadInto(of(s));
@@ -154,7 +132,7 @@ TEST_F(SteeringTest, ShipsSentToOnePointParkOnDifferentSpots) {
     }
     MVector3 spots[3];
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(heldSpot(ships[i], spots[i].Ptr())) << i;
+        ASSERT_TRUE(ExactBehaviour(ships[i]).heldSpot(spots[i].Ptr())) << i;
         EXPECT_LT(velocity(ships[i]).Length(), 1.0f) << i;
         EXPECT_LT(flatDistance(position(ships[i]), spots[i]), 10.0f) << "on its spot " << i;
         const float ring = flatDistance(spots[i], goal);
