@@ -209,6 +209,31 @@ public:
     SavedBehaviour& setEntryWaiter(int entry, int32_t waiter) {
         return setOf("entry", std::size_t(entry), 4, waiter);
     }
+    // An entry's tick and its first argument bytes (the rest kept).
+    SavedBehaviour& setEntryTick(int entry, int32_t tick) {
+        return setOf("entry", std::size_t(entry), 5, tick);
+    }
+    SavedBehaviour& setEntryArgs(int entry, const void* bytes, std::size_t n) {
+        Line* l = find("entry", std::size_t(entry));
+        EXPECT_TRUE(l && l->tokens.size() == 10 && 2 * n <= l->tokens[9].size()) << "entry " << entry;
+        if (!l || l->tokens.size() != 10 || 2 * n > l->tokens[9].size())
+            return *this;
+        static const char digits[] = "0123456789abcdef";
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned b = static_cast<const unsigned char*>(bytes)[i];
+            l->tokens[9][2 * i] = digits[b >> 4];
+            l->tokens[9][2 * i + 1] = digits[b & 15];
+        }
+        return *this;
+    }
+    // An order queued behind the others: its code and tick, the rest as a
+    // new entry has it.
+    SavedBehaviour& addQueuedEntry(int32_t code, int32_t tick) {
+        add("entry", {QUEUED, -1, -1, code, -1, tick, 0, 0, 0});
+        find("entry", count("entry") - 1)
+            ->tokens.push_back(std::string(2 * ShipScript::OrderEntry::ARGUMENT_BYTES, '0'));
+        return *this;
+    }
     SavedBehaviour& setEntryBand(int entry, float nearRange, float farRange) {
         return setOf("entry", std::size_t(entry), 6, FloatBits::signedOf(nearRange))
             .setOf("entry", std::size_t(entry), 7, FloatBits::signedOf(farRange));
