@@ -14,6 +14,8 @@
 
 namespace {
 
+enum { HEAL_ORDER = 21 };
+
 class ShipHealingTest : public ShipLifeTest {
 protected:
     S* damaged(int party, const float* at, float missing) {
@@ -37,7 +39,7 @@ TEST_F(ShipHealingTest, AWorkerSharesItsLastBloodOverItsPatients) {
     float before = 0.0f;
     for (S* p : patients)
         before += shipOf(p)->hitPoints;
-    worker->setHealing(true);
+    order(worker, HEAL_ORDER, {1});
     tick(3);
     float after = 0.0f;
     for (S* p : patients)
@@ -55,7 +57,7 @@ TEST_F(ShipHealingTest, AMetalShipHealsItselfToFull) {
     Ship* sh = shipOf(s);
     sh->technology = Ship::METAL;
     sh->healRate = 4.0f;
-    s->setHealing(true);
+    order(s, HEAL_ORDER, {1});
     tick(2);
     EXPECT_TRUE(s->action(S::TECHNO_HEAL).active);
     EXPECT_LT(sh->hitPoints, sh->maxHitPoints);

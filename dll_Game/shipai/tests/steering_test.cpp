@@ -12,7 +12,6 @@
 #include "core/GameState.h"
 #include "graphics/Effect.h"
 #include "shipai/ShipScript.h"
-#include "shipai/BehaviourLines.h"
 #include "shipai/tests/SavedBehaviour.h"
 #include "core/Ship.h"
 #include "world/TickDriver.h"
@@ -281,23 +280,14 @@ TEST_F(SteeringTest, SteeringLinesReadBack) {
             .setReal("ownVelocity", 2, 7.0f)
             .setReal("lastSteerPoint", 0, 99.0f)
             .loadInto(of(s));
-    {
-        File out("../data/steer.txt", File::WRITE, File::TEXT);
-        TextLines lines(&out);
-        s->saveSteering(lines);
-    }
+    // The six steering lines, each once in the block.
+    for (const char* key :
+         {"steerPidA", "steerPidB", "lastSteerPoint", "ownPosition", "ownVelocity", "steering"})
+        EXPECT_EQ(SavedBehaviour(s).count(key), 1u) << key;
+    // Another ship reads them; a line of no key it knows is passed over.
     ShipScript* t = unit(MVector3(10, 0, 0));
-    File in("../data/steer.txt", File::READ, File::TEXT);
-    int read = 0;
-    while (const char* line = in.getLine()) {
-        char key[64];
-        int used = 0;
-        ASSERT_EQ(std::sscanf(line, " %63s %n", key, &used), 1);
-        EXPECT_TRUE(t->readSteeringLine(key, line + used)) << key;
-        ++read;
-    }
-    EXPECT_EQ(read, 6);
-    EXPECT_FALSE(t->readSteeringLine("unknown", "1"));
+    t = SavedBehaviour(s).add("unknown", {1}).loadInto(of(t));
+    ASSERT_NE(t, nullptr);
     EXPECT_EQ(SavedBehaviour(t).avoidTurn(), -35);
     EXPECT_EQ(SavedBehaviour(t).braking(), 1);
     EXPECT_EQ(SavedBehaviour(t).stopDistance(), 12.5f);
