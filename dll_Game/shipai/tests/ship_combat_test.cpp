@@ -2,6 +2,7 @@
 // special weapons on test ships of two hostile parties.
 #include "ShipCombatFixture.h"
 #include "SavedBehaviour.h"
+#include "ShipScriptInside.h"
 
 #include "core/ExactState.h"
 #include "world/Message.h"
