@@ -365,8 +365,6 @@ public:
                                std::map<int, MWeaponInfo>& abilities);
     void CollectWeaponInfo(const Weapon* weapon, MWeaponInfo& info);
     void CollectAbilityInfo(Ship& ship, MWeaponInfo& info);
-    // Not part of the pass: the panels list no modifiers.
-    void CollectAllModifier(Ship& ship, std::map<int, MWeaponInfo>& modifiers);
     // One call per selected own ship, after ClearOrderPanelMasks.
     void CollectShipOrderPanels(MShipInfo& info);
     void ClearOrderPanelMasks() { orderPanel.shown = orderPanel.enabled = orderPanel.checked = 0; }
