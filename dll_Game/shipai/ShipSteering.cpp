@@ -20,6 +20,7 @@
 #include "core/MovingSphere.h"
 #include "core/Player.h"
 #include "shipai/FlightModels.h"
+#include "shipai/ObstacleGrid.h"
 #include "core/Ship.h"
 #include "core/VectorHelpers.h"
 #include "world/Entity.h"
@@ -254,9 +255,9 @@ void blockEllipse(AvoidanceQuery& q, const MVector3& centre, const MQuat& turn, 
     blockTangents(q, c, t1, t2);
 }
 
-void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
+void blockObstacleSectors(MCollisionSkin* skin, void* user) {
     AvoidanceQuery& q = *static_cast<AvoidanceQuery*>(user);
-    if (q.emergency || !skin || skin.get() == q.ownSkin)
+    if (q.emergency || !skin || skin == q.ownSkin)
         return;
     Entity* owner = skin->GetOwner();
     if (plainlySkipped(owner, q.self) || (q.excluded && q.excluded->contains(owner->getHandle())))
@@ -322,6 +323,13 @@ void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
         }
     }
     blockCircle(q, centre, r);
+}
+
+// The body skins of the ships and solids, shared by every ship's obstacle
+// look-ups while they stand.
+ObstacleGrid& obstacleGrid() {
+    static ObstacleGrid grid;
+    return grid;
 }
 
 // The spot search's view of a neighbour skin, read once a search.
@@ -701,7 +709,12 @@ bool ShipScript::avoidObstacles(float* target, float* speed, float* direction) {
                         boxRadius,
                         false,
                         false};
-    tree->ForAllSkinsOverlap(around, blockObstacleSectors, &q, 1);
+    // The tick's shared grid of body skins answers as the tree would.
+    if (!obstacleGrid().forOverlapping(tree, *around, blockObstacleSectors, &q))
+        tree->ForAllSkinsOverlap(
+            around,
+            [](MSmartPtr<MCollisionSkin> skin, void* user) { blockObstacleSectors(skin.get(), user); }, &q,
+            1);
 
     if (q.emergency) {
         MVector3 heading;
