@@ -33,7 +33,7 @@ void ObstacleGrid::build(MOcTree* tree) {
     tree->ForEachHeldSkin(MCore::MCollision::CS_DETAIL, [&](MCollisionSkin* skin) {
         // Only ships' and solids' skins are obstacles (by the owner the
         // look-ups see); the tree's other skins are passed over by every one.
-        const Entity* owner = skin->GetOwner();
+        Entity* owner = skin->GetOwner();
         if (!owner || !(owner->getType() & (EntityType::SHIP | EntityType::SOLID)))
             return;
         for (const MCollisionSkin::OcTreeEntry& held : skin->ocTreeEntries)
@@ -42,7 +42,8 @@ void ObstacleGrid::build(MOcTree* tree) {
                                  {held.bounds[6], held.bounds[7]},
                                  {0, 0},
                                  tree->HeldLeaves(*skin),
-                                 skin});
+                                 skin,
+                                 owner->getDetailSkin() == skin ? owner : nullptr});
                 break;
             }
     });
@@ -140,7 +141,7 @@ bool ObstacleGrid::forOverlapping(MOcTree* tree, const MSphere& probe, Visit vis
                     continue;
                 const MSphere* s = e->skin->Sphere();
                 if (s && MSphere::SpheresOverlap(probe, *s))
-                    visit(e->skin, user);
+                    visit(e->skin, e->owner ? e->owner : e->skin->GetOwner(), user);
             }
         }
     return true;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+class Entity;
+
 namespace MCore {
 namespace MCollision {
 class MCollisionSkin;
@@ -21,7 +23,8 @@ class MSphere;
 // sure.
 class ObstacleGrid {
 public:
-    typedef void (*Visit)(MCore::MCollision::MCollisionSkin* skin, void* user);
+    // owner: the skin's owner as the skin itself would find it.
+    typedef void (*Visit)(MCore::MCollision::MCollisionSkin* skin, Entity* owner, void* user);
 
     // Calls visit for each body skin of a ship or solid in the tree that the
     // tree's ForAllSkinsOverlap(probe, ..., 1) would report; false (nothing
@@ -59,6 +62,10 @@ private:
         // The tree's leaves that hold it.
         uint64_t leaves;
         MCore::MCollision::MCollisionSkin* skin;
+        // The owner found at the making, kept when the skin is its own body
+        // skin (it leaves the tree before its owner goes); null: found
+        // again at each visit.
+        Entity* owner;
     };
     std::vector<Listed> skins;
     std::vector<int32_t> start;

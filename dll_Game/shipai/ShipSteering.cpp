@@ -255,11 +255,10 @@ void blockEllipse(AvoidanceQuery& q, const MVector3& centre, const MQuat& turn, 
     blockTangents(q, c, t1, t2);
 }
 
-void blockObstacleSectors(MCollisionSkin* skin, void* user) {
+void blockObstacleSectors(MCollisionSkin* skin, Entity* owner, void* user) {
     AvoidanceQuery& q = *static_cast<AvoidanceQuery*>(user);
     if (q.emergency || !skin || skin == q.ownSkin)
         return;
-    Entity* owner = skin->GetOwner();
     if (plainlySkipped(owner, q.self) || (q.excluded && q.excluded->contains(owner->getHandle())))
         return;
     // Only a ship's motion counts: solids are not asked for theirs.
@@ -422,11 +421,12 @@ MVector3 ringDirection(int degrees) {
 // largest reach (a neighbour's radius and the ship's own): a candidate can
 // conflict only with those in its own square and the eight about it, so
 // the answer is the walk over all of them, at the cost of a crowd's few.
-// A crowd too small, or a place that is not a number, asks them all.
+// About as many squares as neighbours: a search makes them afresh. A crowd
+// too small, or a place that is not a number, asks them all.
 class NeighbourSquares {
 public:
     NeighbourSquares(const std::vector<Neighbour>& near, float own) : near(near), own(own) {
-        if (near.size() < 32)
+        if (near.size() < 8)
             return;
         float reach = 0.0f;
         for (const Neighbour& n : near) {
@@ -446,7 +446,8 @@ public:
         }
         // at most a square a neighbour or so, each side's count kept small
         const float span = std::max(maxX - minX, maxZ - minZ);
-        cell = std::max(reach * 1.5f + 1.0f, span / 64.0f);
+        const int side = std::min(64, int(std::sqrt(float(near.size()))) + 1);
+        cell = std::max(reach * 1.5f + 1.0f, span / float(side));
         if (!std::isfinite(span) || !std::isfinite(cell))
             return;
         nx = int((maxX - minX) / cell) + 1;
@@ -713,8 +714,10 @@ bool ShipScript::avoidObstacles(float* target, float* speed, float* direction) {
     if (!obstacleGrid().forOverlapping(tree, *around, blockObstacleSectors, &q))
         tree->ForAllSkinsOverlap(
             around,
-            [](MSmartPtr<MCollisionSkin> skin, void* user) { blockObstacleSectors(skin.get(), user); }, &q,
-            1);
+            [](MSmartPtr<MCollisionSkin> skin, void* user) {
+                blockObstacleSectors(skin.get(), skin ? skin->GetOwner() : nullptr, user);
+            },
+            &q, 1);
 
     if (q.emergency) {
         MVector3 heading;

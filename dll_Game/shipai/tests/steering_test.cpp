@@ -360,7 +360,8 @@ std::vector<uint32_t> gridAnswer(ObstacleGrid& grid, MCore::MCollision::MOcTree*
     std::vector<uint32_t> keys;
     answered = grid.forOverlapping(
         tree, probe,
-        [](MCore::MCollision::MCollisionSkin* skin, void* user) {
+        [](MCore::MCollision::MCollisionSkin* skin, Entity* owner, void* user) {
+            EXPECT_EQ(owner, skin->GetOwner());
             static_cast<std::vector<uint32_t>*>(user)->push_back(skin->GetKey());
         },
         &keys);
