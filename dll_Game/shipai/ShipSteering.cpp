@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -421,12 +422,11 @@ MVector3 ringDirection(int degrees) {
 // largest reach (a neighbour's radius and the ship's own): a candidate can
 // conflict only with those in its own square and the eight about it, so
 // the answer is the walk over all of them, at the cost of a crowd's few.
-// About as many squares as neighbours: a search makes them afresh. A crowd
-// too small, or a place that is not a number, asks them all.
+// A crowd too small, or a place that is not a number, asks them all.
 class NeighbourSquares {
 public:
     NeighbourSquares(const std::vector<Neighbour>& near, float own) : near(near), own(own) {
-        if (near.size() < 8)
+        if (near.size() < 32)
             return;
         float reach = 0.0f;
         for (const Neighbour& n : near) {
@@ -446,8 +446,7 @@ public:
         }
         // at most a square a neighbour or so, each side's count kept small
         const float span = std::max(maxX - minX, maxZ - minZ);
-        const int side = std::min(64, int(std::sqrt(float(near.size()))) + 1);
-        cell = std::max(reach * 1.5f + 1.0f, span / float(side));
+        cell = std::max(reach * 1.5f + 1.0f, span / 64.0f);
         if (!std::isfinite(span) || !std::isfinite(cell))
             return;
         nx = int((maxX - minX) / cell) + 1;
@@ -523,12 +522,30 @@ MVector3 searchSpot(Reservation& reservation, Entity* self, const MVector3& goal
     const MVector3 z(0.0f, 0.0f, 1.0f), fromGoal = -towardGoal;
     const int base = IntConvert::toInt(ShipScript::signedYawAngle(z.Ptr(), fromGoal.Ptr()) / DEG) / 5 * 5;
     const MCollisionSkin* mine = reservation.skin(self);
-    const NeighbourSquares squares(near, own);
+    // The candidates of one ring lie at its radius from the goal: only the
+    // neighbours that reach that far (with room for rounding) are asked.
+    static std::vector<Neighbour> onRing;
+    std::optional<NeighbourSquares> squares;
+    float squaredRing = 0.0f;
     int offset = 0, step = 0;
     // Bounded: a crowd that fills every ring up to this gives the last one.
     for (int tries = 0; tries < 4000; ++tries) {
+        const float radius = ring > 0.0f ? ring : 0.0f;
+        if (!squares || !(radius == squaredRing)) {
+            onRing.clear();
+            const float far = std::fabs(goal.x) + std::fabs(goal.z) + radius;
+            for (const Neighbour& n : near) {
+                if (n.skin == mine)
+                    continue;
+                const float g = flatGap(n.at, goal);
+                if (!(std::fabs(g - radius) >= n.radius + own + 0.01f + 1e-3f * (far + g)))
+                    onRing.push_back(n);
+            }
+            squares.emplace(onRing, own);
+            squaredRing = radius;
+        }
         const MVector3 candidate = ring > 0.0f ? goal + ringDirection(base + offset) * ring : goal;
-        if (!squares.conflict(candidate, mine))
+        if (!squares->conflict(candidate, mine))
             return candidate;
         ++step;
         offset = (step % 2 ? 1 : -1) * ((step + 1) / 2) * 5;
