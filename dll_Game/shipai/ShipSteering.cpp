@@ -362,11 +362,10 @@ struct ArrivalCheck {
     bool blocked;
 };
 
-void checkArrivalBlocked(MSmartPtr<MCollisionSkin> skin, void* user) {
+void checkArrivalBlocked(MCollisionSkin* skin, Entity* owner, void* user) {
     ArrivalCheck& c = *static_cast<ArrivalCheck*>(user);
-    if (c.blocked || !skin || skin.get() == c.reservation)
+    if (c.blocked || !skin || skin == c.reservation)
         return;
-    Entity* owner = skin->GetOwner();
     if (plainlySkipped(owner, c.self) || shipSkipped(owner, c.carrier))
         return;
     if (skin->GetCSType() == MCore::MCollision::CS_COARSE) {
@@ -385,11 +384,10 @@ struct ArrivalCollect {
     bool blocked;
 };
 
-void collectArrivalNeighbours(MSmartPtr<MCollisionSkin> skin, void* user) {
+void collectArrivalNeighbours(MCollisionSkin* skin, Entity* owner, void* user) {
     ArrivalCollect& c = *static_cast<ArrivalCollect*>(user);
     if (!skin)
         return;
-    Entity* owner = skin->GetOwner();
     if (plainlySkipped(owner, c.self))
         return;
     // Kept only when it can conflict with a spot: another party's spots
@@ -400,7 +398,26 @@ void collectArrivalNeighbours(MSmartPtr<MCollisionSkin> skin, void* user) {
     if (shipSkipped(owner, c.carrier) || (!coarse && !standing(owner)))
         return;
     const MVector3& at = skin->GetPosition();
-    neighbours().push_back({skin.get(), at, owner->getAvoidanceRadius()});
+    neighbours().push_back({skin, at, owner->getAvoidanceRadius()});
+}
+
+// The skins of both kinds a sphere meets, for the arrival's look-ups (whose
+// answers do not hang on the order): the bodies from the shared grid, the
+// rest from the tree; the tree alone when the grid cannot answer.
+void forArrivalSkins(MOcTree* tree, const MSphere& probe, ObstacleGrid::Visit visit, void* user) {
+    struct Call {
+        ObstacleGrid::Visit visit;
+        void* user;
+    } call = {visit, user};
+    const MOcTree::OverlapCallback fromTree = [](MSmartPtr<MCollisionSkin> skin, void* u) {
+        const Call& c = *static_cast<const Call*>(u);
+        c.visit(skin.get(), skin ? skin->GetOwner() : nullptr, c.user);
+    };
+    if (obstacleGrid().forOverlapping(tree, probe, visit, user))
+        tree->ForAllSkinsOverlap(&probe, fromTree, &call, MCore::MCollision::CS_COARSE);
+    else
+        tree->ForAllSkinsOverlap(&probe, fromTree, &call,
+                                 MCore::MCollision::CS_DETAIL | MCore::MCollision::CS_COARSE);
 }
 
 // (0, 0, 1) yawed by a whole number of degrees: the ring's spots lie five
@@ -517,7 +534,7 @@ MVector3 searchSpot(Reservation& reservation, Entity* self, const MVector3& goal
         arrival->SetRadius(500.0f);
         arrival->SetTransform(MQuat(), aim);
         ArrivalCollect c = {self, carrierOf(self), self->getPlayer(), blocked};
-        tree->ForAllSkinsOverlap(arrival, collectArrivalNeighbours, &c, 3);
+        forArrivalSkins(tree, *arrival, collectArrivalNeighbours, &c);
     }
     const MVector3 z(0.0f, 0.0f, 1.0f), fromGoal = -towardGoal;
     const int base = IntConvert::toInt(ShipScript::signedYawAngle(z.Ptr(), fromGoal.Ptr()) / DEG) / 5 * 5;
@@ -847,7 +864,7 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
             probe->SetRadius(spot->Sphere() ? spot->Sphere()->GetRadius() : entity->getAvoidanceRadius());
             probe->SetTransform(MQuat(), spot->GetPosition());
             ArrivalCheck check = {entity, carrierOf(entity), spot, false};
-            collisionTree()->ForAllSkinsOverlap(probe, checkArrivalBlocked, &check, 3);
+            forArrivalSkins(collisionTree(), *probe, checkArrivalBlocked, &check);
             blocked = check.blocked;
         }
         const bool newPoint = th.x != flight.lastSteerPoint[0] || th.y != flight.lastSteerPoint[1] ||
