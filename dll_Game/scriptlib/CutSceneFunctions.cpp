@@ -17,6 +17,7 @@
 #include "flow/GameFlow.h"
 #include "lua/EventReactor.h"
 #include "lua/LuaScript.h"
+#include "sound/SampleLength.h"
 #include "sound/SoundManager.h"
 #include "graphics/GeomDataManager.h"
 #include "graphics/ITextureManager.h"
@@ -244,24 +245,36 @@ bool startSpeech(Action* a, int id, Entity* speaker, int speechValue) {
     if (reading < MIN_READING_SECONDS)
         reading = MIN_READING_SECONDS;
 
-    int32_t hasWav = 0, proto = NO_PROTOTYPE;
+    // A speech with a sound lasts as long as its sample, read from the file
+    // itself: the same on every machine and after a load, whatever sound
+    // back-end plays it or whether one does.
+    int32_t hasWav = 0;
+    int32_t soundTicks = 0;
     const std::string folder = speechFolder(speech);
+    const std::string sample = std::string(speech) + ".sfx";
+    SampleLength length;
+    if (!folder.empty() && playSpeech() && length.readFile((folder + "/" + sample).c_str())) {
+        hasWav = 1;
+        const float seconds = float(length.seconds());
+        soundTicks = steps::truncate(seconds / tickLength());
+        if (float(soundTicks) * tickLength() < seconds)
+            ++soundTicks;
+    }
     SoundManager* sm = sounds();
-    if (!folder.empty() && sm && playSpeech()) {
+    if (hasWav && sm) {
         const std::string saved = sm->getSoundsPath();
         sm->setSoundsPath(folder.c_str());
         // The sample is the very file found, so its name keeps the extension.
-        proto = sm->getPrototype((std::string(speech) + ".sfx").c_str(), SPEECH_CATEGORY);
-        if (proto != NO_PROTOTYPE) {
+        const int32_t proto = sm->getPrototype(sample.c_str(), SPEECH_CATEGORY);
+        if (proto != NO_PROTOTYPE)
             speechSounds()[a] = SpeechSound{proto, speaker->playSound(proto)};
-            hasWav = 1;
-        }
         sm->setSoundsPath(saved.c_str());
     }
     const int32_t start = tickCount();
     setLocal<int32_t>(a, id, SAY_HAS_WAV, hasWav);
     setLocal<int32_t>(a, id, SAY_START_TICK, start);
-    setLocal<int32_t>(a, id, SAY_END_TICK, hasWav ? -1 : start + 2 + steps::truncate(reading / tickLength()));
+    setLocal<int32_t>(a, id, SAY_END_TICK,
+                      hasWav ? start + soundTicks : start + 2 + steps::truncate(reading / tickLength()));
     if (Messenger* m = steps::messenger())
         m->registerListener(SPEECH_SKIPPED_EVENT);
     if (Character* c = Character::of(speaker))
@@ -276,16 +289,8 @@ bool speechOver(Action* a, int id) {
     const bool polled = m && m->pollEvent(SPEECH_SKIPPED_EVENT) > 0;
     if (polled && float(tickCount() - start) * tickLength() > SKIP_GRACE_SECONDS)
         return true;
-    if (end != -1 && tickCount() >= end)
-        return true;
-    // A speech with a sound lasts while it plays; a loaded match plays none.
-    if (localValue<int32_t>(a, id, SAY_HAS_WAV) & 0xff) {
-        SoundManager* sm = sounds();
-        auto found = speechSounds().find(a);
-        if (!sm || found == speechSounds().end() || !sm->getPlayingSound(found->second.playing))
-            return true;
-    }
-    return false;
+    // The sound only plays beside the speech: its end is the end tick.
+    return end != -1 && tickCount() >= end;
 }
 
 // The locals before the speech began are all zero; a speech whose text

@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,10 @@ void* makeSound(void*) {
 class TestEngineState : public EngineState {
 public:
     void initAppStart() override { trace.push_back("engine state initAppStart"); }
+    // A save that fails part-way: the launch parameters, the scratch files
+    // and the subsystems are written by then.
+    bool save(const char* folder) override { return !failSave && EngineState::save(folder); }
+    bool failSave = false;
 };
 
 // Implements what the game module must; records the calls the engine makes.
@@ -699,6 +704,56 @@ TEST_F(GameFlowTest, WorldGlobalsAreFoundAsEveryWorldFileIs) {
         folder = e.path().filename().string();
     EXPECT_TRUE(flow->loadState(folder.c_str()));
     EXPECT_EQ(tree.read("debug.txt").find("Could not load global variables"), std::string::npos);
+}
+
+// A save that fails part-way reports the failure and leaves no folder of
+// its own; the earlier save stays as it was, file for file, and a later
+// save that succeeds takes the place the failed one left.
+TEST_F(GameFlowTest, ASaveThatFailsPartWayLeavesTheEarlierSaveAsItWas) {
+    namespace fs = std::filesystem;
+    startEngine();
+    ASSERT_TRUE(flow->init());
+    ASSERT_TRUE(flow->launchWorld("test"));
+    const double L = Framework::framework->tickLength;
+    for (int i = 0; i < 3; ++i)
+        frame(L);
+    tree.write("temp/scratch.txt", "of the earlier save");
+    ASSERT_TRUE(flow->saveState("earlier"));
+    const std::string root = "save/" + std::to_string(flow->getLocalProfile()->getId());
+    auto contents = [&]() {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(tree.path(root)))
+            if (e.is_regular_file()) {
+                const std::string rel = fs::relative(e.path(), tree.path(root)).string();
+                files[rel] = tree.read(root + "/" + rel);
+            }
+        return files;
+    };
+    const std::map<std::string, std::string> before = contents();
+    ASSERT_FALSE(before.empty());
+
+    frame(L);
+    tree.write("temp/scratch.txt", "of the later play");
+    auto* state = static_cast<TestEngineState*>(Framework::framework->engineState);
+    state->failSave = true;
+    EXPECT_FALSE(flow->saveState("later")) << "a failed save is no success";
+    EXPECT_EQ(contents(), before) << "the earlier save is untouched and the failed one left nothing";
+    EXPECT_FALSE(tree.exists(root + "/.saving"));
+
+    state->failSave = false;
+    ASSERT_TRUE(flow->saveState("later"));
+    int folders = 0;
+    for (const auto& e : fs::directory_iterator(tree.path(root)))
+        folders += e.is_directory();
+    EXPECT_EQ(folders, 2);
+    flow->shutdownPlay();
+    std::string earlier;
+    for (const auto& e : fs::directory_iterator(tree.path(root)))
+        if (e.path().filename().string().rfind("earlier@", 0) == 0)
+            earlier = e.path().filename().string();
+    ASSERT_TRUE(flow->launchState(earlier.c_str()));
+    EXPECT_EQ(ticks(), 3);
+    EXPECT_EQ(tree.read("temp/scratch.txt"), "of the earlier save");
 }
 
 // A save folder is the player's to change, or a download's: it is checked

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -138,22 +139,65 @@ TEST_F(CutSceneTest, ASpeechShowsItsTitleForItsReadingTimeAndASkipCountsAfterAQu
     EXPECT_EQ(logged, (std::vector<std::string>{"said"})) << "0.27 s in";
 }
 
-TEST_F(CutSceneTest, TheDatasSpeechSoundWinsAndTheSpeechLastsWhileItPlays) {
-    tree.write("data/resources/sounds/briefing.sfx", "sound\n");
-    tree.write("worlds/w/resources/sounds/briefing.sfx", "sound\n");
+// A mono 16-bit wave form of the given length at 8000 frames a second.
+std::string waveOf(double seconds) {
+    const uint32_t frames = uint32_t(seconds * 8000.0), bytes = frames * 2;
+    auto le32 = [](uint32_t v) {
+        return std::string{char(v & 0xff), char(v >> 8 & 0xff), char(v >> 16 & 0xff), char(v >> 24 & 0xff)};
+    };
+    const std::string format =
+        std::string("\x01\x00\x01\x00", 4) + le32(8000) + le32(16000) + std::string("\x02\x00\x10\x00", 4);
+    return "RIFF" + le32(36 + bytes) + "WAVE" + "fmt " + le32(16) + format + "data" + le32(bytes) +
+           std::string(bytes, '\0');
+}
+
+// The speech lasts as long as its sample, by the file's own length: the
+// sound only plays beside it, so a speech whose sound ends at once (the
+// silent manager's), or that no sound manager plays, ends on the same tick.
+TEST_F(CutSceneTest, TheDatasSpeechSoundWinsAndTheSpeechLastsAsLongAsItsSample) {
+    tree.write("data/resources/sounds/briefing.sfx", waveOf(2.5));
+    tree.write("worlds/w/resources/sounds/briefing.sfx", waveOf(1.0));
     const std::string before = sounds.getSoundsPath();
+    for (bool played : {true, false}) {
+        SCOPED_TRACE(played ? "played" : "no sound manager");
+        Framework::framework->soundManager = played ? &sounds : nullptr;
+        logged.clear();
+        Sequence s(speaker);
+        ASSERT_TRUE(
+            load(s, act(Act(0).then(1), call("Say", g(G_SPEAKER) + g(G_SPEECH))) + act(Act(1), log("said"))));
+        const int start = Framework::framework->tickCount;
+        s.update();
+        if (played) {
+            ASSERT_EQ(sounds.made.size(), 1u);
+            EXPECT_EQ(sounds.made[0], "../data/resources/sounds|briefing.sfx");
+            EXPECT_EQ(sounds.getSoundsPath(), before) << "the sounds path is put back";
+            ASSERT_EQ(speaker->getSounds().getSize(), 1);
+        }
+        sounds.advance();
+        sounds.advance();
+        // 2.5 s of sound are 37.5 ticks: it is over in the 38th
+        while (Framework::framework->tickCount < start + 37)
+            tick(s);
+        EXPECT_TRUE(logged.empty()) << "neither the reading time nor the sound's end ends it";
+        tick(s);
+        EXPECT_EQ(logged, (std::vector<std::string>{"said"}));
+        EXPECT_EQ(speaker->getSounds().getSize(), 0);
+    }
+}
+
+// A speech sound that is no wave form this reads has no length: the
+// speech keeps its reading time and its sound is not played.
+TEST_F(CutSceneTest, ASpeechSoundWithoutALengthKeepsTheReadingTime) {
+    tree.write("data/resources/sounds/briefing.sfx", "sound\n");
     Sequence s(speaker);
     ASSERT_TRUE(
         load(s, act(Act(0).then(1), call("Say", g(G_SPEAKER) + g(G_SPEECH))) + act(Act(1), log("said"))));
+    const int start = Framework::framework->tickCount;
     s.update();
-    ASSERT_EQ(sounds.made.size(), 1u);
-    EXPECT_EQ(sounds.made[0], "../data/resources/sounds|briefing.sfx");
-    EXPECT_EQ(sounds.getSoundsPath(), before) << "the sounds path is put back";
-    ASSERT_EQ(speaker->getSounds().getSize(), 1);
-    tick(s, 40);
-    EXPECT_TRUE(logged.empty()) << "no reading time while the sound plays";
-    sounds.advance();
-    sounds.advance();
+    EXPECT_TRUE(sounds.made.empty());
+    while (Framework::framework->tickCount < start + 23)
+        tick(s);
+    EXPECT_TRUE(logged.empty());
     tick(s);
     EXPECT_EQ(logged, (std::vector<std::string>{"said"}));
 }

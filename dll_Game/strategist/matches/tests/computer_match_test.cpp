@@ -54,6 +54,11 @@ void copyData(const RunTree& tree) {
     }
     for (const char* f : {"Demo.cfg", "playerColors.txt"})
         fs::copy_file(source / "data" / f, tree.path(std::string("data/") + f));
+    // The briefing's speech sound (made by the build's art tools): the
+    // speech lasts as long as it, played or not.
+    fs::create_directories(tree.path("data/resources/sounds"));
+    fs::copy_file(source / "data/resources/sounds/briefing.sfx",
+                  tree.path("data/resources/sounds/briefing.sfx"));
 }
 
 std::vector<Entity*> ships() {
@@ -276,8 +281,10 @@ const LaterSave LATER_SAVES[] = {
     {"melee", 2000, 2005, "a goal longer than a file line"},
     // the briefing runs: the speaker's casual pose plays on (its next one is
     // drawn from the match's generator when it runs out) and the speech
-    // waits out its reading time in the start sequence's call; the beacon
-    // and the altars fired their effects once, which a load fired again
+    // waits out its sound's length in the start sequence's call (a load
+    // plays no sound: a speech that lasted while its sound played ended at
+    // the load tick); the beacon and the altars fired their effects once,
+    // which a load fired again
     {"first", 5, 100, "a speaker's animation, a speech, fired scenery"},
     // the computer players came at tick 5 and start in tick 6: loaded as
     // started, they never did
