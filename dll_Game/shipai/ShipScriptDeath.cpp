@@ -233,12 +233,13 @@ void ShipScript::decomposing(int id) {
         s.startTagEffects(DECAY_EFFECTS, nullptr, Handle::dummy(), 0.0f, nullptr);
         return;
     }
-    // Gone once nothing its fading started is left in the world.
+    // Gone once nothing its fading started is left in the world. The sound
+    // is no entity, and whether one plays depends on the machine's sound.
     const Handle self = entity->getHandle();
     for (const FiredWeaponEffect& r : s.tagEffectRecords[DECAY_EFFECTS]) {
         if (!r.active)
             continue;
-        for (const Handle& h : {r.target, r.carrier, r.sound})
+        for (const Handle& h : {r.target, r.carrier})
             if (!(h == self) && resolve(h))
                 return;
     }
