@@ -492,51 +492,6 @@ void modifierStateFields(StateFields& v, ModifierState& m) {
 
 namespace {
 
-// What a ship's other records leave out: the shots that sit on it and fly
-// at it, what its steering looks through and how well it resists an
-// invasion.
-void shipCarryFields(StateFields& v, Ship& s) {
-    groupFields(v, "attachedShots", s.attachedShots, MAX_TICK_LIST);
-    groupFields(v, "exclusionFilter", s.exclusionFilter.members(), MAX_TICK_LIST);
-    // its weapon mounts: which shot each one's last shot is (a mount is
-    // busy while it flies) and whether it is grown and free
-    int32_t mounts = int(s.weaponTags.size());
-    if (!v.count("weaponTags", mounts, Ship::MAX_WEAPON_TAGS))
-        return;
-    if (v.reading() && mounts != int(s.weaponTags.size())) {
-        v.fail();
-        return;
-    }
-    for (int32_t i = 0; i < mounts && v.good(); ++i) {
-        WeaponTag& m = s.weaponTags[i];
-        handleFields(v, "user", m.user);
-        v.flag("free", m.free);
-        v.flag("active", m.active);
-    }
-    // who sits in or waits for each docking place: a ship flying into a
-    // taken slot waits, one that finds it free docks
-    int32_t places = s.numDockingTags;
-    if (!v.count("dockingTags", places, Ship::MAX_DOCKING_TAGS))
-        return;
-    if (v.reading() && places != s.numDockingTags) {
-        v.fail();
-        return;
-    }
-    for (int32_t i = 0; i < places && v.good(); ++i) {
-        DockingTag& d = s.dockingTags[i];
-        handleFields(v, "occupant", d.occupant);
-        v.flag("active", d.active);
-    }
-    v.i32("lastFireTick", s.lastFireTick);
-    // an escort or a docking ship steers by its partner's last thrust
-    v.floats("lastSteeringThrust", s.steering.lastThrust, 3);
-    v.flag("firedThisTick", s.firedThisTick);
-    // the shots flying at it, which its evasion counts
-    v.i32("incomingCount", s.geneTransfer.incoming);
-    groupFields(v, "incomingProjectiles", s.incomingProjectiles, MAX_TICK_LIST);
-    v.f32("invasionResistance", s.invasion.resistance);
-}
-
 // A weapon's timing (its cool-down, burst count and target) and its fields
 // as the last update levelled them: a ship's strength and the next shot
 // read them before the ship's own update runs again.
@@ -588,83 +543,6 @@ void shipModifierFields(StateFields& v, Ship& s) {
         }
         modifierStateFields(v, s.modifierStates[slot]);
     }
-}
-
-// The ship's own timers and marks that no other file keeps: when it was
-// last hit (a squad under attack fights back), its strength of the tick,
-// the computer player's marks and claims, its safety from each party.
-void shipTimerFields(StateFields& v, Ship& s) {
-    int32_t words[12] = {s.lastDamageTick,        s.readyTick,
-                         s.strengthTick,          s.tacticalFlags,
-                         s.specialClaim.slot,     s.specialClaim.lastSlot,
-                         s.specialClaim.lastTick, s.steering.engineLevel,
-                         s.geneTransfer.pause,    s.attackBlock,
-                         s.lastGeneCount,         s.steering.pointValid};
-    v.ints(
-        "damageTick.readyTick.strengthTick.tacticalFlags.claim.special.engine.transfer.attack.genes.steering",
-        words, 12);
-    float times[17] = {s.hitPointReserve,   s.threatTimer,         s.stealthTimer,
-                       s.strength,          s.specialClaim.time,   s.geneTransfer.releaseTimer,
-                       s.lastEventTime,     s.creation.growthTime, s.creation.timeLeft,
-                       s.creation.duration, s.creation.limit,      s.recordedMaxHitPoints,
-                       s.steering.point[0], s.steering.point[1],   s.steering.point[2],
-                       s.looks.growthScale, s.looks.appliedGrowth};
-    v.floats("reserve.threat.stealth.strength.claim.release.event.growth.creation.steering.point.scale",
-             times, 17);
-    v.ints("ignoreDamage", reinterpret_cast<int32_t*>(s.ignoreDamage), Ship::MAX_PARTIES / 32);
-    // the parties whose entries differ from a fresh one, found in one pass
-    int32_t parties[Ship::MAX_PARTIES];
-    int32_t set = 0;
-    for (int32_t p = 0; p < Ship::MAX_PARTIES; ++p) {
-        const Ship::SafetyEntry& e = s.safety[p];
-        if (e.set || e.flag || e.amount != -1.0f)
-            parties[set++] = p;
-    }
-    if (!v.count("safety", set, Ship::MAX_PARTIES))
-        return;
-    if (v.reading())
-        for (Ship::SafetyEntry& e : s.safety)
-            e = Ship::SafetyEntry();
-    for (int32_t p = 0, k = 0; k < set && v.good(); ++p, ++k) {
-        if (!v.reading())
-            p = parties[k];
-        int32_t entry[3] = {p, p < Ship::MAX_PARTIES ? s.safety[p].set + 2 * s.safety[p].flag : 0, 0};
-        float amount = p < Ship::MAX_PARTIES ? s.safety[p].amount : 0.0f;
-        v.ints("party.flags", entry, 2);
-        v.f32("amount", amount);
-        if (!v.reading())
-            continue;
-        if (entry[0] < 0 || entry[0] >= Ship::MAX_PARTIES) {
-            v.fail();
-            return;
-        }
-        p = entry[0];
-        s.safety[p].set = entry[1] & 1;
-        s.safety[p].flag = entry[1] & 2;
-        s.safety[p].amount = amount;
-    }
-    if (!v.reading() || !v.good())
-        return;
-    s.lastDamageTick = words[0];
-    s.readyTick = words[1];
-    s.strengthTick = words[2];
-    s.tacticalFlags = words[3];
-    s.specialClaim.slot = words[4];
-    s.specialClaim.lastSlot = words[5];
-    s.specialClaim.lastTick = words[6];
-    s.steering.engineLevel = words[7];
-    s.geneTransfer.pause = words[8];
-    s.attackBlock = words[9];
-    s.lastGeneCount = words[10];
-    s.steering.pointValid = words[11] != 0;
-    float* out[17] = {&s.hitPointReserve,   &s.threatTimer,         &s.stealthTimer,
-                      &s.strength,          &s.specialClaim.time,   &s.geneTransfer.releaseTimer,
-                      &s.lastEventTime,     &s.creation.growthTime, &s.creation.timeLeft,
-                      &s.creation.duration, &s.creation.limit,      &s.recordedMaxHitPoints,
-                      &s.steering.point[0], &s.steering.point[1],   &s.steering.point[2],
-                      &s.looks.growthScale, &s.looks.appliedGrowth};
-    for (int i = 0; i < 17; ++i)
-        *out[i] = times[i];
 }
 
 // A gene as a whole: its text form keeps only what it gives, and a load
@@ -726,7 +604,7 @@ void shipFields(StateFields& v, Ship& s) {
     v.f32("additionalBlood", s.additionalBlood);
     // before the timers: binding the organs resets a wreck's growth scale
     s.looksFields(v);
-    shipTimerFields(v, s);
+    s.timerFields(v);
     shipModifierFields(v, s);
     // its genes with their ids, which commands and ghosts name them by
     dnaFields(v, "genes", s.genes);
@@ -956,7 +834,7 @@ void entityFields(StateFields& v, Entity& e) {
     tagLinkFields(v, e);
     Ship* ship = Ship::of(&e);
     if (ship)
-        shipCarryFields(v, *ship);
+        ship->carryFields(v, MAX_TICK_LIST);
     if (Sequence* seq = Sequence::of(e.getSpecific()))
         sequenceFields(v, *seq);
     // a scenery kind's own state (a gate's passage, a quaker's growth)

@@ -126,13 +126,8 @@ public:
     float getStrength();
     // Turns the turrets toward their targets by one tick.
     void aimTurrets(float tick);
-    // The index of a tag in the entity's tag list, -1 when it is not there.
-    int tagIndex(const Tag* tag) const;
 
     // ---- the body's looks ----
-    // Binds every graphics object of the body to its organ record and
-    // resets its opening state.
-    void bindOrgans();
     // The rules' part of the looks, after turret aiming: the growth scale the
     // entity takes, the organs' values, the bays opening and closing (and
     // their "open" effects), the tags the organs switch.
@@ -145,23 +140,18 @@ public:
     // The organs' opening states as the last update left them, for the
     // exact state: the tags they activate are read by later ticks.
     void looksFields(StateFields& v);
+    // The ship's own timers and marks, and what it carries (its shots, its
+    // mounts' and docking places' occupants), for the exact state; a group
+    // read back holds at most `most` members.
+    void timerFields(StateFields& v);
+    void carryFields(StateFields& v, int32_t most);
     // The value of the organ on the tag's bone; -1 when that bone carries none.
     float organValueOnBone(const Tag* tag) const;
-    // Docking, weapon and effect tags with a positive ActivatesOn n are
-    // active while their organ stands at n sevenths or more.
-    void activateTags();
-    // Signal lights the same way: the presentation's.
-    void switchSignalLights();
     // The state of the first object with an animation of that code; 2 none.
     int getGarageState(int code);
     void setBayGraphicsState(int code, int state, float value);
     // Opens or closes the bays of a kind toward target (below 0: fully).
     void playGarageAnimation(int kind, bool closing, float target = -1.0f);
-    // A dead ship wears the damaged texture where its objects allow it, a
-    // live one its own (the presentation's).
-    void showDamagedLook();
-    // Closes every organ (a wreck at full size).
-    void resetLooks();
     static constexpr const char* DAMAGED_TEXTURE = "../data/resources/textures/shaders/damaged.dds";
 
     // ---- hit points, blood and the small rules ----
@@ -186,10 +176,7 @@ public:
     void ignoreDamageFromParty(int party);
     void stopIgnoreDamageFromParty(int party);
     bool ignoresDamageFrom(int party) const;
-    void stopAllIgnoreDamage() {
-        for (uint32_t& bits : ignoreDamage)
-            bits = 0;
-    }
+    void stopAllIgnoreDamage();
     // 0..2 set the flight model class by name; every value is recorded.
     void setFlightModel(int model);
     // The mode the party controller's behaviour reports (installed by the
@@ -222,7 +209,6 @@ public:
     DefiniteOrder* getPanelOrder(int button, int panel) const;
     bool acceptsOrder(int templateOrder) const;
     bool canProduce(const char* prototypeName) const;
-    bool advanceGeneTransfers();
     void completeGeneTransfers();
     void cancelGeneTransfers();
     // 0 nothing to do, 1 waiting, 2 one gene released (into gene).
@@ -233,9 +219,6 @@ public:
     bool loadDefinition(File* file, DNA** givenDna);
     // Fills the tag records from the entity's body.
     void loadTags();
-    // Points the tag records copied from the prototype at the same tags of
-    // this entity's own body.
-    void rebindTags();
 
     // The current value of an ability (an index of the six abilities).
     float getAbility(int ability) const;
@@ -349,6 +332,8 @@ public:
         float amount = -1.0f;
     };
     enum { MAX_PARTIES = 256, MAX_BLOCK_GENES = 20 };
+    // The safety entry of a party; a fresh one outside 0..255.
+    const SafetyEntry& safetyFrom(int party) const;
     // Blood a station announces falling below.
     static constexpr float STATION_BLOOD_WARNING = 4000.0f;
     static constexpr float NEAR_STATION_DISTANCE = 700.0f;
@@ -383,8 +368,6 @@ public:
     std::vector<Shipment> shipments;
     int32_t lastDamageTick = -1000;
     Handle partner;
-    SafetyEntry safety[MAX_PARTIES];
-    uint32_t ignoreDamage[MAX_PARTIES / 32] = {};
     int32_t flightModel = 0;
     // What the steering reads of the ship, the thrust it last gave and where
     // it last aimed.
@@ -437,7 +420,6 @@ public:
         float limit = 0.0f;
         float growthTime = 0.0f;
     } creation;
-    float recordedMaxHitPoints = 1000.0f;
     bool disabled = false;
     int32_t acceptedModifierCategories = -1;
     int32_t modifierBalance = 0;
@@ -455,22 +437,20 @@ public:
     } lastingDamage;
     int32_t lastGeneCount = -1;
     int32_t usableWeapons = 0;
-    int32_t usableByType[3] = {};
-    int32_t usableFirepowerByCarrier[2] = {};
-    bool weaponReady = false;
-    bool nearOwnStation = false;
-    float stealthTimer = STEALTH_DELAY;
-    float stealthDelay = STEALTH_DELAY;
-    float threatTimer = -1.0f;
+    // Whether a weapon could fire now (no shot alive, cool and cooled down),
+    // as the last update found.
+    bool hasWeaponReady() const { return weaponReady; }
+    // Seconds since the ship last revealed itself by a shot: its stealth
+    // waits the delay after it.
+    float secondsSinceRevealed() const { return stealth.timer; }
+    // Whether a fireWeapon call of this tick was made.
+    bool hasFiredThisTick() const { return firedThisTick; }
     int32_t currentPanel = 0;
     // Made of genes (a produced ship): the definition's own weapons are
     // not its own.
     bool madeFromGenes = false;
     // Abilities the player switched off, by ability index.
     bool abilitySwitchedOff[NUM_ABILITIES] = {};
-    // Ship behaviour's: the attack-block value and the last stamped event.
-    int32_t attackBlock = 0;
-    float lastEventTime = 0.0f;
     // The order the behaviour runs, as the interface and the computer
     // player read it, and the one before it.
     struct PublishedOrder {
@@ -534,8 +514,6 @@ public:
     bool autoFire[Attribute::MAX_WEAPONS] = {};
     WeaponBlocks weaponBlocks;
     ModifierState* modifierStates; // MAX_MODIFIERS, owned
-    // Set by every fireWeapon call of the tick.
-    bool firedThisTick = false;
     // The running effect records of each ship event.
     std::vector<FiredWeaponEffect> tagEffectRecords[NUM_TAG_EFFECTS];
     int32_t strengthTick = -1;
@@ -598,5 +576,50 @@ private:
     // The definition and the tag records, as an instance takes them.
     void copyDefinition(const Ship& other);
 
+    // ---- the looks' and tags' own steps ----
+    // Binds every graphics object of the body to its organ record and
+    // resets its opening state.
+    void bindOrgans();
+    // Docking, weapon and effect tags with a positive ActivatesOn n are
+    // active while their organ stands at n sevenths or more.
+    void activateTags();
+    // Signal lights the same way: the presentation's.
+    void switchSignalLights();
+    // A dead ship wears the damaged texture where its objects allow it, a
+    // live one its own (the presentation's).
+    void showDamagedLook();
+    // Closes every organ (a wreck at full size).
+    void resetLooks();
+    // Points the tag records copied from the prototype at the same tags of
+    // this entity's own body.
+    void rebindTags();
+    // The index of a tag in the entity's tag list, -1 when it is not there.
+    int tagIndex(const Tag* tag) const;
+    bool advanceGeneTransfers();
+
     float abilities[NUM_ABILITIES] = {};
+
+    // ---- what only the ship's own update reads ----
+    // Safety from each party and the parties whose damage it ignores.
+    SafetyEntry safety[MAX_PARTIES];
+    uint32_t ignoreDamage[MAX_PARTIES / 32] = {};
+    // The maximum hit points the last update saw.
+    float recordedMaxHitPoints = 1000.0f;
+    // The usable weapons by type and by carrier, counted by the update.
+    int32_t usableByType[3] = {};
+    int32_t usableFirepowerByCarrier[2] = {};
+    bool weaponReady = false;
+    bool nearOwnStation = false;
+    // Seconds since a remembered threat, -1 none.
+    float threatTimer = -1.0f;
+    // Set by every fireWeapon call of the tick.
+    bool firedThisTick = false;
+    // Stealth waits its delay after each shot; the attack-block value and
+    // the last stamped event hold it back longer.
+    struct Stealth {
+        float timer = STEALTH_DELAY;
+        float delay = STEALTH_DELAY;
+        int32_t attackBlock = 0;
+        float lastEventTime = 0.0f;
+    } stealth;
 };

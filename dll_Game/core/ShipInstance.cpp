@@ -435,6 +435,11 @@ bool Ship::isSafeFrom(int party) const {
     return party >= 0 && party < MAX_PARTIES && safety[party].set;
 }
 
+const Ship::SafetyEntry& Ship::safetyFrom(int party) const {
+    static const SafetyEntry fresh;
+    return party >= 0 && party < MAX_PARTIES ? safety[party] : fresh;
+}
+
 bool Ship::setPartner(Handle partnerEntity) {
     World* world = World::current();
     Entity* e = world ? world->getEntity(partnerEntity) : nullptr;
@@ -471,6 +476,11 @@ void Ship::stopIgnoreDamageFromParty(int party) {
 
 bool Ship::ignoresDamageFrom(int party) const {
     return party >= 0 && party < MAX_PARTIES && (ignoreDamage[party / 32] >> (party % 32)) & 1u;
+}
+
+void Ship::stopAllIgnoreDamage() {
+    for (uint32_t& bits : ignoreDamage)
+        bits = 0;
 }
 
 void Ship::setFlightModel(int model) {
@@ -544,12 +554,12 @@ void Ship::resetRuntimeState() {
     creation.growthTime = 2.0f * productionTime;
     creation.limit = 2.0f * productionTime;
     recordedMaxHitPoints = 1000.0f;
-    stealthTimer = STEALTH_DELAY;
-    stealthDelay = STEALTH_DELAY;
+    stealth.timer = STEALTH_DELAY;
+    stealth.delay = STEALTH_DELAY;
     invasion.invadable = category != MOTHERSHIP;
     partner = Handle();
     threatTimer = -1.0f;
-    attackBlock = 0;
+    stealth.attackBlock = 0;
     for (uint32_t& bits : ignoreDamage)
         bits = 0;
 }

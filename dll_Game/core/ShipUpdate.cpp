@@ -421,15 +421,16 @@ void Ship::update() {
     // buttons are the presentation's: Ship::present)
     updateUpgradeButtons();
     // 16: stealth
-    Attribute& stealth = abilityRecords[Attribute::STEALTH];
+    Attribute& ability = abilityRecords[Attribute::STEALTH];
     if (shotAlive)
-        stealthTimer = 0.0f;
-    if (stealth.effectiveValue > 0.0f) {
-        stealthTimer += tick;
-        if (stealthTimer <= stealthDelay)
-            stealth.effectiveValue = 0.0f;
-        else if (attackBlock == 0 && lastEventTime > stealthTimer && stealthTimer < 10.0f * stealthDelay)
-            stealth.effectiveValue = 0.0f;
+        stealth.timer = 0.0f;
+    if (ability.effectiveValue > 0.0f) {
+        stealth.timer += tick;
+        if (stealth.timer <= stealth.delay)
+            ability.effectiveValue = 0.0f;
+        else if (stealth.attackBlock == 0 && stealth.lastEventTime > stealth.timer &&
+                 stealth.timer < 10.0f * stealth.delay)
+            ability.effectiveValue = 0.0f;
     }
     (void)match;
 }

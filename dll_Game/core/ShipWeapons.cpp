@@ -142,7 +142,7 @@ bool Ship::fireWeapon(int weapon, int weaponTag, int targetTag, const float* vec
             if (aimed->getPlayer() == match->GetActivePlayerID() && matchObserver().incomingShot)
                 matchObserver().incomingShot(shot, weapon);
         }
-    stealthTimer = 0.0f;
+    stealth.timer = 0.0f;
     return true;
 }
 

@@ -297,7 +297,6 @@ public:
     void GetGameCameraLookAt(MMath::MVector3& out) const;
 
     // ---- visible objects, projection and picking ----
-    void CollectCameraInfo();
     void AddObject(MGuiObjectInfo& record);
     const std::map<Handle, MGuiObjectInfo>& GetVisibleObjects() const { return view.visibleObjects; }
     // 1 when the record's screen point was computed.
@@ -355,31 +354,12 @@ public:
     std::vector<DiplomacyEntry>& GetDiplomacyList() { return diplomacy.list; }
 
     // ---- the panels' items (MGuiInfoCollectorPanels.cpp) ----
-    // The collection of one pass, run by Update after it raised the stamp;
-    // every item it meets gets the stamp, and the pruning drops the rest.
-    void CollectPlayerInfo(Player& player, MPlayerInfo& info);
-    void CollectShipInfo(Ship& ship, MShipInfo& info);
-    void CollectDnaInfo(const DNA& dna, std::map<int, MGeneInfo>& genes);
-    void CollectGeneInfo(const Gene& gene, MGeneInfo& info);
-    void CollectAllWeaponsInfo(Ship& ship, std::map<int, MWeaponInfo>& weapons,
-                               std::map<int, MWeaponInfo>& abilities);
-    void CollectWeaponInfo(const Weapon* weapon, MWeaponInfo& info);
-    void CollectAbilityInfo(Ship& ship, MWeaponInfo& info);
     // Not part of the pass: the panels list no modifiers.
     void CollectAllModifier(Ship& ship, std::map<int, MWeaponInfo>& modifiers);
     // One call per selected own ship, after ClearOrderPanelMasks.
     void CollectShipOrderPanels(MShipInfo& info);
     void ClearOrderPanelMasks() { orderPanel.shown = orderPanel.enabled = orderPanel.checked = 0; }
     void UpdateOrderPanel(int force);
-
-    // Pruning: entries the current pass did not refresh go, their buttons
-    // released. The number of players or ships erased; 0 for genes and
-    // weapons.
-    int ClearPlayerMap(std::map<int, MPlayerInfo>& players);
-    int ClearShipMap(std::map<Handle, MShipInfo>& ships);
-    int ClearGeneMap(std::map<int, MGeneInfo>& genes);
-    int ClearWeaponMap(std::map<int, MWeaponInfo>& weapons);
-    void ClearInfoMaps() { ClearPlayerMap(panels.players); }
 
     // Lookups; null when none.
     MPlayerInfo* GetPlayerInfo(int id);
@@ -394,11 +374,6 @@ public:
     MBaseControl* GetGeneTooltip(Gene* gene);
 
     // ---- trade panels and player lists (MGuiInfoCollectorTrade.cpp) ----
-    // offeredMode 0 lists the ships not yet offered, 1 the offered ones.
-    void CollectTradeShipInfo(Player* party, Ship& ship, MShipInfo& info, int offeredMode);
-    void CollectTradeGeneInfo(const Gene& gene, MGeneInfo& info, int owner);
-    void CollectTradeDnaInfo(Player* party, DNA& dna, std::map<int, MGeneInfo>& genes);
-    void CollectTradeItemsInfo(Player* party, int partner, std::list<std::unique_ptr<MGICInfo>>& items);
     // The diplomacy list.
     std::vector<PlayerNameAndID> GetPlayerNames();
     // The trade lists: the parties trading with us, or the diplomacy list
@@ -423,18 +398,45 @@ public:
     // handle for player -1 or when none has.
     Handle FindShip(int player, int controlId);
     void UpdateGuiControls();
-    void SortGenesInLabView();
 
     // ---- the projectile panel (MGuiInfoCollectorProjectiles.cpp) ----
     void AddProjectile(const Handle& projectile, int weapon);
     void UpdateProjectiles();
-    void SortProjectiles();
     void ClearProjectiles();
     const std::map<Handle, MProjectileInfo>& GetProjectiles() const { return panels.projectiles; }
 
 private:
     MGuiInfoCollector();
     static MGuiInfoCollector* existing;
+    // ---- the pass's own steps ----
+    // The collection of one pass, run by Update after it raised the stamp;
+    // every item it meets gets the stamp, and the pruning drops the rest.
+    // A party's items: its ships, genes and what it offers.
+    void CollectPlayerInfo(Player& player, MPlayerInfo& info);
+    // A ship's items, its genes and weapons (MGuiInfoCollectorPanels.cpp).
+    void CollectShipInfo(Ship& ship, MShipInfo& info);
+    void CollectDnaInfo(const DNA& dna, std::map<int, MGeneInfo>& genes);
+    void CollectGeneInfo(const Gene& gene, MGeneInfo& info);
+    void CollectAllWeaponsInfo(Ship& ship, std::map<int, MWeaponInfo>& weapons,
+                               std::map<int, MWeaponInfo>& abilities);
+    void CollectWeaponInfo(const Weapon* weapon, MWeaponInfo& info);
+    void CollectAbilityInfo(Ship& ship, MWeaponInfo& info);
+    // The trade panels' items (MGuiInfoCollectorTrade.cpp); offeredMode 0
+    // lists the ships not yet offered, 1 the offered ones.
+    void CollectTradeShipInfo(Player* party, Ship& ship, MShipInfo& info, int offeredMode);
+    void CollectTradeGeneInfo(const Gene& gene, MGeneInfo& info, int owner);
+    void CollectTradeDnaInfo(Player* party, DNA& dna, std::map<int, MGeneInfo>& genes);
+    void CollectTradeItemsInfo(Player* party, int partner, std::list<std::unique_ptr<MGICInfo>>& items);
+    // Pruning: entries the current pass did not refresh go, their buttons
+    // released. The number of players or ships erased; 0 for genes and
+    // weapons.
+    int ClearPlayerMap(std::map<int, MPlayerInfo>& players);
+    int ClearShipMap(std::map<Handle, MShipInfo>& ships);
+    int ClearGeneMap(std::map<int, MGeneInfo>& genes);
+    int ClearWeaponMap(std::map<int, MWeaponInfo>& weapons);
+    void CollectCameraInfo();
+    void SortGenesInLabView();
+    void SortProjectiles();
     // The button of an item on its first refresh: a copy of the template
     // registered at that index, made visible and handed to the GUI; null
     // (and made no more) when the screen registered no button there.

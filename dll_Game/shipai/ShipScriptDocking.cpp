@@ -256,8 +256,7 @@ bool ShipScript::sendPendingRequest() {
             bindReply();
             dock.invadeRequested = true;
             const int party = partner->getPlayer();
-            if (ship && party >= 0 && party < Ship::MAX_PARTIES && ship->safety[party].set &&
-                !ship->safety[party].flag)
+            if (ship && ship->safetyFrom(party).set && !ship->safetyFrom(party).flag)
                 ship->setSafety(-1.0f, false, party, true);
         } else {
             p.granted = false;

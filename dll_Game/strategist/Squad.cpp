@@ -103,7 +103,8 @@ bool hostileTo(int party, Entity* e) {
 }
 
 bool safeFor(const Ship* s, int party) {
-    return party >= 0 && party < Ship::MAX_PARTIES && s->safety[party].set && s->safety[party].flag;
+    const Ship::SafetyEntry& e = s->safetyFrom(party);
+    return e.set && e.flag;
 }
 
 float endurance(const Goal* g) {

@@ -281,9 +281,9 @@ TEST_F(ShipInstanceTest, SafetyEntriesCountDownAndPartiesOutsideTheTableChangeNo
     Ship* s = ship();
     s->setSafety(0.25f, true, 3, false);
     s->setSafety(1.0f, false, 3, false); // keeps the smaller
-    EXPECT_FALSE(s->safety[3].flag);
+    EXPECT_FALSE(s->safetyFrom(3).flag);
     s->setSafety(0.0f, false, 4, false); // set for good
-    EXPECT_TRUE(s->safety[4].flag);
+    EXPECT_TRUE(s->safetyFrom(4).flag);
     s->setSafety(1.0f, false, 4, false); // a set entry of 0 keeps 0
     s->setSafety(1.0f, true, -1, true);
     s->setSafety(1.0f, true, 256, true);
@@ -305,7 +305,7 @@ TEST_F(ShipInstanceTest, SafetyEntriesCountDownAndPartiesOutsideTheTableChangeNo
     EXPECT_TRUE(s->isSafeFrom(4));
     s->setSafety(-1.0f, true, 4, false);
     EXPECT_FALSE(s->isSafeFrom(4));
-    EXPECT_FALSE(s->safety[4].flag);
+    EXPECT_FALSE(s->safetyFrom(4).flag);
 }
 
 TEST_F(ShipInstanceTest, SpreadSafetyReachesThePartiesFriendlyTowardThatParty) {
@@ -319,7 +319,7 @@ TEST_F(ShipInstanceTest, SpreadSafetyReachesThePartiesFriendlyTowardThatParty) {
     s->setSafety(30.0f, false, 2, true);
     EXPECT_TRUE(s->isSafeFrom(2));
     EXPECT_TRUE(s->isSafeFrom(1));
-    EXPECT_FLOAT_EQ(s->safety[1].amount, 30.0f);
+    EXPECT_FLOAT_EQ(s->safetyFrom(1).amount, 30.0f);
     EXPECT_FALSE(s->isSafeFrom(3));
     EXPECT_FALSE(s->isSafeFrom(5));
     EXPECT_FALSE(s->isSafeFrom(0));

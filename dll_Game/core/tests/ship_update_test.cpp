@@ -145,14 +145,14 @@ TEST_F(ShipUpdateTest, HeatAndCooldownOfARunningWeapon) {
     ticks(s, 1);
     EXPECT_FLOAT_EQ(s->weaponBlocks.edit(laser).workTime, 1.5f);
     EXPECT_FLOAT_EQ(s->heat, 20.0f - 0.25f);
-    EXPECT_FLOAT_EQ(s->stealthTimer, 0.0f);
+    EXPECT_FLOAT_EQ(s->secondsSinceRevealed(), 0.0f);
     ticks(s, 5); // 40 a second up, 0.5 down: the beam is cut at 100
     EXPECT_FLOAT_EQ(s->heat, 100.0f);
     EXPECT_TRUE(s->weaponBlocks.edit(beam).workTarget.isDummy());
-    EXPECT_FALSE(s->weaponReady);
+    EXPECT_FALSE(s->hasWeaponReady());
     ticks(s, 160); // down by the beam's heating, 0.25 a tick: ready again
     EXPECT_LE(s->heat, 60.0f);
-    EXPECT_TRUE(s->weaponReady);
+    EXPECT_TRUE(s->hasWeaponReady());
     EXPECT_FLOAT_EQ(s->weaponBlocks.edit(laser).workTime, 0.0f);
     // losing the gene loses the running block
     s->genes->clear();
@@ -163,8 +163,14 @@ TEST_F(ShipUpdateTest, HeatAndCooldownOfARunningWeapon) {
 TEST_F(ShipUpdateTest, StealthAfterFiring) {
     Ship* s = ship();
     give(s, ATTRIBUTE_ABILITY, Attribute::STEALTH, 2);
-    s->stealthTimer = 0.0f;
-    ticks(s, 8); // 4 s: still within the delay
+    const int laser = weapon("laser");
+    give(s, ATTRIBUTE_WEAPON, laser, 1);
+    ticks(s, 1);
+    // a shot alive reveals the ship
+    s->weaponBlocks.edit(laser).workTarget = testWorld.spawn("shot", 0)->getHandle();
+    ticks(s, 1);
+    s->weaponBlocks.edit(laser).workTarget = Handle();
+    ticks(s, 7); // 4 s since: still within the delay
     EXPECT_FLOAT_EQ(s->abilityRecords[Attribute::STEALTH].effectiveValue, 0.0f);
     ticks(s, 1);
     EXPECT_FLOAT_EQ(s->abilityRecords[Attribute::STEALTH].effectiveValue, 2.0f);

@@ -54,10 +54,10 @@ TEST_F(ShipWeaponsTest, ARefusalChangesNothing) {
         b.workTime = c.workTime;
         b.fields[Weapon::HEATING].real.value = c.heating;
         shooter->heat = c.heat;
-        shooter->firedThisTick = false;
+        shooter->moveSpecific(); // a new tick: nothing fired yet
         const bool fits = !c.shotAlive && c.workTime == 0 && c.heat + c.heating < 100.0f;
         EXPECT_EQ(fire(c.weapon), fits);
-        EXPECT_TRUE(shooter->firedThisTick);
+        EXPECT_TRUE(shooter->hasFiredThisTick());
         if (!fits) {
             EXPECT_FLOAT_EQ(shooter->heat, c.heat);
         }
@@ -104,7 +104,7 @@ TEST_F(ShipWeaponsTest, CooldownAndHeatStartWithTheShot) {
     ASSERT_TRUE(fire(3));
     EXPECT_FLOAT_EQ(block(3).workTime, 3.0f);
     EXPECT_TRUE(block(3).workTarget.isDummy());
-    EXPECT_FLOAT_EQ(shooter->stealthTimer, 0.0f);
+    EXPECT_FLOAT_EQ(shooter->secondsSinceRevealed(), 0.0f);
     ticks(43);
     EXPECT_FALSE(fire(3));
     ticks(3);

@@ -42,16 +42,9 @@ protected:
         state->players[0].offers[1].open = true;
         state->players[1].offers[0].open = true;
     }
-    // One pass as the collector runs it while trading: both parties, then
-    // each side's offered items, then the pruning.
-    void tradePass() {
-        gui->Update();
-        for (int i = 0; i < 2; ++i)
-            gui->CollectPlayerInfo(state->players[i], gui->PlayerInfo(i));
-        gui->CollectTradeItemsInfo(&state->players[0], 1, gui->PlayerInfo(0).tradeItems);
-        gui->CollectTradeItemsInfo(&state->players[1], 0, gui->PlayerInfo(1).tradeItems);
-        gui->ClearInfoMaps();
-    }
+    // One pass of the collector while trading: both parties, each side's
+    // offered items, then the pruning.
+    void tradePass() { gui->Update(); }
     template <class T> const T* item(int player, int kind) {
         for (auto& i : gui->GetPlayerInfo(player)->tradeItems)
             if (i->kind == kind)

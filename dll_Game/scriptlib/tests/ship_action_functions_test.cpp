@@ -172,15 +172,15 @@ TEST_F(ShipActionTest, SafetyAndIgnoredDamageByParty) {
     setInt(G_PARTY, COMPUTER);
     EXPECT_EQ(run(-1, f("Safety", g(G_SHIPS) + g(G_PARTY) + yes())), "");
     EXPECT_TRUE(sh->isSafeFrom(COMPUTER));
-    EXPECT_FLOAT_EQ(sh->safety[COMPUTER].amount, 0.0f);
-    EXPECT_FALSE(sh->safety[HUMAN].set) << "not copied to other parties";
+    EXPECT_FLOAT_EQ(sh->safetyFrom(COMPUTER).amount, 0.0f);
+    EXPECT_FALSE(sh->safetyFrom(HUMAN).set) << "not copied to other parties";
     EXPECT_EQ(run(-1, f("Safety", g(G_SHIPS) + g(G_PARTY) + no())), "");
-    EXPECT_FALSE(sh->safety[COMPUTER].set);
+    EXPECT_FALSE(sh->safetyFrom(COMPUTER).set);
     // off for a party without an entry changes nothing
     setInt(G_PARTY, 7);
     EXPECT_EQ(run(-1, f("Safety", g(G_SHIPS) + g(G_PARTY) + no())), "");
-    EXPECT_FALSE(sh->safety[7].set);
-    EXPECT_FLOAT_EQ(sh->safety[7].amount, -1.0f);
+    EXPECT_FALSE(sh->safetyFrom(7).set);
+    EXPECT_FLOAT_EQ(sh->safetyFrom(7).amount, -1.0f);
 
     setHandle(G_SHIP, s);
     for (int party : {int(COMPUTER), 9}) {

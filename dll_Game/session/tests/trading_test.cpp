@@ -484,7 +484,7 @@ TEST_F(TradingTest, TheHandOverOfBloodGenesFriendshipAndShips) {
     EXPECT_EQ(mine->getPlayer(), 1);
     EXPECT_EQ(p(1).blueprints->countGenes(ATTRIBUTE_ABILITY, Attribute::ARMOR, 2), 1);
     EXPECT_TRUE(shipOf(mine)->isSafeFrom(0));
-    EXPECT_EQ(shipOf(mine)->safety[0].amount, 30.0f);
+    EXPECT_EQ(shipOf(mine)->safetyFrom(0).amount, 30.0f);
     const Message* order = mine->getMessages();
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(order->type, 3);

@@ -2,71 +2,89 @@
 
 // A ship's behaviour as its saved block has it: the tests read the state a
 // loaded match would go on with, by the lines' keys and the words' places.
+// A test may also change words of the block and load it back in place of
+// the entity's behaviour, the way a loaded match gets it.
 #include "foundation/File.h"
 #include "foundation/FloatBits.h"
 #include "foundation/Handle.h"
 #include "shipai/ShipScript.h"
+#include "world/Entity.h"
+#include "world/EntityState.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 class SavedBehaviour {
 public:
     explicit SavedBehaviour(ShipScript& s) {
-        char path[] = "/tmp/vx_saved_behaviour_XXXXXX";
-        const int fd = mkstemp(path);
-        EXPECT_GE(fd, 0);
-        if (fd < 0)
+        const std::string path = tempPath();
+        if (path.empty())
             return;
-        ::close(fd);
         {
-            File out(path, File::WRITE, File::TEXT);
+            File out(path.c_str(), File::WRITE, File::TEXT);
             EXPECT_TRUE(s.save(&out));
         }
         std::ifstream in(path);
         std::string line;
         while (std::getline(in, line)) {
             std::istringstream words(line);
-            std::string key;
-            words >> key;
-            if (key.empty() || lines.count(key))
+            Line l;
+            words >> l.key;
+            if (l.key.empty())
                 continue;
-            std::vector<int32_t>& v = lines[key];
-            long long w = 0;
+            std::string w;
             while (words >> w)
-                v.push_back(int32_t(w));
+                l.tokens.push_back(w);
+            all.push_back(l);
         }
-        std::remove(path);
+        std::remove(path.c_str());
     }
     explicit SavedBehaviour(ShipScript* s) : SavedBehaviour(*s) {}
 
-    // The words of the first line of that key; 0 past its end.
-    int32_t word(const char* key, std::size_t i) const {
-        auto it = lines.find(key);
-        return it != lines.end() && i < it->second.size() ? it->second[i] : 0;
+    // The words of the first line of that key (of its n-th line); 0 past its end.
+    int32_t word(const char* key, std::size_t i) const { return wordOf(key, 0, i); }
+    int32_t wordOf(const char* key, std::size_t n, std::size_t i) const {
+        const Line* l = find(key, n);
+        if (!l || i >= l->tokens.size())
+            return 0;
+        return int32_t(std::strtoll(l->tokens[i].c_str(), nullptr, 10));
     }
     float real(const char* key, std::size_t i) const { return FloatBits::toFloat(word(key, i)); }
+    // How many lines of that key the block has.
+    std::size_t count(const char* key) const {
+        std::size_t n = 0;
+        for (const Line& l : all)
+            n += l.key == key;
+        return n;
+    }
 
     // The "state" line.
     int pauseCount() const { return word("state", 0); }
     int stance() const { return word("state", 1); }
     int orderMode() const { return word("state", 2); }
+    int pendingAction() const { return word("state", 5); }
     bool slowMove() const { return word("state", 6) != 0; }
     int targetState() const { return word("state", 10); }
     float nearDistance() const { return real("state", 11); }
     float farDistance() const { return real("state", 12); }
     int carveMode() const { return word("state", 17); }
+    // The permission the docking asks for and the kind of slot it asks.
+    int requestType() const { return word("state", 18); }
+    int slotKind() const { return word("state", 19); }
     // The "handles" line.
-    Handle clone() const { return handle(1); }
-    Handle target() const { return handle(2); }
+    Handle clone() const { return handle("handles", 2 * 1); }
+    Handle target() const { return handle("handles", 2 * 2); }
     // The "points" line: its points in their order.
     float destination(int axis) const { return real("points", std::size_t(3 + axis)); }
     float guardOffset(int axis) const { return real("points", std::size_t(9 + axis)); }
@@ -74,6 +92,12 @@ public:
     // The "current" line: which entry is the current order.
     enum Entry { INSTANT = 0, HELD = 2, QUEUED = 3 };
     int current() const { return word("current", 0); }
+    // The "entry" lines: the built-in entries first, then the queue.
+    std::size_t queuedOrders() const { return count("entry") - 3; }
+    int entryCode(int entry) const { return wordOf("entry", std::size_t(entry), 3); }
+    // The "targeting" line: the formation's hold and the docking's steering.
+    bool formationHold() const { return word("targeting", 22) != 0; }
+    bool dockSteerFlag() const { return word("targeting", 23) != 0; }
     // The "steering" line and the steering's points.
     int braking() const { return word("steering", 0); }
     int avoidTurn() const { return word("steering", 1); }
@@ -86,10 +110,179 @@ public:
     // The "suspensions" line: a counter a subsystem.
     int suspensions(int subsystem) const { return word("suspensions", std::size_t(subsystem)); }
 
+    // The "slots" line: the slot the ship asks for or leaves by, then the
+    // carrier slot it sits in.
+    struct Slot {
+        Handle partner;
+        int isEntityTag, index, requestKind, lastRequestKind;
+        bool requestFlag;
+        bool bound() const { return index >= 0 && isEntityTag >= 0; }
+    };
+    Slot slot() const { return slotAt(0); }
+    Slot carrierSlot() const { return slotAt(7); }
+    // The "requests" line: the pending permission, the saved one, who
+    // harvests and who invades the ship, and the garage's counts.
+    struct Request {
+        int type;
+        bool sent, granted, refused;
+        Handle partner;
+    };
+    Request pendingRequest() const { return requestAt(0); }
+    Handle harvester() const { return handle("requests", 12); }
+    Handle invader() const { return handle("requests", 14); }
+    int harvesterCount() const { return word("requests", 20); }
+    // Kinds 1 (open) and 16 (close).
+    int garageVisitorCount(int which) const { return word("requests", std::size_t(23 + which)); }
+    // The "docking" line.
+    int dockPhase() const { return word("docking", 0); }
+    bool turning() const { return word("docking", 2) != 0; }
+    int launchPhase() const { return word("docking", 3); }
+    int jumpPhase() const { return word("docking", 7); }
+    bool holdForDocking() const { return word("docking", 9) != 0; }
+    bool storing() const { return word("docking", 10) != 0; }
+    float exitPoint(int axis) const { return real("docking", std::size_t(29 + axis)); }
+    // The "visitor" lines: the garage's visitors in their order.
+    std::size_t visitors() const { return count("visitor"); }
+    ShipScript::GarageVisitor visitor(std::size_t n) const {
+        return {wordOf("visitor", n, 0), wordOf("visitor", n, 1), wordOf("visitor", n, 2),
+                wordOf("visitor", n, 3), wordOf("visitor", n, 4)};
+    }
+
+    // ---- a block crafted from this one ----
+    // The word of the first line of that key (the line made longer when it
+    // is short); a float as its bits.
+    SavedBehaviour& set(const char* key, std::size_t i, int32_t v) {
+        Line* l = find(key, 0);
+        EXPECT_NE(l, nullptr) << key;
+        if (!l)
+            return *this;
+        while (l->tokens.size() <= i)
+            l->tokens.push_back("0");
+        l->tokens[i] = std::to_string(v);
+        return *this;
+    }
+    // The order code of an entry line (the built-in entries, then the queue).
+    SavedBehaviour& setEntryCode(int entry, int32_t code) {
+        Line* l = find("entry", std::size_t(entry));
+        EXPECT_TRUE(l && l->tokens.size() > 3) << "entry " << entry;
+        if (l && l->tokens.size() > 3)
+            l->tokens[3] = std::to_string(code);
+        return *this;
+    }
+    SavedBehaviour& setReal(const char* key, std::size_t i, float v) {
+        return set(key, i, FloatBits::signedOf(v));
+    }
+    SavedBehaviour& setHandle(const char* key, std::size_t i, const Handle& h) {
+        return set(key, i, h.getIndex()).set(key, i + 1, h.getId());
+    }
+    // A line of its own after the others of its kind.
+    SavedBehaviour& add(const char* key, const std::vector<int32_t>& words) {
+        Line l;
+        l.key = key;
+        for (int32_t w : words)
+            l.tokens.push_back(std::to_string(w));
+        std::size_t at = all.size();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].key == key)
+                at = i + 1;
+        all.insert(all.begin() + std::ptrdiff_t(at), l);
+        return *this;
+    }
+    SavedBehaviour& removeAll(const char* key) {
+        for (std::size_t i = all.size(); i-- > 0;)
+            if (all[i].key == key)
+                all.erase(all.begin() + std::ptrdiff_t(i));
+        return *this;
+    }
+    // The slot (or the carrier slot) bound to the partner's slot or tag,
+    // as a granted permission or a docking binds it.
+    SavedBehaviour& bindSlot(bool carrier, const Handle& partner, int index, bool entityTag = false) {
+        const std::size_t at = carrier ? 7 : 0;
+        const int32_t kind = word("slots", at + 4);
+        return setHandle("slots", at, partner)
+            .set("slots", at + 2, entityTag ? 1 : 0)
+            .set("slots", at + 3, index)
+            .set("slots", at + 4, -1)
+            .set("slots", at + 5, kind);
+    }
+    // The permission asked of the partner, with its answer.
+    SavedBehaviour& pendingRequest(int type, const Handle& partner, bool sent, bool granted,
+                                   bool refused = false) {
+        return set("requests", 0, type)
+            .set("requests", 1, sent)
+            .set("requests", 2, granted)
+            .set("requests", 3, refused)
+            .setHandle("requests", 4, partner);
+    }
+    // The entity's behaviour read from these lines in place of its own and
+    // started as a loaded match starts it; its behaviour afterwards.
+    ShipScript* loadInto(Entity* e) const {
+        const std::string path = tempPath();
+        if (path.empty())
+            return nullptr;
+        {
+            std::ofstream out(path);
+            out << "\taiScript ShipScript {\n";
+            for (const Line& l : all) {
+                out << "\t\t" << l.key;
+                for (const std::string& t : l.tokens)
+                    out << ' ' << t;
+                out << '\n';
+            }
+            out << "\t}\n";
+        }
+        const bool wasStarted = EntityState::behaviourStarted(*e);
+        bool read = false;
+        {
+            File in(path.c_str(), File::READ, File::TEXT);
+            read = EntityState::loadAIScript(e, &in);
+        }
+        std::remove(path.c_str());
+        EXPECT_TRUE(read) << "the crafted block reads";
+        ShipScript* s = ShipScript::of(e);
+        if (!read || !s)
+            return nullptr;
+        if (wasStarted)
+            s->start();
+        else
+            EntityState::startBehaviour(e);
+        return s;
+    }
+
 private:
-    Handle handle(std::size_t which) const {
-        const int32_t index = word("handles", 2 * which), id = word("handles", 2 * which + 1);
+    struct Line {
+        std::string key;
+        std::vector<std::string> tokens;
+    };
+    static std::string tempPath() {
+        char path[] = "/tmp/vx_saved_behaviour_XXXXXX";
+        const int fd = mkstemp(path);
+        EXPECT_GE(fd, 0);
+        if (fd < 0)
+            return std::string();
+        ::close(fd);
+        return path;
+    }
+    const Line* find(const char* key, std::size_t n) const {
+        for (const Line& l : all)
+            if (l.key == key && n-- == 0)
+                return &l;
+        return nullptr;
+    }
+    Line* find(const char* key, std::size_t n) {
+        return const_cast<Line*>(static_cast<const SavedBehaviour*>(this)->find(key, n));
+    }
+    Handle handle(const char* key, std::size_t at) const {
+        const int32_t index = word(key, at), id = word(key, at + 1);
         return id < 0 ? Handle::dummy() : Handle(index, id);
     }
-    std::map<std::string, std::vector<int32_t>> lines;
+    Slot slotAt(std::size_t at) const {
+        return {handle("slots", at),   word("slots", at + 2), word("slots", at + 3),
+                word("slots", at + 4), word("slots", at + 5), word("slots", at + 6) != 0};
+    }
+    Request requestAt(std::size_t at) const {
+        return {word("requests", at), word("requests", at + 1) != 0, word("requests", at + 2) != 0,
+                word("requests", at + 3) != 0, handle("requests", at + 4)};
+    }
+    std::vector<Line> all;
 };

@@ -154,27 +154,27 @@ TEST_F(ShipDockingTest, AShipDocksAtAnAttachmentPointHiddenAndAttached) {
     S* s = unit(0, away);
     Ship* sh = shipOf(s);
     order(s, DOCK_ORDER, handle(of(c)));
-    ASSERT_TRUE(until([&] { return sh->docking.state == 1; })) << "phase " << insideOf(s).dock.phase;
+    ASSERT_TRUE(until([&] { return sh->docking.state == 1; })) << "phase " << SavedBehaviour(s).dockPhase();
     EXPECT_TRUE(sh->docking.docked);
     EXPECT_EQ(sh->flightModel, 1);
     EXPECT_EQ(insideOf(s).flightModel, nullptr);
     EXPECT_FALSE(of(s)->isDrawable());
     EXPECT_FALSE(of(s)->isCollidable());
-    EXPECT_EQ(insideOf(s).dock.phase, 5);
+    EXPECT_EQ(SavedBehaviour(s).dockPhase(), 5);
     EXPECT_TRUE(shipOf(c)->docking.dockedShips.isMember(of(s)->getHandle()))
         << "request 18 reached the carrier";
     EXPECT_FALSE(shipOf(c)->docking.attachedShips.isMember(of(s)->getHandle()));
     EXPECT_EQ(shipOf(c)->dockingTags[0].occupant, of(s)->getHandle());
-    EXPECT_EQ(insideOf(s).dock.carrierSlot.index, 0);
+    EXPECT_EQ(SavedBehaviour(s).carrierSlot().index, 0);
 
     // A move order launches first; the move runs once the ship is out.
     const float there[3] = {-300, 0, 200};
     order(s, MOVE_ORDER, {f(there[0]), f(there[1]), f(there[2])});
     tick(2);
     EXPECT_TRUE(s->action(S::LAUNCHING).active);
-    EXPECT_EQ(insideOf(s).orders.pendingAction, int(S::MOVING));
+    EXPECT_EQ(SavedBehaviour(s).pendingAction(), int(S::MOVING));
     ASSERT_TRUE(until([&] { return !s->action(S::LAUNCHING).active; }))
-        << "launch phase " << insideOf(s).dock.launchPhase;
+        << "launch phase " << SavedBehaviour(s).launchPhase();
     EXPECT_TRUE(of(s)->isDrawable());
     EXPECT_FALSE(sh->docking.docked);
     EXPECT_FALSE(shipOf(c)->docking.dockedShips.isMember(of(s)->getHandle()));
@@ -200,21 +200,21 @@ TEST_F(ShipDockingTest, AShipFliesIntoABayThroughALinkedEntrance) {
     S* s = unit(0, away);
     Ship* sh = shipOf(s);
     // The permission names the entrance.
+    s = SavedBehaviour(s).set("state", 18, -1).set("state", 19, -1).loadInto(of(s));
     s->setTarget(of(c)->getHandle());
-    insideOf(s).dock.slotKind = -1;
-    insideOf(s).dock.requestType = -1;
     s->switchOn(S::DOCKING, false);
     tick();
-    s->bindSlot(insideOf(s).dock.slot, 0, of(c)->getHandle(), false);
-    s->setPendingRequest(S::MSG_REQUEST_DOCKING_PERMISSION, of(c)->getHandle());
-    insideOf(s).dock.pendingRequest.granted = true;
-    ASSERT_TRUE(until([&] { return sh->docking.state == 1; })) << "phase " << insideOf(s).dock.phase;
-    EXPECT_EQ(insideOf(s).dock.carrierSlot.index, 1) << "on from the entrance into the bay";
+    s = SavedBehaviour(s)
+            .bindSlot(false, of(c)->getHandle(), 0)
+            .pendingRequest(S::MSG_REQUEST_DOCKING_PERMISSION, of(c)->getHandle(), false, true)
+            .loadInto(of(s));
+    ASSERT_TRUE(until([&] { return sh->docking.state == 1; })) << "phase " << SavedBehaviour(s).dockPhase();
+    EXPECT_EQ(SavedBehaviour(s).carrierSlot().index, 1) << "on from the entrance into the bay";
     EXPECT_TRUE(cs->dockingTags[0].occupant.isDummy()) << "the entrance is left";
     EXPECT_EQ(cs->dockingTags[1].occupant, of(s)->getHandle());
     EXPECT_FALSE(sh->docking.docked) << "inside a bay the ship stays in sight";
     EXPECT_TRUE(of(s)->isDrawable());
-    EXPECT_EQ(insideOf(s).dock.phase, 5);
+    EXPECT_EQ(SavedBehaviour(s).dockPhase(), 5);
     EXPECT_EQ(sh->flightModel, 2);
     EXPECT_TRUE(cs->docking.dockedShips.isMember(of(s)->getHandle()));
 
@@ -224,10 +224,10 @@ TEST_F(ShipDockingTest, AShipFliesIntoABayThroughALinkedEntrance) {
     tick();
     bool throughEntrance = false;
     ASSERT_TRUE(until([&] {
-        throughEntrance |= insideOf(s).dock.launchPhase == 0 && insideOf(s).dock.slot.index == 0;
+        throughEntrance |= SavedBehaviour(s).launchPhase() == 0 && SavedBehaviour(s).slot().index == 0;
         return code(s) == -1;
     })) << "launch phase "
-        << insideOf(s).dock.launchPhase << " slot " << insideOf(s).dock.slot.index;
+        << SavedBehaviour(s).launchPhase() << " slot " << SavedBehaviour(s).slot().index;
     EXPECT_TRUE(throughEntrance) << "the bay's way out leads through the entrance";
     EXPECT_TRUE(cs->dockingTags[0].occupant.isDummy());
     EXPECT_TRUE(cs->dockingTags[1].occupant.isDummy());
@@ -249,16 +249,16 @@ TEST_F(ShipDockingTest, AShipWithoutASlotDocksByItsOwnTags) {
     sh->dockingTags[0].kind = DockingTag::PIPAK_START;
     sh->dockingTags[1].tag = bodyTag(of(s), 1);
     sh->dockingTags[1].kind = DockingTag::PIPAK_END;
-    insideOf(s).dock.tagA = &sh->dockingTags[0];
-    insideOf(s).dock.tagB = &sh->dockingTags[1];
+    // A loaded ship looks for its pipe in its docking table again.
+    s = SavedBehaviour(s).loadInto(of(s));
     EXPECT_GT(s->tagDistance(), 0.0f);
     order(s, DOCK_ORDER, handle(of(c)));
-    ASSERT_TRUE(until([&] { return sh->docking.state == 1; })) << "phase " << insideOf(s).dock.phase;
-    EXPECT_EQ(insideOf(s).dock.phase, 3);
-    EXPECT_TRUE(insideOf(s).dock.turning);
+    ASSERT_TRUE(until([&] { return sh->docking.state == 1; })) << "phase " << SavedBehaviour(s).dockPhase();
+    EXPECT_EQ(SavedBehaviour(s).dockPhase(), 3);
+    EXPECT_TRUE(SavedBehaviour(s).turning());
     EXPECT_EQ(sh->docking.dockedTo, of(c)->getHandle());
-    EXPECT_FALSE(insideOf(s).dock.carrierSlot.bound());
-    EXPECT_LT(insideOf(s).flightModel->getHeadingErrorDegrees(), 2.0f);
+    EXPECT_FALSE(SavedBehaviour(s).carrierSlot().bound());
+    EXPECT_LT(of(s)->getPhysicsScript()->getHeadingErrorDegrees(), 2.0f);
 }
 
 // A unit finds the pipe its body's tags name (no tags put in by hand),
@@ -270,15 +270,15 @@ TEST_F(ShipDockingTest, AUnitDocksByThePipeItsBodyNamesAndASaveKeepsTheTurn) {
     shipOf(c)->category = Ship::MOTHERSHIP;
     S* s = unit(0, away, {}, nullptr, "piped");
     Ship* sh = shipOf(s);
-    ASSERT_NE(insideOf(s).dock.tagA, nullptr) << "the body's pipe root";
-    ASSERT_NE(insideOf(s).dock.tagB, nullptr) << "the body's pipe mouth";
-    EXPECT_EQ(insideOf(s).dock.tagA->kind, DockingTag::PIPAK_START);
-    EXPECT_EQ(insideOf(s).dock.tagB->kind, DockingTag::PIPAK_END);
-    EXPECT_EQ(insideOf(s).dock.tagA->tag->getBone(), of(s)->getBody()->getBone(0)) << "tags of its own body";
-    EXPECT_NEAR(s->tagDistance(), 1.0f, 0.05f) << "the pipe's length";
+    ASSERT_EQ(sh->numDockingTags, 2);
+    EXPECT_EQ(sh->dockingTags[0].kind, DockingTag::PIPAK_START) << "the body's pipe root";
+    EXPECT_EQ(sh->dockingTags[1].kind, DockingTag::PIPAK_END) << "the body's pipe mouth";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(sh->dockingTags[i].tag->getBone(), of(s)->getBody()->getBone(0)) << "tags of its own body";
+    EXPECT_NEAR(s->tagDistance(), 1.0f, 0.05f) << "the behaviour found the pipe's root and mouth";
     order(s, DOCK_ORDER, handle(of(c)));
-    ASSERT_TRUE(until([&] { return insideOf(s).dock.phase == 3 && insideOf(s).dock.turning; }))
-        << "phase " << insideOf(s).dock.phase;
+    ASSERT_TRUE(until([&] { return SavedBehaviour(s).dockPhase() == 3 && SavedBehaviour(s).turning(); }))
+        << "phase " << SavedBehaviour(s).dockPhase();
     EXPECT_NE(sh->docking.state, 1) << "still turning";
 
     char path[] = "/tmp/vx_docking_XXXXXX";
@@ -301,19 +301,19 @@ TEST_F(ShipDockingTest, AUnitDocksByThePipeItsBodyNamesAndASaveKeepsTheTurn) {
     ASSERT_NE(loaded, nullptr);
     EXPECT_STREQ(in.getLine(), "\t}") << "the engine reads the closing line";
     loaded->start();
-    EXPECT_EQ(insideOf(loaded).dock.phase, 3);
-    EXPECT_TRUE(insideOf(loaded).dock.turning);
-    EXPECT_EQ(insideOf(loaded).flight.dockSteerFlag, insideOf(s).flight.dockSteerFlag);
+    EXPECT_EQ(SavedBehaviour(loaded).dockPhase(), 3);
+    EXPECT_TRUE(SavedBehaviour(loaded).turning());
+    EXPECT_EQ(SavedBehaviour(loaded).dockSteerFlag(), SavedBehaviour(s).dockSteerFlag());
     EXPECT_EQ(SavedBehaviour(loaded).nearDistance(), SavedBehaviour(s).nearDistance());
     EXPECT_EQ(SavedBehaviour(loaded).farDistance(), SavedBehaviour(s).farDistance());
-    EXPECT_NE(insideOf(loaded).dock.tagB, nullptr) << "the loaded ship finds its pipe again";
+    EXPECT_NEAR(loaded->tagDistance(), 1.0f, 0.05f) << "the loaded ship finds its pipe again";
     delete loaded;
     std::remove(path);
 
     // The saved one ends its turn docked, its pipe's mouth on the partner.
-    ASSERT_TRUE(until([&] { return sh->docking.state == 1; })) << "phase " << insideOf(s).dock.phase;
+    ASSERT_TRUE(until([&] { return sh->docking.state == 1; })) << "phase " << SavedBehaviour(s).dockPhase();
     EXPECT_EQ(sh->docking.dockedTo, of(c)->getHandle());
-    EXPECT_LT(insideOf(s).flightModel->getHeadingErrorDegrees(), 2.0f);
+    EXPECT_LT(of(s)->getPhysicsScript()->getHeadingErrorDegrees(), 2.0f);
 }
 
 TEST_F(ShipDockingTest, ARefusedHarvestWaitsInPhaseZero) {
@@ -322,14 +322,16 @@ TEST_F(ShipDockingTest, ARefusedHarvestWaitsInPhaseZero) {
     shipOf(worker)->category = Ship::RESERVOIR;
     shipOf(worker)->blood = 0.0f;
     S* s = unit(0, away);
+    s = SavedBehaviour(s)
+            .set("state", 18, S::MSG_REQUEST_HARVESTING_PERMISSION)
+            .set("state", 19, -1)
+            .loadInto(of(s));
     s->setTarget(of(worker)->getHandle());
-    insideOf(s).dock.requestType = S::MSG_REQUEST_HARVESTING_PERMISSION;
-    insideOf(s).dock.slotKind = -1;
     s->switchOn(S::DOCKING, false);
     tick(30);
-    EXPECT_EQ(insideOf(s).dock.phase, 0);
-    EXPECT_TRUE(insideOf(s).dock.pendingRequest.refused);
-    EXPECT_FALSE(insideOf(s).dock.pendingRequest.granted);
+    EXPECT_EQ(SavedBehaviour(s).dockPhase(), 0);
+    EXPECT_TRUE(SavedBehaviour(s).pendingRequest().refused);
+    EXPECT_FALSE(SavedBehaviour(s).pendingRequest().granted);
     EXPECT_EQ(shipOf(s)->docking.state, 5);
 }
 
@@ -343,7 +345,7 @@ TEST_F(ShipDockingTest, ALaunchWhoseCarrierDiesEndsFree) {
     order(s, MOVE_ORDER, {f(-200.0f), f(0.0f), f(0.0f)});
     tick();
     ASSERT_TRUE(s->action(S::LAUNCHING).active);
-    ASSERT_EQ(insideOf(s).dock.launchPhase, 2) << "still asking the carrier";
+    ASSERT_EQ(SavedBehaviour(s).launchPhase(), 2) << "still asking the carrier";
     of(c)->setState(Entity::DEAD);
     ASSERT_TRUE(until([&] { return !s->action(S::LAUNCHING).active; }, 5));
     tick();
@@ -366,10 +368,10 @@ TEST_F(ShipDockingTest, TwoShipsPassOneGateInTurnAndComeOutAgain) {
     order(b, JUMP_TO_GATE_ORDER, gh);
     bool bWaited = false;
     ASSERT_TRUE(until([&] {
-        bWaited |= insideOf(b).dock.jumpPhase == 2 && insideOf(a).dock.jumpPhase >= 3;
+        bWaited |= SavedBehaviour(b).jumpPhase() == 2 && SavedBehaviour(a).jumpPhase() >= 3;
         return a->action(S::DOCKED_INSIDE_JUMP_GATE).active && b->action(S::DOCKED_INSIDE_JUMP_GATE).active;
-    })) << insideOf(a).dock.jumpPhase
-        << " " << insideOf(b).dock.jumpPhase;
+    })) << SavedBehaviour(a).jumpPhase()
+        << " " << SavedBehaviour(b).jumpPhase();
     EXPECT_TRUE(bWaited) << "the second waits for slot 0";
     EXPECT_TRUE(g->hasShipPassed(of(a)->getHandle()));
     EXPECT_TRUE(g->hasShipPassed(of(b)->getHandle()));
@@ -385,7 +387,7 @@ TEST_F(ShipDockingTest, TwoShipsPassOneGateInTurnAndComeOutAgain) {
         from.push_back(f(v));
     order(a, JUMP_FROM_GATE_ORDER, from);
     ASSERT_TRUE(until([&] { return code(a) == -1; }))
-        << code(a) << " phase " << insideOf(a).dock.jumpPhase << " dock " << shipOf(a)->docking.state
+        << code(a) << " phase " << SavedBehaviour(a).jumpPhase() << " dock " << shipOf(a)->docking.state
         << " 48:" << a->action(S::JUMP_FROM_GATE).active << " 6:" << a->action(S::MOVING).active
         << " 3:" << a->action(S::LAUNCHING).active;
     float p[3];
@@ -405,7 +407,7 @@ TEST_F(ShipDockingTest, AShipFacingAwayTurnsBeforeItEntersTheGate) {
     order(s, JUMP_TO_GATE_ORDER, handle(g->getEntity()));
     bool turned = false;
     ASSERT_TRUE(until([&] {
-        if (insideOf(s).dock.jumpPhase == 4 && !insideOf(s).flight.formation.hold) {
+        if (SavedBehaviour(s).jumpPhase() == 4 && !SavedBehaviour(s).formationHold()) {
             float p[3];
             position(s, p);
             turned = true;
@@ -425,20 +427,20 @@ TEST_F(ShipDockingTest, ACarrierBrakesWhileAGuestIsNearOrUsesItsGarage) {
     shipOf(c)->docking.attachedShips.add(of(guest)->getHandle());
     const float before = speed(c);
     tick(20);
-    EXPECT_TRUE(insideOf(c).dock.holdForDocking);
+    EXPECT_TRUE(SavedBehaviour(c).holdForDocking());
     EXPECT_LT(speed(c), before);
     EXPECT_TRUE(c->leaveCarrierFirst(S::MOVING, false)) << "its own moves wait";
     shipOf(c)->docking.attachedShips.clear();
     tick();
-    EXPECT_FALSE(insideOf(c).dock.holdForDocking);
+    EXPECT_FALSE(SavedBehaviour(c).holdForDocking());
 
     // Visitors counted with nobody attached are forgotten.
-    insideOf(c).dock.garageVisitors.push_back(S::GarageVisitor());
-    insideOf(c).dock.garageVisitorCounts[0] = 1;
+    c = SavedBehaviour(c).add("visitor", {-1, -1, 0, 0, 0}).set("requests", 23, 1).loadInto(of(c));
+    ASSERT_EQ(SavedBehaviour(c).visitors(), 1u);
     tick();
-    EXPECT_TRUE(insideOf(c).dock.garageVisitors.empty());
-    EXPECT_EQ(insideOf(c).dock.garageVisitorCounts[0], 0);
-    EXPECT_FALSE(insideOf(c).dock.holdForDocking);
+    EXPECT_TRUE(SavedBehaviour(c).visitors() == 0);
+    EXPECT_EQ(SavedBehaviour(c).garageVisitorCount(0), 0);
+    EXPECT_FALSE(SavedBehaviour(c).holdForDocking());
 }
 
 TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
@@ -485,8 +487,8 @@ TEST_F(ShipDockingTest, BloodAndGenesFromACarcassAndBloodIntoALaboratory) {
     shipOf(lab)->category = Ship::LABORATORY;
     shipOf(lab)->upgradeFlags = Ship::UPGRADE_LAB_HARVEST;
     s->switchOff(S::RECEIVING_BLOOD, true);
-    insideOf(s).dock.storing = true;
-    insideOf(s).dock.transferDone = false;
+    s = SavedBehaviour(s).set("docking", 10, 1).set("docking", 13, 0).loadInto(of(s));
+    ASSERT_FALSE(s->transferDone());
     s->setTarget(of(lab)->getHandle());
     s->switchOn(S::GIVING_BLOOD, false);
     ASSERT_TRUE(until([&] { return s->transferDone(); }, 600));
@@ -520,16 +522,17 @@ TEST_F(ShipDockingTest, APipelessHarvesterFromFarOffDocksAtTheCarcassAndTakesIts
     sh->bloodTransferRate = 15.0f;
     sh->bloodCapacity = sh->baseBloodCapacity = 100.0f;
     sh->additionalBlood = 0.0f;
-    ASSERT_EQ(insideOf(s).dock.tagA, nullptr) << "no pipe";
+    ASSERT_EQ(s->tagDistance(), 0.0f) << "no pipe";
     order(s, HARVEST_ORDER, handle(of(carcass)));
     ASSERT_TRUE(until([&] { return sh->additionalBlood > 0.0f; }, 4000))
-        << "phase " << insideOf(s).dock.phase << ", dock state " << sh->docking.state << ", slot bound "
-        << insideOf(s).dock.slot.bound() << ", granted " << insideOf(s).dock.pendingRequest.granted
-        << ", harvesters " << insideOf(carcass).dock.harvesterCount;
+        << "phase " << SavedBehaviour(s).dockPhase() << ", dock state " << sh->docking.state
+        << ", slot bound " << SavedBehaviour(s).slot().bound() << ", granted "
+        << SavedBehaviour(s).pendingRequest().granted << ", harvesters "
+        << SavedBehaviour(carcass).harvesterCount();
     EXPECT_EQ(sh->docking.dockedTo, of(carcass)->getHandle());
     ASSERT_TRUE(until([&] { return code(s) == -1; }, 2000)) << "the harvest ends";
     EXPECT_FLOAT_EQ(sh->additionalBlood, 40.0f);
-    EXPECT_EQ(insideOf(carcass).dock.harvesterCount, 0) << "the carcass is free for the next";
+    EXPECT_EQ(SavedBehaviour(carcass).harvesterCount(), 0) << "the carcass is free for the next";
 }
 
 TEST_F(ShipDockingTest, ASlotWithoutATagIsToldOnceWithTheTargetsHandle) {
@@ -541,6 +544,8 @@ TEST_F(ShipDockingTest, ASlotWithoutATagIsToldOnceWithTheTargetsHandle) {
     S* s = unit(0, near);
     Ship* sh = shipOf(s);
     for (int round = 0; round < 2; ++round) {
+        // It sits in the carrier's slot: set here, since a load would
+        // start the ship's record of errors shown afresh.
         s->bindSlot(insideOf(s).dock.carrierSlot, 0, of(c)->getHandle(), false);
         s->setSlotOccupant(insideOf(s).dock.carrierSlot, of(s)->getHandle());
         sh->docking.state = 1;
@@ -567,12 +572,13 @@ TEST_F(ShipDockingTest, ThePreparationAsksThenOpensTheBaysOfAShipNotDocked) {
         sh->docking.state = 1;
         sh->docking.docked = docked;
         s->setTarget(of(m)->getHandle());
-        insideOf(s).combat.target.state = 4;
+        s = SavedBehaviour(s).set("state", 10, 4).loadInto(of(s));
         s->switchOn(S::PREPARING_BLOOD_TRANSFER, false);
         tick();
-        EXPECT_EQ(insideOf(s).dock.pendingRequest.type, int(S::MSG_REQUEST_HARVESTING_PERMISSION)) << docked;
-        EXPECT_TRUE(insideOf(s).dock.pendingRequest.granted) << docked;
-        EXPECT_EQ(insideOf(m).dock.harvester, of(s)->getHandle());
+        EXPECT_EQ(SavedBehaviour(s).pendingRequest().type, int(S::MSG_REQUEST_HARVESTING_PERMISSION))
+            << docked;
+        EXPECT_TRUE(SavedBehaviour(s).pendingRequest().granted) << docked;
+        EXPECT_EQ(SavedBehaviour(m).harvester(), of(s)->getHandle());
         if (!docked) {
             EXPECT_TRUE(s->action(S::PREPARING_BLOOD_TRANSFER).active) << "the bays open first";
             tick(int(2.0f / sim.fw().tickLength) + 1);
@@ -582,8 +588,8 @@ TEST_F(ShipDockingTest, ThePreparationAsksThenOpensTheBaysOfAShipNotDocked) {
         EXPECT_TRUE(s->action(S::RECEIVING_BLOOD).active) << docked;
         // The order's end releases the partner.
         s->finishOrder(S::SUCCESS, false);
-        EXPECT_EQ(insideOf(m).dock.harvesterCount, 0) << docked;
-        EXPECT_EQ(insideOf(s).dock.pendingRequest.type, -1);
+        EXPECT_EQ(SavedBehaviour(m).harvesterCount(), 0) << docked;
+        EXPECT_EQ(SavedBehaviour(s).pendingRequest().type, -1);
     }
 }
 
@@ -615,7 +621,7 @@ TEST_F(ShipDockingTest, TheSameDockingAndTransferTwiceGiveTheSameTicks) {
             float p[3];
             position(s, p);
             char line[160];
-            std::snprintf(line, sizeof line, "%d %d %a %a %a %a %d", insideOf(s).dock.phase,
+            std::snprintf(line, sizeof line, "%d %d %a %a %a %a %d", SavedBehaviour(s).dockPhase(),
                           shipOf(s)->docking.state, p[0], p[1], p[2], shipOf(h)->additionalBlood,
                           match->players[0].genePool->getSize());
             seen.push_back(line);

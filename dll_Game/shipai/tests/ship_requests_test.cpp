@@ -7,8 +7,8 @@
 #include "foundation/File.h"
 #include "foundation/MSmartPtr.h"
 #include "shipai/ShipScript.h"
-#include "shipai/tests/ShipScriptInside.h"
 #include "shipai/tests/SavedBehaviour.h"
+#include "shipai/tests/ShipScriptInside.h"
 #include "core/AIReply.h"
 #include "core/AIRequest.h"
 #include "core/DNA.h"
@@ -119,13 +119,13 @@ TEST_F(ShipRequestsTest, TwoConsumersAtOneCarcassTakeTurns) {
     EXPECT_EQ(first.reply.responder, h(carcass));
     EXPECT_EQ(ask(carcass, b, S::MSG_REQUEST_HARVESTING_PERMISSION).reply.status, int(S::MSG_HOLD_ON));
     ask(carcass, b, S::MSG_DETACH_HARVESTER);
-    EXPECT_EQ(insideOf(carcass).dock.harvesterCount, 1) << "only the harvester releases";
+    EXPECT_EQ(SavedBehaviour(carcass).harvesterCount(), 1) << "only the harvester releases";
     ask(carcass, a, S::MSG_DETACH_HARVESTER);
     ask(carcass, a, S::MSG_DETACH_HARVESTER);
-    EXPECT_EQ(insideOf(carcass).dock.harvesterCount, 0) << "never below 0";
+    EXPECT_EQ(SavedBehaviour(carcass).harvesterCount(), 0) << "never below 0";
     EXPECT_EQ(ask(carcass, b, S::MSG_REQUEST_HARVESTING_PERMISSION).reply.status,
               int(S::MSG_HARVESTING_PERMISSION_GRANTED));
-    EXPECT_EQ(insideOf(carcass).dock.harvester, h(b));
+    EXPECT_EQ(SavedBehaviour(carcass).harvester(), h(b));
 }
 
 TEST_F(ShipRequestsTest, WorkersMothershipsAndDisabledShipsAnswerByTheirKind) {
@@ -133,8 +133,8 @@ TEST_F(ShipRequestsTest, WorkersMothershipsAndDisabledShipsAnswerByTheirKind) {
     S* asker = ship();
     Answer dry = ask(worker, asker, S::MSG_REQUEST_HARVESTING_PERMISSION);
     EXPECT_EQ(dry.reply.status, int(S::MSG_PISS_OFF));
-    EXPECT_TRUE(insideOf(worker).dock.harvester.isDummy()) << "nobody recorded";
-    EXPECT_EQ(insideOf(worker).dock.harvesterCount, 0);
+    EXPECT_TRUE(SavedBehaviour(worker).harvester().isDummy()) << "nobody recorded";
+    EXPECT_EQ(SavedBehaviour(worker).harvesterCount(), 0);
 
     S* mother = ship(0, Ship::MOTHERSHIP);
     Ship* m = shipOf(mother);
@@ -216,7 +216,7 @@ TEST_F(ShipRequestsTest, InvasionThreatStartCompletionAndAbort) {
     EXPECT_TRUE(v->invasion.beingInvaded);
     EXPECT_FALSE(v->invasion.invadable);
     EXPECT_EQ(v->disableCount, 1);
-    EXPECT_EQ(insideOf(victim).dock.invader, h(a));
+    EXPECT_EQ(SavedBehaviour(victim).invader(), h(a));
     EXPECT_GT(victim->action(S::MOVING).suspendCount, 0) << "suspended";
     EXPECT_EQ(ask(victim, b, S::MSG_PARALIZE).reply.status, int(S::MSG_NO_SIR_YOU_CAN_NOT))
         << "a second invader is refused";
@@ -234,7 +234,7 @@ TEST_F(ShipRequestsTest, InvasionThreatStartCompletionAndAbort) {
     EXPECT_EQ(v->disableCount, 0);
     EXPECT_FALSE(v->invasion.beingInvaded);
     EXPECT_TRUE(v->invasion.invadable);
-    EXPECT_TRUE(insideOf(victim).dock.invader.isDummy());
+    EXPECT_TRUE(SavedBehaviour(victim).invader().isDummy());
     EXPECT_EQ(match->players[0].stats[std::size_t(Player::MSTAT_FIELDS(3))], 1);
     EXPECT_EQ(match->players[1].stats[std::size_t(Player::MSTAT_DEATHS)], 1);
     EXPECT_GT(match->players[0].blueprints->getSize(), blueprintsBefore);
@@ -259,20 +259,20 @@ TEST_F(ShipRequestsTest, GarageVisitorsAreCountedOnceAndLeave) {
     EXPECT_EQ(open.reply.status, -1) << "a closed bay opens first";
     ask(mother, a, S::MSG_SPECIAL_REQUEST, visitor(a, S::REQ_OPEN));
     ask(mother, b, S::MSG_SPECIAL_REQUEST, visitor(b, S::REQ_CLOSE));
-    EXPECT_EQ(insideOf(mother).dock.garageVisitors.size(), 2u);
-    EXPECT_EQ(insideOf(mother).dock.garageVisitorCounts[0], 1) << "a visitor counts once";
-    EXPECT_EQ(insideOf(mother).dock.garageVisitorCounts[1], 1);
+    EXPECT_EQ(SavedBehaviour(mother).visitors(), 2u);
+    EXPECT_EQ(SavedBehaviour(mother).garageVisitorCount(0), 1) << "a visitor counts once";
+    EXPECT_EQ(SavedBehaviour(mother).garageVisitorCount(1), 1);
     EXPECT_EQ(ask(mother, b, S::MSG_SPECIAL_REQUEST, visitor(b, S::REQ_CLOSE)).reply.status,
               int(S::MSG_SPECIAL_REQUEST_GRANTED))
         << "closed already";
     EXPECT_EQ(ask(mother, b, S::MSG_SPECIAL_REQUEST, visitor(b, S::REQ_OPEN, false)).reply.status,
               int(S::MSG_SPECIAL_REQUEST_GRANTED));
     ask(mother, a, S::MSG_DISCARD_SPECIAL_REQUEST, visitor(a, S::REQ_OPEN));
-    EXPECT_EQ(insideOf(mother).dock.garageVisitors[0].entered, 1);
+    EXPECT_EQ(SavedBehaviour(mother).visitor(0).entered, 1);
     ask(mother, a, S::MSG_LOCATION_REACHED, visitor(a, S::REQ_OPEN));
     ask(mother, a, S::MSG_LOCATION_REACHED, visitor(a, S::REQ_OPEN));
-    EXPECT_EQ(insideOf(mother).dock.garageVisitors.size(), 1u);
-    EXPECT_EQ(insideOf(mother).dock.garageVisitorCounts[0], 0) << "never below 0";
+    EXPECT_EQ(SavedBehaviour(mother).visitors(), 1u);
+    EXPECT_EQ(SavedBehaviour(mother).garageVisitorCount(0), 0) << "never below 0";
     EXPECT_TRUE(ask(mother, a, S::MSG_SPECIAL_REQUEST_GRANTED).taken);
 }
 
@@ -376,17 +376,17 @@ TEST_F(ShipRequestsTest, StunRegainBerserkAndRelocation) {
     const int mortar = Attribute::getWeaponIndex("mortar");
     shipOf(r)->weaponBlocks.edit(mortar) = *Attribute::getWeapon(mortar);
     shipOf(r)->weaponBlocks.edit(mortar).valid = true;
-    insideOf(r).orders.instant.code = 17;
-    std::memcpy(insideOf(r).orders.instant.args, &mortar, 4);
-    r->executeOrder(2);
+    order(r, 17, {mortar});
+    tick(r); // taken into its own entry and run at once
     ASSERT_TRUE(r->action(S::FIRE_SPECIAL_NOW).active);
-    tick(r); // its first run
+    if (r->action(S::FIRE_SPECIAL_NOW).starting)
+        tick(r); // its first run
     ASSERT_TRUE(r->action(S::FIRE_SPECIAL_NOW).active && !r->action(S::FIRE_SPECIAL_NOW).starting);
     ask(r, other, S::MSG_RELOCATE);
-    EXPECT_EQ(insideOf(r).orders.current, &insideOf(r).orders.instant);
-    EXPECT_EQ(insideOf(r).orders.instant.code, 17);
+    EXPECT_EQ(SavedBehaviour(r).current(), int(SavedBehaviour::INSTANT));
+    EXPECT_EQ(SavedBehaviour(r).entryCode(SavedBehaviour::INSTANT), 17);
     EXPECT_TRUE(r->action(S::FIRE_SPECIAL_NOW).starting) << "started again";
-    EXPECT_EQ(insideOf(r).orders.queue.size(), 1u);
+    EXPECT_EQ(SavedBehaviour(r).queuedOrders(), 1u);
 }
 
 // ---- the gene orders ----
@@ -540,14 +540,16 @@ TEST_F(ShipRequestsTest, IndicesOutsideThePartnersTablesBindNothing) {
     m->dockingTags[0].kind = DockingTag::DOCKING;
     S* s = ship();
     for (int index : {1, 5, 1000000, -7}) {
-        s->bindSlot(insideOf(s).dock.slot, index, h(mother), false);
-        EXPECT_EQ(insideOf(s).dock.slot.index, -1) << index;
-        EXPECT_FALSE(insideOf(s).dock.slot.bound());
-        s->bindSlot(insideOf(s).dock.slot, index, h(mother), true);
-        EXPECT_EQ(insideOf(s).dock.slot.index, -1) << "no tag links either: " << index;
+        // From a saved block, as a slot or as a tag link.
+        s = SavedBehaviour(s).bindSlot(false, h(mother), index).loadInto(s->getOwner());
+        EXPECT_EQ(SavedBehaviour(s).slot().index, -1) << index;
+        EXPECT_FALSE(SavedBehaviour(s).slot().bound());
+        s = SavedBehaviour(s).bindSlot(false, h(mother), index, true).loadInto(s->getOwner());
+        EXPECT_EQ(SavedBehaviour(s).slot().index, -1) << "no tag links either: " << index;
     }
-    s->bindSlot(insideOf(s).dock.slot, 0, h(mother), false);
-    EXPECT_TRUE(insideOf(s).dock.slot.bound());
+    s = SavedBehaviour(s).bindSlot(false, h(mother), 0).loadInto(s->getOwner());
+    EXPECT_TRUE(SavedBehaviour(s).slot().bound()) << "a slot the carrier has";
+    // Sitting in it, the ship leaves it when it lets go.
     s->setSlotOccupant(insideOf(s).dock.slot, h(s));
     EXPECT_EQ(m->dockingTags[0].occupant, h(s));
     s->releaseSlot(insideOf(s).dock.slot);
@@ -556,7 +558,7 @@ TEST_F(ShipRequestsTest, IndicesOutsideThePartnersTablesBindNothing) {
     // A Launching order's tag comes from the interface.
     order(s, 45, {h(mother).getIndex(), h(mother).getId(), 99});
     tick(s);
-    EXPECT_EQ(insideOf(s).dock.carrierSlot.index, -1);
+    EXPECT_EQ(SavedBehaviour(s).carrierSlot().index, -1);
 }
 
 TEST_F(ShipRequestsTest, AWrongSpecialRequestWordIsShownOnceThenLogged) {
@@ -567,19 +569,20 @@ TEST_F(ShipRequestsTest, AWrongSpecialRequestWordIsShownOnceThenLogged) {
     m->dockingTags[0].hasDockingRequest = true;
     std::strcpy(m->dockingTags[0].dockingRequest, "wobble");
     S* s = ship();
+    s = SavedBehaviour(s).bindSlot(false, h(mother), 0).loadInto(s->getOwner());
     for (int i = 0; i < 5; ++i) {
-        s->bindSlot(insideOf(s).dock.slot, 0, h(mother), false);
+        ASSERT_TRUE(SavedBehaviour(s).slot().bound());
         EXPECT_FALSE(s->specialRequest(0));
     }
     EXPECT_EQ(boxes, "Error!: Wrong special request type: \"wobble\"\n");
     std::strcpy(m->dockingTags[0].dockingRequest, "OpenAndEffect");
-    s->bindSlot(insideOf(s).dock.slot, 0, h(mother), false);
+    s = SavedBehaviour(s).bindSlot(false, h(mother), 0).loadInto(s->getOwner());
     s->specialRequest(0);
-    EXPECT_EQ(insideOf(s).dock.slot.requestKind, S::REQ_OPEN | S::REQ_SPAWN_EFFECT)
+    EXPECT_EQ(SavedBehaviour(s).slot().requestKind, S::REQ_OPEN | S::REQ_SPAWN_EFFECT)
         << "words without regard to case";
-    EXPECT_EQ(insideOf(mother).dock.garageVisitorCounts[0], 0) << "an effect request is no visitor of a kind";
+    EXPECT_EQ(SavedBehaviour(mother).garageVisitorCount(0), 0) << "an effect request is no visitor of a kind";
     m->dockingTags[0].hasDockingRequest = false;
-    s->bindSlot(insideOf(s).dock.slot, 0, h(mother), false);
+    s = SavedBehaviour(s).bindSlot(false, h(mother), 0).loadInto(s->getOwner());
     EXPECT_TRUE(s->specialRequest(0)) << "nothing to ask";
 }
 
@@ -595,16 +598,15 @@ TEST_F(ShipRequestsTest, TheStoreIsTheNearestHarvestingLaboratoryElseTheLastMoth
     for (S* x : {mother, lab, docked})
         p.shipsList.add(h(x));
     ASSERT_TRUE(s->findStoreTarget());
-    EXPECT_EQ(insideOf(s).combat.target.handle, h(mother))
-        << "no laboratory harvests yet, none in space does";
+    EXPECT_EQ(SavedBehaviour(s).target(), h(mother)) << "no laboratory harvests yet, none in space does";
     shipOf(lab)->upgradeFlags = Ship::UPGRADE_LAB_HARVEST;
-    insideOf(s).orders.current->code = 20;
+    s = SavedBehaviour(s).setEntryCode(SavedBehaviour::QUEUED, 20).loadInto(s->getOwner());
     ASSERT_TRUE(s->goStore());
-    EXPECT_EQ(insideOf(s).combat.target.handle, h(lab));
-    EXPECT_TRUE(insideOf(s).dock.storing);
+    EXPECT_EQ(SavedBehaviour(s).target(), h(lab));
+    EXPECT_TRUE(SavedBehaviour(s).storing());
     EXPECT_TRUE(s->action(S::DOCKING).active);
-    EXPECT_EQ(insideOf(s).dock.slotKind, int(DockingTag::DOCKING));
-    EXPECT_EQ(insideOf(s).dock.requestType, int(S::MSG_REQUEST_HARVESTING_PERMISSION));
+    EXPECT_EQ(SavedBehaviour(s).slotKind(), int(DockingTag::DOCKING));
+    EXPECT_EQ(SavedBehaviour(s).requestType(), int(S::MSG_REQUEST_HARVESTING_PERMISSION));
 }
 
 // ---- the saved block ----
@@ -617,18 +619,21 @@ TEST_F(ShipRequestsTest, TheDockingLinesReadBackAndSlotsAreBoundAgain) {
     m->dockingTags[1].kind = DockingTag::WAYPOINT;
     S* s = ship();
     Ship* sh = shipOf(s);
-    s->bindSlot(insideOf(s).dock.slot, 1, h(mother), false);
-    s->bindSlot(insideOf(s).dock.carrierSlot, 0, h(mother), false);
-    insideOf(s).dock.carrierSlot.requestKind = S::REQ_CLOSE;
-    s->setPendingRequest(S::MSG_REQUEST_HARVESTING_PERMISSION, h(mother));
-    insideOf(s).dock.pendingRequest.sent = true;
-    insideOf(s).dock.harvesterCount = 2;
-    insideOf(s).dock.phase = 4;
-    insideOf(s).dock.jumpPhase = 3;
-    insideOf(s).dock.exitPoint[2] = 12.5f;
-    insideOf(s).dock.garageVisitors.push_back(
-        S::GarageVisitor{h(mother).getIndex(), h(mother).getId(), S::REQ_OPEN, 1, 1});
-    insideOf(s).dock.garageVisitorCounts[0] = 1;
+    // The docking's state as a match in the middle of docking saved it.
+    s = SavedBehaviour(s)
+            .bindSlot(false, h(mother), 1)
+            .bindSlot(true, h(mother), 0)
+            .set("slots", 7 + 4, S::REQ_CLOSE)
+            .pendingRequest(S::MSG_REQUEST_HARVESTING_PERMISSION, h(mother), true, false)
+            .set("requests", 20, 2)
+            .set("docking", 0, 4)
+            .set("docking", 7, 3)
+            .setReal("docking", 29 + 2, 12.5f)
+            .add("visitor", {h(mother).getIndex(), h(mother).getId(), S::REQ_OPEN, 1, 1})
+            .set("requests", 23, 1)
+            .loadInto(s->getOwner());
+    ASSERT_TRUE(SavedBehaviour(s).slot().bound());
+    ASSERT_TRUE(SavedBehaviour(s).carrierSlot().bound());
     sh->disableCount = 2;
     sh->docking.dockedTo = h(mother);
     sh->docking.attachedShips.add(h(mother));
@@ -661,29 +666,33 @@ TEST_F(ShipRequestsTest, TheDockingLinesReadBackAndSlotsAreBoundAgain) {
     S* loaded = static_cast<S*>(static_cast<AIScript*>(S::create(&p)));
     ASSERT_NE(loaded, nullptr);
     loaded->start();
-    EXPECT_EQ(insideOf(loaded).dock.carrierSlot.index, 0);
-    EXPECT_EQ(insideOf(loaded).dock.carrierSlot.partner, h(mother));
-    EXPECT_EQ(insideOf(loaded).dock.carrierSlot.requestKind, int(S::REQ_CLOSE));
-    EXPECT_EQ(insideOf(loaded).dock.slot.index, -1) << "the slot the carrier no longer has";
-    EXPECT_EQ(insideOf(loaded).dock.pendingRequest.type, int(S::MSG_REQUEST_HARVESTING_PERMISSION));
-    EXPECT_TRUE(insideOf(loaded).dock.pendingRequest.sent);
-    EXPECT_EQ(insideOf(loaded).dock.harvesterCount, 2);
-    EXPECT_EQ(insideOf(loaded).dock.phase, 4);
-    EXPECT_EQ(insideOf(loaded).dock.jumpPhase, 3);
-    EXPECT_FLOAT_EQ(insideOf(loaded).dock.exitPoint[2], 12.5f);
-    ASSERT_EQ(insideOf(loaded).dock.garageVisitors.size(), 1u);
-    EXPECT_EQ(insideOf(loaded).dock.garageVisitors[0].kind, int(S::REQ_OPEN));
+    EXPECT_EQ(SavedBehaviour(loaded).carrierSlot().index, 0);
+    EXPECT_EQ(SavedBehaviour(loaded).carrierSlot().partner, h(mother));
+    EXPECT_EQ(SavedBehaviour(loaded).carrierSlot().requestKind, int(S::REQ_CLOSE));
+    EXPECT_EQ(SavedBehaviour(loaded).slot().index, -1) << "the slot the carrier no longer has";
+    EXPECT_EQ(SavedBehaviour(loaded).pendingRequest().type, int(S::MSG_REQUEST_HARVESTING_PERMISSION));
+    EXPECT_TRUE(SavedBehaviour(loaded).pendingRequest().sent);
+    EXPECT_EQ(SavedBehaviour(loaded).harvesterCount(), 2);
+    EXPECT_EQ(SavedBehaviour(loaded).dockPhase(), 4);
+    EXPECT_EQ(SavedBehaviour(loaded).jumpPhase(), 3);
+    EXPECT_FLOAT_EQ(SavedBehaviour(loaded).exitPoint(2), 12.5f);
+    ASSERT_EQ(SavedBehaviour(loaded).visitors(), 1u);
+    EXPECT_EQ(SavedBehaviour(loaded).visitor(0).kind, int(S::REQ_OPEN));
     EXPECT_EQ(Ship::of(twin)->disableCount, 2);
     EXPECT_EQ(Ship::of(twin)->docking.dockedTo, h(mother));
     EXPECT_TRUE(Ship::of(twin)->docking.attachedShips.contains(h(mother)));
     m->numDockingTags = 2;
-    insideOf(loaded).dock.slot = insideOf(s).dock.slot;
+    // The slot it had, bound again, writes what the first block wrote.
+    SavedBehaviour rebound(loaded);
+    rebound.bindSlot(false, h(mother), 1).set("slots", 5, SavedBehaviour(s).slot().lastRequestKind);
+    delete loaded;
+    loaded = rebound.loadInto(twin);
+    ASSERT_NE(loaded, nullptr);
     saveTo(loaded);
     // The lines of these requests; the handles line names the ship itself.
     const std::string again = lines();
     EXPECT_EQ(again.substr(again.find("\t\tslots")), first.substr(first.find("\t\tslots")))
         << "what reads writes the same lines";
-    delete loaded;
     std::remove(path);
 }
 
