@@ -94,10 +94,7 @@ int Ship::calcValueInBlood() const {
 void Ship::copyDefinition(const Ship& o) {
     std::memcpy(displayName, o.displayName, sizeof displayName);
     description = o.description;
-    icon = o.icon;
-    outlineIcon = o.outlineIcon;
-    glowIcon = o.glowIcon;
-    std::memcpy(iconCoords, o.iconCoords, sizeof iconCoords);
+    icons = o.icons;
     weightClass = o.weightClass;
     baseHitPoints = o.baseHitPoints;
     maxHitPoints = o.maxHitPoints;

@@ -145,6 +145,9 @@ public:
     // read back holds at most `most` members.
     void timerFields(StateFields& v);
     void carryFields(StateFields& v, int32_t most);
+    // Each graphics object's organ state, as the last update left them
+    // (empty before the first binding).
+    const std::vector<ShipLooks::ObjectState>& organStates() const { return objectLooks; }
     // The value of the organ on the tag's bone; -1 when that bone carries none.
     float organValueOnBone(const Tag* tag) const;
     // The state of the first object with an animation of that code; 2 none.
@@ -267,10 +270,14 @@ public:
     // ---- the definition, shared by the prototype's instances ----
     char displayName[NAME_SIZE] = {};
     TextBuffer description;
-    ResourceHandle<ITexture> icon;
-    ResourceHandle<ITexture> outlineIcon;
-    ResourceHandle<ITexture> glowIcon;
-    float iconCoords[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    // The panels' pictures of the kind: its icon (or the fill of a drawn
+    // one), the outline and glow beside it, and where in the picture it lies.
+    struct Icons {
+        ResourceHandle<ITexture> main;
+        ResourceHandle<ITexture> outline;
+        ResourceHandle<ITexture> glow;
+        float coords[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    } icons;
     int32_t weightClass = 0;
     float baseHitPoints = 0.0f;
     float maxHitPoints = 0.0f;
@@ -391,8 +398,6 @@ public:
     int32_t readyTick = -1;
     bool outOfPlay = false;
     bool isAvailable = true;
-    // One per graphics object of the body, bound on first use.
-    std::vector<ShipLooks::ObjectState> objectLooks;
     // What the hull shows: its growth, smoke, colour and death.
     struct Looks {
         float growthScale = 1.0f;
@@ -421,9 +426,14 @@ public:
         float growthTime = 0.0f;
     } creation;
     bool disabled = false;
-    int32_t acceptedModifierCategories = -1;
-    int32_t modifierBalance = 0;
-    int32_t modifierFlags = 0;
+    // What the modifiers mark on the ship: the categories it accepts, the
+    // sum of the good (above 0) and bad ones on it, and their flags (1: an
+    // embrace holds it).
+    struct ModifierMarks {
+        int32_t accepted = -1;
+        int32_t balance = 0;
+        int32_t flags = 0;
+    } modifierMarks;
     int32_t lastFireTick = 10000;
     // The weapon shots that sit on the ship; a swap of places takes them along.
     Group attachedShots;
@@ -598,6 +608,8 @@ private:
     bool advanceGeneTransfers();
 
     float abilities[NUM_ABILITIES] = {};
+    // One per graphics object of the body, bound on first use.
+    std::vector<ShipLooks::ObjectState> objectLooks;
 
     // ---- what only the ship's own update reads ----
     // Safety from each party and the parties whose damage it ignores.

@@ -107,21 +107,21 @@ void readIcons(Ship& ship, const std::string& a, const std::string& b) {
         const std::string folder = "../data/resources/textures/gui/ship_icons/";
         if (FileServer::isSafeFileName(name.c_str()) &&
             FileServer::instance().filePathExists((folder + name + ".dds").c_str()))
-            ship.icon = AttributeFiles::loadIcon((folder + name + ".dds").c_str());
+            ship.icons.main = AttributeFiles::loadIcon((folder + name + ".dds").c_str());
         else
-            ship.icon = AttributeFiles::loadIcon((folder + "default.dds").c_str());
+            ship.icons.main = AttributeFiles::loadIcon((folder + "default.dds").c_str());
         return;
     }
     if (!FileServer::isSafeFileName(a.c_str()))
         return;
     const std::string folder = "../data/resources/textures/interface/icons/ships/" + a;
     if (FileServer::instance().filePathExists((folder + ".dds").c_str())) {
-        ship.icon = AttributeFiles::loadIcon((folder + ".dds").c_str());
+        ship.icons.main = AttributeFiles::loadIcon((folder + ".dds").c_str());
         return;
     }
-    ship.icon = iconIfExists(folder + "_fill.dds");
-    ship.outlineIcon = iconIfExists(folder + "_outline.dds");
-    ship.glowIcon = iconIfExists(folder + "_glow.dds");
+    ship.icons.main = iconIfExists(folder + "_fill.dds");
+    ship.icons.outline = iconIfExists(folder + "_outline.dds");
+    ship.icons.glow = iconIfExists(folder + "_glow.dds");
 }
 
 void readVoice(Ship& ship, const std::string& voice) {
@@ -217,7 +217,7 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
         return false;
     if (LineTokens::sameNoCase(lines.token(0).c_str(), "iconCoords")) {
         for (int i = 0; i < 4; ++i)
-            iconCoords[i] = float(std::atof(lines.token(i + 1).c_str()));
+            icons.coords[i] = float(std::atof(lines.token(i + 1).c_str()));
     } else {
         lines.unget();
     }
@@ -341,7 +341,7 @@ bool Ship::loadDefinition(File* file, DNA** givenDna) {
                 char value[256] = {};
                 TextCut::copy(value, sizeof value, product.c_str());
                 void* values[] = {value};
-                index = Order::createDefiniteOrder(orderName.c_str(), productShip->icon, 'p',
+                index = Order::createDefiniteOrder(orderName.c_str(), productShip->icons.main, 'p',
                                                    &productShip->description, 11 - k, DefiniteOrder::OTHER,
                                                    technology == STONE ? 31 : 24, values);
             }

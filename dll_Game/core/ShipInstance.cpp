@@ -544,12 +544,12 @@ void Ship::resetRuntimeState() {
     creation.aborted = false;
     disabled = false;
     weaponReady = false;
-    modifierBalance = 0;
-    modifierFlags = 0;
+    modifierMarks.balance = 0;
+    modifierMarks.flags = 0;
     usableWeapons = 0;
     usableByType[0] = usableByType[1] = usableByType[2] = 0;
     usableFirepowerByCarrier[0] = usableFirepowerByCarrier[1] = 0;
-    acceptedModifierCategories = -1;
+    modifierMarks.accepted = -1;
     creation.duration = productionTime;
     creation.growthTime = 2.0f * productionTime;
     creation.limit = 2.0f * productionTime;

@@ -330,8 +330,8 @@ void Ship::update() {
             weaponBlocks.edit(i).resetLevels();
     }
     disabled = false;
-    modifierBalance = 0;
-    modifierFlags = 0;
+    modifierMarks.balance = 0;
+    modifierMarks.flags = 0;
     lastingDamage = LastingDamage{};
     // 3: modifiers
     int modifiers = Attribute::getNumModifiers();

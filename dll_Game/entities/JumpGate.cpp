@@ -220,7 +220,7 @@ void JumpGate::beginJump(Entity* ship) {
     if (!s)
         return;
     Attribute::removeModifiers(ship, s->modifierStates);
-    s->acceptedModifierCategories = 0;
+    s->modifierMarks.accepted = 0;
     s->isAvailable = false;
     ++s->invulnerabilityCount;
 }
@@ -229,7 +229,7 @@ void JumpGate::cancelJump(Entity* ship) {
     Ship* s = exists(ship) ? Ship::of(ship) : nullptr;
     if (!s)
         return;
-    s->acceptedModifierCategories = -1;
+    s->modifierMarks.accepted = -1;
     s->isAvailable = true;
     if (s->invulnerabilityCount > 0)
         --s->invulnerabilityCount;

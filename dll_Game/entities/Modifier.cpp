@@ -254,7 +254,7 @@ float Modifier::tick() {
 }
 
 bool Modifier::accepts(const Ship* ship) const {
-    return ship && (ship->acceptedModifierCategories & category) != 0;
+    return ship && (ship->modifierMarks.accepted & category) != 0;
 }
 
 Ship* Modifier::applicable(SpecificEntity* target, bool testDead) const {
@@ -397,7 +397,7 @@ void Modifier::addTo(int32_t& modification, float amount) {
 }
 
 void Modifier::addBalance(Ship* ship, float amount) {
-    addTo(ship->modifierBalance, amount);
+    addTo(ship->modifierMarks.balance, amount);
 }
 
 void Modifier::keepFor(ModifierState* states, int modifier, int entityType, int typeMask) {

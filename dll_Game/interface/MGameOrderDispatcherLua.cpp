@@ -270,7 +270,7 @@ int mGetProductionMenuList(lua_State* L) {
         Entity* proto = world ? world->getPrototype(unitName, false) : nullptr;
         if (const Ship* unit = proto ? Ship::of(proto) : nullptr) {
             // The icon of the ship's definition by its texture index (-1 none).
-            entry["IMAGE"] = unit->icon.getIndex();
+            entry["IMAGE"] = unit->icons.main.getIndex();
             entry["DESCRIPTION"] = productDescription(*unit).c_str();
         }
     }

@@ -167,7 +167,7 @@ void MGuiInfoCollector::CollectShipInfo(Ship& ship, MShipInfo& info) {
     if (info.NeedsButton())
         if (MBaseControl* b = MakeButton(info, SHIP_ICON_TEMPLATE)) {
             MRectangle rect(0, 0, 174, 60);
-            b->SetImage(ship.icon, &rect);
+            b->SetImage(ship.icons.main, &rect);
             b->SetSecondaryKey(GENE_BUTTON_KEY);
             b->SetTag(info.ship);
             if (MBaseControl* tip = GetInfoControl(FLEET_PANEL_TOOLTIP))

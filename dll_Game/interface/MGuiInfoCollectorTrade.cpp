@@ -68,7 +68,7 @@ void MGuiInfoCollector::CollectTradeShipInfo(Player* party, Ship& ship, MShipInf
     if (info.NeedsButton())
         if (MBaseControl* b = MakeButton(info, TRADE_SHIP_TEMPLATE)) {
             MRectangle rect(0, 0, 174, 60);
-            b->SetImage(ship.icon, &rect);
+            b->SetImage(ship.icons.main, &rect);
             b->SetTag(info.ship);
             b->SetDrawData(1.0f, 2);
             AddPanelToolTip(b, FLEET_PANEL_TOOLTIP);

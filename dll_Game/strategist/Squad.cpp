@@ -504,7 +504,7 @@ void Squad::supportOwn(Group& own) {
                 const Handle th = own.getMember(t);
                 Ship* target = strategist::shipOf(th);
                 if (!target || supportTargets.contains(th) ||
-                    evaluate(w, e, th) == Attribute::NOT_APPLICABLE || !(target->modifierBalance < 0))
+                    evaluate(w, e, th) == Attribute::NOT_APPLICABLE || !(target->modifierMarks.balance < 0))
                     continue;
                 st->orderFireSpecialAt(e, w, th, -1);
                 supportTargets.add(th);
@@ -595,7 +595,7 @@ void Squad::defendAgainstProjectiles(Group& own, Group& threatened) {
     if (!st)
         return;
     auto uncovered = [&](Ship* s, Handle h) {
-        return s && projectilesAt(s) && !(s->modifierFlags & 1) && !weaponTargets.contains(h);
+        return s && projectilesAt(s) && !(s->modifierMarks.flags & 1) && !weaponTargets.contains(h);
     };
     int n = 0;
     keepMembers(threatened, [&](const Handle& h, int) {
@@ -655,7 +655,7 @@ void Squad::dodgeProjectiles(Group& own) {
             continue;
         const int32_t code = orderOf(s);
         if (code == ATTACK || firesSpecial(code) || code == HARVEST || code == INVADE || code == DOCK ||
-            !projectilesAt(s) || (s->modifierFlags & 1) || weaponTargets.contains(e->getHandle()) ||
+            !projectilesAt(s) || (s->modifierMarks.flags & 1) || weaponTargets.contains(e->getHandle()) ||
             ordered(e->getHandle()))
             continue;
         float p[3];

@@ -64,7 +64,7 @@ bool suitable(Ship* s, Handle enemy) {
         if (s->weaponRecords[w].present && int(s->weaponBlocks[w].value(Weapon::WEAPON_TYPE)) == 0 &&
             int(s->weaponBlocks[w].value(Weapon::CARRIER_TYPE)) > 1)
             allShort = false;
-    return !((allShort && (foe->modifierFlags & 1)) || s->invasion.beingInvaded || s->docking.inside);
+    return !((allShort && (foe->modifierMarks.flags & 1)) || s->invasion.beingInvaded || s->docking.inside);
 }
 
 } // namespace
@@ -383,7 +383,7 @@ void Squad::supportObject(Group& own, Group& targets) {
                     Ship* ts = strategist::shipOf(th);
                     if (!ts || evaluate(w, e, th) == Attribute::NOT_APPLICABLE)
                         continue;
-                    if (pass == 0 && (weaponTargets.contains(th) || !(ts->modifierBalance < 0)))
+                    if (pass == 0 && (weaponTargets.contains(th) || !(ts->modifierMarks.balance < 0)))
                         continue;
                     if (pass == 1 && used.contains(th))
                         continue;
@@ -469,7 +469,7 @@ void Squad::useSpecialWeapons(Group& own, Group& foes, bool reset) {
                 Ship* ts = strategist::shipOf(th);
                 if (!ts || weaponTargets.contains(th) || !(evaluate(w, e, th) > Attribute::NOT_APPLICABLE))
                     continue;
-                if (side == 0 ? !(ts->modifierBalance < 0) : !(ts->modifierBalance > 0))
+                if (side == 0 ? !(ts->modifierMarks.balance < 0) : !(ts->modifierMarks.balance > 0))
                     continue;
                 st->orderFireSpecialAt(e, w, th, -1);
                 weaponTargets.add(th);

@@ -100,8 +100,8 @@ TEST_F(ShipDefinitionTest, AFighterReadsEveryStep) {
     EXPECT_STREQ(s->displayName, "Scout Mk 1");
     ASSERT_GE(s->description.getNumLines(), 1);
     EXPECT_STREQ(s->description.getLine(0), "A small fighter");
-    EXPECT_FLOAT_EQ(s->iconCoords[1], 0.5f);
-    EXPECT_FLOAT_EQ(s->iconCoords[2], 0.25f);
+    EXPECT_FLOAT_EQ(s->icons.coords[1], 0.5f);
+    EXPECT_FLOAT_EQ(s->icons.coords[2], 0.25f);
     for (int sound : s->responseSounds)
         EXPECT_EQ(sound, -1);
     EXPECT_EQ(s->technology, Ship::ORGANID);
@@ -226,7 +226,7 @@ TEST_F(ShipDefinitionTest, MaterialsAndTechnology) {
         EXPECT_FLOAT_EQ(s->poolRefill, c.pool > 0 ? 20.0f : 0.0f) << c.name;
         EXPECT_EQ(s->numOrderPanels, c.panels) << c.name;
         // without an "iconCoords" line the voice is the line after the icon
-        EXPECT_FLOAT_EQ(s->iconCoords[2], 1.0f) << c.name;
+        EXPECT_FLOAT_EQ(s->icons.coords[2], 1.0f) << c.name;
         EXPECT_EQ(s->isOrganic ? 0.0f : s->maxHitPoints, s->isOrganic ? 0.0f : 100.0f) << c.name;
     }
     EXPECT_EQ(ship("floe")->weightClass, 7);

@@ -83,7 +83,7 @@ void Embrace::update(Ship* ship, int modifier) {
     if (!s)
         return;
     levelAndModify(s->level);
-    ship->modifierFlags |= 1;
+    ship->modifierMarks.flags |= 1;
     addBalance(ship, weightFactor.real.value * s->level);
     float ratio = 1.0f;
     if (WeaponEntity* creature = carrierOf(*s)) {

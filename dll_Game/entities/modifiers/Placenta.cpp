@@ -39,8 +39,8 @@ void Placenta::activate(Ship* ship, int modifier) {
     if (!activateSteps(ship, modifier, false))
         return;
     ModifierState* s = stateOf(ship, modifier);
-    s->extraWord(SAVED_MASK) = ship->acceptedModifierCategories;
-    ship->acceptedModifierCategories = 0;
+    s->extraWord(SAVED_MASK) = ship->modifierMarks.accepted;
+    ship->modifierMarks.accepted = 0;
     strip(ship, modifier, {"IronWill"});
     fireEffects(BIRTH, ship->getEntity()->getHandle(), s, "none", nullptr);
     update(ship, modifier);
@@ -53,7 +53,7 @@ void Placenta::update(Ship* ship, int modifier) {
     levelAndModify(s->level);
     s->elapsedTime += tick();
     if (s->origin == ModifierState::FROM_EFFECT && s->elapsedTime > lifetime.real.value) {
-        ship->acceptedModifierCategories = s->extraWord(SAVED_MASK);
+        ship->modifierMarks.accepted = s->extraWord(SAVED_MASK);
         end(ship, *s);
     }
 }
@@ -63,6 +63,6 @@ void Placenta::remove(Ship* ship, int modifier) {
     // state puts back here what its activation closed
     ModifierState* s = stateOf(ship, modifier);
     if (s && s->active && s->runState == ModifierState::RUNNING && s->origin != ModifierState::FROM_EFFECT)
-        ship->acceptedModifierCategories = s->extraWord(SAVED_MASK);
+        ship->modifierMarks.accepted = s->extraWord(SAVED_MASK);
     Modifier::remove(ship, modifier);
 }

@@ -184,11 +184,11 @@ TEST_F(JumpGateTest, SlotsPassagesAndTheJumpOnTheShip) {
     Ship* s = Ship::of(a);
     s->invulnerabilityCount = 0;
     g->beginJump(a);
-    EXPECT_EQ(s->acceptedModifierCategories, 0);
+    EXPECT_EQ(s->modifierMarks.accepted, 0);
     EXPECT_FALSE(s->isAvailable);
     EXPECT_EQ(s->invulnerabilityCount, 1);
     g->cancelJump(a);
-    EXPECT_EQ(s->acceptedModifierCategories, -1);
+    EXPECT_EQ(s->modifierMarks.accepted, -1);
     EXPECT_TRUE(s->isAvailable);
     EXPECT_EQ(s->invulnerabilityCount, 0);
     g->cancelJump(a);

@@ -209,7 +209,7 @@ TEST_F(ModifierCatalogue, ScoresAndRefusalTexts) {
         s->isDead = r.on == DEAD;
         s->isOrganic = r.on != INORGANIC;
         if (r.on == REFUSING)
-            s->acceptedModifierCategories = 0;
+            s->modifierMarks.accepted = 0;
         char reason[Modifier::REASON_SIZE] = {};
         const Handle target = r.on == NO_TARGET ? Handle(1234, 98765) : handle(s);
         EXPECT_EQ(definition(r.name)->canApply(target, index(r.name), handle(caster), reason), r.score);
@@ -234,18 +234,18 @@ TEST_F(ModifierCatalogue, WhatEachClassWritesIntoTheShipEveryTick) {
         {"fog", 3,
          [&](Ship* s) {
              EXPECT_EQ(ability(s, Attribute::PERCEPTION, true), 10);
-             EXPECT_EQ(s->modifierBalance, 6);
+             EXPECT_EQ(s->modifierMarks.balance, 6);
          }},
         {"speed", 2,
          [&](Ship* s) {
              EXPECT_EQ(ability(s, Attribute::SPEED, false), 3);
              EXPECT_EQ(ability(s, Attribute::SPEED, true), 10);
-             EXPECT_EQ(s->modifierBalance, 4);
+             EXPECT_EQ(s->modifierMarks.balance, 4);
          }},
         {"tranquilizer", 1,
          [&](Ship* s) {
              EXPECT_EQ(ability(s, Attribute::SPEED, false), -3);
-             EXPECT_EQ(s->modifierBalance, -2);
+             EXPECT_EQ(s->modifierMarks.balance, -2);
              // the laser's cool-down of 2 grows by a quarter
              Weapon& laser = s->weaponBlocks.edit(Attribute::getWeaponIndex("laser"));
              EXPECT_FLOAT_EQ(laser.value(Weapon::COOLDOWN), 2.5f);
@@ -254,11 +254,11 @@ TEST_F(ModifierCatalogue, WhatEachClassWritesIntoTheShipEveryTick) {
          [&](Ship* s) {
              // two a tick from the modifier, the ship's own cooling after it
              EXPECT_FLOAT_EQ(s->heat, 2.0f * (2.0f - 0.25f));
-             EXPECT_EQ(s->modifierBalance, 2);
+             EXPECT_EQ(s->modifierMarks.balance, 2);
          }},
         {"invulnerability", 1, [&](Ship* s) { EXPECT_EQ(s->invulnerabilityCount, 1); }},
         {"amplify", 1, [&](Ship* s) { EXPECT_FLOAT_EQ(s->genes->getGene(0)->level, 3.0f); }},
-        {"churchbellaura", 2, [&](Ship* s) { EXPECT_EQ(s->modifierBalance, 4); }},
+        {"churchbellaura", 2, [&](Ship* s) { EXPECT_EQ(s->modifierMarks.balance, 4); }},
     };
     float x = 0;
     for (const Case& c : cases) {
@@ -419,7 +419,7 @@ TEST_F(ModifierCatalogue, TheBellSpreadsToEveryoneTemperatureOnlyToWarmFriends) 
     give(bell, ATTRIBUTE_MODIFIER, "churchbellaura", 1);
     ticks(3);
     EXPECT_TRUE(state(enemy, "churchbellaura").active);
-    EXPECT_EQ(enemy->modifierBalance, 0) << "it shields the friends of the caster's party only";
+    EXPECT_EQ(enemy->modifierMarks.balance, 0) << "it shields the friends of the caster's party only";
 
     Ship* stove = ship(0, 5000);
     Ship* warm = ship(0, 5050);

@@ -93,7 +93,7 @@ TEST_F(Control, ForbiddenMakesTheShipBerserkOnTheThirdDoseAndEndsTheBerserk) {
     EXPECT_EQ(running(state(s, "forbidden"), Modifier::EXTRA_EVENT), 1);
     ticks(1);
     EXPECT_TRUE(s->disabled);
-    EXPECT_EQ(s->modifierBalance, -2);
+    EXPECT_EQ(s->modifierMarks.balance, -2);
     Attribute::removeModifier(s, index("forbidden"));
     EXPECT_FALSE(state(s, "forbidden").active);
     const std::vector<int> codes = script(s)->codes();
@@ -385,27 +385,27 @@ TEST_F(Control, PlacentaAndPurifySpareGeneGivenStatesAndTheNamedOnes) {
         EXPECT_EQ(state(s, "stabilizer").active, c.stabilizerStays);
         EXPECT_FALSE(state(s, "fog").active);
         EXPECT_TRUE(state(s, "return").active) << "gene-given";
-        EXPECT_EQ(s->acceptedModifierCategories, c.closes ? 0 : -1);
+        EXPECT_EQ(s->modifierMarks.accepted, c.closes ? 0 : -1);
         put(s, "fog", 1);
         EXPECT_EQ(state(s, "fog").active, !c.closes);
         ticks(4);
         EXPECT_FALSE(state(s, c.name).active);
-        EXPECT_EQ(s->acceptedModifierCategories, -1) << "open again at the end";
+        EXPECT_EQ(s->modifierMarks.accepted, -1) << "open again at the end";
         all.clear();
     }
 }
 
 TEST_F(Control, AGeneGivenPlacentaTakenOffOpensTheShipAgain) {
     Ship* s = watched(0, 0);
-    s->acceptedModifierCategories = 5;
+    s->modifierMarks.accepted = 5;
     s->genes->addGene(new Gene(ATTRIBUTE_MODIFIER, index("placenta"), 1));
     s->updateAttributes(true);
     // put on by the genetics after the first tick's modifiers, active from the second
     ticks(2);
     ASSERT_EQ(state(s, "placenta").origin, ModifierState::FROM_GENES);
-    EXPECT_EQ(s->acceptedModifierCategories, 0);
+    EXPECT_EQ(s->modifierMarks.accepted, 0);
     Attribute::removeModifier(s, index("placenta"));
-    EXPECT_EQ(s->acceptedModifierCategories, 5);
+    EXPECT_EQ(s->modifierMarks.accepted, 5);
 }
 
 TEST_F(Control, ABreederOnOneShipLeavesAnotherShipsBreederAbsorbing) {

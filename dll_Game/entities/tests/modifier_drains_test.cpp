@@ -121,7 +121,7 @@ TEST_F(Drains, ScoresAndRefusalTextsInTheirOrder) {
         s->category = r.on == STATION ? Ship::STATION : Ship::FIGHTER;
         s->canCarryGoods = r.on == CARGO;
         if (r.on == REFUSING)
-            s->acceptedModifierCategories = 0;
+            s->modifierMarks.accepted = 0;
         char reason[Modifier::REASON_SIZE] = {};
         const Handle target = r.on == NO_TARGET ? Handle(1234, 98765) : handle(s);
         EXPECT_EQ(score(r.name, target, caster, reason), r.score);
@@ -144,7 +144,7 @@ TEST_F(Drains, WhatEachClassDoesToTheShipEveryTick) {
              EXPECT_FLOAT_EQ(bites[0]->parameters[0].getFloat(), 1.0f);
              EXPECT_EQ(bites[0]->parameters[1].getInt(), 0) << "no armour";
              EXPECT_EQ(bites[0]->parameters[4].getInt(), breederWeapon);
-             EXPECT_EQ(s->modifierBalance, -4);
+             EXPECT_EQ(s->modifierMarks.balance, -4);
          }},
         {"freezer",
          [&](Ship* s) {
@@ -155,7 +155,7 @@ TEST_F(Drains, WhatEachClassDoesToTheShipEveryTick) {
              ASSERT_EQ(bites.size(), 1u);
              EXPECT_EQ(bites[0]->parameters[4].getInt(), freezerWeapon);
              EXPECT_EQ(script(s)->codes(), std::vector<int>{Modifier::MSG_STUN});
-             EXPECT_EQ(s->modifierBalance, -4);
+             EXPECT_EQ(s->modifierMarks.balance, -4);
          }},
         {"punisher",
          [&](Ship* s) {
@@ -169,14 +169,14 @@ TEST_F(Drains, WhatEachClassDoesToTheShipEveryTick) {
          [&](Ship* s) {
              EXPECT_TRUE(s->disabled);
              EXPECT_EQ(script(s)->codes(), std::vector<int>{Modifier::MSG_STUN});
-             EXPECT_EQ(s->modifierBalance, -4);
+             EXPECT_EQ(s->modifierMarks.balance, -4);
          }},
         {"embrace",
          [&](Ship* s) {
-             EXPECT_EQ(s->modifierFlags, 1);
-             EXPECT_EQ(s->modifierBalance, 4);
+             EXPECT_EQ(s->modifierMarks.flags, 1);
+             EXPECT_EQ(s->modifierMarks.balance, 4);
          }},
-        {"return", [&](Ship* s) { EXPECT_EQ(s->modifierBalance, 4); }},
+        {"return", [&](Ship* s) { EXPECT_EQ(s->modifierMarks.balance, 4); }},
         {"petrifier",
          [&](Ship* s) {
              EXPECT_EQ(ability(s, Attribute::ARMOR, true), 30);
@@ -186,12 +186,12 @@ TEST_F(Drains, WhatEachClassDoesToTheShipEveryTick) {
         {"obey",
          [&](Ship* s) {
              EXPECT_TRUE(s->disabled);
-             EXPECT_EQ(s->modifierBalance, -4);
+             EXPECT_EQ(s->modifierMarks.balance, -4);
          }},
         {"soften",
          [&](Ship* s) {
              EXPECT_FLOAT_EQ(s->lastingDamage.floatAmount, 0.0f) << "no hit, no bleeding";
-             EXPECT_EQ(s->modifierBalance, -4);
+             EXPECT_EQ(s->modifierMarks.balance, -4);
          }},
     };
     float x = 0;

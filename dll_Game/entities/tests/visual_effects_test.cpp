@@ -324,7 +324,7 @@ protected:
         }
         return Ship::of(e);
     }
-    const ShipLooks::ObjectState& looks(Ship* s, int i) { return s->objectLooks[(size_t)(first + i)]; }
+    const ShipLooks::ObjectState& looks(Ship* s, int i) { return s->organStates()[(size_t)(first + i)]; }
     int first = 0;
 };
 
@@ -934,10 +934,10 @@ TEST_F(OrganTagsTest, ALaboratoryStartsWithTheGarageOfItsUpgrade) {
     s->upgradeFlags |= Ship::UPGRADE_PRODUCE_HEAVY;
     tick(1);
     int garages = 0;
-    for (size_t i = 0; i < s->objectLooks.size(); ++i)
+    for (size_t i = 0; i < s->organStates().size(); ++i)
         if (std::string(e->getBody()->getGraphicsObject(int(i))->getName()).find("garage") !=
             std::string::npos) {
-            EXPECT_FLOAT_EQ(s->objectLooks[i].value, 1.0f);
+            EXPECT_FLOAT_EQ(s->organStates()[i].value, 1.0f);
             ++garages;
         }
     EXPECT_EQ(garages, 2);

@@ -122,7 +122,7 @@ Entity* PanelsTest::plainShip(int party, int category) {
     const float at[3] = {0.0f, 0.0f, 0.0f};
     Entity* e = ship(party, category, at);
     Ship* s = shipOf(e);
-    s->icon = shipIcon;
+    s->icons.main = shipIcon;
     s->baseHitPoints = 100.0f;
     s->maxHitPoints = 150.0f;
     s->hitPoints = 100.0f;

@@ -296,7 +296,7 @@ TEST_F(GameFrameTest, TheProductionMenuListsTheShownButtonsButBack) {
     EXPECT_EQ(luachecks::number("mGetProductionMenuList()[1].NEEDTARGET"), 0.0);
     EXPECT_NE(luachecks::text("mGetProductionMenuList()[1].DESCRIPTION").find("\\nCost: "),
               std::string::npos);
-    EXPECT_EQ(luachecks::number("mGetProductionMenuList()[1].IMAGE"), double(s->icon.getIndex()))
+    EXPECT_EQ(luachecks::number("mGetProductionMenuList()[1].IMAGE"), double(s->icons.main.getIndex()))
         << "the prototype's icon";
     EXPECT_EQ(luachecks::number("mGetProductionMenuList()[2].ENABLE"), 0.0);
     EXPECT_EQ(luachecks::text("mGetProductionMenuList()[2].DESCRIPTION"), "(none)") << "no such prototype";

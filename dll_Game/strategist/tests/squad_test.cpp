@@ -325,7 +325,7 @@ TEST_F(SquadTest, ACleanserSupportsTheOwnShipUnderHarmfulModifiers) {
     sh->weaponBlocks.edit(cleanser).levelAndModify(1.0f);
     Entity* afflicted = unit(g, 100.0f);
     Entity* well = unit(g, 200.0f);
-    Ship::of(afflicted)->modifierBalance = -2;
+    Ship::of(afflicted)->modifierMarks.balance = -2;
     g.squad.update(true);
     struct Case {
         float heat, cooldown;
