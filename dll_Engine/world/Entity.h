@@ -193,6 +193,10 @@ public:
     void removeEffect(int number);
     void removeAllEffects();
     void shutDownAllEffects();
+    // The number the next added effect gets: the rules name effects by it,
+    // so a load gives it back rather than numbering anew.
+    int32_t getNextEffectNumber() const { return nextEffectNumber; }
+    void setNextEffectNumber(int32_t number) { nextEffectNumber = number; }
     // What the rules wait for when the effects are stopped all at once (a
     // death), never what they show: the fade rule of every effect added
     // (Effect::fadeRule, the latest agedBy and the most steps) and the tick

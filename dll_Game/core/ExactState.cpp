@@ -802,6 +802,13 @@ void entityFields(StateFields& v, Entity& e) {
             e.setFadeRule(fade[1], fade[2]);
         }
     }
+    // the rules name effects by their numbers (a fired entry stops its
+    // look by it): an effect added after a load takes the next one, never
+    // a saved one's
+    int32_t effectNumber = e.getNextEffectNumber();
+    v.i32("nextEffectNumber", effectNumber);
+    if (v.reading())
+        e.setNextEffectNumber(effectNumber);
     // a shot in flight is made again from its prototype
     const bool shot = e.getType() & SHOT_TYPES;
     if (shot) {
@@ -1183,7 +1190,7 @@ uint64_t textHash(const std::string& text) {
 // The layout of the records: raised whenever they change. A file of an
 // older layout (before the first, no version line at all) is passed over
 // and the match loads its units alone, as a save from before this file.
-enum { VERSION = 12 };
+enum { VERSION = 13 };
 
 // The version the file's first line names: 0 for a file from before the
 // versions (its first line a record), -1 when the line reads as neither.

@@ -92,9 +92,10 @@ void Return::update(Ship* ship, int modifier) {
             setBase(speed, reactSpeed.range.valueMin, reactSpeed.range.valueMax);
             setBase(life, reactLife.range.valueMin, reactLife.range.valueMax);
         }
-    } else {
-        on = false;
     }
+    // The flag is what the tick did, whether or not the look is there to
+    // show it: a loaded match makes no effect again, and the flag is the
+    // match's state.
     ModifierState::setByte(s->extraWord(REACTED), on ? 1 : 0);
     addBalance(ship, weightFactor.real.value * s->level);
     expire(ship, modifier);

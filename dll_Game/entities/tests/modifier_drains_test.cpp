@@ -494,6 +494,26 @@ TEST_F(Drains, ReturnShowsItsReactionOnlyWhileItReactsAndPutsTheLooksBack) {
     EXPECT_FLOAT_EQ(burst.fields[Burst::SPAWN_FREQ].real.base, frequency) << "no hit: the saved look is back";
 }
 
+// Whether it reacted is what the hits did, not whether its look exists: a
+// loaded match makes no effect again, and the flag is the match's state.
+TEST_F(Drains, ReturnReactsToAHitWithoutItsLook) {
+    Ship* s = watched(0, 0);
+    Ship* attacker = ship(2, 100);
+    put(s, "return", 1);
+    ticks(1);
+    s->getEntity()->removeAllEffects();
+    Message::Parameter words[Message::NUM_PARAMETERS] = {};
+    words[0].setFloat(10.0f);
+    words[4].setInt(-1);
+    sim.fw().messenger->injectMessage(handle(attacker), handle(s), Modifier::MSG_TAKE_DAMAGE,
+                                      sim.fw().tickCount, words);
+    ticks(1);
+    enum { REACTED = 2 };
+    EXPECT_EQ(ModifierState::getByte(state(s, "return").extraWord(REACTED)), 1);
+    ticks(1);
+    EXPECT_EQ(ModifierState::getByte(state(s, "return").extraWord(REACTED)), 0) << "no hit";
+}
+
 TEST_F(Drains, PunisherChangesItsLooksOnlyWhenTheDamageSwitches) {
     modifier(
         "punisher", "Punisher",

@@ -239,7 +239,8 @@ TEST_F(Checksum, TheExactWordCoversTheTurnAndThePreviousPoseAndReadsBack) {
     // A save of an older version, one of before the versions (its first
     // line a record) and one without the file load their units alone:
     // nothing of the file is taken.
-    for (const std::string& older : {sealed("version 1\n" + body), sealed("version 6\n" + body), records}) {
+    for (const std::string& older : {sealed("version 1\n" + body), sealed("version 6\n" + body),
+                                     sealed("version 12\n" + body), records}) {
         write(older);
         EXPECT_TRUE(ExactState::load(dir.c_str())) << older.substr(0, 40);
         EXPECT_EQ(ExactState::dump(), kept);
@@ -326,7 +327,7 @@ TEST_F(Checksum, TheExactWordReadsEachPartysGradeHoweverFewAreKept) {
 
 // The moving flag, the shots that sit on a ship, its exclusion filter and
 // its invasion resistance are in the exact word and come back with a load.
-TEST_F(Checksum, TheExactWordCoversTheMovingFlagAndTheShipsShotsFilterAndResistance) {
+TEST_F(Checksum, TheExactWordCoversTheMovingFlagTheShipsShotsFilterResistanceAndNextEffectNumber) {
     Entity* unit = spawn("ship", 2, AT);
     Entity* other = spawn("ship", 1, AT);
     tick();
@@ -346,6 +347,9 @@ TEST_F(Checksum, TheExactWordCoversTheMovingFlagAndTheShipsShotsFilterAndResista
     changes("the exclusion filter");
     s->invasion.resistance = 25.0f;
     changes("the invasion resistance");
+    unit->setNextEffectNumber(unit->getNextEffectNumber() + 3);
+    changes("the next effect's number");
+    const int32_t effectNumber = unit->getNextEffectNumber();
 
     const std::string dir = ::testing::TempDir() + "exact_state_ship";
     std::filesystem::create_directories(dir);
@@ -354,7 +358,9 @@ TEST_F(Checksum, TheExactWordCoversTheMovingFlagAndTheShipsShotsFilterAndResista
     s->attachedShots.clear();
     s->exclusionFilter.clear();
     s->invasion.resistance = 0.0f;
+    unit->setNextEffectNumber(0);
     ASSERT_TRUE(ExactState::load(dir.c_str()));
+    EXPECT_EQ(unit->getNextEffectNumber(), effectNumber);
     EXPECT_TRUE(unit->isMoving());
     EXPECT_TRUE(s->attachedShots.isMember(other->getHandle()));
     EXPECT_TRUE(s->exclusionFilter.contains(other->getHandle()));
