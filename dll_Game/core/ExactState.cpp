@@ -523,6 +523,11 @@ void weaponFields(StateFields& v, Weapon& w, int32_t slot) {
 }
 
 bool modifierInUse(const ModifierState& m) {
+    // most of a ship's states are as made, to their bytes (every tick,
+    // every ship)
+    static const ModifierState fresh;
+    if (std::memcmp(static_cast<const void*>(&m), static_cast<const void*>(&fresh), sizeof m) == 0)
+        return false;
     if (m.active || m.runState != ModifierState::IDLE || m.origin != 0 || m.level != 0.0f ||
         m.elapsedTime != 0.0f || m.work1 != 0 || m.work2 != 0 || m.work3 != 0 || m.workByte != 0 ||
         m.applicationTick != 0 || !m.caster.isDummy() || m.casterParty != -1)

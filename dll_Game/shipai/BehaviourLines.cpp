@@ -29,13 +29,6 @@ void BehaviourLines::pack(const uint8_t* p, std::size_t n) {
     used += words;
 }
 
-void BehaviourLines::packExtras() {
-    if (hasBytes && !bytes.empty())
-        pack(bytes.data(), bytes.size());
-    if (hasTail)
-        pack(reinterpret_cast<const uint8_t*>(tail.data()), tail.size());
-}
-
 void TextLines::line() {
     static const char digits[] = "0123456789abcdef";
     s = "\t\t";

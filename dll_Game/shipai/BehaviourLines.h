@@ -32,6 +32,7 @@ public:
             used = 0;
         }
         lineStart = used;
+        closed = false;
         if (hasBytes || hasTail) {
             bytes.clear();
             tail.clear();
@@ -49,22 +50,32 @@ public:
     void point(const float p[3]);
     // n words as they lie in memory (floats as their bits).
     void copy(const void* data, std::size_t n) { put(data, n); }
+    // The bytes and the text come after a line's words.
     void raw(const uint8_t* p, std::size_t n) {
+        if (runOfLines) {
+            close();
+            if (n)
+                pack(p, n);
+            return;
+        }
         bytes.insert(bytes.end(), p, p + n);
         hasBytes = true;
     }
-    void after(const std::string& text) {
-        tail = text;
-        hasTail = true;
-    }
-    void end() {
-        if (!runOfLines) {
-            line();
+    void after(const char* text, std::size_t n) {
+        if (runOfLines) {
+            close();
+            pack(reinterpret_cast<const uint8_t*>(text), n);
             return;
         }
-        base[lineStart - 1] = int32_t(used - lineStart);
-        if (hasBytes || hasTail)
-            packExtras();
+        tail.assign(text, n);
+        hasTail = true;
+    }
+    void after(const std::string& text) { after(text.data(), text.size()); }
+    void end() {
+        if (runOfLines)
+            close();
+        else
+            line();
     }
     // True for the exact state's digest and dump, which leave out what is
     // presentation (a sound's handle).
@@ -90,6 +101,12 @@ protected:
     // The bytes in whole words after their count, lowest first, the last
     // padded with zeros.
     void pack(const uint8_t* p, std::size_t n);
+    // The run's line has all its words: its length goes before them.
+    void close() {
+        if (!closed)
+            base[lineStart - 1] = int32_t(used - lineStart);
+        closed = true;
+    }
     // The current line's words.
     const int32_t* lineWords() const { return base + lineStart; }
     std::size_t lineCount() const { return used - lineStart; }
@@ -102,11 +119,11 @@ protected:
     std::string tail;
     bool hasBytes = false;
     bool hasTail = false;
+    bool closed = false;
     const bool runOfLines;
 
 private:
     void grow(std::size_t least);
-    void packExtras();
     std::vector<int32_t> buffer;
 };
 

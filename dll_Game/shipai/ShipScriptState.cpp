@@ -289,10 +289,11 @@ void ShipScript::eachLine(BehaviourLines& out) const {
             out.end();
         }
         out.start("autoFire");
-        std::string bits;
+        char bits[sizeof sh->autoFire / sizeof sh->autoFire[0]];
+        std::size_t n = 0;
         for (bool on : sh->autoFire)
-            bits += on ? '1' : '0';
-        out.after(bits);
+            bits[n++] = on ? '1' : '0';
+        out.after(bits, n);
         out.end();
     }
     saveCombat(out);

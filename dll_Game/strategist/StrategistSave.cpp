@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <sstream>
 #include <iterator>
@@ -312,6 +313,36 @@ void Strategist::stateFields(StateFields& v) {
     v.flag("started", began);
     if (v.reading() && v.good() && !began)
         loaded = false;
+    if (StateDigest* d = v.digest()) {
+        // Every tick: the lines in one pass, their words in one run after
+        // their count, as the walk below hands them over.
+        static std::vector<int32_t> run;
+        run.clear();
+        int32_t count = 0;
+        eachLine([&count](const char* key, const std::vector<int32_t>& words, const Group* group,
+                          const char* text) {
+            ++count;
+            std::string head = key;
+            if (text)
+                head += std::string(" ") + text;
+            if (head.size() > MAX_TEXT)
+                head.resize(MAX_TEXT);
+            run.push_back(int32_t(head.size()));
+            const std::size_t at = run.size();
+            run.resize(at + (head.size() + 3) / 4, 0);
+            std::memcpy(run.data() + at, head.data(), head.size());
+            run.push_back(int32_t(words.size() + (group ? 1 + std::size_t(group->getSize()) : 0)));
+            run.insert(run.end(), words.begin(), words.end());
+            if (group) {
+                run.push_back(group->getSize());
+                for (int i = 0; i < group->getSize(); ++i)
+                    run.push_back(group->getMember(i).getId());
+            }
+        });
+        d->ints("strategistLines", &count, 1);
+        d->ints("words", run.data(), int(run.size()));
+        return;
+    }
     int32_t lines = 0;
     if (!v.reading())
         eachLine([&lines](const char*, const std::vector<int32_t>&, const Group*, const char*) { ++lines; });
