@@ -89,6 +89,24 @@ void poseFields(StateFields& v, TickPhysicsObject& pose) {
          "previous.mass"},
         {"current.position", "current.velocity", "current.orientation", "current.rotation", "current.mass"},
         {"next.position", "next.velocity", "next.orientation", "next.rotation", "next.mass"}};
+    if (StateDigest* d = v.digest()) {
+        // The same words in one run: every pose of every entity, every tick.
+        float all[3 * 14];
+        for (int s = 0; s < 3; ++s) {
+            const PhysicsObject& r = *pose.getRecord(s);
+            float* at = all + 14 * s;
+            std::memcpy(at, r.position, 3 * sizeof(float));
+            std::memcpy(at + 3, r.velocity, 3 * sizeof(float));
+            at[6] = r.orientation.w;
+            at[7] = r.orientation.x;
+            at[8] = r.orientation.y;
+            at[9] = r.orientation.z;
+            std::memcpy(at + 10, r.rotation, 3 * sizeof(float));
+            at[13] = r.mass;
+        }
+        d->floats("pose", all, 3 * 14);
+        return;
+    }
     for (int s = 0; s < 3; ++s) {
         PhysicsObject& r = *pose.getRecord(s);
         float q[4] = {r.orientation.w, r.orientation.x, r.orientation.y, r.orientation.z};
@@ -512,9 +530,11 @@ bool modifierInUse(const ModifierState& m) {
     for (int32_t w : m.extra)
         if (w != 0)
             return true;
-    for (const FiredWeaponEffect& f : m.runningEffects.get().entries)
-        if (f.active)
-            return true;
+    // records never made read as fresh ones, all inactive
+    if (m.runningEffects.made())
+        for (const FiredWeaponEffect& f : m.runningEffects.get().entries)
+            if (f.active)
+                return true;
     return false;
 }
 

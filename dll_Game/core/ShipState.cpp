@@ -2,6 +2,8 @@
 
 #include "core/StateFields.h"
 
+#include <cstring>
+
 // The ship's own records of the exact state, which saves restore and the
 // per-tick digest covers.
 
@@ -50,6 +52,24 @@ void Ship::carryFields(StateFields& v, int32_t most) {
     v.f32("invasionResistance", invasion.resistance);
 }
 
+namespace {
+
+// A fresh safety table, each entry as a value-made one.
+struct FreshSafety {
+    FreshSafety() {
+        std::memset(static_cast<void*>(safety), 0, sizeof safety);
+        for (Ship::SafetyEntry& e : safety)
+            e = Ship::SafetyEntry();
+    }
+    Ship::SafetyEntry safety[Ship::MAX_PARTIES];
+};
+const FreshSafety& freshSafety() {
+    static const FreshSafety fresh;
+    return fresh;
+}
+
+} // namespace
+
 // The ship's own timers and marks that no other file keeps: when it was
 // last hit (a squad under attack fights back), its strength of the tick,
 // the computer player's marks and claims, its safety from each party.
@@ -75,14 +95,16 @@ void Ship::timerFields(StateFields& v) {
     v.floats("reserve.threat.stealth.strength.claim.release.event.growth.creation.steering.point.scale",
              times, 17);
     v.ints("ignoreDamage", reinterpret_cast<int32_t*>(ignoreDamage), MAX_PARTIES / 32);
-    // the parties whose entries differ from a fresh one, found in one pass
+    // the parties whose entries differ from a fresh one, found in one pass;
+    // a table whose bytes are a fresh one's has none (most ships, every tick)
     int32_t parties[MAX_PARTIES];
     int32_t set = 0;
-    for (int32_t p = 0; p < MAX_PARTIES; ++p) {
-        const SafetyEntry& e = safety[p];
-        if (e.set || e.flag || e.amount != -1.0f)
-            parties[set++] = p;
-    }
+    if (std::memcmp(safety, freshSafety().safety, sizeof safety) != 0)
+        for (int32_t p = 0; p < MAX_PARTIES; ++p) {
+            const SafetyEntry& e = safety[p];
+            if (e.set || e.flag || e.amount != -1.0f)
+                parties[set++] = p;
+        }
     if (!v.count("safety", set, MAX_PARTIES))
         return;
     if (v.reading())

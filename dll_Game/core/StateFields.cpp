@@ -225,10 +225,18 @@ void StateDigest::record(const char*, int32_t key) {
     mix(uint32_t(key));
 }
 
-// The hash stays in a register over a run of values.
+// The hash stays in a register over a run of values, four words a step
+// (a behaviour block is thousands).
 void StateDigest::ints(const char*, int32_t* values, int count) {
     uint64_t h = hash;
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        h = mixed(h, uint32_t(values[i]));
+        h = mixed(h, uint32_t(values[i + 1]));
+        h = mixed(h, uint32_t(values[i + 2]));
+        h = mixed(h, uint32_t(values[i + 3]));
+    }
+    for (; i < count; ++i)
         h = mixed(h, uint32_t(values[i]));
     hash = h;
 }
@@ -329,6 +337,15 @@ void groupFields(StateFields& v, const char* name, Group& g, int32_t most) {
 
 namespace {
 
+// name then suffix into out (64 bytes), cut to fit.
+void joined(char* out, const char* name, const char* suffix) {
+    const std::size_t a = std::min<std::size_t>(std::strlen(name), 40),
+                      b = std::min<std::size_t>(std::strlen(suffix), 23);
+    std::memcpy(out, name, a);
+    std::memcpy(out + a, suffix, b);
+    out[a + b] = 0;
+}
+
 // A volume's next pose: orientation (w, x, y, z), then position.
 void nextPose(const MCore::MCollision::MVolume& volume, float* out) {
     const MMath::MQuat& q = volume.GetOrientation();
@@ -360,18 +377,28 @@ void skinFields(StateFields& v, const char* name, MCore::MCollision::MCollisionS
     // Where the skin and its parts stand as the tick's queries meet them:
     // the skin followed its entity's pose (and its parts their tags) when
     // the entity last moved, not where the load placed it.
-    const std::string at = std::string(name) + ".pose";
+    // The names on the stack: every tick's digest walks every skin.
+    char pose[64], scaleName[64], part[64];
+    joined(pose, name, ".pose");
+    joined(scaleName, name, ".scale");
+    joined(part, name, ".part");
     float own[7], scale[3] = {skin.GetScale().x, skin.GetScale().y, skin.GetScale().z};
     nextPose(skin, own);
-    v.floats(at.c_str(), own, 7);
-    v.floats((std::string(name) + ".scale").c_str(), scale, 3);
+    v.floats(pose, own, 7);
+    v.floats(scaleName, scale, 3);
     const unsigned n = skin.GetChildCount();
+    if (!v.reading()) {
+        for (unsigned i = 0; i < n; ++i) {
+            float at[7];
+            nextPose(*skin.GetChild(i), at);
+            v.floats(part, at, 7);
+        }
+        return;
+    }
     std::vector<float> parts(size_t(n) * 7);
     for (unsigned i = 0; i < n; ++i)
-        nextPose(*skin.GetChild(i), &parts[size_t(i) * 7]);
-    for (unsigned i = 0; i < n; ++i)
-        v.floats((std::string(name) + ".part").c_str(), &parts[size_t(i) * 7], 7);
-    if (!v.reading() || !v.good())
+        v.floats(part, &parts[size_t(i) * 7], 7);
+    if (!v.good())
         return;
     const MMath::MVector3 s(scale[0], scale[1], scale[2]);
     if (FloatBits::of(s.x) != FloatBits::of(skin.GetScale().x) ||

@@ -69,10 +69,13 @@ void* Character::create(void* specificParams) {
 }
 
 Character* Character::of(Entity* e) {
-    return e ? dynamic_cast<Character*>(e->getSpecific()) : nullptr;
+    SpecificEntity* s = e ? e->getSpecific() : nullptr;
+    return s && (s->kinds & KIND) ? static_cast<Character*>(s) : nullptr;
 }
 
-Character::Character(Entity* owner) : SpecificEntity(owner) {}
+Character::Character(Entity* owner) : SpecificEntity(owner) {
+    kinds |= KIND;
+}
 
 Character* Character::createFromDef(Entity* owner, File*) {
     Character* c = new Character(owner);

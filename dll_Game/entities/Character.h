@@ -45,6 +45,8 @@ public:
     static Character* createFromDef(Entity* owner, File* file);
     static Character* createFromState(File*) { return nullptr; }
     static Character* of(Entity* e);
+    // Its bit among the game's kinds (a gate's is bit 2).
+    static const uint32_t KIND = 1u << 3;
     // The face is for the eye only: the engine advances a mesh animation
     // where the scene draws it, so its choices come from a generator of
     // their own and never from the simulation's.

@@ -49,7 +49,8 @@ void* EffectEntity::create(void* specificParams) {
 }
 
 EffectEntity* EffectEntity::of(Entity* e) {
-    return e ? dynamic_cast<EffectEntity*>(e->getSpecific()) : nullptr;
+    SpecificEntity* s = e ? e->getSpecific() : nullptr;
+    return s && (s->kinds & KIND) ? static_cast<EffectEntity*>(s) : nullptr;
 }
 
 SpecificEntity* EffectEntity::clone(Entity* newEntity) {

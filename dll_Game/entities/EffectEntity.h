@@ -19,8 +19,10 @@ public:
     // The create function registered under "EffectEntity".
     static void* create(void* specificParams);
     static EffectEntity* of(Entity* e);
+    // Its bit among the game's kinds (a character's is bit 3).
+    static const uint32_t KIND = 1u << 4;
 
-    explicit EffectEntity(Entity* owner) : SpecificEntity(owner) {}
+    explicit EffectEntity(Entity* owner) : SpecificEntity(owner) { kinds |= KIND; }
     SpecificEntity* clone(Entity* newEntity) override;
     int initInstance(const TextBuffer* instanceParams) override;
     int checkInstanceParams(const TextBuffer* instanceParams, void* parameterList) override;

@@ -30,7 +30,8 @@ void* Prop::create(void* specificParams) {
 }
 
 Prop* Prop::of(Entity* e) {
-    return e ? dynamic_cast<Prop*>(e->getSpecific()) : nullptr;
+    SpecificEntity* s = e ? e->getSpecific() : nullptr;
+    return s && (s->kinds & KIND) ? static_cast<Prop*>(s) : nullptr;
 }
 
 Random& Prop::animationRandom() {

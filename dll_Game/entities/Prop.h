@@ -20,12 +20,14 @@ public:
     // The create function registered under "Prop".
     static void* create(void* specificParams);
     static Prop* of(Entity* e);
+    // Its bit among the game's kinds (an effect carrier's is bit 4).
+    static const uint32_t KIND = 1u << 5;
     // The animations a prop picks are for the eye only: they come from a
     // generator of their own, since only machines that draw a prop advance
     // its animations.
     static Random& animationRandom();
 
-    explicit Prop(Entity* owner) : SpecificEntity(owner) {}
+    explicit Prop(Entity* owner) : SpecificEntity(owner) { kinds |= KIND; }
     ~Prop() override;
     SpecificEntity* clone(Entity* newEntity) override;
     int initInstance(const TextBuffer* instanceParams) override;

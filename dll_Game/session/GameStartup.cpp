@@ -65,7 +65,8 @@ void strategistTakesShip(Entity* controller, const Handle& ship, bool away) {
 
 // The computer player's state in the exact state: its saved block's lines.
 void controllerStateFields(StateFields& v, Entity& controller) {
-    if (Strategist* s = dynamic_cast<Strategist*>(controller.getAIScript()))
+    // every entity's walk asks: its kind bit, not a run-time type search
+    if (Strategist* s = Strategist::of(controller.getAIScript()))
         s->stateFields(v);
 }
 

@@ -128,11 +128,7 @@ struct SavedField {
 void fieldLines(BehaviourLines& out, const SavedField* fields, int n) {
     for (int i = 0; i < n; ++i) {
         out.start(fields[i].key);
-        for (int w = 0; w < fields[i].words; ++w) {
-            int32_t word;
-            std::memcpy(&word, static_cast<char*>(fields[i].data) + 4 * w, sizeof word);
-            out.ints({word});
-        }
+        out.copy(fields[i].data, std::size_t(fields[i].words));
         out.end();
     }
 }

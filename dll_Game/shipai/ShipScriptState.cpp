@@ -929,41 +929,29 @@ namespace {
 
 // The block's lines for the exact state's digest and dump: the dump takes
 // them line by line under their keys, the digest a ship's lines as one run
-// of words (each line's length, then its words, bytes and text packed).
+// of words (each line's length, then its words, bytes and text packed),
+// written in place.
 class FieldLines : public BehaviourLines {
 public:
+    explicit FieldLines(bool digest) : BehaviourLines(digest) {}
     bool forChecksum() const override { return true; }
     StateFields* v = nullptr;
-    std::vector<int32_t> run;
+    void clear() { used = 0; }
+    const int32_t* run() const { return base; }
+    std::size_t runSize() const { return used; }
 
 private:
-    // The bytes in whole words, lowest first, the last padded with zeros.
-    void pack(const uint8_t* p, std::size_t n, std::vector<int32_t>& into) {
-        into.push_back(int32_t(n));
-        const std::size_t at = into.size();
-        into.resize(at + (n + 3) / 4, 0);
-        std::memcpy(into.data() + at, p, n);
-    }
     void line() override {
-        if (!v->digest()) {
-            // in lines of 50 words, as the other records of the dump
-            for (std::size_t at = 0; at < words.size(); at += 50)
-                v->ints(current, words.data() + at, int(std::min<std::size_t>(50, words.size() - at)));
-            std::vector<int32_t> packed;
-            if (!bytes.empty())
-                pack(bytes.data(), bytes.size(), packed);
-            if (hasTail)
-                pack(reinterpret_cast<const uint8_t*>(tail.data()), tail.size(), packed);
-            if (!packed.empty())
-                v->ints(current, packed.data(), int(packed.size()));
-            return;
-        }
-        run.push_back(int32_t(words.size()));
-        run.insert(run.end(), words.begin(), words.end());
-        if (!bytes.empty())
-            pack(bytes.data(), bytes.size(), run);
+        // in lines of 50 words, as the other records of the dump
+        for (std::size_t at = 0; at < lineCount(); at += 50)
+            v->ints(current, base + lineStart + at, int(std::min<std::size_t>(50, lineCount() - at)));
+        const std::size_t words = used;
+        if (hasBytes && !bytes.empty())
+            pack(bytes.data(), bytes.size());
         if (hasTail)
-            pack(reinterpret_cast<const uint8_t*>(tail.data()), tail.size(), run);
+            pack(reinterpret_cast<const uint8_t*>(tail.data()), tail.size());
+        if (used > words)
+            v->ints(current, base + words, int(used - words));
     }
 };
 
@@ -976,14 +964,15 @@ void ShipScript::exactStateFields(StateFields& v, Entity& e) {
     // What the behaviour file keeps, for the digest and the dump: the save
     // has it there and the load reads it from there.
     if (!v.saving() && !v.reading()) {
-        static FieldLines lines;
+        static FieldLines digestLines(true), dumpLines(false);
+        FieldLines& lines = v.digest() ? digestLines : dumpLines;
         lines.v = &v;
-        lines.run.clear();
+        lines.clear();
         s->eachLine(lines);
         if (PhysicsScript* model = e.getPhysicsScript())
             flightModelLines(model, lines);
-        if (!lines.run.empty())
-            v.ints("behaviour", lines.run.data(), int(lines.run.size()));
+        if (v.digest() && lines.runSize())
+            v.ints("behaviour", const_cast<int32_t*>(lines.run()), int(lines.runSize()));
     }
     s->flight.reservation.fields(v, &e);
     // The hostile ships the last scans found: the secondary weapons fire

@@ -70,6 +70,12 @@ public:
     static File* log();
     static void closeLog();
 
+    // Its bit in AIScript::kinds (a ship behaviour's is bit 0).
+    static const uint32_t KIND = 1u << 1;
+    static Strategist* of(AIScript* s) {
+        return s && (s->kinds & KIND) ? static_cast<Strategist*>(s) : nullptr;
+    }
+
     // A saved block (or null) is read up to its closing line.
     Strategist(Entity* owner, File* state);
     explicit Strategist(Entity* owner) : Strategist(owner, nullptr) {}

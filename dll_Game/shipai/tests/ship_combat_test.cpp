@@ -3,6 +3,7 @@
 #include "ShipCombatFixture.h"
 #include "SavedBehaviour.h"
 
+#include "core/ExactState.h"
 #include "world/Message.h"
 #include "world/Messenger.h"
 
@@ -308,6 +309,46 @@ TEST_F(ShipFightTest, TwoGroupsFightAlikeTwice) {
     const std::vector<float> second = run();
     ASSERT_EQ(first.size(), second.size());
     EXPECT_EQ(0, std::memcmp(first.data(), second.data(), first.size() * sizeof(float)));
+}
+
+// Two ships alike write their behaviour blocks alike, but each one's block
+// is in the digest: a word of either's orders, steering window, order
+// bytes, fire flags or flight model changes it, and its value back gives
+// the digest back.
+TEST_F(ShipFightTest, TheDigestCoversEachShipsBehaviourWhereShipsAreAlike) {
+    const float a[3] = {0, 0, 0}, b[3] = {0, 300, 0};
+    S* one = fighter(0, a);
+    S* two = fighter(0, b);
+    tick();
+    const uint64_t before = ExactState::digest();
+    EXPECT_EQ(ExactState::digest(), before);
+    for (S* s : {one, two}) {
+        ShipScriptInside in = insideOf(s);
+        Thrust_Heading* model = Thrust_Heading::of(in.flightModel);
+        ASSERT_NE(model, nullptr);
+        struct Word {
+            const char* what;
+            void* at;
+            std::size_t size;
+        };
+        const Word words[] = {
+            {"an order count", &in.orders.idleCount, sizeof in.orders.idleCount},
+            {"a steering window's value", &in.flight.steerPidA.values[3], sizeof(float)},
+            {"a held order's argument byte", &in.orders.held.args[7], 1},
+            {"a weapon's automatic fire", &shipOf(s)->autoFire[1], sizeof(bool)},
+            {"the flight model's top speed", &model->topSpeed, sizeof model->topSpeed},
+        };
+        for (const Word& w : words) {
+            SCOPED_TRACE(w.what);
+            uint8_t kept[4];
+            std::memcpy(kept, w.at, w.size);
+            // the lowest byte's lowest bit: a flag stays a flag
+            *static_cast<uint8_t*>(w.at) ^= 1;
+            EXPECT_NE(ExactState::digest(), before);
+            std::memcpy(w.at, kept, w.size);
+            EXPECT_EQ(ExactState::digest(), before);
+        }
+    }
 }
 
 } // namespace
