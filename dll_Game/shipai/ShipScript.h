@@ -220,7 +220,6 @@ public:
     void executeOrder(int mode);
     void finishOrder(int status, bool report);
     void suspendSubsystems(int bits);
-    void setHealing(bool on);
 
     // ---- the tick's readers ----
     // Index 0 the current order; null past the queue's end.
@@ -356,7 +355,6 @@ public:
     bool specialRequest(int side);
     bool findStoreTarget();
     bool goStore();
-    void setPendingRequest(int type, const Handle& partner);
     float tagDistance() const;
 
     // ---- gene and blood transfer ----
@@ -390,10 +388,6 @@ public:
     // ship on its way to point, with the way out in avoid; facePoint may be
     // replaced by where the ship should look meanwhile.
     bool predictCollision(const float* point, float* avoid, float* facePoint);
-    // The steering's lines of the behaviour's saved block, and their reader
-    // (true for a key it knows).
-    void saveSteering(BehaviourLines& out) const;
-    bool readSteeringLine(const char* key, const char* rest);
     // acos of a.b, negative when b lies on the negative side of a.
     static float signedYawAngle(const float* a, const float* b);
     // Whether the heading at that angle (radians) from the target is free
@@ -699,6 +693,7 @@ private:
     // ---- switching ----
     void resumeStance();
     // ---- orders ----
+    void setHealing(bool on);
     void receiveOrder();
     void queueOrder(const Handle& issuer, int code, const Message& m);
     void reportOrderDone(int status, int code, int waiterId, const Handle& issuer);
@@ -746,6 +741,7 @@ private:
     bool slotLinked(const SlotRef& ref) const;
     bool slotLinkedOut(const SlotRef& ref) const;
     // ---- docking ----
+    void setPendingRequest(int type, const Handle& partner);
     bool sendPendingRequest();
     void askForTag(const Handle& partner, int kind);
     void sendSlotNotice(bool useCarrierSlot);
@@ -770,6 +766,10 @@ private:
     // table (none without a ship).
     void findDockTags();
     // ---- steering ----
+    // The steering's lines of the behaviour's saved block, and their reader
+    // (true for a key it knows).
+    void saveSteering(BehaviourLines& out) const;
+    bool readSteeringLine(const char* key, const char* rest);
     // steerTo without a collision tree: the match's obstacle records.
     void steerToPlain(const float* target, const float* arrivalVelocity, const float* escortThrust,
                       bool faceTarget);

@@ -14,7 +14,7 @@
 #include "core/GlobalMessages.h"
 #include "core/Player.h"
 #include "shipai/ShipScript.h"
-#include "shipai/tests/ShipScriptInside.h"
+#include "shipai/tests/SavedBehaviour.h"
 #include "core/Attribute.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
@@ -369,7 +369,7 @@ TEST_F(BattleTickTest, TheUnitAnOwnShipInvadesIsHighlighted) {
     Entity* victim = plainShip(1);
     tick();
     ASSERT_TRUE(invader->setAiScript("ShipScript", nullptr));
-    insideOf(ShipScript::of(invader)).life.invasionPartner = victim->getHandle();
+    SavedBehaviour(ShipScript::of(invader)).setHandle("handles", 12, victim->getHandle()).loadInto(invader);
     shipOf(invader)->invasion.invading = true;
     pass();
     seeAt(victim, 500.0f, 400.0f, 30.0f);

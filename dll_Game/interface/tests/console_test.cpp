@@ -3,7 +3,7 @@
 #include "InterfaceFixture.h"
 
 #include "shipai/ShipScript.h"
-#include "shipai/tests/ShipScriptInside.h"
+#include "shipai/tests/SavedBehaviour.h"
 
 #include "framework/Framework.h"
 #include "net/ClientSession.h"
@@ -111,9 +111,10 @@ TEST_F(ConsoleTest, UnitCommandsSendTheirWordsAndWriteTheShip) {
     ShipScript* producer = ShipScript::of(factory);
     ASSERT_TRUE(producer);
     const std::string P = id(factory);
-    ShipScript::ProductionEntry entry;
-    entry.unit = b->getHandle();
-    insideOf(producer).production.queue.push_back(entry);
+    producer = SavedBehaviour(producer)
+                   .add("production", {-1, b->getHandle().getIndex(), b->getHandle().getId(), 0})
+                   .loadInto(factory);
+    ASSERT_EQ(producer->productionLine().size(), 1u);
     shipOf(b)->creation.timeLeft = 9.0f;
     const std::string A = id(a);
     struct Case {

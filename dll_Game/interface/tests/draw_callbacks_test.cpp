@@ -14,7 +14,7 @@
 #include "core/GameState.h"
 #include "core/Player.h"
 #include "shipai/ShipScript.h"
-#include "shipai/tests/ShipScriptInside.h"
+#include "shipai/tests/SavedBehaviour.h"
 #include "core/DNA.h"
 #include "core/Gene.h"
 #include "core/Ship.h"
@@ -436,21 +436,26 @@ TEST_F(DrawCallbacksTest, OrderLinesRunFromTheShipThroughItsQueueWhileYoungOrInF
     state->players[0].shipsList.clear();
     state->players[0].shipsList.add(e->getHandle());
     const int now = fw->getTickCount();
-    ShipScript::OrderEntry& move = *insideOf(script).orders.queue[0];
-    move.code = 5;
-    move.tick = now;
+    // A move, an attack and an order the lines do not know, as a saved
+    // block queues them.
     const float point[3] = {10.0f, 0.0f, 20.0f};
-    std::memcpy(move.args, point, sizeof point);
-    auto* attack = new ShipScript::OrderEntry();
-    attack->code = 0;
-    attack->tick = now - 30;
     const int32_t words[2] = {target->getHandle().getIndex(), target->getHandle().getId()};
-    std::memcpy(attack->args, words, sizeof words);
-    insideOf(script).orders.queue.push_back(attack);
-    auto* unknown = new ShipScript::OrderEntry();
-    unknown->code = 40;
-    unknown->tick = now - 1000;
-    insideOf(script).orders.queue.push_back(unknown);
+    script = SavedBehaviour(script)
+                 .setEntryCode(SavedBehaviour::QUEUED, 5)
+                 .setEntryTick(SavedBehaviour::QUEUED, now)
+                 .setEntryArgs(SavedBehaviour::QUEUED, point, sizeof point)
+                 .addQueuedEntry(0, now - 30)
+                 .setEntryArgs(SavedBehaviour::QUEUED + 1, words, sizeof words)
+                 .addQueuedEntry(40, now - 1000)
+                 .loadInto(e);
+    ASSERT_EQ(script->getNumQueuedOrders(), 3);
+    // The move's and the attack's ticks, as a saved block has them.
+    auto retick = [&](int moveTick, int attackTick) {
+        script = SavedBehaviour(script)
+                     .setEntryTick(SavedBehaviour::QUEUED, moveTick)
+                     .setEntryTick(SavedBehaviour::QUEUED + 1, attackTick)
+                     .loadInto(e);
+    };
     s->publishedOrder.code = 5;
     s->publishedOrder.tick = now - 200;
     MGraphicElement view = element(Handle());
@@ -480,17 +485,16 @@ TEST_F(DrawCallbacksTest, OrderLinesRunFromTheShipThroughItsQueueWhileYoungOrInF
     EXPECT_EQ(stipple[0].box[1], 0x03FF) << "the third mask's low bits";
 
     // Older than five seconds: gone, but kept in fire mode 3.
-    move.tick = now - 100;
-    attack->tick = now - 100;
+    retick(now - 100, now - 100);
     EXPECT_TRUE(draw().of("lines3").empty());
     gui->SetFireMode(3);
     EXPECT_EQ(draw().of("lines3").size(), 2u);
     gui->SetFireMode(1);
-    move.tick = now;
+    retick(now, now - 100);
     // A target that is gone draws nothing and leaves the start.
     target->setState(Entity::DEAD);
     tick();
-    move.tick = attack->tick = fw->getTickCount();
+    retick(fw->getTickCount(), fw->getTickCount());
     EXPECT_EQ(draw().of("lines3").size(), 1u);
 
     // The pattern shifts once a tick's worth of frame time and starts again
@@ -510,7 +514,7 @@ TEST_F(DrawCallbacksTest, TheInvadeBarTheNameOverAUnitAndTheGeneAndProjectileIco
     Entity* invader = shipInView(0, x, y);
     Entity* victim = shipInView(1, x, y);
     ASSERT_TRUE(invader->setAiScript("ShipScript", nullptr));
-    insideOf(ShipScript::of(invader)).life.invasionPartner = victim->getHandle();
+    SavedBehaviour(ShipScript::of(invader)).setHandle("handles", 12, victim->getHandle()).loadInto(invader);
     MGraphicElement bar = element(invader->getHandle());
     {
         guitest::RecordingSink sink;

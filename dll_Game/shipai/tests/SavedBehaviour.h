@@ -4,6 +4,7 @@
 // loaded match would go on with, by the lines' keys and the words' places.
 // A test may also change words of the block and load it back in place of
 // the entity's behaviour, the way a loaded match gets it.
+#include "core/StateFields.h"
 #include "foundation/File.h"
 #include "foundation/FloatBits.h"
 #include "foundation/Handle.h"
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -95,9 +97,39 @@ public:
     // The "entry" lines: the built-in entries first, then the queue.
     std::size_t queuedOrders() const { return count("entry") - 3; }
     int entryCode(int entry) const { return wordOf("entry", std::size_t(entry), 3); }
-    // The "targeting" line: the formation's hold and the docking's steering.
+    // The "targeting" line: what was known of the target, the weapons'
+    // factors, the engines, the formation's hold and the docking's steering.
+    float targetClearance() const { return real("targeting", 0); }
+    int targetAttitude() const { return word("targeting", 2); }
+    int targetWasDead() const { return word("targeting", 3); }
+    float weaponRangeFactor() const { return real("targeting", 8); }
+    float weaponArcFactor() const { return real("targeting", 9); }
+    bool halted() const { return word("targeting", 10) != 0; }
+    bool steerStopped() const { return word("targeting", 12) != 0; }
+    float berserkTimer() const { return real("targeting", 13); }
+    int engineLevel() const { return word("targeting", 16); }
     bool formationHold() const { return word("targeting", 22) != 0; }
     bool dockSteerFlag() const { return word("targeting", 23) != 0; }
+    // The "combat" line: timers, the guard's phase and the special slot.
+    float fireAtWillTimer() const { return real("combat", 2); }
+    int guardPhase() const { return word("combat", 5); }
+    float guardTimer() const { return real("combat", 6); }
+    float guardLeash() const { return real("combat", 8); }
+    int specialSlot() const { return word("combat", 15); }
+    // The "combatHandles" and "combatPoints" lines.
+    Handle slotTarget() const { return handle("combatHandles", 2); }
+    float formationPoint(int axis) const { return real("combatPoints", std::size_t(axis)); }
+    float formationAnchor(int axis) const { return real("combatPoints", std::size_t(3 + axis)); }
+    // The "life" and "healGroup" lines.
+    bool productionEffectStarted() const { return word("life", 0) != 0; }
+    int birthValue() const { return word("life", 2); }
+    int birthHitPoints() const { return word("life", 3); }
+    float decayTimer() const { return real("life", 9); }
+    int deadSerial() const { return word("life", 13); }
+    std::size_t healGroupSize() const {
+        const Line* l = find("healGroup", 0);
+        return l ? l->tokens.size() / 2 : 0;
+    }
     // The "steering" line and the steering's points.
     int braking() const { return word("steering", 0); }
     int avoidTurn() const { return word("steering", 1); }
@@ -161,19 +193,60 @@ public:
         l->tokens[i] = std::to_string(v);
         return *this;
     }
-    // The order code of an entry line (the built-in entries, then the queue).
-    SavedBehaviour& setEntryCode(int entry, int32_t code) {
-        Line* l = find("entry", std::size_t(entry));
-        EXPECT_TRUE(l && l->tokens.size() > 3) << "entry " << entry;
-        if (l && l->tokens.size() > 3)
-            l->tokens[3] = std::to_string(code);
+    // A word of the n-th line of that key.
+    SavedBehaviour& setOf(const char* key, std::size_t n, std::size_t i, int32_t v) {
+        Line* l = find(key, n);
+        EXPECT_TRUE(l && l->tokens.size() > i) << key << " " << n << " " << i;
+        if (l && l->tokens.size() > i)
+            l->tokens[i] = std::to_string(v);
         return *this;
+    }
+    // An entry line's order code and waiter, or its band (the built-in
+    // entries, then the queue).
+    SavedBehaviour& setEntryCode(int entry, int32_t code) {
+        return setOf("entry", std::size_t(entry), 3, code);
+    }
+    SavedBehaviour& setEntryWaiter(int entry, int32_t waiter) {
+        return setOf("entry", std::size_t(entry), 4, waiter);
+    }
+    // An entry's tick and its first argument bytes (the rest kept).
+    SavedBehaviour& setEntryTick(int entry, int32_t tick) {
+        return setOf("entry", std::size_t(entry), 5, tick);
+    }
+    SavedBehaviour& setEntryArgs(int entry, const void* bytes, std::size_t n) {
+        Line* l = find("entry", std::size_t(entry));
+        EXPECT_TRUE(l && l->tokens.size() == 10 && 2 * n <= l->tokens[9].size()) << "entry " << entry;
+        if (!l || l->tokens.size() != 10 || 2 * n > l->tokens[9].size())
+            return *this;
+        static const char digits[] = "0123456789abcdef";
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned b = static_cast<const unsigned char*>(bytes)[i];
+            l->tokens[9][2 * i] = digits[b >> 4];
+            l->tokens[9][2 * i + 1] = digits[b & 15];
+        }
+        return *this;
+    }
+    // An order queued behind the others: its code and tick, the rest as a
+    // new entry has it.
+    SavedBehaviour& addQueuedEntry(int32_t code, int32_t tick) {
+        add("entry", {QUEUED, -1, -1, code, -1, tick, 0, 0, 0});
+        find("entry", count("entry") - 1)
+            ->tokens.push_back(std::string(2 * ShipScript::OrderEntry::ARGUMENT_BYTES, '0'));
+        return *this;
+    }
+    SavedBehaviour& setEntryBand(int entry, float nearRange, float farRange) {
+        return setOf("entry", std::size_t(entry), 6, FloatBits::signedOf(nearRange))
+            .setOf("entry", std::size_t(entry), 7, FloatBits::signedOf(farRange));
     }
     SavedBehaviour& setReal(const char* key, std::size_t i, float v) {
         return set(key, i, FloatBits::signedOf(v));
     }
     SavedBehaviour& setHandle(const char* key, std::size_t i, const Handle& h) {
         return set(key, i, h.getIndex()).set(key, i + 1, h.getId());
+    }
+    // The band the steering keeps to its target point.
+    SavedBehaviour& band(float nearDistance, float farDistance) {
+        return setReal("state", 11, nearDistance).setReal("state", 12, farDistance);
     }
     // A line of its own after the others of its kind.
     SavedBehaviour& add(const char* key, const std::vector<int32_t>& words) {
@@ -214,8 +287,10 @@ public:
             .set("requests", 3, refused)
             .setHandle("requests", 4, partner);
     }
-    // The entity's behaviour read from these lines in place of its own and
-    // started as a loaded match starts it; its behaviour afterwards.
+    // The entity's behaviour read from these lines in place of its own; a
+    // behaviour that had started goes on at once, as a loaded match's does,
+    // one that had not starts with the entity's first behave. Its behaviour
+    // afterwards.
     ShipScript* loadInto(Entity* e) const {
         const std::string path = tempPath();
         if (path.empty())
@@ -231,7 +306,7 @@ public:
             }
             out << "\t}\n";
         }
-        const bool wasStarted = EntityState::behaviourStarted(*e);
+        const bool started = word("state", 4) != 0;
         bool read = false;
         {
             File in(path.c_str(), File::READ, File::TEXT);
@@ -242,10 +317,8 @@ public:
         ShipScript* s = ShipScript::of(e);
         if (!read || !s)
             return nullptr;
-        if (wasStarted)
+        if (started)
             s->start();
-        else
-            EntityState::startBehaviour(e);
         return s;
     }
 
@@ -285,4 +358,63 @@ private:
                 word("requests", at + 3) != 0, handle("requests", at + 4)};
     }
     std::vector<Line> all;
+};
+
+// What the match's exact state keeps of a ship's behaviour beyond its saved
+// block: the spot it holds and the hostile ships its last scans found.
+class ExactBehaviour : private StateFields {
+public:
+    explicit ExactBehaviour(ShipScript& s) { ShipScript::exactStateFields(*this, *s.getOwner()); }
+    explicit ExactBehaviour(ShipScript* s) : ExactBehaviour(*s) {}
+    // The spot at the destination; false when none is held.
+    bool heldSpot(float* at) const {
+        const Field* held = find("spotHeld");
+        const Field* spot = find("spot");
+        if (!held || held->words.empty() || held->words[0] == 0 || !spot || spot->words.size() != 3)
+            return false;
+        for (int i = 0; i < 3; ++i)
+            at[i] = FloatBits::toFloat(spot->words[std::size_t(i)]);
+        return true;
+    }
+    // The members of a group ("nearby", "berserkGroup") in their order.
+    std::vector<Handle> group(const char* name) const {
+        std::vector<Handle> out;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].name != name || fields[i].words.size() != 1)
+                continue;
+            for (std::size_t k = 1; k <= std::size_t(fields[i].words[0]) && i + k < fields.size(); ++k)
+                out.push_back(Handle(fields[i + k].words[0], fields[i + k].words[1]));
+            break;
+        }
+        return out;
+    }
+    bool inGroup(const char* name, const Handle& h) const {
+        for (const Handle& m : group(name))
+            if (m == h)
+                return true;
+        return false;
+    }
+
+private:
+    struct Field {
+        std::string name;
+        std::vector<int32_t> words;
+    };
+    void record(const char*, int32_t) override {}
+    void ints(const char* name, int32_t* v, int n) override {
+        fields.push_back({name, std::vector<int32_t>(v, v + n)});
+    }
+    void floats(const char* name, float* v, int n) override {
+        Field f{name, {}};
+        for (int i = 0; i < n; ++i)
+            f.words.push_back(FloatBits::signedOf(v[i]));
+        fields.push_back(f);
+    }
+    const Field* find(const char* name) const {
+        for (const Field& f : fields)
+            if (f.name == name)
+                return &f;
+        return nullptr;
+    }
+    std::vector<Field> fields;
 };

@@ -10,7 +10,7 @@
 #include "graphics/physics/TickPhysicsObject.h"
 #include "shipai/FlightModels.h"
 #include "shipai/ShipScript.h"
-#include "shipai/tests/ShipScriptInside.h"
+#include "shipai/tests/SavedBehaviour.h"
 #include "world/TickDriver.h"
 
 #include <cstring>

@@ -2,6 +2,7 @@
 // special weapons on test ships of two hostile parties.
 #include "ShipCombatFixture.h"
 #include "SavedBehaviour.h"
+#include "ShipScriptInside.h"
 
 #include "core/ExactState.h"
 #include "world/Message.h"
@@ -55,8 +56,8 @@ TEST_F(ShipFightTest, FindTargetPrefersTheNearestAndIgnoresWhatItOutruns) {
     S* mate = unit(0, friendAt);
     EXPECT_TRUE(s->findTarget(500.0f, nullptr, true));
     EXPECT_EQ(shipOf(s)->rememberedEnemy, of(b)->getHandle()) << "the nearest hostile";
-    EXPECT_FALSE(insideOf(s).combat.nearby.isMember(of(mate)->getHandle())) << "friends are not scanned";
-    EXPECT_EQ(shipOf(s)->rememberedEnemy, insideOf(s).combat.target.handle);
+    EXPECT_FALSE(ExactBehaviour(s).inGroup("nearby", of(mate)->getHandle())) << "friends are not scanned";
+    EXPECT_EQ(shipOf(s)->rememberedEnemy, SavedBehaviour(s).target());
     // Moving fast (speed squared 50 above theirs) the ship takes none.
     const float fast[3] = {10, 0, 0};
     for (int r = 0; r < 3; ++r)
@@ -86,7 +87,7 @@ TEST_F(ShipFightTest, ExplicitAttackChoosesItsMountAndFiresOnlyInItsBand) {
         Ship* sh = shipOf(s);
         sh->weaponTags[0].user = Handle();
         s->setTarget(of(enemy)->getHandle());
-        insideOf(s).combat.target.state = 4;
+        s = SavedBehaviour(s).set("state", 10, 4).loadInto(of(s));
         s->switchOn(S::EXPLICIT_ATTACK, false);
         tick(2);
         const bool fired = sh->lastFireTick >= now() - 2 && sh->lastFireTick <= now();
@@ -100,7 +101,7 @@ TEST_F(ShipFightTest, ExplicitAttackChoosesItsMountAndFiresOnlyInItsBand) {
     const float far[3] = {3000, 0, 0};
     S* enemy = unit(1, far);
     s->setTarget(of(enemy)->getHandle());
-    insideOf(s).combat.target.state = 5;
+    s = SavedBehaviour(s).set("state", 10, 5).loadInto(of(s));
     const int before = shipOf(s)->lastFireTick;
     s->switchOn(S::EXPLICIT_ATTACK, false);
     tick(2);
@@ -152,10 +153,10 @@ TEST_F(ShipFightTest, GuardingEndsWhenTheGuardedShipChangesOwner) {
 TEST_F(ShipFightTest, AGuardChasesOnlyToItsLeashAndReturns) {
     const float at[3] = {0, 0, 0}, intruder[3] = {250, 0, 0};
     S* s = fighter(0, at);
-    insideOf(s).orders.stance = S::GUARD_POINT;
+    s = SavedBehaviour(s).set("state", 1, S::GUARD_POINT).loadInto(of(s));
     s->switchOn(S::GUARD_POINT, false);
     tick(40);
-    EXPECT_EQ(insideOf(s).combat.guard.phase, 2);
+    EXPECT_EQ(SavedBehaviour(s).guardPhase(), 2);
     // the intruder flees away from the guard point
     S* e = unit(1, intruder);
     float farthest = 0.0f;
@@ -169,15 +170,15 @@ TEST_F(ShipFightTest, AGuardChasesOnlyToItsLeashAndReturns) {
         tick();
         float p[3];
         position(s, p);
-        farthest = std::max(farthest, std::hypot(p[0] - insideOf(s).flight.destination[0],
-                                                 p[2] - insideOf(s).flight.destination[2]));
-        returned = returned || (chased && insideOf(s).combat.guard.phase == 0);
-        chased = chased || insideOf(s).combat.guard.phase >= 3;
+        const SavedBehaviour saved(s);
+        farthest = std::max(farthest, std::hypot(p[0] - saved.destination(0), p[2] - saved.destination(2)));
+        returned = returned || (chased && saved.guardPhase() == 0);
+        chased = chased || saved.guardPhase() >= 3;
     }
     EXPECT_TRUE(chased);
     // Past 140 it chases on only while the intruder is within the leash,
     // then turns back: what it overshoots is its braking way.
-    EXPECT_LT(farthest, insideOf(s).combat.guard.leash + 120.0f);
+    EXPECT_LT(farthest, SavedBehaviour(s).guardLeash() + 120.0f);
     EXPECT_TRUE(returned) << "it went back toward its point";
 }
 
@@ -193,7 +194,7 @@ TEST_F(ShipFightTest, BerserkAttacksTheLastFoundOrStandsDown) {
     S* last = unit(1, b);
     s->setTarget(Handle::dummy());
     tick();
-    EXPECT_EQ(insideOf(s).combat.target.handle, of(last)->getHandle()) << "the last of its group";
+    EXPECT_EQ(SavedBehaviour(s).target(), of(last)->getHandle()) << "the last of its group";
     EXPECT_TRUE(s->isActionRunning(S::EXPLICIT_ATTACK));
     EXPECT_TRUE(s->isActionRunning(S::CHASE));
 }
@@ -269,7 +270,7 @@ TEST_F(ShipFightTest, AutomaticWeaponsShootIntoACrowdAhead) {
     s->switchOn(S::FIRE_SECONDARY, false);
     tick(20);
     EXPECT_NE(sh->lastFireTick, before) << "fired at the crowd";
-    EXPECT_EQ(insideOf(s).combat.nearby.getSize(), 6);
+    EXPECT_EQ(ExactBehaviour(s).group("nearby").size(), 6u);
     // Holding fire, nothing more is fired.
     sh->holdFire = true;
     tick(20);
@@ -287,8 +288,8 @@ TEST_F(ShipFightTest, TwoGroupsFightAlikeTwice) {
             ships.push_back(fighter(0, a));
             ships.push_back(fighter(1, b));
         }
-        for (S* s : ships) {
-            insideOf(s).orders.stance = S::FIRE_AT_WILL;
+        for (S*& s : ships) {
+            s = SavedBehaviour(s).set("state", 1, S::FIRE_AT_WILL).loadInto(of(s));
             s->switchOn(S::FIRE_AT_WILL, false);
         }
         for (int t = 0; t < 150; ++t) {
@@ -297,7 +298,7 @@ TEST_F(ShipFightTest, TwoGroupsFightAlikeTwice) {
                 float p[3];
                 position(s, p);
                 trace.insert(trace.end(),
-                             {p[0], p[2], shipOf(s)->hitPoints, float(insideOf(s).combat.target.state)});
+                             {p[0], p[2], shipOf(s)->hitPoints, float(SavedBehaviour(s).targetState())});
             }
         }
         for (S* s : ships)

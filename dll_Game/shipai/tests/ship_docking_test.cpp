@@ -6,6 +6,7 @@
 #include "foundation/FloatBits.h"
 #include "ShipCombatFixture.h"
 #include "SavedBehaviour.h"
+#include "ShipScriptInside.h"
 
 #include "entities/JumpGate.h"
 #include "foundation/File.h"

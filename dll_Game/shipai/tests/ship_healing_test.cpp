@@ -14,6 +14,8 @@
 
 namespace {
 
+enum { HEAL_ORDER = 21 };
+
 class ShipHealingTest : public ShipLifeTest {
 protected:
     S* damaged(int party, const float* at, float missing) {
@@ -37,14 +39,14 @@ TEST_F(ShipHealingTest, AWorkerSharesItsLastBloodOverItsPatients) {
     float before = 0.0f;
     for (S* p : patients)
         before += shipOf(p)->hitPoints;
-    worker->setHealing(true);
+    order(worker, HEAL_ORDER, {1});
     tick(3);
     float after = 0.0f;
     for (S* p : patients)
         after += shipOf(p)->hitPoints;
     EXPECT_NEAR(after - before, 1.0f, 1e-4f) << "no more than the blood it had";
     EXPECT_FLOAT_EQ(w->additionalBlood, 0.0f);
-    EXPECT_EQ(insideOf(worker).life.healGroup.getSize(), 0) << "without blood it lets them go";
+    EXPECT_EQ(SavedBehaviour(worker).healGroupSize(), 0u) << "without blood it lets them go";
     EXPECT_FLOAT_EQ(shipOf(stranger)->hitPoints, shipOf(stranger)->maxHitPoints - 50.0f);
     EXPECT_FLOAT_EQ(shipOf(away)->hitPoints, shipOf(away)->maxHitPoints - 50.0f);
 }
@@ -55,7 +57,7 @@ TEST_F(ShipHealingTest, AMetalShipHealsItselfToFull) {
     Ship* sh = shipOf(s);
     sh->technology = Ship::METAL;
     sh->healRate = 4.0f;
-    s->setHealing(true);
+    order(s, HEAL_ORDER, {1});
     tick(2);
     EXPECT_TRUE(s->action(S::TECHNO_HEAL).active);
     EXPECT_LT(sh->hitPoints, sh->maxHitPoints);
@@ -165,7 +167,7 @@ TEST_F(ShipHealingTest, AnEmbryoGrowsTowardItsBaseAndIsBornGrowing) {
     tick(1);
     EXPECT_EQ(sh->lifeState, int(Ship::GROWN)) << "born, then growing";
     EXPECT_TRUE(s->action(S::MAINTENANCE).active);
-    EXPECT_EQ(insideOf(s).production.birthHitPoints, int(sh->maxHitPoints));
+    EXPECT_EQ(SavedBehaviour(s).birthHitPoints(), int(sh->maxHitPoints));
     // Born at its growth age: the growth ends with the next step.
     tick(1);
     EXPECT_EQ(sh->lifeState, int(Ship::COMPLETE));
@@ -213,14 +215,12 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     const float at[3] = {0, 0, 0};
     S* s = living(0, at);
     Ship* sh = shipOf(s);
-    S::ProductionEntry e;
-    e.slot = 2;
-    e.unit = Handle(-1, 77);
-    e.price = 123.5f;
-    insideOf(s).production.queue.push_back(e);
-    insideOf(s).life.decayTimer = 4.25f;
-    insideOf(s).life.deadSerial = 9;
-    insideOf(s).production.birthValue = 321;
+    s = SavedBehaviour(s)
+            .add("production", {2, -1, 77, FloatBits::signedOf(123.5f)})
+            .setReal("life", 9, 4.25f)
+            .set("life", 13, 9)
+            .set("life", 2, 321)
+            .loadInto(of(s));
     sh->pool = 55.0f;
     sh->invasion.progress = 0.5f;
     sh->lastHitParty = 1;
@@ -251,9 +251,9 @@ TEST_F(ShipHealingTest, TheLifeOfAShipReadsBackFromItsSavedBlock) {
     EXPECT_EQ(copy->productionLine()[0].slot, 2);
     EXPECT_EQ(copy->productionLine()[0].unit.getId(), 77);
     EXPECT_FLOAT_EQ(copy->productionLine()[0].price, 123.5f);
-    EXPECT_FLOAT_EQ(insideOf(copy).life.decayTimer, 4.25f);
-    EXPECT_EQ(insideOf(copy).life.deadSerial, 9);
-    EXPECT_EQ(insideOf(copy).production.birthValue, 321);
+    EXPECT_FLOAT_EQ(SavedBehaviour(copy).decayTimer(), 4.25f);
+    EXPECT_EQ(SavedBehaviour(copy).deadSerial(), 9);
+    EXPECT_EQ(SavedBehaviour(copy).birthValue(), 321);
     sh->pool = 0.0f;
     sh->invasion.progress = 0.0f;
     sh->lastHitParty = -1;
@@ -336,9 +336,8 @@ protected:
             w->dockingTags[k].tag = of(s)->getBody()->getBones()[0]->getTag(k);
             w->dockingTags[k].kind = k == 0 ? DockingTag::PIPAK_START : DockingTag::PIPAK_END;
         }
-        insideOf(s).dock.tagA = &w->dockingTags[0];
-        insideOf(s).dock.tagB = &w->dockingTags[1];
-        return s;
+        // A loaded ship looks for its pipe in its docking table again.
+        return SavedBehaviour(s).loadInto(of(s));
     }
     // A ship of the party killed into a carcass that stays.
     S* carcass(int party, const float* at) {

@@ -174,15 +174,20 @@ TEST_F(ShipBodyTest, ACarcassDecaysUnlessConsumedAndStaysInTheDeadShipsMeanwhile
     ASSERT_EQ(dead.getSize(), 2);
     EXPECT_EQ(dead.getMember(0), b) << "in the order they died";
     EXPECT_EQ(dead.getMember(1), a);
-    insideOf(second).life.consumerCount = 1;
-    insideOf(second).life.consumerHandle = of(consumer)->getHandle();
+    // Consumed, as its saved block has it.
+    second = SavedBehaviour(second)
+                 .set("life", 10, 1)
+                 .setHandle("lifeHandles", 6, of(consumer)->getHandle())
+                 .loadInto(of(second));
     tick(30);
     EXPECT_TRUE(gone(a)) << "a second of lying dead";
-    EXPECT_FALSE(gone(b)) << "the timer stands while it is consumed";
+    ASSERT_FALSE(gone(b)) << "the timer stands while it is consumed";
     EXPECT_TRUE(shipOf(second)->isConsumed);
     EXPECT_EQ(dead.getSize(), 1);
-    insideOf(second).life.consumerCount = 0;
-    insideOf(second).life.consumerHandle = Handle::dummy();
+    second = SavedBehaviour(second)
+                 .set("life", 10, 0)
+                 .setHandle("lifeHandles", 6, Handle::dummy())
+                 .loadInto(of(second));
     tick(30);
     EXPECT_TRUE(gone(b));
     EXPECT_EQ(dead.getSize(), 0);

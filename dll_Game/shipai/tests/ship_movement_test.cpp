@@ -49,21 +49,20 @@ TEST_F(ShipMovementTest, HaltingBrakesBelowATenthAndChaseReachesItsBand) {
     S* s = unit(0, at, {}, moving);
     s->switchOn(S::HALTING, false);
     int ticks = 0;
-    while (!insideOf(s).flight.halted && ticks < 600) {
+    while (!SavedBehaviour(s).halted() && ticks < 600) {
         tick();
         ++ticks;
     }
-    EXPECT_TRUE(insideOf(s).flight.halted);
+    EXPECT_TRUE(SavedBehaviour(s).halted());
     EXPECT_LT(speed(s), 0.1f);
     s->switchOff(S::HALTING, true);
-    EXPECT_TRUE(insideOf(s).flight.steerStopped);
-    EXPECT_FALSE(insideOf(s).flight.halted);
+    EXPECT_TRUE(SavedBehaviour(s).steerStopped());
+    EXPECT_FALSE(SavedBehaviour(s).halted());
 
     const float there[3] = {400, 0, 0};
     S* t = unit(0, there);
     s->setTarget(of(t)->getHandle());
-    insideOf(s).orders.current->nearRange = 40.0f;
-    insideOf(s).orders.current->farRange = 80.0f;
+    s = SavedBehaviour(s).setEntryBand(SavedBehaviour::QUEUED, 40.0f, 80.0f).loadInto(of(s));
     s->switchOn(S::CHASE, false);
     for (int i = 0; i < 1500 && SavedBehaviour(s).targetState() != 4; ++i)
         tick();
@@ -111,8 +110,8 @@ TEST_F(ShipMovementTest, AFormationMoveFliesToItsPointNotTheOrigin) {
     S* s = unit(0, at);
     order(s, 7, {f(500), f(0), f(200)});
     tick();
-    EXPECT_EQ(insideOf(s).flight.formation.point[0], 500.0f);
-    EXPECT_EQ(insideOf(s).flight.formation.anchor[2], 200.0f);
+    EXPECT_EQ(SavedBehaviour(s).formationPoint(0), 500.0f);
+    EXPECT_EQ(SavedBehaviour(s).formationAnchor(2), 200.0f);
     for (int i = 0; i < 1500 && currentCode(s) == 7; ++i) {
         tick();
     }

@@ -290,16 +290,20 @@ TEST_F(ShipOrdersTest, AHeldOrderRunsOnceTheCreationEndsAndDropsWhatWasQueued) {
     order(s, S::MSG_QUEUE_ORDER, 2, 22);
     tick(s);
     ASSERT_EQ(s->getNumQueuedOrders(), 2);
-    insideOf(s).orders.held.code = 13;
-    insideOf(s).orders.held.waiterId = 3;
+    // The order a ship in creation holds, as its saved block has it.
+    s = SavedBehaviour(s)
+            .setEntryCode(SavedBehaviour::HELD, 13)
+            .setEntryWaiter(SavedBehaviour::HELD, 3)
+            .loadInto(s->getOwner());
+    ASSERT_EQ(s->getNumQueuedOrders(), 2);
     s->finishOrder(S::SUCCESS, true);
-    EXPECT_EQ(insideOf(s).orders.current, &insideOf(s).orders.held);
-    EXPECT_EQ(insideOf(s).orders.queue.size(), 1u);
-    EXPECT_EQ(insideOf(s).orders.queue.front()->code, -1);
+    EXPECT_EQ(SavedBehaviour(s).current(), int(SavedBehaviour::HELD));
+    EXPECT_EQ(SavedBehaviour(s).queuedOrders(), 1u);
+    EXPECT_EQ(SavedBehaviour(s).entryCode(SavedBehaviour::QUEUED), -1);
     EXPECT_EQ(s->getQueuedOrder(0)->code, 13);
     s->finishOrder(S::SUCCESS, true);
-    EXPECT_EQ(insideOf(s).orders.held.code, -1);
-    EXPECT_EQ(insideOf(s).orders.current, insideOf(s).orders.queue.front());
+    EXPECT_EQ(SavedBehaviour(s).entryCode(SavedBehaviour::HELD), -1);
+    EXPECT_EQ(SavedBehaviour(s).current(), int(SavedBehaviour::QUEUED));
     EXPECT_TRUE(s->isActionRunning(S::GUARD_POINT)) << "idle again: the stance";
     tick(s);
     const std::vector<Done> d = done();
@@ -478,7 +482,7 @@ TEST_F(ShipOrdersTest, ADockedShipStartsInItsCarriersFreeSlot) {
     sh->docking.dockedIn = carrier->getOwner()->getHandle().getId();
     s->start();
     EXPECT_EQ(sh->docking.state, 1);
-    EXPECT_EQ(insideOf(s).dock.carrierSlot.index, 1);
+    EXPECT_EQ(SavedBehaviour(s).carrierSlot().index, 1);
     EXPECT_EQ(insideOf(s).flightModel, nullptr);
     EXPECT_EQ(sh->flightModel, 1);
     EXPECT_FALSE(s->getOwner()->isDrawable());
@@ -490,7 +494,7 @@ TEST_F(ShipOrdersTest, ADockedShipStartsInItsCarriersFreeSlot) {
     Ship::of(free->getOwner())->docking.docked = true;
     Ship::of(free->getOwner())->docking.dockedIn = 99999;
     free->start();
-    EXPECT_EQ(insideOf(free).dock.carrierSlot.index, -1);
+    EXPECT_EQ(SavedBehaviour(free).carrierSlot().index, -1);
     EXPECT_TRUE(free->getOwner()->isDrawable());
 }
 
@@ -807,7 +811,8 @@ TEST_F(ShipOrdersTest, ASavedShipGoesOnTickForTickAsTheUnsavedOne) {
     File in2(empty, File::READ, File::TEXT);
     p.stateFile = &in2;
     S* fresh = static_cast<S*>(static_cast<AIScript*>(S::create(&p)));
-    EXPECT_FALSE(insideOf(fresh).restored);
+    fresh->start();
+    EXPECT_TRUE(fresh->action(S::MAINTENANCE).active) << "started as a new ship";
     EXPECT_STREQ(in2.getLine(), "\t}");
     delete fresh;
     std::remove(empty);

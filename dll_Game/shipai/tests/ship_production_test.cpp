@@ -81,7 +81,12 @@ TEST_F(ShipProductionTest, ProductionIsRefusedOnEachGround) {
         owner().maintenance = c.maintenance;
         owner().bloodAmount = c.blood;
         sh->pool = sh->poolCapacity = c.energy;
-        insideOf(s).production.queue.assign(std::size_t(c.queued), S::ProductionEntry());
+        {
+            SavedBehaviour queued(s);
+            for (int k = 0; k < c.queued; ++k)
+                queued.add("production", {-1, -1, -1, 0});
+            s = queued.loadInto(of(s));
+        }
         if (!c.slot)
             sh->numDockingTags = 0;
         boxes().clear();
@@ -89,7 +94,7 @@ TEST_F(ShipProductionTest, ProductionIsRefusedOnEachGround) {
         EXPECT_FLOAT_EQ(owner().bloodAmount, c.blood) << c.what << ": nothing paid";
         EXPECT_FLOAT_EQ(sh->pool, c.energy) << c.what;
         EXPECT_FALSE(sh->producing) << c.what;
-        EXPECT_FALSE(insideOf(s).production.effectStarted) << c.what;
+        EXPECT_FALSE(SavedBehaviour(s).productionEffectStarted()) << c.what;
         EXPECT_EQ(s->productionLine().size(), std::size_t(c.queued)) << c.what;
         EXPECT_EQ(boxes().size(), c.box ? 1u : 0u) << c.what;
     }
@@ -249,7 +254,7 @@ TEST_F(ShipProductionTest, EnergyIsCollectedOnlyWhileIdleHaltedAndQuiet) {
         sh->pool = 0.0f;
         sh->producing = c.producing;
         sh->lastFireTick = sim.fw().tickCount - c.firedTicksAgo;
-        insideOf(s).flight.halted = c.halted;
+        s = SavedBehaviour(s).set("targeting", 10, c.halted).loadInto(of(s));
         s->think();
         EXPECT_EQ(sh->pool > 0.0f, c.grows) << c.what;
     }

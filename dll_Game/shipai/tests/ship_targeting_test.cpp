@@ -159,8 +159,7 @@ TEST_F(ShipCombatTest, AimingByRangeAndArc) {
     sh->technology = Ship::ORGANID;
     const float at12[3] = {100 * std::sin(12 * 3.14159265f / 180), 0, 100 * std::cos(12 * 3.14159265f / 180)};
     EXPECT_EQ(s->canAim(laser(), 0, at12, nullptr, true, direction, &reason), 12.0f < dev + 7.0f);
-    insideOf(s).combat.weaponArcFactor = 4.0f;
-    insideOf(s).combat.weaponRangeFactor = 1.5f;
+    s = SavedBehaviour(s).setReal("targeting", 9, 4.0f).setReal("targeting", 8, 1.5f).loadInto(of(s));
     EXPECT_EQ(s->canAim(laser(), 0, at12, nullptr, true, direction, &reason), 12.0f < 4 * dev + 7.0f);
     if (12.0f < 4 * dev + 7.0f) {
         // forward turned by 7 degrees toward the point
@@ -206,14 +205,14 @@ TEST_F(ShipCombatTest, ATargetIsLostForEachReasonAndACarcassKept) {
     S* carcass = unit(1, b);
     shipOf(carcass)->isDead = true;
     s->setTarget(of(carcass)->getHandle());
-    EXPECT_EQ(insideOf(s).combat.target.wasDead, 1);
+    EXPECT_EQ(SavedBehaviour(s).targetWasDead(), 1);
     EXPECT_TRUE(s->validateTarget()) << "a carcass chosen dead is kept";
     S* created = unit(1, b);
     shipOf(created)->lifeState = Ship::BEING_CREATED;
     of(created)->setVisibility(0, 0.0f);
     s->setTarget(of(created)->getHandle());
     EXPECT_TRUE(s->validateTarget()) << "a ship in creation is kept unseen";
-    EXPECT_EQ(insideOf(s).combat.slotTarget, of(created)->getHandle()) << "the slots aim at the target";
+    EXPECT_EQ(SavedBehaviour(s).slotTarget(), of(created)->getHandle()) << "the slots aim at the target";
 }
 
 TEST_F(ShipCombatTest, TopSpeedClampsAndReturns) {
@@ -266,15 +265,16 @@ TEST_F(ShipCombatTest, ALoadedShipKeepsItsTargetBandTimersAndGuardPhase) {
     ShipScript* s = unit(0, a, {laser()});
     ShipScript* t = unit(1, b);
     s->setTarget(of(t)->getHandle());
-    insideOf(s).flight.nearDistance = 12.5f;
-    insideOf(s).flight.farDistance = 77.25f;
-    insideOf(s).combat.guard.phase = 3;
-    insideOf(s).combat.guard.timer = 0.4f;
-    insideOf(s).combat.fireAtWillTimer = 6.5f;
-    insideOf(s).combat.berserkTimer = 2.0f;
-    insideOf(s).flight.formation.point[0] = 500.0f;
-    insideOf(s).combat.specialSlot = 4;
-    insideOf(s).combat.lastAttacker = of(t)->getHandle();
+    s = SavedBehaviour(s)
+            .band(12.5f, 77.25f)
+            .set("combat", 5, 3)
+            .setReal("combat", 6, 0.4f)
+            .setReal("combat", 2, 6.5f)
+            .setReal("targeting", 13, 2.0f)
+            .setReal("combatPoints", 0, 500.0f)
+            .set("combat", 15, 4)
+            .setHandle("combatHandles", 4, of(t)->getHandle())
+            .loadInto(of(s));
     const std::string path = "combat_block.txt";
     {
         File out(("../" + path).c_str(), File::WRITE, File::TEXT);
@@ -293,14 +293,15 @@ TEST_F(ShipCombatTest, ALoadedShipKeepsItsTargetBandTimersAndGuardPhase) {
     EXPECT_EQ(SavedBehaviour(loaded).targetState(), SavedBehaviour(s).targetState());
     EXPECT_EQ(SavedBehaviour(loaded).nearDistance(), 12.5f);
     EXPECT_EQ(SavedBehaviour(loaded).farDistance(), 77.25f);
-    EXPECT_EQ(insideOf(loaded).combat.target.clearance, insideOf(s).combat.target.clearance);
-    EXPECT_EQ(insideOf(loaded).combat.target.attitude, insideOf(s).combat.target.attitude);
-    EXPECT_EQ(insideOf(loaded).combat.guard.phase, 3);
-    EXPECT_EQ(insideOf(loaded).combat.guard.timer, 0.4f);
-    EXPECT_EQ(insideOf(loaded).combat.fireAtWillTimer, 6.5f);
-    EXPECT_EQ(insideOf(loaded).combat.berserkTimer, 2.0f);
-    EXPECT_EQ(insideOf(loaded).flight.formation.point[0], 500.0f);
-    EXPECT_EQ(insideOf(loaded).combat.specialSlot, 4);
+    EXPECT_EQ(SavedBehaviour(loaded).targetClearance(), SavedBehaviour(s).targetClearance());
+    EXPECT_GT(SavedBehaviour(s).targetClearance(), 0.0f);
+    EXPECT_EQ(SavedBehaviour(loaded).targetAttitude(), SavedBehaviour(s).targetAttitude());
+    EXPECT_EQ(SavedBehaviour(loaded).guardPhase(), 3);
+    EXPECT_EQ(SavedBehaviour(loaded).guardTimer(), 0.4f);
+    EXPECT_EQ(SavedBehaviour(loaded).fireAtWillTimer(), 6.5f);
+    EXPECT_EQ(SavedBehaviour(loaded).berserkTimer(), 2.0f);
+    EXPECT_EQ(SavedBehaviour(loaded).formationPoint(0), 500.0f);
+    EXPECT_EQ(SavedBehaviour(loaded).specialSlot(), 4);
     EXPECT_EQ(loaded->lastAttacker().getId(), of(t)->getHandle().getId());
     delete loaded;
 }

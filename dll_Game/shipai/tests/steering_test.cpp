@@ -12,9 +12,7 @@
 #include "core/GameState.h"
 #include "graphics/Effect.h"
 #include "shipai/ShipScript.h"
-#include "shipai/BehaviourLines.h"
 #include "shipai/tests/SavedBehaviour.h"
-#include "shipai/tests/ShipScriptInside.h"
 #include "core/Ship.h"
 #include "world/TickDriver.h"
 
@@ -66,6 +64,10 @@ protected:
     }
     Entity* rock(const MVector3& at, float size) { return spawn("rock", "", at.Ptr(), nullptr, size); }
     static Entity* of(ShipScript* s) { return s->getEntity(); }
+    // The band the steering keeps, as a loaded block gives it.
+    static ShipScript* withBand(ShipScript* s, float nearDistance, float farDistance) {
+        return SavedBehaviour(s).band(nearDistance, farDistance).loadInto(of(s));
+    }
     static MVector3 position(ShipScript* s) { return MVector3(record(of(s), 1)->position); }
     static MVector3 velocity(ShipScript* s) { return MVector3(record(of(s), 1)->velocity); }
     static float flatDistance(const MVector3& a, const MVector3& b) {
@@ -101,8 +103,7 @@ TEST_F(SteeringTest, AShipArrivesAndStopsInItsBand) {
     } cases[] = {{{0, 0, 300}, 20, 40}, {{-250, 0, 120}, 0, 10}, {{100, 30, -100}, 50, 80}};
     for (const Case& c : cases) {
         ShipScript* s = unit(MVector3());
-        insideOf(s).flight.nearDistance = c.nearDistance;
-        insideOf(s).flight.farDistance = c.farDistance;
+        s = withBand(s, c.nearDistance, c.farDistance);
         for (int i = 0; i < 900; ++i) {
             s->steerTo(c.goal.Ptr(), nullptr, nullptr, true);
             TickDriver::tick();
@@ -121,10 +122,8 @@ TEST_F(SteeringTest, AShipArrivesAndStopsInItsBand) {
 TEST_F(SteeringTest, ShipsSentToOnePointParkOnDifferentSpots) {
     const MVector3 goal(0, 0, 400);
     ShipScript* ships[3] = {unit(MVector3(-30, 0, 0)), unit(MVector3(0, 0, 0)), unit(MVector3(30, 0, 0))};
-    for (ShipScript* s : ships) {
-        insideOf(s).flight.nearDistance = 20;
-        insideOf(s).flight.farDistance = 40;
-    }
+    for (ShipScript*& s : ships)
+        s = withBand(s, 20, 40);
     for (int i = 0; i < 900; ++i) {
         for (ShipScript* s : ships)
             s->steerTo(goal.Ptr(), nullptr, nullptr, true);
@@ -132,7 +131,7 @@ TEST_F(SteeringTest, ShipsSentToOnePointParkOnDifferentSpots) {
     }
     MVector3 spots[3];
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(insideOf(ships[i]).flight.reservation.position(spots[i].Ptr()));
+        ASSERT_TRUE(ExactBehaviour(ships[i]).heldSpot(spots[i].Ptr())) << i;
         EXPECT_LT(velocity(ships[i]).Length(), 1.0f) << i;
         EXPECT_LT(flatDistance(position(ships[i]), spots[i]), 10.0f) << "on its spot " << i;
         const float ring = flatDistance(spots[i], goal);
@@ -148,8 +147,7 @@ TEST_F(SteeringTest, ShipsSentToOnePointParkOnDifferentSpots) {
 TEST_F(SteeringTest, AnEscortIsFollowedAtItsPace) {
     ShipScript* lead = unit(MVector3(0, 0, 100), MVector3(0, 0, 15));
     ShipScript* follower = unit(MVector3(-40, 0, 0));
-    insideOf(follower).flight.nearDistance = 20;
-    insideOf(follower).flight.farDistance = 60;
+    follower = withBand(follower, 20, 60);
     Ship::of(of(follower))->escort = of(lead)->getHandle();
     Thrust_Heading* leadModel = model<Thrust_Heading>(of(lead));
     for (int i = 0; i < 600; ++i) {
@@ -178,15 +176,13 @@ TEST_F(SteeringTest, AnObstacleAheadIsPassedOnThePositiveSideAndTheSideKept) {
     EXPECT_GT(ShipScript::signedYawAngle(ahead, direction), 0.0f);
     EXPECT_GE(speed, 20.0f);
     // With the side set, only that side is searched.
-    insideOf(s).flight.avoidTurn = -1;
+    s = SavedBehaviour(s).set("steering", 1, -1).loadInto(of(s));
     float again[3] = {0, 0, 600};
     ASSERT_TRUE(s->avoidObstacles(again, &speed, direction));
     EXPECT_LT(SavedBehaviour(s).avoidTurn(), 0);
 
     // Flying on, the ship goes round the rock and reaches the far side.
-    insideOf(s).flight.avoidTurn = 0;
-    insideOf(s).flight.nearDistance = 0;
-    insideOf(s).flight.farDistance = 10;
+    s = SavedBehaviour(s).set("steering", 1, 0).band(0, 10).loadInto(of(s));
     const MVector3 goal(0, 0, 600);
     float closest = 1e9f;
     for (int i = 0; i < 600; ++i) {
@@ -215,22 +211,21 @@ TEST_F(SteeringTest, AnObstacleInTheShipsExclusionFilterIsFlownThrough) {
 TEST_F(SteeringTest, TheEnginesGlowUnderThrustAndIdleAtRest) {
     ShipScript* s = unit(MVector3());
     Ship* ship = Ship::of(of(s));
-    insideOf(s).flight.nearDistance = 0;
-    insideOf(s).flight.farDistance = 10;
+    s = withBand(s, 0, 10);
     const MVector3 goal(0, 0, 500);
     for (int i = 0; i < 30; ++i) {
         s->steerTo(goal.Ptr(), nullptr, nullptr, true);
         TickDriver::tick();
     }
     ASSERT_GT(velocity(s).Length(), 3.0f);
-    EXPECT_EQ(insideOf(s).flight.engineLevel, 2);
+    EXPECT_EQ(SavedBehaviour(s).engineLevel(), 2);
     EXPECT_EQ(ship->steering.engineLevel, int(Effect::ENGINE_THRUST));
     for (int i = 0; i < 300 && velocity(s).Length() > 0.0f; ++i) {
         s->steerHalt();
         TickDriver::tick();
     }
     s->steerHalt();
-    EXPECT_EQ(insideOf(s).flight.engineLevel, 1) << "a ship at rest";
+    EXPECT_EQ(SavedBehaviour(s).engineLevel(), 1) << "a ship at rest";
     EXPECT_EQ(ship->steering.engineLevel, int(Effect::ENGINE_IDLE));
 }
 
@@ -268,39 +263,40 @@ TEST_F(SteeringTest, HaltBrakesWithTheFullSpeedUntilStopped) {
 
 TEST_F(SteeringTest, SteeringLinesReadBack) {
     ShipScript* s = unit(MVector3());
-    insideOf(s).flight.steerPidA.addSample(3.0f, 0.25f);
-    insideOf(s).flight.steerPidB.addSample(-1.5f, 0.25f);
-    insideOf(s).flight.avoidTurn = -35;
-    insideOf(s).flight.braking = 1;
-    insideOf(s).flight.stopDistance = 12.5f;
-    insideOf(s).flight.holdPositionFlag = false;
-    insideOf(s).flight.ownVelocity[2] = 7.0f;
-    insideOf(s).flight.lastSteerPoint[0] = 99.0f;
-    {
-        File out("../data/steer.txt", File::WRITE, File::TEXT);
-        TextLines lines(&out);
-        s->saveSteering(lines);
+    // Steered a while, its controllers hold samples.
+    const MVector3 goal(0, 40, 300);
+    for (int i = 0; i < 5; ++i) {
+        s->steerTo(goal.Ptr(), nullptr, nullptr, true);
+        TickDriver::tick();
     }
+    s->steerTo(goal.Ptr(), nullptr, nullptr, true);
+    ASSERT_GT(SavedBehaviour(s).word("steerPidA", 2), 0);
+    ASSERT_GT(SavedBehaviour(s).word("steerPidB", 2), 0);
+    s = SavedBehaviour(s)
+            .set("steering", 1, -35)
+            .set("steering", 0, 1)
+            .setReal("steering", 4, 12.5f)
+            .set("steering", 6, 0)
+            .setReal("ownVelocity", 2, 7.0f)
+            .setReal("lastSteerPoint", 0, 99.0f)
+            .loadInto(of(s));
+    // The six steering lines, each once in the block.
+    for (const char* key :
+         {"steerPidA", "steerPidB", "lastSteerPoint", "ownPosition", "ownVelocity", "steering"})
+        EXPECT_EQ(SavedBehaviour(s).count(key), 1u) << key;
+    // Another ship reads them; a line of no key it knows is passed over.
     ShipScript* t = unit(MVector3(10, 0, 0));
-    File in("../data/steer.txt", File::READ, File::TEXT);
-    int read = 0;
-    while (const char* line = in.getLine()) {
-        char key[64];
-        int used = 0;
-        ASSERT_EQ(std::sscanf(line, " %63s %n", key, &used), 1);
-        EXPECT_TRUE(t->readSteeringLine(key, line + used)) << key;
-        ++read;
-    }
-    EXPECT_EQ(read, 6);
-    EXPECT_FALSE(t->readSteeringLine("unknown", "1"));
+    t = SavedBehaviour(s).add("unknown", {1}).loadInto(of(t));
+    ASSERT_NE(t, nullptr);
     EXPECT_EQ(SavedBehaviour(t).avoidTurn(), -35);
     EXPECT_EQ(SavedBehaviour(t).braking(), 1);
     EXPECT_EQ(SavedBehaviour(t).stopDistance(), 12.5f);
     EXPECT_FALSE(SavedBehaviour(t).holdPositionFlag());
     EXPECT_EQ(SavedBehaviour(t).ownVelocity(2), 7.0f);
     EXPECT_EQ(SavedBehaviour(t).lastSteerPoint(0), 99.0f);
-    EXPECT_EQ(insideOf(t).flight.steerPidA.count, 1);
-    EXPECT_EQ(insideOf(t).flight.steerPidB.values[0], -1.5f);
+    for (const char* pid : {"steerPidA", "steerPidB"})
+        for (std::size_t i = 0; i < 24; ++i)
+            EXPECT_EQ(SavedBehaviour(t).word(pid, i), SavedBehaviour(s).word(pid, i)) << pid << " " << i;
 }
 
 TEST_F(SteeringTest, AnElongatedObstacleBlocksItsOwnOutline) {
@@ -373,8 +369,7 @@ TEST_F(PlainSteeringTest, AShipArrivesAndHoldsInItsBand) {
     } cases[] = {{{0, 0, 300}, 20, 40}, {{-200, 0, 150}, 0, 10}};
     for (const Case& c : cases) {
         ShipScript* s = unit(MVector3());
-        insideOf(s).flight.nearDistance = c.nearDistance;
-        insideOf(s).flight.farDistance = c.farDistance;
+        s = withBand(s, c.nearDistance, c.farDistance);
         fly(s, c.goal, 900, c.goal);
         const float d = (position(s) - c.goal).Length();
         EXPECT_GT(d, c.nearDistance - 2.0f) << c.goal.x;
@@ -426,8 +421,7 @@ TEST_F(PlainSteeringTest, ARockOnThePathIsPassedBySide) {
     const float radius = r->getRadius();
     float avoid[3], face[3] = {0, 0, 600};
     const MVector3 goal(0, 0, 600);
-    insideOf(s).flight.nearDistance = 0;
-    insideOf(s).flight.farDistance = 10;
+    s = withBand(s, 0, 10);
     const float closest = fly(s, goal, 900, rockAt);
     EXPECT_GT(closest, radius) << "never into the rock";
     EXPECT_LT((position(s) - goal).Length(), 30.0f) << "and on to the goal";
@@ -444,8 +438,7 @@ TEST_F(PlainSteeringTest, APartyRecordOnTheTargetHoldsTheShipShort) {
     const MVector3 goal(0, 0, 300);
     state->players[1].state = Player::COMPUTER;
     state->players[1].forbiddenSpheres.push_back(record(of(s)->getHandle().getId() + 500, goal, 40.0f));
-    insideOf(s).flight.nearDistance = 0;
-    insideOf(s).flight.farDistance = 10;
+    s = withBand(s, 0, 10);
     const float closest = fly(s, goal, 900, goal);
     EXPECT_TRUE(SavedBehaviour(s).stopRaisedByPrediction());
     EXPECT_GT(SavedBehaviour(s).stopDistance(), 40.0f);
