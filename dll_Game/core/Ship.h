@@ -349,8 +349,10 @@ public:
     bool wreckageStays = false;
     // Set by mission scripts: the ship carries the party's diplomacy, and
     // its carcass is harvested in cycles.
-    bool diplomat = false;
-    bool harvestInCycles = false;
+    struct MissionMarks {
+        bool diplomat = false;
+        bool harvestInCycles = false;
+    } mission;
     // Seconds a wreck remains in the world; 0 removes it at once.
     float wreckageTime = 180.0f;
     bool stays = true;
@@ -361,8 +363,6 @@ public:
     float heat = 0.0f;
     // Set when the ship's "zombi" action starts; a carcass then is not listed.
     bool zombie = false;
-    // Near one of its own stations: an attack on it is a base alarm.
-    bool inBase = false;
     // What the ship offers when it trades: whether it is for sale and the
     // most blood, genes, items and ships it hands over.
     struct Trade {
@@ -455,6 +455,9 @@ public:
     float secondsSinceRevealed() const { return stealth.timer; }
     // Whether a fireWeapon call of this tick was made.
     bool hasFiredThisTick() const { return firedThisTick; }
+    // A station or near one of the party's own, as the last update found:
+    // an attack on it is a base alarm.
+    bool isInBase() const { return nearOwnStation; }
     int32_t currentPanel = 0;
     // Made of genes (a produced ship): the definition's own weapons are
     // not its own.
@@ -624,6 +627,7 @@ private:
     int32_t usableByType[3] = {};
     int32_t usableFirepowerByCarrier[2] = {};
     bool weaponReady = false;
+    // A station, or near one of its own: an attack on it is a base alarm.
     bool nearOwnStation = false;
     // Seconds since a remembered threat, -1 none.
     float threatTimer = -1.0f;

@@ -142,7 +142,7 @@ void MGuiInfoCollector::RaiseUnderAttackAlarm(GameState& gs) {
         e->interpPosition(p);
         MGameEvent::Instance()->AddEvent(MMath::MVector3(p), MSIGNAL_TYPE(2), 15.0f, Handle(), -1);
         ++alarms;
-        base = s->inBase;
+        base = s->isInBase();
     }
     if (!alarms)
         return;

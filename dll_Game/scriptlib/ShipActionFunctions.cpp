@@ -205,7 +205,7 @@ void invadability(Action* a, void*, void* params) {
 
 void harvestInCycles(Action* a, void*, void* params) {
     onShips(a, HARVEST_IN_CYCLES, params,
-            [](Entity&, Ship& s, const Args& args) { s.harvestInCycles = args.flag(1); });
+            [](Entity&, Ship& s, const Args& args) { s.mission.harvestInCycles = args.flag(1); });
 }
 
 void preserveWreckage(Action* a, void*, void* params) {
@@ -217,7 +217,7 @@ void preserveWreckage(Action* a, void*, void* params) {
 // skip it.
 void markAsDiplomat(Action* a, void*, void* params) {
     onShips(a, MARK_AS_DIPLOMAT, params,
-            [](Entity&, Ship& s, const Args& args) { s.diplomat = args.flag(1); });
+            [](Entity&, Ship& s, const Args& args) { s.mission.diplomat = args.flag(1); });
 }
 
 void safety(Action* a, void*, void* params) {

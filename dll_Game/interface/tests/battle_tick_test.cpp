@@ -457,10 +457,11 @@ TEST_F(BattleTickTest, UnderAttackAlarmsRaiseSignalsAndOneAnnouncement) {
     // Not again for 20 seconds.
     pass();
     EXPECT_EQ(signals() - base, 2);
+    // An own station beside them: they are in base.
+    ship(0, Ship::STATION, far);
     tick(301);
     for (Entity* e : {a, b})
         shipOf(e)->lastDamageTick = fw->getTickCount();
-    shipOf(state->players[0].shipsList[0] == a->getHandle() ? a : b)->inBase = true;
     pass();
     EXPECT_EQ(signals() - base, 3) << "a base alarm stops the scan";
     EXPECT_EQ(announced(), "base_under_attack");

@@ -130,9 +130,9 @@ TEST_F(ShipActionTest, FlagsChangeShipsOnlyAndDiplomatsAreShipsToo) {
         bool& (*flag)(Ship&);
     } cases[] = {{"Avoidance", [](Ship& x) -> bool& { return x.steering.obstacleAvoidance; }},
                  {"Invadability", [](Ship& x) -> bool& { return x.invasion.invadable; }},
-                 {"HarvestInCycles", [](Ship& x) -> bool& { return x.harvestInCycles; }},
+                 {"HarvestInCycles", [](Ship& x) -> bool& { return x.mission.harvestInCycles; }},
                  {"PreserveWreckage", [](Ship& x) -> bool& { return x.wreckageStays; }},
-                 {"MarkAsDiplomat", [](Ship& x) -> bool& { return x.diplomat; }}};
+                 {"MarkAsDiplomat", [](Ship& x) -> bool& { return x.mission.diplomat; }}};
     for (const Case& k : cases)
         for (bool on : {true, false, true}) {
             const int members = std::string(k.fn) == "MarkAsDiplomat" ? G_UNITS : G_SHIPS;
