@@ -23,7 +23,6 @@ int BurstOwner::tick(Burst::RemovalMode removal, bool killOrphans) {
         particles.resize(particles.size() - (size_t)removed);
         infos.resize(infos.size() - (size_t)removed);
     }
-    burst.lifeOnly = mode == Burst::LIFE_ONLY;
     burst.advance(nullptr);
     spawnedLastTick = (int)burst.particles.size();
     particles.insert(particles.end(), burst.particles.begin(), burst.particles.end());

@@ -29,7 +29,6 @@ public:
     std::vector<ParticleInfo> infos;
     // The particles each tick spawned.
     int spawnedLastTick = 0;
-    // How update moves the particles; LIFE_ONLY also spawns them for their
-    // lives only (no one draws them).
+    // How update moves the particles.
     Burst::UpdateMode mode = Burst::MOVE_AND_LOOKS;
 };

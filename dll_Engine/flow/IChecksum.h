@@ -13,9 +13,7 @@ public:
     virtual void clear() { value = 0; }
     // Sums the simulation state; replay is false in play, true in a replay.
     virtual void compute(bool replay) = 0;
-    virtual void addInt(int32_t) {}
     virtual void addFloat(float) {}
-    virtual void addData(const void*, unsigned) {}
     virtual bool save(const char*) { return true; }
     // The record a network tick's END_TURN carries: at most RECORD_BYTES
     // bytes written, their count returned (0: nothing to compare).

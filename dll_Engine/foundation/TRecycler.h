@@ -100,8 +100,6 @@ public:
             maxDead = dead;
     }
 
-    bool isActive() const { return active; }
-
     const char* getFolderName() override { return folderName; }
     const char* getClassName() override { return className; }
     int getObjectSize() override { return objectSize; }

@@ -44,9 +44,7 @@ public:
     int getLineSize() const { return lineSize; }
     void setLineSize(int size) { lineSize = size; }
     void setFontSize(float size) { fontSize = size; }
-    float getFontSize() const { return fontSize; }
     void rawMode(bool raw) { raw_ = raw; }
-    bool isRawMode() const { return raw_; }
 
     // Reads formatted text, wrapping it to the line size.
     void fromFormattedString(const char* text, const Font* font);

@@ -74,7 +74,6 @@ public:
     void getKeyFrames(int lod, const KeyFrame*& first, const KeyFrame*& second, float& t) const;
 
     int getCurrAnimId() const { return current; }
-    int getCurrent() const { return current; }
     float getDuration() const { return duration; }
     float getElapsedTime() const { return elapsed; }
     const Bounds& getBounds() const { return bounds; }

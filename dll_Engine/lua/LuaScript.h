@@ -28,9 +28,6 @@ public:
         Object() = default;
         Object(LuaScript* script, int index) : script(script), index(index) {}
 
-        LuaScript* GetScript() const { return script; }
-        int GetIndex() const { return index; }
-
         bool IsNil() const;
         bool IsNumber() const;
         bool IsString() const;

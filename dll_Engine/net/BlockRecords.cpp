@@ -138,6 +138,11 @@ template <class R> void writeFixed(DataBlock& b, int32_t type, const R& r) {
 }
 
 // A fixed-size record is read only from a block of its type and its size.
+// The text from at to the block's end holds its terminator.
+bool textEnds(const DataBlock& b, int at) {
+    return b.length > at && std::memchr(b.payload + at, 0, size_t(b.length - at)) != nullptr;
+}
+
 template <class R> bool readFixed(const DataBlock& b, bool typeFits, R& r) {
     if (!typeFits || b.length != R::SIZE)
         return false;
@@ -173,7 +178,7 @@ void write(DataBlock& b, const JoiningRefused& r) {
 }
 
 bool read(const DataBlock& b, JoiningRefused& r) {
-    return readFixed(b, baseType(b) == JOINING_REFUSED, r);
+    return readFixed(b, baseType(b) == JOINING_REFUSED, r) && textEnds(b, 8);
 }
 
 void write(DataBlock& b, const JoiningInfoBegin& r) {
@@ -231,7 +236,8 @@ void write(DataBlock& b, const Chat& r) {
 }
 
 bool read(const DataBlock& b, Chat& r) {
-    if (baseType(b) != CHAT || b.length < Chat::MIN_SIZE || b.length > DataBlock::MAX_PAYLOAD)
+    if (baseType(b) != CHAT || b.length < Chat::MIN_SIZE || b.length > DataBlock::MAX_PAYLOAD ||
+        !textEnds(b, Chat::TEXT_AT))
         return false;
     Get io{b.payload};
     walk(io, r, static_cast<Chat*>(nullptr));
@@ -248,7 +254,7 @@ void write(DataBlock& b, const Kick& r) {
 
 bool read(const DataBlock& b, Kick& r) {
     if (baseType(b) != KICK_PARTICIPANT || b.length < Kick::MIN_SIZE ||
-        b.length > Kick::MIN_SIZE + Kick::MAX_TEXT)
+        b.length > Kick::MIN_SIZE + Kick::MAX_TEXT || !textEnds(b, 4))
         return false;
     Get io{b.payload};
     walk(io, r, static_cast<Kick*>(nullptr));

@@ -165,6 +165,9 @@ void write(DataBlock& b, const MigrationResponse& r);
 void write(DataBlock& b, const MigrationChallengeResponse& r);
 bool write(DataBlock& b, const PovsReset& r); // false: too many or wrong-sized states
 
+// Readers: false, and the record untouched or half read, when the block is
+// of another type or length; a refusal's, a kick's or a chat line's text
+// must end within the block, so a relay passes on no unterminated text.
 bool read(const DataBlock& b, ParticipantRecord& r);
 bool read(const DataBlock& b, JoinRequest& r);
 bool read(const DataBlock& b, JoiningRefused& r);

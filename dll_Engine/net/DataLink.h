@@ -26,7 +26,6 @@ public:
     bool isConnected() const { return connected; }
     bool isClosed() const { return closed; }
     int getLatency() const { return latency; }
-    GameSPY::Connection::CR_Type getCloseReason() const { return closeReason; }
 
 private:
     std::deque<DataBlock*> received;

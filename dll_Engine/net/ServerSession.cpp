@@ -25,11 +25,6 @@ int ServerSession::joinTimeout = ServerSession::DEFAULT_JOIN_TIMEOUT;
 namespace {
 const int RECORD_SIZE = blockrec::ParticipantRecord::SIZE;
 
-// A text field of the payload from at to the block's end holds a zero.
-bool terminated(const DataBlock* b, int at) {
-    return b->length > at && std::memchr(b->payload + at, 0, size_t(b->length - at)) != nullptr;
-}
-
 bool needsHost(int type) {
     switch (type) {
     case HOST_SETTINGS:
@@ -487,7 +482,7 @@ bool ServerSession::handle(int sender, DataBlock* b) {
         break;
     case JOINING_REFUSED: {
         blockrec::JoiningRefused refused;
-        if (!blockrec::read(*b, refused) || !terminated(b, 8)) {
+        if (!blockrec::read(*b, refused)) {
             violation(sender, b, "wrong length or unterminated reason");
         } else if (const int j = refused.participantId;
                    getParticipant(j) && !isAdmitted(j) && j != hostParticipantId) {
@@ -597,7 +592,7 @@ bool ServerSession::handle(int sender, DataBlock* b) {
         break;
     case KICK_PARTICIPANT: {
         blockrec::Kick kick;
-        if (!blockrec::read(*b, kick) || !terminated(b, 4))
+        if (!blockrec::read(*b, kick))
             violation(sender, b, "unterminated reason");
         else if (kick.participantId != hostParticipantId)
             kicks.push_back(kick.participantId);
@@ -673,7 +668,7 @@ void ServerSession::grantJoining(DataBlock* b) {
 
 void ServerSession::relayChat(int sender, DataBlock* b) {
     blockrec::Chat chat;
-    if (!blockrec::read(*b, chat) || !terminated(b, blockrec::Chat::TEXT_AT)) {
+    if (!blockrec::read(*b, chat)) {
         violation(sender, b, "wrong length or unterminated text");
         return;
     }

@@ -125,9 +125,6 @@ protected:
     PlayingSound* getSlot(int slot);
     // The slot's current id, -1 for a free slot or outside the slots.
     int getSlotId(int slot) const { return slot >= 0 && slot < (int)slotIds.size() ? slotIds[slot] : -1; }
-    // The record file, null while closed. A recording back-end writes its
-    // frame lines there.
-    File* getRecordFile() { return recordFile; }
 
 private:
     SoundManager(const SoundManager&) = delete;

@@ -60,7 +60,6 @@ public:
     // those that are through the scene's particle mesh.
     void drawEffects(Camera* camera, const std::vector<PVS>& list);
     void setDrawDistance(float d) { drawDistance = d; }
-    float getDrawDistance() const { return drawDistance; }
 
     // The sky of a background folder; null switches the background off.
     void setBackground(const char* folder);
@@ -68,7 +67,6 @@ public:
     bool isBackgroundActive() const { return backgroundActive; }
     int getNumBackgroundLights() const { return numBackgroundLights; }
     const Light& getBackgroundLight(int i) const { return backgroundLights[i]; }
-    const float* getFogColor() const { return fogColor; }
     float getFogStart() const { return fogStart; }
     float getFogEnd() const { return fogEnd; }
 

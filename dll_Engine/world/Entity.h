@@ -283,8 +283,6 @@ public:
     // ---- trajectory ----
     // Keeps the offset from origin (when given) and the current orientation.
     void setTrajectory(const Handle& trajectoryEntity, const float* origin);
-    const float* getTrajectoryOffset() const { return trajectoryOffset; }
-    const Quaternion& getTrajectoryOrientation() const { return trajectoryOrientation; }
 
     bool isInWorldMap() const { return inWorldMap; }
 

@@ -14,6 +14,7 @@
 #include "world/Entity.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -35,6 +36,19 @@ Entity* find(Handle h) {
 Ship* liveShip(Handle h) {
     Ship* s = Ship::of(find(h));
     return s && !s->isDead ? s : nullptr;
+}
+
+// Hands f every button of the first count panels that fires a weapon (weapons
+// true) or every one that gives an order (weapons false).
+template <class F> void forEachButton(OrderPanel* panels, int count, bool weapons, F f) {
+    for (int p = 0; p < count; ++p) {
+        OrderPanel& panel = panels[p];
+        for (int b = 0; b < panel.buttonCount && b < OrderPanel::MAX_BUTTONS; ++b) {
+            OrderButton& button = panel.buttons[b];
+            if ((button.weapon >= 0 && button.weapon < Attribute::MAX_WEAPONS) == weapons)
+                f(button);
+        }
+    }
 }
 
 Player* ownerOf(Entity* e) {
@@ -207,23 +221,17 @@ void Ship::updateWeapons(float tick) {
 }
 
 void Ship::updateWeaponButtons() {
-    for (int p = 0; p < numOrderPanels && p < MAX_PANELS; ++p) {
-        OrderPanel& panel = orderPanels[p];
-        for (int b = 0; b < panel.buttonCount && b < OrderPanel::MAX_BUTTONS; ++b) {
-            OrderButton& button = panel.buttons[b];
-            if (button.weapon < 0 || button.weapon >= Attribute::MAX_WEAPONS)
-                continue;
-            button.ready = false;
-            int running = weaponRecords[button.weapon].runningWeapon;
-            if (running >= 0 && weaponBlocks[running].valid) {
-                const Weapon& block = weaponBlocks[running];
-                float cooldown = value(block, Weapon::COOLDOWN);
-                bool cool = value(block, Weapon::HEATING) + heat <= 100.0f || heat == 0.0f;
-                button.ready = int(value(block, Weapon::WEAPON_TYPE)) == 2 && cool && block.workTime <= 0.0f;
-                button.cooldownFraction = cooldown > 0.0f ? block.workTime / cooldown : 0.0f;
-            }
+    forEachButton(orderPanels, std::min(numOrderPanels, int(MAX_PANELS)), true, [&](OrderButton& button) {
+        button.ready = false;
+        int running = weaponRecords[button.weapon].runningWeapon;
+        if (running >= 0 && weaponBlocks[running].valid) {
+            const Weapon& block = weaponBlocks[running];
+            float cooldown = value(block, Weapon::COOLDOWN);
+            bool cool = value(block, Weapon::HEATING) + heat <= 100.0f || heat == 0.0f;
+            button.ready = int(value(block, Weapon::WEAPON_TYPE)) == 2 && cool && block.workTime <= 0.0f;
+            button.cooldownFraction = cooldown > 0.0f ? block.workTime / cooldown : 0.0f;
         }
-    }
+    });
 }
 
 void Ship::updateUpgradeButtons() {
@@ -231,79 +239,68 @@ void Ship::updateUpgradeButtons() {
     Player* owner = match && entity ? match->GetPlayer(entity->getPlayer()) : nullptr;
     if (!owner)
         return;
-    for (int p = 0; p < numOrderPanels && p < MAX_PANELS; ++p) {
-        OrderPanel& panel = orderPanels[p];
-        for (int b = 0; b < panel.buttonCount && b < OrderPanel::MAX_BUTTONS; ++b) {
-            OrderButton& button = panel.buttons[b];
-            if (button.weapon >= 0 && button.weapon < Attribute::MAX_WEAPONS)
-                continue;
-            const DefiniteOrder* order = Order::getDefiniteOrder(button.definiteOrder);
-            if (!order || order->templateOrder != 29)
-                continue;
-            const int32_t* upgrade = static_cast<const int32_t*>(order->fixedValues[0]);
-            int type = upgrade ? *upgrade : 0;
-            int need = type == 1 ? 1 : type == 2 ? 4 : type == 4 ? 2 : 0;
-            button.enabled = need == 0 || (owner->upgradeFlags & need) != 0;
-        }
-    }
+    forEachButton(orderPanels, std::min(numOrderPanels, int(MAX_PANELS)), false, [&](OrderButton& button) {
+        const DefiniteOrder* order = Order::getDefiniteOrder(button.definiteOrder);
+        if (!order || order->templateOrder != 29)
+            return;
+        const int32_t* upgrade = static_cast<const int32_t*>(order->fixedValues[0]);
+        int type = upgrade ? *upgrade : 0;
+        int need = type == 1 ? 1 : type == 2 ? 4 : type == 4 ? 2 : 0;
+        button.enabled = need == 0 || (owner->upgradeFlags & need) != 0;
+    });
 }
 
 void Ship::updateButtons() {
     GameState* match = GameState::current();
     Player* owner = match && entity ? match->GetPlayer(entity->getPlayer()) : nullptr;
+    if (!owner)
+        return;
     World* world = World::current();
     const int now = Framework::framework ? Framework::framework->getTickCount() : 0;
-    for (int p = 0; p < numOrderPanels && p < MAX_PANELS; ++p) {
-        OrderPanel& panel = orderPanels[p];
-        for (int b = 0; b < panel.buttonCount && b < OrderPanel::MAX_BUTTONS; ++b) {
-            OrderButton& button = panel.buttons[b];
-            if (button.weapon >= 0 && button.weapon < Attribute::MAX_WEAPONS)
-                continue;
-            const DefiniteOrder* order = Order::getDefiniteOrder(button.definiteOrder);
-            if (!order || !owner || (order->templateOrder != 24 && order->templateOrder != 31))
-                continue;
-            // What the panel update of this tick decided stands.
-            if (button.decidedTick == now)
-                continue;
-            const char* product = static_cast<const char*>(order->fixedValues[0]);
-            if ((button.product < 0 || button.productOrder != button.definiteOrder) && world && product) {
-                button.product = world->findPrototypeIndex(product);
-                button.productOrder = button.definiteOrder;
-            }
-            Entity* proto =
-                world && button.product >= 0 ? world->getPrototypeAt(button.product, false) : nullptr;
-            if (!proto) {
-                button.enabled = false;
-                continue;
-            }
-            Ship* ship = Ship::of(proto);
-            if (!ship)
-                continue;
-            int need = 0;
-            switch (ship->category) {
-            case FIGHTER:
-                if (ship->weightClass == 0)
-                    continue;
-                need = ship->weightClass == LIGHT    ? 8
-                       : ship->weightClass == MEDIUM ? 16
-                       : ship->weightClass == HEAVY  ? 32
-                                                     : 0;
-                break;
-            case LABORATORY:
-                need = 1;
-                break;
-            case RESERVOIR:
-                need = 2;
-                break;
-            case BUILDER:
-                need = 4;
-                break;
-            default:
-                break;
-            }
-            button.enabled = need == 0 || (owner->productionFlags & need) != 0;
+    forEachButton(orderPanels, std::min(numOrderPanels, int(MAX_PANELS)), false, [&](OrderButton& button) {
+        const DefiniteOrder* order = Order::getDefiniteOrder(button.definiteOrder);
+        if (!order || (order->templateOrder != 24 && order->templateOrder != 31))
+            return;
+        // What the panel update of this tick decided stands.
+        if (button.decidedTick == now)
+            return;
+        const char* product = static_cast<const char*>(order->fixedValues[0]);
+        if ((button.product < 0 || button.productOrder != button.definiteOrder) && world && product) {
+            button.product = world->findPrototypeIndex(product);
+            button.productOrder = button.definiteOrder;
         }
-    }
+        Entity* proto = world && button.product >= 0 ? world->getPrototypeAt(button.product, false) : nullptr;
+        if (!proto) {
+            button.enabled = false;
+            return;
+        }
+        Ship* ship = Ship::of(proto);
+        if (!ship)
+            return;
+        int need = 0;
+        switch (ship->category) {
+        case FIGHTER:
+            if (ship->weightClass == 0)
+                return;
+            need = ship->weightClass == LIGHT    ? 8
+                   : ship->weightClass == MEDIUM ? 16
+                   : ship->weightClass == HEAVY  ? 32
+                                                 : 0;
+            break;
+        case LABORATORY:
+            need = 1;
+            break;
+        case RESERVOIR:
+            need = 2;
+            break;
+        case BUILDER:
+            need = 4;
+            break;
+        default:
+            break;
+        }
+        button.enabled = need == 0 || (owner->productionFlags & need) != 0;
+    });
 }
 
 void Ship::update() {

@@ -216,7 +216,6 @@ void CarrierBurst::stateFields(StateFields& v) {
     float values[4] = {b.spawnCarry, b.elapsed, b.maxLocRadius, b.spawnScale};
     v.floats("spawnCarry.elapsed.radius.spawnScale", values, 4);
     v.flag("tagSources", b.tagSources);
-    v.flag("lifeOnly", b.lifeOnly);
     // in lines of 50 words: a line holds at most 64
     static_assert(Burst::MAX_SOURCES % 50 == 0, "whole lines of delays");
     for (int i = 0; i < Burst::MAX_SOURCES; i += 50)

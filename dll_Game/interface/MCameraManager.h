@@ -73,7 +73,6 @@ public:
     bool IsCameraPanEnabled() const { return panEnabled != 0; }
 
     void SetFOV(float fov);
-    void DefaultFOV() { SetFOV(defaultFov); }
     void SetAspect(float aspect);
     void DefaultAspect() { SetAspect(defaultAspect); }
     float GetFOV() const { return fieldOfView; }
@@ -92,7 +91,6 @@ public:
     const MMath::MVector3& GetRotateZoomQueue() const { return rotateZoomQueue; }
     const MMath::MVector3& GetPanQueue() const { return panQueue; }
     const MMath::MVector3& GetPanVelocity() const { return panVelocity; }
-    float GetZoomSpeed() const { return zoomSpeed; }
     bool IsFocusedOnUnit() const { return focusedOnUnit != 0; }
     bool IsFollowingScriptedCamera() const { return followingScripted != 0; }
 

@@ -354,8 +354,6 @@ public:
     std::vector<DiplomacyEntry>& GetDiplomacyList() { return diplomacy.list; }
 
     // ---- the panels' items (MGuiInfoCollectorPanels.cpp) ----
-    // Not part of the pass: the panels list no modifiers.
-    void CollectAllModifier(Ship& ship, std::map<int, MWeaponInfo>& modifiers);
     // One call per selected own ship, after ClearOrderPanelMasks.
     void CollectShipOrderPanels(MShipInfo& info);
     void ClearOrderPanelMasks() { orderPanel.shown = orderPanel.enabled = orderPanel.checked = 0; }

@@ -325,22 +325,6 @@ void MGuiInfoCollector::CollectAbilityInfo(Ship& ship, MWeaponInfo& info) {
         setNumber(b, info.level);
 }
 
-void MGuiInfoCollector::CollectAllModifier(Ship& ship, std::map<int, MWeaponInfo>& modifiers) {
-    if (!ship.modifierStates)
-        return;
-    const int count = std::min(Attribute::getNumModifiers(), int(Attribute::MAX_MODIFIERS));
-    for (int i = 0; i < count; ++i) {
-        if (!ship.modifierStates[i].active)
-            continue;
-        MWeaponInfo& info = modifiers[i];
-        info.attributeIndex = i;
-        info.stamp = updateStamp;
-        if (info.NeedsButton())
-            if (MBaseControl* b = MakeButton(info, PLAYER_MODIFIER_ICON))
-                b->SetImage(Attribute::getModifierIcon(i, 1), nullptr);
-    }
-}
-
 // ---- pruning ----
 
 int MGuiInfoCollector::ClearPlayerMap(std::map<int, MPlayerInfo>& players) {

@@ -532,15 +532,11 @@ void ShipScript::flightControl(int id) {
     if (!ship)
         return;
     Group& attached = ship->docking.attachedShips;
-    for (int i = 0; i < attached.getSize();) {
+    keepMembers(attached, [&](const Handle&, int i) {
         Ship* s = Ship::of(attached.getEntity(i));
         const int state = s ? s->docking.state : -1;
-        if (state == 1 || state == 3 || state == 5 || state == 6 || state == 7) {
-            ++i;
-            continue;
-        }
-        attached.remove(attached.getMember(i), false);
-    }
+        return state == 1 || state == 3 || state == 5 || state == 6 || state == 7;
+    });
     const bool visitors = dock.garageVisitorCounts[0] > 0 || dock.garageVisitorCounts[1] > 0;
     if (visitors && attached.getSize() == 0) {
         dock.garageVisitors.clear();

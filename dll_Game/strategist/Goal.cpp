@@ -36,16 +36,12 @@ void Goal::refresh() {
     strength = 0.0f;
     enemyStrength = 0.0f;
     strengthEnough = false;
-    for (int i = 0; i < squad.enemies.getSize();) {
+    keepMembers(squad.enemies, [&](const Handle&, int i) {
         Entity* e = squad.enemies.getEntity(i);
-        if (!e) {
-            squad.enemies.remove(squad.enemies.getMember(i), false);
-            continue;
-        }
-        if (e->getType() == EntityType::SHIP)
+        if (e && e->getType() == EntityType::SHIP)
             enemyStrength += strategist::strengthOf(e);
-        ++i;
-    }
+        return e != nullptr;
+    });
     requiredStrength = engagement > 0.0f ? engagement * enemyStrength : enemyStrength;
     if (!(requiredStrength > minResources))
         requiredStrength = minResources;

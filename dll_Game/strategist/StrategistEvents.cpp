@@ -147,15 +147,12 @@ void Strategist::handleEvents() {
     for (int i = 0; i < 6; ++i) {
         Group* set = roleSet(i);
         set->validate();
-        for (int k = 0; k < set->getSize();) {
-            Ship* s = strategist::shipOf(set->getMember(k));
-            if (s && s->isDead) {
-                strategist::addOnce(fallenShips, set->getMember(k));
-                set->remove(set->getMember(k), false);
-            } else {
-                ++k;
-            }
-        }
+        keepMembers(*set, [&](const Handle& h, int) {
+            Ship* s = strategist::shipOf(h);
+            if (s && s->isDead)
+                strategist::addOnce(fallenShips, h);
+            return !(s && s->isDead);
+        });
     }
 }
 

@@ -40,7 +40,6 @@ public:
     static AnimTrack* readRotationTrack(File* file);
 
     KeyList* getKeyList() const { return keyList; }
-    KeyTrack* getKeyTrack() const { return keyTrack; }
 
 protected:
     AnimTrack() = default;

@@ -38,7 +38,6 @@ public:
         ticks = tickCount;
         time = at;
     }
-    float getSpeed() const { return speed; }
     AnimTrack* getTranslationTrack() const { return translation; }
     AnimTrack* getRotationTrack() const { return rotation; }
     AnimTrack* getScaleTrack() const { return scale; }

@@ -21,8 +21,6 @@ public:
     // The definition of a shader name, parsed on first use; null when the
     // file is missing or does not parse.
     std::shared_ptr<const ShaderDef> getDef(const char* name);
-    // Forgets every kept definition, so files are read again.
-    void clearDefs() { defs.clear(); }
 
 protected:
     // A new shader for the definition; null when the renderer cannot use it.

@@ -491,10 +491,7 @@ void Burst::advance(Particle** lastPerSource) {
             particles.push_back(p);
             infos.push_back(ParticleInfo());
             p->sourceIndex = i;
-            if (lifeOnly)
-                p->spawnLife(*this, i, sizeFactor);
-            else
-                p->spawn(*this, i, speedFactor, distanceFactor, sizeFactor);
+            p->spawn(*this, i, speedFactor, distanceFactor, sizeFactor);
             ParticleInfo& info = infos.back();
             info.age = 0.0f;
             info.lifetime = sampleOf(LIFETIME);
@@ -503,8 +500,6 @@ void Burst::advance(Particle** lastPerSource) {
             info.sourceIndex = i;
             if (lastPerSource && k == n - 1)
                 lastPerSource[i] = p;
-            if (lifeOnly)
-                continue;
             *p->current = p->spawnState;
             *p->next = p->spawnState;
             p->update(1, false, info);
@@ -569,8 +564,7 @@ int Burst::update(int count, Particle** list, ParticleInfo* infoList, UpdateMode
         const int s = info.sourceIndex;
         const bool orphan = s >= 0 && s < sources && orphaned[(size_t)s];
         dying[(size_t)i] = orphan || (info.lifetime > 0.0f && info.lifetime <= info.age) || info.size < 0.0f;
-        if (mode != LIFE_ONLY)
-            p->update(2, mode != MOVE_AND_LOOKS, info);
+        p->update(2, mode != MOVE_AND_LOOKS, info);
     }
     if (removal == KEEP_ALL)
         return 0;
@@ -601,7 +595,7 @@ int Burst::update(int count, Particle** list, ParticleInfo* infoList, UpdateMode
             ++removed;
             continue;
         }
-        if (collectBounds && mode != LIFE_ONLY)
+        if (collectBounds)
             p->addToBounds(bounds);
         list[kept] = p;
         infoList[kept] = infoList[i];

@@ -125,8 +125,7 @@ public:
         NO_DIRECTION = 13
     };
     enum State { NEW = 0, RUNNING = 1, FINISHED = 2 };
-    // LIFE_ONLY: ages and removal without motion or looks (no one draws).
-    enum UpdateMode { MOVE_ONLY = 0, MOVE_AND_LOOKS = 1, LIFE_ONLY = 2 };
+    enum UpdateMode { MOVE_ONLY = 0, MOVE_AND_LOOKS = 1 };
     enum RemovalMode { KEEP_ALL = 0, REMOVE_DYING = 1 };
 
     // The delays table holds one start delay per source; sources beyond it
@@ -220,9 +219,6 @@ public:
     uint8_t ownerData[256];
     // Scales "spawnFreq": how strongly a looked-at emitter emits.
     float spawnScale = 1.0f;
-    // No one draws the particles: advance gives them only what their lives
-    // need (Particle::spawnLife), and update moves none (LIFE_ONLY).
-    bool lifeOnly = false;
 
 private:
     bool spatialParamsValid() const;

@@ -108,8 +108,8 @@ float Particle::sizeFactor() const {
     return Burst::getScalingFactor(sizeRelative, sizeRelPower, params);
 }
 
-// The opening spawn and spawnLife share: the fixed parameters, then their
-// samples in their fixed order.
+// The opening of a spawn: the fixed parameters, then their samples in their
+// fixed order.
 void Particle::spawnOpening(Burst& b, int source) {
     params = b.params;
     sourceIndex = source;
@@ -281,41 +281,6 @@ void Particle::spawn(Burst& b, int source, float speedFac, float distanceFac, fl
         (void)generator().genFloat(1.0f);
     spawnState.opacity = 0.0f;
     spawnState.texOffset = 0.0f;
-    alive = true;
-}
-
-void Particle::spawnLife(Burst& b, int source, float sizeFac) {
-    spawnOpening(b, source);
-    Random& g = generator();
-    float unused[3];
-    // 2. Position: the offset's direction and length.
-    g.genVec(-1.0f, unused);
-    (void)b.sampleOf(Burst::SPAWN_DISTANCE);
-    (void)b.sampleOf(Burst::ELEVATION);
-    // 3. Velocity: a random fire direction, the fire angle, the speed.
-    if (fireDirectionFunctionKind() == Burst::RANDOM_DIRECTION)
-        g.genVec(-1.0f, unused);
-    const float angleBase = b.rangeBase(Burst::FIRE_ANGLE), angleSpread = b.rangeSpread(Burst::FIRE_ANGLE);
-    if (angleBase > 0.0f || angleSpread > 0.0f) {
-        (void)g.genFloat(TWO_PI);
-        (void)g.genFloat(-angleSpread);
-    }
-    (void)b.sampleOf(Burst::FIRE_SPEED);
-    // 4. Orientation: the start angle, the orbit's phase, random facings.
-    (void)b.sampleOf(Burst::START_ANGLE);
-    (void)g.genFloat(TWO_PI);
-    if (!usesOwnDirection(facingKind) && facingKind == Burst::RANDOM_DIRECTION)
-        g.genVec(-1.0f, unused);
-    if (!usesOwnDirection(upKind) && upKind == Burst::RANDOM_DIRECTION)
-        g.genVec(-1.0f, unused);
-    if (translationMethod == POINT_BOUND && std::fabs(orbitSpeed) > EPS)
-        g.genVec(-1.0f, unused);
-    // 5. Size.
-    spawnState.size = b.sampleOf(Burst::SIZE) * sizeFac;
-    spawnState.length = b.sampleOf(Burst::LENGTH) * sizeFac;
-    // 6. Opacity.
-    if (b.rangeSpread(Burst::LIFETIME) != 0.0f)
-        (void)g.genFloat(1.0f);
     alive = true;
 }
 

@@ -31,11 +31,6 @@ public:
     // Sets the fixed parameters, position, velocity, orientation, size and
     // opacity of a new particle of burst at source, in that order.
     void spawn(Burst& burst, int source, float speedFactor, float distanceFactor, float sizeFactor);
-    // What a new particle's life needs when no one draws it (its size,
-    // growth and dietime and what the burst's removal reads), drawing the
-    // same samples as spawn in the same order: the bursts' shared generator
-    // goes on alike, and so do the lives of later particles.
-    void spawnLife(Burst& burst, int source, float sizeFactor);
     // state 1 reads the sources' current tick, 2 their next.
     void update(int state, bool skipLooks, ParticleInfo& info);
     // previous <- current <- next <- previous, then next = current.
@@ -109,6 +104,6 @@ public:
 
 private:
     void pointStatesAtOwnRecords(const Particle& other);
-    // What spawn and spawnLife take first: the fixed parameters and their samples.
+    // What spawn takes first: the fixed parameters and their samples.
     void spawnOpening(Burst& burst, int source);
 };

@@ -3,6 +3,7 @@
 // death take their course, and the same ticks give the same ships twice.
 #include "AuthoredFixture.h"
 
+#include "foundation/FloatBits.h"
 #include "foundation/Random.h"
 #include "framework/Framework.h"
 #include "graphics/memory/MemoryRenderer.h"
@@ -72,9 +73,7 @@ protected:
         std::string out;
         for (Entity* e : units()) {
             Ship* s = Ship::of(e);
-            uint32_t hp, heat;
-            std::memcpy(&hp, &s->hitPoints, 4);
-            std::memcpy(&heat, &s->heat, 4);
+            const uint32_t hp = FloatBits::of(s->hitPoints), heat = FloatBits::of(s->heat);
             out += std::to_string(e->getHandle().getId()) + " " + std::to_string(e->getState()) + " " +
                    std::to_string(hp) + " " + std::to_string(heat) + " " + std::to_string(s->isDead) + " " +
                    std::to_string(s->usableWeapons) + " " + std::to_string(s->lastDamageTick) + "\n";

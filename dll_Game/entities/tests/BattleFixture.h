@@ -21,19 +21,6 @@ protected:
         sim.fw().tickCount = 100;
     }
 
-    // The damage messages due next tick at an entity, summed.
-    static float pendingDamage(Entity* e, int* count = nullptr) {
-        float sum = 0.0f;
-        int n = 0;
-        for (Message* m = e ? e->getMessages() : nullptr; m; m = m->next)
-            if (m->type == WeaponEffectParams::MSG_TAKE_DAMAGE && m->tag == 0) {
-                sum += m->parameters[0].getFloat();
-                ++n;
-            }
-        if (count)
-            *count = n;
-        return sum;
-    }
     // The newest message of that type due ahead ticks from now (after a
     // whole tick the next tick is now).
     const Message* firstMessage(Entity* e, int type, int ahead = 1) {

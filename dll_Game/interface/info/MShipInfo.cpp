@@ -6,7 +6,6 @@ void MShipInfo::ReleaseControl() {
     ReleaseControls(genes);
     ReleaseControls(weapons);
     ReleaseControls(abilities);
-    ReleaseControls(modifiers);
     MGICInfo::ReleaseControl();
 }
 

@@ -8,8 +8,8 @@
 
 namespace MsGUI {
 
-// A ship in the fleet or trade panels, with its genes, weapons, abilities
-// and modifiers; the ship is looked up by its handle at every use.
+// A ship in the fleet or trade panels, with its genes, weapons and
+// abilities; the ship is looked up by its handle at every use.
 class MShipInfo : public MGICInfo {
 public:
     MShipInfo() : MGICInfo(SHIP) {}
@@ -19,7 +19,6 @@ public:
     std::map<int, MGeneInfo> genes;
     std::map<int, MWeaponInfo> weapons;
     std::map<int, MWeaponInfo> abilities;
-    std::map<int, MWeaponInfo> modifiers;
     // Shown hit points over their maximum.
     float health = 0.0f;
     Handle ship;

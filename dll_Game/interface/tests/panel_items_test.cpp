@@ -308,23 +308,6 @@ TEST_F(PanelsTest, ButtonsUnlinkedFromAPanelStayTheGuisAndAReloadLeavesNoDanglin
     EXPECT_TRUE(gui->GetPlayers().empty());
 }
 
-TEST_F(PanelsTest, ModifiersAreCollectedOnlyWhenAsked) {
-    Entity* e = plainShip(0);
-    tick();
-    Ship* s = shipOf(e);
-    s->modifierStates[1].active = true;
-    pass();
-    EXPECT_TRUE(gui->GetPlayerInfo(0)->ships.at(e->getHandle()).modifiers.empty());
-    std::map<int, MWeaponInfo> modifiers;
-    gui->CollectAllModifier(*s, modifiers);
-    ASSERT_EQ(modifiers.size(), 1u);
-    EXPECT_EQ(modifiers.at(1).attributeIndex, 1);
-    ASSERT_TRUE(button(modifiers.at(1)));
-    EXPECT_EQ(button(modifiers.at(1))->GetWidth(), 21);
-    EXPECT_TRUE(button(modifiers.at(1))->GetToolTips().empty());
-    ReleaseControls(modifiers);
-}
-
 TEST_F(PanelsTest, AStartOfPlayAndTheCollectorsEndReleaseEveryButton) {
     Entity* e = plainShip(0);
     tick();

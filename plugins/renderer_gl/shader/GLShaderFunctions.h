@@ -30,8 +30,6 @@ struct GLShaderFunctions {
     PFNGLENABLEVERTEXATTRIBARRAYPROC enableVertexAttribArray = nullptr;
     PFNGLDISABLEVERTEXATTRIBARRAYPROC disableVertexAttribArray = nullptr;
 
-    // Multitexture (1.3) is there.
-    bool hasMultitexture() const { return activeTexture && clientActiveTexture; }
     // The shading language (2.0) is there.
     bool hasPrograms() const;
 
