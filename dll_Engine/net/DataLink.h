@@ -26,6 +26,7 @@ public:
     bool isConnected() const { return connected; }
     bool isClosed() const { return closed; }
     int getLatency() const { return latency; }
+    GameSPY::Connection::CR_Type getCloseReason() const { return closeReason; }
 
 private:
     std::deque<DataBlock*> received;

@@ -73,6 +73,7 @@ public:
     bool IsCameraPanEnabled() const { return panEnabled != 0; }
 
     void SetFOV(float fov);
+    void DefaultFOV() { SetFOV(defaultFov); }
     void SetAspect(float aspect);
     void DefaultAspect() { SetAspect(defaultAspect); }
     float GetFOV() const { return fieldOfView; }

@@ -904,9 +904,17 @@ private:
     void restoreShipLife();
 
     void readState(File* file);
-    // The "state" line's words, in their order: one list the save writes
-    // and the load reads (ShipScriptState.cpp).
+    // The words of the "state", "life", "targeting" and "combat" lines, in
+    // their order: one list each that the save writes and the load reads
+    // (ShipScriptState.cpp).
     template <class Words> void stateLine(Words& words);
+    template <class Words> void lifeLine(Words& words);
+    template <class Words> void targetingLine(Words& words);
+    template <class Words> void combatLine(Words& words);
+    // The ship's own values in the "ship" and "shipLife" lines, restored
+    // once the ship exists.
+    template <class Words> static void shipLine(Ship& ship, Words& words);
+    template <class Words> static void shipLifeLine(Ship& ship, Words& words);
     void saveCombat(BehaviourLines& out) const;
     bool readCombatLine(const std::string& key, const std::vector<std::string>& tokens);
     // The ship's behaviour values read with the block, once the ship exists.

@@ -8,7 +8,6 @@
 #include "shipai/FlightModels.h"
 
 #include "core/StateFields.h"
-#include "foundation/CheckedNumber.h"
 #include "foundation/File.h"
 #include "core/Ship.h"
 #include "world/Entity.h"
@@ -126,6 +125,11 @@ struct StateWords {
         (*this)(w);
         v = FloatBits::toFloat(w);
     }
+    void operator()(Handle& h) {
+        int32_t w[2] = {h.isDummy() || h.getId() == -1 ? -1 : h.getIndex(), h.isDummy() ? -1 : h.getId()};
+        (*this)(w[0]), (*this)(w[1]);
+        h = handleOf(w[0], w[1]);
+    }
     std::vector<int32_t> words;
     bool reading = false;
     std::size_t at = 0;
@@ -138,9 +142,34 @@ struct StateLineOut {
     void operator()(int32_t& v) { out.ints({v}); }
     void operator()(bool& v) { out.ints({v ? 1 : 0}); }
     void operator()(float& v) { out.ints({FloatBits::signedOf(v)}); }
+    void operator()(Handle& h) { out.handle(h); }
 };
 
-enum { STATE_WORDS = 23 };
+// How many words a line's list holds.
+struct WordCount {
+    std::size_t n = 0;
+    template <class T> void operator()(T&) { ++n; }
+    void operator()(Handle&) { n += 2; }
+};
+
+// A line whose words one list gives: written from the fields, or read back
+// into them when it holds exactly as many numbers.
+template <class List> void putWords(BehaviourLines& out, const char* key, List list) {
+    out.start(key);
+    StateLineOut w{out};
+    list(w);
+    out.end();
+}
+template <class List> bool readWords(const Line& l, List list) {
+    WordCount count;
+    list(count);
+    std::vector<int32_t> v;
+    if (!l.numbers(count.n, v))
+        return false;
+    StateWords in(v);
+    list(in);
+    return true;
+}
 
 } // namespace
 
@@ -155,6 +184,53 @@ template <class Words> void ShipScript::stateLine(Words& w) {
         w(flight.onTrajectory), w(combat.guard.range);
 }
 
+template <class Words> void ShipScript::shipLine(Ship& sh, Words& w) {
+    w(sh.holdFire), w(sh.mayClone), w(sh.cloning), w(sh.hasDna), w(sh.playingDead), w(sh.abortProduction),
+        w(sh.openSpace), w(sh.fireAllWeapons), w(sh.weaponsHeld);
+    w(sh.immunityState), w(sh.invasion.counter), w(sh.invasion.lastTick), w(sh.cloneTimer), w(sh.clonePrice),
+        w(sh.gestationTime), w(sh.age), w(sh.docking.state), w(sh.queuedUpgrades), w(sh.invulnerabilityCount);
+    w(sh.rememberedEnemy), w(sh.interaction), w(sh.parent);
+}
+
+template <class Words> void ShipScript::shipLifeLine(Ship& sh, Words& w) {
+    w(sh.pool), w(sh.poolCapacity), w(sh.poolRefill);
+    w(sh.producing), w(sh.inProduction), w(sh.isCarcass), w(sh.isCargo), w(sh.spent), w(sh.destroyed),
+        w(sh.noDrop), w(sh.staysAlive), w(sh.storage), w(sh.isConsumed), w(sh.invasion.invaded);
+    w(sh.invasion.strength), w(sh.invasion.progress), w(sh.healRate), w(sh.iceHealRadius), w(sh.damageBonus),
+        w(sh.bonusBeforeArmour), w(sh.lastHitParty), w(sh.lastHitTick), w(sh.lifeState), w(sh.blood),
+        w(sh.baseHitPoints);
+    w(sh.creation.timeLeft), w(sh.creation.duration), w(sh.creation.growthTime), w(sh.heat), w(sh.readyTick);
+    // last: a load refuses the line when it has a bit no upgrade has
+    w(sh.upgradeFlags);
+}
+
+template <class Words> void ShipScript::lifeLine(Words& w) {
+    w(production.effectStarted), w(production.scaledGrowth), w(production.birthValue),
+        w(production.birthHitPoints), w(life.lastHealScan), w(life.healEffect), w(life.invadeStarted);
+    w(life.invadeTimer), w(life.invadeSoundOn), w(life.decayTimer), w(life.consumerCount),
+        w(life.zombieTimer), w(life.zombieAwake), w(life.deadSerial);
+}
+
+template <class Words> void ShipScript::targetingLine(Words& w) {
+    w(combat.target.clearance), w(combat.target.owner), w(combat.target.attitude), w(combat.target.wasDead),
+        w(combat.target.kind), w(combat.target.lastValidationTick);
+    w(combat.rangeMode), w(combat.specialRange), w(combat.weaponRangeFactor), w(combat.weaponArcFactor);
+    w(flight.halted), w(flight.arrived), w(flight.steerStopped);
+    w(combat.berserkTimer), w(combat.slotAimMode), w(combat.weaponsEngaged);
+    w(flight.engineLevel), w(flight.formation.speed), w(flight.formation.speedSet), w(flight.formation.line),
+        w(flight.formation.pathActive), w(flight.formation.onLine), w(flight.formation.hold),
+        w(flight.dockSteerFlag);
+}
+
+template <class Words> void ShipScript::combatLine(Words& w) {
+    w(combat.attackMoveEngaged), w(combat.attackMoveTimer), w(combat.fireAtWillTimer), w(combat.holdTimer);
+    w(combat.guard.radius), w(combat.guard.phase), w(combat.guard.timer), w(combat.guard.arrive),
+        w(combat.guard.leash), w(combat.guard.engaged), w(combat.guard.owner), w(combat.guard.attitude),
+        w(combat.guard.typeBits), w(combat.guard.wasDead);
+    w(combat.secondaryTimer), w(combat.specialSlot), w(combat.specialFired), w(combat.lastSpecialFireTick),
+        w(combat.threatCount), w(combat.threatTimer);
+}
+
 bool ShipScript::save(File* file) {
     if (!file)
         return false;
@@ -164,10 +240,8 @@ bool ShipScript::save(File* file) {
 }
 
 void ShipScript::eachLine(BehaviourLines& out) const {
-    out.start("state");
-    StateLineOut state{out};
-    const_cast<ShipScript*>(this)->stateLine(state);
-    out.end();
+    ShipScript* self = const_cast<ShipScript*>(this);
+    putWords(out, "state", [self](auto& w) { self->stateLine(w); });
     out.start("handles");
     for (const Handle* h : {&combat.guard.target, &production.clone, &combat.target.handle, &dock.jumpGate,
                             &selfHandle, &life.cargo, &life.invasionPartner})
@@ -207,15 +281,7 @@ void ShipScript::eachLine(BehaviourLines& out) const {
     out.ints({orders.current == &orders.instant ? INSTANT : orders.current == &orders.held ? HELD : QUEUED});
     out.end();
     if (Ship* sh = ship) {
-        out.start("ship");
-        out.ints({sh->holdFire, sh->mayClone, sh->cloning, sh->hasDna, sh->playingDead, sh->abortProduction,
-                  sh->openSpace, sh->fireAllWeapons, sh->weaponsHeld, sh->immunityState, sh->invasion.counter,
-                  sh->invasion.lastTick, FloatBits::signedOf(sh->cloneTimer), sh->clonePrice,
-                  FloatBits::signedOf(sh->gestationTime), FloatBits::signedOf(sh->age), sh->docking.state,
-                  sh->queuedUpgrades, sh->invulnerabilityCount});
-        for (const Handle* h : {&sh->rememberedEnemy, &sh->interaction, &sh->parent})
-            out.handle(*h);
-        out.end();
+        putWords(out, "ship", [sh](auto& w) { shipLine(*sh, w); });
         for (const Ship::PublishedOrder* p : {&sh->publishedOrder, &sh->previousOrder}) {
             out.start("published");
             out.ints({p->code, p->tick});
@@ -237,12 +303,8 @@ void ShipScript::eachLine(BehaviourLines& out) const {
 
 // Production, upgrades, healing, invasion and death.
 void ShipScript::saveLife(BehaviourLines& out) const {
-    out.start("life");
-    out.ints({production.effectStarted, production.scaledGrowth, production.birthValue,
-              production.birthHitPoints, life.lastHealScan, life.healEffect, life.invadeStarted,
-              FloatBits::signedOf(life.invadeTimer), life.invadeSoundOn, FloatBits::signedOf(life.decayTimer),
-              life.consumerCount, FloatBits::signedOf(life.zombieTimer), life.zombieAwake, life.deadSerial});
-    out.end();
+    ShipScript* self = const_cast<ShipScript*>(this);
+    putWords(out, "life", [self](auto& w) { self->lifeLine(w); });
     out.start("lifeHandles");
     // the birth's sound is presentation: a load starts its sounds anew
     out.handle(out.forChecksum() ? Handle::dummy() : production.birthSound);
@@ -260,42 +322,10 @@ void ShipScript::saveLife(BehaviourLines& out) const {
     for (int i = 0; i < life.healGroup.getSize(); ++i)
         out.handle(life.healGroup.getMember(i));
     out.end();
-    const Ship* sh = ship;
+    Ship* sh = ship;
     if (!sh)
         return;
-    out.start("shipLife");
-    out.ints({FloatBits::signedOf(sh->pool),
-              FloatBits::signedOf(sh->poolCapacity),
-              FloatBits::signedOf(sh->poolRefill),
-              sh->producing,
-              sh->inProduction,
-              sh->isCarcass,
-              sh->isCargo,
-              sh->spent,
-              sh->destroyed,
-              sh->noDrop,
-              sh->staysAlive,
-              sh->storage,
-              sh->isConsumed,
-              sh->invasion.invaded,
-              FloatBits::signedOf(sh->invasion.strength),
-              FloatBits::signedOf(sh->invasion.progress),
-              FloatBits::signedOf(sh->healRate),
-              FloatBits::signedOf(sh->iceHealRadius),
-              sh->damageBonus,
-              sh->bonusBeforeArmour,
-              sh->lastHitParty,
-              sh->lastHitTick,
-              sh->lifeState,
-              FloatBits::signedOf(sh->blood),
-              FloatBits::signedOf(sh->baseHitPoints),
-              FloatBits::signedOf(sh->creation.timeLeft),
-              FloatBits::signedOf(sh->creation.duration),
-              FloatBits::signedOf(sh->creation.growthTime),
-              FloatBits::signedOf(sh->heat),
-              sh->readyTick,
-              sh->upgradeFlags});
-    out.end();
+    putWords(out, "shipLife", [sh](auto& w) { shipLifeLine(*sh, w); });
     // The set's instance lines keep the hit points as a whole percent and
     // the blood to two decimals: a save in the middle of a fight needs them
     // exactly.
@@ -316,21 +346,11 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
     l.key = key;
     l.tokens = tokens;
     std::vector<int32_t> v;
-    if (key == "life" && l.numbers(14, v)) {
-        production.effectStarted = v[0] != 0;
-        production.scaledGrowth = v[1] != 0;
-        production.birthValue = v[2];
-        production.birthHitPoints = v[3];
-        life.lastHealScan = v[4];
-        life.healEffect = v[5] != 0;
-        life.invadeStarted = v[6] != 0;
-        life.invadeTimer = FloatBits::toFloat(v[7]);
-        life.invadeSoundOn = v[8] != 0;
-        life.decayTimer = FloatBits::toFloat(v[9]);
-        life.consumerCount = v[10] < 0 ? 0 : v[10];
-        life.zombieTimer = FloatBits::toFloat(v[11]);
-        life.zombieAwake = v[12] != 0;
-        life.deadSerial = v[13] < -1 ? -1 : v[13];
+    if (key == "life" && readWords(l, [this](auto& w) { lifeLine(w); })) {
+        if (life.consumerCount < 0)
+            life.consumerCount = 0;
+        if (life.deadSerial < -1)
+            life.deadSerial = -1;
         return true;
     }
     if (key == "lifeHandles" && l.numbers(8, v)) {
@@ -356,10 +376,9 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
                 life.healGroup.add(handleOf(v[i], v[i + 1]));
         return true;
     }
-    if (key == "shipLife" && l.numbers(31, v)) {
+    if (key == "shipLife" && l.numbers(tokens.size(), v)) {
         // Flags with a bit no upgrade has: the line does not read.
-        int32_t flags = 0;
-        if (CheckedNumber::parseInt(tokens[30].c_str(), 0, Ship::ALL_UPGRADES, flags))
+        if (!v.empty() && v.back() >= 0 && v.back() <= Ship::ALL_UPGRADES)
             savedShipLife = v;
         return true;
     }
@@ -377,54 +396,9 @@ bool ShipScript::readLifeLine(const std::string& key, const std::vector<std::str
 
 // The target, the band, the timers and the guard's phase.
 void ShipScript::saveCombat(BehaviourLines& out) const {
-    out.start("targeting");
-    out.ints({FloatBits::signedOf(combat.target.clearance),
-              combat.target.owner,
-              combat.target.attitude,
-              combat.target.wasDead,
-              combat.target.kind,
-              combat.target.lastValidationTick,
-              combat.rangeMode,
-              FloatBits::signedOf(combat.specialRange),
-              FloatBits::signedOf(combat.weaponRangeFactor),
-              FloatBits::signedOf(combat.weaponArcFactor),
-              flight.halted,
-              flight.arrived,
-              flight.steerStopped,
-              FloatBits::signedOf(combat.berserkTimer),
-              combat.slotAimMode,
-              combat.weaponsEngaged,
-              flight.engineLevel,
-              FloatBits::signedOf(flight.formation.speed),
-              flight.formation.speedSet,
-              flight.formation.line,
-              flight.formation.pathActive,
-              flight.formation.onLine,
-              flight.formation.hold,
-              flight.dockSteerFlag});
-    out.end();
-    out.start("combat");
-    out.ints({combat.attackMoveEngaged,
-              FloatBits::signedOf(combat.attackMoveTimer),
-              FloatBits::signedOf(combat.fireAtWillTimer),
-              FloatBits::signedOf(combat.holdTimer),
-              FloatBits::signedOf(combat.guard.radius),
-              combat.guard.phase,
-              FloatBits::signedOf(combat.guard.timer),
-              FloatBits::signedOf(combat.guard.arrive),
-              FloatBits::signedOf(combat.guard.leash),
-              combat.guard.engaged,
-              combat.guard.owner,
-              combat.guard.attitude,
-              combat.guard.typeBits,
-              combat.guard.wasDead,
-              FloatBits::signedOf(combat.secondaryTimer),
-              combat.specialSlot,
-              combat.specialFired,
-              combat.lastSpecialFireTick,
-              combat.threatCount,
-              FloatBits::signedOf(combat.threatTimer)});
-    out.end();
+    ShipScript* self = const_cast<ShipScript*>(this);
+    putWords(out, "targeting", [self](auto& w) { self->targetingLine(w); });
+    putWords(out, "combat", [self](auto& w) { self->combatLine(w); });
     out.start("combatHandles");
     for (const Handle* h : {&combat.berserkTarget, &combat.slotTarget, &combat.lastAttacker})
         out.handle(*h);
@@ -441,54 +415,11 @@ bool ShipScript::readCombatLine(const std::string& key, const std::vector<std::s
     l.key = key;
     l.tokens = tokens;
     std::vector<int32_t> v;
-    if (key == "targeting" && l.numbers(24, v)) {
-        combat.target.clearance = FloatBits::toFloat(v[0]);
-        combat.target.owner = v[1];
-        combat.target.attitude = v[2];
-        combat.target.wasDead = v[3];
-        combat.target.kind = v[4];
-        combat.target.lastValidationTick = v[5];
-        combat.rangeMode = v[6];
-        combat.specialRange = FloatBits::toFloat(v[7]);
-        combat.weaponRangeFactor = FloatBits::toFloat(v[8]);
-        combat.weaponArcFactor = FloatBits::toFloat(v[9]);
-        flight.halted = v[10] != 0;
-        flight.arrived = v[11] != 0;
-        flight.steerStopped = v[12] != 0;
-        combat.berserkTimer = FloatBits::toFloat(v[13]);
-        combat.slotAimMode = v[14];
-        combat.weaponsEngaged = v[15] != 0;
-        flight.engineLevel = v[16];
-        flight.formation.speed = FloatBits::toFloat(v[17]);
-        flight.formation.speedSet = v[18] != 0;
-        flight.formation.line = v[19] != 0;
-        flight.formation.pathActive = v[20] != 0;
-        flight.formation.onLine = v[21] != 0;
-        flight.formation.hold = v[22] != 0;
-        flight.dockSteerFlag = v[23] != 0;
+    if (key == "targeting" && readWords(l, [this](auto& w) { targetingLine(w); }))
         return true;
-    }
-    if (key == "combat" && l.numbers(20, v)) {
-        combat.attackMoveEngaged = v[0] != 0;
-        combat.attackMoveTimer = FloatBits::toFloat(v[1]);
-        combat.fireAtWillTimer = FloatBits::toFloat(v[2]);
-        combat.holdTimer = FloatBits::toFloat(v[3]);
-        combat.guard.radius = FloatBits::toFloat(v[4]);
-        combat.guard.phase = v[5];
-        combat.guard.timer = FloatBits::toFloat(v[6]);
-        combat.guard.arrive = FloatBits::toFloat(v[7]);
-        combat.guard.leash = FloatBits::toFloat(v[8]);
-        combat.guard.engaged = v[9] != 0;
-        combat.guard.owner = v[10];
-        combat.guard.attitude = v[11];
-        combat.guard.typeBits = v[12];
-        combat.guard.wasDead = v[13] != 0;
-        combat.secondaryTimer = FloatBits::toFloat(v[14]);
-        combat.specialSlot = v[15];
-        combat.specialFired = v[16] != 0;
-        combat.lastSpecialFireTick = v[17];
-        combat.threatCount = v[18] < 0 ? 0 : v[18];
-        combat.threatTimer = FloatBits::toFloat(v[19]);
+    if (key == "combat" && readWords(l, [this](auto& w) { combatLine(w); })) {
+        if (combat.threatCount < 0)
+            combat.threatCount = 0;
         return true;
     }
     if (key == "combatHandles" && l.numbers(6, v)) {
@@ -520,10 +451,8 @@ void ShipScript::readState(File* file) {
             break;
         }
         std::vector<int32_t> v;
-        if (l.key == "state" && l.numbers(STATE_WORDS, v)) {
+        if (l.key == "state" && readWords(l, [this](auto& w) { stateLine(w); })) {
             any = true;
-            StateWords in(v);
-            stateLine(in);
             if (orders.stance < -1 || orders.stance >= NUM_ACTIONS)
                 orders.stance = HOLD_POSITION;
         } else if (l.key == "handles" && l.numbers(14, v)) {
@@ -572,7 +501,7 @@ void ShipScript::readState(File* file) {
                 queue.push_back(new OrderEntry(e));
         } else if (l.key == "current" && l.numbers(1, v) && v[0] >= INSTANT && v[0] <= QUEUED) {
             current = v[0];
-        } else if (l.key == "ship" && l.numbers(25, v)) {
+        } else if (l.key == "ship" && l.numbers(l.tokens.size(), v)) {
             savedShip = v;
         } else if (l.key == "published" && l.numbers(2, v) && l.tokens.size() == 3 && published < 2) {
             SavedPublished& p = savedPublished[published++];
@@ -608,31 +537,14 @@ void ShipScript::readState(File* file) {
 
 void ShipScript::restoreShipState() {
     Ship* sh = ship;
-    if (!sh || savedShip.size() != 25)
+    if (!sh || savedShip.empty())
         return;
-    const std::vector<int32_t>& v = savedShip;
-    sh->holdFire = v[0] != 0;
-    sh->mayClone = v[1] != 0;
-    sh->cloning = v[2] != 0;
-    sh->hasDna = v[3] != 0;
-    sh->playingDead = v[4] != 0;
-    sh->abortProduction = v[5] != 0;
-    sh->openSpace = v[6] != 0;
-    sh->fireAllWeapons = v[7] != 0;
-    sh->weaponsHeld = v[8] != 0;
-    sh->immunityState = v[9];
-    sh->invasion.counter = v[10];
-    sh->invasion.lastTick = v[11];
-    sh->cloneTimer = FloatBits::toFloat(v[12]);
-    sh->clonePrice = v[13];
-    sh->gestationTime = FloatBits::toFloat(v[14]);
-    sh->age = FloatBits::toFloat(v[15]);
-    sh->docking.state = v[16];
-    sh->queuedUpgrades = v[17];
-    sh->invulnerabilityCount = v[18];
-    sh->rememberedEnemy = handleOf(v[19], v[20]);
-    sh->interaction = handleOf(v[21], v[22]);
-    sh->parent = handleOf(v[23], v[24]);
+    WordCount count;
+    shipLine(*sh, count);
+    if (savedShip.size() != count.n)
+        return;
+    StateWords in(savedShip);
+    shipLine(*sh, in);
     Ship::PublishedOrder* ps[] = {&sh->publishedOrder, &sh->previousOrder};
     for (int i = 0; i < 2; ++i) {
         if (!savedPublished[i].valid)
@@ -648,33 +560,14 @@ void ShipScript::restoreShipState() {
 
 void ShipScript::restoreShipLife() {
     Ship* sh = ship;
-    if (sh && savedShipLife.size() == 31) {
-        const std::vector<int32_t>& v = savedShipLife;
-        sh->pool = FloatBits::toFloat(v[0]);
-        sh->poolCapacity = FloatBits::toFloat(v[1]);
-        sh->poolRefill = FloatBits::toFloat(v[2]);
-        bool* flags[] = {&sh->producing, &sh->inProduction, &sh->isCarcass,       &sh->isCargo,
-                         &sh->spent,     &sh->destroyed,    &sh->noDrop,          &sh->staysAlive,
-                         &sh->storage,   &sh->isConsumed,   &sh->invasion.invaded};
-        for (int i = 0; i < 11; ++i)
-            *flags[i] = v[std::size_t(3 + i)] != 0;
-        sh->invasion.strength = FloatBits::toFloat(v[14]);
-        sh->invasion.progress = FloatBits::toFloat(v[15]);
-        sh->healRate = FloatBits::toFloat(v[16]);
-        sh->iceHealRadius = FloatBits::toFloat(v[17]);
-        sh->damageBonus = v[18];
-        sh->bonusBeforeArmour = v[19] != 0;
-        sh->lastHitParty = v[20] >= -1 && v[20] < Ship::MAX_PARTIES ? v[20] : -1;
-        sh->lastHitTick = v[21];
-        sh->lifeState = v[22];
-        sh->blood = FloatBits::toFloat(v[23]);
-        sh->baseHitPoints = FloatBits::toFloat(v[24]);
-        sh->creation.timeLeft = FloatBits::toFloat(v[25]);
-        sh->creation.duration = FloatBits::toFloat(v[26]);
-        sh->creation.growthTime = FloatBits::toFloat(v[27]);
-        sh->heat = FloatBits::toFloat(v[28]);
-        sh->readyTick = v[29];
-        sh->upgradeFlags = v[30];
+    WordCount count;
+    if (sh)
+        shipLifeLine(*sh, count);
+    if (sh && savedShipLife.size() == count.n) {
+        StateWords in(savedShipLife);
+        shipLifeLine(*sh, in);
+        if (sh->lastHitParty < -1 || sh->lastHitParty >= Ship::MAX_PARTIES)
+            sh->lastHitParty = -1;
     }
     if (sh && !savedUpgrades.empty()) {
         sh->upgradeQueue.clear();
