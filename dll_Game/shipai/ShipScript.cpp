@@ -301,8 +301,3 @@ void ShipScript::resumeStance() {
 float ShipScript::deathThreshold(const Ship& ship) {
     return 0.5f * ship.baseHitPoints;
 }
-
-void ShipScript::noteShot() {
-    if (Ship* s = Ship::of(entity))
-        s->lastFireTick = SimClock::tickCount();
-}

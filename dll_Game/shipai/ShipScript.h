@@ -245,13 +245,9 @@ public:
     void updateMaxSpeed();
     float getMaxSpeed() const;
     void noteLongRangeHit(Entity* attacker, int weapon, float amount);
-    // Leaves the carrier first: true while the launch runs and the action
-    // must wait; the action and its argument resume afterwards.
-    bool leaveCarrierFirst(int actionId, bool flag);
     // ---- target choice ----
     bool findTarget(float radius, const float* point, bool nearest);
     // ---- production, upgrades and transfers (least forms) ----
-    void updateOrderPanels();
     // Why a button of the ship's order panels cannot be used, or its price,
     // in the match's texts; empty when it has nothing to say. Made when the
     // interface reads it, from the state the panels' update read: the tick
@@ -370,8 +366,6 @@ public:
 
     // A ship being created becomes complete, its buttons up to date.
     void completeCreation();
-    // A weapon of the ship fired successfully this tick.
-    void noteShot();
 
     Entity* getOwner() const { return entity; }
 
@@ -724,6 +718,7 @@ private:
     float sensorRange() const;
     // ---- production, upgrades and transfers (least forms) ----
     bool requestProduction(const char* unitName, int waiterId);
+    void updateOrderPanels();
     void handleUpgradeOrder(OrderEntry* entry, const Message* m);
     void handleGeneTransferOrder(int code, const Message& m);
     void endPartnerInteraction();
@@ -746,6 +741,9 @@ private:
     bool slotLinked(const SlotRef& ref) const;
     bool slotLinkedOut(const SlotRef& ref) const;
     // ---- docking ----
+    // Leaves the carrier first: true while the launch runs and the action
+    // must wait; the action and its argument resume afterwards.
+    bool leaveCarrierFirst(int actionId, bool flag);
     void setPendingRequest(int type, const Handle& partner);
     bool sendPendingRequest();
     void askForTag(const Handle& partner, int kind);

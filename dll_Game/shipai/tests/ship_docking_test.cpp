@@ -430,7 +430,10 @@ TEST_F(ShipDockingTest, ACarrierBrakesWhileAGuestIsNearOrUsesItsGarage) {
     tick(20);
     EXPECT_TRUE(SavedBehaviour(c).holdForDocking());
     EXPECT_LT(speed(c), before);
-    EXPECT_TRUE(c->leaveCarrierFirst(S::MOVING, false)) << "its own moves wait";
+    order(c, 5, {f(300), f(0), f(0)});
+    tick();
+    EXPECT_TRUE(c->action(S::MOVING).starting) << "its own moves wait";
+    EXPECT_FALSE(c->action(S::MOVE_TO).active) << "its own moves wait";
     shipOf(c)->docking.attachedShips.clear();
     tick();
     EXPECT_FALSE(SavedBehaviour(c).holdForDocking());

@@ -404,7 +404,7 @@ TEST_F(ShipPanelTest, TheButtonsOnATableOfStates) {
         sh->producing = c.producing;
         owner().bloodAmount = c.blood;
         owner().upgradeFlags = 0;
-        s->updateOrderPanels();
+        tick();
         EXPECT_EQ(button(s, c.button).enabled, c.enabled) << c.what;
         EXPECT_EQ(s->orderTooltip(0, c.button), c.tooltip) << c.what;
     }

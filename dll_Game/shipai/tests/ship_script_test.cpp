@@ -191,15 +191,13 @@ TEST_F(ShipScriptTest, WhenAShipIsBlownApart) {
     }
 }
 
-TEST_F(ShipScriptTest, CreationCompletesThroughTheKindsHookAndShotsAreRecorded) {
+TEST_F(ShipScriptTest, CreationCompletesThroughTheKindsHook) {
     Ship* s = ship();
     s->lifeState = Ship::BEING_CREATED;
     s->hook();
     EXPECT_EQ(s->lifeState, int(Ship::COMPLETE));
     ShipScript* script = ShipScript::of(s->getEntity());
     ASSERT_NE(script, nullptr);
-    script->noteShot();
-    EXPECT_EQ(s->lastFireTick, 10);
     EXPECT_FALSE(script->handleRequest(nullptr, nullptr));
 }
 
