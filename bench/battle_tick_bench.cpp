@@ -73,6 +73,7 @@ void BattleTick(benchmark::State& state) {
 
 BENCHMARK(BattleTick)
     ->Arg(500)
+    ->Arg(1000)
     ->Arg(2000)
     ->Arg(4000)
     ->Iterations(40)

@@ -20,6 +20,7 @@
 #include "core/MovingSphere.h"
 #include "core/Player.h"
 #include "shipai/FlightModels.h"
+#include "shipai/ObstacleGrid.h"
 #include "core/Ship.h"
 #include "core/VectorHelpers.h"
 #include "world/Entity.h"
@@ -33,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -254,11 +256,10 @@ void blockEllipse(AvoidanceQuery& q, const MVector3& centre, const MQuat& turn, 
     blockTangents(q, c, t1, t2);
 }
 
-void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
+void blockObstacleSectors(MCollisionSkin* skin, Entity* owner, void* user) {
     AvoidanceQuery& q = *static_cast<AvoidanceQuery*>(user);
-    if (q.emergency || !skin || skin.get() == q.ownSkin)
+    if (q.emergency || !skin || skin == q.ownSkin)
         return;
-    Entity* owner = skin->GetOwner();
     if (plainlySkipped(owner, q.self) || (q.excluded && q.excluded->contains(owner->getHandle())))
         return;
     // Only a ship's motion counts: solids are not asked for theirs.
@@ -324,6 +325,13 @@ void blockObstacleSectors(MSmartPtr<MCollisionSkin> skin, void* user) {
     blockCircle(q, centre, r);
 }
 
+// The body skins of the ships and solids, shared by every ship's obstacle
+// look-ups while they stand.
+ObstacleGrid& obstacleGrid() {
+    static ObstacleGrid grid;
+    return grid;
+}
+
 // The spot search's view of a neighbour skin, read once a search.
 struct Neighbour {
     MCollisionSkin* skin;
@@ -354,11 +362,10 @@ struct ArrivalCheck {
     bool blocked;
 };
 
-void checkArrivalBlocked(MSmartPtr<MCollisionSkin> skin, void* user) {
+void checkArrivalBlocked(MCollisionSkin* skin, Entity* owner, void* user) {
     ArrivalCheck& c = *static_cast<ArrivalCheck*>(user);
-    if (c.blocked || !skin || skin.get() == c.reservation)
+    if (c.blocked || !skin || skin == c.reservation)
         return;
-    Entity* owner = skin->GetOwner();
     if (plainlySkipped(owner, c.self) || shipSkipped(owner, c.carrier))
         return;
     if (skin->GetCSType() == MCore::MCollision::CS_COARSE) {
@@ -377,11 +384,10 @@ struct ArrivalCollect {
     bool blocked;
 };
 
-void collectArrivalNeighbours(MSmartPtr<MCollisionSkin> skin, void* user) {
+void collectArrivalNeighbours(MCollisionSkin* skin, Entity* owner, void* user) {
     ArrivalCollect& c = *static_cast<ArrivalCollect*>(user);
     if (!skin)
         return;
-    Entity* owner = skin->GetOwner();
     if (plainlySkipped(owner, c.self))
         return;
     // Kept only when it can conflict with a spot: another party's spots
@@ -392,7 +398,26 @@ void collectArrivalNeighbours(MSmartPtr<MCollisionSkin> skin, void* user) {
     if (shipSkipped(owner, c.carrier) || (!coarse && !standing(owner)))
         return;
     const MVector3& at = skin->GetPosition();
-    neighbours().push_back({skin.get(), at, owner->getAvoidanceRadius()});
+    neighbours().push_back({skin, at, owner->getAvoidanceRadius()});
+}
+
+// The skins of both kinds a sphere meets, for the arrival's look-ups (whose
+// answers do not hang on the order): the bodies from the shared grid, the
+// rest from the tree; the tree alone when the grid cannot answer.
+void forArrivalSkins(MOcTree* tree, const MSphere& probe, ObstacleGrid::Visit visit, void* user) {
+    struct Call {
+        ObstacleGrid::Visit visit;
+        void* user;
+    } call = {visit, user};
+    const MOcTree::OverlapCallback fromTree = [](MSmartPtr<MCollisionSkin> skin, void* u) {
+        const Call& c = *static_cast<const Call*>(u);
+        c.visit(skin.get(), skin ? skin->GetOwner() : nullptr, c.user);
+    };
+    if (obstacleGrid().forOverlapping(tree, probe, visit, user))
+        tree->ForAllSkinsOverlap(&probe, fromTree, &call, MCore::MCollision::CS_COARSE);
+    else
+        tree->ForAllSkinsOverlap(&probe, fromTree, &call,
+                                 MCore::MCollision::CS_DETAIL | MCore::MCollision::CS_COARSE);
 }
 
 // (0, 0, 1) yawed by a whole number of degrees: the ring's spots lie five
@@ -509,17 +534,35 @@ MVector3 searchSpot(Reservation& reservation, Entity* self, const MVector3& goal
         arrival->SetRadius(500.0f);
         arrival->SetTransform(MQuat(), aim);
         ArrivalCollect c = {self, carrierOf(self), self->getPlayer(), blocked};
-        tree->ForAllSkinsOverlap(arrival, collectArrivalNeighbours, &c, 3);
+        forArrivalSkins(tree, *arrival, collectArrivalNeighbours, &c);
     }
     const MVector3 z(0.0f, 0.0f, 1.0f), fromGoal = -towardGoal;
     const int base = IntConvert::toInt(ShipScript::signedYawAngle(z.Ptr(), fromGoal.Ptr()) / DEG) / 5 * 5;
     const MCollisionSkin* mine = reservation.skin(self);
-    const NeighbourSquares squares(near, own);
+    // The candidates of one ring lie at its radius from the goal: only the
+    // neighbours that reach that far (with room for rounding) are asked.
+    static std::vector<Neighbour> onRing;
+    std::optional<NeighbourSquares> squares;
+    float squaredRing = 0.0f;
     int offset = 0, step = 0;
     // Bounded: a crowd that fills every ring up to this gives the last one.
     for (int tries = 0; tries < 4000; ++tries) {
+        const float radius = ring > 0.0f ? ring : 0.0f;
+        if (!squares || !(radius == squaredRing)) {
+            onRing.clear();
+            const float far = std::fabs(goal.x) + std::fabs(goal.z) + radius;
+            for (const Neighbour& n : near) {
+                if (n.skin == mine)
+                    continue;
+                const float g = flatGap(n.at, goal);
+                if (!(std::fabs(g - radius) >= n.radius + own + 0.01f + 1e-3f * (far + g)))
+                    onRing.push_back(n);
+            }
+            squares.emplace(onRing, own);
+            squaredRing = radius;
+        }
         const MVector3 candidate = ring > 0.0f ? goal + ringDirection(base + offset) * ring : goal;
-        if (!squares.conflict(candidate, mine))
+        if (!squares->conflict(candidate, mine))
             return candidate;
         ++step;
         offset = (step % 2 ? 1 : -1) * ((step + 1) / 2) * 5;
@@ -701,7 +744,14 @@ bool ShipScript::avoidObstacles(float* target, float* speed, float* direction) {
                         boxRadius,
                         false,
                         false};
-    tree->ForAllSkinsOverlap(around, blockObstacleSectors, &q, 1);
+    // The tick's shared grid of body skins answers as the tree would.
+    if (!obstacleGrid().forOverlapping(tree, *around, blockObstacleSectors, &q))
+        tree->ForAllSkinsOverlap(
+            around,
+            [](MSmartPtr<MCollisionSkin> skin, void* user) {
+                blockObstacleSectors(skin.get(), skin ? skin->GetOwner() : nullptr, user);
+            },
+            &q, 1);
 
     if (q.emergency) {
         MVector3 heading;
@@ -814,7 +864,7 @@ void ShipScript::steerTo(const float* target, const float* arrivalVelocity, cons
             probe->SetRadius(spot->Sphere() ? spot->Sphere()->GetRadius() : entity->getAvoidanceRadius());
             probe->SetTransform(MQuat(), spot->GetPosition());
             ArrivalCheck check = {entity, carrierOf(entity), spot, false};
-            collisionTree()->ForAllSkinsOverlap(probe, checkArrivalBlocked, &check, 3);
+            forArrivalSkins(collisionTree(), *probe, checkArrivalBlocked, &check);
             blocked = check.blocked;
         }
         const bool newPoint = th.x != flight.lastSteerPoint[0] || th.y != flight.lastSteerPoint[1] ||

@@ -2,6 +2,7 @@
 
 #include "foundation/collision/MCollisionEnv.h"
 #include "foundation/collision/MOcTreeNode.h"
+#include "foundation/collision/MSphere.h"
 
 #include <algorithm>
 #include <cmath>
@@ -428,6 +429,7 @@ MOcTreeNode* MOcTree::LeafAt(float x, float z) const {
 }
 
 void MOcTree::DropRoot() {
+    ++detailChanges;
     // The skins forget the leaves before the leaves go.
     for (MOcTreeNode* leaf : leaves)
         for (const MOcTreeSkins::Ordered& o : leaf->skins.InKeyOrder()) {
@@ -530,6 +532,8 @@ void MOcTree::SkinReshaped(MCollisionSkin* skin) {
             seen = entries[j].tree == tree;
         if (seen)
             continue;
+        if (skin->GetCSType() == CS_DETAIL)
+            ++tree->detailChanges;
         if (tree->quiet)
             tree->settled = nullptr;
         else
@@ -637,6 +641,8 @@ void MOcTree::Enter(const MSmartPtr<MCollisionSkin>& skin, bool reindexed) {
     ++stamp;
     if (!root || !skin)
         return;
+    if (skin->GetCSType() == CS_DETAIL)
+        ++detailChanges;
     BeforeChange();
     if (!(reindexed && settled == skin.get() && settledVersion == version))
         Reindex(skin.get());
@@ -665,6 +671,8 @@ void MOcTree::RemoveBody(MSmartPtr<MCollisionSkin> skin) {
     ++stamp;
     if (!skin || skin->treeID != id)
         return;
+    if (skin->GetCSType() == CS_DETAIL)
+        ++detailChanges;
     if (root) {
         BeforeChange();
         std::vector<MCollisionSkin::OcTreeEntry>& entries = skin->ocTreeEntries;
@@ -953,6 +961,58 @@ void MOcTree::Run(Query& q) {
     if (level > 0)
         Settle(q);
     active.pop_back();
+}
+
+const MOcTreeSkins& MOcTree::LeafSkins(const MOcTreeNode* leaf) {
+    return leaf->skins;
+}
+
+unsigned MOcTree::LeafIndex(const MOcTreeNode* leaf) {
+    return leaf->leafIndex;
+}
+
+bool MOcTree::LeavesReached(const MSphere& probe, uint64_t& reached) const {
+    reached = 0;
+    if (!root || leaves.size() > 64)
+        return false;
+    // The walk's own tests of the cells (Walk and Query::cellMet), from the
+    // root down through the cells met.
+    const MVector3 c = probe.GetPosition();
+    const float r = probe.GetRadius();
+    const bool finite = std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
+    const MOcTreeNode* pending[8 * 4 + 1];
+    size_t top = 0;
+    pending[top++] = root;
+    while (top > 0) {
+        const MOcTreeNode* node = pending[--top];
+        bool met;
+        if (finite && node->aligned)
+            met = MBox::AlignedSphereOverlap(c, r, node->lo, node->hi) != 0;
+        else if (!node->box)
+            met = false;
+        else if (finite && !node->parent && node->box->IsAligned())
+            met = MBox::AlignedSphereOverlap(c, r, node->box->GetMin(), node->box->GetMax()) != 0;
+        else
+            met = node->box->Overlap(&probe) != 0;
+        if (!met)
+            continue;
+        size_t n = 0;
+        while (n < 8 && node->children[n])
+            ++n;
+        if (n == 0)
+            reached |= uint64_t(1) << node->leafIndex;
+        while (n-- > 0)
+            pending[top++] = node->children[n];
+    }
+    return true;
+}
+
+uint64_t MOcTree::HeldLeaves(const MCollisionSkin& skin) const {
+    uint64_t held = 0;
+    for (const MCollisionSkin::OcTreeEntry& e : skin.ocTreeEntries)
+        if (e.tree == this && e.leaf < 64)
+            held |= uint64_t(1) << e.leaf;
+    return held;
 }
 
 void MOcTree::ForAllSkinsOverlap(const MVolume* v, OverlapCallback callback, void* user, unsigned mask) {

@@ -16,6 +16,7 @@ namespace MCore {
 namespace MCollision {
 
 class MOcTreeNode;
+class MSphere;
 
 // The cells of the play area, so that overlap and hit queries test only
 // nearby skins. A play area is 2000 units high, so cells split along x and z
@@ -51,6 +52,10 @@ public:
     MSmartPtr<MBox> GetBoundingBox() const { return bounds; }
     unsigned GetOcTreeID() const { return id; }
     unsigned GetLastOperationUID() const { return stamp; }
+    // Counts every entry, removal and change of shape or place of a detail
+    // skin, and every drop of the root: while it stands, the detail skins of
+    // the tree are where they were and an index of them made then holds.
+    uint64_t GetDetailChanges() const { return detailChanges; }
     unsigned GetDepth() const { return depth; }
     const MOcTreeNode* GetRoot() const { return root; }
 
@@ -75,6 +80,19 @@ public:
     void RemoveBody(MSmartPtr<MCollisionSkin> skin);
 
     // mask selects skins by kind: 1 detail, 2 coarse, 3 both.
+    // The leaves a sphere's overlap query reaches (every cell on the way
+    // down meets the sphere), a bit each by leaf index, when the tree has at
+    // most 64 leaves; a skin is reported when it passes the query's test and
+    // a leaf reached holds it (HeldLeaves).
+    bool LeavesReached(const MSphere& probe, uint64_t& reached) const;
+    size_t GetLeafCount() const { return leaves.size(); }
+    // The leaves of this tree that hold the skin, a bit each (of the first
+    // 64).
+    uint64_t HeldLeaves(const MCollisionSkin& skin) const;
+    // Calls visit once for each skin of a kind in mask that a leaf holds:
+    // leaf by leaf, by key within a leaf, each from the first leaf it names.
+    // visit may not change the tree.
+    template <class F> void ForEachHeldSkin(unsigned mask, F visit) const;
     void ForAllSkinsOverlap(const MVolume* v, OverlapCallback callback, void* user, unsigned mask);
     void ForAllSkinsIntersection(const MSegment& seg, IntersectCallback callback, void* user, unsigned mask);
     void ForAllSkinsIntersection(const MRay& ray, IntersectCallback callback, void* user, unsigned mask);
@@ -109,6 +127,8 @@ public:
     static float CellSlack(float lo, float hi) { return 0.001f + 0.0001f * (std::fabs(lo) + std::fabs(hi)); }
 
 private:
+    static const MOcTreeSkins& LeafSkins(const MOcTreeNode* leaf);
+    static unsigned LeafIndex(const MOcTreeNode* leaf);
     MOcTree(const MOcTree&) = delete;
     MOcTree& operator=(const MOcTree&) = delete;
 
@@ -177,6 +197,7 @@ private:
     uint32_t gatherMark;
     // Counts changes of the index, so that a leaf walk sees a callback's.
     uint64_t version;
+    uint64_t detailChanges = 0;
     // The largest bounding-box radius of a skin entered, for box queries.
     float maxBoxRadius;
     // Set while a distance-scaled query rescales a skin for its test.
@@ -190,6 +211,21 @@ private:
     std::vector<std::unique_ptr<Scratch>> scratch;
     std::vector<Query*> active;
 };
+
+template <class F> void MOcTree::ForEachHeldSkin(unsigned mask, F visit) const {
+    for (const MOcTreeNode* leaf : leaves)
+        for (const MOcTreeSkins::Ordered& o : LeafSkins(leaf).InKeyOrder()) {
+            MCollisionSkin* skin = LeafSkins(leaf).GetSlot(o.second).skin.get();
+            if (!skin || !(skin->GetCSType() & mask))
+                continue;
+            for (const MCollisionSkin::OcTreeEntry& e : skin->ocTreeEntries)
+                if (e.tree == this) {
+                    if (e.leaf == LeafIndex(leaf))
+                        visit(skin);
+                    break;
+                }
+        }
+}
 
 } // namespace MCollision
 } // namespace MCore

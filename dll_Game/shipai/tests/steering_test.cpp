@@ -9,8 +9,10 @@
 #include "foundation/collision/MCollisionSkin.h"
 #include "foundation/collision/MEllipsoid.h"
 #include "foundation/collision/MOcTree.h"
+#include "foundation/collision/MSphere.h"
 #include "core/GameState.h"
 #include "graphics/Effect.h"
+#include "shipai/ObstacleGrid.h"
 #include "shipai/ShipScript.h"
 #include "shipai/tests/SavedBehaviour.h"
 #include "core/Ship.h"
@@ -20,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -329,6 +333,117 @@ TEST_F(SteeringTest, AnElongatedObstacleBlocksItsOwnOutline) {
         of(s)->setState(Entity::DEAD);
         TickDriver::tick();
     }
+}
+
+// The skins a sphere query of the tree reports of ships' and solids' bodies,
+// and those the shared grid reports, each by key.
+std::vector<uint32_t> treeAnswer(MCore::MCollision::MOcTree* tree, const MCore::MCollision::MSphere& probe) {
+    std::vector<uint32_t> keys;
+    tree->ForAllSkinsOverlap(
+        &probe,
+        [](MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> skin, void* user) {
+            Entity* owner = skin->GetOwner();
+            if (owner && (owner->getType() & (EntityType::SHIP | EntityType::SOLID)))
+                static_cast<std::vector<uint32_t>*>(user)->push_back(skin->GetKey());
+        },
+        &keys, MCore::MCollision::CS_DETAIL);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::vector<uint32_t> gridAnswer(ObstacleGrid& grid, MCore::MCollision::MOcTree* tree,
+                                 const MCore::MCollision::MSphere& probe, bool& answered) {
+    std::vector<uint32_t> keys;
+    answered = grid.forOverlapping(
+        tree, probe,
+        [](MCore::MCollision::MCollisionSkin* skin, Entity* owner, void* user) {
+            EXPECT_EQ(owner, skin->GetOwner());
+            static_cast<std::vector<uint32_t>*>(user)->push_back(skin->GetKey());
+        },
+        &keys);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+TEST_F(SteeringTest, TheSharedObstacleGridAnswersAsTheTree) {
+    // A crowd of ships and rocks of many sizes over the play area and past
+    // its edge, an extra body skin of a rock's own, and probes of every
+    // size anywhere: the grid reports the tree's skins, and is made again
+    // only after a body skin moved, entered or left.
+    uint32_t seed = 12345;
+    auto next = [&seed](float span) {
+        seed = seed * 1664525u + 1013904223u;
+        return (float(seed >> 8) / float(1 << 24) * 2.0f - 1.0f) * span;
+    };
+    std::vector<ShipScript*> ships;
+    std::vector<Entity*> rocks;
+    for (int i = 0; i < 120; ++i)
+        ships.push_back(unit(MVector3(next(5400), next(40), next(5400)), MVector3(next(30), 0, next(30))));
+    for (int i = 0; i < 30; ++i)
+        rocks.push_back(rock(MVector3(next(5200), next(200), next(5200)), 1.0f + std::fabs(next(60))));
+    // Rocks across the area's edge, met by probes from outside it: the tree
+    // reports only what its cells meet.
+    rocks.push_back(rock(MVector3(4990, 0, 0), 50.0f));
+    rocks.push_back(rock(MVector3(0, 0, -4985), 40.0f));
+    Entity* owner = rocks[0];
+    MCore::MSmartPtr<MCore::MCollision::MCollisionSkin> extra(
+        new MCore::MCollision::MCollisionSkin(owner->getHandle(), MCore::MCollision::CS_DETAIL));
+    extra->AddChild(new MCore::MCollision::MEllipsoid(MVector3(6, 10, 80)));
+    extra->SetTransform(MQuat(), MVector3(100, 0, -200));
+    extra->Update();
+    MCore::MCollision::MOcTree* tree = world->GetCollisionTree();
+    tree->AddBody(extra);
+    TickDriver::tick();
+    TickDriver::tick();
+
+    ObstacleGrid grid;
+    // A query's shape takes no key, as the steering's own.
+    MCore::MSmartPtr<MCore::MCollision::MSphere> held(
+        MCore::MCollision::MOcTree::NewScratch<MCore::MCollision::MSphere>(1.0f));
+    MCore::MCollision::MSphere& probe = *held;
+    auto compareAll = [&](const char* when) {
+        int reported = 0;
+        const MVector3 edges[] = {{5030, 0, 0}, {5012, 0, 30}, {0, 0, -5020}, {25, 10, -5010}};
+        for (int i = 0; i < 300; ++i) {
+            const float radii[] = {0.5f, 40.0f, 500.0f, 1500.0f, 12000.0f};
+            probe.SetRadius(radii[i % 5]);
+            probe.SetTransform(MQuat(), MVector3(next(6500), next(300), next(6500)));
+            if (i < 16) {
+                probe.SetRadius(5.0f + 5.0f * float(i / 4));
+                probe.SetTransform(MQuat(), edges[i % 4]);
+            }
+            bool answered = false;
+            const std::vector<uint32_t> fromGrid = gridAnswer(grid, tree, probe, answered);
+            ASSERT_TRUE(answered) << when;
+            const std::vector<uint32_t> fromTree = treeAnswer(tree, probe);
+            EXPECT_EQ(fromGrid, fromTree) << when << " probe " << i;
+            reported += int(fromTree.size());
+        }
+        EXPECT_GT(reported, 300) << when;
+    };
+    compareAll("at rest");
+    EXPECT_EQ(grid.builds(), 1);
+    // The ships fly on: the next tick's look-ups see them where they are.
+    TickDriver::tick();
+    compareAll("after a tick");
+    EXPECT_EQ(grid.builds(), 2);
+    // A rock taken out and the extra skin moved by hand.
+    rocks[1]->setState(Entity::DEAD);
+    TickDriver::tick();
+    extra->SetTransform(MQuat(), MVector3(-3000, 0, 2500));
+    extra->Update();
+    tree->AddBody(extra);
+    compareAll("after a removal and a move");
+    tree->RemoveBody(extra);
+    compareAll("after the extra skin left");
+    // Probes that are not numbers are left to the tree.
+    probe.SetTransform(MQuat(), MVector3(std::nanf(""), 0, 0));
+    bool answered = true;
+    gridAnswer(grid, tree, probe, answered);
+    EXPECT_FALSE(answered);
+    for (ShipScript* s : ships)
+        of(s)->setState(Entity::DEAD);
+    TickDriver::tick();
 }
 
 // The plain regime, with a match state for the obstacle records.
