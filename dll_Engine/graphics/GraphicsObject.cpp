@@ -126,9 +126,7 @@ void keepInsideGame(char* name) {
 
 } // namespace
 
-GraphicsObject::GraphicsObject() {
-    name[0] = 0;
-}
+GraphicsObject::GraphicsObject() {}
 
 GraphicsObject::~GraphicsObject() {
     if (GeomDataManager::manager)
@@ -201,14 +199,14 @@ GraphicsObject* GraphicsObject::create(File* bodyFile, Body* body) {
 }
 
 void GraphicsObject::setName(const char* text) {
-    TextCut::copy(name, sizeof name, text ? text : "");
+    name.set(text, NAME_SIZE);
 }
 
 bool GraphicsObject::readVersion10(File& file, char* geomPath, char* texPath, char* shaderName) {
     char word[PATH_SIZE];
     if (!readWord(file, word))
         return false;
-    TextCut::copy(name, sizeof name, word);
+    name.set(word, NAME_SIZE);
     if (!readWord(file, geomPath) || !readWord(file, texPath) || !readWord(file, shaderName))
         return false;
     if (!readBox(file, maxBounds))
@@ -221,7 +219,7 @@ bool GraphicsObject::readVersion11(File& file, char* geomPath, char* shaderName)
     char word[PATH_SIZE];
     if (!readWord(file, word))
         return false;
-    TextCut::copy(name, sizeof name, word);
+    name.set(word, NAME_SIZE);
     if (!readBox(file, maxBounds))
         return false;
     bounds = maxBounds;
@@ -293,7 +291,7 @@ void GraphicsObject::loadLevels(const char* geomPath) {
     char folder[PATH_SIZE];
     File::getPath(geomPath, folder);
     char pattern[2 * PATH_SIZE];
-    std::snprintf(pattern, sizeof pattern, "%s%s_lod*.geomb", folder, name);
+    std::snprintf(pattern, sizeof pattern, "%s%s_lod*.geomb", folder, name.c_str());
     std::vector<FileEntry> entries;
     FileServer::instance().listFiles(pattern, entries);
     // A disk lists in no fixed order; levels go by name so every run draws alike.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/SharedText.h"
 #include "foundation/TRecycled.h"
 #include "foundation/math/Quaternion.h"
 #include "graphics/Bounds.h"
@@ -127,7 +128,8 @@ private:
     // The name, body and bounds rules that do not need the geometry.
     void finishBounds();
 
-    char name[NAME_SIZE];
+    // Alike in every body of a kind: held once (cut to a NAME_SIZE field).
+    SharedText name;
     bool drawable = true;
     bool cullable = true;
     Quaternion rotation;

@@ -114,14 +114,13 @@ Entity::Entity()
       instScaling(1.0f), tagCollisionRadius(-1.0f), commonTagCollisonRadius(-1.0f),
       lastOwnerChangeTick(SimClock::tickCount()), nextEffectNumber(0), prototypePinned(false), useCount(0),
       lastUseTime(0) {
-    protoName[0] = bodyPath[0] = soundsPath[0] = instanceName[0] = 0;
-    specificClass[0] = aiScriptClass[0] = physicsScriptClass[0] = 0;
+    protoName[0] = instanceName[0] = 0;
     for (float& v : trajectoryOffset)
         v = 0;
 }
 
 Entity::Entity(const Entity& proto) : Entity() {
-    TextCut::copy(bodyPath, sizeof bodyPath, proto.bodyPath);
+    bodyPath = proto.bodyPath;
     if (bodyPath[0] && proto.body) {
         if (!proto.body->isGraphicsLoaded()) {
             Entity& source = const_cast<Entity&>(proto);
@@ -144,7 +143,7 @@ Entity::Entity(const Entity& proto) : Entity() {
     collisionTags = proto.collisionTags;
     for (int i = 0; i < collisionTags.size(); ++i)
         collisionTags[i].tag = remap(collisionTags[i].tag);
-    TextCut::copy(soundsPath, sizeof soundsPath, proto.soundsPath);
+    soundsPath = proto.soundsPath;
     type = proto.type;
     collisionType = proto.collisionType;
     acceptMessages = proto.acceptMessages;
@@ -157,10 +156,9 @@ Entity::Entity(const Entity& proto) : Entity() {
         specific = proto.specific->clone(this);
     if (proto.aiScript)
         aiScript = proto.aiScript->clone(this);
-    TextCut::copy(specificClass, sizeof specificClass, specific ? proto.specificClass : "");
-    TextCut::copy(aiScriptClass, sizeof aiScriptClass, aiScript ? proto.aiScriptClass : "");
-    TextCut::copy(physicsScriptClass, sizeof physicsScriptClass,
-                  physicsScript ? proto.physicsScriptClass : "");
+    specificClass = specific ? proto.specificClass : SharedText();
+    aiScriptClass = aiScript ? proto.aiScriptClass : SharedText();
+    physicsScriptClass = physicsScript ? proto.physicsScriptClass : SharedText();
 
     TextCut::copy(protoName, sizeof protoName, proto.protoName);
     handle = proto.handle;
@@ -237,7 +235,7 @@ Entity* Entity::createFromParams(const Handle& h, EntityParams* p, SpecificParam
         return nullptr;
     };
     if (p->bodyPath && p->bodyPath[0]) {
-        TextCut::copy(e->bodyPath, sizeof e->bodyPath, p->bodyPath);
+        e->bodyPath.set(p->bodyPath, PATH_SIZE);
         if (!e->loadBody(loadGraphics))
             return fail();
         e->radius = e->body->getRadius() * e->protoScaling;
@@ -245,7 +243,7 @@ Entity* Entity::createFromParams(const Handle& h, EntityParams* p, SpecificParam
         e->setInstScaling(1.0f);
     }
     if (p->soundsPath)
-        TextCut::copy(e->soundsPath, sizeof e->soundsPath, p->soundsPath);
+        e->soundsPath.set(p->soundsPath, PATH_SIZE);
     SpecificParams local;
     if (!sp)
         sp = &local;
@@ -554,7 +552,7 @@ bool Entity::setSpecific(const char* className, SpecificParams* params) {
     params->entity = this;
     specific = static_cast<SpecificEntity*>(
         ObjectFactory::instance()->createAs(className, "SpecificEntity", params));
-    TextCut::copy(specificClass, sizeof specificClass, specific ? className : "");
+    specificClass.set(specific ? className : "", CLASS_NAME_SIZE);
     return specific != nullptr;
 }
 
@@ -567,7 +565,7 @@ bool Entity::setAiScript(const char* className, SpecificParams* params) {
     record.entity = this;
     record.params = params;
     aiScript = static_cast<AIScript*>(ObjectFactory::instance()->createAs(className, "AIScript", &record));
-    TextCut::copy(aiScriptClass, sizeof aiScriptClass, aiScript ? className : "");
+    aiScriptClass.set(aiScript ? className : "", CLASS_NAME_SIZE);
     return aiScript != nullptr;
 }
 
@@ -582,7 +580,7 @@ bool Entity::setPhysicsScript(int physicsObject, const char* className, File* st
     record.physicsObject = body ? body->getPhysicsObject(physicsObject) : nullptr;
     physicsScript =
         static_cast<PhysicsScript*>(ObjectFactory::instance()->createAs(className, "PhysicsScript", &record));
-    TextCut::copy(physicsScriptClass, sizeof physicsScriptClass, physicsScript ? className : "");
+    physicsScriptClass.set(physicsScript ? className : "", CLASS_NAME_SIZE);
     return physicsScript != nullptr;
 }
 

@@ -23,6 +23,7 @@
 
 #include "foundation/Collection.h"
 #include "foundation/Handle.h"
+#include "foundation/SharedText.h"
 #include "foundation/MSmartPtr.h"
 #include "foundation/TRecycled.h"
 #include "foundation/math/Quaternion.h"
@@ -386,11 +387,13 @@ private:
     std::vector<TagLink> tagLinks;
     CollisionTagList collisionTags;
     static constexpr int CLASS_NAME_SIZE = 64;
-    char specificClass[CLASS_NAME_SIZE];
-    char aiScriptClass[CLASS_NAME_SIZE];
-    char physicsScriptClass[CLASS_NAME_SIZE];
+    // The kind's class and file names, alike in every entity of a kind:
+    // each held once (cut to CLASS_NAME_SIZE and PATH_SIZE fields).
+    SharedText specificClass;
+    SharedText aiScriptClass;
+    SharedText physicsScriptClass;
     char protoName[NAME_SIZE];
     char instanceName[NAME_SIZE];
-    char bodyPath[PATH_SIZE];
-    char soundsPath[PATH_SIZE];
+    SharedText bodyPath;
+    SharedText soundsPath;
 };

@@ -193,7 +193,7 @@ Entity* EntityState::load(File* f) {
             e->aiScript = makeAIScript(e.get(), className, f);
             made = e->aiScript != nullptr;
             if (made)
-                std::snprintf(e->aiScriptClass, sizeof e->aiScriptClass, "%s", className);
+                e->aiScriptClass.set(className, Entity::CLASS_NAME_SIZE);
         } else if (std::strcmp(word, "physicsScript") == 0) {
             made = e->setPhysicsScript(0, className, f);
         } else if (std::strcmp(word, "specific") == 0) {
@@ -284,7 +284,7 @@ bool EntityState::loadAIScript(Entity* e, File* f) {
     }
     delete e->aiScript;
     e->aiScript = made;
-    std::snprintf(e->aiScriptClass, sizeof e->aiScriptClass, "%s", className);
+    e->aiScriptClass.set(className, Entity::CLASS_NAME_SIZE);
     return true;
 }
 

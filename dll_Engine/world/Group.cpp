@@ -34,12 +34,11 @@ bool parseInt(const char* text, int& out) {
 }
 } // namespace
 
-Group::Group() {
-    items.reserve(RESERVED);
-}
+// No room is taken up front: a ship keeps several groups that stay empty
+// most of their lives, and the array grows by doubling when one fills.
+Group::Group() {}
 
 Group::Group(const Handle& member) {
-    items.reserve(RESERVED);
     add(member);
 }
 
@@ -84,7 +83,7 @@ void Group::validate() {
 int Group::applyFilter(Filter* filter) {
     std::vector<Handle> copy;
     copy.swap(items);
-    items.reserve(std::max<std::size_t>(copy.size(), RESERVED));
+    items.reserve(copy.size());
     int failed = 0;
     for (Handle& m : copy) {
         Entity* e = resolve(m);

@@ -15,9 +15,6 @@ class Filter;
 // at its first resolution.
 class Group : public Collection<Handle> {
 public:
-    // Room for this many members is reserved up front.
-    static constexpr int RESERVED = 100;
-
     Group();
     explicit Group(const Handle& member);
     Group(const Group& other);

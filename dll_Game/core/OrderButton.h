@@ -17,8 +17,8 @@ struct OrderButton {
     bool shown = true;
     bool checked = false;
     float progress = 0.0f;
-    // Why the button cannot be used, or its price; empty when nothing to say.
-    char tooltip[160] = {};
+    // Why the button cannot be used, or its price, is made when the
+    // interface reads it (ShipScript::orderTooltip): the button keeps none.
     // A production button's product: the prototype catalog's index, found
     // by the product's name once for the definite order productOrder (-1
     // not yet).

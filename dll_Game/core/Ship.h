@@ -96,8 +96,8 @@ public:
     void touchPrototype() override {}
     // Turret aiming and the rules' part of the looks, every tick.
     void moveSpecific() override;
-    // What the ship shows of the tick, where someone watches: its looks and
-    // its order buttons.
+    // What the ship shows of the tick, where someone watches: its turrets'
+    // meshes, its looks and its order buttons.
     void present() override;
 
     // ---- weapons, tag effects and strength ----
@@ -124,7 +124,7 @@ public:
     static float firepowerEstimate(int weapon, float level);
     // Computed at most once a tick.
     float getStrength();
-    // Turns the turrets toward their targets by one tick.
+    // Turns the turrets' angles toward their targets by one tick.
     void aimTurrets(float tick);
 
     // ---- the body's looks ----
@@ -603,6 +603,9 @@ private:
     // Points the tag records copied from the prototype at the same tags of
     // this entity's own body.
     void rebindTags();
+    // Turns each turret's mesh to its angles: the presentation's, after the
+    // tick.
+    void turnTurrets();
     // The index of a tag in the entity's tag list, -1 when it is not there.
     int tagIndex(const Tag* tag) const;
     bool advanceGeneTransfers();

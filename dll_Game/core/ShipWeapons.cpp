@@ -153,6 +153,7 @@ void Ship::moveSpecific() {
 }
 
 void Ship::present() {
+    turnTurrets();
     presentLooks();
     updateButtons();
 }
@@ -183,6 +184,14 @@ void Ship::aimTurrets(float tick) {
         wantedPitch = std::max(t.phiMin, std::min(t.phiMax, wantedPitch));
         t.yaw = toward(t.yaw, wantedYaw, 0.5f * tick);
         t.pitch = toward(t.pitch, wantedPitch, 0.5f * tick);
+    }
+}
+
+void Ship::turnTurrets() {
+    for (int i = 0; i < numTurrets && i < MAX_TURRETS; ++i) {
+        TurretTag& t = turrets[i];
+        if (!t.tag || !t.object)
+            continue;
         // Only the mesh turns: the muzzles aim through the angles themselves.
         const float yawAxis[4] = {t.yaw, 0.0f, 1.0f, 0.0f}, pitchAxis[4] = {t.pitch, -1.0f, 0.0f, 0.0f};
         Quaternion yaw, pitch;

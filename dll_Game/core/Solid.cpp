@@ -49,7 +49,8 @@ void* Solid::create(void* specificParams) {
 Solid* Solid::of(Entity* e) {
     if (!e || e->getType() != EntityType::SOLID)
         return nullptr;
-    return dynamic_cast<Solid*>(e->getSpecific());
+    SpecificEntity* s = e->getSpecific();
+    return s && (s->kinds & SpecificKinds::SOLID) ? static_cast<Solid*>(s) : nullptr;
 }
 
 Solid* Solid::loadDefinition(Entity* owner, File* file) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SpecificKinds.h"
 #include "core/EffectBatch.h"
 #include "foundation/Handle.h"
 #include "graphics/ITexture.h"
@@ -36,7 +37,7 @@ public:
     // (with the field message) when a line does not read.
     static Solid* loadDefinition(Entity* owner, File* file);
 
-    explicit Solid(Entity* owner) : SpecificEntity(owner) {}
+    explicit Solid(Entity* owner) : SpecificEntity(owner) { kinds |= SpecificKinds::SOLID; }
     SpecificEntity* clone(Entity* newEntity) override;
     int initInstance(const TextBuffer* instanceParams) override;
     int checkInstanceParams(const TextBuffer*, void*) override { return -1; }

@@ -25,7 +25,8 @@ void* Morpher::create(void* specificParams) {
 }
 
 Morpher* Morpher::of(Entity* e) {
-    return e ? dynamic_cast<Morpher*>(e->getSpecific()) : nullptr;
+    SpecificEntity* s = e ? e->getSpecific() : nullptr;
+    return s && (s->kinds & SpecificKinds::MORPHER) ? static_cast<Morpher*>(s) : nullptr;
 }
 
 Morpher::~Morpher() {

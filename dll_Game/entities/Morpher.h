@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SpecificKinds.h"
 #include "core/EffectBatch.h"
 #include "world/SpecificEntity.h"
 
@@ -22,7 +23,7 @@ public:
     // -1 none.
     static int32_t effects[NUM_EFFECTS];
 
-    explicit Morpher(Entity* owner) : SpecificEntity(owner) {}
+    explicit Morpher(Entity* owner) : SpecificEntity(owner) { kinds |= SpecificKinds::MORPHER; }
     ~Morpher() override;
     SpecificEntity* clone(Entity* newEntity) override;
     int initInstance(const TextBuffer*) override { return -1; }

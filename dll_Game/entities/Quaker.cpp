@@ -17,7 +17,8 @@ void* Quaker::create(void* specificParams) {
 Quaker* Quaker::of(Entity* e) {
     if (!e || e->getType() != EntityType::QUAKER)
         return nullptr;
-    return dynamic_cast<Quaker*>(e->getSpecific());
+    SpecificEntity* s = e->getSpecific();
+    return s && (s->kinds & SpecificKinds::QUAKER) ? static_cast<Quaker*>(s) : nullptr;
 }
 
 SpecificEntity* Quaker::clone(Entity* newEntity) {

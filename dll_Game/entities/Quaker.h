@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SpecificKinds.h"
 #include "world/SpecificEntity.h"
 
 class File;
@@ -14,7 +15,7 @@ public:
     // The quaker of an entity of type 0x800, else null.
     static Quaker* of(Entity* e);
 
-    explicit Quaker(Entity* owner) : SpecificEntity(owner) {}
+    explicit Quaker(Entity* owner) : SpecificEntity(owner) { kinds |= SpecificKinds::QUAKER; }
     SpecificEntity* clone(Entity* newEntity) override;
     int initInstance(const TextBuffer* instanceParams) override;
     bool saveState(File*) override { return true; }

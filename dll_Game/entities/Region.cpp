@@ -47,7 +47,8 @@ void* Region::create(void* specificParams) {
 Region* Region::of(Entity* e) {
     if (!e || !(e->getType() & EntityType::REGION))
         return nullptr;
-    return dynamic_cast<Region*>(e->getSpecific());
+    SpecificEntity* s = e->getSpecific();
+    return s && (s->kinds & SpecificKinds::REGION) ? static_cast<Region*>(s) : nullptr;
 }
 
 SpecificEntity* Region::clone(Entity* newEntity) {

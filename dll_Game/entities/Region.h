@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SpecificKinds.h"
 #include "world/Group.h"
 #include "world/SpecificEntity.h"
 
@@ -24,7 +25,7 @@ public:
     static void* create(void* specificParams);
     static Region* of(Entity* e);
 
-    explicit Region(Entity* owner) : SpecificEntity(owner) {}
+    explicit Region(Entity* owner) : SpecificEntity(owner) { kinds |= SpecificKinds::REGION; }
     SpecificEntity* clone(Entity* newEntity) override;
     int initInstance(const TextBuffer* instanceParams) override;
     bool saveState(File*) override { return true; }

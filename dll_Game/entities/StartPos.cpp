@@ -17,7 +17,8 @@ void* StartPos::create(void* specificParams) {
 }
 
 StartPos* StartPos::of(Entity* e) {
-    return e ? dynamic_cast<StartPos*>(e->getSpecific()) : nullptr;
+    SpecificEntity* s = e ? e->getSpecific() : nullptr;
+    return s && (s->kinds & SpecificKinds::START_POS) ? static_cast<StartPos*>(s) : nullptr;
 }
 
 SpecificEntity* StartPos::clone(Entity* newEntity) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SpecificKinds.h"
 #include "world/SpecificEntity.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ public:
     static void* create(void* specificParams);
     static StartPos* of(Entity* e);
 
-    explicit StartPos(Entity* owner) : SpecificEntity(owner) {}
+    explicit StartPos(Entity* owner) : SpecificEntity(owner) { kinds |= SpecificKinds::START_POS; }
     SpecificEntity* clone(Entity* newEntity) override;
     int initInstance(const TextBuffer* instanceParams) override;
     bool saveState(File*) override { return true; }

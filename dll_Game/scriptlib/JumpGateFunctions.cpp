@@ -216,7 +216,7 @@ void releaseFromComputerPlayer(Entity* ship) {
     Player* p = match ? match->GetPlayer(ship->getPlayer()) : nullptr;
     World* w = World::current();
     Entity* controller = p && w && !p->controller.isDummy() ? w->getEntity(p->controller) : nullptr;
-    Strategist* s = controller ? dynamic_cast<Strategist*>(controller->getAIScript()) : nullptr;
+    Strategist* s = controller ? Strategist::of(controller->getAIScript()) : nullptr;
     if (!s || s->mode != Strategist::STRATEGIST)
         return;
     Group one(ship->getHandle());

@@ -207,7 +207,10 @@ void Game::userInterfaceInitPlay() {
 
 void Game::userInterfaceAdvance() {
     MsGUI::MGuiInfoCollector::Instance()->AdvanceTick();
-    MCameraManager::Instance()->Advance();
+    // The player's camera, where someone watches: a headless match or a
+    // dedicated host has no view to move.
+    if (fw()->presentation)
+        MCameraManager::Instance()->Advance();
 }
 
 void Game::userInterfaceUpdate() {

@@ -46,14 +46,14 @@ void completeCreation(Entity* ship) {
 // ---- computer players ----
 
 void setControllerMode(Entity* controller, int aiType) {
-    if (Strategist* s = dynamic_cast<Strategist*>(controller->getAIScript()))
+    if (Strategist* s = Strategist::of(controller->getAIScript()))
         s->mode = aiType == 0   ? Strategist::PASSIVE
                   : aiType == 2 ? Strategist::TRADER
                                 : Strategist::STRATEGIST;
 }
 
 void strategistTakesShip(Entity* controller, const Handle& ship, bool away) {
-    Strategist* s = controller ? dynamic_cast<Strategist*>(controller->getAIScript()) : nullptr;
+    Strategist* s = controller ? Strategist::of(controller->getAIScript()) : nullptr;
     if (!s || s->mode != Strategist::STRATEGIST)
         return;
     Group group(ship);

@@ -626,6 +626,7 @@ void* Attached_Detached::create(void* physicsScriptParams) {
 
 Attached_Detached::Attached_Detached(Entity* owner, TickPhysicsObject* object, File* file)
     : PhysicsScript(owner, object) {
+    kinds |= KIND;
     carrier = Handle::dummy();
     int32_t carrierId = -1;
     bool carrierRead = false;
@@ -660,7 +661,9 @@ Attached_Detached::Attached_Detached(Entity* owner, TickPhysicsObject* object, F
 
 Attached_Detached::Attached_Detached(const AttachedDetachedFields& source, Entity* owner,
                                      TickPhysicsObject* object)
-    : PhysicsScript(owner, object), AttachedDetachedFields(source) {}
+    : PhysicsScript(owner, object), AttachedDetachedFields(source) {
+    kinds |= KIND;
+}
 
 PhysicsScript* Attached_Detached::clone(Entity* newEntity, TickPhysicsObject* object) {
     Attached_Detached* copy =
@@ -792,13 +795,16 @@ int rollPitchYawFields(RollPitchYawFields& m, SavedField* out) {
 
 RollPitchYaw::RollPitchYaw(Entity* owner, TickPhysicsObject* object, File* file)
     : PhysicsScript(owner, object) {
+    kinds |= KIND;
     SavedField fields[7];
     readBlock(file, fields, rollPitchYawFields(*this, fields), ignoreKey);
     attached = 0;
 }
 
 RollPitchYaw::RollPitchYaw(const RollPitchYawFields& source, Entity* owner, TickPhysicsObject* object)
-    : PhysicsScript(owner, object), RollPitchYawFields(source) {}
+    : PhysicsScript(owner, object), RollPitchYawFields(source) {
+    kinds |= KIND;
+}
 
 PhysicsScript* RollPitchYaw::clone(Entity* newEntity, TickPhysicsObject* object) {
     return new RollPitchYaw(static_cast<const RollPitchYawFields&>(*this), newEntity, object);
@@ -869,6 +875,7 @@ static_assert(offsetof(SpeedHeadingFields, duration) == offsetof(SpeedHeadingFie
 
 Speed_Heading::Speed_Heading(Entity* owner, TickPhysicsObject* object, File* file)
     : PhysicsScript(owner, object) {
+    kinds |= KIND;
     if (const PhysicsObject* current = state(object, TickPhysicsObject::CURRENT)) {
         currentHeading = rotated(current->orientation, FORWARD);
         startPosition = targetPosition = MVector3(current->position);
@@ -886,7 +893,9 @@ Speed_Heading::Speed_Heading(Entity* owner, TickPhysicsObject* object, File* fil
 }
 
 Speed_Heading::Speed_Heading(const SpeedHeadingFields& source, Entity* owner, TickPhysicsObject* object)
-    : PhysicsScript(owner, object), SpeedHeadingFields(source) {}
+    : PhysicsScript(owner, object), SpeedHeadingFields(source) {
+    kinds |= KIND;
+}
 
 PhysicsScript* Speed_Heading::clone(Entity* newEntity, TickPhysicsObject* object) {
     return new Speed_Heading(static_cast<const SpeedHeadingFields&>(*this), newEntity, object);
@@ -908,11 +917,11 @@ void Speed_Heading::eachLine(BehaviourLines& out) {
 void flightModelLines(PhysicsScript* model, BehaviourLines& out) {
     if (Thrust_Heading* t = Thrust_Heading::of(model))
         t->eachLine(out);
-    else if (auto* a = dynamic_cast<Attached_Detached*>(model))
+    else if (Attached_Detached* a = Attached_Detached::of(model))
         a->eachLine(out);
-    else if (auto* r = dynamic_cast<RollPitchYaw*>(model))
+    else if (RollPitchYaw* r = RollPitchYaw::of(model))
         r->eachLine(out);
-    else if (auto* s = dynamic_cast<Speed_Heading*>(model))
+    else if (Speed_Heading* s = Speed_Heading::of(model))
         s->eachLine(out);
 }
 

@@ -128,6 +128,12 @@ struct AttachedDetachedFields {
 // fly off along a launch direction.
 class Attached_Detached : public PhysicsScript, public AttachedDetachedFields {
 public:
+    // Its bit in PhysicsScript::kinds.
+    static const uint32_t KIND = 1u << 1;
+    // The model as this kind, null for another.
+    static Attached_Detached* of(PhysicsScript* m) {
+        return m && (m->kinds & KIND) ? static_cast<Attached_Detached*>(m) : nullptr;
+    }
     static void* create(void* physicsScriptParams);
     Attached_Detached(Entity* owner, TickPhysicsObject* object, File* file = nullptr);
 
@@ -158,6 +164,12 @@ struct RollPitchYawFields {
 // each tick, and a throttle along the nose.
 class RollPitchYaw : public PhysicsScript, public RollPitchYawFields {
 public:
+    // Its bit in PhysicsScript::kinds.
+    static const uint32_t KIND = 1u << 2;
+    // The model as this kind, null for another.
+    static RollPitchYaw* of(PhysicsScript* m) {
+        return m && (m->kinds & KIND) ? static_cast<RollPitchYaw*>(m) : nullptr;
+    }
     static void* create(void* physicsScriptParams);
     RollPitchYaw(Entity* owner, TickPhysicsObject* object, File* file = nullptr);
 
@@ -195,6 +207,12 @@ struct SpeedHeadingFields {
 // heading on the way.
 class Speed_Heading : public PhysicsScript, public SpeedHeadingFields {
 public:
+    // Its bit in PhysicsScript::kinds.
+    static const uint32_t KIND = 1u << 3;
+    // The model as this kind, null for another.
+    static Speed_Heading* of(PhysicsScript* m) {
+        return m && (m->kinds & KIND) ? static_cast<Speed_Heading*>(m) : nullptr;
+    }
     static void* create(void* physicsScriptParams);
     Speed_Heading(Entity* owner, TickPhysicsObject* object, File* file = nullptr);
 

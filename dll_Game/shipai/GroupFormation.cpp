@@ -56,7 +56,7 @@ GroupFormation::~GroupFormation() = default;
 void GroupFormation::EndSpeedLimits() {
     for (int i = 0; i < group.getSize(); ++i) {
         Entity* e = group.getEntity(i);
-        if (ShipScript* script = e ? dynamic_cast<ShipScript*>(e->getAIScript()) : nullptr)
+        if (ShipScript* script = ShipScript::of(e))
             script->updateMaxSpeed();
     }
 }

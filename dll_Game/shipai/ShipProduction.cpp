@@ -72,27 +72,10 @@ bool upgradeArguments(const DefiniteOrder* order, int& type, bool& abort) {
     return true;
 }
 
-// Someone may see the order panel: only then do its buttons get their
-// tooltips, which nothing of the rules reads.
-bool tooltipsShown() {
-    return !Framework::framework || Framework::framework->presentation;
-}
-
 // A text the texts folders lack shows its name.
 const char* text(const char* name) {
-    if (!tooltipsShown())
-        return name;
     const char* t = GetGlobalText(name);
     return t && *t ? t : name;
-}
-
-void setTooltip(OrderButton& b, const char* first, const char* second = nullptr) {
-    if (!tooltipsShown())
-        return;
-    if (second)
-        std::snprintf(b.tooltip, sizeof b.tooltip, "%s\n%s", first, second);
-    else
-        std::snprintf(b.tooltip, sizeof b.tooltip, "%s", first);
 }
 
 } // namespace
@@ -218,7 +201,7 @@ Entity* ShipScript::createUnit(const char* prototypeName, const Handle& targetHa
         u->setFlightModel(1);
         if (ShipScript* us = ShipScript::of(unit))
             us->flightModel = nullptr;
-        if (Attached_Detached* held = dynamic_cast<Attached_Detached*>(unit->getPhysicsScript())) {
+        if (Attached_Detached* held = Attached_Detached::of(unit->getPhysicsScript())) {
             held->attach(entity->getHandle(), slotTag);
             const Quaternion identity;
             held->setLocalOrientation(&identity);
@@ -265,7 +248,6 @@ void ShipScript::updateOrderPanels() {
         OrderPanel& panel = s->orderPanels[p];
         for (int b = 0; b < panel.buttonCount && b < OrderPanel::MAX_BUTTONS; ++b) {
             OrderButton& button = panel.buttons[b];
-            button.tooltip[0] = 0;
             const DefiniteOrder* order = Order::getDefiniteOrder(button.definiteOrder);
             if (!order)
                 continue;
@@ -296,15 +278,9 @@ void ShipScript::updateOrderPanels() {
                     button.enabled = button.checked = false;
                 } else if (s->category == Ship::LABORATORY || s->category == Ship::STATION) {
                     button.enabled = (s->upgradeFlags & Ship::UPGRADE_PRODUCE_HEAVY) != 0;
-                    if (!button.enabled)
-                        setTooltip(button, text(s->category == Ship::LABORATORY
-                                                    ? "TXT_GAME_UPGRADE_THE_LAB_TO_ENABLE_PROD"
-                                                    : "TXT_GAME_UPGRADE_THE_STATION_TO_ENBL_PR"));
                 } else if (s->category == Ship::MOTHERSHIP) {
                     button.enabled = !(std::strstr(order->name, "medium") &&
                                        !(s->upgradeFlags & Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM));
-                    if (!button.enabled)
-                        setTooltip(button, text("TXT_GAME_UPGRADE_MOTHERSHIP_TO_ENBL_PR"));
                 }
                 break;
             case T_CLONE:
@@ -323,38 +299,23 @@ void ShipScript::updateOrderPanels() {
                 upgradeArguments(order, type, abort);
                 const UpgradeKind* kind = upgradeKind(type);
                 const float price = kind ? production.upgradePrices[kind->price] : 0.0f;
-                char priceText[96] = "";
-                if (tooltipsShown())
-                    std::snprintf(priceText, sizeof priceText, "%s %.0f", text("TXT_GAME_UPGRADE_PRICE"),
-                                  price);
                 const float blood = player ? player->bloodAmount : 0.0f;
                 const bool motherUpgrade =
                     player && (player->upgradeFlags & Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM);
                 if (s->producing) {
                     button.checked = button.enabled = false;
-                    setTooltip(button, text("TXT_GAME_IS_NOT_AVAILABLE_BECAUSE_PROD"), priceText);
                     break;
                 }
                 if (!s->upgradeQueue.empty() && s->upgradeQueue.front().type != type) {
                     button.enabled = false;
-                    setTooltip(button, text("TXT_GAME_UPGRADING_IS_IN_PROGRESS"), priceText);
                 } else if (!abort && (s->upgradeFlags & type)) {
                     button.definiteOrder = -1;
                     break;
                 } else if (type == Ship::UPGRADE_PRODUCE_HEAVY) {
                     button.enabled = abort || (blood >= price && motherUpgrade);
-                    if (!button.enabled)
-                        setTooltip(button,
-                                   text(motherUpgrade ? "TXT_GAME_NOT_ENOUGH_BLOOD_FOR_THIS_UPG"
-                                                      : "TXT_GAME_REQUIRES_MOTHERSHIP_PRDCTN_UPG"),
-                                   priceText);
                 } else {
                     button.enabled = abort || blood >= price;
-                    if (!button.enabled)
-                        setTooltip(button, text("TXT_GAME_NOT_ENOUGH_BLOOD_FOR_THIS_UPG"), priceText);
                 }
-                if (button.enabled)
-                    setTooltip(button, priceText);
                 bool queued = false;
                 for (const Ship::UpgradeEntry& e : s->upgradeQueue)
                     queued = e.type == type;
@@ -366,8 +327,6 @@ void ShipScript::updateOrderPanels() {
                     s->category == Ship::LABORATORY && !(s->upgradeFlags & Ship::UPGRADE_PRODUCE_HEAVY);
                 if ((upgradeRunning && p == 0) || lockedLab) {
                     button.enabled = button.checked = false;
-                    setTooltip(button, text(lockedLab ? "TXT_GAME_UPGRADE_LAB_TO_ENBL_PROD"
-                                                      : "TXT_GAME_UPGRADING_IN_PROGRESS"));
                 } else {
                     button.enabled = true;
                 }
@@ -378,6 +337,67 @@ void ShipScript::updateOrderPanels() {
                 break;
             }
         }
+    }
+}
+
+std::string ShipScript::orderTooltip(int p, int b) const {
+    const Ship* s = ship;
+    if (!s || p < 0 || p >= s->numOrderPanels || p >= Ship::MAX_PANELS)
+        return "";
+    const OrderPanel& panel = s->orderPanels[p];
+    if (b < 0 || b >= panel.buttonCount || b >= OrderPanel::MAX_BUTTONS)
+        return "";
+    const DefiniteOrder* order = Order::getDefiniteOrder(panel.buttons[b].definiteOrder);
+    if (!order)
+        return "";
+    const bool upgradeRunning = isActionRunning(UPGRADING);
+    switch (order->templateOrder) {
+    case T_CREATE_UNIT:
+        if (upgradeRunning)
+            return "";
+        if (s->category == Ship::LABORATORY || s->category == Ship::STATION)
+            return s->upgradeFlags & Ship::UPGRADE_PRODUCE_HEAVY
+                       ? ""
+                       : text(s->category == Ship::LABORATORY ? "TXT_GAME_UPGRADE_THE_LAB_TO_ENABLE_PROD"
+                                                              : "TXT_GAME_UPGRADE_THE_STATION_TO_ENBL_PR");
+        if (s->category == Ship::MOTHERSHIP && std::strstr(order->name, "medium") &&
+            !(s->upgradeFlags & Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM))
+            return text("TXT_GAME_UPGRADE_MOTHERSHIP_TO_ENBL_PR");
+        return "";
+    case UPGRADE_ORDER: {
+        int type = 0;
+        bool abort = false;
+        upgradeArguments(order, type, abort);
+        const UpgradeKind* kind = upgradeKind(type);
+        const float price = kind ? production.upgradePrices[kind->price] : 0.0f;
+        char priceText[96];
+        std::snprintf(priceText, sizeof priceText, "%s %.0f", text("TXT_GAME_UPGRADE_PRICE"), price);
+        const Player* player = playerOf(entity->getPlayer());
+        const float blood = player ? player->bloodAmount : 0.0f;
+        const bool motherUpgrade = player && (player->upgradeFlags & Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM);
+        const char* why = nullptr;
+        if (s->producing)
+            why = "TXT_GAME_IS_NOT_AVAILABLE_BECAUSE_PROD";
+        else if (!s->upgradeQueue.empty() && s->upgradeQueue.front().type != type)
+            why = "TXT_GAME_UPGRADING_IS_IN_PROGRESS";
+        else if (!abort && (s->upgradeFlags & type))
+            return "";
+        else if (type == Ship::UPGRADE_PRODUCE_HEAVY && !abort && !(blood >= price && motherUpgrade))
+            why = motherUpgrade ? "TXT_GAME_NOT_ENOUGH_BLOOD_FOR_THIS_UPG"
+                                : "TXT_GAME_REQUIRES_MOTHERSHIP_PRDCTN_UPG";
+        else if (type != Ship::UPGRADE_PRODUCE_HEAVY && !abort && !(blood >= price))
+            why = "TXT_GAME_NOT_ENOUGH_BLOOD_FOR_THIS_UPG";
+        return why ? std::string(text(why)) + "\n" + priceText : std::string(priceText);
+    }
+    case T_SWITCH_PANEL: {
+        const bool lockedLab =
+            s->category == Ship::LABORATORY && !(s->upgradeFlags & Ship::UPGRADE_PRODUCE_HEAVY);
+        if (lockedLab)
+            return text("TXT_GAME_UPGRADE_LAB_TO_ENBL_PROD");
+        return upgradeRunning && p == 0 ? text("TXT_GAME_UPGRADING_IN_PROGRESS") : "";
+    }
+    default:
+        return "";
     }
 }
 

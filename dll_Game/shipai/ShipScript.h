@@ -252,6 +252,11 @@ public:
     bool findTarget(float radius, const float* point, bool nearest);
     // ---- production, upgrades and transfers (least forms) ----
     void updateOrderPanels();
+    // Why a button of the ship's order panels cannot be used, or its price,
+    // in the match's texts; empty when it has nothing to say. Made when the
+    // interface reads it, from the state the panels' update read: the tick
+    // keeps no texts.
+    std::string orderTooltip(int panel, int button) const;
 
     // ---- requests between ships ----
     enum ShipRequestCode {

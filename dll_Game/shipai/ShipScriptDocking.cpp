@@ -708,7 +708,7 @@ void ShipScript::docking(int id) {
             }
             break;
         }
-        Speed_Heading* glide = dynamic_cast<Speed_Heading*>(entity->getPhysicsScript());
+        Speed_Heading* glide = Speed_Heading::of(entity->getPhysicsScript());
         if (glide) {
             const MVector3 point(pose), heading(dock.slotDirection);
             if (gap3(glide->targetPosition.Ptr(), pose) > 0.0f || glide->duration <= 0.0f)
@@ -755,7 +755,7 @@ void ShipScript::docking(int id) {
     case 5: {
         float pose[3] = {slotAt[0], slotAt[1], slotAt[2]};
         if (ship->flightModel == 2) {
-            if (Speed_Heading* glide = dynamic_cast<Speed_Heading*>(entity->getPhysicsScript())) {
+            if (Speed_Heading* glide = Speed_Heading::of(entity->getPhysicsScript())) {
                 const MVector3 point(pose), heading(dock.slotDirection);
                 glide->glideTo(&point, &heading, 1.0f);
             }
@@ -803,7 +803,7 @@ void ShipScript::dockAtSlot() {
         flight.dockSteerFlag = false;
         bool done = false;
         if (ship->flightModel == 2) {
-            Speed_Heading* glide = dynamic_cast<Speed_Heading*>(entity->getPhysicsScript());
+            Speed_Heading* glide = Speed_Heading::of(entity->getPhysicsScript());
             done = !glide || glide->elapsed >= glide->duration;
         } else if (flightModel) {
             const MVector3 face(own[0] + dock.slotDirection[0], own[1] + dock.slotDirection[1],
@@ -839,7 +839,7 @@ void ShipScript::dockAtSlot() {
     Tag* tag = slotTag(dock.slot);
     ship->setFlightModel(1);
     flightModel = nullptr;
-    if (Attached_Detached* held = dynamic_cast<Attached_Detached*>(entity->getPhysicsScript())) {
+    if (Attached_Detached* held = Attached_Detached::of(entity->getPhysicsScript())) {
         held->attach(partner ? partner->getHandle() : Handle::dummy(), tag);
         const Quaternion identity;
         held->setLocalOrientation(&identity);

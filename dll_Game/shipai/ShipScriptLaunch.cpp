@@ -193,7 +193,7 @@ void ShipScript::launching(int id) {
         turn.rotateVector(forward);
         const float offset = dock.launchTagOffset ? tagDistance() : 0.0f;
         if (ship->flightModel == 2) {
-            if (Speed_Heading* glide = dynamic_cast<Speed_Heading*>(entity->getPhysicsScript())) {
+            if (Speed_Heading* glide = Speed_Heading::of(entity->getPhysicsScript())) {
                 const MVector3 point(at), heading(forward);
                 if (gap3(glide->targetPosition.Ptr(), at) > 0.0f || glide->duration <= 0.0f)
                     glide->glideTo(&point, &heading, -1.0f);

@@ -698,7 +698,7 @@ void Squad::dodgeProjectiles(Group& own) {
         if (count == 0)
             continue;
         const float to[3] = {p[0] + sum[0] / float(count), p[1], p[2] + sum[2] / float(count)};
-        if (ShipScript* script = dynamic_cast<ShipScript*>(e->getAIScript())) {
+        if (ShipScript* script = ShipScript::of(e)) {
             float next[3];
             st->orderMoveTo(e, script->getNextMovePoint(next) ? next : p, -1, true);
             st->orderMoveTo(e, to, -1, false);

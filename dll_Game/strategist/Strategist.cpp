@@ -81,7 +81,7 @@ void* Strategist::create(void* aiScriptParams) {
 Strategist::Strategist(Entity* owner, File* state) : AIScript(owner) {
     kinds |= KIND;
     Ship::controllerMode = [](Entity* controller) {
-        Strategist* s = controller ? dynamic_cast<Strategist*>(controller->getAIScript()) : nullptr;
+        Strategist* s = controller ? Strategist::of(controller->getAIScript()) : nullptr;
         return s ? int(s->mode) : -1;
     };
     if (Player* p = player())

@@ -79,17 +79,14 @@ template <class ReadItem> bool readSlots(File& file, int slots, const char* keyw
 
 } // namespace
 
-Body::Body() {
-    folder[0] = 0;
-    name[0] = 0;
-}
+Body::Body() {}
 
 Body* Body::loadBody(const char* folder, const char* name, bool loadGraphicsNow) {
     if (!folder || !name)
         return nullptr;
     Body* body = new Body();
-    std::snprintf(body->folder, sizeof body->folder, "%s", folder);
-    std::snprintf(body->name, sizeof body->name, "%s", name);
+    body->folder.set(folder, PATH_SIZE);
+    body->name.set(name, PATH_SIZE);
 
     File file;
     std::vector<std::string> lines;
@@ -140,8 +137,8 @@ Body::Body(const Body& other) : TRecycled() {
         bones.push_back(new Bone(&other, this, *b));
     findSoleBone();
     collisionCount = other.collisionCount;
-    std::memcpy(folder, other.folder, sizeof folder);
-    std::memcpy(name, other.name, sizeof name);
+    folder = other.folder;
+    name = other.name;
     graphicsCount = other.graphicsCount;
     for (const GraphicsObject* g : other.graphicsObjects)
         graphicsObjects.push_back(g->clone(this));
@@ -305,7 +302,7 @@ bool Body::loadAllAnimations(const char* dir, const char*) {
 bool Body::loadGraphics() {
     if (graphicsLoaded)
         return true;
-    std::string base = name;
+    std::string base = name.c_str();
     const size_t dot = base.rfind('.');
     if (dot != std::string::npos)
         base.erase(dot);

@@ -17,6 +17,7 @@
 // advance (sectors and bones make the next tick current). Everything a body
 // computes per tick is simulation: the same bits on every machine.
 
+#include "foundation/SharedText.h"
 #include "foundation/TRecycled.h"
 
 #include <vector>
@@ -125,7 +126,8 @@ private:
     std::vector<GraphicsObject*> graphicsObjects;
     int animationCount = 0;
     int skeletonVersion = 1;
-    // Last: the tick reads the lists above, never the names.
-    char folder[PATH_SIZE];
-    char name[PATH_SIZE];
+    // Last: the tick reads the lists above, never the names, which every
+    // body of a kind shares (cut to PATH_SIZE fields).
+    SharedText folder;
+    SharedText name;
 };

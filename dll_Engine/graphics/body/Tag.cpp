@@ -3,7 +3,6 @@
 #include "graphics/body/Bone.h"
 #include "graphics/physics/SimClock.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -30,12 +29,11 @@ Tag::Tag(int index, Bone* bone, const float* p, const float* q, const char* text
     if (q)
         orientation.setValue(q[0], q[1], q[2], q[3]);
     orientation.normalize();
-    description[0] = 0;
     const char* open = text ? std::strchr(text, '"') : nullptr;
     const char* close = open ? std::strchr(open + 1, '"') : nullptr;
     if (close) {
-        const int length = (int)(close - open - 1);
-        std::snprintf(description, sizeof description, "%.*s", length, open + 1);
+        const std::size_t length = std::size_t(close - open - 1);
+        description.setPart(open + 1, length < DESCRIPTION_SIZE - 1 ? length : DESCRIPTION_SIZE - 1);
     }
 }
 

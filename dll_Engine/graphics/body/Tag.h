@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/SharedText.h"
 #include "foundation/TRecycled.h"
 #include "foundation/math/Quaternion.h"
 #include "graphics/body/TagTransform.h"
@@ -46,7 +47,8 @@ public:
 private:
     int index;
     Bone* bone;
-    char description[DESCRIPTION_SIZE];
+    // Every body of a kind carries the same texts: one copy serves them all.
+    SharedText description;
     float position[3];
     Quaternion orientation;
     // [0] outside, [1] during the world's update.

@@ -830,7 +830,12 @@ TEST_F(OrganTagsTest, ATurretsMeshTurnsWithItsAimAndItsTagsStay) {
     t.pitch = 0.25f;
     t.thetaMin = t.thetaMax = 0.5f;
     t.phiMin = t.phiMax = 0.25f;
+    const Quaternion rest = t.object->getRotation();
     s->aimTurrets(0.1f);
+    // the tick turns the angles only; the mesh turns where someone watches
+    EXPECT_FLOAT_EQ(t.object->getRotation().w, rest.w);
+    EXPECT_FLOAT_EQ(t.object->getRotation().y, rest.y);
+    s->present();
     const float yawAxis[4] = {0.5f, 0, 1, 0}, pitchAxis[4] = {0.25f, -1, 0, 0};
     Quaternion yaw, pitch;
     yaw.fromAngleAndAxis(yawAxis);

@@ -406,7 +406,7 @@ TEST_F(ShipPanelTest, TheButtonsOnATableOfStates) {
         owner().upgradeFlags = 0;
         s->updateOrderPanels();
         EXPECT_EQ(button(s, c.button).enabled, c.enabled) << c.what;
-        EXPECT_STREQ(button(s, c.button).tooltip, c.tooltip) << c.what;
+        EXPECT_EQ(s->orderTooltip(0, c.button), c.tooltip) << c.what;
     }
 }
 
