@@ -910,13 +910,18 @@ private:
     void restoreShipLife();
 
     void readState(File* file);
-    // The words of the "state", "life", "targeting" and "combat" lines, in
-    // their order: one list each that the save writes and the load reads
-    // (ShipScriptState.cpp).
+    // The words of the behaviour's own lines, in their order: one list each
+    // that the save writes and the load reads (ShipScriptState.cpp).
     template <class Words> void stateLine(Words& words);
     template <class Words> void lifeLine(Words& words);
     template <class Words> void targetingLine(Words& words);
     template <class Words> void combatLine(Words& words);
+    template <class Words> void handlesLine(Words& words);
+    template <class Words> void pointsLine(Words& words);
+    template <class Words> void suspensionsLine(Words& words);
+    template <class Words> void combatHandlesLine(Words& words);
+    template <class Words> void combatPointsLine(Words& words);
+    template <class Words> void specialRequestLine(Words& words);
     // The ship's own values in the "ship" and "shipLife" lines, restored
     // once the ship exists.
     template <class Words> static void shipLine(Ship& ship, Words& words);

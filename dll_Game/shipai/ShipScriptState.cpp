@@ -145,6 +145,11 @@ struct StateLineOut {
     void operator()(Handle& h) { out.handle(h); }
 };
 
+// A point's three floats, as a list's words.
+template <class Words> void pointWords(Words& w, float p[3]) {
+    w(p[0]), w(p[1]), w(p[2]);
+}
+
 // How many words a line's list holds.
 struct WordCount {
     std::size_t n = 0;
@@ -169,6 +174,10 @@ template <class List> bool readWords(const Line& l, List list) {
     StateWords in(v);
     list(in);
     return true;
+}
+
+template <class Words> void visitorWords(ShipScript::GarageVisitor& g, Words& w) {
+    w(g.handleIndex), w(g.handleId), w(g.kind), w(g.entered), w(g.inUse);
 }
 
 } // namespace
@@ -231,6 +240,36 @@ template <class Words> void ShipScript::combatLine(Words& w) {
         w(combat.threatCount), w(combat.threatTimer);
 }
 
+template <class Words> void ShipScript::handlesLine(Words& w) {
+    w(combat.guard.target), w(production.clone), w(combat.target.handle), w(dock.jumpGate), w(selfHandle),
+        w(life.cargo), w(life.invasionPartner);
+}
+
+template <class Words> void ShipScript::pointsLine(Words& w) {
+    for (float* p : {flight.lastSteerPoint, flight.destination, combat.guard.point, combat.guard.offset,
+                     flight.ownPosition, flight.ownVelocity, production.upgradePrices})
+        pointWords(w, p);
+}
+
+template <class Words> void ShipScript::suspensionsLine(Words& w) {
+    for (int32_t& c : orders.subsystemSuspensions)
+        w(c);
+}
+
+template <class Words> void ShipScript::combatHandlesLine(Words& w) {
+    w(combat.berserkTarget), w(combat.slotTarget), w(combat.lastAttacker);
+}
+
+template <class Words> void ShipScript::combatPointsLine(Words& w) {
+    for (float* p : {flight.formation.point, flight.formation.anchor, flight.formation.refA,
+                     flight.formation.refB, combat.attackStart})
+        pointWords(w, p);
+}
+
+template <class Words> void ShipScript::specialRequestLine(Words& w) {
+    SpecialRequestBlock::eachWord(dock.specialRequest, [&w](int32_t& x) { w(x); });
+}
+
 bool ShipScript::save(File* file) {
     if (!file)
         return false;
@@ -242,20 +281,9 @@ bool ShipScript::save(File* file) {
 void ShipScript::eachLine(BehaviourLines& out) const {
     ShipScript* self = const_cast<ShipScript*>(this);
     putWords(out, "state", [self](auto& w) { self->stateLine(w); });
-    out.start("handles");
-    for (const Handle* h : {&combat.guard.target, &production.clone, &combat.target.handle, &dock.jumpGate,
-                            &selfHandle, &life.cargo, &life.invasionPartner})
-        out.handle(*h);
-    out.end();
-    out.start("points");
-    for (const float* p : {flight.lastSteerPoint, flight.destination, combat.guard.point, combat.guard.offset,
-                           flight.ownPosition, flight.ownVelocity, production.upgradePrices})
-        out.point(p);
-    out.end();
-    out.start("suspensions");
-    for (int32_t c : orders.subsystemSuspensions)
-        out.ints({c});
-    out.end();
+    putWords(out, "handles", [self](auto& w) { self->handlesLine(w); });
+    putWords(out, "points", [self](auto& w) { self->pointsLine(w); });
+    putWords(out, "suspensions", [self](auto& w) { self->suspensionsLine(w); });
     for (int id = 0; id < NUM_ACTIONS; ++id) {
         const Action& a = actions[id];
         out.start("action");
@@ -277,9 +305,10 @@ void ShipScript::eachLine(BehaviourLines& out) const {
     putEntry(HELD, orders.held);
     for (const OrderEntry* e : orders.queue)
         putEntry(QUEUED, *e);
-    out.start("current");
-    out.ints({orders.current == &orders.instant ? INSTANT : orders.current == &orders.held ? HELD : QUEUED});
-    out.end();
+    int32_t current = orders.current == &orders.instant ? INSTANT
+                      : orders.current == &orders.held  ? HELD
+                                                        : QUEUED;
+    putWords(out, "current", [&current](auto& w) { w(current); });
     if (Ship* sh = ship) {
         putWords(out, "ship", [sh](auto& w) { shipLine(*sh, w); });
         for (const Ship::PublishedOrder* p : {&sh->publishedOrder, &sh->previousOrder}) {
@@ -400,15 +429,8 @@ void ShipScript::saveCombat(BehaviourLines& out) const {
     ShipScript* self = const_cast<ShipScript*>(this);
     putWords(out, "targeting", [self](auto& w) { self->targetingLine(w); });
     putWords(out, "combat", [self](auto& w) { self->combatLine(w); });
-    out.start("combatHandles");
-    for (const Handle* h : {&combat.berserkTarget, &combat.slotTarget, &combat.lastAttacker})
-        out.handle(*h);
-    out.end();
-    out.start("combatPoints");
-    for (const float* p : {flight.formation.point, flight.formation.anchor, flight.formation.refA,
-                           flight.formation.refB, combat.attackStart})
-        out.point(p);
-    out.end();
+    putWords(out, "combatHandles", [self](auto& w) { self->combatHandlesLine(w); });
+    putWords(out, "combatPoints", [self](auto& w) { self->combatPointsLine(w); });
 }
 
 bool ShipScript::readCombatLine(const std::string& key, const std::vector<std::string>& tokens) {
@@ -423,19 +445,10 @@ bool ShipScript::readCombatLine(const std::string& key, const std::vector<std::s
             combat.threatCount = 0;
         return true;
     }
-    if (key == "combatHandles" && l.numbers(6, v)) {
-        Handle* hs[] = {&combat.berserkTarget, &combat.slotTarget, &combat.lastAttacker};
-        for (int i = 0; i < 3; ++i)
-            *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
+    if (key == "combatHandles" && readWords(l, [this](auto& w) { combatHandlesLine(w); }))
         return true;
-    }
-    if (key == "combatPoints" && l.numbers(15, v)) {
-        float* ps[] = {flight.formation.point, flight.formation.anchor, flight.formation.refA,
-                       flight.formation.refB, combat.attackStart};
-        for (int i = 0; i < 5; ++i)
-            point(v, std::size_t(3 * i), ps[i]);
+    if (key == "combatPoints" && readWords(l, [this](auto& w) { combatPointsLine(w); }))
         return true;
-    }
     return false;
 }
 
@@ -456,20 +469,11 @@ void ShipScript::readState(File* file) {
             any = true;
             if (orders.stance < -1 || orders.stance >= NUM_ACTIONS)
                 orders.stance = HOLD_POSITION;
-        } else if (l.key == "handles" && l.numbers(14, v)) {
-            Handle* hs[] = {&combat.guard.target, &production.clone, &combat.target.handle, &dock.jumpGate,
-                            &selfHandle,          &life.cargo,       &life.invasionPartner};
-            for (int i = 0; i < 7; ++i)
-                *hs[i] = handleOf(v[std::size_t(2 * i)], v[std::size_t(2 * i + 1)]);
-        } else if (l.key == "points" && l.numbers(21, v)) {
-            float* ps[] = {flight.lastSteerPoint,   flight.destination, combat.guard.point,
-                           combat.guard.offset,     flight.ownPosition, flight.ownVelocity,
-                           production.upgradePrices};
-            for (int i = 0; i < 7; ++i)
-                point(v, std::size_t(3 * i), ps[i]);
-        } else if (l.key == "suspensions" && l.numbers(NUM_SUBSYSTEMS, v)) {
-            for (int i = 0; i < NUM_SUBSYSTEMS; ++i)
-                orders.subsystemSuspensions[i] = v[std::size_t(i)] < 0 ? 0 : v[std::size_t(i)];
+        } else if (l.key == "handles" && readWords(l, [this](auto& w) { handlesLine(w); })) {
+        } else if (l.key == "points" && readWords(l, [this](auto& w) { pointsLine(w); })) {
+        } else if (l.key == "suspensions" && readWords(l, [this](auto& w) { suspensionsLine(w); })) {
+            for (int32_t& c : orders.subsystemSuspensions)
+                c = c < 0 ? 0 : c;
         } else if (l.key == "action" && l.numbers(9, v) && v[0] >= 0 && v[0] < NUM_ACTIONS) {
             Action& a = actions[v[0]];
             a.active = v[1] != 0;
@@ -500,8 +504,9 @@ void ShipScript::readState(File* file) {
                 orders.held = e;
             else if (queue.size() < MAX_QUEUE)
                 queue.push_back(new OrderEntry(e));
-        } else if (l.key == "current" && l.numbers(1, v) && v[0] >= INSTANT && v[0] <= QUEUED) {
-            current = v[0];
+        } else if (int32_t c = -1; l.key == "current" && readWords(l, [&c](auto& w) { w(c); }) &&
+                                   c >= INSTANT && c <= QUEUED) {
+            current = c;
         } else if (l.key == "ship" && l.numbers(l.tokens.size(), v)) {
             savedShip = v;
         } else if (l.key == "published" && l.numbers(2, v) && l.tokens.size() == 3 && published < 2) {
@@ -660,14 +665,10 @@ void ShipScript::saveDocking(BehaviourLines& out) const {
     for (const float* p : {dock.alignOffset, dock.slotDirection, dock.offset, dock.exitPoint})
         out.point(p);
     out.end();
-    out.start("specialRequest");
-    SpecialRequestBlock::eachWord(dock.specialRequest, [&](int32_t w) { out.ints({w}); });
-    out.end();
-    for (const GarageVisitor& g : dock.garageVisitors) {
-        out.start("visitor");
-        out.ints({g.handleIndex, g.handleId, g.kind, g.entered, g.inUse});
-        out.end();
-    }
+    ShipScript* self = const_cast<ShipScript*>(this);
+    putWords(out, "specialRequest", [self](auto& w) { self->specialRequestLine(w); });
+    for (GarageVisitor g : dock.garageVisitors)
+        putWords(out, "visitor", [&g](auto& w) { visitorWords(g, w); });
     if (const Ship* sh = ship) {
         out.start("shipLinks");
         out.handle(sh->docking.dockedTo);
@@ -742,14 +743,12 @@ bool ShipScript::readDockingLine(const std::string& key, const std::vector<std::
             point(v, std::size_t(20 + 3 * i), ps[i]);
         return true;
     }
-    if (key == "specialRequest" && l.numbers(SpecialRequestBlock::WORDS, v)) {
-        std::size_t at = 0;
-        SpecialRequestBlock::eachWord(dock.specialRequest, [&](int32_t& w) { w = v[at++]; });
+    if (key == "specialRequest" && readWords(l, [this](auto& w) { specialRequestLine(w); }))
         return true;
-    }
-    if (key == "visitor" && l.numbers(5, v)) {
+    GarageVisitor g;
+    if (key == "visitor" && readWords(l, [&g](auto& w) { visitorWords(g, w); })) {
         if (dock.garageVisitors.size() < MAX_QUEUE)
-            dock.garageVisitors.push_back(GarageVisitor{v[0], v[1], v[2], v[3], v[4]});
+            dock.garageVisitors.push_back(g);
         return true;
     }
     if (key == "shipLinks" && l.numbers(8, v)) {
