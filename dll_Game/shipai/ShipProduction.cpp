@@ -72,6 +72,26 @@ bool upgradeArguments(const DefiniteOrder* order, int& type, bool& abort) {
     return true;
 }
 
+// What an Upgrade button's state and its tooltip both weigh: the upgrade
+// it names, its price and what the party can pay.
+struct UpgradeOffer {
+    int type = 0;
+    bool abort = false;
+    float price = 0.0f;
+    float blood = 0.0f;
+    bool motherUpgrade = false;
+};
+
+UpgradeOffer upgradeOffer(const DefiniteOrder* order, const float* prices, const Player* player) {
+    UpgradeOffer o;
+    upgradeArguments(order, o.type, o.abort);
+    const UpgradeKind* kind = upgradeKind(o.type);
+    o.price = kind ? prices[kind->price] : 0.0f;
+    o.blood = player ? player->bloodAmount : 0.0f;
+    o.motherUpgrade = player && (player->upgradeFlags & Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM);
+    return o;
+}
+
 // A text the texts folders lack shows its name.
 const char* text(const char* name) {
     const char* t = GetGlobalText(name);
@@ -294,14 +314,8 @@ void ShipScript::updateOrderPanels() {
                 button.checked = current == T_INVADE;
                 break;
             case UPGRADE_ORDER: {
-                int type = 0;
-                bool abort = false;
-                upgradeArguments(order, type, abort);
-                const UpgradeKind* kind = upgradeKind(type);
-                const float price = kind ? production.upgradePrices[kind->price] : 0.0f;
-                const float blood = player ? player->bloodAmount : 0.0f;
-                const bool motherUpgrade =
-                    player && (player->upgradeFlags & Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM);
+                const auto [type, abort, price, blood, motherUpgrade] =
+                    upgradeOffer(order, production.upgradePrices, player);
                 if (s->producing) {
                     button.checked = button.enabled = false;
                     break;
@@ -365,16 +379,10 @@ std::string ShipScript::orderTooltip(int p, int b) const {
             return text("TXT_GAME_UPGRADE_MOTHERSHIP_TO_ENBL_PR");
         return "";
     case UPGRADE_ORDER: {
-        int type = 0;
-        bool abort = false;
-        upgradeArguments(order, type, abort);
-        const UpgradeKind* kind = upgradeKind(type);
-        const float price = kind ? production.upgradePrices[kind->price] : 0.0f;
+        const auto [type, abort, price, blood, motherUpgrade] =
+            upgradeOffer(order, production.upgradePrices, playerOf(entity->getPlayer()));
         char priceText[96];
         std::snprintf(priceText, sizeof priceText, "%s %.0f", text("TXT_GAME_UPGRADE_PRICE"), price);
-        const Player* player = playerOf(entity->getPlayer());
-        const float blood = player ? player->bloodAmount : 0.0f;
-        const bool motherUpgrade = player && (player->upgradeFlags & Ship::UPGRADE_MOTHER_PRODUCE_MEDIUM);
         const char* why = nullptr;
         if (s->producing)
             why = "TXT_GAME_IS_NOT_AVAILABLE_BECAUSE_PROD";
