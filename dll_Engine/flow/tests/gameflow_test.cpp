@@ -250,6 +250,19 @@ protected:
         flow->loop();
     }
     int ticks() const { return Framework::framework->tickCount; }
+    // A world played three ticks and saved as name, with scratch in its temp
+    // folder: the profile's save folder, or empty when a step failed.
+    std::string savedWorld(const char* scratch, const char* name) {
+        startEngine();
+        if (!flow->init() || !flow->launchWorld("test"))
+            return "";
+        for (int i = 0; i < 3; ++i)
+            frame(Framework::framework->tickLength);
+        tree.write("temp/scratch.txt", scratch);
+        if (!flow->saveState(name))
+            return "";
+        return "save/" + std::to_string(flow->getLocalProfile()->getId());
+    }
 
     RunTree tree;
     TestFlow* flow = nullptr;
@@ -711,15 +724,9 @@ TEST_F(GameFlowTest, WorldGlobalsAreFoundAsEveryWorldFileIs) {
 // save that succeeds takes the place the failed one left.
 TEST_F(GameFlowTest, ASaveThatFailsPartWayLeavesTheEarlierSaveAsItWas) {
     namespace fs = std::filesystem;
-    startEngine();
-    ASSERT_TRUE(flow->init());
-    ASSERT_TRUE(flow->launchWorld("test"));
+    const std::string root = savedWorld("of the earlier save", "earlier");
+    ASSERT_FALSE(root.empty());
     const double L = Framework::framework->tickLength;
-    for (int i = 0; i < 3; ++i)
-        frame(L);
-    tree.write("temp/scratch.txt", "of the earlier save");
-    ASSERT_TRUE(flow->saveState("earlier"));
-    const std::string root = "save/" + std::to_string(flow->getLocalProfile()->getId());
     auto contents = [&]() {
         std::map<std::string, std::string> files;
         for (const auto& e : fs::recursive_directory_iterator(tree.path(root)))
@@ -761,15 +768,8 @@ TEST_F(GameFlowTest, ASaveThatFailsPartWayLeavesTheEarlierSaveAsItWas) {
 // was (its tick, its scratch files) with the load error.
 TEST_F(GameFlowTest, ASaveIsCheckedWholeBeforeAnyOfItIsUsed) {
     namespace fs = std::filesystem;
-    startEngine();
-    ASSERT_TRUE(flow->init());
-    ASSERT_TRUE(flow->launchWorld("test"));
-    const double L = Framework::framework->tickLength;
-    for (int i = 0; i < 3; ++i)
-        frame(L);
-    tree.write("temp/scratch.txt", "kept in the save");
-    ASSERT_TRUE(flow->saveState("good"));
-    const std::string root = "save/" + std::to_string(flow->getLocalProfile()->getId());
+    const std::string root = savedWorld("kept in the save", "good");
+    ASSERT_FALSE(root.empty());
     std::string good;
     for (const auto& e : fs::directory_iterator(tree.path(root)))
         good = e.path().filename().string();
