@@ -12,6 +12,15 @@
 
 namespace {
 
+// A hit of amount from one ship at another that no weapon fired, due this
+// tick.
+template <class Fw> void weaponlessHit(Fw& fw, const Handle& from, const Handle& to, float amount) {
+    Message::Parameter words[Message::NUM_PARAMETERS] = {};
+    words[0].setFloat(amount);
+    words[4].setInt(-1);
+    fw.messenger->injectMessage(from, to, Modifier::MSG_TAKE_DAMAGE, fw.tickCount, words);
+}
+
 class Drains : public CatalogueFixture {};
 
 TEST_F(Drains, ASecondApplicationFollowsEachClassesStackingRule) {
@@ -449,11 +458,7 @@ TEST_F(WithoutTheirWeapons, AHitWithoutAWeaponIsEatenAndReflectedAsAnyOther) {
     put(shielded, "return", 1);
     ticks(1);
     Message* bite = damage(eaten, 5.0f);
-    Message::Parameter words[Message::NUM_PARAMETERS] = {};
-    words[0].setFloat(10.0f);
-    words[4].setInt(-1);
-    sim.fw().messenger->injectMessage(handle(attacker), handle(shielded), Modifier::MSG_TAKE_DAMAGE,
-                                      sim.fw().tickCount, words);
+    weaponlessHit(sim.fw(), handle(attacker), handle(shielded), 10.0f);
     ticks(1);
     EXPECT_FLOAT_EQ(bite->parameters[0].getFloat(), 0.0f) << "eaten, not let through unapplied";
     EXPECT_FLOAT_EQ(ModifierState::getFloat(state(eaten, "breeder").extraWord(1)), 25.0f);
@@ -481,11 +486,7 @@ TEST_F(Drains, ReturnShowsItsReactionOnlyWhileItReactsAndPutsTheLooksBack) {
     ticks(1);
     Burst& burst = burstFor(s, state(s, "return"));
     const float frequency = burst.fields[Burst::SPAWN_FREQ].real.base;
-    Message::Parameter words[Message::NUM_PARAMETERS] = {};
-    words[0].setFloat(10.0f);
-    words[4].setInt(-1);
-    sim.fw().messenger->injectMessage(handle(attacker), handle(s), Modifier::MSG_TAKE_DAMAGE,
-                                      sim.fw().tickCount, words);
+    weaponlessHit(sim.fw(), handle(attacker), handle(s), 10.0f);
     ticks(1);
     EXPECT_FLOAT_EQ(burst.fields[Burst::SPAWN_FREQ].real.base, 9.0f);
     EXPECT_FLOAT_EQ(burst.fields[Burst::LIFETIME].range.min, 3.0f);
@@ -502,11 +503,7 @@ TEST_F(Drains, ReturnReactsToAHitWithoutItsLook) {
     put(s, "return", 1);
     ticks(1);
     s->getEntity()->removeAllEffects();
-    Message::Parameter words[Message::NUM_PARAMETERS] = {};
-    words[0].setFloat(10.0f);
-    words[4].setInt(-1);
-    sim.fw().messenger->injectMessage(handle(attacker), handle(s), Modifier::MSG_TAKE_DAMAGE,
-                                      sim.fw().tickCount, words);
+    weaponlessHit(sim.fw(), handle(attacker), handle(s), 10.0f);
     ticks(1);
     enum { REACTED = 2 };
     EXPECT_EQ(ModifierState::getByte(state(s, "return").extraWord(REACTED)), 1);
