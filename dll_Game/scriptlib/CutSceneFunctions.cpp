@@ -10,6 +10,7 @@
 #include "foundation/CfgVar.h"
 #include "foundation/Config.h"
 #include "foundation/File.h"
+#include "foundation/FileServer.h"
 #include "foundation/Handle.h"
 #include "foundation/Log.h"
 #include "foundation/math/Quaternion.h"
@@ -214,6 +215,9 @@ void endSpeech(Action* a, int id, Entity* speaker) {
 // The folder that holds the speech sound: the data's first, then the
 // world's; empty when neither does.
 std::string speechFolder(const char* speech) {
+    // The name comes from the world's data: it names a file, never a path.
+    if (!FileServer::isSafeFileName(speech))
+        return "";
     const std::string world = fw() ? fw()->worldFolder : "";
     const std::string folders[2] = {"../data/resources/sounds", world + "/resources/sounds"};
     for (const std::string& f : folders) {
